@@ -1,0 +1,128 @@
+# Helpers that turn the folder layout into targets.
+
+set(VORTREK_LIBS "")
+
+function(vortrek_name_of dir out)
+  string(REPLACE "/" "_" n "${dir}")
+  set(${out} "vortrek_${n}" PARENT_SCOPE)
+endfunction()
+
+# One static library per subsystem folder: every .cpp below it except tests/, *_main.cpp.
+function(vortrek_add_subsystem dir)
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${dir})
+    return()
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "/tests/")
+  list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$")
+  if(NOT srcs)
+    return()
+  endif()
+  vortrek_name_of(${dir} lib)
+  add_library(${lib} STATIC ${srcs})
+  target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${lib} PUBLIC vortrek_thirdparty)
+  set(VORTREK_LIBS ${VORTREK_LIBS} ${lib} PARENT_SCOPE)
+endfunction()
+
+# The managers call each other directly, so the libraries are linked as one rescanned group.
+macro(vortrek_link_group)
+  list(JOIN VORTREK_LIBS "," _joined)
+  add_library(vortrek_all INTERFACE)
+  target_link_libraries(vortrek_all INTERFACE "$<LINK_GROUP:RESCAN,${_joined}>" vortrek_thirdparty)
+  target_include_directories(vortrek_all INTERFACE ${CMAKE_SOURCE_DIR})
+endmacro()
+
+function(vortrek_add_program name main)
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/${main})
+  target_link_libraries(${name} PRIVATE vortrek_all)
+endfunction()
+
+# tools/lib: format writers shared by the generator and tests. tools/gen: the generator,
+# run by the build to write the demo installation into <build>/demo.
+function(vortrek_add_tools)
+  file(GLOB tool_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/lib/*.cpp)
+  if(tool_srcs)
+    add_library(vortrek_tools STATIC ${tool_srcs})
+    target_link_libraries(vortrek_tools PUBLIC vortrek_all)
+    target_include_directories(vortrek_tools PUBLIC ${CMAKE_SOURCE_DIR})
+  else()
+    add_library(vortrek_tools INTERFACE)
+    target_link_libraries(vortrek_tools INTERFACE vortrek_all)
+  endif()
+  if(VORTREK_FUZZ)
+    return()
+  endif()
+  file(GLOB gen_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen/*.cpp)
+  add_executable(vortrek_gen ${gen_srcs})
+  target_link_libraries(vortrek_gen PRIVATE vortrek_tools)
+  set(demo_stamp ${CMAKE_BINARY_DIR}/demo.stamp)
+  add_custom_command(OUTPUT ${demo_stamp}
+    COMMAND vortrek_gen ${CMAKE_BINARY_DIR}/demo
+    COMMAND ${CMAKE_COMMAND} -E touch ${demo_stamp}
+    DEPENDS vortrek_gen
+    COMMENT "Writing the demo installation")
+  add_custom_target(demo ALL DEPENDS ${demo_stamp})
+endfunction()
+
+# One unit-test executable per subsystem from every tests/ folder below it.
+function(vortrek_add_subsystem_tests dir)
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${dir})
+    return()
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  list(FILTER srcs INCLUDE REGEX "/tests/")
+  if(NOT srcs)
+    return()
+  endif()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  vortrek_name_of(${dir} lib)
+  set(exe test_${lib})
+  string(REPLACE "test_vortrek_" "test_" exe "${exe}")
+  add_executable(${exe} ${srcs})
+  target_link_libraries(${exe} PRIVATE vortrek_tools vortrek_all GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${exe} PRIVATE
+    VORTREK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORTREK_DEMO_DIR="${CMAKE_BINARY_DIR}/demo"
+    VORTREK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(${exe} demo)
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=disk;VORTREK_UNATTENDED=1")
+endfunction()
+
+# tests/integration/*.sh: the real game on the demo installation, one CTest each.
+function(vortrek_add_integration_tests)
+  file(GLOB scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/integration/*.sh)
+  list(FILTER scripts EXCLUDE REGEX "/lib\\.sh$")
+  foreach(s IN LISTS scripts)
+    get_filename_component(n ${s} NAME_WE)
+    add_test(NAME integration.${n} COMMAND bash ${s} $<TARGET_FILE:vortrek> ${CMAKE_BINARY_DIR}/demo)
+    set_tests_properties(integration.${n} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "VORTREK_UNATTENDED=1;SDL_AUDIODRIVER=disk;VORTREK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  endforeach()
+endfunction()
+
+# fuzz/*.cpp: one libFuzzer target each (clang only).
+function(vortrek_add_fuzzers)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+  add_custom_target(fuzz_all)
+  foreach(s IN LISTS srcs)
+    get_filename_component(n ${s} NAME_WE)
+    add_executable(${n} ${s})
+    target_link_libraries(${n} PRIVATE vortrek_tools vortrek_all)
+    target_link_options(${n} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzz_all ${n})
+  endforeach()
+endfunction()
+
+# bench/*.cpp: one Google Benchmark executable.
+function(vortrek_add_benchmarks)
+  find_package(benchmark REQUIRED)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+  add_executable(vortrek_bench ${srcs})
+  target_link_libraries(vortrek_bench PRIVATE vortrek_tools vortrek_all benchmark::benchmark benchmark::benchmark_main)
+  target_compile_definitions(vortrek_bench PRIVATE
+    VORTREK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORTREK_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+  add_dependencies(vortrek_bench demo)
+endfunction()

@@ -1,0 +1,56 @@
+// The path layer: every file access of the game goes through here. Game paths are written
+// the Windows way ("TRACKS\OVAL\OVAL.SCN"); "\" and "/" both separate, and each component is
+// matched against the disk without regard to ASCII case.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace os {
+
+// Maps a game path to a disk path. Components that exist on disk take their disk spelling;
+// the rest (a file about to be created) keep the spelling given, joined with "/".
+// Absolute paths ("/...") are matched the same way below the root.
+std::string ResolvePath(const char* gamePath);
+
+// Opens a file (never a directory) with a C stdio mode. Returns nullptr on failure.
+FILE* OpenFile(const char* gamePath, const char* mode);
+
+bool MakeDirectory(const char* gamePath);        // one level; true when it exists afterwards
+bool MakeDirectories(const char* gamePath);      // with every missing parent
+bool RenameFile(const char* from, const char* to);  // replaces an existing target
+bool RemoveFile(const char* gamePath);
+bool RemoveDirectory(const char* gamePath);
+bool FileExists(const char* gamePath);           // a regular file
+bool DirectoryExists(const char* gamePath);
+
+struct FileInfo {
+  std::string name;       // the name on disk (last component)
+  bool isDirectory = false;
+  bool readOnly = false;  // the owner has no write bit
+  uint64_t size = 0;
+  int64_t lastWriteTime = 0;  // seconds since the epoch
+};
+
+bool GetFileInfo(const char* gamePath, FileInfo* out);
+
+// Lists a folder (without "." and ".."). False when it is not a readable folder.
+bool ListDirectory(const char* gamePath, std::vector<FileInfo>* out);
+
+// Adds the owner's write bit to a file's mode.
+bool MakeWritable(const char* gamePath);
+
+// Per-user folders (XDG base directories), each ending in "/": $XDG_CONFIG_HOME/vortrek/
+// and $XDG_DATA_HOME/vortrek/. Not created here.
+std::string ConfigHome();
+std::string DataHome();
+
+// The running program's own file (/proc/self/exe).
+std::string ExecutablePath();
+
+// Drops every cached folder listing (tests that change the disk behind the layer's back).
+void FlushPathCache();
+
+}  // namespace os

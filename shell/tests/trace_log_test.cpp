@@ -1,0 +1,91 @@
+#include "shell/trace_log.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "shell/config.h"
+
+namespace {
+
+class TraceLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vortrek_trace_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    savedLogDir_ = GetConfig().GetLogDir();
+    GetConfig().SetLogDir((dir_ + "/Log/").c_str());
+  }
+  void TearDown() override {
+    GetConfig().SetLogDir(savedLogDir_.c_str());
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    (void)!std::system(cmd.c_str());
+  }
+  std::string TracePath() const { return dir_ + "/Log/trace.txt"; }
+  bool TraceExists() const { return ::access(TracePath().c_str(), F_OK) == 0; }
+  std::string ReadTrace() const {
+    std::ifstream in(TracePath(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  std::string dir_;
+  std::string savedLogDir_;
+};
+
+TEST_F(TraceLogTest, NoFileWithoutAPositiveLevel) {
+  for (const char* cmd : {"", "trace=0", "trace=-4", "trace=x", "skipoptions"}) {
+    TraceLog log;
+    log.ParseCommandLine(cmd);
+    EXPECT_EQ(log.GetLevel(), 0) << cmd;
+    EXPECT_FALSE(TraceExists()) << cmd;
+  }
+}
+
+TEST_F(TraceLogTest, LevelAboveTwoCountsAsTwoAndEntriesAreExact) {
+  {
+    TraceLog log;
+    log.ParseCommandLine("trace=5");
+    EXPECT_EQ(log.GetLevel(), 2);
+    if (log.Check(2, "C:\\src\\shell\\game.cpp", 42)) log.Printf("Entered %s()", "Game::Enter");
+    if (log.Check(1, "engine/util/a_twenty_char_name.cpp", 7)) log.Printf("x=%d", 3);
+    EXPECT_FALSE(log.Check(3, "never.cpp", 1));
+  }
+  EXPECT_EQ(ReadTrace(),
+            "\nTRACE LEVEL = 2"
+            "\ngame.cpp       42: Entered Game::Enter()"
+            "\na_twenty_cha    7: x=3");
+}
+
+TEST_F(TraceLogTest, SwitchNeedNotBeFirstAndLevelOneSkipsLevelTwo) {
+  {
+    TraceLog log;
+    log.ParseCommandLine("skipoptions trace=1");
+    EXPECT_EQ(log.GetLevel(), 1);
+    EXPECT_FALSE(log.Check(2, "a.cpp", 1));
+    if (log.Check(1, "a.cpp", 1)) log.Printf("error");
+  }
+  EXPECT_EQ(ReadTrace(), "\nTRACE LEVEL = 1\na.cpp           1: error");
+}
+
+TEST_F(TraceLogTest, UncreatableFolderLeavesTracingOff) {
+  GetConfig().SetLogDir("/proc/vortrek_no_such/Log/");
+  TraceLog log;
+  log.ParseCommandLine("trace=2");
+  EXPECT_EQ(log.GetLevel(), 0);
+  EXPECT_FALSE(log.Check(1, "a.cpp", 1));
+}
+
+TEST(TraceBaseName, CutsAtEitherSeparator) {
+  EXPECT_STREQ(TraceBaseName("plain.cpp"), "plain.cpp");
+  EXPECT_STREQ(TraceBaseName("a/b/c.cpp"), "c.cpp");
+  EXPECT_STREQ(TraceBaseName("C:\\x\\y.cpp"), "y.cpp");
+}
+
+}  // namespace

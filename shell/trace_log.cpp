@@ -1,0 +1,78 @@
+// Trace log: level 1 carries errors, level 2 also the lifecycle trace.
+#include "shell/trace_log.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "platform/os/os_path.h"
+#include "shell/config.h"
+
+TraceLog& GetTraceLog() {
+  static TraceLog log;
+  return log;
+}
+
+TraceLog::~TraceLog() { Close(); }
+
+void TraceLog::Close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  level_ = 0;
+}
+
+void TraceLog::ParseCommandLine(const char* commandLine) {
+  if (commandLine == nullptr) return;
+  const char* at = std::strstr(commandLine, "trace=");
+  if (at == nullptr) return;
+  int level = 0;
+  if (std::sscanf(at, "trace=%d", &level) != 1) return;
+  level_ = level;
+  Open();
+}
+
+void TraceLog::Open() {
+  if (level_ <= 0) {
+    level_ = 0;
+    return;
+  }
+  if (level_ > 2) level_ = 2;
+  if (file_ == nullptr) {
+    // The log folder comes from Config; an unset folder means the current folder.
+    const std::string folder = GetConfig().GetLogDir();
+    if (!folder.empty()) os::MakeDirectory(folder.c_str());
+    const std::string path = folder + "trace.txt";
+    file_ = os::OpenFile(path.c_str(), "w");
+    if (file_ == nullptr) {
+      level_ = 0;
+      return;
+    }
+  }
+  std::fprintf(file_, "\nTRACE LEVEL = %d", level_);
+  std::fflush(file_);
+}
+
+const char* TraceBaseName(const char* sourcePath) {
+  if (sourcePath == nullptr) return "";
+  const char* base = sourcePath;
+  for (const char* p = sourcePath; *p; ++p) {
+    if (*p == '/' || *p == '\\') base = p + 1;
+  }
+  return base;
+}
+
+bool TraceLog::Check(int level, const char* sourcePath, int line) {
+  if (level > level_) return false;
+  if (file_ == nullptr) return false;
+  std::fprintf(file_, "\n%-12.12s%5d: ", TraceBaseName(sourcePath), line);
+  return true;
+}
+
+void TraceLog::Printf(const char* format, ...) {
+  if (file_ == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(file_, format, args);
+  va_end(args);
+  std::fflush(file_);
+}
