@@ -1,0 +1,143 @@
+// The engine's front door: one error sink, the search paths, the open MAS archives, the
+// resource lookup (disk, search paths, archives), the scene list and the engine-wide
+// switches. The tables are engine-wide (one per process); the core object only marks that
+// the engine was started, so every operation is a static member and may be called through
+// the pointer VidMan keeps as well as without one.
+//
+// Sections below are grouped by topic; later parts of the engine add their own sections
+// (devices and display modes, textures, fonts, materials, scenes) and may keep their
+// implementation in their own engine_core_<topic>.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class MasArchive;
+class Scene;
+class TextureMemoryLoader;
+
+// Where a resource was found: a file on disk (its game path, as written or under a search
+// path) or an entry of an open archive (the archive is left positioned at the entry).
+struct ResourceLocation {
+  std::string diskPath;
+  MasArchive* archive = nullptr;
+};
+
+class EngineCore {
+ public:
+  // ---------------------------------------------------------------- creation and lifetime
+  // Init flags.
+  static constexpr uint32_t kInitNoGraphics = 0x2;
+  static constexpr uint32_t kInitSpanHalf = 0x4;   // 2D layer drawn at half size
+  static constexpr uint32_t kInitSpanThird = 0x8;  // 2D layer drawn at about a third
+
+  // Allocates the core and runs Init; 0, or -1 when Init fails.
+  static int Create(EngineCore** out, void* window, int valueA, int valueB, uint32_t flags);
+  // Runs Shutdown and frees the core; 0, or -1 when Shutdown failed (the core is kept).
+  static int Destroy(EngineCore* core);
+  // Empties every engine table and sets the defaults; 0.
+  static int Init(void* window, int valueA, int valueB, uint32_t flags);
+  // Closes what is still open and empties the tables; 0. Safe without a prior Init.
+  static int Shutdown();
+
+  // ---------------------------------------------------------------- errors
+  static constexpr int kErrorNone = 0;
+  static constexpr int kError = -1;
+  static constexpr int kErrorNotFound = -2;
+  static constexpr size_t kErrorTextSize = 1024;
+
+  // Stores the code and the formatted message; every engine failure goes through here.
+  // A later success leaves them in place.
+  static void ReportError(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Copies the last code and message (either may be null; the text is cut to textSize - 1).
+  static void GetLastError(int* code, char* text, size_t textSize);
+  static int LastErrorCode();
+  static const char* LastErrorText();
+  static void ResetError();
+
+  // ---------------------------------------------------------------- search paths
+  static constexpr int kMaxSearchPaths = 32;
+  // Names are kept in a 128-character field with its terminating zero; a longer name is
+  // refused (as if the folder were missing) rather than cut into another folder's name.
+  static constexpr size_t kSearchPathFieldSize = 128;
+  static constexpr uint32_t kSearchPathTemporary = 0x4000;  // added by a scene file
+  static constexpr uint32_t kSearchPathMarked = 0x400;      // about to be removed
+
+  // Newest first; an empty name, a full table, a missing folder or a name already present
+  // changes nothing.
+  static void AddSearchPath(const char* directory);
+  static void AddTemporarySearchPath(const char* directory);
+  static void RemoveSearchPath(const char* directory);
+  static void RemoveTemporarySearchPaths();
+  static int SearchPathCount();
+  static const char* SearchPath(int index);  // upper case; null outside the table
+  // The folder as it was given, which the path layer resolves on disk ("" outside).
+  static std::string SearchPathOnDisk(int index);
+  static uint32_t SearchPathFlags(int index);
+
+  // ---------------------------------------------------------------- MAS archives
+  static constexpr uint32_t kArchiveTemporary = 0x8;  // mark in the archive's flags word
+
+  // Only version "TOLKMAS4.10" is opened here. 0 (and the archive, appended at the end of
+  // the list), -1 or -2; an empty name gives 0 and a null archive.
+  static int OpenMasFile(MasArchive** out, const char* name);
+  static int OpenTemporaryMasFile(MasArchive** out, const char* name);
+  // Unlinks the archive when listed, then closes and frees it; 0.
+  static int CloseMasFile(MasArchive* archive);
+  static void CloseTemporaryMasFiles();
+  static int ArchiveCount();
+  static MasArchive* Archive(int index);  // opening order, oldest first
+
+  // ---------------------------------------------------------------- resource lookup
+  // Names longer than this are refused as not found rather than cut.
+  static constexpr size_t kMaxLookupName = 767;
+
+  // 0 when the name exists as written, under a search path (newest first) or in an open
+  // archive (oldest first, which leaves that archive positioned at the entry); -2 with
+  // "Could not locate bitmap %s" otherwise.
+  static int LocateFile(const char* name);
+  // The same search, telling where the name was found; false (nothing reported) on a miss.
+  static bool FindResource(const char* name, ResourceLocation* out);
+  // The first open archive (oldest first) holding the name, positioned at its entry.
+  static MasArchive* SeekArchives(const char* name);
+  // Folder listings are cached for the lookup; they are re-read after Init, when a search
+  // path is added or temporary paths and archives are dropped, and after this call
+  // (for code that writes resource files while the engine runs).
+  static void FlushFileCache();
+
+  // ---------------------------------------------------------------- graphics device
+  // The device's load-from-memory operation used by MasArchive::LoadTexture; null while
+  // the engine runs without a device.
+  static void SetTextureMemoryLoader(TextureMemoryLoader* loader);
+  static TextureMemoryLoader* GetTextureMemoryLoader();
+
+  // ---------------------------------------------------------------- scenes
+  static void LinkScene(Scene* scene);    // appended at the end
+  static void UnlinkScene(Scene* scene);  // the head moves on when the head is unlinked
+  static Scene* CurrentScene();           // the head of the list, or null
+  static const std::vector<Scene*>& Scenes();
+
+  // ---------------------------------------------------------------- settings
+  static void SetTextureReduction(int count);  // times texture sizes are halved on load
+  static int TextureReduction();
+  // Read by the 2D-overlay texture creation when it picks a pixel format.
+  static void SetOverlayFormatSwitch(int value);
+  static int OverlayFormatSwitch();
+  // Read by the material stage set-up for stages with the flags 4 or 8.
+  static void SetStageSwitch(int value);
+  static int StageSwitch();
+  // Set by VidMan after every display-mode change, kept for the device layer.
+  static void SetOutputValues(int valueA, int valueB, void* window);
+  static void GetOutputValues(int* valueA, int* valueB, void** window);
+  // The 2D-layer screen span chosen by the init flags: 1 normal, 2 half, 3 about a third.
+  static int ScreenSpan();
+  static float ScreenSpanFactorX();
+  static float ScreenSpanFactorY();
+  static bool IsGraphicsEnabled();  // false when Init had kInitNoGraphics
+
+ private:
+  EngineCore() = default;
+  ~EngineCore() = default;
+};
