@@ -2,6 +2,7 @@
 #include "platform/os/os_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +105,28 @@ FILE* OpenFile(const char* gamePath, const char* mode) {
   return std::fopen(path.c_str(), mode);
 }
 
+int OpenDescriptor(const char* gamePath, const char* mode) {
+  if (gamePath == nullptr || mode == nullptr) return -1;
+  int flags = 0;
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return -1;
+  }
+  std::string path = ResolvePath(gamePath);
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
 bool MakeDirectory(const char* gamePath) {
   std::string path = ResolvePath(gamePath);
   if (::mkdir(path.c_str(), 0777) == 0) return true;
@@ -181,6 +204,20 @@ bool MakeWritable(const char* gamePath) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
   return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool IsReadWritable(const char* gamePath) {
+  std::string path = ResolvePath(gamePath);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if ((st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) return false;
+  return ::access(path.c_str(), R_OK | W_OK) == 0;
+}
+
+std::string CurrentDirectory() {
+  char buf[PATH_MAX + 1];
+  if (::getcwd(buf, sizeof(buf)) == nullptr) return std::string();
+  return buf;
 }
 
 static std::string XdgFolder(const char* var, const char* fallback) {

@@ -18,6 +18,10 @@ std::string ResolvePath(const char* gamePath);
 // Opens a file (never a directory) with a C stdio mode. Returns nullptr on failure.
 FILE* OpenFile(const char* gamePath, const char* mode);
 
+// As OpenFile, but returns a POSIX file descriptor (close-on-exec), or -1. For libraries
+// that take a descriptor (zlib's gzdopen).
+int OpenDescriptor(const char* gamePath, const char* mode);
+
 bool MakeDirectory(const char* gamePath);        // one level; true when it exists afterwards
 bool MakeDirectories(const char* gamePath);      // with every missing parent
 bool RenameFile(const char* from, const char* to);  // replaces an existing target
@@ -41,6 +45,14 @@ bool ListDirectory(const char* gamePath, std::vector<FileInfo>* out);
 
 // Adds the owner's write bit to a file's mode.
 bool MakeWritable(const char* gamePath);
+
+// True when this process may read and write the file and its owner's read and write bits
+// are set (root may write anything, so the mode bits are what says "read-only").
+bool IsReadWritable(const char* gamePath);
+
+// The current folder (where the installation's relative paths start), without a trailing
+// "/"; empty when it cannot be read.
+std::string CurrentDirectory();
 
 // Per-user folders (XDG base directories), each ending in "/": $XDG_CONFIG_HOME/vortrek/
 // and $XDG_DATA_HOME/vortrek/. Not created here.
