@@ -1,0 +1,159 @@
+// The recording back end: what tests of the engine rely on it for (failures on demand,
+// device loss, the texture budget, nesting locks, real bytes behind copies and clears).
+#include "platform/gpu/gpu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace gpu;
+
+namespace {
+
+struct Fixture {
+  std::unique_ptr<RecordingSystem> system = CreateRecordingSystem();
+  std::unique_ptr<Device> device;
+  RecordingDevice* rec = nullptr;
+
+  Fixture() {
+    PresentParams p;
+    p.width = 640;
+    p.height = 480;
+    p.format = Format::kX8R8G8B8;
+    p.windowed = true;
+    EXPECT_EQ(system->CreateDevice(0, nullptr, kBehaviourMixedVertices, &p, &device), kOk);
+    rec = system->LastDevice();
+  }
+};
+
+}  // namespace
+
+TEST(RecordingDevice, VertexFormatSizes) {
+  struct Case {
+    uint32_t format;
+    uint32_t size;
+  } cases[] = {
+      {0x4D2, 64},  // position, normal, diffuse, specular, four coordinate pairs
+      {0x144, 28},  // pre-transformed, diffuse, one pair
+      {0x142, 24},  // position, diffuse, one pair
+      {0x002, 12},
+      {0x006, 0},   // both position kinds
+      {0x10000, 0}, // unknown bits
+  };
+  for (const auto& c : cases) EXPECT_EQ(VertexFormatSize(c.format), c.size) << std::hex << c.format;
+}
+
+TEST(RecordingDevice, InjectedFailuresAreCountedAndRecorded) {
+  Fixture f;
+  f.system->Log().Clear();
+  f.system->Log().Fail(Op::kCreateVertexBuffer, kOutOfMemory, 2);
+  VertexBufferHandle b;
+  EXPECT_EQ(f.device->CreateVertexBuffer(64, 0, 0x142, Pool::kDefault, &b), kOutOfMemory);
+  EXPECT_EQ(f.device->CreateVertexBuffer(64, 0, 0x142, Pool::kDefault, &b), kOutOfMemory);
+  EXPECT_FALSE(b);
+  EXPECT_EQ(f.device->CreateVertexBuffer(64, 0, 0x142, Pool::kDefault, &b), kOk);
+  EXPECT_TRUE(b);
+  ASSERT_EQ(f.system->Log().Count(Op::kCreateVertexBuffer), 3u);
+  EXPECT_EQ(f.system->Log().Calls()[0].result, kOutOfMemory);
+
+  f.system->Log().Fail(Op::kSetRenderState, kInvalidCall, -1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(f.device->SetRenderState(RenderState::kCullMode, kCullNone), kInvalidCall);
+  }
+  f.system->Log().StopFailing(Op::kSetRenderState);
+  EXPECT_EQ(f.device->SetRenderState(RenderState::kCullMode, kCullNone), kOk);
+  EXPECT_EQ(f.rec->RenderStateValue(RenderState::kCullMode), kCullNone);
+}
+
+TEST(RecordingDevice, LostDeviceNeedsDeviceMemoryReleasedBeforeReset) {
+  Fixture f;
+  VertexBufferHandle vb;
+  ASSERT_EQ(f.device->CreateVertexBuffer(64, 0, 0x142, Pool::kDefault, &vb), kOk);
+  TextureHandle sys;
+  ASSERT_EQ(f.device->CreateTexture(8, 8, 1, 0, Format::kA8R8G8B8, Pool::kSystemMemory, &sys), kOk);
+
+  f.rec->Lose(false);
+  EXPECT_EQ(f.device->Present(), kDeviceLost);
+  EXPECT_EQ(f.device->TestCooperativeLevel(), kDeviceLost);
+  PresentParams p = f.rec->Params();
+  EXPECT_EQ(f.device->Reset(&p), kDeviceLost);
+
+  f.rec->SetResettable(true);
+  EXPECT_EQ(f.device->TestCooperativeLevel(), kDeviceNotReset);
+  EXPECT_EQ(f.device->Reset(&p), kInvalidCall);  // the vertex buffer is device memory
+  EXPECT_EQ(f.device->ReleaseVertexBuffer(vb), kOk);
+  EXPECT_EQ(f.device->Reset(&p), kOk);  // system-memory textures may stay
+  EXPECT_EQ(f.device->TestCooperativeLevel(), kOk);
+  EXPECT_EQ(f.device->Present(), kOk);
+  EXPECT_EQ(f.rec->LiveTextures(), 1u);
+}
+
+TEST(RecordingDevice, TextureBudgetCountsOnlyDeviceMemory) {
+  Fixture f;
+  f.system->SetTextureBudget(2 * 64 * 64 * 4);
+  TextureHandle a, b, c, s;
+  EXPECT_EQ(f.device->CreateTexture(64, 64, 1, 0, Format::kA8R8G8B8, Pool::kDefault, &a), kOk);
+  EXPECT_EQ(f.device->CreateTexture(64, 64, 1, 0, Format::kA8R8G8B8, Pool::kSystemMemory, &s), kOk);
+  EXPECT_EQ(f.device->AvailableTextureMemory(), 64u * 64 * 4);
+  EXPECT_EQ(f.device->CreateTexture(64, 64, 1, 0, Format::kA8R8G8B8, Pool::kDefault, &b), kOk);
+  EXPECT_EQ(f.device->CreateTexture(64, 64, 1, 0, Format::kA8R8G8B8, Pool::kDefault, &c),
+            kOutOfVideoMemory);
+  EXPECT_EQ(f.device->ReleaseTexture(a), kOk);
+  EXPECT_EQ(f.device->CreateTexture(64, 64, 1, 0, Format::kA8R8G8B8, Pool::kDefault, &c), kOk);
+  // Palettes are never made as resources.
+  TextureHandle p;
+  EXPECT_EQ(f.device->CreateTexture(8, 8, 1, 0, Format::kP8, Pool::kSystemMemory, &p), kInvalidCall);
+}
+
+TEST(RecordingDevice, BufferLocksNestAndStayInsideTheBuffer) {
+  Fixture f;
+  VertexBufferHandle b;
+  ASSERT_EQ(f.device->CreateVertexBuffer(240, 0, 0x142, Pool::kDefault, &b), kOk);
+  void* p1 = nullptr;
+  void* p2 = nullptr;
+  EXPECT_EQ(f.device->LockVertexBuffer(b, 0, 24, 0, &p1), kOk);
+  EXPECT_EQ(f.device->LockVertexBuffer(b, 216, 24, 0, &p2), kOk);
+  EXPECT_EQ(static_cast<uint8_t*>(p2) - static_cast<uint8_t*>(p1), 216);
+  EXPECT_EQ(f.rec->LockDepth(b), 2u);
+  void* p3 = nullptr;
+  EXPECT_EQ(f.device->LockVertexBuffer(b, 217, 24, 0, &p3), kInvalidCall);
+  EXPECT_EQ(f.device->LockVertexBuffer(b, 0xFFFFFFF0u, 0x20, 0, &p3), kInvalidCall);
+  std::memset(p2, 0xAB, 24);
+  EXPECT_EQ(f.device->UnlockVertexBuffer(b), kOk);
+  EXPECT_EQ(f.device->UnlockVertexBuffer(b), kOk);
+  EXPECT_EQ(f.device->UnlockVertexBuffer(b), kInvalidCall);
+  EXPECT_EQ(f.rec->VertexBytes(b)[239], 0xAB);
+}
+
+TEST(RecordingDevice, CopiesUploadsAndClearsMoveRealBytes) {
+  Fixture f;
+  TextureHandle sys, vid;
+  ASSERT_EQ(f.device->CreateTexture(4, 4, 1, 0, Format::kR5G6B5, Pool::kSystemMemory, &sys), kOk);
+  ASSERT_EQ(f.device->CreateTexture(4, 4, 1, 0, Format::kR5G6B5, Pool::kDefault, &vid), kOk);
+  LockedRect lr;
+  ASSERT_EQ(f.device->LockTexture(sys, 0, nullptr, 0, &lr), kOk);
+  EXPECT_EQ(lr.pitch, 8);
+  static_cast<uint16_t*>(lr.bits)[5] = 0xF800;
+  ASSERT_EQ(f.device->UnlockTexture(sys, 0), kOk);
+  EXPECT_EQ(f.device->LockTexture(vid, 0, nullptr, 0, &lr), kInvalidCall);  // device memory
+  ASSERT_EQ(f.device->UpdateTexture(sys, vid), kOk);
+  EXPECT_EQ(f.rec->TextureBytes(vid, 0)[10], 0x00);
+  EXPECT_EQ(f.rec->TextureBytes(vid, 0)[11], 0xF8);
+
+  // A clear touches only the viewport.
+  SurfaceHandle target;
+  ASSERT_EQ(f.device->CreateRenderTarget(4, 2, Format::kX8R8G8B8, 0, true, &target), kOk);
+  ASSERT_EQ(f.device->SetRenderTarget(target, SurfaceHandle{}), kOk);
+  ASSERT_EQ(f.device->SetViewport(Viewport{1, 0, 2, 1, 0, 1}), kOk);
+  ASSERT_EQ(f.device->Clear(0, nullptr, kClearTarget, 0x11223344, 1.0f, 0), kOk);
+  std::vector<uint8_t> px = f.rec->SurfaceBytes(target);
+  uint32_t v[8];
+  std::memcpy(v, px.data(), sizeof(v));
+  EXPECT_EQ(v[0], 0u);
+  EXPECT_EQ(v[1], 0x11223344u);
+  EXPECT_EQ(v[2], 0x11223344u);
+  EXPECT_EQ(v[3], 0u);
+  EXPECT_EQ(v[5], 0u);
+  // Depth clears need a depth surface.
+  EXPECT_EQ(f.device->Clear(0, nullptr, kClearDepth, 0, 1.0f, 0), kInvalidCall);
+}
