@@ -1,0 +1,198 @@
+#include "platform/input/input_layer.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+class InputLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(input::Open());
+    input::ResetKeyboard();
+  }
+  void TearDown() override {
+    input::DiscardPendingEvents();
+    input::ResetKeyboard();
+  }
+};
+
+TEST(InputScanCodes, KeysMapToTheGameNumbering) {
+  struct Case {
+    SDL_Scancode sdl;
+    int game;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_ESCAPE, 1},   {SDL_SCANCODE_1, 2},          {SDL_SCANCODE_0, 11},
+      {SDL_SCANCODE_EQUALS, 13},  {SDL_SCANCODE_BACKSPACE, 14}, {SDL_SCANCODE_TAB, 15},
+      {SDL_SCANCODE_Q, 16},       {SDL_SCANCODE_P, 25},         {SDL_SCANCODE_RETURN, 28},
+      {SDL_SCANCODE_LCTRL, 29},   {SDL_SCANCODE_A, 30},         {SDL_SCANCODE_L, 38},
+      {SDL_SCANCODE_LSHIFT, 42},  {SDL_SCANCODE_Z, 44},         {SDL_SCANCODE_M, 50},
+      {SDL_SCANCODE_RSHIFT, 54},  {SDL_SCANCODE_LALT, 56},      {SDL_SCANCODE_SPACE, 57},
+      {SDL_SCANCODE_CAPSLOCK, 58}, {SDL_SCANCODE_F1, 59},       {SDL_SCANCODE_F10, 68},
+      {SDL_SCANCODE_NUMLOCKCLEAR, 69}, {SDL_SCANCODE_SCROLLLOCK, 70},
+      {SDL_SCANCODE_KP_7, 71},    {SDL_SCANCODE_KP_PERIOD, 83},
+      {SDL_SCANCODE_NONUSBACKSLASH, 86}, {SDL_SCANCODE_F11, 87}, {SDL_SCANCODE_F12, 88},
+      {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_RCTRL, 157}, {SDL_SCANCODE_KP_DIVIDE, 181},
+      {SDL_SCANCODE_PRINTSCREEN, 183}, {SDL_SCANCODE_RALT, 184}, {SDL_SCANCODE_PAUSE, 197},
+      {SDL_SCANCODE_HOME, 199},   {SDL_SCANCODE_UP, 200},       {SDL_SCANCODE_PAGEUP, 201},
+      {SDL_SCANCODE_LEFT, 203},   {SDL_SCANCODE_RIGHT, 205},    {SDL_SCANCODE_END, 207},
+      {SDL_SCANCODE_DOWN, 208},   {SDL_SCANCODE_PAGEDOWN, 209}, {SDL_SCANCODE_INSERT, 210},
+      {SDL_SCANCODE_DELETE, 211}, {SDL_SCANCODE_MUTE, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(input::GameScanCodeFromSdl(c.sdl), c.game) << SDL_GetScancodeName(c.sdl);
+    if (c.game != 0) {
+      EXPECT_EQ(input::SdlScancodeFromGame(c.game), c.sdl) << c.game;
+    }
+  }
+}
+
+TEST(InputScanCodes, EveryGameCodeIsAUsableKey) {
+  // No SDL key may produce 0 or the "no key" code, and the reverse table must agree.
+  std::set<int> seen;
+  for (int sdl = 1; sdl < SDL_NUM_SCANCODES; ++sdl) {
+    int game = input::GameScanCodeFromSdl(sdl);
+    if (game == 0) continue;
+    EXPECT_NE(game, 89);
+    EXPECT_LT(game, input::kNumKeys);
+    EXPECT_EQ(input::GameScanCodeFromSdl(input::SdlScancodeFromGame(game)), game);
+    seen.insert(game);
+  }
+  EXPECT_GT(seen.size(), 100u);
+}
+
+TEST_F(InputLayerTest, PushedKeyEventsReachTheKeyArray) {
+  uint8_t keys[input::kNumKeys];
+  ASSERT_TRUE(input::PushKeyEvent(30, true));
+  ASSERT_TRUE(input::PushKeyEvent(200, true));
+  ASSERT_TRUE(input::ReadKeyboard(keys));
+  EXPECT_EQ(keys[30], input::kKeyDown);
+  EXPECT_EQ(keys[200], input::kKeyDown);
+  EXPECT_EQ(keys[31], 0);
+  ASSERT_TRUE(input::PushKeyEvent(30, false));
+  ASSERT_TRUE(input::ReadKeyboard(keys));
+  EXPECT_EQ(keys[30], 0);
+  EXPECT_EQ(keys[200], input::kKeyDown);
+  EXPECT_FALSE(input::PushKeyEvent(89, true));  // no key carries it
+}
+
+TEST_F(InputLayerTest, FocusLossStopsReadsSoTheReleaseOfEveryKeyStaysHidden) {
+  uint8_t keys[input::kNumKeys];
+  ASSERT_TRUE(input::PushKeyEvent(57, true));
+  // On focus loss SDL first releases every held key, then reports the focus change; both
+  // arrive within one pump, so no read can see the releases while still focused.
+  ASSERT_TRUE(input::PushKeyEvent(57, false));
+  ASSERT_TRUE(input::PushFocusEvent(false));
+  EXPECT_FALSE(input::ReadKeyboard(keys));
+  ASSERT_TRUE(input::PushFocusEvent(true));
+  ASSERT_TRUE(input::ReadKeyboard(keys));
+  EXPECT_EQ(keys[57], 0);
+}
+
+TEST(InputLayout, DefaultLookupUsesSdlsKeymap) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  input::SetLayoutLookup(nullptr);
+  struct Case {
+    int code;
+    int ch;
+  };
+  // The offscreen driver carries the US keymap.
+  const Case cases[] = {{30, 'a'}, {3, '2'}, {12, '-'}, {14, 8}, {15, 9}, {28, 13},
+                        {57, ' '}, {29, 0},  {59, 0},   {42, 0}, {200, 0}, {89, 0}};
+  for (const Case& c : cases) EXPECT_EQ(input::LayoutChar(c.code), c.ch) << c.code;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(InputLayout, ReplacementLookupIsUsed) {
+  input::SetLayoutLookup([](int code) { return code == 3 ? 233 : 0; });
+  EXPECT_EQ(input::LayoutChar(3), 233);
+  EXPECT_EQ(input::LayoutChar(30), 0);
+  input::SetLayoutLookup(nullptr);
+}
+
+TEST(InputLayout, UnicodeToCp1252) {
+  struct Case {
+    uint32_t cp;
+    int out;
+  };
+  const Case cases[] = {{'a', 'a'},    {0xE9, 0xE9},   {0xFF, 0xFF},  {0x20AC, 0x80},
+                        {0x0192, 0x83}, {0x0178, 0x9F}, {0x85, 0},     {0x81, 0},
+                        {0x0100, 0},   {0x1F600, 0},   {0x2122, 0x99}};
+  for (const Case& c : cases) EXPECT_EQ(input::UnicodeToCp1252(c.cp), c.out) << c.cp;
+}
+
+TEST_F(InputLayerTest, VirtualControllerReadsInTheGameRanges) {
+  input::VirtualJoystick* v = input::AttachVirtualJoystick(3, 4, 1);
+  ASSERT_NE(v, nullptr) << SDL_GetError();
+  int n = input::CountJoysticks();
+  ASSERT_GE(n, 1);
+  input::Joystick* j = input::OpenJoystick(n - 1);
+  ASSERT_NE(j, nullptr);
+  input::JoystickCaps caps;
+  ASSERT_TRUE(input::GetJoystickCaps(j, &caps));
+  EXPECT_EQ(caps.axes, 3);
+  EXPECT_EQ(caps.buttons, 4);
+  EXPECT_EQ(caps.hats, 1);
+
+  input::SetVirtualAxis(v, 0, -32768);
+  input::SetVirtualAxis(v, 1, 32767);
+  input::SetVirtualAxis(v, 2, 0);
+  input::SetVirtualButton(v, 2, true);
+  input::SetVirtualHat(v, 0, 13500);
+  input::Update();
+  input::JoystickState s;
+  ASSERT_TRUE(input::ReadJoystick(j, &s));
+  EXPECT_EQ(s.axes[0], 0);
+  EXPECT_EQ(s.axes[1], 65535);
+  EXPECT_EQ(s.axes[2], 32768);
+  for (int a = 3; a < input::kMaxAxes; ++a) EXPECT_EQ(s.axes[a], input::kAxisCentre) << a;
+  EXPECT_EQ(s.buttons[2], 1);
+  EXPECT_EQ(s.buttons[0], 0);
+  EXPECT_EQ(s.hats[0], 13500);
+  EXPECT_EQ(s.hats[1], input::kHatCentred);
+
+  input::SetVirtualHat(v, 0, input::kHatCentred);
+  input::Update();
+  ASSERT_TRUE(input::ReadJoystick(j, &s));
+  EXPECT_EQ(s.hats[0], input::kHatCentred);
+
+  input::CloseJoystick(j);
+  input::DetachVirtualJoystick(v);
+}
+
+TEST_F(InputLayerTest, LostControllerIsReopenedByItsGuid) {
+  input::VirtualJoystick* v = input::AttachVirtualJoystick(2, 2, 0);
+  ASSERT_NE(v, nullptr);
+  input::Joystick* j = input::OpenJoystick(input::CountJoysticks() - 1);
+  ASSERT_NE(j, nullptr);
+  input::JoystickGuid guid = input::GetJoystickGuid(j);
+
+  input::DetachVirtualJoystick(v);
+  input::Update();
+  input::JoystickState s;
+  EXPECT_FALSE(input::ReadJoystick(j, &s));
+  EXPECT_FALSE(input::ReopenJoystick(&j));  // nothing with that GUID is attached
+  EXPECT_EQ(j, nullptr);
+
+  // Plugged in again: the same kind of device comes back under a new instance.
+  v = input::AttachVirtualJoystick(2, 2, 0);
+  ASSERT_NE(v, nullptr);
+  j = input::OpenJoystick(input::CountJoysticks() - 1);
+  input::DetachVirtualJoystick(v);
+  input::Update();
+  ASSERT_FALSE(input::ReadJoystick(j, &s));
+  v = input::AttachVirtualJoystick(2, 2, 0);
+  ASSERT_TRUE(input::ReopenJoystick(&j));
+  EXPECT_TRUE(input::GetJoystickGuid(j) == guid);
+  input::SetVirtualAxis(v, 1, 32767);
+  input::Update();
+  ASSERT_TRUE(input::ReadJoystick(j, &s));
+  EXPECT_EQ(s.axes[1], 65535);
+  input::CloseJoystick(j);
+  input::DetachVirtualJoystick(v);
+}
+
+}  // namespace
