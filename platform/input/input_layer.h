@@ -117,12 +117,12 @@ bool GetJoystickCaps(const Joystick* joystick, JoystickCaps* caps);
 JoystickGuid GetJoystickGuid(const Joystick* joystick);
 
 // Reads the current state. False when the device has gone (unplugged): the state is then
-// left unchanged and the caller may try ReopenJoystick.
+// left unchanged and the caller may close it and try OpenJoystickByGuid later.
 bool ReadJoystick(Joystick* joystick, JoystickState* state);
 
-// Closes a lost controller and opens the first attached device with the same GUID that is
-// not open already. The handle is replaced (nullptr when no such device is attached).
-bool ReopenJoystick(Joystick** joystick);
+// Opens the first attached controller with this GUID that the game does not have open
+// already (a lost device plugged in again); nullptr when there is none.
+Joystick* OpenJoystickByGuid(const JoystickGuid& guid);
 
 // Virtual controllers (tests and automation): SDL joysticks whose values are set by hand.
 // They appear among the attached controllers like real ones.

@@ -147,20 +147,15 @@ bool ReadJoystick(Joystick* joystick, JoystickState* state) {
   return true;
 }
 
-bool ReopenJoystick(Joystick** joystick) {
-  if (joystick == nullptr || *joystick == nullptr) return false;
-  JoystickGuid guid = (*joystick)->guid;
-  CloseJoystick(*joystick);
-  *joystick = nullptr;
+Joystick* OpenJoystickByGuid(const JoystickGuid& guid) {
   int n = CountJoysticks();
   for (int i = 0; i < n; ++i) {
     if (FromSdlGuid(SDL_JoystickGetDeviceGUID(i)) == guid &&
         !OpenedByGame(SDL_JoystickGetDeviceInstanceID(i))) {
-      *joystick = OpenJoystick(i);
-      return *joystick != nullptr;
+      return OpenJoystick(i);
     }
   }
-  return false;
+  return nullptr;
 }
 
 VirtualJoystick* AttachVirtualJoystick(int axes, int buttons, int hats) {

@@ -169,24 +169,21 @@ TEST_F(InputLayerTest, LostControllerIsReopenedByItsGuid) {
   input::Joystick* j = input::OpenJoystick(input::CountJoysticks() - 1);
   ASSERT_NE(j, nullptr);
   input::JoystickGuid guid = input::GetJoystickGuid(j);
+  // A device the game has open is not handed out a second time.
+  EXPECT_EQ(input::OpenJoystickByGuid(guid), nullptr);
 
   input::DetachVirtualJoystick(v);
   input::Update();
   input::JoystickState s;
   EXPECT_FALSE(input::ReadJoystick(j, &s));
-  EXPECT_FALSE(input::ReopenJoystick(&j));  // nothing with that GUID is attached
-  EXPECT_EQ(j, nullptr);
+  input::CloseJoystick(j);
+  EXPECT_EQ(input::OpenJoystickByGuid(guid), nullptr);  // nothing with that GUID attached
 
   // Plugged in again: the same kind of device comes back under a new instance.
   v = input::AttachVirtualJoystick(2, 2, 0);
   ASSERT_NE(v, nullptr);
-  j = input::OpenJoystick(input::CountJoysticks() - 1);
-  input::DetachVirtualJoystick(v);
-  input::Update();
-  ASSERT_FALSE(input::ReadJoystick(j, &s));
-  v = input::AttachVirtualJoystick(2, 2, 0);
-  ASSERT_TRUE(input::ReopenJoystick(&j));
-  EXPECT_TRUE(input::GetJoystickGuid(j) == guid);
+  j = input::OpenJoystickByGuid(guid);
+  ASSERT_NE(j, nullptr);
   input::SetVirtualAxis(v, 1, 32767);
   input::Update();
   ASSERT_TRUE(input::ReadJoystick(j, &s));
