@@ -6,7 +6,10 @@ Config& GetConfig() {
   return config;
 }
 
-void Config::SetLogDir(const char* folder) {
-  logDir_ = folder ? folder : "";
-  if (!logDir_.empty() && logDir_.back() != '\\' && logDir_.back() != '/') logDir_ += '\\';
+std::string Config::AsFolder(const char* folder) {
+  std::string value = folder ? folder : "";
+  if (!value.empty() && value.back() != '\\' && value.back() != '/') value += '\\';
+  return value;
 }
+
+void Config::SetLogDir(const char* folder) { logDir_ = AsFolder(folder); }

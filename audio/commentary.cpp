@@ -1,0 +1,11 @@
+// Commentary, least form: every call the lifecycle makes, with no work yet.
+#include "audio/commentary.h"
+
+Commentary& GetCommentary() {
+  static Commentary manager;
+  return manager;
+}
+
+void Commentary::Init() {}
+void Commentary::Restart() {}
+void Commentary::Update(int /*flag*/) {}

@@ -1,0 +1,13 @@
+// Commentary: the race commentary.
+// Least form: the lifecycle calls with no work yet; the audio subsystem puts the real
+// commentary here.
+#pragma once
+
+class Commentary {
+ public:
+  void Init();
+  void Restart();
+  void Update(int flag);  // the game calls it with 0
+};
+
+Commentary& GetCommentary();

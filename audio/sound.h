@@ -1,0 +1,17 @@
+// Sound: music playlist, pit and ambient sounds.
+// Least form: no sound is opened yet (Enter always goes on); the audio subsystem puts the real
+// manager here.
+#pragma once
+
+class Sound {
+ public:
+  int Enter();
+  void Setup();
+  void Init();
+  void Restart();
+  void Update();
+  void Post();
+  void Exit();
+};
+
+Sound& GetSound();

@@ -1,0 +1,10 @@
+// TireManager, least form: every call the lifecycle makes, with no work yet.
+#include "dynamics/tire_manager.h"
+
+TireManager& GetTireManager() {
+  static TireManager manager;
+  return manager;
+}
+
+void TireManager::LoadAll() {}
+void TireManager::Free() {}

@@ -1,0 +1,38 @@
+// Options: the bridge between the game and its front end. Setup runs the front end until
+// the player starts a session or quits; during a session it decides the next lifecycle
+// state each frame and holds the pause flag.
+// Least form: no screens yet. The first Setup starts a session, every later one quits; a
+// quit request (window close, SIGTERM) quits at once. The front-end toolkit puts the real
+// Options here.
+#pragma once
+
+class Options {
+ public:
+  // The next lifecycle state after a frame.
+  static constexpr int kStateRestart = 4;
+  static constexpr int kStateRun = 5;
+  static constexpr int kStateEndSession = 6;
+
+  // Reads "altosc" and "skipoptions" (substring tests on the whole command line).
+  void ParseCommandLine(const char* commandLine);
+  bool UsesAlternateScreens() const { return alternateScreens_; }
+  bool IsSkipMode() const { return skipMode_; }
+
+  // 0 = start a session, 1 = quit.
+  int Setup();
+  void Init();
+  void Restart();
+  void Post();
+
+  // kStateRun until a quit is requested, then kStateEndSession.
+  int GetNextState();
+  bool IsPaused() const { return paused_; }
+
+ private:
+  bool alternateScreens_ = false;
+  bool skipMode_ = false;
+  bool paused_ = false;
+  int setupCount_ = 0;
+};
+
+Options& GetOptions();

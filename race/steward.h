@@ -1,0 +1,15 @@
+// Steward: race control (start, flags, cautions, restarts, results).
+// Least form: the lifecycle calls with no work yet; the race-control subsystem puts the real
+// Steward here.
+#pragma once
+
+class Steward {
+ public:
+  void Setup();
+  void Init();
+  void Restart();
+  void Update();
+  void Post();
+};
+
+Steward& GetSteward();

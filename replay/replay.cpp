@@ -1,0 +1,16 @@
+// Replay, least form: every call the lifecycle makes, with no work yet.
+#include "replay/replay.h"
+
+Replay& GetReplay() {
+  static Replay manager;
+  return manager;
+}
+
+void Replay::Setup() {}
+void Replay::Init() {}
+void Replay::Restart() {}
+void Replay::Post() {}
+void Replay::Exit() {}
+void Replay::FrameStart() {}
+void Replay::AfterReceive() {}
+void Replay::FrameEnd() {}

@@ -1,0 +1,463 @@
+// The Game lifecycle: the phase tables, the frame loop and Game's own start and stop.
+#include "shell/game.h"
+
+#include <cstdio>
+#include <type_traits>
+
+#include "ai/ai_db.h"
+#include "ai/searchgrid.h"
+#include "ai/track_info.h"
+#include "audio/commentary.h"
+#include "audio/sound.h"
+#include "dynamics/tire_manager.h"
+#include "frontend/toolkit/options.h"
+#include "net/netcomm.h"
+#include "platform/os/os_path.h"
+#include "player/plrfile.h"
+#include "presentation/camera_manager.h"
+#include "presentation/onscreen.h"
+#include "presentation/render.h"
+#include "presentation/specialfx.h"
+#include "presentation/weather.h"
+#include "race/event_queue.h"
+#include "race/pitman.h"
+#include "race/steward.h"
+#include "replay/replay.h"
+#include "replay/shared_telemetry.h"
+#include "shell/config.h"
+#include "shell/hwinput.h"
+#include "shell/osman.h"
+#include "shell/quit_request.h"
+#include "shell/trace_log.h"
+#include "shell/vidman.h"
+#include "vehicles/dynman.h"
+#include "vehicles/scene_list.h"
+#include "vehicles/vehicle_list.h"
+
+namespace {
+
+// A manager call's result as a step result; calls without one go on (0).
+template <typename Call>
+int StepResult(Call call) {
+  if constexpr (std::is_void_v<std::invoke_result_t<Call>>) {
+    call();
+    return 0;
+  } else {
+    return static_cast<int>(call());
+  }
+}
+
+// A step that calls Method of the global Manager ("DynMan::Init" calls GetDynMan().Init()).
+#define MANAGER_STEP(Manager, Method, stop)                                            \
+  GameStep {                                                                           \
+    #Manager "::" #Method, [](Game&) { return StepResult([] { return Get##Manager().Method(); }); }, \
+        stop                                                                           \
+  }
+
+constexpr bool kStop = true;
+constexpr bool kGoOn = false;
+
+int SelectConfiguredDriver(Game&) { return GetVidMan().SelectDriver(GetConfig().GetVideoDriver()); }
+
+int SetRoleFromNetwork(Game& game) {
+  const NetComm& net = GetNetComm();
+  game.SetRole(net.IsNetworkGame() && !net.IsHost() ? kRoleClient : kRoleOther);
+  return 0;
+}
+
+int ResetRole(Game& game) {
+  game.SetRole(kRoleOther);
+  return 0;
+}
+
+// The scene load that Init began behind the loading screen ends only here, once the whole
+// session is prepared: the last loading frame is drawn with the value 120.
+int StopLoadingScreen(Game&) {
+  VidMan& vid = GetVidMan();
+  if (vid.IsLoadingTimerRunning()) {
+    vid.StopLoadingTimer();
+    vid.DrawLoadingScreen(0, 120.0);
+  }
+  return 0;
+}
+
+const GameStep kEnterSteps[] = {
+    {"Game::Start", [](Game& game) { return game.Start(); }, kStop},
+    MANAGER_STEP(VidMan, Enter, kStop),
+    MANAGER_STEP(SpecialFX, Enter, kGoOn),
+    MANAGER_STEP(DynMan, Enter, kGoOn),
+    MANAGER_STEP(PlayerFile, Enter, kGoOn),
+    MANAGER_STEP(Sound, Enter, kStop),
+    MANAGER_STEP(HWInput, Enter, kStop),
+    MANAGER_STEP(OnScreen, Enter, kGoOn),
+    MANAGER_STEP(NetComm, Enter, kGoOn),
+    MANAGER_STEP(SharedTelemetry, Create, kGoOn),
+};
+
+const GameStep kSetupSteps[] = {
+    {"VidMan::SelectDriver", SelectConfiguredDriver, kGoOn},
+    MANAGER_STEP(HWInput, Setup, kGoOn),
+    MANAGER_STEP(Replay, Setup, kGoOn),
+    MANAGER_STEP(Options, Setup, kStop),  // the player quit
+    MANAGER_STEP(SpecialFX, Setup, kGoOn),
+    MANAGER_STEP(Steward, Setup, kGoOn),
+    MANAGER_STEP(DynMan, Setup, kGoOn),
+    MANAGER_STEP(Sound, Setup, kGoOn),
+    MANAGER_STEP(OnScreen, Setup, kGoOn),
+    MANAGER_STEP(OSMan, PumpMessages, kGoOn),
+    MANAGER_STEP(VidMan, Setup, kGoOn),
+    MANAGER_STEP(PlayerFile, Setup, kStop),
+    MANAGER_STEP(NetComm, Setup, kGoOn),
+};
+
+const GameStep kInitSteps[] = {
+    MANAGER_STEP(Replay, Init, kGoOn),
+    {"Game::SetRoleFromNetwork", SetRoleFromNetwork, kGoOn},
+    MANAGER_STEP(VidMan, Init, kStop),
+    MANAGER_STEP(SearchGrid, Build, kGoOn),
+    MANAGER_STEP(Weather, Init, kGoOn),
+    MANAGER_STEP(AIDatabase, Init, kGoOn),
+    MANAGER_STEP(Options, Init, kGoOn),
+    MANAGER_STEP(Steward, Init, kGoOn),
+    MANAGER_STEP(HWInput, Init, kGoOn),
+    MANAGER_STEP(SpecialFX, Init, kGoOn),
+    MANAGER_STEP(DynMan, Init, kGoOn),
+    MANAGER_STEP(CameraManager, Init, kGoOn),
+    MANAGER_STEP(Sound, Init, kGoOn),
+    MANAGER_STEP(Render, Init, kGoOn),
+    MANAGER_STEP(PitMan, Init, kGoOn),
+    MANAGER_STEP(OnScreen, Init, kGoOn),
+    MANAGER_STEP(OSMan, PumpMessages, kGoOn),
+    MANAGER_STEP(NetComm, Init, kGoOn),
+    MANAGER_STEP(Commentary, Init, kGoOn),
+};
+
+// Restart has no stop step: it never fails.
+const GameStep kRestartSteps[] = {
+    MANAGER_STEP(NetComm, SynchronizeWithServer, kGoOn),
+    MANAGER_STEP(Sound, Restart, kGoOn),
+    MANAGER_STEP(PitMan, Restart, kGoOn),
+    MANAGER_STEP(Options, Restart, kGoOn),
+    MANAGER_STEP(Steward, Restart, kGoOn),
+    MANAGER_STEP(Weather, Restart, kGoOn),
+    MANAGER_STEP(AIDatabase, Restart, kGoOn),
+    MANAGER_STEP(SpecialFX, Restart, kGoOn),
+    MANAGER_STEP(HWInput, Restart, kGoOn),
+    MANAGER_STEP(TrackInfo, ReadTrackType, kGoOn),
+    MANAGER_STEP(DynMan, Restart, kGoOn),
+    MANAGER_STEP(CameraManager, Restart, kGoOn),
+    MANAGER_STEP(Render, Restart, kGoOn),
+    MANAGER_STEP(OnScreen, Restart, kGoOn),
+    MANAGER_STEP(Replay, Restart, kGoOn),
+    MANAGER_STEP(VidMan, Restart, kGoOn),
+    MANAGER_STEP(OSMan, PumpMessages, kGoOn),
+    MANAGER_STEP(PlayerFile, Restart, kGoOn),
+    MANAGER_STEP(Commentary, Restart, kGoOn),
+    MANAGER_STEP(SharedTelemetry, Reset, kGoOn),
+    {"Game::StopLoadingScreen", StopLoadingScreen, kGoOn},
+};
+
+// The frame loop's own decisions, between its tables.
+const GameStep kBeginScene = MANAGER_STEP(VidMan, BeginScene, kGoOn);
+const GameStep kIsDedicatedServer = MANAGER_STEP(NetComm, IsDedicatedServer, kGoOn);
+const GameStep kGetNextState = MANAGER_STEP(Options, GetNextState, kGoOn);
+const GameStep kIsPaused = MANAGER_STEP(Options, IsPaused, kGoOn);
+const GameStep kSpecialFXUpdate = MANAGER_STEP(SpecialFX, Update, kGoOn);
+
+const GameStep kFrameSimulationSteps[] = {
+    MANAGER_STEP(Replay, FrameStart, kGoOn),
+    MANAGER_STEP(NetComm, ReceiveMessages, kGoOn),
+    MANAGER_STEP(Replay, AfterReceive, kGoOn),
+    {"EventQueue::ProcessAll(first)", [](Game&) { GetFirstRaceEventQueue().ProcessAll(); return 0; }, kGoOn},
+    MANAGER_STEP(PitMan, Update, kGoOn),
+    MANAGER_STEP(AIDatabase, Update, kGoOn),
+    MANAGER_STEP(Steward, Update, kGoOn),
+    MANAGER_STEP(HWInput, Update, kGoOn),
+    MANAGER_STEP(DynMan, Update, kGoOn),  // steps every car
+    {"EventQueue::Flush", [](Game&) { EventQueue::Flush(); return 0; }, kGoOn},
+    MANAGER_STEP(NetComm, Update, kGoOn),
+    MANAGER_STEP(NetComm, SendMessages, kGoOn),
+    MANAGER_STEP(Replay, FrameEnd, kGoOn),
+    {"EventQueue::ProcessAll(second)", [](Game&) { GetSecondRaceEventQueue().ProcessAll(); return 0; }, kGoOn},
+};
+
+const GameStep kFramePresentationSteps[] = {
+    MANAGER_STEP(CameraManager, Update, kGoOn),
+    kSpecialFXUpdate,
+    MANAGER_STEP(Render, Update, kGoOn),
+    MANAGER_STEP(OnScreen, Update, kGoOn),
+};
+
+const GameStep kFrameEndSteps[] = {
+    MANAGER_STEP(VidMan, EndScene, kGoOn),
+    MANAGER_STEP(Sound, Update, kGoOn),
+    {"Commentary::Update", [](Game&) { GetCommentary().Update(0); return 0; }, kGoOn},
+    MANAGER_STEP(VidMan, Update, kGoOn),
+    MANAGER_STEP(SharedTelemetry, Fill, kGoOn),
+    MANAGER_STEP(Weather, Update, kGoOn),
+    MANAGER_STEP(OSMan, PumpMessages, kGoOn),
+};
+
+const GameStep kPostSteps[] = {
+    MANAGER_STEP(SearchGrid, Clear, kGoOn),
+    MANAGER_STEP(Sound, Post, kGoOn),
+    MANAGER_STEP(Weather, Post, kGoOn),
+    MANAGER_STEP(SpecialFX, Post, kGoOn),
+    MANAGER_STEP(AIDatabase, Post, kGoOn),
+    MANAGER_STEP(Options, Post, kGoOn),
+    MANAGER_STEP(Steward, Post, kGoOn),  // writes the race results file
+    MANAGER_STEP(HWInput, Post, kGoOn),
+    MANAGER_STEP(DynMan, Post, kGoOn),
+    MANAGER_STEP(CameraManager, Post, kGoOn),
+    MANAGER_STEP(Render, Post, kGoOn),
+    MANAGER_STEP(OnScreen, Post, kGoOn),
+    MANAGER_STEP(VidMan, Post, kGoOn),
+    MANAGER_STEP(PitMan, Post, kGoOn),
+    MANAGER_STEP(OSMan, PumpMessages, kGoOn),
+    MANAGER_STEP(PlayerFile, Post, kGoOn),
+    MANAGER_STEP(NetComm, Post, kGoOn),
+    MANAGER_STEP(Replay, Post, kGoOn),
+    MANAGER_STEP(SharedTelemetry, Reset, kGoOn),
+    {"Game::ResetRole", ResetRole, kGoOn},
+};
+
+// Exit runs every step whatever happened before, so each manager's Exit accepts a manager
+// whose Enter never ran or failed. The last step's result is Exit's result.
+const GameStep kExitSteps[] = {
+    MANAGER_STEP(Sound, Exit, kGoOn),
+    MANAGER_STEP(SpecialFX, Exit, kGoOn),
+    MANAGER_STEP(HWInput, Exit, kGoOn),
+    MANAGER_STEP(DynMan, Exit, kGoOn),
+    MANAGER_STEP(Replay, Exit, kGoOn),
+    MANAGER_STEP(OnScreen, Exit, kGoOn),
+    MANAGER_STEP(VidMan, Exit, kGoOn),
+    MANAGER_STEP(NetComm, Exit, kGoOn),
+    MANAGER_STEP(SharedTelemetry, Destroy, kGoOn),
+    {"Game::Stop", [](Game& game) { game.Stop(); return 0; }, kGoOn},
+    MANAGER_STEP(OSMan, Exit, kGoOn),
+    MANAGER_STEP(NetComm, LaunchDedicatedServer, kGoOn),
+};
+
+#undef MANAGER_STEP
+
+// The build identity: the checksum of the program's own file, weights starting at 123 and
+// running modulo 238.
+constexpr uint8_t kBuildIdModulus = 238;
+constexpr uint8_t kBuildIdStartWeight = 123;
+// Longest own-file name taken; a longer one leaves the build identity unknown.
+constexpr size_t kMaxOwnFileName = 512;
+
+// Least form of the engine library's file checksum, until engine/util/file_names.h
+// lands: sum += byte x weight (32 bits, wrapping), then weight = (weight + 1) mod modulus;
+// a modulus of 0 counts as 1. False when the file cannot be opened.
+bool OwnFileChecksum(const char* path, uint8_t modulus, uint8_t weight, uint32_t* sum) {
+  *sum = 0;
+  FILE* file = os::OpenFile(path, "rb");
+  if (file == nullptr) return false;
+  const unsigned mod = modulus == 0 ? 1 : modulus;
+  unsigned k = weight;
+  unsigned char buffer[65536];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    for (size_t i = 0; i < got; ++i) {
+      *sum += static_cast<uint32_t>(buffer[i]) * k;
+      k = (k + 1) % mod;
+    }
+  }
+  std::fclose(file);
+  return true;
+}
+
+// Least form until the dictionary lands: GAME.DIC from Config OPTIONSDIR is not read yet.
+void LoadDictionary() {}
+
+// Least form until the random numbers land: nothing to seed yet.
+void SeedRandom() {}
+
+// Least form until the record tree lands: the game database (Config SEASONDIR joined with
+// GAME_DATABASE) and the "*.rcd" and "*.pit" files of SEASONDIR are not read yet.
+void LoadGameDatabase() {}
+
+}  // namespace
+
+std::span<const GameStep> GetGameSteps(GameTable table) {
+  switch (table) {
+    case GameTable::kEnter: return kEnterSteps;
+    case GameTable::kSetup: return kSetupSteps;
+    case GameTable::kInit: return kInitSteps;
+    case GameTable::kRestart: return kRestartSteps;
+    case GameTable::kFrameSimulation: return kFrameSimulationSteps;
+    case GameTable::kFramePresentation: return kFramePresentationSteps;
+    case GameTable::kFrameEnd: return kFrameEndSteps;
+    case GameTable::kPost: return kPostSteps;
+    case GameTable::kExit: return kExitSteps;
+  }
+  return {};
+}
+
+Game& GetGame() {
+  static Game game;
+  return game;
+}
+
+void Game::SetStepRunner(GameStepRunner* runner) { runner_ = runner; }
+
+int Game::RunStep(const GameStep& step) {
+  return runner_ != nullptr ? runner_->Run(*this, step) : step.call(*this);
+}
+
+int Game::RunSteps(GameTable table) {
+  for (const GameStep& step : GetGameSteps(table)) {
+    if (RunStep(step) != 0 && step.stop) return 1;
+  }
+  return 0;
+}
+
+void Game::EnterPhase(GamePhase phase, const char* name) {
+  phase_ = phase;
+  TRACE(2, "Entered Game::%s()", name);
+}
+
+int Game::Enter() {
+  EnterPhase(kPhaseEnter, "Enter");
+  return RunSteps(GameTable::kEnter);
+}
+
+int Game::Setup() {
+  EnterPhase(kPhaseSetup, "Setup");
+  return RunSteps(GameTable::kSetup);
+}
+
+int Game::Init() {
+  EnterPhase(kPhaseInit, "Init");
+  return RunSteps(GameTable::kInit);
+}
+
+int Game::Restart() {
+  EnterPhase(kPhaseRestart, "Restart");
+  RunSteps(GameTable::kRestart);
+  return 0;
+}
+
+void Game::Post() {
+  EnterPhase(kPhasePost, "Post");
+  RunSteps(GameTable::kPost);
+}
+
+int Game::Exit() {
+  EnterPhase(kPhaseExit, "Exit");
+  int result = 0;
+  for (const GameStep& step : GetGameSteps(GameTable::kExit)) result = RunStep(step);
+  return result;
+}
+
+int Game::Update() {
+  phase_ = kPhaseFrame;
+  for (;;) {
+    RunStep(kBeginScene);
+    // The player asked to quit (window closed, a signal): end the session as if the
+    // front end had asked for it, so Post and Exit save what they save.
+    if (IsQuitRequested()) return LeaveFrameLoop(Options::kStateEndSession);
+
+    // A dedicated server asks for no next state; its frames count as paused.
+    const bool dedicated = RunStep(kIsDedicatedServer) != 0;
+    bool paused = true;
+    if (!dedicated) {
+      const int next = RunStep(kGetNextState);
+      paused = RunStep(kIsPaused) != 0;
+      if (next != Options::kStateRun) return LeaveFrameLoop(next);
+    }
+
+    RunSteps(GameTable::kFrameSimulation);
+    if (!paused) {
+      RunSteps(GameTable::kFramePresentation);
+    } else if (!dedicated) {
+      RunStep(kSpecialFXUpdate);
+    }
+    RunSteps(GameTable::kFrameEnd);
+
+    // A dedicated server runs Restart between any two frames.
+    if (dedicated) return 0;
+  }
+}
+
+int Game::LeaveFrameLoop(int nextState) {
+  if (nextState == Options::kStateRestart) return 0;
+  if (nextState != Options::kStateEndSession) TRACE(1, "Next state %d was not expected", nextState);
+  return 1;
+}
+
+int Game::Start() {
+  const std::string ownFile = os::ExecutablePath();
+  if (!ownFile.empty() && ownFile.size() <= kMaxOwnFileName) {
+    uint32_t sum = 0;
+    if (OwnFileChecksum(ownFile.c_str(), kBuildIdModulus, kBuildIdStartWeight, &sum)) {
+      buildId_ = static_cast<int32_t>(sum);
+    }
+  }
+  if (GetOSMan().Enter() != 0) return 1;
+  LoadDictionary();
+  SeedRandom();
+  GetTireManager().LoadAll();
+  LoadGameDatabase();
+
+  SceneList& scenes = GetSceneList();
+  scenes.LoadAll();
+  if (scenes.GetCount() == 0) {
+    TRACE(1, "No scene files found");
+    return 1;
+  }
+  VehicleList& vehicles = GetVehicleList();
+  vehicles.LoadAll();
+  if (vehicles.GetCount() == 0) {
+    TRACE(1, "No vehicle files found");
+    return 1;
+  }
+  return 0;
+}
+
+void Game::Stop() { GetTireManager().Free(); }
+
+const char* GetSessionName(int type, bool display) {
+  struct Names {
+    const char* display;
+    const char* key;
+  };
+  static const Names kNames[] = {
+      {"Testing", "TestDay"},     {"Practice 1", "Practice1"}, {"Practice 2", "Practice2"},
+      {"Practice 3", "Practice3"}, {"Practice 4", "Practice4"}, {"Qualify", "Qualify"},
+      {"Warmup", "Warmup"},       {"Race", "Race"},           {"Driving School", "DrivingSchool"},
+  };
+  if (type < 0 || type >= static_cast<int>(std::size(kNames))) return "Unknown";
+  return display ? kNames[type].display : kNames[type].key;
+}
+
+const char* GetPlayerStatusName(int status) {
+  switch (status) {
+    case 1:
+    case 3: return "Ready";
+    case 2: return "Garage";
+    case 4:
+    case 5:
+    case 6:
+    case 7: return "On Track";
+    default: return "Not Ready";
+  }
+}
+
+std::string JoinCommandLine(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] == nullptr) break;
+    if (i > 1) line += ' ';
+    const std::string arg = argv[i];
+    if (arg.find(' ') != std::string::npos) {
+      line += '"';
+      line += arg;
+      line += '"';
+    } else {
+      line += arg;
+    }
+  }
+  return line;
+}
