@@ -1,0 +1,49 @@
+// Auto-launch (attract mode): starts replays or a quick race when the front end sits idle.
+// This holds the settings Config.ini's [AUTOLAUNCH] section gives; the idle timer and the
+// launching itself come with the front end.
+#pragma once
+
+#include <string>
+
+enum AutoLaunchMode {
+  kAutoLaunchOff = 0,
+  kAutoLaunchQuickRace = 1,
+  kAutoLaunchReplay = 2,
+  kAutoLaunchMultiServer = 3,
+  kAutoLaunchMultiClient = 4,
+};
+
+// Mode names compare without regard to case; an unknown name gives Off.
+int AutoLaunchModeFromName(const char* name);
+const char* AutoLaunchModeName(int mode);
+
+class AutoLaunch {
+ public:
+  int GetMode() const { return mode_; }
+  void SetMode(int mode) { mode_ = (mode >= kAutoLaunchOff && mode <= kAutoLaunchMultiClient) ? mode : kAutoLaunchOff; }
+  int GetLaunchTime() const { return launchTime_; }
+  void SetLaunchTime(int seconds) { launchTime_ = seconds; }
+  bool GetReplayCycle() const { return replayCycle_; }
+  void SetReplayCycle(bool cycle) { replayCycle_ = cycle; }
+  const std::string& GetReplayFile() const { return replayFile_; }
+  void SetReplayFile(const char* file) { replayFile_ = file ? file : ""; }
+  const std::string& GetAddress() const { return address_; }
+  void SetAddress(const char* address) { address_ = address ? address : ""; }
+
+  // True while an auto-launched session runs; none runs until the front end launches one.
+  bool IsActive() const { return active_; }
+  bool IsLocalModeActive() const {
+    return active_ && (mode_ == kAutoLaunchQuickRace || mode_ == kAutoLaunchReplay);
+  }
+  void Reset() { active_ = false; }
+
+ private:
+  int mode_ = kAutoLaunchOff;
+  int launchTime_ = 75;
+  bool replayCycle_ = false;
+  std::string replayFile_;
+  std::string address_;
+  bool active_ = false;
+};
+
+AutoLaunch& GetAutoLaunch();
