@@ -102,7 +102,7 @@ bool SanitizeFileName(const char* source, char* target, size_t size) {
 bool SanitizePath(const char* source, char* target, size_t size) {
   if (source == nullptr || target == nullptr || size == 0) return false;
   size_t prefix = 0;
-  if (source[0] == '/') {
+  if (IsSeparator(source[0])) {
     // The longest known root wins; an absolute path below none of them is left alone.
     prefix = std::strlen(source);
     size_t best = 0;

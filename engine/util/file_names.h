@@ -30,8 +30,9 @@ bool SanitizeFileName(const char* source, char* target, size_t size);
 
 // As SanitizeFileName, but only the part of the path below a known root is escaped: a
 // relative path lies below the installation (the current folder) and is escaped whole; an
-// absolute path below the per-user folders or the current folder keeps that prefix as
-// written; any other absolute path is copied unchanged. False also when it does not fit.
+// absolute path ("/..." or "\...") below the per-user folders or the current folder keeps
+// that prefix as written; any other absolute path is copied unchanged. False also when it
+// does not fit.
 bool SanitizePath(const char* source, char* target, size_t size);
 
 // Turns escape sequences back into their bytes (a decoded 0 adds nothing). False for null

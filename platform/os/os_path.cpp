@@ -1,217 +1,521 @@
-// Path resolution over POSIX: "\" and "/" separate, components fold ASCII case.
+// Path resolution over POSIX with a cache of folder listings: "\" and "/" separate,
+// components fold ASCII case.
 #include "platform/os/os_path.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace os {
 namespace {
 
-unsigned char AsciiUpper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+// What the last component of a path must be.
+enum class Want { kAny, kFile, kDirectory };
 
-bool EqualNoCase(const std::string& a, const char* b) {
-  size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (AsciiUpper(static_cast<unsigned char>(a[i])) != AsciiUpper(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
+unsigned char FoldUpper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
+
+std::string Folded(const std::string& name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(FoldUpper(static_cast<unsigned char>(c)));
+  return out;
 }
 
-std::vector<std::string> SplitComponents(const char* path) {
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Splits a game path into components, taking "." and ".." lexically as Windows does.
+std::vector<std::string> Components(const char* path) {
   std::vector<std::string> parts;
+  const bool absolute = IsSeparator(path[0]);
   std::string cur;
+  auto flush = [&]() {
+    if (cur.empty() || cur == ".") {
+      // nothing
+    } else if (cur == ".." && !parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+    } else if (cur == ".." && absolute) {
+      // "/.." is "/"
+    } else {
+      parts.push_back(cur);
+    }
+    cur.clear();
+  };
   for (const char* p = path; *p; ++p) {
-    if (*p == '\\' || *p == '/') {
-      if (!cur.empty()) parts.push_back(cur);
-      cur.clear();
+    if (IsSeparator(*p)) {
+      flush();
     } else {
       cur.push_back(*p);
     }
   }
-  if (!cur.empty()) parts.push_back(cur);
+  flush();
   return parts;
 }
 
-// Finds `name` in folder `dir`: an exact match wins, otherwise the first case-folded match
-// in byte order.
-bool FindInFolder(const std::string& dir, const std::string& name, std::string* found) {
-  struct stat st;
-  std::string direct = dir.empty() ? name : dir + "/" + name;
-  if (::lstat(direct.c_str(), &st) == 0) {
-    *found = name;
-    return true;
+// Folder keys: "" is the current folder, "/" the root.
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir == "/") return "/" + name;
+  return dir + "/" + name;
+}
+
+std::string DiskFolder(const std::string& key) { return key.empty() ? "." : key; }
+
+void SplitParent(const std::string& path, std::string* parent, std::string* name) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    parent->clear();
+    *name = path;
+  } else if (slash == 0) {
+    parent->assign(1, '/');
+    *name = path.substr(1);
+  } else {
+    *parent = path.substr(0, slash);
+    *name = path.substr(slash + 1);
   }
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return false;
-  bool any = false;
-  std::string best;
+}
+
+struct Entry {
+  std::string folded;
+  std::string name;
+  bool isDirectory;
+};
+
+bool EntryLess(const Entry& a, const Entry& b) {
+  if (a.folded != b.folded) return a.folded < b.folded;
+  return a.name < b.name;  // byte order among names that differ only by case
+}
+
+struct Folder {
+  std::vector<Entry> entries;  // sorted by EntryLess
+};
+
+enum class Lookup { kFound, kNotFound, kUnlistable, kVanished };
+
+std::atomic<uint64_t> g_folderReads{0};
+
+// Reads a folder from the disk. kVanished when the folder itself is gone (a stale parent).
+Lookup ReadFolder(const std::string& key, Folder* out) {
+  ++g_folderReads;
+  const std::string disk = DiskFolder(key);
+  DIR* d = ::opendir(disk.c_str());
+  if (d == nullptr) return (errno == ENOENT || errno == ENOTDIR) ? Lookup::kVanished : Lookup::kUnlistable;
+  out->entries.clear();
   while (dirent* e = ::readdir(d)) {
-    if (EqualNoCase(name, e->d_name)) {
-      if (!any || std::strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
-      any = true;
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    bool isDirectory = e->d_type == DT_DIR;
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      const std::string full = Join(key.empty() ? std::string() : key, e->d_name);
+      isDirectory = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
+    out->entries.push_back(Entry{Folded(e->d_name), e->d_name, isDirectory});
   }
   ::closedir(d);
-  if (any) *found = best;
-  return any;
+  std::sort(out->entries.begin(), out->entries.end(), EntryLess);
+  return Lookup::kFound;
+}
+
+bool Accepts(const Entry& e, Want want) {
+  switch (want) {
+    case Want::kFile: return !e.isDirectory;
+    case Want::kDirectory: return e.isDirectory;
+    default: return true;
+  }
+}
+
+const Entry* Match(const Folder& folder, const std::string& name, const std::string& folded, Want want) {
+  auto it = std::lower_bound(folder.entries.begin(), folder.entries.end(), folded,
+                             [](const Entry& e, const std::string& key) { return e.folded < key; });
+  const Entry* first = nullptr;
+  for (; it != folder.entries.end() && it->folded == folded; ++it) {
+    if (!Accepts(*it, want)) continue;
+    if (it->name == name) return &*it;
+    if (first == nullptr) first = &*it;
+  }
+  return first;
+}
+
+struct Resolved {
+  std::string path;
+  bool allFound = true;      // every component exists on disk as asked
+  bool parentsFound = true;  // every component but the last exists
+};
+
+class PathCache {
+ public:
+  Resolved Resolve(const char* gamePath, Want want, bool fresh) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Resolved r = ResolveLocked(gamePath, want, fresh);
+    return r;
+  }
+
+  void NoteCreated(const std::string& path, bool isDirectory) {
+    std::string parent, name;
+    SplitParent(path, &parent, &name);
+    if (name.empty() || name == "..") return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto f = folders_.find(parent);
+    if (f == folders_.end()) return;
+    Entry entry{Folded(name), name, isDirectory};
+    auto& entries = f->second.entries;
+    auto it = std::lower_bound(entries.begin(), entries.end(), entry, EntryLess);
+    if (it != entries.end() && it->name == name) {
+      it->isDirectory = isDirectory;
+    } else {
+      entries.insert(it, entry);
+    }
+  }
+
+  void NoteRemoved(const std::string& path) {
+    std::string parent, name;
+    SplitParent(path, &parent, &name);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto f = folders_.find(parent);
+    if (f != folders_.end()) {
+      auto& entries = f->second.entries;
+      entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; }),
+                    entries.end());
+    }
+    // A removed or renamed folder takes its cached listings with it.
+    const std::string below = path + "/";
+    for (auto it = folders_.begin(); it != folders_.end();) {
+      if (it->first == path || it->first.compare(0, below.size(), below) == 0) {
+        it = folders_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void StoreListing(const std::string& key, Folder folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    folders_[key] = std::move(folder);
+  }
+
+  void Flush() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    folders_.clear();
+  }
+
+ private:
+  // Finds `name` in folder `key`: from the cache, and read again from the disk on a miss.
+  Lookup Find(const std::string& key, const std::string& name, Want want, bool fresh, std::string* found) {
+    const std::string folded = Folded(name);
+    auto f = folders_.find(key);
+    if (f != folders_.end() && !fresh) {
+      if (const Entry* e = Match(f->second, name, folded, want)) {
+        *found = e->name;
+        return Lookup::kFound;
+      }
+    }
+    Folder folder;
+    const Lookup read = ReadFolder(key, &folder);
+    if (read != Lookup::kFound) {
+      if (f != folders_.end()) folders_.erase(f);
+      return read;
+    }
+    Folder& stored = folders_[key];
+    stored = std::move(folder);
+    if (const Entry* e = Match(stored, name, folded, want)) {
+      *found = e->name;
+      return Lookup::kFound;
+    }
+    return Lookup::kNotFound;
+  }
+
+  Resolved ResolveLocked(const char* gamePath, Want want, bool fresh) {
+    Resolved r;
+    const bool absolute = IsSeparator(gamePath[0]);
+    const std::vector<std::string> parts = Components(gamePath);
+    std::string dir = absolute ? "/" : "";
+    bool onDisk = true;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      std::string comp = parts[i];
+      const bool last = i + 1 == parts.size();
+      if (comp == "..") {
+        // Only leading ".." of a relative path remain; they are taken as written.
+      } else if (onDisk) {
+        std::string found;
+        switch (Find(dir, comp, last ? want : Want::kDirectory, fresh, &found)) {
+          case Lookup::kFound:
+            comp = found;
+            break;
+          case Lookup::kUnlistable:
+            // A folder we may pass through but not list: the name is taken as written.
+            break;
+          case Lookup::kVanished:
+            // A cached parent that is gone or changed: look again from the disk.
+            if (!fresh) return ResolveLocked(gamePath, want, true);
+            onDisk = false;
+            break;
+          case Lookup::kNotFound:
+            onDisk = false;
+            break;
+        }
+      }
+      if (!onDisk) {
+        r.allFound = false;
+        if (!last) r.parentsFound = false;
+      }
+      dir = Join(dir, comp);
+    }
+    r.path = dir.empty() ? "." : dir;
+    return r;
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<std::string, Folder> folders_;
+};
+
+PathCache& Cache() {
+  static PathCache* cache = new PathCache();  // never destroyed: used until the very end
+  return *cache;
+}
+
+// Runs `op` on the resolved path. When it fails with "no such file" although the cache said
+// the path was there (something else changed the disk), the path is resolved afresh from
+// the disk and `op` runs once more on the new spelling.
+template <typename Op>
+bool Attempt(const char* gamePath, Want want, bool creates, Op op) {
+  if (gamePath == nullptr) {
+    errno = EINVAL;
+    return false;
+  }
+  const Resolved r = Cache().Resolve(gamePath, want, false);
+  errno = 0;
+  if (op(r.path)) return true;
+  const int error = errno;
+  if ((error == ENOENT || error == ENOTDIR) && (creates ? r.parentsFound : r.allFound)) {
+    const Resolved again = Cache().Resolve(gamePath, want, true);
+    if (again.path != r.path) {
+      errno = 0;
+      if (op(again.path)) return true;
+      return false;
+    }
+  }
+  errno = error;
+  return false;
+}
+
+int OpenFlags(const char* mode) {
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+    case 'r': return plus ? O_RDWR : O_RDONLY;
+    case 'w': return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a': return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default: return -1;
+  }
+}
+
+void FillInfo(const std::string& name, const struct stat& st, bool isSymlink, FileInfo* out) {
+  out->name = name;
+  out->isDirectory = S_ISDIR(st.st_mode);
+  out->isSymlink = isSymlink;
+  out->readOnly = (st.st_mode & S_IWUSR) == 0;
+  out->size = static_cast<uint64_t>(st.st_size);
+  out->lastWriteTime = static_cast<int64_t>(st.st_mtime);
 }
 
 }  // namespace
 
 std::string ResolvePath(const char* gamePath) {
   if (gamePath == nullptr) return std::string();
-  const bool absolute = gamePath[0] == '/';
-  std::vector<std::string> parts = SplitComponents(gamePath);
-  std::string out = absolute ? "" : "";
-  std::string dir = absolute ? "/" : "";
-  bool onDisk = true;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    std::string comp = parts[i];
-    if (comp == ".") continue;
-    if (onDisk && comp != "..") {
-      std::string found;
-      if (FindInFolder(dir == "/" ? "/" : dir, comp, &found)) {
-        comp = found;
-      } else {
-        onDisk = false;
-      }
-    }
-    if (dir.empty()) {
-      dir = comp;
-    } else if (dir == "/") {
-      dir = "/" + comp;
-    } else {
-      dir += "/" + comp;
-    }
-  }
-  if (dir.empty()) dir = absolute ? "/" : ".";
-  return dir;
-}
-
-FILE* OpenFile(const char* gamePath, const char* mode) {
-  if (gamePath == nullptr || mode == nullptr) return nullptr;
-  std::string path = ResolvePath(gamePath);
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
-  return std::fopen(path.c_str(), mode);
+  return Cache().Resolve(gamePath, Want::kAny, false).path;
 }
 
 int OpenDescriptor(const char* gamePath, const char* mode) {
-  if (gamePath == nullptr || mode == nullptr) return -1;
-  int flags = 0;
-  const bool plus = std::strchr(mode, '+') != nullptr;
-  switch (mode[0]) {
-    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
-    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
-    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
-    default: errno = EINVAL; return -1;
-  }
-  std::string path = ResolvePath(gamePath);
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
+  if (gamePath == nullptr || mode == nullptr) {
+    errno = EINVAL;
     return -1;
   }
+  const int flags = OpenFlags(mode);
+  if (flags < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  int fd = -1;
+  std::string opened;
+  Attempt(gamePath, Want::kFile, (flags & O_CREAT) != 0, [&](const std::string& path) {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      // Linux opens folders for reading; a folder is never the file asked for.
+      ::close(fd);
+      fd = -1;
+      errno = EISDIR;
+      return false;
+    }
+    opened = path;
+    return true;
+  });
+  if (fd >= 0 && (flags & O_CREAT) != 0) Cache().NoteCreated(opened, false);
   return fd;
 }
 
+FILE* OpenFile(const char* gamePath, const char* mode) {
+  const int fd = OpenDescriptor(gamePath, mode);
+  if (fd < 0) return nullptr;
+  FILE* file = ::fdopen(fd, mode);
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
+}
+
 bool MakeDirectory(const char* gamePath) {
-  std::string path = ResolvePath(gamePath);
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::string made;
+  const bool ok = Attempt(gamePath, Want::kDirectory, true, [&](const std::string& path) {
+    struct stat st;
+    if (::mkdir(path.c_str(), 0777) == 0) {
+      made = path;
+      return true;
+    }
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  });
+  if (!made.empty()) Cache().NoteCreated(made, true);
+  return ok;
 }
 
 bool MakeDirectories(const char* gamePath) {
   if (gamePath == nullptr) return false;
-  std::string sofar = gamePath[0] == '/' ? "/" : "";
-  for (const std::string& comp : SplitComponents(gamePath)) {
-    sofar += comp;
+  std::string sofar = IsSeparator(gamePath[0]) ? "/" : "";
+  for (const std::string& comp : Components(gamePath)) {
+    sofar = Join(sofar, comp);
+    if (comp == "..") continue;
     if (!MakeDirectory(sofar.c_str())) return false;
-    sofar += "/";
   }
   return true;
 }
 
 bool RenameFile(const char* from, const char* to) {
-  std::string a = ResolvePath(from), b = ResolvePath(to);
-  return ::rename(a.c_str(), b.c_str()) == 0;
-}
-
-bool RemoveFile(const char* gamePath) { return ::unlink(ResolvePath(gamePath).c_str()) == 0; }
-
-bool RemoveDirectory(const char* gamePath) { return ::rmdir(ResolvePath(gamePath).c_str()) == 0; }
-
-bool FileExists(const char* gamePath) {
-  struct stat st;
-  return ::stat(ResolvePath(gamePath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool DirectoryExists(const char* gamePath) {
-  struct stat st;
-  return ::stat(ResolvePath(gamePath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-static void FillInfo(const std::string& name, const struct stat& st, FileInfo* out) {
-  out->name = name;
-  out->isDirectory = S_ISDIR(st.st_mode);
-  out->readOnly = (st.st_mode & S_IWUSR) == 0;
-  out->size = static_cast<uint64_t>(st.st_size);
-  out->lastWriteTime = static_cast<int64_t>(st.st_mtime);
-}
-
-bool GetFileInfo(const char* gamePath, FileInfo* out) {
-  std::string path = ResolvePath(gamePath);
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  size_t slash = path.find_last_of('/');
-  FillInfo(slash == std::string::npos ? path : path.substr(slash + 1), st, out);
+  if (from == nullptr || to == nullptr) return false;
+  std::string source;
+  bool sourceIsDirectory = false;
+  const bool found = Attempt(from, Want::kAny, false, [&](const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    source = path;
+    sourceIsDirectory = S_ISDIR(st.st_mode);
+    return true;
+  });
+  if (!found) return false;
+  // The target is matched as what is being moved: a file never lands on a folder of a
+  // case-variant name.
+  std::string target;
+  const Want targetWant = sourceIsDirectory ? Want::kDirectory : Want::kFile;
+  const bool ok = Attempt(to, targetWant, true, [&](const std::string& path) {
+    if (::rename(source.c_str(), path.c_str()) != 0) return false;
+    target = path;
+    return true;
+  });
+  if (!ok) return false;
+  Cache().NoteRemoved(source);
+  Cache().NoteRemoved(target);  // a replaced folder's listings are stale
+  Cache().NoteCreated(target, sourceIsDirectory);
   return true;
 }
 
-bool ListDirectory(const char* gamePath, std::vector<FileInfo>* out) {
-  std::string path = ResolvePath(gamePath);
-  DIR* d = ::opendir(path.c_str());
-  if (d == nullptr) return false;
-  out->clear();
-  while (dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+bool RemoveFile(const char* gamePath) {
+  std::string removed;
+  const bool ok = Attempt(gamePath, Want::kFile, false, [&](const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return false;
+    removed = path;
+    return true;
+  });
+  if (ok) Cache().NoteRemoved(removed);
+  return ok;
+}
+
+bool RemoveDirectory(const char* gamePath) {
+  std::string removed;
+  const bool ok = Attempt(gamePath, Want::kDirectory, false, [&](const std::string& path) {
+    if (::rmdir(path.c_str()) != 0) return false;
+    removed = path;
+    return true;
+  });
+  if (ok) Cache().NoteRemoved(removed);
+  return ok;
+}
+
+bool FileExists(const char* gamePath) {
+  return Attempt(gamePath, Want::kFile, false, [](const std::string& path) {
     struct stat st;
-    std::string full = path + "/" + e->d_name;
-    if (::lstat(full.c_str(), &st) != 0) continue;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  });
+}
+
+bool DirectoryExists(const char* gamePath) {
+  return Attempt(gamePath, Want::kDirectory, false, [](const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  });
+}
+
+bool GetFileInfo(const char* gamePath, FileInfo* out) {
+  if (out == nullptr) return false;
+  return Attempt(gamePath, Want::kAny, false, [&](const std::string& path) {
+    struct stat st, lst;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const bool link = ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+    std::string parent, name;
+    SplitParent(path, &parent, &name);
+    FillInfo(name, st, link, out);
+    return true;
+  });
+}
+
+bool ListDirectory(const char* gamePath, std::vector<FileInfo>* out) {
+  if (out == nullptr) return false;
+  std::string key;
+  Folder folder;
+  const bool ok = Attempt(gamePath, Want::kDirectory, false, [&](const std::string& path) {
+    key = path == "." ? std::string() : path;
+    return ReadFolder(key, &folder) == Lookup::kFound;
+  });
+  if (!ok) return false;
+  out->clear();
+  for (const Entry& e : folder.entries) {
+    const std::string full = Join(key, e.name);
+    struct stat st, lst;
+    if (::lstat(full.c_str(), &lst) != 0) continue;
+    const bool link = S_ISLNK(lst.st_mode);
+    if (link && ::stat(full.c_str(), &st) != 0) continue;  // a link to nothing
     FileInfo info;
-    FillInfo(e->d_name, st, &info);
-    out->push_back(info);
+    FillInfo(e.name, link ? st : lst, link, &info);
+    out->push_back(std::move(info));
   }
-  ::closedir(d);
+  Cache().StoreListing(key, std::move(folder));
   return true;
 }
 
 bool MakeWritable(const char* gamePath) {
-  std::string path = ResolvePath(gamePath);
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+  return Attempt(gamePath, Want::kAny, false, [](const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+  });
 }
 
 bool IsReadWritable(const char* gamePath) {
-  std::string path = ResolvePath(gamePath);
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  if ((st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) return false;
-  return ::access(path.c_str(), R_OK | W_OK) == 0;
+  return Attempt(gamePath, Want::kAny, false, [](const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if ((st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) return false;
+    return ::access(path.c_str(), R_OK | W_OK) == 0;
+  });
 }
 
 std::string CurrentDirectory() {
@@ -220,30 +524,56 @@ std::string CurrentDirectory() {
   return buf;
 }
 
-static std::string XdgFolder(const char* var, const char* fallback) {
+bool ChangeDirectory(const char* path) {
+  if (path == nullptr) return false;
+  const std::string resolved = ResolvePath(path);
+  const bool ok = ::chdir(resolved.c_str()) == 0;
+  Cache().Flush();
+  return ok;
+}
+
+namespace {
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return home;
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  char buf[4096];
+  if (::getpwuid_r(::getuid(), &pw, buf, sizeof(buf), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return ".";
+}
+
+std::string XdgFolder(const char* var, const char* fallback) {
   const char* v = std::getenv(var);
   std::string base;
   if (v != nullptr && v[0] == '/') {
     base = v;
   } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home ? home : ".") + fallback;
+    base = HomeFolder() + fallback;
   }
   if (base.empty() || base.back() != '/') base += '/';
   return base + "vortrek/";
 }
+
+}  // namespace
 
 std::string ConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 std::string DataHome() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
 
 std::string ExecutablePath() {
   char buf[PATH_MAX + 1];
-  ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+  const ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
   if (n <= 0) return std::string();
   buf[n] = '\0';
   return buf;
 }
 
-void FlushPathCache() {}
+void FlushPathCache() { Cache().Flush(); }
+
+uint64_t PathCacheFolderReads() { return g_folderReads.load(); }
 
 }  // namespace os

@@ -1,6 +1,15 @@
 // The path layer: every file access of the game goes through here. Game paths are written
-// the Windows way ("TRACKS\OVAL\OVAL.SCN"); "\" and "/" both separate, and each component is
-// matched against the disk without regard to ASCII case.
+// the Windows way ("TRACKS\OVAL\OVAL.SCN"); "\" and "/" both separate, "." and ".." are
+// taken lexically, and each component is matched against the disk without regard to ASCII
+// case. Folder listings are cached: the cache sees what this process creates, renames and
+// deletes through this layer, and a folder is read again whenever a name is not found in
+// it, so files made by others are found too. Where names differ only by case, an exact
+// match wins, otherwise the first in byte order. A folder is never taken where a file is
+// asked for. Absolute paths ("/..." or "\...") start at the root and are matched the same
+// way below it.
+//
+// Relative paths start at the current folder (the installation). The cache keys them as
+// written, so change folders with ChangeDirectory (which flushes the cache), not chdir.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +20,8 @@
 namespace os {
 
 // Maps a game path to a disk path. Components that exist on disk take their disk spelling;
-// the rest (a file about to be created) keep the spelling given, joined with "/".
-// Absolute paths ("/...") are matched the same way below the root.
+// the rest (a file about to be created) keep the spelling given, joined with "/". Costs no
+// system call when every component is in the cache.
 std::string ResolvePath(const char* gamePath);
 
 // Opens a file (never a directory) with a C stdio mode. Returns nullptr on failure.
@@ -26,13 +35,15 @@ bool MakeDirectory(const char* gamePath);        // one level; true when it exis
 bool MakeDirectories(const char* gamePath);      // with every missing parent
 bool RenameFile(const char* from, const char* to);  // replaces an existing target
 bool RemoveFile(const char* gamePath);
-bool RemoveDirectory(const char* gamePath);
-bool FileExists(const char* gamePath);           // a regular file
+bool RemoveDirectory(const char* gamePath);      // an empty folder
+bool FileExists(const char* gamePath);           // a regular file (or a device), not a folder
 bool DirectoryExists(const char* gamePath);
 
 struct FileInfo {
   std::string name;       // the name on disk (last component)
   bool isDirectory = false;
+  bool isSymlink = false;  // a symbolic link; the other fields describe its target.
+                           // Walkers must not recurse into linked folders (loops).
   bool readOnly = false;  // the owner has no write bit
   uint64_t size = 0;
   int64_t lastWriteTime = 0;  // seconds since the epoch
@@ -40,7 +51,8 @@ struct FileInfo {
 
 bool GetFileInfo(const char* gamePath, FileInfo* out);
 
-// Lists a folder (without "." and ".."). False when it is not a readable folder.
+// Lists a folder (without "." and "..", and without links whose target is missing), read
+// afresh from the disk. False when it is not a readable folder.
 bool ListDirectory(const char* gamePath, std::vector<FileInfo>* out);
 
 // Adds the owner's write bit to a file's mode.
@@ -54,8 +66,12 @@ bool IsReadWritable(const char* gamePath);
 // "/"; empty when it cannot be read.
 std::string CurrentDirectory();
 
+// Changes the current folder and flushes the path cache.
+bool ChangeDirectory(const char* path);
+
 // Per-user folders (XDG base directories), each ending in "/": $XDG_CONFIG_HOME/vortrek/
-// and $XDG_DATA_HOME/vortrek/. Not created here.
+// and $XDG_DATA_HOME/vortrek/, by default ~/.config/vortrek/ and ~/.local/share/vortrek/.
+// A relative XDG value is ignored, as the XDG rules ask. Not created here.
 std::string ConfigHome();
 std::string DataHome();
 
@@ -64,5 +80,9 @@ std::string ExecutablePath();
 
 // Drops every cached folder listing (tests that change the disk behind the layer's back).
 void FlushPathCache();
+
+// How many times a folder listing was read from the disk since the program started; tests
+// use it to see that cached lookups cost no system call.
+uint64_t PathCacheFolderReads();
 
 }  // namespace os

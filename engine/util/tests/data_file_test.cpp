@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -254,4 +255,32 @@ TEST(DataFile, CopyFileData) {
   if (os::FileExists("/dev/full") || ::access("/dev/full", W_OK) == 0) {
     EXPECT_FALSE(CopyFileData(source.c_str(), "/dev/full"));
   }
+}
+
+// A home folder whose name holds a byte of 128 or more, a blank and a device-like "con"
+// component: per-user files are made, found and read under it unchanged.
+TEST(DataFile, PerUserFilesUnderAnOddHome) {
+  TempFolder tmp;
+  const std::string home = tmp / "H\xc3\xb6me dir/con";
+  ScopedEnv homeEnv("HOME", home.c_str());
+  ScopedEnv dataEnv("XDG_DATA_HOME", nullptr);
+  ScopedEnv configEnv("XDG_CONFIG_HOME", nullptr);
+  ASSERT_EQ(os::DataHome(), home + "/.local/share/vortrek/");
+  ASSERT_TRUE(os::MakeDirectories((os::DataHome() + "Profiles\\Ann Lee").c_str()));
+  const std::string name = os::DataHome() + "PROFILES\\Ann Lee\\Ann Lee.PLR";
+  {
+    DataFile f;
+    ASSERT_TRUE(f.OpenWrite(name.c_str(), DataFile::kGzipBest, true, true));
+    EXPECT_TRUE(f.Printf("[DRIVER]\nName=\"%s\"\n", "Ann Lee"));
+  }
+  EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/vortrek/Profiles/Ann Lee/Ann Lee.PLR"));
+  EXPECT_EQ(ReadLines(name), (std::vector<std::string>{"[DRIVER]\n", "Name=\"Ann Lee\"\n"}));
+  const std::string config = os::ConfigHome() + "Config.ini";
+  ASSERT_TRUE(os::MakeDirectories(os::ConfigHome().c_str()));
+  {
+    DataFile f;
+    ASSERT_TRUE(f.OpenWrite(config.c_str(), DataFile::kPlain, true, true));
+    EXPECT_TRUE(f.WriteString("VERSION=1.006"));
+  }
+  EXPECT_EQ(ReadRaw(home + "/.config/vortrek/Config.ini"), "VERSION=1.006");
 }
