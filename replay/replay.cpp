@@ -14,3 +14,6 @@ void Replay::Exit() {}
 void Replay::FrameStart() {}
 void Replay::AfterReceive() {}
 void Replay::FrameEnd() {}
+void Replay::GetRecordedKeys(uint8_t keys[256]) const {
+  for (int i = 0; i < 256; ++i) keys[i] = 0;
+}

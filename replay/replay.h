@@ -3,6 +3,8 @@
 // recorder here.
 #pragma once
 
+#include <cstdint>
+
 class Replay {
  public:
   void Setup();
@@ -13,6 +15,11 @@ class Replay {
   void FrameStart();
   void AfterReceive();
   void FrameEnd();
+
+  // Player input played back from a replay: while true, HWInput takes the keyboard state
+  // from the recording (256 bytes, 0x80 = down). The least form never plays back.
+  bool IsPlayingBackInput() const { return false; }
+  void GetRecordedKeys(uint8_t keys[256]) const;
 };
 
 Replay& GetReplay();

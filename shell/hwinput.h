@@ -1,18 +1,122 @@
-// HWInput: keyboard, mouse and game controllers, and the game's controls.
-// Least form: no devices yet (Enter always goes on); the shell's input issue puts the real
-// HWInput here.
+// HWInput: the hardware-input manager. It owns the keyboard and up to three game
+// controllers, reads them once a frame into key states, key events and input elements,
+// and turns the 60 control bindings of the player profile into pressed flags, values and
+// the driving inputs.
+// Collaborators: the input layer (platform/input), PlayerFile (bindings and axis
+// settings), Game (phase), Replay (recorded keys), auto-launch and the game clock through
+// HWInputSources.
 #pragma once
+
+#include <cstdint>
+
+#include "shell/controls.h"
+#include "shell/input_devices.h"
+#include "shell/input_elements.h"
+#include "shell/key_names.h"
+
+// Where HWInput takes what other managers know. A null entry reads as "no" (or 0).
+struct HWInputSources {
+  double (*now)() = nullptr;                         // the game clock, seconds
+  double (*frameStep)() = nullptr;                   // this frame's time step, seconds
+  bool (*playingBackInput)() = nullptr;              // recorded player input is played
+  void (*recordedKeys)(uint8_t keys[kNumScanCodes]) = nullptr;  // this frame's recording
+  bool (*autoLaunchActive)() = nullptr;              // an auto-launched session runs
+  bool (*autoLaunchLocalModeActive)() = nullptr;     // ... and it is a quick race or replay
+  int (*gamePhase)() = nullptr;                      // the lifecycle phase (5 frame loop)
+};
+
+// The wiring of a running game.
+HWInputSources DefaultHWInputSources();
+
+// Calls out to the force-feedback and head-tracker modules; unset entries do nothing.
+struct HWInputHooks {
+  void (*startForceFeedback)() = nullptr;
+  void (*stopForceFeedback)() = nullptr;
+  void (*openHeadTracker)() = nullptr;
+  void (*closeHeadTracker)() = nullptr;
+};
 
 class HWInput {
  public:
-  // 0 = go on, non-zero stops Game::Enter.
+  HWInput();
+
+  // --- Lifecycle ----------------------------------------------------------------------
+  // Fills the control names and opens the head tracker when the profile asks; 0.
   int Enter();
-  void Setup();
+  // Starts the input layer, creates the keyboard and the controllers and applies every
+  // binding. Device failures leave the device absent; -1 only when the layer cannot start.
+  int Setup();
+  // Applies the profile's axis settings, the controls' repeat modes and the key table.
   void Init();
+  // Clears the key states, starts force feedback when the profile enables it and notes
+  // whether gear controls are bound.
   void Restart();
+  // Once a frame: Poll with the frame's time step, then every control.
   void Update();
+  // Releases the devices of this pass (the input layer keeps running).
   void Post();
+  // Releases everything and stops the input layer.
   void Exit();
+  // Post, Setup, Init and Restart in a row (the options screens apply new settings).
+  void Reset();
+
+  // Reads the keyboard and every readable controller into states and elements. Loops that
+  // run without the message pump call it directly.
+  void Poll(double dt);
+
+  // --- Controls -----------------------------------------------------------------------
+  void UpdateControls();
+  // Binds one control from its profile record with the given key repeat mode.
+  void ApplyBinding(int control, int mode);
+  void ApplyAllBindings();
+  void InitKeyTable();
+  DrivingInputs GetDrivingControls(double dt);
+  void GetDrivingControls(double dt, float* steering, float* throttle, float* brake,
+                          float* handbrake, float* clutch, int* gear);
+  // "" before Enter named the controls; nullptr for 60 and above.
+  const char* GetControlName(int index) const;
+  const ControlBinding& GetBinding(int control) const { return bindings_[control]; }
+  bool IsControlPressed(int control) const;
+  float GetControlValue(int control) const;
+
+  // --- Binding screen -----------------------------------------------------------------
+  // The controller input the player is moving (see DetectInputElement); writes the
+  // profile's axis centre for an axis it detects.
+  bool DetectElement(char nameOut[kInputElementNameSize], int* idOut, bool resetReference);
+  // An element first, else this frame's first key event.
+  bool DetectBinding(char nameOut[kKeyNameSize], BindingSource* sourceOut, bool resetReference);
+  bool FirstKeyEvent(char nameOut[kKeyNameSize], int* scanCodeOut) const;
+
+  // --- Devices ------------------------------------------------------------------------
+  KeyboardDevice& GetKeyboard() { return keyboard_; }
+  const KeyboardDevice& GetKeyboard() const { return keyboard_; }
+  JoystickDevice& GetJoystick(int index) { return joysticks_[index]; }
+  int GetJoystickCount() const { return joystickCount_; }
+  // The window procedure reports keyboard focus changes; unfocused, the keys keep their
+  // states and queue nothing.
+  void SetKeyboardFocus(bool focused) { keyboardFocus_ = focused; }
+  bool HasKeyboardFocus() const { return keyboardFocus_; }
+
+  void SetSources(const HWInputSources& sources) { sources_ = sources; }
+  void SetHooks(const HWInputHooks& hooks) { hooks_ = hooks; }
+
+ private:
+  double Now() const;
+  // True while an auto-launched quick race or replay runs in the frame loop.
+  bool LocalModeLocked() const;
+  void ReleaseJoysticks();
+
+  KeyboardDevice keyboard_;
+  int joystickCount_ = 0;
+  JoystickDevice joysticks_[kMaxJoysticks];
+  double lastReacquire_ = -1e9;  // the shared time of the last controller reopen attempt
+  bool forceFeedbackRunning_ = false;
+  ControlBinding bindings_[kNumControls];
+  const char* controlNames_[kNumControls];
+  DrivingControls driving_;
+  bool keyboardFocus_ = true;
+  HWInputSources sources_;
+  HWInputHooks hooks_;
 };
 
 HWInput& GetHWInput();
