@@ -1,9 +1,11 @@
 #include "engine/util/data_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -251,10 +253,21 @@ TEST(DataFile, CopyFileData) {
   EXPECT_EQ(ReadRaw(tmp / "copy.bin"), bytes);
   EXPECT_FALSE(CopyFileData((tmp / "missing").c_str(), (tmp / "copy2.bin").c_str()));
   EXPECT_FALSE(CopyFileData(source.c_str(), (tmp / "no/such/folder/copy.bin").c_str()));
-  // A full disk: every write to /dev/full fails.
-  if (os::FileExists("/dev/full") || ::access("/dev/full", W_OK) == 0) {
+  // A full disk: every write to /dev/full fails, but only the close reports it.
+  if (::access("/dev/full", W_OK) == 0) {
     EXPECT_FALSE(CopyFileData(source.c_str(), "/dev/full"));
   }
+  // A file-size limit below the source's size: the writes come up short.
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool copied = CopyFileData(source.c_str(), (tmp / "limited.bin").c_str());
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(copied);
 }
 
 // A home folder whose name holds a byte of 128 or more, a blank and a device-like "con"
