@@ -162,7 +162,7 @@ class PathCache {
   void NoteCreated(const std::string& path, bool isDirectory) {
     std::string parent, name;
     SplitParent(path, &parent, &name);
-    if (name.empty() || name == "..") return;
+    if (name.empty() || name == "." || name == "..") return;
     std::lock_guard<std::mutex> lock(mutex_);
     auto f = folders_.find(parent);
     if (f == folders_.end()) return;
