@@ -25,6 +25,7 @@
 #include "replay/replay.h"
 #include "replay/shared_telemetry.h"
 #include "shell/config.h"
+#include "shell/game_database.h"
 #include "shell/hwinput.h"
 #include "shell/osman.h"
 #include "shell/quit_request.h"
@@ -273,10 +274,6 @@ void LoadDictionary() {}
 
 // Least form until the random numbers land: nothing to seed yet.
 void SeedRandom() {}
-
-// Least form until the record tree lands: the game database (Config SEASONDIR joined with
-// GAME_DATABASE) and the "*.rcd" and "*.pit" files of SEASONDIR are not read yet.
-void LoadGameDatabase() {}
 
 }  // namespace
 

@@ -1,0 +1,81 @@
+// The season folder: game.gdb with the season's one race on the demo oval, driver records
+// ("*.rcd", one file per team folder) and the pit crews ("*.pit"), in the record syntax.
+#include <string>
+
+#include "tools/gen/gen_registry.h"
+
+namespace {
+
+struct DemoDriver {
+  const char* name;
+  int speed, aggression, concentration, fitness;
+};
+
+constexpr DemoDriver kDrivers[] = {
+    {"Casey Marlow", 92, 55, 88, 90},   {"Dale Renfro", 89, 70, 84, 86},
+    {"Jody Keller", 87, 40, 91, 88},    {"Tomas Brandt", 85, 65, 80, 84},
+    {"Ray Okafor", 84, 50, 86, 89},     {"Lenny Voss", 82, 75, 78, 80},
+    {"Mika Sorensen", 81, 45, 83, 85},  {"Wes Callahan", 79, 60, 79, 82},
+    {"Ana Ferreira", 78, 52, 82, 87},   {"Jules Moreau", 76, 58, 77, 81},
+};
+
+std::string DriverRecord(const DemoDriver& d) {
+  return std::string(d.name) + "\n{\n" +
+         "  Speed=" + std::to_string(d.speed) + "\n" +
+         "  Aggression=" + std::to_string(d.aggression) + "\n" +
+         "  Concentration=" + std::to_string(d.concentration) + "\n" +
+         "  Fitness=" + std::to_string(d.fitness) + "\n" +
+         "  Intimidation=50\n  Status=50\n  Courtesy=60\n  Crash=5\n  CompletedLaps%=95\n}\n";
+}
+
+bool WriteSeason(GenContext& ctx) {
+  const std::string gdb =
+      "// Vortrek demo season: one race on the demo oval.\n"
+      "DefaultScoring\n"
+      "{\n"
+      "  FormationSpeedMPH=80\n"
+      "  RacePitMPH=55\n"
+      "  NormalPitMPH=55\n"
+      "  RaceLaps=20\n"
+      "}\n"
+      "RaceOrder\n"
+      "{\n"
+      "  Oval=1\n"
+      "}\n"
+      "SeasonRaces\n"
+      "{\n"
+      "  Oval\n"
+      "  {\n"
+      "    EventName=Vortrek Demo 200\n"
+      "    Location=Harbor Falls\n"
+      "    TrackName=Demo Oval\n"
+      "    VenueName=Harbor Falls Speedway\n"
+      "    Track Type=Speedway\n"
+      "    SettingsFolder=Oval\n"
+      "    Average Day Temp=78\n"
+      "    Average Rain=0.2\n"
+      "    RestrictorPlate=0\n"
+      "  }\n"
+      "}\n";
+  if (!GenWriteFile(ctx.Path("Season04/game.gdb"), gdb)) return false;
+
+  // Two team folders, so the season scan merges files from subfolders too.
+  std::string teamA, teamB;
+  for (size_t i = 0; i < sizeof(kDrivers) / sizeof(kDrivers[0]); ++i) {
+    (i % 2 == 0 ? teamA : teamB) += DriverRecord(kDrivers[i]);
+  }
+  if (!GenWriteFile(ctx.Path("Season04/Teams/Apex/Apex.rcd"), teamA)) return false;
+  if (!GenWriteFile(ctx.Path("Season04/Teams/Bolt/Bolt.rcd"), teamB)) return false;
+
+  const std::string pit =
+      "PitCrews\n"
+      "{\n"
+      "  Apex\n  {\n    TireChangeTime=13.5\n    FuelTime=11.0\n  }\n"
+      "  Bolt\n  {\n    TireChangeTime=14.0\n    FuelTime=11.5\n  }\n"
+      "}\n";
+  return GenWriteFile(ctx.Path("Season04/Demo.pit"), pit);
+}
+
+}  // namespace
+
+VORTREK_GEN_STEP("season", 20, WriteSeason);
