@@ -110,7 +110,7 @@ void DirList::ScanFolder(const char* pattern, bool recurse, const std::string& d
 
   if (recurse) {
     for (const os::FileInfo& info : listing) {
-      if (!info.isDirectory) continue;  // symbolic links to folders are not followed
+      if (!info.isDirectory || info.isSymlink) continue;  // linked folders are not followed
       ScanFolder(pattern, true, info.name, false, hereOnDisk);
     }
   }
@@ -129,22 +129,12 @@ void DirList::ScanFolder(const char* pattern, bool recurse, const std::string& d
   for (const os::FileInfo& info : listing) {
     if (info.isDirectory) continue;
     if (!WildcardMatch(pattern, info.name.c_str())) continue;
+    // Links are listed with what they point at (the path layer reports the target).
     Entry e;
     e.data.fileName = info.name;
-    e.data.isDirectory = false;
-    // A symbolic link is listed with what it points at; one that points at a folder is skipped.
-    os::FileInfo target;
-    const std::string full = hereOnDisk + "/" + info.name;
-    if (os::GetFileInfo(full.c_str(), &target)) {
-      if (target.isDirectory) continue;
-      e.data.size = target.size;
-      e.data.lastWriteTime = target.lastWriteTime;
-      e.data.readOnly = target.readOnly;
-    } else {
-      e.data.size = info.size;
-      e.data.lastWriteTime = info.lastWriteTime;
-      e.data.readOnly = info.readOnly;
-    }
+    e.data.size = info.size;
+    e.data.lastWriteTime = info.lastWriteTime;
+    e.data.readOnly = info.readOnly;
     e.directory = text;
     entries_.push_back(std::move(e));
   }
