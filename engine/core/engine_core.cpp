@@ -21,6 +21,10 @@ struct SearchPathEntry {
   std::string diskName;  // as given: what the path layer resolves
   // The folder's cached listing; null until the first lookup after a flush.
   const FolderListing* listing = nullptr;
+  // The listing of the sub-folder named by the last lookup with a folder part: loaders ask
+  // for many names in the same folder in a row.
+  std::string lastSubFolder;
+  const FolderListing* lastSubListing = nullptr;
 };
 
 // Engine-wide state, one per process, built on first use.
@@ -53,7 +57,11 @@ EngineState& State() {
 
 void FlushListings(EngineState& s) {
   s.listings.Flush();
-  for (SearchPathEntry& e : s.searchPaths) e.listing = nullptr;
+  for (SearchPathEntry& e : s.searchPaths) {
+    e.listing = nullptr;
+    e.lastSubFolder.clear();
+    e.lastSubListing = nullptr;
+  }
 }
 
 void CloseAllArchives(EngineState& s) {
@@ -333,7 +341,11 @@ bool EngineCore::FindResource(const char* name, ResourceLocation* out) {
         if (e.listing == nullptr) e.listing = s.listings.Get(e.diskName);
         listing = e.listing;
       } else {
-        listing = s.listings.Get(e.diskName + "\\" + folder);
+        if (e.lastSubListing == nullptr || e.lastSubFolder != folder) {
+          e.lastSubListing = s.listings.Get(e.diskName + "\\" + folder);
+          e.lastSubFolder = folder;
+        }
+        listing = e.lastSubListing;
       }
       if (listing->HasFile(upperLeaf)) {
         if (out != nullptr) {
