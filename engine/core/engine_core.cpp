@@ -10,6 +10,7 @@
 #include "engine/archive/mas_archive.h"
 #include "engine/core/engine_names.h"
 #include "engine/core/folder_listing_cache.h"
+#include "engine/timer/processor.h"
 #include "engine/util/safe_snprintf.h"
 #include "platform/os/os_path.h"
 
@@ -383,6 +384,17 @@ void EngineCore::FlushFileCache() { FlushListings(State()); }
 
 void EngineCore::SetTextureMemoryLoader(TextureMemoryLoader* loader) { State().textureLoader = loader; }
 TextureMemoryLoader* EngineCore::GetTextureMemoryLoader() { return State().textureLoader; }
+
+// ------------------------------------------------------------------ processor
+
+const ProcessorInfo& EngineCore::Processor() {
+  static const ProcessorInfo info = [] {
+    ProcessorInfo found;
+    IdentifyProcessor(found);
+    return found;
+  }();
+  return info;
+}
 
 // ------------------------------------------------------------------ scenes
 

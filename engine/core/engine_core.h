@@ -17,6 +17,7 @@
 class MasArchive;
 class Scene;
 class TextureMemoryLoader;
+struct ProcessorInfo;
 
 // Where a resource was found: a file on disk (its game path, as written or under a search
 // path) or an entry of an open archive (the archive is left positioned at the entry).
@@ -112,6 +113,11 @@ class EngineCore {
   // the engine runs without a device.
   static void SetTextureMemoryLoader(TextureMemoryLoader* loader);
   static TextureMemoryLoader* GetTextureMemoryLoader();
+
+  // ---------------------------------------------------------------- processor
+  // The processor's vendor, model and clock, identified once per process on first request
+  // (measuring the clock takes a quarter of a second, which no caller should pay twice).
+  static const ProcessorInfo& Processor();
 
   // ---------------------------------------------------------------- scenes
   static void LinkScene(Scene* scene);    // appended at the end

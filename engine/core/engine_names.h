@@ -5,12 +5,11 @@
 
 #include <string>
 
+#include "engine/util/ascii.h"
+
 inline std::string EngineUpper(const char* text) {
   std::string out(text != nullptr ? text : "");
-  for (char& c : out) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z') c = static_cast<char>(u - ('a' - 'A'));
-  }
+  for (char& c : out) c = AsciiUpper(c);
   return out;
 }
 
