@@ -14,7 +14,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const int lineSize = data[0] % 64 == 0 ? LineParser::kLineSize : data[0] % 64;
-  static const std::string path = "/tmp/fuzz_data_file_" + std::to_string(::getpid()) + ".bin";
+  // One scratch file per process, removed when the fuzzer exits.
+  static const struct Scratch {
+    std::string path = "/tmp/fuzz_data_file_" + std::to_string(::getpid()) + ".bin";
+    ~Scratch() { std::remove(path.c_str()); }
+  } scratch;
+  const std::string& path = scratch.path;
   FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return 0;
   std::fwrite(data + 1, 1, size - 1, out);
