@@ -1,0 +1,126 @@
+// The quit request from signals: the first quit signal only asks, a second one ends the
+// process, and a signal ignored at start stays ignored. Each case runs in a child process,
+// since the handlers change the process's signal actions.
+#include "shell/quit_request.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/game.h"
+
+namespace {
+
+// Waits up to `seconds` for the child; returns its wait status, or -1 when it did not end
+// (it is killed then).
+int WaitForChild(pid_t child, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return -1;
+}
+
+// Runs `body` in a child process with the handlers installed; the child exits with the
+// body's result.
+int RunInChild(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::_exit(body());
+  }
+  return WaitForChild(child, 10.0);
+}
+
+TEST(QuitRequest, SignalsAskOnceThenEndTheProcess) {
+  const struct {
+    const char* name;
+    int ignoredAtStart;  // 0: none
+    std::vector<int> signals;
+    bool requested;  // the child lives on; the request is set
+    int killedBy;    // else: the child ends by this signal
+  } kCases[] = {
+      {"SIGINT asks", 0, {SIGINT}, true, 0},
+      {"SIGTERM asks", 0, {SIGTERM}, true, 0},
+      {"SIGHUP asks", 0, {SIGHUP}, true, 0},
+      {"a second SIGTERM ends the process", 0, {SIGTERM, SIGTERM}, false, SIGTERM},
+      {"any second quit signal ends it", 0, {SIGHUP, SIGINT}, false, SIGINT},
+      {"SIGHUP ignored at start (nohup) stays ignored", SIGHUP, {SIGHUP}, false, 0},
+      {"an ignored SIGHUP does not count as the first signal", SIGHUP, {SIGHUP, SIGTERM}, true, 0},
+  };
+  for (const auto& c : kCases) {
+    const int status = RunInChild([&c] {
+      if (c.ignoredAtStart != 0) ::signal(c.ignoredAtStart, SIG_IGN);
+      InstallQuitSignalHandlers();
+      for (int sig : c.signals) ::raise(sig);
+      return IsQuitRequested() ? 10 : 20;
+    });
+    if (c.killedBy != 0) {
+      EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.killedBy) << c.name;
+    } else {
+      ASSERT_TRUE(status != -1 && WIFEXITED(status)) << c.name;
+      EXPECT_EQ(WEXITSTATUS(status), c.requested ? 10 : 20) << c.name;
+    }
+  }
+}
+
+// Reads one byte from `fd`, waiting at most `ms`; 0 when none came.
+char ReadByte(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, ms) != 1) return 0;
+  char c = 0;
+  return ::read(fd, &c, 1) == 1 ? c : 0;
+}
+
+TEST(QuitRequest, SecondSigtermEndsAGameStuckInAPhase) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    const int out = pipeFds[1];
+    // A scene load that never ends: it notices the request but cannot act on it.
+    struct StuckInit : GameStepRunner {
+      int out = -1;
+      int Run(Game&, const GameStep& step) override {
+        if (std::string(step.name) != "VidMan::Init") return 0;
+        (void)!::write(out, "h", 1);
+        while (!IsQuitRequested()) ::usleep(1000);
+        (void)!::write(out, "q", 1);
+        for (;;) ::pause();
+      }
+    } runner;
+    runner.out = out;
+    InstallQuitSignalHandlers();
+    Game game;
+    game.SetStepRunner(&runner);
+    RunGamePhases(game);
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  ASSERT_EQ(ReadByte(pipeFds[0], 10000), 'h') << "the child never reached Init";
+  ::kill(child, SIGTERM);
+  EXPECT_EQ(ReadByte(pipeFds[0], 10000), 'q') << "the first SIGTERM set no request";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the first SIGTERM ended the process";
+  ::kill(child, SIGTERM);
+  status = WaitForChild(child, 5.0);
+  EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  ::close(pipeFds[0]);
+}
+
+}  // namespace

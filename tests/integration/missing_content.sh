@@ -1,0 +1,25 @@
+# An installation without scene files, or without vehicle files, fails the start: the
+# trace says why, Exit still runs and the game ends with status 0.
+. "$(dirname "$0")/lib.sh"
+
+check_start_fails() {  # pattern of the files to remove, expected trace line
+  rm -rf "$WORK/case"
+  cp -r "$DEMO" "$WORK/case"
+  (
+    cd "$WORK/case"
+    find . -iname "$1" -delete
+    rc=0
+    timeout -s KILL 30 "$GAME" trace=2 skipoptions >/dev/null 2>&1 || rc=$?
+    [ "$rc" = 0 ] || fail "$1 removed: exit status $rc"
+    log=$(find . "$HOME" -name trace.txt | head -n 1)
+    [ -n "$log" ] || fail "$1 removed: no trace.txt written"
+    grep -qF "$2" "$log" || fail "$1 removed: no '$2' line"
+    phases=$(grep -o 'Entered Game::[A-Za-z]*()' "$log" | tr '\n' ' ')
+    [ "$phases" = "Entered Game::Enter() Entered Game::Exit() " ] || fail "$1 removed: phases $phases"
+    rm -f "$log"
+  )
+}
+
+check_start_fails '*.scn' "No scene files found"
+check_start_fails '*.veh' "No vehicle files found"
+echo OK
