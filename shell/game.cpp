@@ -1,7 +1,6 @@
 // The Game lifecycle: the phase tables, the frame loop and Game's own start and stop.
 #include "shell/game.h"
 
-#include <cstdio>
 #include <type_traits>
 
 #include "ai/ai_db.h"
@@ -10,6 +9,7 @@
 #include "audio/commentary.h"
 #include "audio/sound.h"
 #include "dynamics/tire_manager.h"
+#include "engine/util/file_names.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
 #include "platform/os/os_path.h"
@@ -248,27 +248,6 @@ constexpr uint8_t kBuildIdStartWeight = 123;
 // Longest own-file name taken; a longer one leaves the build identity unknown.
 constexpr size_t kMaxOwnFileName = 512;
 
-// Least form of the engine library's file checksum, until engine/util/file_names.h
-// lands: sum += byte x weight (32 bits, wrapping), then weight = (weight + 1) mod modulus;
-// a modulus of 0 counts as 1. False when the file cannot be opened.
-bool OwnFileChecksum(const char* path, uint8_t modulus, uint8_t weight, uint32_t* sum) {
-  *sum = 0;
-  FILE* file = os::OpenFile(path, "rb");
-  if (file == nullptr) return false;
-  const unsigned mod = modulus == 0 ? 1 : modulus;
-  unsigned k = weight;
-  unsigned char buffer[65536];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    for (size_t i = 0; i < got; ++i) {
-      *sum += static_cast<uint32_t>(buffer[i]) * k;
-      k = (k + 1) % mod;
-    }
-  }
-  std::fclose(file);
-  return true;
-}
-
 // Least form until the dictionary lands: GAME.DIC from Config OPTIONSDIR is not read yet.
 void LoadDictionary() {}
 
@@ -388,7 +367,7 @@ int Game::Start() {
   const std::string ownFile = os::ExecutablePath();
   if (!ownFile.empty() && ownFile.size() <= kMaxOwnFileName) {
     uint32_t sum = 0;
-    if (OwnFileChecksum(ownFile.c_str(), kBuildIdModulus, kBuildIdStartWeight, &sum)) {
+    if (FileChecksum(ownFile.c_str(), kBuildIdModulus, kBuildIdStartWeight, &sum)) {
       buildId_ = static_cast<int32_t>(sum);
     }
   }
