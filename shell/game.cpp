@@ -49,14 +49,24 @@ int StepResult(Call call) {
 }
 
 // A step that calls Method of the global Manager ("DynMan::Init" calls GetDynMan().Init()).
-#define MANAGER_STEP(Manager, Method, stop)                                            \
-  GameStep {                                                                           \
-    #Manager "::" #Method, [](Game&) { return StepResult([] { return Get##Manager().Method(); }); }, \
-        stop                                                                           \
+#define MANAGER_STEP(Manager, Method, stop)                                 \
+  GameStep {                                                                \
+    #Manager "::" #Method,                                                  \
+        [](Game&) { return StepResult([] { return Get##Manager().Method(); }); }, stop \
   }
 
 constexpr bool kStop = true;
 constexpr bool kGoOn = false;
+
+int ProcessFirstRaceEvents(Game&) {
+  GetFirstRaceEventQueue().ProcessAll();
+  return 0;
+}
+
+int ProcessSecondRaceEvents(Game&) {
+  GetSecondRaceEventQueue().ProcessAll();
+  return 0;
+}
 
 int SelectConfiguredDriver(Game&) { return GetVidMan().SelectDriver(GetConfig().GetVideoDriver()); }
 
@@ -169,7 +179,7 @@ const GameStep kFrameSimulationSteps[] = {
     MANAGER_STEP(Replay, FrameStart, kGoOn),
     MANAGER_STEP(NetComm, ReceiveMessages, kGoOn),
     MANAGER_STEP(Replay, AfterReceive, kGoOn),
-    {"EventQueue::ProcessAll(first)", [](Game&) { GetFirstRaceEventQueue().ProcessAll(); return 0; }, kGoOn},
+    {"EventQueue::ProcessAll(first)", ProcessFirstRaceEvents, kGoOn},
     MANAGER_STEP(PitMan, Update, kGoOn),
     MANAGER_STEP(AIDatabase, Update, kGoOn),
     MANAGER_STEP(Steward, Update, kGoOn),
@@ -179,7 +189,7 @@ const GameStep kFrameSimulationSteps[] = {
     MANAGER_STEP(NetComm, Update, kGoOn),
     MANAGER_STEP(NetComm, SendMessages, kGoOn),
     MANAGER_STEP(Replay, FrameEnd, kGoOn),
-    {"EventQueue::ProcessAll(second)", [](Game&) { GetSecondRaceEventQueue().ProcessAll(); return 0; }, kGoOn},
+    {"EventQueue::ProcessAll(second)", ProcessSecondRaceEvents, kGoOn},
 };
 
 const GameStep kFramePresentationSteps[] = {
