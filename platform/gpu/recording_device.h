@@ -63,11 +63,19 @@ class CallLog {
   void Fail(Op op, Result code, int count = 1);
   void StopFailing(Op op) { failures_.erase(op); }
 
+  // Off, calls are no longer kept (a long-running user such as the dedicated server);
+  // injected failures still apply.
+  void SetKeeping(bool keep) { keeping_ = keep; }
+  bool Keeping() const { return keeping_; }
+
   // Used by the back end.
   Result TakeFailure(Op op);
-  void Add(RecordedCall call) { calls_.push_back(std::move(call)); }
+  void Add(RecordedCall call) {
+    if (keeping_) calls_.push_back(std::move(call));
+  }
 
  private:
+  bool keeping_ = true;
   std::vector<RecordedCall> calls_;
   std::map<Op, std::pair<Result, int>> failures_;
 };
