@@ -119,6 +119,33 @@ class EngineCore {
   // (measuring the clock takes a quarter of a second, which no caller should pay twice).
   static const ProcessorInfo& Processor();
 
+  // ---------------------------------------------------------------- display adapters and modes
+  // (engine_core_display.cpp) The machine's adapters with their mode lists, the choice of a
+  // mode, and thin wrappers of the graphics device's present and gamma. Gamma ramps are
+  // 768 entries: 256 red, then 256 green, then 256 blue.
+  // Lists every adapter with its modes; returns the count (0: none). `value` is passed on.
+  static int BuildAdapterList(int value);
+  static void DestroyAdapterList();
+  // Null when `index` is negative or not below the count.
+  static class DisplayAdapter* GetAdapter(int index);
+  static int AdapterCount();
+  static int AdapterInUse();
+  // Makes the device for a listed mode of an adapter: 0, or -1 (no such adapter or mode,
+  // or the device could not be made). `windowFlags` are the device's request flags.
+  static int SelectDisplayMode(int adapter, int width, int height, int format, int refresh,
+                               uint32_t windowFlags, int matchRefresh);
+  // 0 presented, -2 the lost device was rebuilt (nothing shown), -1 it could not be.
+  static int PresentFrame(uint32_t flags);
+  // 0, or the device's ramp-lock word (non-zero: nothing sent).
+  static int SetGammaRamp(const uint16_t* ramp);
+  // Fades from one ramp to another over `seconds`: stepped by each present, or at once
+  // and before returning when `wait` is non-zero.
+  static void StartGammaFade(const uint16_t* from, const uint16_t* to, float seconds, int wait);
+  static void ReleaseDevice();
+  // While on, a stage fed by a movie pulls the movie's next frame when it is bound.
+  static void SetMovieTextureUpdate(int flag);
+  static bool MovieTextureUpdate();
+
   // ---------------------------------------------------------------- scenes
   static void LinkScene(Scene* scene);    // appended at the end
   static void UnlinkScene(Scene* scene);  // the head moves on when the head is unlinked

@@ -1,0 +1,126 @@
+// Material render flags, the vertex-stream binding, depth writing, view clears and the
+// scene bracket, each sent only where the device's value changes.
+#include <utility>
+#include <vector>
+
+#include "engine/gfx/device/graphics_device.h"
+
+using gpu::RenderState;
+
+namespace {
+using StateList = std::vector<std::pair<RenderState, uint32_t>>;
+}
+
+// Collects SRCBLEND and DESTBLEND for the halves of `pair` that differ from the current
+// pair, and makes it current.
+void GraphicsDevice::SetBlendPair(uint32_t pair, StateList* list) {
+  if ((pair & 0xFFFF) != (blendPair_ & 0xFFFF)) list->emplace_back(RenderState::kSrcBlend, pair & 0xFFFF);
+  if ((pair >> 16) != (blendPair_ >> 16)) list->emplace_back(RenderState::kDstBlend, pair >> 16);
+  blendPair_ = pair;
+}
+
+void GraphicsDevice::ApplyRenderFlags(uint32_t flags, uint32_t blendPair, uint32_t alphaRef) {
+  using namespace render_flags;
+  StateList list;
+  if (flags != lastFlags_) {
+    const uint32_t changed = flags ^ lastFlags_;
+    const uint32_t newlySet = flags & ~lastFlags_;
+    const uint32_t cleared = lastFlags_ & ~flags;
+    if (changed & kTwoSided) {
+      const uint32_t cull = (flags & kTwoSided) ? gpu::kCullNone : cullMode_;
+      list.emplace_back(RenderState::kCullMode, cull);
+      deviceCull_ = cull;
+    }
+    if (changed & kSpecular) list.emplace_back(RenderState::kSpecular, (flags & kSpecular) ? 1 : 0);
+    if (changed & kAlphaBlend) {
+      if (flags & kAlphaBlend) {
+        list.emplace_back(RenderState::kBlend, 1);
+        blendOn_ = true;
+        if (blendPair != blendPair_) SetBlendPair(blendPair, &list);
+      } else if (flags & kAdditive) {
+        // Alpha blending ends but additive blending goes on: keep blending, add.
+        SetBlendPair(blend_pair::kOneOne, &list);
+      } else {
+        list.emplace_back(RenderState::kBlend, 0);
+        blendOn_ = false;
+        SetBlendPair(blend_pair::kOneZero, &list);
+      }
+    }
+    if (newlySet & kAdditive) {
+      if (!blendOn_) list.emplace_back(RenderState::kBlend, 1);
+      blendOn_ = true;
+      SetBlendPair(blend_pair::kOneOne, &list);
+    } else if ((cleared & kAdditive) && !(flags & kAlphaBlend)) {
+      // Additive blending ends with no alpha blending asked for: blending goes off.
+      if (blendOn_) list.emplace_back(RenderState::kBlend, 0);
+      blendOn_ = false;
+      SetBlendPair(blend_pair::kOneZero, &list);
+    }
+    if (newlySet & (kFlat | kFlat2)) list.emplace_back(RenderState::kShadeMode, gpu::kShadeFlat);
+    if (newlySet & kGouraud) list.emplace_back(RenderState::kShadeMode, gpu::kShadeGouraud);
+    if (changed & kAlphaTest) list.emplace_back(RenderState::kAlphaTest, (flags & kAlphaTest) ? 1 : 0);
+  }
+  if ((flags & kAlphaBlend) && blendPair != blendPair_) SetBlendPair(blendPair, &list);
+  if ((flags & kAlphaTest) && alphaRef != alphaRef_) {
+    list.emplace_back(RenderState::kAlphaRef, alphaRef);
+    alphaRef_ = alphaRef;
+  }
+  for (const auto& [state, value] : list) SendRenderState(state, value);
+  lastFlags_ = flags;
+}
+
+void GraphicsDevice::SetViewCullMode(bool mirrored) {
+  cullMode_ = mirrored ? gpu::kCullCounterClockwise : gpu::kCullClockwise;
+  // While a two-sided material is in force culling stays off; clearing its flag restores
+  // the views' mode.
+  if (lastFlags_ & render_flags::kTwoSided) return;
+  if (deviceCull_ != cullMode_) {
+    SendRenderState(RenderState::kCullMode, cullMode_);
+    deviceCull_ = cullMode_;
+  }
+}
+
+void GraphicsDevice::SetVertexSource(const VertexSource* source) {
+  if (!source) {
+    if (device_) lastResult_ = device_->SetStreamSource(0, gpu::VertexBufferHandle{}, 0);
+    boundStream_ = gpu::VertexBufferHandle{};
+    return;
+  }
+  if (source->buffer != boundStream_) {
+    if (device_) lastResult_ = device_->SetStreamSource(0, source->buffer, source->stride);
+    boundStream_ = source->buffer;
+  }
+  if (source->input != VertexSource::kKeepInput && source->input != boundInput_) {
+    if (device_) lastResult_ = device_->SetVertexInput(source->input);
+    boundInput_ = source->input;
+  }
+}
+
+void GraphicsDevice::SetDepthWrite(bool on) { SetRenderState(RenderState::kDepthWrite, on ? 1 : 0); }
+
+void GraphicsDevice::ClearView(const ViewClearInfo& view, bool depthOnly) {
+  if (!device_) return;
+  if (depthOnly) {
+    lastResult_ = device_->Clear(0, nullptr, gpu::kClearDepth, 0, 1.0f, 0);
+    return;
+  }
+  if (view.drawBackground) {
+    view.drawBackground();
+    lastResult_ = device_->Clear(0, nullptr, gpu::kClearDepth, 0, 1.0f, 0);
+    return;
+  }
+  const uint32_t flags = view.clearColor ? (gpu::kClearTarget | gpu::kClearDepth) : gpu::kClearDepth;
+  lastResult_ = device_->Clear(0, nullptr, flags, view.color, 1.0f, 0);
+}
+
+void GraphicsDevice::BeginScene(int force) {
+  if (inScene_ && force == 0) return;
+  if (device_) lastResult_ = device_->BeginScene();
+  inScene_ = true;
+}
+
+void GraphicsDevice::EndScene(int flag) {
+  if (flag == 0 || !inScene_) return;
+  if (device_) lastResult_ = device_->EndScene();
+  inScene_ = false;
+}
