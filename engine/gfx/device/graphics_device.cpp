@@ -3,9 +3,7 @@
 // around resets.
 #include "engine/gfx/device/graphics_device.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "engine/core/engine_core.h"
 #include "engine/gfx/device/display_settings.h"
@@ -79,6 +77,8 @@ GraphicsDevice::GraphicsDevice() {
   for (uint32_t i = 0; i < kStageCount; ++i) stages_[i].Attach(this, i);
   fadeStart_ = gpu::IdentityGammaRamp();
   fadeEnd_ = fadeStart_;
+  fadeTimer_.Init();
+  fadeTimer_.Pause();
 }
 
 GraphicsDevice::~GraphicsDevice() {
@@ -93,10 +93,10 @@ GraphicsDevice& GraphicsDevice::Global() {
   return device;
 }
 
-double GraphicsDevice::Now() const {
-  if (clock_) return clock_();
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
+void GraphicsDevice::SetFadeClock(const TickClock& clock) {
+  fadeTimer_.SetClock(clock);
+  fadeTimer_.Init();
+  fadeTimer_.Pause();
 }
 
 int GraphicsDevice::Init() {

@@ -14,6 +14,7 @@
 #include "engine/gfx/device/buffer_records.h"
 #include "engine/gfx/device/device_objects.h"
 #include "engine/gfx/device/stage_cache.h"
+#include "engine/timer/engine_timer.h"
 #include "platform/gpu/gpu_device.h"
 
 class DisplayAdapter;
@@ -124,10 +125,9 @@ class GraphicsDevice {
   // Makes the graphics system Init uses (default: the recording back end).
   using SystemFactory = std::function<std::unique_ptr<gpu::System>()>;
   void SetSystemFactory(SystemFactory factory) { systemFactory_ = std::move(factory); }
-  // The clock of the gamma fades, in seconds.
-  using Clock = std::function<double()>;
-  void SetClock(Clock clock) { clock_ = std::move(clock); }
-  // Pause between the steps of a blocking fade (seconds to wait).
+  // The tick source of the fade timer (the system clock unless a test gives another).
+  void SetFadeClock(const TickClock& clock);
+  // Pause between the steps of a blocking fade (seconds to wait; default: sleep).
   using Sleep = std::function<void(double)>;
   void SetSleep(Sleep sleep) { sleep_ = std::move(sleep); }
 
@@ -296,7 +296,6 @@ class GraphicsDevice {
   void SendTexture(uint32_t stage, gpu::TextureHandle texture);
   void SetBlendPair(uint32_t pair, std::vector<std::pair<gpu::RenderState, uint32_t>>* list);
   void ForgetStates();
-  double Now() const;
   gpu::Format BackBufferFormatByDepth(uint32_t bits, int depth) const;
   uint32_t FullScreenFormatBits(uint32_t ordinal);
   void ReleaseScratchBuffers();
@@ -306,7 +305,6 @@ class GraphicsDevice {
   void VisitAllTextures(TextureFrameSource* scene, const std::function<bool(TextureFrame&)>& f);
 
   SystemFactory systemFactory_;
-  Clock clock_;
   Sleep sleep_;
   // The system outlives its device: declared first, destroyed last.
   std::unique_ptr<gpu::System> system_;
@@ -383,7 +381,7 @@ class GraphicsDevice {
   // Gamma.
   gpu::GammaRamp fadeStart_;
   gpu::GammaRamp fadeEnd_;
-  float fadeSpan_ = 0.0f;
-  double fadeStartTime_ = 0.0;
+  float fadeSpan_ = 0.0f;  // seconds; 0 = no fade running
+  EngineTimer fadeTimer_;
   int gammaLock_ = 0;
 };

@@ -84,12 +84,13 @@ int GraphicsDevice::Present(DisplayAdapter* adapter, DeviceScene* scene) {
 
   // Presented (or lost and not resettable yet): one step of a running fade.
   if (fadeSpan_ != 0.0f) {
-    const double t = Now() - fadeStartTime_;
+    const double t = fadeTimer_.Elapsed();
     if (t < double(fadeSpan_)) {
       SetGammaRamp(FadeRamp(fadeStart_, fadeEnd_, t / double(fadeSpan_)));
       return 0;
     }
     SetGammaRamp(fadeEnd_);
+    fadeTimer_.Pause();
     fadeSpan_ = 0.0f;
   }
   return 0;
@@ -109,7 +110,7 @@ void GraphicsDevice::StartGammaFade(const gpu::GammaRamp& from, const gpu::Gamma
     return;
   }
   fadeSpan_ = seconds;
-  fadeStartTime_ = Now();
+  fadeTimer_.Reset(true);
 }
 
 void GraphicsDevice::FadeGamma(const gpu::GammaRamp& from, const gpu::GammaRamp& to,
@@ -118,9 +119,9 @@ void GraphicsDevice::FadeGamma(const gpu::GammaRamp& from, const gpu::GammaRamp&
   fadeStart_ = from;
   fadeEnd_ = to;
   SetGammaRamp(from);
-  const double start = Now();
+  fadeTimer_.Reset(true);
   for (;;) {
-    const double t = Now() - start;
+    const double t = fadeTimer_.Elapsed();
     if (!(t < double(seconds))) break;
     SetGammaRamp(FadeRamp(from, to, t / double(seconds)));
     if (sleep_) {
@@ -130,4 +131,5 @@ void GraphicsDevice::FadeGamma(const gpu::GammaRamp& from, const gpu::GammaRamp&
     }
   }
   SetGammaRamp(to);
+  fadeTimer_.Pause();
 }

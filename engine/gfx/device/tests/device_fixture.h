@@ -8,13 +8,23 @@
 
 #include "engine/gfx/device/display_settings.h"
 #include "engine/gfx/device/graphics_device.h"
+#include "engine/timer/tick_clock.h"
 #include "platform/gpu/gpu.h"
 
+// A clock in microseconds that moves only when told.
+struct FakeTickClock : TickClock {
+  uint64_t ticks = 100000000;  // 100 s: a real counter never reads 0
+  uint64_t Frequency() const override { return 1000000; }
+  uint64_t ReadCounter() const override { return ticks; }
+  uint64_t ReadTimeStamp() const override { return ticks; }
+  void Advance(double seconds) { ticks += uint64_t(seconds * 1e6 + 0.5); }
+};
+
 struct DeviceFixture {
+  FakeTickClock clock;  // the fade timer's clock (outlives the device)
   gpu::RecordingSystem* system = nullptr;  // owned by the device
   GraphicsDevice device;
   DisplayAdapterList adapters;
-  double now = 100.0;  // the fade clock
 
   explicit DeviceFixture(std::vector<gpu::RecordingAdapter> list = {}) {
     device.SetSystemFactory([this, list]() {
@@ -22,8 +32,8 @@ struct DeviceFixture {
       system = s.get();
       return std::unique_ptr<gpu::System>(std::move(s));
     });
-    device.SetClock([this] { return now; });
-    device.SetSleep([this](double s) { now += s; });
+    device.SetFadeClock(clock);
+    device.SetSleep([this](double s) { clock.Advance(s); });
     device.Init();
   }
 

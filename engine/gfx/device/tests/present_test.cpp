@@ -57,7 +57,7 @@ TEST(Present, LostDeviceIsRebuiltAndTheNextFrameDraws) {
   Recovery f;
   const gpu::TextureHandle oldTarget = f.target.deviceTexture;
   f.Rec()->Lose(true);
-  f.now += 1.0;
+  f.clock.Advance(1.0);
   f.Log().Clear();
   EXPECT_EQ(f.Present(), -2);
   EXPECT_EQ(f.Log().Count(gpu::Op::kReset), 1u);
@@ -82,7 +82,7 @@ TEST(Present, LostDeviceIsRebuiltAndTheNextFrameDraws) {
   VertexSource src{f.device.Scratch3D().buffer, 24, 0x142};
   f.device.SetVertexSource(&src);
   EXPECT_EQ(f.device.Device()->DrawPrimitive(gpu::Primitive::kLineList, 0, 2), gpu::kOk);
-  f.now += 0.5;
+  f.clock.Advance(0.5);
   EXPECT_EQ(f.Present(), 0);
   EXPECT_EQ(f.Log().Count(gpu::Op::kEndScene), 1u);
   EXPECT_EQ(f.Rec()->Gamma().red[7], 25);  // the fade goes on: 1.5 of 2 seconds
@@ -101,7 +101,7 @@ TEST(Present, FailedResetReportsAndIsTriedAgain) {
 
   // Still lost but not resettable: left alone, the fade steps on.
   f.Rec()->SetResettable(false);
-  f.now += 1.0;
+  f.clock.Advance(1.0);
   EXPECT_EQ(f.Present(), 0);
   EXPECT_EQ(f.Rec()->Gamma().blue[0], 50);
 
@@ -141,7 +141,7 @@ TEST(GammaFade, StepsEachFrameAndEndsOnTheTarget) {
       {5.0, 0, 65535},    // past the span: exactly the target
   };
   for (const auto& s : steps) {
-    f.now += s.advance;
+    f.clock.Advance(s.advance);
     f.Log().Clear();
     EXPECT_EQ(f.device.Present(nullptr, nullptr), 0);
     EXPECT_EQ(f.Log().Count(gpu::Op::kSetGammaRamp), 1u);
@@ -183,14 +183,14 @@ TEST(GammaFade, BlockingFadeStepsByTheClockAndEndsOnTheTarget) {
   ASSERT_EQ(global.Init(), 0);
   ASSERT_EQ(EngineCore::BuildAdapterList(0), 1);
   ASSERT_EQ(EngineCore::SelectDisplayMode(0, 640, 480, 6, 60, 1, 0), 0);
-  double now = 0;
-  global.SetClock([&now] { return now; });
-  global.SetSleep([&now](double s) { now += s; });
+  FakeTickClock clock;
+  global.SetFadeClock(clock);
+  global.SetSleep([&clock](double s) { clock.Advance(s); });
   EngineCore::StartGammaFade(from, to, 0.05f, 1);
   EXPECT_FALSE(global.FadeRunning());
   EngineCore::StartGammaFade(from, to, 0.05f, 0);
   EXPECT_TRUE(global.FadeRunning());
-  global.SetClock(nullptr);
+  global.SetFadeClock(SystemTickClock());
   global.SetSleep(nullptr);
   global.Shutdown();
 }
