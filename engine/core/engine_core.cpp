@@ -164,11 +164,13 @@ int EngineCore::Init(void* /*window*/, int /*valueA*/, int /*valueB*/, uint32_t 
       s.screenSpan = 3;
       s.spanFactorX = s.spanFactorY = 0.3334f;
     }
+    InitDisplay(flags);
   }
   return 0;
 }
 
 int EngineCore::Shutdown() {
+  ShutdownDisplay();
   ResetTables(State());
   return 0;
 }

@@ -123,6 +123,11 @@ class EngineCore {
   // (engine_core_display.cpp) The machine's adapters with their mode lists, the choice of a
   // mode, and thin wrappers of the graphics device's present and gamma. Gamma ramps are
   // 768 entries: 256 red, then 256 green, then 256 blue.
+  // Run by Init (with graphics) and Shutdown: starts the graphics device on the system its
+  // factory makes, accepting modes up to 16000 x 12000 for a scaled 2D layer; stops it and
+  // empties the adapter list.
+  static int InitDisplay(uint32_t flags);
+  static void ShutdownDisplay();
   // Lists every adapter with its modes; returns the count (0: none). `value` is passed on.
   static int BuildAdapterList(int value);
   static void DestroyAdapterList();

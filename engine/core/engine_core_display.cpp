@@ -25,6 +25,17 @@ gpu::GammaRamp RampFromEntries(const uint16_t* entries) {
 
 }  // namespace
 
+int EngineCore::InitDisplay(uint32_t flags) {
+  GraphicsDevice& device = GraphicsDevice::Global();
+  if (flags & (kInitSpanHalf | kInitSpanThird)) device.SetModeLimits(-1, -1, 16000, 12000);
+  return device.Init();
+}
+
+void EngineCore::ShutdownDisplay() {
+  Adapters().Destroy();
+  GraphicsDevice::Global().Shutdown();
+}
+
 int EngineCore::BuildAdapterList(int value) {
   return Adapters().Build(GraphicsDevice::Global(), value);
 }

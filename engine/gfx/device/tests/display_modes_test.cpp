@@ -184,8 +184,14 @@ TEST(Adapters, SelectDisplayModeMatchesRefreshOnlyWhenAsked) {
 }
 
 TEST(Adapters, EngineCoreListsAdaptersAndSelectsModes) {
+  // The engine's start makes the device (the recording back end by default); a scaled
+  // 2D layer accepts larger modes.
   GraphicsDevice& device = GraphicsDevice::Global();
-  ASSERT_EQ(device.Init(), 0);  // the recording back end by default
+  ASSERT_EQ(EngineCore::Init(nullptr, 0, 0, EngineCore::kInitSpanHalf), 0);
+  ASSERT_NE(device.System(), nullptr);
+  EXPECT_EQ(device.MaxModeWidth(), 16000);
+  EXPECT_EQ(device.MaxModeHeight(), 12000);
+  device.SetModeLimits(-1, -1, 1600, 1200);
   ASSERT_EQ(EngineCore::BuildAdapterList(0), 1);
   EXPECT_EQ(EngineCore::AdapterCount(), 1);
   EXPECT_EQ(EngineCore::GetAdapter(-1), nullptr);
@@ -210,5 +216,8 @@ TEST(Adapters, EngineCoreListsAdaptersAndSelectsModes) {
   EXPECT_EQ(device.Device(), nullptr);
   EngineCore::DestroyAdapterList();
   EXPECT_EQ(EngineCore::AdapterCount(), 0);
-  device.Shutdown();
+  ASSERT_EQ(EngineCore::BuildAdapterList(0), 1);
+  EXPECT_EQ(EngineCore::Shutdown(), 0);
+  EXPECT_EQ(EngineCore::AdapterCount(), 0);
+  EXPECT_EQ(device.System(), nullptr);
 }
