@@ -50,8 +50,13 @@ int EngineCore::AdapterInUse() { return Adapters().InUse(); }
 
 int EngineCore::SelectDisplayMode(int adapter, int width, int height, int format, int refresh,
                                   uint32_t windowFlags, int matchRefresh) {
-  return Adapters().SelectDisplayMode(GraphicsDevice::Global(), adapter, width, height, format,
-                                      refresh, windowFlags, matchRefresh);
+  GraphicsDevice& device = GraphicsDevice::Global();
+  // The device shows its frames in the window the engine was handed, when it was given one.
+  void* window = nullptr;
+  GetOutputValues(nullptr, nullptr, &window);
+  if (window) device.SetWindow(window);
+  return Adapters().SelectDisplayMode(device, adapter, width, height, format, refresh,
+                                      windowFlags, matchRefresh);
 }
 
 int EngineCore::PresentFrame(uint32_t flags) {

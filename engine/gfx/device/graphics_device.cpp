@@ -123,6 +123,8 @@ void GraphicsDevice::Shutdown() {
   ReleasePools();
   system_.reset();
   adapterCount_ = 0;
+  window_ = nullptr;  // the program's window may go after the engine
+  currentScene_ = nullptr;
 }
 
 void GraphicsDevice::SetDisplaySettings(int width, int height, int format, bool windowed) {

@@ -9,12 +9,14 @@
 
 namespace {
 
-// The multisample request flag that asks again for a sample count.
+// The multisample request flag that asks again for a sample count (every count the device
+// can be made with, so that the new depth surface matches the back buffer).
 uint32_t RequestFlagOfSamples(uint32_t samples) {
   switch (samples) {
     case 2: return request_flags::kSamples2;
     case 3: return request_flags::kSamples3;
     case 4: return request_flags::kSamples4;
+    case 6: return request_flags::kSamples6;
     case 16: return request_flags::kSamples16;
     default: return 0;
   }

@@ -196,8 +196,13 @@ TEST(Adapters, EngineCoreListsAdaptersAndSelectsModes) {
   EXPECT_EQ(EngineCore::AdapterCount(), 1);
   EXPECT_EQ(EngineCore::GetAdapter(-1), nullptr);
   EXPECT_EQ(EngineCore::GetAdapter(1), nullptr);
+  int window = 0;
+  EngineCore::SetOutputValues(640, 480, &window);
   ASSERT_EQ(EngineCore::SelectDisplayMode(0, 640, 480, 6, 60, 1, 0), 0);
   EXPECT_EQ(EngineCore::AdapterInUse(), 0);
+  EXPECT_EQ(device.Window(), &window);
+  EXPECT_EQ(device.PresentParams().window, &window);
+  EngineCore::SetOutputValues(0, 0, nullptr);
   EXPECT_EQ(EngineCore::PresentFrame(1), 0);
 
   uint16_t ramp[768];
@@ -220,4 +225,5 @@ TEST(Adapters, EngineCoreListsAdaptersAndSelectsModes) {
   EXPECT_EQ(EngineCore::Shutdown(), 0);
   EXPECT_EQ(EngineCore::AdapterCount(), 0);
   EXPECT_EQ(device.System(), nullptr);
+  EXPECT_EQ(device.Window(), nullptr);
 }

@@ -111,6 +111,24 @@ TEST(Present, FailedResetReportsAndIsTriedAgain) {
   f.device.RemovePolygon(&f.polygon);
 }
 
+TEST(Present, RebuiltDepthSurfaceKeepsTheMultisampling) {
+  for (uint32_t samples : {2u, 3u, 4u, 6u, 16u}) {
+    SCOPED_TRACE(samples);
+    gpu::RecordingAdapter a = gpu::DefaultRecordingAdapter();
+    a.multisamples = {samples};
+    DeviceFixture f({a});
+    const uint32_t flag = samples == 2 ? 0x20 : samples == 3 ? 0x100 : samples == 4 ? 0x40
+                        : samples == 6 ? 0x400 : 0x100000;
+    ASSERT_EQ(f.Create(640, 480, 6, 0x2 | flag), 0);
+    ASSERT_EQ(f.Rec()->Params().multisample, samples);
+    f.Rec()->Lose(true);
+    ASSERT_EQ(f.device.Present(nullptr, nullptr), -2);
+    gpu::SurfaceDesc d;
+    ASSERT_EQ(f.device.Device()->DescribeSurface(f.device.DepthBuffer().surface, &d), gpu::kOk);
+    EXPECT_EQ(d.multisample, samples);
+  }
+}
+
 TEST(Present, EndsAnOpenSceneOnly) {
   DeviceFixture f;
   ASSERT_EQ(f.Create(), 0);
