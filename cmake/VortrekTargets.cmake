@@ -86,7 +86,7 @@ function(vortrek_add_subsystem_tests dir)
     VORTREK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORTREK_DEMO_DIR="${CMAKE_BINARY_DIR}/demo"
     VORTREK_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(${exe} demo)
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=disk;VORTREK_UNATTENDED=1")
 endfunction()
