@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gpu/gl/gl_backend.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_types.h"
 #include "platform/gpu/recording_device.h"

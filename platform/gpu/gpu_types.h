@@ -299,6 +299,9 @@ constexpr uint32_t kIntervalDefault = 0;
 constexpr uint32_t kIntervalOne = 1;
 constexpr uint32_t kIntervalImmediate = 0x80000000;
 
+// PresentParams::flags: the back buffer can be locked (read back through LockSurface).
+constexpr uint32_t kPresentLockableBackBuffer = 0x1;
+
 struct PresentParams {
   uint32_t width = 0;
   uint32_t height = 0;

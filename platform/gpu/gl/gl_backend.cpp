@@ -1,0 +1,40 @@
+// The OpenGL back end's entry points.
+#include "platform/gpu/gl/gl_backend.h"
+
+#include "platform/gpu/gl/gl_device.h"
+#include "platform/gpu/gl/gl_system.h"
+
+namespace gpu {
+
+std::unique_ptr<System> CreateGlSystem(std::string* error) {
+  auto system = std::make_unique<gl::GlSystem>();
+  if (!system->Init(error)) return nullptr;
+  return system;
+}
+
+bool IsGlDevice(Device* device) { return dynamic_cast<gl::GlDevice*>(device) != nullptr; }
+
+Result ReadGlBackBuffer(Device* device, std::vector<uint32_t>* pixels, uint32_t* width,
+                        uint32_t* height) {
+  auto* gl = dynamic_cast<gl::GlDevice*>(device);
+  return gl ? gl->ReadBackBuffer(pixels, width, height) : kInvalidCall;
+}
+
+void SetGlFrameCapture(Device* device, bool on) {
+  if (auto* gl = dynamic_cast<gl::GlDevice*>(device)) gl->SetFrameCapture(on);
+}
+
+std::vector<GlShownFrame> TakeGlShownFrames(Device* device) {
+  std::vector<GlShownFrame> out;
+  if (auto* gl = dynamic_cast<gl::GlDevice*>(device)) {
+    for (auto& f : gl->TakeShownFrames()) out.push_back({f.width, f.height, std::move(f.pixels)});
+  }
+  return out;
+}
+
+uint32_t GlSwapCount(Device* device) {
+  auto* gl = dynamic_cast<gl::GlDevice*>(device);
+  return gl ? gl->SwapCount() : 0;
+}
+
+}  // namespace gpu

@@ -1,0 +1,40 @@
+// The OpenGL back end of the graphics layer, as the rest of the program sees it: the
+// factory, and the read-backs that tests and diagnostics use. No GL or SDL header here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/gpu_device.h"
+
+namespace gpu {
+
+// Makes the OpenGL system: starts SDL video, makes a hidden window and a 3.3 core context
+// on it. Call it before the windows frames are shown in are created (they take the
+// context's pixel format). Null, with the reason in `error`, when no context can be made.
+// One system and one device at a time, on the main thread.
+std::unique_ptr<System> CreateGlSystem(std::string* error = nullptr);
+
+// True when `device` was made by the OpenGL system.
+bool IsGlDevice(Device* device);
+
+// The back buffer as drawn, before the gamma pass: top row first, 0xAARRGGBB per pixel.
+Result ReadGlBackBuffer(Device* device, std::vector<uint32_t>* pixels, uint32_t* width,
+                        uint32_t* height);
+
+// What the window showed, frame by frame, after the gamma pass and scaling (top row
+// first, 0xAARRGGBB). Keeping them costs a read-back per frame shown, so it is off until
+// switched on.
+struct GlShownFrame {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint32_t> pixels;
+};
+void SetGlFrameCapture(Device* device, bool on);
+std::vector<GlShownFrame> TakeGlShownFrames(Device* device);
+// Frames the window was given so far (presents and gamma changes between frames).
+uint32_t GlSwapCount(Device* device);
+
+}  // namespace gpu

@@ -1,0 +1,449 @@
+// The OpenGL device's drawing state and draws. States are kept as the engine set them and
+// turned into OpenGL state, a generated program and vertex attributes at each draw; what
+// OpenGL already holds is not sent again.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gpu/gl/gl_device.h"
+#include "platform/gpu/gl/gl_formats.h"
+#include "platform/gpu/gl/gl_system.h"
+
+namespace gpu::gl {
+
+namespace {
+
+GLenum BlendFactor(uint32_t v) {
+  switch (v) {
+    case kBlendZero: return GL_ZERO;
+    case kBlendOne: return GL_ONE;
+    case kBlendSrcColor: return GL_SRC_COLOR;
+    case kBlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case kBlendSrcAlpha: return GL_SRC_ALPHA;
+    case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case kBlendDestAlpha: return GL_DST_ALPHA;
+    case kBlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case kBlendDestColor: return GL_DST_COLOR;
+    case kBlendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
+    case 11: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+  }
+}
+
+GLenum CompareFunc(uint32_t v) {
+  switch (v) {
+    case kCompareNever: return GL_NEVER;
+    case kCompareLess: return GL_LESS;
+    case kCompareEqual: return GL_EQUAL;
+    case kCompareLessEqual: return GL_LEQUAL;
+    case kCompareGreater: return GL_GREATER;
+    case kCompareNotEqual: return GL_NOTEQUAL;
+    case kCompareGreaterEqual: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+GLenum AddressMode(uint32_t v) {
+  switch (v) {
+    case kAddressMirror: return GL_MIRRORED_REPEAT;
+    case kAddressClamp: return GL_CLAMP_TO_EDGE;
+    case 4: return GL_CLAMP_TO_BORDER;
+    default: return GL_REPEAT;
+  }
+}
+
+GLenum MinFilter(uint32_t min, uint32_t mip) {
+  const bool linear = min >= kFilterLinear;
+  switch (mip) {
+    case kFilterPoint: return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    case kFilterNone: return linear ? GL_LINEAR : GL_NEAREST;
+    default: return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+  }
+}
+
+bool PrimitiveMode(Primitive type, uint32_t count, GLenum* mode, uint32_t* vertices) {
+  switch (type) {
+    case Primitive::kPointList: *mode = GL_POINTS; *vertices = count; return true;
+    case Primitive::kLineList: *mode = GL_LINES; *vertices = count * 2; return true;
+    case Primitive::kLineStrip: *mode = GL_LINE_STRIP; *vertices = count + 1; return true;
+    case Primitive::kTriangleList: *mode = GL_TRIANGLES; *vertices = count * 3; return true;
+    case Primitive::kTriangleStrip: *mode = GL_TRIANGLE_STRIP; *vertices = count + 2; return true;
+    case Primitive::kTriangleFan: *mode = GL_TRIANGLE_FAN; *vertices = count + 2; return true;
+  }
+  return false;
+}
+
+// Row-vector product: a then b.
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+  Matrix r;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      float s = 0.0f;
+      for (int k = 0; k < 4; ++k) s += a.m[i * 4 + k] * b.m[k * 4 + j];
+      r.m[i * 4 + j] = s;
+    }
+  }
+  return r;
+}
+
+float FloatBits(uint32_t v) {
+  float f;
+  std::memcpy(&f, &v, sizeof(f));
+  return f;
+}
+
+}  // namespace
+
+// --- states ----------------------------------------------------------------------------
+
+Result GlDevice::SetRenderState(RenderState state, uint32_t value) {
+  if (uint32_t(state) >= kRenderStateSlots) return kInvalidCall;
+  renderStates_[uint32_t(state)] = value;
+  return kOk;
+}
+
+Result GlDevice::SetStageState(uint32_t stage, StageState state, uint32_t value) {
+  if (stage >= kMaxStages || uint32_t(state) >= kStageStateSlots) return kInvalidCall;
+  stageStates_[stage][uint32_t(state)] = value;
+  return kOk;
+}
+
+Result GlDevice::SetTexture(uint32_t stage, TextureHandle t) {
+  if (stage >= kMaxStages || (t && textures_.find(t.id) == textures_.end())) return kInvalidCall;
+  stageTextures_[stage] = t;
+  return kOk;
+}
+
+Result GlDevice::GetTexture(uint32_t stage, TextureHandle* out) {
+  if (!out || stage >= kMaxStages) return kInvalidCall;
+  *out = stageTextures_[stage];
+  return kOk;
+}
+
+Result GlDevice::SetTransform(Transform kind, const Matrix& m) {
+  if (uint32_t(kind) >= kTransformSlots) return kInvalidCall;
+  transforms_[uint32_t(kind)] = m;
+  return kOk;
+}
+
+Result GlDevice::GetTransform(Transform kind, Matrix* out) {
+  if (!out || uint32_t(kind) >= kTransformSlots) return kInvalidCall;
+  *out = transforms_[uint32_t(kind)];
+  return kOk;
+}
+
+Result GlDevice::SetViewport(const Viewport& vp) {
+  viewport_ = vp;
+  return kOk;
+}
+
+Result GlDevice::GetViewport(Viewport* out) {
+  if (!out) return kInvalidCall;
+  *out = viewport_;
+  return kOk;
+}
+
+Result GlDevice::SetMaterial(const Material& m) {
+  material_ = m;
+  return kOk;
+}
+
+Result GlDevice::SetStreamSource(uint32_t stream, VertexBufferHandle b, uint32_t stride) {
+  if (stream != 0 || (b && vertexBuffers_.find(b.id) == vertexBuffers_.end())) return kInvalidCall;
+  stream_ = b;
+  streamStride_ = stride;
+  return kOk;
+}
+
+Result GlDevice::SetIndices(IndexBufferHandle b, uint32_t baseVertex) {
+  if (b && indexBuffers_.find(b.id) == indexBuffers_.end()) return kInvalidCall;
+  indices_ = b;
+  baseVertex_ = baseVertex;
+  return kOk;
+}
+
+Result GlDevice::SetVertexInput(uint32_t formatOrProgram) {
+  const bool ok = (formatOrProgram & kVertexProgramBit)
+                      ? vertexPrograms_.count(formatOrProgram) != 0
+                      : (formatOrProgram == 0 || VertexFormatSize(formatOrProgram) != 0);
+  if (!ok) return kInvalidCall;
+  vertexInput_ = formatOrProgram;
+  return kOk;
+}
+
+Result GlDevice::SetProgramConstants(uint32_t firstRegister, const float* values,
+                                     uint32_t registerCount) {
+  if (!values || firstRegister + uint64_t(registerCount) > kProgramConstants) return kInvalidCall;
+  std::memcpy(constants_ + firstRegister * 4, values, size_t(registerCount) * 4 * sizeof(float));
+  return kOk;
+}
+
+// --- applying state --------------------------------------------------------------------
+
+void GlDevice::SetCap(GLenum cap, bool on, int* cached) {
+  if (*cached == int(on)) return;
+  if (on) {
+    fn.Enable(cap);
+  } else {
+    fn.Disable(cap);
+  }
+  *cached = int(on);
+}
+
+void GlDevice::ApplyFixedState() {
+  const SurfaceRes& target = surfaces_.at(renderTarget_.id);
+  // The viewport, clipped to the target as the device this layer models requires.
+  const uint32_t x = std::min(viewport_.x, target.width);
+  const uint32_t y = std::min(viewport_.y, target.height);
+  const GLint vp[4] = {GLint(x), GLint(y), GLint(std::min(viewport_.width, target.width - x)),
+                       GLint(std::min(viewport_.height, target.height - y))};
+  if (std::memcmp(vp, cache_.viewport, sizeof(vp)) != 0) {
+    fn.Viewport(vp[0], vp[1], vp[2], vp[3]);
+    std::memcpy(cache_.viewport, vp, sizeof(vp));
+  }
+  if (cache_.depthRange[0] != viewport_.minZ || cache_.depthRange[1] != viewport_.maxZ) {
+    fn.DepthRange(viewport_.minZ, viewport_.maxZ);
+    cache_.depthRange[0] = viewport_.minZ;
+    cache_.depthRange[1] = viewport_.maxZ;
+  }
+
+  auto rs = [this](RenderState s) { return renderStates_[uint32_t(s)]; };
+  SetCap(GL_DEPTH_TEST, depth_ && rs(RenderState::kDepthTest) != 0, &cache_.depthTest);
+  const GLenum depthFunc = CompareFunc(rs(RenderState::kDepthFunc));
+  if (cache_.depthFunc != depthFunc) {
+    fn.DepthFunc(depthFunc);
+    cache_.depthFunc = depthFunc;
+  }
+  const int depthMask = rs(RenderState::kDepthWrite) != 0 ? 1 : 0;
+  if (cache_.depthMask != depthMask) {
+    fn.DepthMask(depthMask ? GL_TRUE : GL_FALSE);
+    cache_.depthMask = depthMask;
+  }
+
+  SetCap(GL_BLEND, rs(RenderState::kBlend) != 0, &cache_.blend);
+  const GLenum src = BlendFactor(rs(RenderState::kSrcBlend));
+  const GLenum dst = BlendFactor(rs(RenderState::kDstBlend));
+  if (cache_.blendSrc != src || cache_.blendDst != dst) {
+    fn.BlendFunc(src, dst);
+    cache_.blendSrc = src;
+    cache_.blendDst = dst;
+  }
+
+  // Front faces are the ones turning counter-clockwise on the screen: culling clockwise
+  // triangles culls the back ones, counter-clockwise the front ones.
+  const uint32_t cull = rs(RenderState::kCullMode);
+  SetCap(GL_CULL_FACE, cull == kCullClockwise || cull == kCullCounterClockwise, &cache_.cull);
+  const GLenum face = cull == kCullClockwise ? GL_BACK : GL_FRONT;
+  if (cache_.cull == 1 && cache_.cullFace != face) {
+    fn.CullFace(face);
+    cache_.cullFace = face;
+  }
+
+  const uint32_t fill = rs(RenderState::kFillMode);
+  const GLenum polygon = fill == 1 ? GL_POINT : fill == 2 ? GL_LINE : GL_FILL;
+  if (cache_.polygonMode != polygon) {
+    fn.PolygonMode(GL_FRONT_AND_BACK, polygon);
+    cache_.polygonMode = polygon;
+  }
+
+  // Depth bias 0..16 pulls toward the viewer by that many depth units.
+  const uint32_t bias = std::min<uint32_t>(rs(RenderState::kDepthBias), 16);
+  SetCap(GL_POLYGON_OFFSET_FILL, bias != 0, &cache_.offset);
+  if (bias != 0 && cache_.offsetUnits != -float(bias)) {
+    fn.PolygonOffset(0.0f, -float(bias));
+    cache_.offsetUnits = -float(bias);
+  }
+}
+
+void GlDevice::ApplySamplers(uint32_t stages) {
+  for (uint32_t i = 0; i < stages; ++i) {
+    const uint32_t* st = stageStates_[i];
+    const uint32_t state[6] = {st[uint32_t(StageState::kMinFilter)], st[uint32_t(StageState::kMagFilter)],
+                               st[uint32_t(StageState::kMipFilter)], st[uint32_t(StageState::kAddressU)],
+                               st[uint32_t(StageState::kAddressV)], st[uint32_t(StageState::kLodBias)]};
+    if (cache_.samplerKnown[i] && std::memcmp(state, cache_.samplerState[i], sizeof(state)) == 0) {
+      continue;
+    }
+    const GLuint s = samplers_[i];
+    fn.SamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GLint(MinFilter(state[0], state[2])));
+    fn.SamplerParameteri(s, GL_TEXTURE_MAG_FILTER, state[1] >= kFilterLinear ? GL_LINEAR : GL_NEAREST);
+    fn.SamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(AddressMode(state[3])));
+    fn.SamplerParameteri(s, GL_TEXTURE_WRAP_T, GLint(AddressMode(state[4])));
+    fn.SamplerParameterf(s, GL_TEXTURE_LOD_BIAS, FloatBits(state[5]));
+    fn.BindSampler(i, s);
+    std::memcpy(cache_.samplerState[i], state, sizeof(state));
+    cache_.samplerKnown[i] = true;
+  }
+}
+
+void GlDevice::ApplyVertexInput(const VertexLayout& layout, GLuint buffer, uint32_t stride) {
+  if (cache_.vertexBuffer == buffer && cache_.vertexStride == stride &&
+      cache_.vertexFormat == vertexInput_) {
+    return;
+  }
+  fn.BindBuffer(GL_ARRAY_BUFFER, buffer);
+  auto at = [](int offset) { return reinterpret_cast<const void*>(uintptr_t(offset)); };
+  fn.EnableVertexAttribArray(kAttribPosition);
+  fn.VertexAttribPointer(kAttribPosition, layout.transformed ? 4 : 3, GL_FLOAT, GL_FALSE,
+                         GLsizei(stride), at(0));
+  auto optional = [&](GLuint index, int offset, GLint size, GLenum type, GLboolean normalised) {
+    if (offset < 0) {
+      fn.DisableVertexAttribArray(index);
+      return;
+    }
+    fn.EnableVertexAttribArray(index);
+    fn.VertexAttribPointer(index, size, type, normalised, GLsizei(stride), at(offset));
+  };
+  optional(kAttribNormal, layout.normal, 3, GL_FLOAT, GL_FALSE);
+  // Colours are 0xAARRGGBB words: the bytes B, G, R, A.
+  optional(kAttribDiffuse, layout.diffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
+  optional(kAttribSpecular, layout.specular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
+  for (uint32_t i = 0; i < kMaxStages; ++i) {
+    optional(kAttribTexCoord0 + i, layout.texCoord[i], 2, GL_FLOAT, GL_FALSE);
+  }
+  cache_.vertexBuffer = buffer;
+  cache_.vertexStride = stride;
+  cache_.vertexFormat = vertexInput_;
+}
+
+Result GlDevice::PrepareDraw() {
+  if (!inScene_) return kInvalidCall;
+  auto vb = vertexBuffers_.find(stream_.id);
+  if (vb == vertexBuffers_.end()) return kInvalidCall;
+
+  ProgramKey key;
+  if (vertexInput_ & kVertexProgramBit) {
+    // The screen-vertex program reads the 28-byte screen vertices and transforms them by
+    // the matrix in constants 0..3.
+    key.path = VertexPath::kScreenProgram;
+    key.vertexFormat = kVertexTransformed | kVertexDiffuse | (1u << kVertexTexCountShift);
+  } else {
+    key.vertexFormat = vertexInput_;
+    key.path = (vertexInput_ & kVertexTransformed) ? VertexPath::kPretransformed : VertexPath::kTransform;
+  }
+  const VertexLayout layout = LayoutOf(key.vertexFormat);
+  if (!layout.valid) return kInvalidCall;
+  if (!MakeCurrent()) return kInvalidCall;
+
+  const GLuint fb = FramebufferFor(renderTarget_.id, depth_.id);
+  if (fb == 0) return kInvalidCall;
+  if (cache_.framebuffer != fb) {
+    fn.BindFramebuffer(GL_FRAMEBUFFER, fb);
+    cache_.framebuffer = fb;
+  }
+  ApplyFixedState();
+
+  for (uint32_t i = 0; i < kMaxStages; ++i) {
+    const uint32_t* st = stageStates_[i];
+    if (st[uint32_t(StageState::kColorOp)] == kOpDisable) break;
+    StageKey& s = key.stages[i];
+    s.colorOp = uint8_t(st[uint32_t(StageState::kColorOp)]);
+    s.colorArg1 = uint8_t(st[uint32_t(StageState::kColorArg1)]);
+    s.colorArg2 = uint8_t(st[uint32_t(StageState::kColorArg2)]);
+    s.alphaOp = uint8_t(st[uint32_t(StageState::kAlphaOp)]);
+    s.alphaArg1 = uint8_t(st[uint32_t(StageState::kAlphaArg1)]);
+    s.alphaArg2 = uint8_t(st[uint32_t(StageState::kAlphaArg2)]);
+    s.texCoord = uint8_t(st[uint32_t(StageState::kTexCoordIndex)] & 0x7);
+    auto t = textures_.find(stageTextures_[i].id);
+    s.texture = t != textures_.end() && t->second.gl != 0;
+    key.stageCount = uint8_t(i + 1);
+  }
+  const Program* program = programs_.Get(key, &programError_);
+  if (program == nullptr) return kInvalidCall;
+  if (cache_.program != program->id) {
+    fn.UseProgram(program->id);
+    cache_.program = program->id;
+  }
+  fn.Uniform4f(program->viewport, float(cache_.viewport[0]), float(cache_.viewport[1]),
+               float(std::max(cache_.viewport[2], 1)), float(std::max(cache_.viewport[3], 1)));
+  if (program->worldViewProj >= 0) {
+    const Matrix wvp = Multiply(Multiply(transforms_[uint32_t(Transform::kWorld)],
+                                         transforms_[uint32_t(Transform::kView)]),
+                                transforms_[uint32_t(Transform::kProjection)]);
+    // Row-vector matrices go up as they are: GLSL reads their rows as columns, so
+    // matrix * vector computes the row vector times the matrix.
+    fn.UniformMatrix4fv(program->worldViewProj, 1, GL_FALSE, wvp.m);
+  }
+  if (program->factor >= 0) {
+    const uint32_t f = renderStates_[uint32_t(RenderState::kTextureFactor)];
+    fn.Uniform4f(program->factor, float((f >> 16) & 0xFF) / 255.0f, float((f >> 8) & 0xFF) / 255.0f,
+                 float(f & 0xFF) / 255.0f, float(f >> 24) / 255.0f);
+  }
+  if (program->constants >= 0) fn.Uniform4fv(program->constants, GLsizei(kProgramConstants), constants_);
+
+  for (uint32_t i = 0; i < key.stageCount; ++i) {
+    if (!key.stages[i].texture) continue;
+    const GLuint tex = textures_.at(stageTextures_[i].id).gl;
+    if (cache_.textures[i] != tex) {
+      fn.ActiveTexture(GL_TEXTURE0 + i);
+      fn.BindTexture(GL_TEXTURE_2D, tex);
+      cache_.textures[i] = tex;
+    }
+  }
+  ApplySamplers(key.stageCount);
+
+  // Writes still open in a lock reach the draw too.
+  UploadBuffer(&vb->second);
+  ApplyVertexInput(layout, vb->second.gl, streamStride_ ? streamStride_ : layout.stride);
+  return kOk;
+}
+
+Result GlDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uint32_t count) {
+  GLenum mode;
+  uint32_t vertices;
+  if (!PrimitiveMode(type, count, &mode, &vertices)) return kInvalidCall;
+  if (count == 0) return kOk;
+  const Result r = PrepareDraw();
+  if (Failed(r)) return r;
+  // Never let OpenGL read past the end of the buffer.
+  const BufferRes& vb = vertexBuffers_.at(stream_.id);
+  const uint64_t stride = cache_.vertexStride;
+  if (stride == 0 || (uint64_t(startVertex) + vertices) * stride > vb.bytes.size()) return kInvalidCall;
+  fn.DrawArrays(mode, GLint(startVertex), GLsizei(vertices));
+  return kOk;
+}
+
+Result GlDevice::DrawIndexedPrimitive(Primitive type, uint32_t minIndex, uint32_t vertexCount,
+                                      uint32_t startIndex, uint32_t count) {
+  (void)minIndex;
+  (void)vertexCount;  // the indices themselves are checked
+  GLenum mode;
+  uint32_t n;
+  if (!PrimitiveMode(type, count, &mode, &n)) return kInvalidCall;
+  auto ib = indexBuffers_.find(indices_.id);
+  if (ib == indexBuffers_.end()) return kInvalidCall;
+  if (count == 0) return kOk;
+  const Result r = PrepareDraw();
+  if (Failed(r)) return r;
+  BufferRes& indices = ib->second;
+  const bool wide = indices.format == uint32_t(Format::kIndex32);
+  const uint32_t size = wide ? 4 : 2;
+  if ((uint64_t(startIndex) + n) * size > indices.bytes.size()) return kInvalidCall;
+  // Every vertex the indices name must lie inside the vertex buffer.
+  const BufferRes& vb = vertexBuffers_.at(stream_.id);
+  const uint64_t vertices = cache_.vertexStride ? vb.bytes.size() / cache_.vertexStride : 0;
+  uint64_t highest = 0;
+  const uint8_t* p = indices.bytes.data() + size_t(startIndex) * size;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t v;
+    if (wide) {
+      std::memcpy(&v, p + size_t(i) * 4, 4);
+    } else {
+      uint16_t s;
+      std::memcpy(&s, p + size_t(i) * 2, 2);
+      v = s;
+    }
+    highest = std::max<uint64_t>(highest, v);
+  }
+  if (highest + baseVertex_ >= vertices) return kInvalidCall;
+  UploadBuffer(&indices);
+  if (cache_.indexBuffer != indices.gl) {
+    fn.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.gl);
+    cache_.indexBuffer = indices.gl;
+  }
+  fn.DrawElementsBaseVertex(mode, GLsizei(n), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                            reinterpret_cast<const void*>(uintptr_t(startIndex) * size),
+                            GLint(baseVertex_));
+  return kOk;
+}
+
+}  // namespace gpu::gl
