@@ -10,22 +10,14 @@ namespace gpu::gl {
 
 namespace {
 
-// Frames are drawn into offscreen framebuffers and only the final pass reaches the
-// window, so the window's own framebuffer needs colour alone. Every window that shows
-// frames is made while these attributes hold, so it gets the same pixel format.
-void SetWindowAttributes() {
-  SDL_GL_ResetAttributes();
+// The context's version. The pixel-format attributes stay as SDL has them: the context
+// can only be made current on windows with the same pixel format, and a window of the
+// window layer made before or after this one then gets it (frames are drawn offscreen,
+// so the window's own buffer needs nothing special).
+void SetContextAttributes() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
 }
 
 const char* Str(GLenum name) {
@@ -49,7 +41,7 @@ bool Context::Create(std::string* error) {
   // video cannot pull the context's window away underneath us.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("video start failed: ") + SDL_GetError());
   videoStarted_ = true;
-  SetWindowAttributes();
+  SetContextAttributes();
   hidden_ = SDL_CreateWindow("vortrek-gl", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (hidden_ == nullptr) return fail(std::string("no OpenGL window: ") + SDL_GetError());
@@ -101,7 +93,6 @@ void Context::Destroy() {
     hidden_ = nullptr;
   }
   current_ = nullptr;
-  fn = Api{};
   if (videoStarted_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;

@@ -442,38 +442,38 @@ Result GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
   return kOk;
 }
 
-namespace {
-
-Result MakeBuffer(uint32_t bytes, std::vector<uint8_t>* store) {
+// A buffer's CPU copy and its OpenGL storage, both zeroed.
+Result GlDevice::MakeBuffer(uint32_t bytes, uint32_t usage, Pool pool, uint32_t format,
+                            BufferRes* out) {
   if (bytes == 0) return kInvalidCall;
   if (bytes > kMaxAllocation) return kOutOfMemory;
+  if (!MakeCurrent()) return kInvalidCall;
   try {
-    store->assign(bytes, 0);
+    out->bytes.assign(bytes, 0);
   } catch (const std::bad_alloc&) {
     return kOutOfMemory;
+  }
+  out->usage = usage;
+  out->pool = pool;
+  out->format = format;
+  while (fn.GetError() != GL_NO_ERROR) {
+  }
+  fn.GenBuffers(1, &out->gl);
+  fn.BindBuffer(GL_COPY_WRITE_BUFFER, out->gl);
+  fn.BufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(bytes), out->bytes.data(),
+                (usage & kUsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  if (fn.GetError() != GL_NO_ERROR) {
+    fn.DeleteBuffers(1, &out->gl);
+    return kOutOfVideoMemory;
   }
   return kOk;
 }
 
-}  // namespace
-
 Result GlDevice::CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t vertexFormat,
                                     Pool pool, VertexBufferHandle* out) {
   if (!out) return kInvalidCall;
-  if (!MakeCurrent()) return kInvalidCall;
   BufferRes b;
-  if (Result r = MakeBuffer(bytes, &b.bytes)) return r;
-  b.usage = usage;
-  b.pool = pool;
-  b.format = vertexFormat;
-  fn.GenBuffers(1, &b.gl);
-  fn.BindBuffer(GL_COPY_WRITE_BUFFER, b.gl);
-  fn.BufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(bytes), b.bytes.data(),
-                (usage & kUsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-  if (fn.GetError() != GL_NO_ERROR) {
-    fn.DeleteBuffers(1, &b.gl);
-    return kOutOfVideoMemory;
-  }
+  if (Result r = MakeBuffer(bytes, usage, pool, vertexFormat, &b)) return r;
   const uint32_t id = NewId();
   vertexBuffers_[id] = std::move(b);
   *out = VertexBufferHandle{id};
@@ -483,20 +483,8 @@ Result GlDevice::CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t ver
 Result GlDevice::CreateIndexBuffer(uint32_t bytes, uint32_t usage, Format format, Pool pool,
                                    IndexBufferHandle* out) {
   if (!out || (format != Format::kIndex16 && format != Format::kIndex32)) return kInvalidCall;
-  if (!MakeCurrent()) return kInvalidCall;
   BufferRes b;
-  if (Result r = MakeBuffer(bytes, &b.bytes)) return r;
-  b.usage = usage;
-  b.pool = pool;
-  b.format = uint32_t(format);
-  fn.GenBuffers(1, &b.gl);
-  fn.BindBuffer(GL_COPY_WRITE_BUFFER, b.gl);
-  fn.BufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(bytes), b.bytes.data(),
-                (usage & kUsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-  if (fn.GetError() != GL_NO_ERROR) {
-    fn.DeleteBuffers(1, &b.gl);
-    return kOutOfVideoMemory;
-  }
+  if (Result r = MakeBuffer(bytes, usage, pool, uint32_t(format), &b)) return r;
   const uint32_t id = NewId();
   indexBuffers_[id] = std::move(b);
   *out = IndexBufferHandle{id};
@@ -822,80 +810,60 @@ Result GlDevice::UnlockSurface(SurfaceHandle s) {
   return kOk;
 }
 
-namespace {
-
-Result LockRange(std::vector<uint8_t>& bytes, uint32_t offset, uint32_t* count, void** out) {
-  const uint64_t size = bytes.size();
-  if (uint64_t(offset) > size) return kInvalidCall;
-  if (*count == 0) *count = uint32_t(size - offset);
-  if (uint64_t(offset) + *count > size) return kInvalidCall;
-  *out = bytes.data() + offset;
-  return kOk;
-}
-
-}  // namespace
-
 // Buffers: every lock hands out the CPU copy, so ranges of one buffer can be locked at the
 // same time and locks can nest; what was written goes up at the outermost unlock, or at
 // the next draw that reads the buffer while a lock is still open.
+Result GlDevice::LockBuffer(BufferRes* b, uint32_t offset, uint32_t bytes, uint32_t flags,
+                            void** out) {
+  const uint64_t size = b->bytes.size();
+  if (!out || uint64_t(offset) > size) return kInvalidCall;
+  if (bytes == 0) bytes = uint32_t(size - offset);
+  if (uint64_t(offset) + bytes > size) return kInvalidCall;
+  *out = b->bytes.data() + offset;
+  ++b->locks;
+  if (flags & kLockDiscard) b->orphan = true;
+  if (flags & kLockReadOnly) return kOk;
+  b->highest.clear();
+  if (bytes == 0) return kOk;
+  if (b->dirtyBegin >= b->dirtyEnd) {
+    b->dirtyBegin = offset;
+    b->dirtyEnd = offset + bytes;
+  } else {
+    b->dirtyBegin = std::min(b->dirtyBegin, offset);
+    b->dirtyEnd = std::max(b->dirtyEnd, offset + bytes);
+  }
+  return kOk;
+}
+
+Result GlDevice::UnlockBuffer(BufferRes* b) {
+  if (b->locks == 0) return kInvalidCall;
+  if (--b->locks == 0) {
+    MakeCurrent();
+    UploadBuffer(b);
+  }
+  return kOk;
+}
+
 Result GlDevice::LockVertexBuffer(VertexBufferHandle b, uint32_t offset, uint32_t bytes,
                                   uint32_t flags, void** out) {
   auto it = vertexBuffers_.find(b.id);
-  if (!out || it == vertexBuffers_.end()) return kInvalidCall;
-  BufferRes& br = it->second;
-  if (Result r = LockRange(br.bytes, offset, &bytes, out)) return r;
-  ++br.locks;
-  if (flags & kLockDiscard) br.orphan = true;
-  if (!(flags & kLockReadOnly) && bytes > 0) {
-    if (br.dirtyBegin >= br.dirtyEnd) {
-      br.dirtyBegin = offset;
-      br.dirtyEnd = offset + bytes;
-    } else {
-      br.dirtyBegin = std::min(br.dirtyBegin, offset);
-      br.dirtyEnd = std::max(br.dirtyEnd, offset + bytes);
-    }
-  }
-  return kOk;
+  return it == vertexBuffers_.end() ? kInvalidCall : LockBuffer(&it->second, offset, bytes, flags, out);
 }
 
 Result GlDevice::UnlockVertexBuffer(VertexBufferHandle b) {
   auto it = vertexBuffers_.find(b.id);
-  if (it == vertexBuffers_.end() || it->second.locks == 0) return kInvalidCall;
-  if (--it->second.locks == 0) {
-    MakeCurrent();
-    UploadBuffer(&it->second);
-  }
-  return kOk;
+  return it == vertexBuffers_.end() ? kInvalidCall : UnlockBuffer(&it->second);
 }
 
 Result GlDevice::LockIndexBuffer(IndexBufferHandle b, uint32_t offset, uint32_t bytes,
                                  uint32_t flags, void** out) {
   auto it = indexBuffers_.find(b.id);
-  if (!out || it == indexBuffers_.end()) return kInvalidCall;
-  BufferRes& br = it->second;
-  if (Result r = LockRange(br.bytes, offset, &bytes, out)) return r;
-  ++br.locks;
-  if (flags & kLockDiscard) br.orphan = true;
-  if (!(flags & kLockReadOnly) && bytes > 0) {
-    if (br.dirtyBegin >= br.dirtyEnd) {
-      br.dirtyBegin = offset;
-      br.dirtyEnd = offset + bytes;
-    } else {
-      br.dirtyBegin = std::min(br.dirtyBegin, offset);
-      br.dirtyEnd = std::max(br.dirtyEnd, offset + bytes);
-    }
-  }
-  return kOk;
+  return it == indexBuffers_.end() ? kInvalidCall : LockBuffer(&it->second, offset, bytes, flags, out);
 }
 
 Result GlDevice::UnlockIndexBuffer(IndexBufferHandle b) {
   auto it = indexBuffers_.find(b.id);
-  if (it == indexBuffers_.end() || it->second.locks == 0) return kInvalidCall;
-  if (--it->second.locks == 0) {
-    MakeCurrent();
-    UploadBuffer(&it->second);
-  }
-  return kOk;
+  return it == indexBuffers_.end() ? kInvalidCall : UnlockBuffer(&it->second);
 }
 
 // The written range goes up; a discarding lock gets the buffer new storage with the whole

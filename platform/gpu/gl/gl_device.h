@@ -174,6 +174,9 @@ class GlDevice : public Device {
     uint32_t dirtyBegin = 0;     // bytes not yet uploaded: [dirtyBegin, dirtyEnd)
     uint32_t dirtyEnd = 0;
     bool orphan = false;         // a discarding lock: new storage at the next upload
+    // Index buffers: the highest index of ranges drawn before ((start << 32) | count),
+    // forgotten whenever the buffer is written.
+    std::unordered_map<uint64_t, uint32_t> highest;
   };
   // Where an image's pixels are: bytes on the CPU, storage in GL, or both.
   struct ImageView {
@@ -236,9 +239,14 @@ class GlDevice : public Device {
   bool Attach(GLenum target, GLenum point, const ImageView& v);
   bool ClearImage(const ImageView& v, uint32_t color);
 
+  // Buffers.
+  Result MakeBuffer(uint32_t bytes, uint32_t usage, Pool pool, uint32_t format, BufferRes* out);
+  Result LockBuffer(BufferRes* b, uint32_t offset, uint32_t bytes, uint32_t flags, void** out);
+  Result UnlockBuffer(BufferRes* b);
+  void UploadBuffer(BufferRes* b);
+
   // Drawing.
   Result PrepareDraw();
-  void UploadBuffer(BufferRes* b);
   void ApplyFixedState();
   void ApplySamplers(uint32_t stages);
   void ApplyVertexInput(const VertexLayout& layout, GLuint buffer, uint32_t stride);
@@ -299,6 +307,7 @@ class GlDevice : public Device {
   GLuint heldTexture_ = 0;
   GLuint heldFramebuffer_ = 0;
   bool heldValid_ = false;
+  bool rampWaitsForFrame_ = false;  // a ramp change now waits for the next present
   GLuint gammaTexture_ = 0;
   GLuint presentProgram_ = 0;
   GLint presentFrame_ = -1, presentLut_ = -1;

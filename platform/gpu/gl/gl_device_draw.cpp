@@ -421,20 +421,28 @@ Result GlDevice::DrawIndexedPrimitive(Primitive type, uint32_t minIndex, uint32_
   // Every vertex the indices name must lie inside the vertex buffer.
   const BufferRes& vb = vertexBuffers_.at(stream_.id);
   const uint64_t vertices = cache_.vertexStride ? vb.bytes.size() / cache_.vertexStride : 0;
-  uint64_t highest = 0;
-  const uint8_t* p = indices.bytes.data() + size_t(startIndex) * size;
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t v;
-    if (wide) {
-      std::memcpy(&v, p + size_t(i) * 4, 4);
-    } else {
-      uint16_t s;
-      std::memcpy(&s, p + size_t(i) * 2, 2);
-      v = s;
+  const uint64_t range = uint64_t(startIndex) << 32 | n;
+  auto known = indices.highest.find(range);
+  uint32_t highest = 0;
+  if (known != indices.highest.end()) {
+    highest = known->second;
+  } else {
+    const uint8_t* p = indices.bytes.data() + size_t(startIndex) * size;
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t v;
+      if (wide) {
+        std::memcpy(&v, p + size_t(i) * 4, 4);
+      } else {
+        uint16_t s;
+        std::memcpy(&s, p + size_t(i) * 2, 2);
+        v = s;
+      }
+      highest = std::max(highest, v);
     }
-    highest = std::max<uint64_t>(highest, v);
+    // Ranges of a buffer still locked may change before its next draw.
+    if (indices.locks == 0) indices.highest[range] = highest;
   }
-  if (highest + baseVertex_ >= vertices) return kInvalidCall;
+  if (uint64_t(highest) + baseVertex_ >= vertices) return kInvalidCall;
   UploadBuffer(&indices);
   if (cache_.indexBuffer != indices.gl) {
     fn.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.gl);

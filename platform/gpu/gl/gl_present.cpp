@@ -1,7 +1,6 @@
 // Present and gamma: the back buffer is resolved into the held frame, and a final pass
 // draws the held frame into the window through the gamma ramp, scaled to the window with
-// its aspect kept. Changing the ramp shows the held frame again at once, as a display's
-// gamma would change what is on the screen.
+// its aspect kept.
 #include <algorithm>
 #include <cstring>
 
@@ -155,18 +154,25 @@ Result GlDevice::Present() {
   if (!MakeCurrent()) return kInvalidCall;
   ResolveHeldFrame();
   ShowHeldFrame();
+  rampWaitsForFrame_ = true;
   return kOk;
 }
 
+// A new ramp changes what the window shows, as a display's gamma would. The first change
+// after a present waits for the next present (a fade stepped once a frame costs no extra
+// frame); a change inside a scene waits too. Any other change shows the held frame again
+// at once, so a fade that steps the ramp without drawing is seen step by step.
 Result GlDevice::SetGammaRamp(const GammaRamp& ramp) {
-  const bool same = std::memcmp(&ramp, &gamma_, sizeof(GammaRamp)) == 0;
+  if (std::memcmp(&ramp, &gamma_, sizeof(GammaRamp)) == 0) return kOk;
   gamma_ = ramp;
-  if (same) return kOk;
   if (!MakeCurrent()) return kInvalidCall;
   UploadGammaRamp();
-  // Between frames the held frame is shown again through the new ramp, so a fade that
-  // steps the ramp without drawing (a blocking fade) is seen step by step.
-  if (heldValid_ && !inScene_) ShowHeldFrame();
+  if (inScene_) return kOk;
+  if (rampWaitsForFrame_) {
+    rampWaitsForFrame_ = false;
+    return kOk;
+  }
+  if (heldValid_) ShowHeldFrame();
   return kOk;
 }
 

@@ -304,6 +304,14 @@ TEST(GlDrawTest, DrawsBeyondTheirBuffersAreRefused) {
     }
     EXPECT_EQ(r, c.expected) << c.what;
   }
+  // Mending the stray index makes the same range drawable: what is checked follows the
+  // buffer's contents.
+  ASSERT_EQ(d->SetIndices(ib, 0), kOk);
+  ASSERT_EQ(d->LockIndexBuffer(ib, 10, 2, 0, &p), kOk);
+  const uint16_t mended = 3;
+  std::memcpy(p, &mended, 2);
+  ASSERT_EQ(d->UnlockIndexBuffer(ib), kOk);
+  EXPECT_EQ(d->DrawIndexedPrimitive(Primitive::kTriangleList, 0, 4, 3, 1), kOk);
   ASSERT_EQ(d->EndScene(), kOk);
   EXPECT_EQ(d->SetIndices(IndexBufferHandle{}, 0), kOk);
   EXPECT_EQ(d->SetStreamSource(0, VertexBufferHandle{}, 0), kOk);

@@ -113,20 +113,6 @@ std::vector<FormatCase> Cases() {
   return cases;
 }
 
-// Reads row 0 of a surface into bytes through an image surface (the screenshot path).
-std::vector<uint8_t> ReadRow0(Device* d, SurfaceHandle s, Format f, uint32_t width) {
-  SurfaceHandle image;
-  EXPECT_EQ(d->CreateImageSurface(width, 4, f, &image), kOk);
-  EXPECT_EQ(d->CopyRects(s, nullptr, 0, image, nullptr), kOk);
-  LockedRect lr;
-  EXPECT_EQ(d->LockSurface(image, nullptr, kLockReadOnly, &lr), kOk);
-  const uint32_t bytes = FormatRowBytes(f, width);
-  std::vector<uint8_t> row(static_cast<uint8_t*>(lr.bits), static_cast<uint8_t*>(lr.bits) + bytes);
-  EXPECT_EQ(d->UnlockSurface(image), kOk);
-  EXPECT_EQ(d->ReleaseSurface(image), kOk);
-  return row;
-}
-
 }  // namespace
 
 TEST(GlFormatTest, EachFormatSamplesAsItsBytesMean) {
@@ -134,9 +120,8 @@ TEST(GlFormatTest, EachFormatSamplesAsItsBytesMean) {
   ASSERT_TRUE(f.Make(16, 16));
   Device* d = f.device.get();
   TextureHandle target;
-  ASSERT_EQ(d->CreateTexture(4, 4, 1, kUsageRenderTarget, Format::kA8R8G8B8, Pool::kDefault, &target), kOk);
-  SurfaceHandle targetLevel, back;
-  ASSERT_EQ(d->GetTextureLevel(target, 0, &targetLevel), kOk);
+  const SurfaceHandle targetLevel = MakeRenderTexture(d, 4, 4, &target);
+  SurfaceHandle back;
   ASSERT_EQ(d->GetBackBuffer(0, &back), kOk);
   FlatStates(d);
   for (const FormatCase& c : Cases()) {
@@ -147,7 +132,7 @@ TEST(GlFormatTest, EachFormatSamplesAsItsBytesMean) {
     ASSERT_EQ(d->Clear(0, nullptr, kClearTarget, 0x5A5A5A5A, 1.0f, 0), kOk);
     UseTexturePoint(d, t);
     DrawVertices(d, Quad(0, 0, 4, 4));
-    const std::vector<uint8_t> row = ReadRow0(d, targetLevel, Format::kA8R8G8B8, 4);
+    const std::vector<uint8_t> row = ReadSurface(d, targetLevel);
     for (int i = 0; i < 4; ++i) {
       uint32_t got;
       std::memcpy(&got, row.data() + 4 * i, 4);
@@ -156,7 +141,7 @@ TEST(GlFormatTest, EachFormatSamplesAsItsBytesMean) {
     if (!c.readBack.empty()) {
       SurfaceHandle level;
       ASSERT_EQ(d->GetTextureLevel(t, 0, &level), kOk);
-      EXPECT_EQ(ReadRow0(d, level, c.format, 4), c.readBack);
+      EXPECT_EQ(Row0(ReadSurface(d, level), FormatRowBytes(c.format, 4)), c.readBack);
     }
     ASSERT_EQ(d->SetRenderTarget(back, SurfaceHandle{}), kOk);
     ASSERT_EQ(d->SetTexture(0, TextureHandle{}), kOk);

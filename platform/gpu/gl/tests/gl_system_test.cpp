@@ -51,8 +51,8 @@ bool OnPath(const char* program) {
 TEST(GlSystemTest, OpensListsStandardModesAndStaysWindowed) {
   GlDeviceFixture f;
   ASSERT_TRUE(f.Make(64, 48));
-  if (std::getenv("VORTREK_GL_XVFB_CHILD")) {
-    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+  if (const char* child = std::getenv("VORTREK_GL_CHILD")) {
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), child);
   }
   System* s = f.system.get();
   EXPECT_EQ(s->AdapterCount(), 1u);
@@ -90,29 +90,56 @@ TEST(GlSystemTest, OpensListsStandardModesAndStaysWindowed) {
   EXPECT_EQ(px.back(), 0xFF336699u);
 }
 
-TEST(GlSystemTest, OpensUnderXvfb) {
-  if (std::getenv("VORTREK_GL_XVFB_CHILD")) GTEST_SKIP() << "already the Xvfb run";
-  if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+namespace {
+
+// Runs one test of this program again in a child process with the given video driver
+// (through `wrapper` when not empty) and returns its exit status.
+int RunSelf(const char* wrapper, const char* driver, const char* test) {
   const std::string self = os::ExecutablePath();
-  ASSERT_FALSE(self.empty());
+  EXPECT_FALSE(self.empty());
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0) env.push_back(*e);
   }
-  env.push_back("SDL_VIDEODRIVER=x11");
-  env.push_back("VORTREK_GL_XVFB_CHILD=1");
+  env.push_back(std::string("SDL_VIDEODRIVER=") + driver);
+  env.push_back(std::string("VORTREK_GL_CHILD=") + driver);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string filter = "--gtest_filter=GlSystemTest.OpensListsStandardModesAndStaysWindowed";
-  std::string a0 = "xvfb-run", a1 = "-a";
-  std::vector<char*> argv = {a0.data(), a1.data(), const_cast<char*>(self.c_str()), filter.data(), nullptr};
+  std::vector<std::string> args;
+  if (wrapper[0]) args = {wrapper, "-a"};
+  args.push_back(self);
+  args.push_back(std::string("--gtest_filter=") + test);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawnp(&pid, "xvfb-run", nullptr, nullptr, argv.data(), envp.data()), 0);
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the device test failed under Xvfb";
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+TEST(GlSystemTest, OpensUnderXvfb) {
+  if (std::getenv("VORTREK_GL_CHILD")) GTEST_SKIP() << "already a child run";
+  if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+  EXPECT_EQ(RunSelf("xvfb-run", "x11", "GlSystemTest.OpensListsStandardModesAndStaysWindowed"), 0)
+      << "the device test failed under Xvfb";
+}
+
+// Without OpenGL (SDL's dummy driver) no system is made, and the reason is given.
+TEST(GlSystemTest, NoOpenGlNoSystem) {
+  const char* child = std::getenv("VORTREK_GL_CHILD");
+  if (child && std::strcmp(child, "dummy") == 0) {
+    std::string error;
+    EXPECT_EQ(CreateGlSystem(&error), nullptr);
+    EXPECT_FALSE(error.empty());
+    return;
+  }
+  if (child) GTEST_SKIP() << "already a child run";
+  EXPECT_EQ(RunSelf("", "dummy", "GlSystemTest.NoOpenGlNoSystem"), 0);
 }
 
 TEST(GlSystemTest, StandardModesStopAtTheDesktop) {

@@ -3,7 +3,9 @@
 // read-backs of the back buffer.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +17,18 @@
 
 namespace gltest {
 
+// Keeps every library loaded now (the GL driver among them) loaded for good. The driver
+// is unloaded when the last context goes, and the leak checker of the sanitizer build can
+// then neither name it nor apply its suppressions to what it leaves behind.
+inline void PinLoadedLibraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
 struct GlDeviceFixture {
   std::unique_ptr<gpu::System> system;
   std::unique_ptr<gpu::Device> device;
@@ -22,12 +36,17 @@ struct GlDeviceFixture {
 
   // Makes the system and a windowed device of the given back buffer; false (with a test
   // failure) when either cannot be made.
-  bool Make(uint32_t width, uint32_t height, gpu::Format format = gpu::Format::kX8R8G8B8,
-            uint32_t samples = 0, void* window = nullptr, bool autoDepth = true) {
+  bool MakeSystem() {
     std::string error;
     system = gpu::CreateGlSystem(&error);
     EXPECT_NE(system, nullptr) << error;
     if (!system) return false;
+    PinLoadedLibraries();
+    return true;
+  }
+  bool Make(uint32_t width, uint32_t height, gpu::Format format = gpu::Format::kX8R8G8B8,
+            uint32_t samples = 0, void* window = nullptr, bool autoDepth = true) {
+    if (!MakeSystem()) return false;
     params = gpu::PresentParams{};
     params.width = width;
     params.height = height;
@@ -64,6 +83,28 @@ inline std::vector<uint32_t> ReadBack(gpu::Device* d, uint32_t* w = nullptr, uin
   if (w) *w = width;
   if (h) *h = height;
   return px;
+}
+
+// A surface's bytes, rows top first and tightly packed, the way screenshots are taken:
+// copied into an image surface of the same format, which is then locked.
+inline std::vector<uint8_t> ReadSurface(gpu::Device* d, gpu::SurfaceHandle s) {
+  gpu::SurfaceDesc desc;
+  gpu::SurfaceHandle image;
+  EXPECT_EQ(d->DescribeSurface(s, &desc), gpu::kOk);
+  EXPECT_EQ(d->CreateImageSurface(desc.width, desc.height, desc.format, &image), gpu::kOk);
+  EXPECT_EQ(d->CopyRects(s, nullptr, 0, image, nullptr), gpu::kOk);
+  gpu::LockedRect lr;
+  std::vector<uint8_t> out;
+  if (d->LockSurface(image, nullptr, gpu::kLockReadOnly, &lr) == gpu::kOk) {
+    const uint32_t row = gpu::FormatRowBytes(desc.format, desc.width);
+    for (uint32_t y = 0; y < desc.height; ++y) {
+      const uint8_t* p = static_cast<uint8_t*>(lr.bits) + size_t(y) * lr.pitch;
+      out.insert(out.end(), p, p + row);
+    }
+    EXPECT_EQ(d->UnlockSurface(image), gpu::kOk);
+  }
+  EXPECT_EQ(d->ReleaseSurface(image), gpu::kOk);
+  return out;
 }
 
 // Draws vertices from a fresh buffer with the current states.
@@ -118,6 +159,15 @@ inline gpu::TextureHandle MakeTexture(gpu::Device* d, gpu::Format f, uint32_t w,
   EXPECT_EQ(d->UpdateTexture(sys, tex), gpu::kOk);
   EXPECT_EQ(d->ReleaseTexture(sys), gpu::kOk);
   return tex;
+}
+
+// An A8R8G8B8 render texture and the surface of its level 0, which targets it.
+inline gpu::SurfaceHandle MakeRenderTexture(gpu::Device* d, uint32_t w, uint32_t h, gpu::TextureHandle* t) {
+  gpu::SurfaceHandle level;
+  EXPECT_EQ(d->CreateTexture(w, h, 1, gpu::kUsageRenderTarget, gpu::Format::kA8R8G8B8, gpu::Pool::kDefault, t),
+            gpu::kOk);
+  EXPECT_EQ(d->GetTextureLevel(*t, 0, &level), gpu::kOk);
+  return level;
 }
 
 // Stage 0 samples `t` with point filtering and passes the texel on unchanged.
