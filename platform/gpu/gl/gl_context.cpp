@@ -55,7 +55,7 @@ bool Context::Create(std::string* error) {
   fn.GetIntegerv(GL_MAJOR_VERSION, &major);
   fn.GetIntegerv(GL_MINOR_VERSION, &minor);
   if (major * 10 + minor < 33) return fail("OpenGL 3.3 needed");
-  // Direct3D's conventions: window row 0 at the top and depth from 0 to 1.
+  // The engine's conventions: window row 0 at the top and depth from 0 to 1.
   const bool clip = (major * 10 + minor >= 45) || HasExtension("GL_ARB_clip_control");
   if (!clip || fn.ClipControl == nullptr) return fail("OpenGL clip control (4.5 or GL_ARB_clip_control) needed");
   fn.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);

@@ -75,7 +75,8 @@ GlDevice::~GlDevice() {
     fn.DeleteFramebuffers(3, framebuffers);
     const GLuint textures[] = {heldTexture_, gammaTexture_};
     fn.DeleteTextures(2, textures);
-    if (vertexArray_) fn.DeleteVertexArrays(1, &vertexArray_);
+    const GLuint arrays[] = {vertexArray_, presentVertexArray_};
+    fn.DeleteVertexArrays(2, arrays);
     fn.Finish();
   }
   system_->DeviceGone(this);
@@ -97,6 +98,7 @@ Result GlDevice::Init() {
   while (fn.GetError() != GL_NO_ERROR) {
   }
   fn.GenVertexArrays(1, &vertexArray_);
+  fn.GenVertexArrays(1, &presentVertexArray_);
   fn.BindVertexArray(vertexArray_);
   fn.GenSamplers(GLsizei(kMaxStages), samplers_);
   fn.GenFramebuffers(1, &readFramebuffer_);

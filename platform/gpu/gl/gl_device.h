@@ -247,6 +247,7 @@ class GlDevice : public Device {
 
   // Drawing.
   Result PrepareDraw();
+  bool VerticesInside(uint64_t last) const;
   void ApplyFixedState();
   void ApplySamplers(uint32_t stages);
   void ApplyVertexInput(const VertexLayout& layout, GLuint buffer, uint32_t stride);
@@ -299,6 +300,8 @@ class GlDevice : public Device {
   ProgramCache programs_;
   std::string programError_;
   GLuint vertexArray_ = 0;
+  uint32_t drawVertexBytes_ = 0;  // bytes of one vertex of the draw being made
+  GLuint presentVertexArray_ = 0; // the final pass reads no vertex arrays
   GLuint samplers_[kMaxStages] = {};
   GLuint readFramebuffer_ = 0;
   GLuint drawFramebuffer_ = 0;

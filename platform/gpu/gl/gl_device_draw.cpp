@@ -384,7 +384,16 @@ Result GlDevice::PrepareDraw() {
   // Writes still open in a lock reach the draw too.
   UploadBuffer(&vb->second);
   ApplyVertexInput(layout, vb->second.gl, streamStride_ ? streamStride_ : layout.stride);
+  drawVertexBytes_ = layout.stride;
   return kOk;
+}
+
+// Does vertex `last` (and every one before it) lie inside the stream's buffer?
+bool GlDevice::VerticesInside(uint64_t last) const {
+  auto vb = vertexBuffers_.find(stream_.id);
+  const uint64_t stride = cache_.vertexStride;
+  return vb != vertexBuffers_.end() && stride != 0 &&
+         last * stride + drawVertexBytes_ <= vb->second.bytes.size();
 }
 
 Result GlDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uint32_t count) {
@@ -395,9 +404,7 @@ Result GlDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uint32_t co
   const Result r = PrepareDraw();
   if (Failed(r)) return r;
   // Never let OpenGL read past the end of the buffer.
-  const BufferRes& vb = vertexBuffers_.at(stream_.id);
-  const uint64_t stride = cache_.vertexStride;
-  if (stride == 0 || (uint64_t(startVertex) + vertices) * stride > vb.bytes.size()) return kInvalidCall;
+  if (!VerticesInside(uint64_t(startVertex) + vertices - 1)) return kInvalidCall;
   fn.DrawArrays(mode, GLint(startVertex), GLsizei(vertices));
   return kOk;
 }
@@ -419,8 +426,6 @@ Result GlDevice::DrawIndexedPrimitive(Primitive type, uint32_t minIndex, uint32_
   const uint32_t size = wide ? 4 : 2;
   if ((uint64_t(startIndex) + n) * size > indices.bytes.size()) return kInvalidCall;
   // Every vertex the indices name must lie inside the vertex buffer.
-  const BufferRes& vb = vertexBuffers_.at(stream_.id);
-  const uint64_t vertices = cache_.vertexStride ? vb.bytes.size() / cache_.vertexStride : 0;
   const uint64_t range = uint64_t(startIndex) << 32 | n;
   auto known = indices.highest.find(range);
   uint32_t highest = 0;
@@ -442,7 +447,7 @@ Result GlDevice::DrawIndexedPrimitive(Primitive type, uint32_t minIndex, uint32_
     // Ranges of a buffer still locked may change before its next draw.
     if (indices.locks == 0) indices.highest[range] = highest;
   }
-  if (uint64_t(highest) + baseVertex_ >= vertices) return kInvalidCall;
+  if (!VerticesInside(uint64_t(highest) + baseVertex_)) return kInvalidCall;
   UploadBuffer(&indices);
   if (cache_.indexBuffer != indices.gl) {
     fn.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.gl);

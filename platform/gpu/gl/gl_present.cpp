@@ -126,7 +126,9 @@ void GlDevice::ShowHeldFrame() {
   fn.ActiveTexture(GL_TEXTURE1);
   fn.BindTexture(GL_TEXTURE_2D, gammaTexture_);
   fn.BindSampler(1, 0);
+  fn.BindVertexArray(presentVertexArray_);
   fn.DrawArrays(GL_TRIANGLES, 0, 3);
+  fn.BindVertexArray(vertexArray_);
 
   if (capture_) {
     ShownFrame frame;

@@ -289,6 +289,7 @@ TEST(GlDrawTest, DrawsBeyondTheirBuffersAreRefused) {
   } cases[] = {
       {"a strip of four vertices", kOk, false, Primitive::kTriangleStrip, 0, 2, 0},
       {"a strip past the end", kInvalidCall, false, Primitive::kTriangleStrip, 2, 2, 0},
+      {"one vertex past the end", kInvalidCall, false, Primitive::kTriangleStrip, 1, 2, 0},
       {"first indexed triangle", kOk, true, Primitive::kTriangleList, 0, 1, 0},
       {"an index past the vertices", kInvalidCall, true, Primitive::kTriangleList, 3, 1, 0},
       {"a base vertex past the vertices", kInvalidCall, true, Primitive::kTriangleList, 0, 1, 2},
