@@ -157,6 +157,12 @@ class EngineCore {
   static Scene* CurrentScene();           // the head of the list, or null
   static const std::vector<Scene*>& Scenes();
 
+  // ---------------------------------------------------------------- actors
+  // Registers a named actor or response with the engine's registry; 0, or -1 when the name
+  // is taken (the first registration stays).
+  static int AddActor(const char* name, int (*callback)(struct ActorDispatch*), uint32_t data);
+  static int AddResponse(const char* name, int (*callback)(struct ActorDispatch*), uint32_t data);
+
   // ---------------------------------------------------------------- settings
   static void SetTextureReduction(int count);  // times texture sizes are halved on load
   static int TextureReduction();
