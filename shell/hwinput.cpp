@@ -13,6 +13,10 @@
 
 namespace {
 
+// The front end's screen, which the mouse range follows.
+constexpr int kFrontEndWidth = 800;
+constexpr int kFrontEndHeight = 600;
+
 double SteadySeconds() {
   using Clock = std::chrono::steady_clock;
   static const Clock::time_point start = Clock::now();
@@ -70,6 +74,8 @@ bool HWInput::LocalModeLocked() const {
 int HWInput::Enter() {
   TRACE(2, "Entered HWInput::Enter()");
   for (int c = 0; c < kNumControls; ++c) controlNames_[c] = ControlName(c);
+  mouse_.Init();
+  HideMouseCursor();
   if (GetPlayerFile().inputSettings.vfxHeadTracking && hooks_.openHeadTracker != nullptr) {
     hooks_.openHeadTracker();
   }
@@ -114,6 +120,7 @@ void HWInput::Init() {
 
 void HWInput::Restart() {
   TRACE(2, "Entered HWInput::Restart()");
+  mouse_.SetRange(0, 0, kFrontEndWidth, kFrontEndHeight);
   keyboard_.ResetState();
   if (GetPlayerFile().inputSettings.ffbEffectsLevel.value != 0 &&
       hooks_.startForceFeedback != nullptr) {
@@ -147,6 +154,7 @@ void HWInput::Exit() {
   }
   ReleaseJoysticks();
   keyboard_.Release();
+  mouse_.DestroyCursors();
   if (GetPlayerFile().inputSettings.vfxHeadTracking && hooks_.closeHeadTracker != nullptr) {
     hooks_.closeHeadTracker();
   }

@@ -13,6 +13,7 @@
 #include "shell/input_devices.h"
 #include "shell/input_elements.h"
 #include "shell/key_names.h"
+#include "shell/mouse_state.h"
 
 // Where HWInput takes what other managers know. A null entry reads as "no" (or 0).
 struct HWInputSources {
@@ -96,6 +97,8 @@ class HWInput {
   // states and queue nothing.
   void SetKeyboardFocus(bool focused) { keyboardFocus_ = focused; }
   bool HasKeyboardFocus() const { return keyboardFocus_; }
+  // The mouse record the window procedure feeds, with the front end's cursors.
+  MouseState& GetMouse() { return mouse_; }
 
   void SetSources(const HWInputSources& sources) { sources_ = sources; }
   void SetHooks(const HWInputHooks& hooks) { hooks_ = hooks; }
@@ -115,6 +118,7 @@ class HWInput {
   const char* controlNames_[kNumControls];
   DrivingControls driving_;
   bool keyboardFocus_ = true;
+  MouseState mouse_;
   HWInputSources sources_;
   HWInputHooks hooks_;
 };
