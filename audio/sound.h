@@ -12,6 +12,9 @@ class Sound {
   void Update();
   void Post();
   void Exit();
+  // Pause and resume every voice and stream (window deactivation); least form: nothing.
+  void PauseAllSounds() {}
+  void ResumeAllSounds() {}
 };
 
 Sound& GetSound();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "net/netcomm.h"
 #include "shell/controls.h"
 
 PlayerFile& GetPlayerFile() {
@@ -44,3 +45,16 @@ PlayerFile::InputSettings::InputSettings()
   }
 }
 // ===== End of controls =====
+
+// ===== Message pump ===============================================================
+namespace {
+constexpr int kDefaultInactiveSleepMs = 25;  // "Inactive Sleep Time" until profiles load
+}  // namespace
+
+int PlayerFile::GetInactiveSleep() const {
+  const NetComm& net = GetNetComm();
+  if (net.IsDedicatedServer()) return -1;
+  if (net.IsNetworkGame() && net.IsHost()) return 0;
+  return kDefaultInactiveSleepMs;
+}
+// ===== End of message pump =====

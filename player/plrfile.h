@@ -62,6 +62,13 @@ class PlayerFile {
   };
   InputSettings inputSettings;
   // ===== End of controls =====
+
+  // ===== Message pump ===============================================================
+  // Milliseconds the message pump sleeps while the window is inactive: -1 (no sleep) on a
+  // dedicated server, 0 when this machine hosts a network game, otherwise the profile's
+  // "Inactive Sleep Time" (-1..250, default 25).
+  int GetInactiveSleep() const;
+  // ===== End of message pump =====
 };
 
 PlayerFile& GetPlayerFile();

@@ -20,6 +20,8 @@ class Replay {
   // from the recording (256 bytes, 0x80 = down). The least form never plays back.
   bool IsPlayingBackInput() const { return false; }
   void GetRecordedKeys(uint8_t keys[256]) const;
+  // True while a replay is played back (mode 2); least form: never.
+  bool IsPlayingBack() const { return false; }
 };
 
 Replay& GetReplay();

@@ -4,12 +4,38 @@
 #include <chrono>
 #include <thread>
 
+#include "net/netcomm.h"
+#include "platform/window/window.h"
+#include "shell/config.h"
+#include "shell/osman.h"
+#include "shell/trace_log.h"
+
 VidMan& GetVidMan() {
   static VidMan vid;
   return vid;
 }
 
-int VidMan::Enter() { return 0; }
+namespace {
+// The window size when the configured mode is unknown (no display, no such mode).
+constexpr int kDefaultModeWidth = 800;
+constexpr int kDefaultModeHeight = 600;
+}  // namespace
+
+int VidMan::Enter() {
+  TRACE(2, "Entered VidMan::Enter()");
+  int width = kDefaultModeWidth, height = kDefaultModeHeight;
+  const bool dedicated = GetNetComm().IsDedicatedServer();
+  if (!dedicated && wnd::InitVideo() && !wnd::GetDisplayModeSize(GetConfig().GetVideoMode(), &width, &height)) {
+    width = kDefaultModeWidth;
+    height = kDefaultModeHeight;
+  }
+  if (GetOSMan().CreateWindows(width, height) != 0) {
+    TRACE(1, "Could not create the game windows");
+    return 1;
+  }
+  return 0;
+}
+
 int VidMan::SelectDriver(int /*n*/) { return 0; }
 int VidMan::Setup() { return 0; }
 int VidMan::Init() { return 0; }
@@ -22,7 +48,13 @@ void VidMan::Update() {
 }
 
 void VidMan::Post() {}
-void VidMan::Exit() {}
+void VidMan::Exit() {
+  TRACE(2, "Entered VidMan::Exit()");
+  OSMan& os = GetOSMan();
+  os.PumpMessages();
+  os.DestroyWindows();
+  os.PumpMessages();
+}
 void VidMan::BeginScene() {}
 void VidMan::EndScene() {}
 void VidMan::StopLoadingTimer() {}

@@ -1,6 +1,7 @@
 // VidMan: the video manager between the lifecycle and the engine (device, scene loading,
 // loading screens, frame begin and end, present).
-// Least form: no device and no scene yet; Update only paces the frame loop. The shell's
+// Least form: no device and no scene yet; Enter makes the windows in the configured mode's
+// size and Exit destroys them; Update only paces the frame loop. The shell's
 // VidMan issue puts the real manager here.
 #pragma once
 

@@ -41,6 +41,7 @@ struct LayerState {
   std::vector<RegisteredClass> classes;
   std::deque<Message> queue;
   bool videoStarted = false;
+  bool glLibraryHeld = false;
   std::string lastError;
 };
 
@@ -225,6 +226,10 @@ void ShutdownVideo() {
   }
   for (WindowHandle w : real) DestroyWindow(w);
   ReleaseSdlCursors();
+  if (s.glLibraryHeld) {
+    SDL_GL_UnloadLibrary();
+    s.glLibraryHeld = false;
+  }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   s.videoStarted = false;
 }
@@ -242,6 +247,15 @@ bool GetDesktopSize(int* width, int* height) {
   if (!State().videoStarted) return false;
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return false;
+  *width = mode.w;
+  *height = mode.h;
+  return true;
+}
+
+bool GetDisplayModeSize(int index, int* width, int* height) {
+  if (!State().videoStarted || index < 0 || index >= SDL_GetNumDisplayModes(0)) return false;
+  SDL_DisplayMode mode;
+  if (SDL_GetDisplayMode(0, index, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return false;
   *width = mode.w;
   *height = mode.h;
   return true;
@@ -307,7 +321,13 @@ WindowHandle CreateWindow(const WindowParams& params) {
   if (params.kind != WindowKind::kVirtual) {
     if (!InitVideo()) return nullptr;
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    if (params.openGl) flags |= SDL_WINDOW_OPENGL;
+    if (params.openGl) {
+      flags |= SDL_WINDOW_OPENGL;
+      // SDL loads the OpenGL driver for the first OpenGL window and unloads it with the
+      // last; holding one reference keeps it loaded while video runs, so windows made
+      // again (a display-mode change, the next test) do not reload the driver each time.
+      if (!State().glLibraryHeld && SDL_GL_LoadLibrary(nullptr) == 0) State().glLibraryHeld = true;
+    }
     int x = params.x, y = params.y;
     if (params.kind == WindowKind::kFullScreen) {
       flags |= SDL_WINDOW_FULLSCREEN;

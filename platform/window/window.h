@@ -91,6 +91,8 @@ bool IsVideoStarted();
 bool HasDisplay();
 // The desktop size of display 0, or false without a display.
 bool GetDesktopSize(int* width, int* height);
+// The size of display 0's mode `index` in SDL's list, or false (no display, no such mode).
+bool GetDisplayModeSize(int index, int* width, int* height);
 
 // The screen saver (needs video started; false/no-op otherwise).
 bool IsScreenSaverEnabled();

@@ -1,0 +1,128 @@
+# The game's window on an X display: the game opens one window titled with the product
+# title and closes it at exit (the window manager's close request quits the game); a second
+# start while the first runs reports the other instance on stderr and ends through Exit,
+# and the first keeps running; after the first is killed with SIGKILL a new start succeeds.
+if [ -z "${VORTREK_UNDER_XVFB:-}" ]; then
+  command -v xvfb-run >/dev/null || { echo "FAIL: xvfb-run is needed" >&2; exit 1; }
+  exec env VORTREK_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+. "$(dirname "$0")/lib.sh"
+unset SDL_VIDEODRIVER
+title="Korvan Vortrek TM 2004 Demo"
+# Both instances share the per-user data folder (and so the lock); the second gets its own
+# configuration folder whose Config.ini puts its log into "Log2", so each trace stays whole.
+second_config="$WORK/config2"
+mkdir -p "$second_config/vortrek"
+sed 's/^LOGDIR=.*/LOGDIR=Log2\\/' Config.ini >"$second_config/vortrek/Config.ini"
+
+# The trace of the instances whose log folder is $1 ("Log" or "Log2").
+trace_of() { find "$XDG_DATA_HOME" . -path "*/$1/trace.txt" 2>/dev/null | head -n 1; }
+wait_for_trace() {
+  for _ in $(seq 1 120); do
+    log=$(trace_of "$1")
+    if [ -n "$log" ] && grep -qF "$2" "$log"; then return 0; fi
+    sleep 0.25
+  done
+  return 1
+}
+# Waits (bounded) for the game to end and sets rc to its exit status ("hung" if it did not).
+wait_for_exit() {
+  for _ in $(seq 1 80); do
+    if [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ] || ! kill -0 "$1" 2>/dev/null; then
+      rc=0
+      wait "$1" || rc=$?
+      return 0
+    fi
+    sleep 0.25
+  done
+  kill -KILL "$1" 2>/dev/null || true
+  rc=hung
+}
+windows() { xdotool search --name "^$title\$" 2>/dev/null | wc -l; }
+phases() { grep -o 'Entered Game::[A-Za-z]*()' "$(trace_of "$1")" | tr '\n' ' '; }
+# Starts the game in the background with the default signal actions; $1 is where its
+# stderr goes. The previous trace of "Log" is removed first.
+start_game() {
+  rm -f "$(trace_of Log)"
+  env --default-signal=INT,HUP,TERM "$GAME" trace=2 skipoptions >/dev/null 2>"$1" &
+}
+
+# Sends the window manager's close request (WM_DELETE_WINDOW) to a window.
+cat >"$WORK/close.py" <<'EOF'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(2)
+ev = Event()
+ev.xclient.type = 33  # ClientMessage
+ev.xclient.window = int(sys.argv[1])
+ev.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+ev.xclient.format = 32
+ev.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, ev.xclient.window, 0, 0, ctypes.byref(ev))
+x.XFlush(d)
+x.XCloseDisplay(d)
+EOF
+
+# --- One window, titled, read back by the game and seen by the X server ---------------
+start_game "$WORK/first.err"
+pid=$!
+wait_for_trace Log "Entered Game::Restart()" || { kill -KILL $pid; fail "the session never started"; }
+grep -qF "Created window \"$title\"" "$(trace_of Log)" || fail "no window titled \"$title\" in the trace"
+[ "$(windows)" = 1 ] || fail "$(windows) windows titled \"$title\" on the display"
+
+# --- A second start reports the first and ends through Exit --------------------------
+rc=0
+XDG_CONFIG_HOME="$second_config" timeout -s KILL 60 "$GAME" trace=2 skipoptions >/dev/null 2>"$WORK/second.err" || rc=$?
+[ "$rc" = 0 ] || fail "second start: exit status $rc"
+grep -qF "Another instance of $title is already running." "$WORK/second.err" ||
+  fail "second start did not report the other instance: $(cat "$WORK/second.err")"
+[ "$(phases Log2)" = "Entered Game::Enter() Entered Game::Exit() " ] ||
+  fail "second start ran $(phases Log2)"
+grep -qF "Entered OSMan::Exit()" "$(trace_of Log2)" || fail "second start did not leave through OSMan::Exit"
+grep -qF "Created window" "$(trace_of Log2)" && fail "second start opened a window"
+kill -0 $pid 2>/dev/null || fail "the first instance ended"
+[ "$(windows)" = 1 ] || fail "$(windows) windows after the second start"
+
+# --- Closing the window quits the game, which closes the window ----------------------
+if command -v python3 >/dev/null; then
+  python3 "$WORK/close.py" "$(xdotool search --name "^$title\$" | head -n 1)" || fail "close request not sent"
+  wait_for_exit $pid
+  grep -qF "Window closed: quit requested" "$(trace_of Log)" || fail "the close request did not reach the game"
+else
+  echo "python3 missing: ending the first instance with SIGTERM instead of a close request"
+  kill -TERM $pid
+  wait_for_exit $pid
+fi
+[ "$rc" = 0 ] || fail "first instance: exit status $rc"
+grep -qF "Destroyed the game windows" "$(trace_of Log)" || fail "the window was not destroyed at exit"
+[ "$(windows)" = 0 ] || fail "a window is left after exit"
+
+# --- A killed instance leaves no lock behind -------------------------------------------
+start_game "$WORK/killed.err"
+pid=$!
+wait_for_trace Log "Created window" || { kill -KILL $pid; fail "the game did not start again"; }
+kill -KILL $pid
+wait $pid 2>/dev/null || true
+start_game "$WORK/after.err"
+pid=$!
+wait_for_trace Log "Entered Game::Restart()" || { kill -KILL $pid; fail "start after SIGKILL failed: $(cat "$WORK/after.err")"; }
+grep -qF "Another instance" "$WORK/after.err" && fail "start after SIGKILL saw another instance"
+kill -TERM $pid
+wait_for_exit $pid
+[ "$rc" = 0 ] || fail "start after SIGKILL: exit status $rc"
+echo OK
