@@ -151,6 +151,25 @@ class EngineCore {
   static void SetMovieTextureUpdate(int flag);
   static bool MovieTextureUpdate();
 
+  // ---------------------------------------------------------------- textures and overlay images
+  // (engine_core_textures.cpp)
+  // A texture with device objects of that size, kinds (flags) and engine format; 0 or -1.
+  static int CreateSurfaceTexture(class Texture** out, int width, int height, uint32_t flags, int format);
+  // A texture loaded from a picture file in the given engine format (0: the display's);
+  // 0, or -1 with *out null.
+  static int CreateTexture(class Texture** out, const char* name, uint32_t flags, int format);
+  // Releases the texture's device objects and frees it; 0.
+  static int DestroyTexture(class Texture* texture);
+  // Size, bit depth and engine format of a picture file, without keeping it; 0 or -1.
+  static int GetImageInfo(const char* name, int* width, int* height, int* depth, int* format);
+  // The image of that base name with one more reference, or a new one: blank when width and
+  // height are given, else loaded from the file (".DDS" names with their own levels). 0 or -1.
+  static int LoadOverlayImage(struct OverlayImage** out, const char* name, int width, int height, int format,
+                              uint32_t colorKey, uint32_t loadFlags, uint32_t imageFlags);
+  // Drops one reference; the last one unlinks and frees the image. 0, or -1 for null.
+  static int ReleaseOverlayImage(struct OverlayImage* image);
+  static struct OverlayImage* FindOverlayImage(const char* name);
+
   // ---------------------------------------------------------------- scenes
   static void LinkScene(Scene* scene);    // appended at the end
   static void UnlinkScene(Scene* scene);  // the head moves on when the head is unlinked
