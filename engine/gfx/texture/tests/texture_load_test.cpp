@@ -5,7 +5,9 @@
 #include <string>
 
 #include "engine/gfx/texture/tests/texture_fixture.h"
+#include "engine/archive/mas_archive.h"
 #include "tools/lib/demo_textures.h"
+#include "tools/lib/mas_writer.h"
 
 namespace {
 
@@ -196,4 +198,25 @@ TEST(TextureLoad, RenderTextureWithoutRenderTargetFormatsBecomesSystemTexture) {
   EXPECT_EQ(Pixel(target, 5, 5) & 0xFFFFFF, 0u);
   target.FillRect(0, 0, 16, 16, 0xFF00FF00);
   EXPECT_EQ(Pixel(target, 5, 5), 0xFF00FF00u);
+}
+
+TEST(TextureLoad, PicturesInArchivesLoadAfterFilesOnDisk) {
+  TextureFixture f;
+  MasWriter mas;
+  mas.AddCompressed("CRATE.TGA", WriteTga(ArgbPicture(8, 8, 0xFF804020), 24, true));
+  mas.AddPlain("BOTH.BMP", WriteBmp(ArgbPicture(2, 2, 0xFF0000FF), 24));
+  f.Put("TEX.MAS", mas.Build());
+  f.Put("BOTH.BMP", WriteBmp(ArgbPicture(2, 2, 0xFF00FF00), 24));
+  MasArchive* archive = nullptr;
+  ASSERT_EQ(EngineCore::OpenMasFile(&archive, "TEX.MAS"), 0);
+  Texture crate, both;
+  ASSERT_EQ(crate.Load("CRATE.TGA", 0, 0, Texture::kFormatArgb, kSystem), 0) << EngineCore::LastErrorText();
+  EXPECT_EQ(Pixel(crate, 7, 7), 0xFF804020u);
+  ASSERT_EQ(both.Load("BOTH.BMP", 0, 0, Texture::kFormatArgb, kSystem), 0);
+  EXPECT_EQ(Pixel(both, 0, 0), 0xFF00FF00u);  // the disk comes first
+  // The archive's own texture loading goes through the texture device.
+  Texture direct;
+  direct.SetFlags(kSystem);
+  EXPECT_EQ(archive->LoadTexture(&direct, "CRATE.TGA"), 0);
+  EXPECT_EQ(Pixel(direct, 0, 0), 0xFF804020u);
 }
