@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/input/input_layer.h"
+#include "platform/input/joystick_native.h"
 
 struct input::Joystick {
   SDL_Joystick* sdl = nullptr;
@@ -122,6 +123,10 @@ bool GetJoystickCaps(const Joystick* joystick, JoystickCaps* caps) {
   caps->buttons = std::clamp(SDL_JoystickNumButtons(joystick->sdl), 0, kMaxButtons);
   caps->hats = std::clamp(SDL_JoystickNumHats(joystick->sdl), 0, kMaxHats);
   return true;
+}
+
+SDL_Joystick* NativeJoystick(const Joystick* joystick) {
+  return joystick != nullptr ? joystick->sdl : nullptr;
 }
 
 JoystickGuid GetJoystickGuid(const Joystick* joystick) {
