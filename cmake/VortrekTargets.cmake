@@ -86,6 +86,20 @@ function(vortrek_add_subsystem_tests dir)
     VORTREK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORTREK_DEMO_DIR="${CMAKE_BINARY_DIR}/demo"
     VORTREK_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(${exe} demo)
+  # Shared libraries the tests load at run time (stand-ins for outside drivers): every .c
+  # under a tests_plugins/ folder becomes one, and its path reaches the tests as
+  # VORTREK_PLUGIN_<FILE NAME IN CAPITALS>.
+  file(GLOB_RECURSE plugins CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  list(FILTER plugins INCLUDE REGEX "/tests_plugins/[^/]+\\.c$")
+  foreach(p IN LISTS plugins)
+    get_filename_component(n ${p} NAME_WE)
+    string(TOUPPER ${n} upper)
+    add_library(test_plugin_${n} MODULE ${p})
+    set_target_properties(test_plugin_${n} PROPERTIES PREFIX "" OUTPUT_NAME ${n}
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test_plugins)
+    target_compile_definitions(${exe} PRIVATE VORTREK_PLUGIN_${upper}="$<TARGET_FILE:test_plugin_${n}>")
+    add_dependencies(${exe} test_plugin_${n})
+  endforeach()
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=disk;VORTREK_UNATTENDED=1")

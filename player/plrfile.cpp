@@ -58,3 +58,57 @@ int PlayerFile::GetInactiveSleep() const {
   return kDefaultInactiveSleepMs;
 }
 // ===== End of message pump =====
+
+// ===== Force feedback ==============================================================
+namespace {
+constexpr float kWide = 1e8f;  // the open ranges of the tuning settings
+}  // namespace
+
+PlayerFile::ForceFeedbackSettings::ForceFeedbackSettings()
+    : deviceType{0, 0, 0, 3},
+      gain{1.0f, 1.0f, 0.0f, 1.0f},
+      throttleFxOnSteerAxis{0, 0, 0, 1},
+      brakeFxOnSteerAxis{0, 0, 0, 1},
+      steerVibeFreqMult{0.0f, 0.0f, 0.0f, kWide},
+      steerVibeZeroMagnitude{0.12f, 0.12f, -kWide, kWide},
+      steerVibeSlope{0.0f, 0.0f, -kWide, kWide},
+      steerVibeWaveType{0, 0, 0, 4},
+      steerForceAverageWeight{0.5f, 0.5f, 0.01f, 1.0f},
+      steerForceExponent{1.0f, 1.0f, 0.0f, kWide},
+      steerForceInputMax{11500.0f, 11500.0f, -kWide, kWide},
+      steerForceOutputMax{1.0f, 1.0f, -kWide, kWide},
+      steerForceGripWeight{0.8f, 0.8f, 0.0f, 1.0f},
+      steerUpdateThresh{0.015f, 0.015f, 0.0f, 1.0f},
+      steerFrictionCoefficient{0.15f, 0.15f, -1.0f, 1.0f},
+      steerFrictionSaturation{1.15f, 1.15f, 0.0f, 1.0f},
+      steerDamperCoefficient{0.1f, 0.1f, -1.0f, 1.0f},
+      steerDamperSaturation{1.0f, 1.0f, 0.0f, 1.0f},
+      strength{0.0f, 0.0f, -1.0f, 1.0f},
+      throttleVibeFreqMult{0.1f, 0.1f, 0.0f, kWide},
+      throttleVibeZeroMagnitude{0.175f, 0.175f, -kWide, kWide},
+      throttleVibeSlope{0.0f, 0.0f, -kWide, kWide},
+      throttleVibeWaveType{0, 0, 0, 4},
+      throttleVibeUpdateThresh{0.08f, 0.08f, 0.0f, 1.0f},
+      brakeVibeFreqMult{0.0f, 0.0f, 0.0f, kWide},
+      brakeVibeZeroMagnitude{0.175f, 0.175f, 0.0f, 1.0f},
+      brakeVibeSlope{0.0f, 0.0f, -kWide, kWide},
+      brakeVibeWaveType{0, 0, 0, 4},
+      brakeVibeUpdateThresh{0.05f, 0.05f, 0.0f, 1.0f},
+      rumbleStripMagnitude{0.35f, 0.35f, 0.0f, 1.0f},
+      rumbleStripFreqMult{0.65f, 0.65f, 0.0f, kWide},
+      rumbleStripWaveType{0, 0, 0, 5},
+      rumbleStripPullFactor{1.5f, 1.5f, -kWide, kWide},
+      rumbleStripUpdateThresh{0.05f, 0.05f, 0.0f, 1.0f},
+      joltMagnitude{1.5f, 1.5f, -kWide, kWide},
+      mimicSteering(false),
+      autopit(false) {
+  for (int c = 0; c < kControllers; ++c) {
+    for (int a = 0; a < kAxes; ++a) {
+      springSaturationPos[c][a] = Float{1.0f, 1.0f, 0.0f, 1.0f};
+      springCoefficientPos[c][a] = Float{0.5f, 0.5f, 0.0f, 1.0f};
+      springSaturationNeg[c][a] = Float{1.0f, 1.0f, 0.0f, 1.0f};
+      springCoefficientNeg[c][a] = Float{0.5f, 0.5f, 0.0f, 1.0f};
+    }
+  }
+}
+// ===== End of force feedback =====

@@ -69,6 +69,72 @@ class PlayerFile {
   // "Inactive Sleep Time" (-1..250, default 25).
   int GetInactiveSleep() const;
   // ===== End of message pump =====
+
+  // ===== Force feedback: effect strengths, vibrations, rumble strips and springs =====
+  // The settings ForceFeedback reads ("FFB Effects Level" is with the controls above).
+  // Ranges of 1e8 are 100,000,000. A default may lie outside its range (the friction
+  // saturation's 1.15): the value keeps it until the profile is read or Set is called.
+  struct ForceFeedbackSettings {
+    using Float = InputSettings::Float;
+    using Int = InputSettings::Int;
+    static constexpr int kControllers = InputSettings::kControllers;
+    static constexpr int kAxes = InputSettings::kAxes;
+    static constexpr const char* kSpringSaturationPosKey =
+        "FFB Joy[%2.2d] Axis[%2.2d] Spring Saturation Pos";
+    static constexpr const char* kSpringCoefficientPosKey =
+        "FFB Joy[%2.2d] Axis[%2.2d] Spring Coefficient Pos";
+    static constexpr const char* kSpringSaturationNegKey =
+        "FFB Joy[%2.2d] Axis[%2.2d] Spring Saturation Neg";
+    static constexpr const char* kSpringCoefficientNegKey =
+        "FFB Joy[%2.2d] Axis[%2.2d] Spring Coefficient Neg";
+
+    ForceFeedbackSettings();  // every setting at its default
+
+    Int deviceType;                  // "FFB Device Type" (3 = rumble pad)
+    Float gain;                      // "FFB Gain"
+    Int throttleFxOnSteerAxis;       // "FFB Throttle FX on steer axis"
+    Int brakeFxOnSteerAxis;          // "FFB Brake FX on steer axis"
+    Float steerVibeFreqMult;         // "FFB steer vibe freq mult"
+    Float steerVibeZeroMagnitude;    // "FFB steer vibe zero magnitude"
+    Float steerVibeSlope;            // "FFB steer vibe slope"
+    Int steerVibeWaveType;           // "FFB steer vibe wave type"
+    Float steerForceAverageWeight;   // "FFB steer force average weight"
+    Float steerForceExponent;        // "FFB steer force exponent"
+    Float steerForceInputMax;        // "FFB steer force input max"
+    Float steerForceOutputMax;       // "FFB steer force output max"
+    Float steerForceGripWeight;      // "FFB steer force grip weight"
+    Float steerUpdateThresh;         // "FFB steer update thresh"
+    Float steerFrictionCoefficient;  // "FFB steer friction coefficient"
+    Float steerFrictionSaturation;   // "FFB steer friction saturation"
+    Float steerDamperCoefficient;    // "FFB steer damper coefficient"
+    Float steerDamperSaturation;     // "FFB steer damper saturation"
+    Float strength;                  // "FFB strength" (kept in the profile, not felt)
+    Float throttleVibeFreqMult;      // "FFB throttle vibe freq mult"
+    Float throttleVibeZeroMagnitude; // "FFB throttle vibe zero magnitude"
+    Float throttleVibeSlope;         // "FFB throttle vibe slope"
+    Int throttleVibeWaveType;        // "FFB throttle vibe wave type"
+    Float throttleVibeUpdateThresh;  // "FFB throttle vibe update thresh"
+    Float brakeVibeFreqMult;         // "FFB brake vibe freq mult"
+    Float brakeVibeZeroMagnitude;    // "FFB brake vibe zero magnitude"
+    Float brakeVibeSlope;            // "FFB brake vibe slope"
+    Int brakeVibeWaveType;           // "FFB brake vibe wave type"
+    Float brakeVibeUpdateThresh;     // "FFB brake vibe update thresh"
+    Float rumbleStripMagnitude;      // "FFB rumble strip magnitude"
+    Float rumbleStripFreqMult;       // "FFB rumble strip freq mult"
+    Int rumbleStripWaveType;         // "FFB rumble strip wave type"
+    Float rumbleStripPullFactor;     // "FFB rumble strip pull factor"
+    Float rumbleStripUpdateThresh;   // "FFB rumble strip update thresh"
+    Float joltMagnitude;             // "FFB jolt magnitude"
+    // Centring springs per controller and axis (the four keys above).
+    Float springSaturationPos[kControllers][kAxes];
+    Float springCoefficientPos[kControllers][kAxes];
+    Float springSaturationNeg[kControllers][kAxes];
+    Float springCoefficientNeg[kControllers][kAxes];
+    bool mimicSteering;              // "Mimic Steering": feel the AI or pit-lane assistance
+    bool autopit;                    // "Autopit": the computer drives in the pit lane
+  };
+  ForceFeedbackSettings forceFeedback;
+  // ===== End of force feedback =====
 };
 
 PlayerFile& GetPlayerFile();

@@ -8,7 +8,9 @@
 #include "platform/input/input_layer.h"
 #include "player/plrfile.h"
 #include "replay/replay.h"
+#include "shell/force_feedback.h"
 #include "shell/game.h"
+#include "shell/head_tracker.h"
 #include "shell/trace_log.h"
 
 namespace {
@@ -53,12 +55,27 @@ HWInputSources DefaultHWInputSources() {
   return s;
 }
 
+HWInputHooks DefaultHWInputHooks() {
+  HWInputHooks h;
+  h.startForceFeedback = [](HWInput& input) {
+    GetForceFeedback().SetInput(&input);
+    GetForceFeedback().Start();
+  };
+  h.stopForceFeedback = [](HWInput&) { GetForceFeedback().Stop(); };
+  h.openHeadTracker = [](HWInput&) { GetHeadTracker().Open(); };
+  h.closeHeadTracker = [](HWInput&) {
+    GetHeadTracker().Close();
+    GetHeadTracker().MarkClosed();
+  };
+  return h;
+}
+
 HWInput& GetHWInput() {
   static HWInput input;
   return input;
 }
 
-HWInput::HWInput() : sources_(DefaultHWInputSources()) {
+HWInput::HWInput() : sources_(DefaultHWInputSources()), hooks_(DefaultHWInputHooks()) {
   for (const char*& n : controlNames_) n = "";
 }
 
@@ -77,7 +94,7 @@ int HWInput::Enter() {
   mouse_.Init();
   HideMouseCursor();
   if (GetPlayerFile().inputSettings.vfxHeadTracking && hooks_.openHeadTracker != nullptr) {
-    hooks_.openHeadTracker();
+    hooks_.openHeadTracker(*this);
   }
   return 0;
 }
@@ -124,7 +141,7 @@ void HWInput::Restart() {
   keyboard_.ResetState();
   if (GetPlayerFile().inputSettings.ffbEffectsLevel.value != 0 &&
       hooks_.startForceFeedback != nullptr) {
-    hooks_.startForceFeedback();
+    hooks_.startForceFeedback(*this);
     forceFeedbackRunning_ = true;
   }
   driving_.UpdateGearKeysBound(bindings_);
@@ -139,7 +156,7 @@ void HWInput::Post() {
   TRACE(2, "Entered HWInput::Post()");
   keyboard_.SetAllRepeatModes(kRepeatTypematic);
   if (forceFeedbackRunning_) {
-    if (hooks_.stopForceFeedback != nullptr) hooks_.stopForceFeedback();
+    if (hooks_.stopForceFeedback != nullptr) hooks_.stopForceFeedback(*this);
     forceFeedbackRunning_ = false;
   }
   ReleaseJoysticks();
@@ -149,14 +166,14 @@ void HWInput::Post() {
 void HWInput::Exit() {
   TRACE(2, "Entered HWInput::Exit()");
   if (forceFeedbackRunning_) {
-    if (hooks_.stopForceFeedback != nullptr) hooks_.stopForceFeedback();
+    if (hooks_.stopForceFeedback != nullptr) hooks_.stopForceFeedback(*this);
     forceFeedbackRunning_ = false;
   }
   ReleaseJoysticks();
   keyboard_.Release();
   mouse_.DestroyCursors();
   if (GetPlayerFile().inputSettings.vfxHeadTracking && hooks_.closeHeadTracker != nullptr) {
-    hooks_.closeHeadTracker();
+    hooks_.closeHeadTracker(*this);
   }
   input::Shutdown();
 }

@@ -29,13 +29,18 @@ struct HWInputSources {
 // The wiring of a running game.
 HWInputSources DefaultHWInputSources();
 
+class HWInput;
+
 // Calls out to the force-feedback and head-tracker modules; unset entries do nothing.
 struct HWInputHooks {
-  void (*startForceFeedback)() = nullptr;
-  void (*stopForceFeedback)() = nullptr;
-  void (*openHeadTracker)() = nullptr;
-  void (*closeHeadTracker)() = nullptr;
+  void (*startForceFeedback)(HWInput& input) = nullptr;
+  void (*stopForceFeedback)(HWInput& input) = nullptr;
+  void (*openHeadTracker)(HWInput& input) = nullptr;
+  void (*closeHeadTracker)(HWInput& input) = nullptr;
 };
+
+// The running game's ForceFeedback and HeadTracker.
+HWInputHooks DefaultHWInputHooks();
 
 class HWInput {
  public:

@@ -141,6 +141,8 @@ class JoystickDevice {
   float GetDeadZone(int axis) const { return deadZone_[axis]; }
   float GetCentre(int axis) const { return centre_[axis]; }
   const input::JoystickInfo& GetInfo() const { return info_; }
+  // The open controller of the input layer, nullptr when there is none.
+  input::Joystick* GetDevice() const { return device_; }
 
   // Detection reference (fraction of the range) per axis.
   float reference[kAxes] = {};
