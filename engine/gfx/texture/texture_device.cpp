@@ -374,11 +374,13 @@ int TextureDevice::ReadBack(Texture* t, int x, int y, int width, int height, gpu
   if (format == gpu::Format::kUnknown) {
     format = gpu::IsBlockCompressed(whole.format) ? gpu::Format::kA8R8G8B8 : whole.format;
   }
-  std::vector<uint32_t> argb;
-  if (!gpu::ReadArgb(gpu::RegionOf(whole), &argb)) return -1;
+  // Only the rectangle's pixels are converted (a single pixel decodes one block).
   std::vector<uint32_t> rect(size_t(width) * height);
+  const gpu::PixelRegion region = gpu::RegionOf(whole);
   for (int row = 0; row < height; ++row) {
-    std::memcpy(rect.data() + size_t(row) * width, argb.data() + size_t(y + row) * whole.width + x, size_t(width) * 4);
+    for (int col = 0; col < width; ++col) {
+      rect[size_t(row) * width + col] = gpu::ReadArgbPixel(region, uint32_t(x + col), uint32_t(y + row));
+    }
   }
   out->format = format;
   out->width = static_cast<uint32_t>(width);
@@ -447,6 +449,8 @@ int TextureDevice::LoadImage(const uint8_t* data, size_t size, Texture* t, uint3
 
 int TextureDevice::LoadTextureFromMemory(Texture* texture, const uint8_t* data, size_t size, const char* name) {
   (void)name;
+  // Without a device the archive's lookup alone decides, as when no loader is known.
+  if (!Ready()) return 0;
   return LoadImage(data, size, texture, texture->flags_ & Texture::kKindMask, 0);
 }
 

@@ -118,6 +118,17 @@ TEST(OverlayImages, PicturesFitTheDeviceAndTheReduction) {
     ASSERT_EQ(image.LoadPicture("MID.BMP", 0, kSystem | c.loadFlags), 0);
     EXPECT_EQ(image.bitmap.Format(), c.format) << std::hex << c.loadFlags;
   }
+  // With the compression switch on, pictures become DXT1 unless the image flags keep them
+  // as they are.
+  EngineCore::SetOverlayFormatSwitch(1);
+  OverlayImage compressed, kept;
+  kept.flags = 0x8000;
+  ASSERT_EQ(compressed.LoadPicture("MID.BMP", 0, kSystem), 0) << EngineCore::LastErrorText();
+  ASSERT_EQ(kept.LoadPicture("MID.BMP", 0, kSystem), 0);
+  EngineCore::SetOverlayFormatSwitch(0);
+  EXPECT_EQ(compressed.bitmap.Format(), Texture::kFormatDxt1);
+  EXPECT_EQ(Pixel(compressed.bitmap, 9, 9), 0xFF31659Cu);  // 0x336699 as a 5-6-5 block colour
+  EXPECT_EQ(kept.bitmap.Format(), Texture::kFormatArgb);
 }
 
 TEST(OverlayImages, DdsLevelsComeFromTheFileThenFromTheBoxFilter) {
