@@ -182,6 +182,12 @@ class EngineCore {
   static int AddActor(const char* name, int (*callback)(struct ActorDispatch*), uint32_t data);
   static int AddResponse(const char* name, int (*callback)(struct ActorDispatch*), uint32_t data);
 
+  // ---------------------------------------------------------------- movies
+  // Opens a shared movie by name (".BIK" added when missing); 0 or -1. CloseMovie drops a
+  // reference and frees the movie with the last one.
+  static int OpenMovie(class Movie** out, const char* name, uint32_t openFlags, void* soundHandle);
+  static int CloseMovie(class Movie* movie);
+
   // ---------------------------------------------------------------- settings
   static void SetTextureReduction(int count);  // times texture sizes are halved on load
   static int TextureReduction();
