@@ -25,10 +25,12 @@
 #include "replay/replay.h"
 #include "replay/shared_telemetry.h"
 #include "shell/config.h"
+#include "shell/dictionary.h"
 #include "shell/game_database.h"
 #include "shell/hwinput.h"
 #include "shell/osman.h"
 #include "shell/quit_request.h"
+#include "shell/random.h"
 #include "shell/trace_log.h"
 #include "shell/vidman.h"
 #include "vehicles/dynman.h"
@@ -258,12 +260,6 @@ constexpr uint8_t kBuildIdStartWeight = 123;
 // Longest own-file name taken; a longer one leaves the build identity unknown.
 constexpr size_t kMaxOwnFileName = 512;
 
-// Least form until the dictionary lands: GAME.DIC from Config OPTIONSDIR is not read yet.
-void LoadDictionary() {}
-
-// Least form until the random numbers land: nothing to seed yet.
-void SeedRandom() {}
-
 }  // namespace
 
 std::span<const GameStep> GetGameSteps(GameTable table) {
@@ -382,8 +378,8 @@ int Game::Start() {
     }
   }
   if (GetOSMan().Enter() != 0) return 1;
-  LoadDictionary();
-  SeedRandom();
+  GetDictionary().Load(GetConfig().GetOptionsDir());
+  GetRandom().Seed();
   GetTireManager().LoadAll();
   LoadGameDatabase();
 

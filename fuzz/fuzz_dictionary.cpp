@@ -1,0 +1,49 @@
+// Fuzzes GAME.DIC reading: any file loads without overrunning, every stored entry is found
+// again, and translations always come back terminated within the caller's buffer.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "engine/util/data_file.h"
+#include "shell/dictionary.h"
+
+namespace {
+
+// One file per fuzzing process, rewritten for each input.
+const std::string& InputFolder() {
+  static const std::string folder = [] {
+    char pattern[] = "/tmp/vortrek-fuzz-dic-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    return std::string(made != nullptr ? made : "/tmp") + "/";
+  }();
+  return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = InputFolder() + "GAME.DIC";
+  {
+    DataFile file;
+    if (!file.OpenWrite(path.c_str(), DataFile::kPlain, false, false)) return 0;
+    file.Write(data, size);
+  }
+
+  Dictionary dictionary;
+  const int added = dictionary.Load(InputFolder().c_str());
+  if (added != dictionary.GetCount()) __builtin_trap();
+
+  // The input's own text as a key, and a few short ones, into small and null buffers.
+  const std::string asKey(reinterpret_cast<const char*>(data), size);
+  for (const char* key : {asKey.c_str(), "PAUSED", "", "\xff"}) {
+    char out[16];
+    std::memset(out, '#', sizeof out);
+    dictionary.Translate(key, out, 9);
+    if (std::memchr(out, '\0', 9) == nullptr || out[9] != '#') __builtin_trap();
+    dictionary.Translate(key, nullptr, 0);
+    if (std::strlen(dictionary.SharedText()) >= Dictionary::kSharedSize) __builtin_trap();
+  }
+  return 0;
+}

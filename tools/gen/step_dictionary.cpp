@@ -1,0 +1,40 @@
+// The demo's dictionary, Options/GAME.DIC: the display texts of the keys the shell and the
+// car's messages look up. The demo is in English, so a translation gives a key its display
+// form (a translation equal to its key would not be stored). It names no locale: the
+// process keeps its own character classes.
+#include <string>
+
+#include "tools/gen/gen_registry.h"
+
+namespace {
+
+struct DictionaryLine {
+  const char* key;
+  const char* translation;
+};
+
+const DictionaryLine kLines[] = {
+    {"PAUSED", "Paused"},
+    {"Screen Saved", "Screenshot saved"},
+    {"Beginning Pace Lap", "Pace lap begins"},
+    {"BRAKE BIAS", "Brake bias"},
+};
+
+bool WriteDictionary(GenContext& ctx) {
+  std::string text =
+      "// GAME.DIC: display texts by key, one \"key\"=\"text\" line each.\n"
+      "// Vortrek demo installation, English.\n"
+      "\n";
+  for (const DictionaryLine& line : kLines) {
+    text += "\"";
+    text += line.key;
+    text += "\"=\"";
+    text += line.translation;
+    text += "\"\n";
+  }
+  return GenWriteFile(ctx.Path("Options/GAME.DIC"), text);
+}
+
+}  // namespace
+
+VORTREK_GEN_STEP("dictionary", 20, WriteDictionary);
