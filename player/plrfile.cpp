@@ -112,3 +112,10 @@ PlayerFile::ForceFeedbackSettings::ForceFeedbackSettings()
   }
 }
 // ===== End of force feedback =====
+
+// ===== Session and messages ======================================================
+PlayerFile::SessionSettings::SessionSettings() {
+  raceSession.Init("Race Session", 0, 0, 8);
+  settingsType.Init("Settings Type", 0, 0, 8, "the selected game mode");
+}
+// ===== End of session and messages =====

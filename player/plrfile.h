@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "shell/key_value.h"
+
 class PlayerFile {
  public:
   // --- Command line ---------------------------------------------------------------
@@ -135,6 +137,24 @@ class PlayerFile {
   };
   ForceFeedbackSettings forceFeedback;
   // ===== End of force feedback =====
+
+  // ===== Session and messages: read by Game and the message log =====
+  // "Race Session": the current session type 0..8.
+  KeyValueInt& GetRaceSession() { return sessionSettings.raceSession; }
+  // "Settings Type": the game mode 0..8 (4 championship, 8 career).
+  KeyValueInt& GetSettingsType() { return sessionSettings.settingsType; }
+  // Message lines of a level above this are not shown (1 is the most important).
+  int GetMessageLevel() const { return sessionSettings.messageLevel; }
+  void SetMessageLevel(int level) { sessionSettings.messageLevel = level; }
+
+  struct SessionSettings {
+    SessionSettings();
+    KeyValueInt raceSession;
+    KeyValueInt settingsType;
+    int messageLevel = 3;
+  };
+  SessionSettings sessionSettings;
+  // ===== End of session and messages =====
 };
 
 PlayerFile& GetPlayerFile();
