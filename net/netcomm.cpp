@@ -17,3 +17,8 @@ void NetComm::ReceiveMessages() {}
 void NetComm::Update() {}
 void NetComm::SendMessages() {}
 int NetComm::LaunchDedicatedServer() { return 0; }
+
+// ===== Session changes =====
+void NetComm::HostPlaceCarsForRace() {}
+void NetComm::ApplyServerQualifyOrder() {}
+// ===== End of session changes =====

@@ -28,6 +28,12 @@ class NetComm {
   // Last step of the program: may start the program again as a dedicated server. Its
   // result is the result of Game::Exit.
   int LaunchDedicatedServer();
+
+  // ===== Session changes (least form) =====
+  // Place the cars for the race: the host by its own order, a client by the server's.
+  void HostPlaceCarsForRace();
+  void ApplyServerQualifyOrder();
+  // ===== End of session changes =====
 };
 
 NetComm& GetNetComm();

@@ -10,3 +10,7 @@ void PitMan::Init() {}
 void PitMan::Restart() {}
 void PitMan::Update() {}
 void PitMan::Post() {}
+
+// ===== Session changes =====
+void PitMan::AssignPitStalls(int /*flag*/) {}
+// ===== End of session changes =====

@@ -9,6 +9,11 @@ class PitMan {
   void Restart();
   void Update();
   void Post();
+
+  // ===== Session changes (least form) =====
+  // Binds the pit stalls to the cars by place.
+  void AssignPitStalls(int flag);
+  // ===== End of session changes =====
 };
 
 PitMan& GetPitMan();

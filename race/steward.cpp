@@ -11,3 +11,7 @@ void Steward::Init() {}
 void Steward::Restart() {}
 void Steward::Update() {}
 void Steward::Post() {}
+
+// ===== Session changes =====
+void Steward::ResetForPhase() {}
+// ===== End of session changes =====

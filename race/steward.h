@@ -10,6 +10,11 @@ class Steward {
   void Restart();
   void Update();
   void Post();
+
+  // ===== Session changes (least form) =====
+  // Resets the per-phase state (session phases 0, 2, 4 and 5).
+  void ResetForPhase();
+  // ===== End of session changes =====
 };
 
 Steward& GetSteward();

@@ -8,6 +8,7 @@
 #include <string>
 
 class Game;
+class GameSessionCalls;
 
 // The lifecycle phase now running; Game stores it on entry to each phase.
 enum GamePhase : int32_t {
@@ -94,6 +95,17 @@ class Game {
   // nullptr restores the default runner.
   void SetStepRunner(GameStepRunner* runner);
 
+  // Session state (game_session.cpp). SetSession switches the session type (0..8) and
+  // prepares the cars' places for it; SetSessionPhase stores the phase within the session
+  // and, during the frame loop, acts on it; SetPaused(0) also takes "PAUSED" off the screen.
+  void SetSession(int32_t type);
+  void SetSessionPhase(int32_t n);
+  void SetPaused(uint8_t flag);
+  // The operations the session changes make; nullptr restores the managers.
+  void SetSessionCalls(GameSessionCalls* calls) { sessionCalls_ = calls; }
+  // The lifecycle stores the phase itself; tests set it to act as a given phase.
+  void SetPhase(int32_t phase) { phase_ = phase; }
+
  private:
   int RunStep(const GameStep& step);
   // Runs a table in order; 1 as soon as a stop step returns non-zero, else 0.
@@ -111,6 +123,7 @@ class Game {
   float version_ = 0.0f;
   int32_t buildId_ = -1;
   GameStepRunner* runner_ = nullptr;
+  GameSessionCalls* sessionCalls_ = nullptr;
 };
 
 Game& GetGame();

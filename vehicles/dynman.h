@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "vehicles/vehicle_slot.h"
+
 // ===== Car values felt through force feedback =====
 // What the shell's force feedback reads each frame: the viewed car's wheels, surfaces and
 // inputs, and of the player's car its control states and its physics model's front grip,
@@ -53,6 +55,22 @@ class DynMan {
   bool HasPlayer() const;
   void GetFeltCarValues(FeltCarValues* out) const;
   // ===== End of felt car values =====
+
+  // ===== Vehicle slots (least form: the cars the session changes walk over) =====
+  static constexpr int kMaxSlots = 11;
+  int GetVehicleCount() const { return vehicleSlots.count; }
+  // Slots 0 .. count-1; null outside.
+  VehicleSlot* GetSlot(int index);
+  // The slot of the car driven on this machine, or null.
+  VehicleSlot* GetPlayerSlot();
+  // Least form of the field selection: the number of cars, limited to the slots.
+  void SetVehicleCount(int count);
+  struct Slots {
+    VehicleSlot slot[kMaxSlots];
+    int count = 0;
+  };
+  Slots vehicleSlots;
+  // ===== End of vehicle slots =====
 };
 
 DynMan& GetDynMan();
