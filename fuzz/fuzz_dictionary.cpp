@@ -1,29 +1,27 @@
-// Fuzzes GAME.DIC reading: any file loads without overrunning, every stored entry is found
-// again, and translations always come back terminated within the caller's buffer.
-#include <unistd.h>
-
+// Fuzzes GAME.DIC reading: any file loads without overrunning, the count it reports is the
+// count kept, and translations always come back terminated within the caller's buffer.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "engine/util/data_file.h"
+#include "engine/util/tests/temp_folder.h"
 #include "shell/dictionary.h"
 
 namespace {
 
-// One file per fuzzing process, rewritten for each input.
+// GAME.DIC in a scratch folder, rewritten for each input; the folder goes when the fuzzer
+// exits.
 const std::string& InputFolder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/vortrek-fuzz-dic-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return std::string(made != nullptr ? made : "/tmp") + "/";
-  }();
+  static const TempFolder scratch;
+  static const std::string folder = scratch.Path().empty() ? "" : scratch.Path() + "/";
   return folder;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (InputFolder().empty()) return 0;
   const std::string path = InputFolder() + "GAME.DIC";
   {
     DataFile file;

@@ -1,22 +1,20 @@
 // Fuzzes the key=value line search: any settings file reads without overrunning, values
 // stay within their bounds, and a key that is not found leaves the file where it was.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "engine/util/data_file.h"
+#include "engine/util/tests/temp_folder.h"
 #include "shell/key_value.h"
 
 namespace {
 
+// The settings file in a scratch folder, rewritten for each input; the folder goes when the
+// fuzzer exits.
 const std::string& InputPath() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/vortrek-fuzz-kv-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return std::string(made != nullptr ? made : "/tmp") + "/settings.txt";
-  }();
+  static const TempFolder scratch;
+  static const std::string path = scratch.Path().empty() ? "" : scratch / "settings.txt";
   return path;
 }
 
@@ -45,6 +43,7 @@ struct Record {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (InputPath().empty()) return 0;
   {
     DataFile out;
     if (!out.OpenWrite(InputPath().c_str(), DataFile::kPlain, false, false)) return 0;
