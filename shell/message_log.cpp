@@ -6,6 +6,7 @@
 
 #include "engine/util/safe_snprintf.h"
 #include "player/plrfile.h"
+#include "shell/config.h"
 
 namespace {
 
@@ -31,6 +32,12 @@ void MessageLog::Clear() {
 
 void MessageLog::SetFont(const char* name) {
   if (name != nullptr && name[0] != '\0') fontName_ = name;
+}
+
+const char* MessageLog::GetFontName() const {
+  if (!fontName_.empty()) return fontName_.c_str();
+  const char* commandLine = GetConfig().GetMessageFont();
+  return commandLine != nullptr && commandLine[0] != '\0' ? commandLine : kDefaultFont;
 }
 
 void MessageLog::SetScreenSize(int width, int height) {

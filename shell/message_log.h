@@ -59,8 +59,10 @@ class MessageLog {
   // buffer and false.
   static bool FormatChatLine(const char* sender, const char* text, char* out, size_t size);
 
+  // The face the lines are drawn in: the one given to SetFont, else the command line's
+  // "msgfont=" face, else ARIAL.TTF.
   void SetFont(const char* name);
-  const char* GetFontName() const { return fontName_.c_str(); }
+  const char* GetFontName() const;
 
   // The display size the wrap width and the layout follow; VidMan sets it with its mode.
   void SetScreenSize(int width, int height);
@@ -91,7 +93,7 @@ class MessageLog {
 
   MessageLine lines_[kSlots];
   int nextSlot_ = 0;
-  std::string fontName_ = kDefaultFont;
+  std::string fontName_;
   int screenWidth_ = 800;
   int screenHeight_ = 600;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "player/plrfile.h"
+#include "shell/config.h"
 
 namespace {
 
@@ -153,6 +154,16 @@ TEST_F(MessageLogTest, RemovingLines) {
   EXPECT_EQ(log_.CountLive(), 2);
   log_.RemoveMessage("Yellow", true);
   EXPECT_EQ(log_.CountLive(), 0);
+}
+
+TEST_F(MessageLogTest, FontFromSetFontElseTheCommandLineElseArial) {
+  EXPECT_STREQ(log_.GetFontName(), "ARIAL.TTF");
+  GetConfig().ParseCommandLine("msgfont=\"COUR.TTF\"");
+  EXPECT_STREQ(log_.GetFontName(), "COUR.TTF");
+  log_.SetFont("VERDANA.TTF");
+  EXPECT_STREQ(log_.GetFontName(), "VERDANA.TTF");
+  GetConfig().ParseCommandLine("msgfont=");
+  EXPECT_STREQ(MessageLog().GetFontName(), "ARIAL.TTF");
 }
 
 TEST(MessageLogChat, FormatChatLine) {
