@@ -85,8 +85,6 @@ class Game {
   int32_t GetSession() const { return session_; }
   int32_t GetSessionPhase() const { return sessionPhase_; }
   bool IsPaused() const { return paused_ != 0; }
-  // Least form: stores the flag (the window procedure pauses on deactivation).
-  void SetPaused(bool paused) { paused_ = paused ? 1 : 0; }
   float GetVersion() const { return version_; }
   void SetVersion(float version) { version_ = version; }
   // The checksum of the program's own file; -1 when unknown.
