@@ -114,6 +114,12 @@ class EngineCore {
   static void SetTextureMemoryLoader(TextureMemoryLoader* loader);
   static TextureMemoryLoader* GetTextureMemoryLoader();
 
+  // ---------------------------------------------------------------- materials
+  // An empty material library (0), or -1 with a null `out` when it cannot be made.
+  static int CreateMaterialLibrary(class MaterialLibrary** out);
+  // Releases every material of the library and frees it; 0.
+  static int DestroyMaterialLibrary(MaterialLibrary* library);
+
   // ---------------------------------------------------------------- processor
   // The processor's vendor, model and clock, identified once per process on first request
   // (measuring the clock takes a quarter of a second, which no caller should pay twice).

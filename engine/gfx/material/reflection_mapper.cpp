@@ -1,0 +1,36 @@
+// Reflection mapper set-up: find the environment stage, check it renders into a target,
+// keep its frame array and make the mapper's view.
+#include "engine/gfx/material/reflection_mapper.h"
+
+#include "engine/core/engine_core.h"
+#include "engine/gfx/material/material.h"
+#include "engine/gfx/material/texture_frames.h"
+
+int ReflectionMapperList::Add(int kind, Material* material) {
+  if (material == nullptr) return EngineCore::kError;
+  TextureStage* environment = nullptr;
+  for (TextureStage& stage : material->Stages()) {
+    if ((stage.kind & material_format::kKindEnvironment) != 0) {
+      environment = &stage;
+      break;
+    }
+  }
+  if (environment == nullptr) {
+    EngineCore::ReportError(EngineCore::kError, "No reflection map stages in material");
+    return EngineCore::kError;
+  }
+  if ((environment->flags & stage_flags::kTargetRequested) == 0) {
+    EngineCore::ReportError(EngineCore::kError, "Reflection mapper requires render target");
+    return EngineCore::kError;
+  }
+  ReflectionMapper mapper;
+  mapper.kind = kind;
+  mapper.frames = environment->frames;
+  if (makeView_) {
+    ReflectionViewSetup setup;
+    if (mapper.frames != nullptr && !mapper.frames->frames.empty()) setup.target = &mapper.frames->frames[0];
+    mapper.view = makeView_(setup);
+  }
+  mappers_.push_back(mapper);
+  return 0;
+}

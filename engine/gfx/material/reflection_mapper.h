@@ -1,0 +1,58 @@
+// Reflection mappers: a view that renders the scene into the render-target texture of a
+// material's environment stage. This holds the scene's list of mappers and their set-up;
+// the per-frame update belongs to the scene render.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/math/math_types.h"
+
+class Instance;
+class Material;
+class View;
+struct StageFrame;
+struct TextureFrameArray;
+
+struct ReflectionMapper {
+  View* view = nullptr;
+  TextureFrameArray* frames = nullptr;  // the array the view renders into
+  // The reflecting instance; an unattached mapper places its view as for the origin.
+  Instance* instance = nullptr;
+  int32_t kind = 0;
+  uint32_t spareWord = 0;
+  uint32_t runTimeWords[2] = {0, 0};
+};
+
+// What the view of a new mapper is made with.
+struct ReflectionViewSetup {
+  const char* name = "REFVIEW";
+  float nearClip = 1.0f;
+  float farClip = 1000.0f;
+  Vec3f position{0.0f, 0.0f, 0.0f};
+  float fieldOfViewX = 2.967236f;
+  float fieldOfViewY = 2.967236f;
+  int fieldOfViewMode = 1;
+  StageFrame* target = nullptr;  // the frame whose surface is the render target
+  bool active = true;
+};
+
+class ReflectionMapperList {
+ public:
+  // Makes the view of a mapper; without one, mappers are kept without a view.
+  using ViewMaker = std::function<View*(const ReflectionViewSetup&)>;
+
+  void SetViewMaker(ViewMaker maker) { makeView_ = std::move(maker); }
+  // Appends a mapper for the material's environment stage. -1 with "No reflection map
+  // stages in material" when it has none, or "Reflection mapper requires render target"
+  // when that stage is not a render target; 0 otherwise.
+  int Add(int kind, Material* material);
+  int Count() const { return static_cast<int>(mappers_.size()); }
+  std::vector<ReflectionMapper>& Mappers() { return mappers_; }
+  void Clear() { mappers_.clear(); }
+
+ private:
+  ViewMaker makeView_;
+  std::vector<ReflectionMapper> mappers_;
+};
