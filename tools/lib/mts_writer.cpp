@@ -66,8 +66,8 @@ std::vector<uint8_t> BuildMts(const MtsMesh& mesh, MtsLayout* layout) {
     }
   }
   if (!any) lo = hi = Vec3f();
-  const Vec3f corners[8] = {{hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, {lo.x, lo.y, lo.z},
-                            {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}};
+  Vec3f corners[8];
+  BoxCorners(lo, hi, corners);
 
   // The mesh record; table offsets are patched once the tables are placed.
   w.FixedString(mesh.version == material_format::kVersion410 ? mts::kMagic410 : mts::kMagic420, mts::kNameSize);

@@ -156,6 +156,15 @@ StageFrame* MaterialLibrary::FindTexture(const char* name) const {
   return nullptr;
 }
 
+void MaterialLibrary::VisitTextureFrames(const std::function<bool(TextureFrame&)>& visit) {
+  for (const auto& array : arrays_) {
+    for (StageFrame& frame : array->frames) {
+      TextureFrame* device = frame.image != nullptr ? frame.image->DeviceFrame() : nullptr;
+      if (device != nullptr && !visit(*device)) return;
+    }
+  }
+}
+
 TextureFrameArray* MaterialLibrary::FindTextureArray(const std::string& key) const {
   for (const auto& array : arrays_) {
     if (array->key == key) return array.get();

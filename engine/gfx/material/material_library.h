@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/device/device_objects.h"
 #include "engine/gfx/material/material.h"
 #include "engine/gfx/material/texture_frames.h"
 
 class ByteReader;
 class ReflectionMapperList;
 
-class MaterialLibrary {
+class MaterialLibrary : public TextureFrameSource {
  public:
   MaterialLibrary() = default;
-  ~MaterialLibrary();
+  ~MaterialLibrary() override;
   MaterialLibrary(const MaterialLibrary&) = delete;
   MaterialLibrary& operator=(const MaterialLibrary&) = delete;
 
@@ -80,6 +81,8 @@ class MaterialLibrary {
   void ReleaseTextureArray(TextureFrameArray* array);
   int TextureArrayCount() const { return static_cast<int>(arrays_.size()); }
   const std::vector<std::unique_ptr<TextureFrameArray>>& TextureArrays() const { return arrays_; }
+  // Every loaded frame's device frame, in list order (residency, eviction, device resets).
+  void VisitTextureFrames(const std::function<bool(TextureFrame&)>& visit) override;
 
   // ---------------------------------------------------------------- levels, animation
   ReflectionLevel* FindLevel(float level) const;  // exact compare

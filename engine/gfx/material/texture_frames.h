@@ -9,11 +9,14 @@
 #include <vector>
 
 class Movie;
+struct TextureFrame;
 
-// What the texture loader made for one frame (the device picture). Opaque here.
+// What the texture loader made for one frame: the picture the device draws.
 class StageImage {
  public:
   virtual ~StageImage() = default;
+  // The picture's device frame, which the device keeps resident (null: none).
+  virtual TextureFrame* DeviceFrame() { return nullptr; }
 };
 
 // Load flags handed to the texture loader with each frame.

@@ -21,7 +21,7 @@ int MeshSection::PrimitiveCount() const {
 }
 
 Mesh::Mesh() = default;
-Mesh::~Mesh() = default;
+Mesh::~Mesh() { ReleaseBuffers(); }
 
 // ------------------------------------------------------------------ queries
 
@@ -64,10 +64,8 @@ namespace {
 // Writes the eight corners of the box (lo, hi) given in the frame whose axes are e0, e1,
 // e2, in the engine's corner order.
 void WriteCorners(const Vec3f& lo, const Vec3f& hi, const Mat4f& back, Vec3f out[8]) {
-  const Vec3f box[8] = {
-      {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, {lo.x, lo.y, lo.z},
-      {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z},
-  };
+  Vec3f box[8];
+  BoxCorners(lo, hi, box);
   const MathOps& ops = CurrentMathOps();
   for (int i = 0; i < 8; ++i) ops.TransformPoint(box[i], back, out[i]);
 }

@@ -11,6 +11,7 @@
 #include "engine/gfx/mesh/mts_format.h"
 #include "engine/math/math_types.h"
 
+class GraphicsDevice;
 class Instance;
 class Material;
 class Mesh;
@@ -93,6 +94,15 @@ struct MeshRunTimeValue {
   float duration = 0.0f;
 };
 
+// The pose an animation gives a mesh for this frame: one matrix per node (row-vector
+// transforms from the rest pose), used while the state has 0x8000 or 0x10000.
+struct MeshPose {
+  static constexpr uint32_t kPlaying = 0x8000;
+  static constexpr uint32_t kPoseWritten = 0x10000;
+  uint32_t state = 0;
+  std::vector<Mat4f> nodes;
+};
+
 class Mesh {
  public:
   static constexpr float kBoundsStart = 1.0e12f;  // minima start here, maxima at its negative
@@ -168,6 +178,23 @@ class Mesh {
   void ClearRunTimeValue();
   const MeshRunTimeValue* RunTimeValue() const { return runTimeValue_.get(); }
 
+  // ---------------------------------------------------------------- device buffers
+  // Makes every section's device buffers and draw copy and registers the section with the
+  // render list; nothing when they exist (mesh flag 0x8000000). `ownerMoving` (instance
+  // flag 16) makes the buffers dynamic. 0, or -1 when the device fails (nothing is kept).
+  int BuildBuffers(GraphicsDevice& device, bool ownerMoving);
+  // Unregisters every section and gives its buffers back; clears mesh flag 0x8000000.
+  void ReleaseBuffers();
+  // Copies a section's draw copy into its device buffer again: 0 or -1.
+  int UploadSection(MeshSection& section);
+
+  // Animation poses registered by the animation code.
+  std::vector<const MeshPose*> poses;
+  // Moves the draw copies by every active pose (each vertex by the node its colour's low
+  // byte names), recomputes the box from the moved positions and uploads the sections.
+  // Returns the number of poses applied.
+  int UpdateAnimatedVertices(uint32_t drawFlags);
+
   // ---------------------------------------------------------------- view tests
   static constexpr uint32_t kSectionZBiasState = 0x1000;
   // Sphere test about `sphereCentre` with the mesh radius; sets and returns mesh flag 1, 2
@@ -176,5 +203,8 @@ class Mesh {
   uint32_t TestBox(const MeshCullView& view, const Vec3f boxCorners[8]);
 
  private:
+  void FreeSectionBuffers();
+
   std::unique_ptr<MeshRunTimeValue> runTimeValue_;
+  GraphicsDevice* device_ = nullptr;  // the device the buffers were made on
 };

@@ -66,3 +66,14 @@ uint32_t PlaneTableBuilder::Add(const TrianglePlane& plane) {
   }
   return found->second;
 }
+
+void BoxCorners(const Vec3f& lo, const Vec3f& hi, Vec3f out[8]) {
+  out[0] = Vec3f(hi.x, lo.y, lo.z);
+  out[1] = Vec3f(hi.x, lo.y, hi.z);
+  out[2] = Vec3f(lo.x, lo.y, hi.z);
+  out[3] = Vec3f(lo.x, lo.y, lo.z);
+  out[4] = Vec3f(hi.x, hi.y, lo.z);
+  out[5] = Vec3f(hi.x, hi.y, hi.z);
+  out[6] = Vec3f(lo.x, hi.y, hi.z);
+  out[7] = Vec3f(lo.x, hi.y, lo.z);
+}

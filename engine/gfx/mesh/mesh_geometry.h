@@ -31,6 +31,11 @@ int ComputeProjectionAxis(const Vec3f& normal);
 // (b.u - a.u)(p.v - a.v) - (b.v - a.v)(p.u - a.u), with (u, v) = (y, z), (z, x) or (x, y).
 bool PointInTriangle(int axis, const Vec3f& p, const Vec3f& a, const Vec3f& b, const Vec3f& c);
 
+// The eight corners of the box from `lo` to `hi` in the engine's corner order: 0 (max x,
+// min y, min z), 1 (max, min, max), 2 (min, min, max), 3 (min, min, min), 4 (max, max, min),
+// 5 (max, max, max), 6 (min, max, max), 7 (min, max, min).
+void BoxCorners(const Vec3f& lo, const Vec3f& hi, Vec3f out[8]);
+
 // Collects the plane table of a mesh: one record per distinct plane (equal to the bit) in
 // order of first use.
 class PlaneTableBuilder {

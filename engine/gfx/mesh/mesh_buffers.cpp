@@ -1,0 +1,173 @@
+// Mesh device buffers: coordinate sets, draw copies, building, uploading and releasing,
+// and the animated-vertex update.
+#include "engine/gfx/mesh/mesh_buffers.h"
+
+#include <cstring>
+
+#include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/material/material.h"
+#include "engine/gfx/mesh/mesh.h"
+#include "engine/gfx/mesh/mesh_geometry.h"
+#include "engine/math/math_ops.h"
+
+namespace {
+
+MeshSectionRegistry* g_registry = nullptr;
+
+}  // namespace
+
+void SetMeshSectionRegistry(MeshSectionRegistry* registry) { g_registry = registry; }
+MeshSectionRegistry* GetMeshSectionRegistry() { return g_registry; }
+
+int AssignCoordSets(Material& material, CoordSet sets[kDeviceCoordSets]) {
+  std::vector<TextureStage>& stages = material.Stages();
+  int opened = 0;
+  for (size_t i = 0; i < stages.size(); ++i) {
+    TextureStage& stage = stages[i];
+    stage.coordSet = -1;
+    for (size_t earlier = 0; earlier < i; ++earlier) {
+      const TextureStage& e = stages[earlier];
+      if (e.coordOffset == stage.coordOffset && e.coordScale == stage.coordScale) {
+        stage.coordSet = e.coordSet;
+        break;
+      }
+    }
+    if (stage.coordSet >= 0) continue;
+    stage.coordSet = opened;
+    if (opened < kDeviceCoordSets) {
+      sets[opened].pair = i == 0 ? 0 : 1;
+      sets[opened].offset = stage.coordOffset;
+      sets[opened].scale = stage.coordScale;
+    }
+    ++opened;
+  }
+  return opened;
+}
+
+void BuildDeviceVertices(MeshSection& section, std::vector<DeviceVertex>* out) {
+  CoordSet sets[kDeviceCoordSets];
+  int setCount = 0;
+  uint32_t alpha = 0xFF;
+  if (section.material != nullptr) {
+    setCount = AssignCoordSets(*section.material, sets);
+    const int a = section.material->GetColorAlpha(2);
+    alpha = static_cast<uint32_t>(a < 0 ? 0 : (a > 255 ? 255 : a));
+  }
+  if (setCount > kDeviceCoordSets) setCount = kDeviceCoordSets;
+  out->assign(section.vertices.size(), DeviceVertex());
+  for (size_t i = 0; i < section.vertices.size(); ++i) {
+    MeshVertex& v = section.vertices[i];
+    v.colour = (v.colour & 0x00FFFFFFu) | (alpha << 24);
+    DeviceVertex& d = (*out)[i];
+    d.position = v.position;
+    d.normal = v.normal;
+    d.diffuse = v.colour;
+    d.specular = 0;
+    for (int k = 0; k < setCount; ++k) {
+      const Vec2f& uv = sets[k].pair == 0 ? v.uv0 : v.uv1;
+      d.uv[k] = Vec2f(uv.x * sets[k].scale.x + sets[k].offset.x, uv.y * sets[k].scale.y + sets[k].offset.y);
+    }
+  }
+}
+
+int Mesh::BuildBuffers(GraphicsDevice& device, bool ownerMoving) {
+  if ((flags & mesh_flags::kBuffersExist) != 0) return 0;
+  device_ = &device;
+  for (MeshSection& section : sections) {
+    section.state = ownerMoving ? SectionBuffers::kMoving : SectionBuffers::kStatic;
+    if (section.vertices.empty()) continue;
+    auto buffers = std::make_unique<SectionBuffers>();
+    buffers->part.flags = section.state;
+    buffers->part.vertexCount = static_cast<uint32_t>(section.vertices.size());
+    buffers->part.indexCount = static_cast<uint32_t>(section.indices.size());
+    if (device.CreateMeshBuffers(&buffers->part) != 0) {
+      device.FreeMeshBuffers(&buffers->part);
+      FreeSectionBuffers();
+      return -1;
+    }
+    BuildDeviceVertices(section, &buffers->vertices);
+    buffers->stream.buffer = buffers->part.vertices->buffer;
+    buffers->stream.stride = kMeshVertexStride;
+    buffers->stream.input = kMeshVertexFormat;
+    section.buffers = std::move(buffers);
+    if (UploadSection(section) != 0) {
+      FreeSectionBuffers();
+      return -1;
+    }
+  }
+  for (MeshSection& section : sections) {
+    if (section.buffers == nullptr) continue;
+    if (g_registry != nullptr) g_registry->Register(section);
+    section.buffers->registered = true;
+  }
+  flags |= mesh_flags::kBuffersExist;
+  return 0;
+}
+
+int Mesh::UploadSection(MeshSection& section) {
+  SectionBuffers* b = section.buffers.get();
+  if (b == nullptr || device_ == nullptr) return -1;
+  uint32_t what = MeshPartBuffers::kVertices;
+  if (b->part.indexCount > 0) what |= MeshPartBuffers::kIndices;
+  if (device_->LockMeshBuffers(&b->part, what) != 0) {
+    device_->UnlockMeshBuffers(&b->part, what);
+    return -1;
+  }
+  std::memcpy(b->part.lockedVertices, b->vertices.data(), b->vertices.size() * sizeof(DeviceVertex));
+  if (b->part.indexCount > 0) {
+    std::memcpy(b->part.lockedIndices, section.indices.data(), section.indices.size() * sizeof(uint16_t));
+  }
+  device_->UnlockMeshBuffers(&b->part, what);
+  return 0;
+}
+
+void Mesh::FreeSectionBuffers() {
+  for (MeshSection& section : sections) {
+    if (section.buffers == nullptr) continue;
+    if (section.buffers->registered && g_registry != nullptr) g_registry->Unregister(section);
+    if (device_ != nullptr) device_->FreeMeshBuffers(&section.buffers->part);
+    section.buffers.reset();
+  }
+}
+
+void Mesh::ReleaseBuffers() {
+  if ((flags & mesh_flags::kBuffersExist) == 0) return;
+  FreeSectionBuffers();
+  flags &= ~mesh_flags::kBuffersExist;
+}
+
+int Mesh::UpdateAnimatedVertices(uint32_t /*drawFlags*/) {
+  int applied = 0;
+  const MathOps& ops = CurrentMathOps();
+  for (const MeshPose* pose : poses) {
+    if (pose == nullptr || (pose->state & (MeshPose::kPlaying | MeshPose::kPoseWritten)) == 0) continue;
+    ++applied;
+    for (MeshSection& section : sections) {
+      if (section.buffers == nullptr) continue;
+      std::vector<DeviceVertex>& draw = section.buffers->vertices;
+      for (size_t i = 0; i < section.vertices.size() && i < draw.size(); ++i) {
+        const MeshVertex& v = section.vertices[i];
+        const size_t node = v.colour & 0xFF;
+        if (node >= pose->nodes.size()) continue;
+        ops.TransformPoint(v.position, pose->nodes[node], draw[i].position);
+        ops.RotateVector(v.normal, pose->nodes[node], draw[i].normal);
+      }
+    }
+  }
+  if (applied == 0) return 0;
+  // The box of the moved vertices.
+  Vec3f lo(kBoundsStart, kBoundsStart, kBoundsStart);
+  Vec3f hi(-kBoundsStart, -kBoundsStart, -kBoundsStart);
+  for (MeshSection& section : sections) {
+    if (section.buffers == nullptr) continue;
+    for (const DeviceVertex& d : section.buffers->vertices) {
+      for (int a = 0; a < 3; ++a) {
+        if (d.position[a] < lo[a]) lo[a] = d.position[a];
+        if (d.position[a] > hi[a]) hi[a] = d.position[a];
+      }
+    }
+    UploadSection(section);
+  }
+  if (lo.x <= hi.x) BoxCorners(lo, hi, corners);
+  return applied;
+}
