@@ -1,11 +1,13 @@
 // Small meshes for tests and tools: a two-material cube (version 4.20), a ground strip
-// (version 4.10), a two-part animated block with 64-byte vertices, an archive holding
-// compressed copies of all three and a standalone material library.
+// (version 4.10), a two-part animated block with 64-byte vertices, the three textures their
+// materials name (BMP, TGA, DDS with its levels), an archive holding compressed copies of
+// all of them and a standalone material library.
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/image_writer.h"
 #include "tools/lib/mas_writer.h"
 #include "tools/lib/material_writer.h"
 #include "tools/lib/mts_writer.h"
@@ -23,10 +25,12 @@ MaterialDesc Coloured(const std::string& name, const std::string& texture, float
   return m;
 }
 
+MaterialDesc Grey() { return Coloured("TESTGREY", "TESTGREY.TGA", 0.5f, 0.5f, 0.5f); }
+
 // A cube of edge 2 about the origin; faces x+, y+, z+ use material 0, the others 1.
 MtsMesh Cube() {
   MtsMesh mesh;
-  mesh.materials = {Coloured("TESTRED", "TESTRED", 0.8f, 0.1f, 0.1f), Coloured("TESTGREY", "TESTGREY", 0.5f, 0.5f, 0.5f)};
+  mesh.materials = {Coloured("TESTRED", "TESTRED", 0.8f, 0.1f, 0.1f), Grey()};
   mesh.sections.resize(2);
   mesh.sections[0].material = 0;
   mesh.sections[1].material = 1;
@@ -55,7 +59,7 @@ MtsMesh Strip() {
   MtsMesh mesh;
   mesh.version = material_format::kVersion410;
   mesh.flags = mesh_flags::kHatTarget;
-  mesh.materials = {Coloured("TESTGREY", "TESTGREY", 0.5f, 0.5f, 0.5f)};
+  mesh.materials = {Grey()};
   mesh.sections.resize(1);
   MtsSection& s = mesh.sections[0];
   s.flags = 0;
@@ -71,7 +75,10 @@ MtsMesh Strip() {
 // Two stacked blocks named BASE and ARM; each vertex's colour names its node.
 MtsMesh Skinned() {
   MtsMesh mesh;
-  mesh.materials = {Coloured("TESTBLUE", "TESTBLUE", 0.1f, 0.2f, 0.8f)};
+  MaterialDesc blue = Coloured("TESTBLUE", "TESTBLUE", 0.1f, 0.2f, 0.8f);
+  blue.stages[0].flags = stage_flags::kMipMode8;
+  blue.stages[0].mipLevels = 0;  // all the levels the file holds
+  mesh.materials = {blue};
   mesh.nodes = {{"BASE", Mat3f::Identity(), Vec3f(0, 0, 0)}, {"ARM", Mat3f::Identity(), Vec3f(0, 1, 0)}};
   mesh.sections.resize(1);
   MtsSection& s = mesh.sections[0];
@@ -105,14 +112,22 @@ bool WriteTestMeshes(GenContext& ctx) {
     const char* file;
     std::vector<uint8_t> bytes;
   };
-  const Named meshes[] = {{"CUBE.MTS", BuildMts(Cube())}, {"STRIP.MTS", BuildMts(Strip())}, {"SKINNED.MTS", BuildMts(Skinned())}};
+  const Named files[] = {
+      {"CUBE.MTS", BuildMts(Cube())},
+      {"STRIP.MTS", BuildMts(Strip())},
+      {"SKINNED.MTS", BuildMts(Skinned())},
+      {"TESTRED.BMP", WriteBmp(ArgbPicture(8, 8, 0xFFCC1A1A), 24)},
+      {"TESTGREY.TGA", WriteTga(ArgbPicture(8, 8, 0xFF808080), 32, false)},
+      {"TESTBLUE.DDS", WriteDds(MipChain(ArgbPicture(8, 8, 0xFF1A33CC), 4), gpu::Format::kX8R8G8B8)},
+  };
   MasWriter archive;
-  for (const Named& m : meshes) {
+  for (const Named& m : files) {
     if (!GenWriteFile(folder + m.file, std::string(m.bytes.begin(), m.bytes.end()))) return false;
     archive.AddCompressed(m.file, m.bytes);
   }
-  const std::vector<uint8_t> library = BuildMaterialLibrary(
-      {Coloured("TESTRED", "TESTRED", 0.8f, 0.1f, 0.1f), Coloured("TESTWHITE", "", 1.0f, 1.0f, 1.0f)});
+  MaterialDesc white = Coloured("TESTWHITE", "", 1.0f, 1.0f, 1.0f);
+  white.stages[0].kind = material_format::kKindUntextured;
+  const std::vector<uint8_t> library = BuildMaterialLibrary({Coloured("TESTRED", "TESTRED", 0.8f, 0.1f, 0.1f), white});
   return archive.WriteFile(folder + "TESTMESH.MAS") &&
          GenWriteFile(folder + "TEST.MAT", std::string(library.begin(), library.end()));
 }

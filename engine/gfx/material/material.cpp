@@ -8,6 +8,7 @@
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_names.h"
 #include "engine/gfx/material/material_library.h"
+#include "engine/gfx/material/overlay_stage_loader.h"
 #include "engine/gfx/material/reflection_mapper.h"
 #include "engine/gfx/material/texture_frames.h"
 #include "engine/util/safe_snprintf.h"
@@ -56,7 +57,12 @@ std::string PaddedTag(const std::string& tag) {
 }  // namespace
 
 void SetStageTextureLoader(StageTextureLoader* loader) { g_loader = loader; }
-StageTextureLoader* GetStageTextureLoader() { return g_loader; }
+
+StageTextureLoader* GetStageTextureLoader() {
+  if (g_loader != nullptr) return g_loader;
+  static OverlayStageLoader overlays;
+  return EngineCore::IsGraphicsEnabled() ? &overlays : nullptr;
+}
 
 Material::Material() {
   colours_[0] = Vec4f(1.0f, 1.0f, 1.0f, 0.0f);

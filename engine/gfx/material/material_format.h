@@ -50,17 +50,6 @@ inline constexpr uint32_t kOperationAdd = 2;
 inline constexpr uint32_t kOperationModulate = 4;
 inline constexpr uint32_t kOperationReplace = 5;
 
-// The alpha reference chosen by the level in the top byte of a stage's colour word.
-inline constexpr uint32_t AlphaReferenceForLevel(uint32_t level) {
-  switch (level) {
-    case 0: return 191;
-    case 1: return 127;
-    case 2: return 63;
-    case 3: return 0;
-    default: return 191;
-  }
-}
-
 }  // namespace material_format
 
 // Material flags.

@@ -10,6 +10,7 @@
 #include "engine/gfx/material/instance_tag.h"
 #include "engine/gfx/material/material_library.h"
 #include "engine/gfx/material/resource_bytes.h"
+#include "engine/gfx/texture/stage_values.h"
 #include "engine/util/byte_io.h"
 
 namespace {
@@ -69,7 +70,7 @@ bool ReadStage(ByteReader& r, int version, TextureStage& stage) {
   stage.coordScale.y = r.F32();
   const uint32_t colourWord = r.U32();
   stage.colour = colourWord & 0xFFFFFF;
-  stage.alphaReference = AlphaReferenceForLevel(colourWord >> 24);
+  stage.alphaReference = TextureStageAlphaLevel(static_cast<int>(colourWord >> 24));
   if (version == kVersion420) stage.version420Word = r.U32();
   if (!r.Ok()) return false;
 

@@ -50,8 +50,9 @@ struct TextureFrameArray {
   int32_t FrameCount() const { return static_cast<int32_t>(frames.size()); }
 };
 
-// Fills texture frames from picture files and movies. The graphics layer registers one;
-// without a loader (no graphics) frames keep their names and no picture, and loads succeed.
+// Fills texture frames from picture files and movies. While the engine has graphics the
+// overlay-image loader serves unless another is set; without graphics there is no loader:
+// frames keep their names and no picture, and loads succeed.
 class StageTextureLoader {
  public:
   virtual ~StageTextureLoader() = default;
@@ -73,6 +74,6 @@ class StageTextureLoader {
   virtual void ReleaseSpareRenderTarget() {}
 };
 
-// The engine's loader (null: none).
+// The loader set (null: the default above).
 void SetStageTextureLoader(StageTextureLoader* loader);
 StageTextureLoader* GetStageTextureLoader();

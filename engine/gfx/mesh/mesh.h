@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/animation/animation.h"
 #include "engine/gfx/mesh/mts_format.h"
 #include "engine/math/math_types.h"
 
@@ -69,12 +70,8 @@ struct MeshPlane {
   float distance = 0.0f;
 };
 
-// A named part of an animated mesh in its rest pose.
-struct MeshNode {
-  std::string name;
-  Mat3f orientation;
-  Vec3f position;
-};
+// A named part of an animated mesh in its rest pose, as animation bindings take it.
+using MeshNode = AnimNodeRecord;
 
 // What a view test needs of the view: its eye point (in the space of the centre and
 // corners tested), far distance, LOD factor and planes (a, b, c, d). A point p is on the
