@@ -5,6 +5,7 @@
 
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_names.h"
+#include "engine/gfx/movie/movie.h"
 
 OverlayStageImage::~OverlayStageImage() { image.bitmap.Free(); }
 
@@ -24,5 +25,13 @@ int OverlayStageLoader::CreateBlankFrame(StageFrame& frame, int width, int heigh
   auto blank = std::make_unique<OverlayStageImage>();
   if (blank->image.CreateBlank(frame.name.c_str(), width, height, 0, frame.loadFlags) != 0) return -1;
   frame.image = std::move(blank);
+  return 0;
+}
+
+int OverlayStageLoader::OpenMovie(const std::string& name, Movie** movie, int* width, int* height) {
+  if (movie == nullptr) return -1;
+  if (EngineCore::OpenMovie(movie, name.c_str(), 0, nullptr) != 0) return -1;
+  if (width != nullptr) *width = (*movie)->Width();
+  if (height != nullptr) *height = (*movie)->Height();
   return 0;
 }

@@ -18,4 +18,6 @@ class OverlayStageLoader : public StageTextureLoader {
  public:
   int LoadFrame(const std::string& fileName, StageFrame& frame) override;
   int CreateBlankFrame(StageFrame& frame, int width, int height) override;
+  // Movie stages open their movie through the engine's shared movie list.
+  int OpenMovie(const std::string& name, Movie** movie, int* width, int* height) override;
 };
