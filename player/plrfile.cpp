@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/util/safe_snprintf.h"
 #include "net/netcomm.h"
 #include "shell/controls.h"
 
@@ -119,3 +120,22 @@ PlayerFile::SessionSettings::SessionSettings() {
   settingsType.Init("Settings Type", 0, 0, 8, "the selected game mode");
 }
 // ===== End of session and messages =====
+
+// ===== Video ======================================================================
+namespace {
+// The demo installation's track.
+constexpr char kDemoSceneFile[] = "Tracks\\Oval\\Oval.scn";
+constexpr char kDemoScenePath[] = "Tracks\\Oval\\";
+constexpr int kDefaultTextureDetail = 3;  // full-size textures
+constexpr int kDefaultShadowDetail = 3;
+}  // namespace
+
+PlayerFile::VideoSettings::VideoSettings()
+    : textureDetail(kDefaultTextureDetail),
+      overlayFormatSwitch(0),
+      stageSwitch(1),
+      shadowDetail(kDefaultShadowDetail) {
+  SafeSnprintf(sceneFile, sizeof(sceneFile) - 1, "%s", kDemoSceneFile);
+  SafeSnprintf(scenePath, sizeof(scenePath) - 1, "%s", kDemoScenePath);
+}
+// ===== End of video =====

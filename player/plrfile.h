@@ -4,6 +4,7 @@
 // player-profile subsystem replaces it with the real profile.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "shell/key_value.h"
@@ -155,6 +156,29 @@ class PlayerFile {
   };
   SessionSettings sessionSettings;
   // ===== End of session and messages =====
+
+  // ===== Video: what VidMan reads =====================================================
+  // The track scene of the next session and the graphics details VidMan hands the engine.
+  struct VideoSettings {
+    static constexpr size_t kPathSize = 260;
+    // "Scene File": the scene file's game path below the installation, and its folder
+    // (ending in "\\"), which VidMan adds as a search path while the scene loads.
+    char sceneFile[kPathSize];
+    char scenePath[kPathSize];
+    // "Texture Detail" (0..3): textures are halved 3 - detail times as they load.
+    int textureDetail;
+    // The engine's two graphics switches, at the values the engine starts with (so setting
+    // them changes nothing): the 2D-overlay texture format switch (0) and the
+    // material-stage switch of environment and specular stages (1).
+    int overlayFormatSwitch;
+    int stageSwitch;
+    // Shadow detail (0..3): which shadow instances of the track scene are loaded.
+    int shadowDetail;
+
+    VideoSettings();
+  };
+  VideoSettings videoSettings;
+  // ===== End of video =====
 };
 
 PlayerFile& GetPlayerFile();

@@ -330,6 +330,7 @@ int OSMan::PumpMessages() {
     if (message.id == wnd::kMsgQuit) return -1;
     wnd::DispatchMessage(message);
   }
+  if (pumpHook_ != nullptr) pumpHook_();
   if (!active_) {
     const int sleepMs = Context().GetInactiveSleep();
     if (sleepMs > 0) {

@@ -64,6 +64,10 @@ class OSMan {
   // Dispatches every waiting message, then sleeps while the window is inactive.
   // -1 when the quit message arrived, else 0.
   int PumpMessages();
+  // Called after each pump pass has dispatched the waiting messages (the loading screen
+  // redraws from it while a session loads); null for none.
+  using PumpHook = void (*)();
+  void SetPumpHook(PumpHook hook) { pumpHook_ = hook; }
 
   bool IsActive() const { return active_; }
   bool HasFocus() const { return focus_; }
@@ -96,6 +100,7 @@ class OSMan {
   bool screenSaverOff_ = false;
   bool pausedByDeactivation_ = false;
   OSManContext* context_ = nullptr;
+  PumpHook pumpHook_ = nullptr;
 };
 
 OSMan& GetOSMan();

@@ -1,61 +1,624 @@
-// VidMan, least form: the lifecycle's calls, with no device behind them yet.
+// VidMan: display set-up, the session's scene behind the loading screen, frame present,
+// pause and the frame clock.
 #include "shell/vidman.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <thread>
 
+#include "audio/sound.h"
+#include "engine/core/engine_core.h"
+#include "engine/gfx/device/display_settings.h"
+#include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/device/pixel_formats.h"
+#include "engine/util/safe_snprintf.h"
+#include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
-#include "platform/window/window.h"
+#include "player/plrfile.h"
+#include "replay/replay.h"
+#include "shell/auto_launch.h"
 #include "shell/config.h"
+#include "shell/controls.h"
+#include "shell/game.h"
+#include "shell/hwinput.h"
 #include "shell/osman.h"
 #include "shell/trace_log.h"
+
+namespace {
+
+// Session types as Game numbers them.
+constexpr int kSessionRace = 7;
+
+// Without a device to present (and wait for), a frame would take no time at all; such a
+// loop is kept near 60 frames a second instead of spinning a core.
+constexpr auto kFramePaceWithoutDevice = std::chrono::milliseconds(16);
+
+// The identifier text of display driver n: its adapter's GUID, or "No Device".
+void DriverIdentifier(int n, char* out, size_t size) {
+  SafeSnprintf(out, size - 1, "%s", VidMan::kNoDeviceText);
+  const DisplayAdapter* adapter = EngineCore::GetAdapter(n);
+  if (adapter == nullptr) return;
+  const AdapterRecord* record = GraphicsDevice::Global().GetAdapter(adapter->TableIndex());
+  if (record != nullptr) GraphicsDevice::AdapterGuidText(record->guid, out, size);
+}
+
+// The desktop's depth in the bits the mode list uses (24 for 32-bit colour without alpha);
+// 0 when unknown.
+int DesktopBitDepth(const DisplayAdapter& adapter) {
+  gpu::System* system = GraphicsDevice::Global().System();
+  if (system == nullptr) return 0;
+  gpu::DisplayMode desktop;
+  if (gpu::Failed(system->GetCurrentMode(adapter.ordinal, &desktop))) return 0;
+  int engineFormat = 0;
+  LookupPixelFormat(desktop.format, nullptr, &engineFormat);
+  return BitsPerPixelOfFormat(engineFormat);
+}
+
+// A folder without its trailing separator, as search paths are given.
+void WithoutTrailingSeparator(const char* folder, char* out, size_t size) {
+  SafeSnprintf(out, size - 1, "%s", folder);
+  size_t n = std::strlen(out);
+  while (n > 0 && (out[n - 1] == '\\' || out[n - 1] == '/')) out[--n] = '\0';
+}
+
+// The scene's name: the file name without its folder and extension ("Oval").
+void SceneNameOf(const char* file, char* out, size_t size) {
+  const char* base = file;
+  for (const char* p = file; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '/') base = p + 1;
+  }
+  SafeSnprintf(out, size - 1, "%s", base);
+  char* dot = std::strrchr(out, '.');
+  if (dot != nullptr) *dot = '\0';
+}
+
+// The pump's pass asks the loading screen for a frame while a session loads.
+void LoadingScreenFromPump() { GetVidMan().DrawLoadingScreen(0, 0.0); }
+
+DeviceLoadingBlitter& DefaultBlitter() {
+  static DeviceLoadingBlitter blitter;
+  return blitter;
+}
+
+}  // namespace
+
+// --- Visibility groups ------------------------------------------------------------------
+
+VisGroupBits LoadVisGroupBits(int shadowDetail) {
+  switch (shadowDetail) {
+    case 1: return {0x4 | 0x8, 0x1 | 0x2 | 0x10};
+    case 2: return {0x2 | 0x4 | 0x8, 0x1 | 0x10};
+    case 3: return {0x1 | 0x2 | 0x4 | 0x8, 0x10};
+    default: return {0x10, 0x1 | 0x2 | 0x4 | 0x8};
+  }
+}
+
+VisGroupBits DrawVisGroupBits(int sessionType) {
+  if (sessionType >= 0 && sessionType <= 4) return {0x80 | 0x100, 0x40};
+  if (sessionType == 5) return {0x40 | 0x100, 0x80};
+  if (sessionType == 6 || sessionType == 7) return {0x40 | 0x80, 0x100};
+  return {0, 0x40 | 0x80 | 0x100};
+}
+
+// --- The default context: the game's managers -------------------------------------------
+
+bool VidManContext::IsDedicatedServer() { return GetNetComm().IsDedicatedServer(); }
+bool VidManContext::IsNetworkGame() { return GetNetComm().IsNetworkGame(); }
+bool VidManContext::IsReplayPlayback() { return GetReplay().IsPlayingBack(); }
+bool VidManContext::IsAutoLaunchLocalMode() { return GetAutoLaunch().IsLocalModeActive(); }
+int VidManContext::GetSessionType() { return GetGame().GetSession(); }
+bool VidManContext::IsGamePaused() { return GetGame().IsPaused(); }
+void VidManContext::SetGamePaused(bool paused) { GetGame().SetPaused(paused); }
+bool VidManContext::IsOptionsPaused() { return GetOptions().IsPaused(); }
+bool VidManContext::IsPauseControlPressed() { return GetHWInput().IsControlPressed(kControlPause); }
+// No control toggles the frame-rate read-out yet; it comes with the read-out's drawing.
+bool VidManContext::IsFrameRateControlPressed() { return false; }
+int VidManContext::GetKeyEventCount() { return GetHWInput().GetKeyboard().GetEventCount(); }
+int VidManContext::GetKeyEvent(int index) { return GetHWInput().GetKeyboard().GetEvent(index); }
+void VidManContext::PauseSound() { GetSound().PauseAllSounds(); }
+void VidManContext::ResumeSound() { GetSound().ResumeAllSounds(); }
+// Music fades and driver service come with the audio subsystem; the least Sound has none.
+void VidManContext::SetSoundFadeTime(double /*seconds*/) {}
+void VidManContext::ServiceSound(double /*seconds*/) {}
+void VidManContext::SetSoundServiceMode(int /*mode*/) {}
+// The on-screen message log is not part of the shell yet: its lines go to the trace.
+void VidManContext::AddMessage(const char* text, int level) { TRACE(2, "Message (level %d): %s", level, text); }
+void VidManContext::RemoveMessages(const char* /*containing*/) {}
+// The dictionary is not part of the shell yet: keys stand for their texts.
+const char* VidManContext::Translate(const char* key) { return key; }
+// Nothing holds the player's controls yet (no front-end hold, no cars).
+void VidManContext::ReturnControls() {}
+// The effects and the AI database keep no device resources yet.
+void VidManContext::RecoverLostDevice() {}
+int VidManContext::PumpMessages() { return GetOSMan().PumpMessages(); }
+
+// --- VidMan -----------------------------------------------------------------------------
 
 VidMan& GetVidMan() {
   static VidMan vid;
   return vid;
 }
 
-namespace {
-// The window size when the configured mode is unknown (no display, no such mode).
-constexpr int kDefaultModeWidth = 800;
-constexpr int kDefaultModeHeight = 600;
-}  // namespace
+VidMan::VidMan() {
+  frameTimer_.Init();
+  loading_.SetHost(this);
+  loading_.SetBlitter(&DefaultBlitter());
+}
+
+void VidMan::SetContext(VidManContext* context) { context_ = context; }
+
+void VidMan::SetClock(const TickClock& clock) {
+  frameTimer_.SetClock(clock);
+  frameTimer_.Init();
+  loading_.SetClock(clock);
+}
+
+VidManContext& VidMan::Context() {
+  static VidManContext defaults;
+  return context_ != nullptr ? *context_ : defaults;
+}
+
+void VidMan::SetBlitter(LoadingBlitter* blitter) {
+  blitter_ = blitter;
+  loading_.SetBlitter(blitter != nullptr ? blitter : &DefaultBlitter());
+}
+
+DisplayAdapter* VidMan::CurrentAdapter() const { return EngineCore::GetAdapter(driverIndex_); }
+
+// --- Enter and the display choice -------------------------------------------------------
 
 int VidMan::Enter() {
   TRACE(2, "Entered VidMan::Enter()");
-  int width = kDefaultModeWidth, height = kDefaultModeHeight;
-  const bool dedicated = GetNetComm().IsDedicatedServer();
-  if (!dedicated && wnd::InitVideo() && !wnd::GetDisplayModeSize(GetConfig().GetVideoMode(), &width, &height)) {
-    width = kDefaultModeWidth;
-    height = kDefaultModeHeight;
+  frameTimer_.Init();
+  VidManContext& context = Context();
+  const bool dedicated = context.IsDedicatedServer();
+
+  if (EngineCore::Create(&core_, nullptr, 0, 0, 0) != 0) {
+    TRACE(1, "TOLK error : %s", EngineCore::LastErrorText());
+    return 1;
   }
-  if (GetOSMan().CreateWindows(width, height) != 0) {
+  EngineCore::BuildAdapterList(0);
+  if ((dedicated ? ChooseDedicatedMode() : ChooseDisplay()) != 0) return 1;
+
+  OSMan& os = GetOSMan();
+  if (os.CreateWindows(width_, height_) != 0) {
     TRACE(1, "Could not create the game windows");
     return 1;
+  }
+  EngineCore::SetOutputValues(width_, height_, os.GetRenderWindow());
+  const Config& config = GetConfig();
+  GraphicsDevice::Global().SetVertexProcessing(config.GetVbStrategy());
+  deviceFlags_ = (windowed_ ? request_flags::kWindowed : request_flags::kFullScreen) |
+                 request_flags::ForSamples(config.GetFsaa() > 0 ? uint32_t(config.GetFsaa()) : 0) |
+                 (config.GetVsync() ? request_flags::kVerticalSync : 0);
+  if (EngineCore::SelectDisplayMode(driverIndex_, width_, height_, format_, refresh_, deviceFlags_, 0) != 0) {
+    TRACE(1, "TOLK error : %s", EngineCore::LastErrorText());
+    return 1;
+  }
+  deviceReady_ = true;
+  deviceLost_ = false;
+  TRACE(2, "Display: driver %d, mode %d (%d x %d, %d bit, %d Hz), %s", driverIndex_, modeIndex_,
+        width_, height_, bitDepth_, refresh_, windowed_ ? "windowed" : "full screen");
+
+  // The first picture the player sees is black, not whatever the new buffers held.
+  GraphicsDevice& device = GraphicsDevice::Global();
+  ViewClearInfo black;
+  black.clearColor = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    device.BeginScene(0);
+    device.ClearView(black, false);
+    device.EndScene(1);
+    if (pass == 0) EngineCore::PresentFrame(deviceFlags_ & (kPresentWindowed | kPresentFullScreen));
+  }
+  // The front end's blit buffers are made here once the front end exists.
+  return 0;
+}
+
+int VidMan::ChooseDisplay() {
+  Config& config = GetConfig();
+  int driver = config.GetVideoDriver();
+  int mode = config.GetVideoMode();
+  char identifier[64];
+  DriverIdentifier(driver, identifier, sizeof(identifier));
+
+  // No display-configuration program exists here: a driver that is not the configured one
+  // (a fresh Config.ini names none) or a mode it does not offer is replaced by a choice of
+  // our own, which is written back so the next start keeps it.
+  bool rewrite = false;
+  if (std::strcmp(identifier, config.GetVideoGuid()) != 0) {
+    TRACE(2, "Display driver %d is \"%s\", Config.ini names \"%s\": choosing the display", driver,
+          identifier, config.GetVideoGuid());
+    driver = 0;
+    rewrite = true;
+  }
+  const DisplayAdapter* adapter = EngineCore::GetAdapter(driver);
+  if (adapter == nullptr || adapter->GetModeCount() < 1) {
+    TRACE(1, "No display device with display modes: %s", EngineCore::LastErrorText());
+    return 1;
+  }
+  if (adapter->GetMode(mode) == nullptr) {
+    // The nearest mode the driver offers: the first or the last of its list.
+    mode = std::clamp(mode, 0, adapter->GetModeCount() - 1);
+    rewrite = true;
+  }
+  if (rewrite) {
+    DriverIdentifier(driver, identifier, sizeof(identifier));
+    config.SetVideoGuid(identifier);
+    config.SetVideoDriver(driver);
+    config.SetVideoMode(mode);
+    if (config.Save()) {
+      TRACE(2, "Display choice written to %s: VIDEOGUID=%s VIDEODRIVER=%d VIDEOMODE=%d",
+            config.GetConfigPath(), identifier, driver, mode);
+    } else {
+      TRACE(1, "Could not write the display choice to %s", config.GetConfigPath());
+    }
+  }
+
+  SelectDriver(driver);
+  const DisplayModeInfo* info = adapter->GetMode(mode);
+  modeIndex_ = mode;
+  width_ = info->width;
+  height_ = info->height;
+  format_ = info->format;
+  bitDepth_ = info->bitsPerPixel;
+  refresh_ = info->refresh;
+  windowed_ = config.GetWindowedMode();
+  // A window shows the desktop's depth: a mode of another depth runs full screen.
+  if (windowed_ && DesktopBitDepth(*adapter) != bitDepth_) {
+    TRACE(2, "Mode depth %d differs from the desktop's: full screen", bitDepth_);
+    windowed_ = false;
   }
   return 0;
 }
 
-int VidMan::SelectDriver(int /*n*/) { return 0; }
-int VidMan::Setup() { return 0; }
-int VidMan::Init() { return 0; }
-void VidMan::Restart() {}
-
-void VidMan::Update() {
-  // Without a device to present (and wait for), a frame would take no time at all; keep
-  // the loop near 60 frames a second instead of spinning a core.
-  std::this_thread::sleep_for(std::chrono::milliseconds(16));
+int VidMan::ChooseDedicatedMode() {
+  int driver = GetConfig().GetVideoDriver();
+  if (EngineCore::GetAdapter(driver) == nullptr) driver = 0;
+  const DisplayAdapter* adapter = EngineCore::GetAdapter(driver);
+  windowed_ = true;
+  const DisplayModeInfo* chosen = nullptr;
+  if (adapter != nullptr) {
+    SelectDriver(driver);
+    const int depth = DesktopBitDepth(*adapter);
+    for (int n = 0; n < adapter->GetModeCount() && chosen == nullptr; ++n) {
+      const DisplayModeInfo* info = adapter->GetMode(n);
+      if (info->bitsPerPixel == depth) chosen = info;
+    }
+  }
+  if (chosen == nullptr) {
+    TRACE(1, "Couldn't set an appropriate windowed mode for app while setting up dedicated server");
+    return 1;
+  }
+  modeIndex_ = chosen->index;
+  width_ = chosen->width;
+  height_ = chosen->height;
+  format_ = chosen->format;
+  bitDepth_ = chosen->bitsPerPixel;
+  refresh_ = chosen->refresh;
+  return 0;
 }
 
-void VidMan::Post() {}
+int VidMan::SelectDriver(int n) {
+  const int count = EngineCore::AdapterCount();
+  if (n < 0 || n >= count) return count;
+  driverIndex_ = n;
+  return 0;
+}
+
+int VidMan::Setup() {
+  TRACE(2, "Entered VidMan::Setup()");
+  return 0;
+}
+
+// --- Init: the session's scene behind the loading screen --------------------------------
+
+int VidMan::Init() {
+  TRACE(2, "Entered VidMan::Init()");
+  sessionFlagsDone_ = false;
+  const PlayerFile::VideoSettings& video = GetPlayerFile().videoSettings;
+
+  // Texture detail 3 loads textures at full size; each step below halves them once more.
+  EngineCore::SetTextureReduction(std::clamp(3 - video.textureDetail, 0, 3));
+  EngineCore::SetOverlayFormatSwitch(video.overlayFormatSwitch);
+  EngineCore::SetStageSwitch(video.stageSwitch);
+  ApplyLoadVisGroupBits(LoadVisGroupBits(video.shadowDetail));
+
+  // The scene's own folder and the season's vehicles folder are searched while it loads.
+  WithoutTrailingSeparator(video.scenePath, sceneFolder_, sizeof(sceneFolder_));
+  const Config& config = GetConfig();
+  char seasonVehicles[sizeof(seasonVehiclesFolder_)];
+  SafeSnprintf(seasonVehicles, sizeof(seasonVehicles) - 1, "%s%s", config.GetSeasonDir(), config.GetVehiclesDir());
+  WithoutTrailingSeparator(seasonVehicles, seasonVehiclesFolder_, sizeof(seasonVehiclesFolder_));
+  EngineCore::AddSearchPath(sceneFolder_);
+  EngineCore::AddSearchPath(seasonVehiclesFolder_);
+  sessionSearchPaths_ = true;
+
+  DrawLoadingScreen(1, 0.0);
+
+  // Scene loading is not part of the engine yet: the session runs without a track scene
+  // until EngineCore::LoadScene exists, which loads video.sceneFile here.
+  TRACE(2, "Scene file %s: the engine loads no scenes yet", video.sceneFile);
+  trackScene_ = nullptr;
+  const bool loaded = true;
+  if (!loaded) {
+    TRACE(1, "TOLK error loading scene file %s: %s", video.sceneFile, EngineCore::LastErrorText());
+    StopLoadingScreen();
+    ReleaseSession();
+    return 1;
+  }
+  EngineCore::RemoveSearchPath(sceneFolder_);
+  EngineCore::RemoveSearchPath(seasonVehiclesFolder_);
+  sessionSearchPaths_ = false;
+  return 0;
+}
+
+// --- The loading screen -----------------------------------------------------------------
+
+void VidMan::DrawLoadingScreen(int first, double value) {
+  if (first != 0) {
+    char sceneName[PlayerFile::VideoSettings::kPathSize];
+    const PlayerFile::VideoSettings& video = GetPlayerFile().videoSettings;
+    SceneNameOf(video.sceneFile, sceneName, sizeof(sceneName));
+    loading_.Prepare(video.scenePath, sceneName);
+    GetOSMan().SetPumpHook(LoadingScreenFromPump);
+  }
+  loading_.Tick(value);
+}
+
+void VidMan::StopLoadingTimer() { GetOSMan().SetPumpHook(nullptr); }
+
+void VidMan::StopLoadingScreen() {
+  StopLoadingTimer();
+  loading_.Stop();
+}
+
+void VidMan::PresentLoadingFrame() {
+  // Loading frames save no screenshots: the key queue still holds the last frame's keys.
+  if (!deviceReady_) return;
+  const int result = EngineCore::PresentFrame(windowed_ ? kPresentWindowed : kPresentFullScreen);
+  if (result == kPresentDeviceLost) deviceLost_ = true;
+}
+
+void VidMan::PumpMessages() { Context().PumpMessages(); }
+void VidMan::SetSoundFadeTime(double seconds) { Context().SetSoundFadeTime(seconds); }
+void VidMan::ServiceSound(double seconds) { Context().ServiceSound(seconds); }
+void VidMan::LoadingEnded() {
+  StopLoadingTimer();
+  Context().SetSoundServiceMode(0);
+}
+
+// --- Restart and the frame --------------------------------------------------------------
+
+void VidMan::Restart() {
+  TRACE(2, "Entered VidMan::Restart()");
+  VidManContext& context = Context();
+  context.SetGamePaused(false);
+  const int session = context.GetSessionType();
+  ApplyDrawVisGroupBits(DrawVisGroupBits(session));
+  // A race the front end holds paused starts paused, except where nobody can unpause it
+  // (replays, auto-launched sessions) or others race on.
+  if (session == kSessionRace && context.IsOptionsPaused() && !context.IsReplayPlayback() &&
+      !context.IsAutoLaunchLocalMode() && !context.IsNetworkGame()) {
+    context.SetGamePaused(true);
+  }
+  frameCounter_ = 0;
+  gameTime_ = 0.0;
+  frameRateMode_ = 0;
+  countdown_ = 0.0;
+  countdownShown_ = 0;
+}
+
+void VidMan::BeginScene() {
+  if (deviceReady_) GraphicsDevice::Global().BeginScene(0);
+}
+
+void VidMan::EndScene() {
+  if (deviceReady_) GraphicsDevice::Global().EndScene(1);
+}
+
+void VidMan::Update() {
+  VidManContext& context = Context();
+  // 1. The frame-rate read-out's switch (its drawing comes with the fonts).
+  if (context.IsFrameRateControlPressed()) frameRateMode_ = frameRateMode_ == 0 ? 2 : 0;
+  // 2. The session's first frame.
+  if (!sessionFlagsDone_) {
+    ApplyFirstFrameSettings();
+    sessionFlagsDone_ = true;
+  }
+  // 3. The frame, unless the front end shows its own over a paused race.
+  if (!context.IsOptionsPaused()) Present(0);
+  // 4. The pause control, in single player outside replays and the front end's hold.
+  if (context.IsPauseControlPressed() && !context.IsNetworkGame() && !context.IsReplayPlayback() &&
+      !context.IsOptionsPaused()) {
+    const bool pause = !context.IsGamePaused();
+    context.SetGamePaused(pause);
+    if (pause) {
+      context.PauseSound();
+    } else {
+      context.ResumeSound();
+    }
+  }
+  // 5. "PAUSED" stays on the message log while paused (renewed every frame).
+  const bool paused = context.IsGamePaused();
+  if (paused) context.AddMessage(context.Translate("PAUSED"), kMessageLevel);
+  // 6. The clock.
+  ++frameCounter_;
+  AdvanceClock();
+  frameTime_ = paused ? 0.0 : std::min(timeScale_ == 1.0 ? frameDelta_ : timeScale_ * frameDelta_, kMaxFrameTime);
+  gameTime_ += frameTime_;
+  // 7. A present that rebuilt a lost device.
+  if (deviceLost_) {
+    deviceLost_ = false;
+    context.RecoverLostDevice();
+  }
+  // 8. The control-return countdown.
+  UpdateCountdown();
+  if (!deviceReady_) std::this_thread::sleep_for(kFramePaceWithoutDevice);
+}
+
+void VidMan::ApplyFirstFrameSettings() {
+  frameRateY_ = height_ - kFrameRateBottomOffset;
+  // The profile's per-session display settings of the track scene and the cars are
+  // applied here; see docs/vidman.md.
+}
+
+void VidMan::AdvanceClock() {
+  frameDelta_ = frameTimer_.Lap();
+  elapsedTime_ = frameTimer_.Elapsed();
+}
+
+double VidMan::GetPreciseTime() const { return gameTime_ + (frameTimer_.Elapsed() - elapsedTime_); }
+
+void VidMan::ApplyLoadVisGroupBits(const VisGroupBits& bits) {
+  // The engine's load-time mask is set here once scene loading is part of the engine.
+  loadVisBits_ = bits;
+}
+
+void VidMan::ApplyDrawVisGroupBits(const VisGroupBits& bits) {
+  // The engine's draw-time mask is set here once scene loading is part of the engine.
+  drawVisBits_ = bits;
+}
+
+void VidMan::StartControlCountdown(double seconds) {
+  countdown_ = seconds;
+  countdownShown_ = 0;
+}
+
+void VidMan::UpdateCountdown() {
+  if (countdown_ <= 0.0) return;
+  VidManContext& context = Context();
+  countdown_ -= frameDelta_;
+  char line[32];
+  if (countdown_ > 0.0) {
+    const int seconds = static_cast<int>(std::ceil(countdown_));
+    if (seconds == countdownShown_) return;
+    if (countdownShown_ > 0) {
+      SafeSnprintf(line, sizeof(line) - 1, "... %d ...", countdownShown_);
+      context.RemoveMessages(line);
+    }
+    SafeSnprintf(line, sizeof(line) - 1, "... %d ...", seconds);
+    context.AddMessage(line, kMessageLevel);
+    countdownShown_ = seconds;
+    return;
+  }
+  countdown_ = 0.0;
+  if (countdownShown_ > 0) {
+    SafeSnprintf(line, sizeof(line) - 1, "... %d ...", countdownShown_);
+    context.RemoveMessages(line);
+  }
+  countdownShown_ = 0;
+  context.ReturnControls();
+}
+
+int VidMan::Present(int force) {
+  if (!deviceReady_) return 0;
+  VidManContext& context = Context();
+  SaveScreenshots();
+  uint32_t flags = windowed_ ? kPresentWindowed : kPresentFullScreen;
+  if (force != 0 || context.IsOptionsPaused()) flags |= kPresentForce;
+  const int result = EngineCore::PresentFrame(flags);
+  if (result == kPresentDeviceLost) deviceLost_ = true;
+  return result;
+}
+
+void VidMan::SaveScreenshots() {
+  VidManContext& context = Context();
+  const int events = context.GetKeyEventCount();
+  for (int i = 0; i < events; ++i) {
+    if (context.GetKeyEvent(i) != kScreenshotKey) continue;
+    // The engine's screenshot of the back buffer goes here once textures are part of it.
+  }
+}
+
+// --- Post and Exit ----------------------------------------------------------------------
+
+void VidMan::ReleaseSession() {
+  trackScene_ = nullptr;
+  if (sessionSearchPaths_) {
+    EngineCore::RemoveSearchPath(sceneFolder_);
+    EngineCore::RemoveSearchPath(seasonVehiclesFolder_);
+    sessionSearchPaths_ = false;
+  }
+}
+
+void VidMan::Post() {
+  TRACE(2, "Entered VidMan::Post()");
+  StopLoadingScreen();
+  ReleaseSession();
+}
+
 void VidMan::Exit() {
   TRACE(2, "Entered VidMan::Exit()");
+  // The loading screen never draws through a released device.
+  StopLoadingScreen();
+  ReleaseSession();
+  if (deviceReady_) {
+    EngineCore::ReleaseDevice();
+    deviceReady_ = false;
+  }
   OSMan& os = GetOSMan();
   os.PumpMessages();
   os.DestroyWindows();
   os.PumpMessages();
+  if (core_ != nullptr) {
+    EngineCore::Destroy(core_);
+    core_ = nullptr;
+  }
 }
-void VidMan::BeginScene() {}
-void VidMan::EndScene() {}
-void VidMan::StopLoadingTimer() {}
-void VidMan::DrawLoadingScreen(int /*first*/, double /*value*/) {}
+
+// --- Display modes ----------------------------------------------------------------------
+
+int VidMan::GetNumDrivers() const { return EngineCore::AdapterCount(); }
+
+int VidMan::GetNumModes() const {
+  const DisplayAdapter* adapter = CurrentAdapter();
+  return adapter != nullptr ? adapter->GetModeCount() : 0;
+}
+
+namespace {
+const DisplayModeInfo* ModeOf(const DisplayAdapter* adapter, int n) {
+  return adapter != nullptr ? adapter->GetMode(n) : nullptr;
+}
+}  // namespace
+
+int VidMan::GetModeWidth(int n) const {
+  const DisplayModeInfo* m = ModeOf(CurrentAdapter(), n);
+  return m != nullptr ? m->width : 0;
+}
+
+int VidMan::GetModeHeight(int n) const {
+  const DisplayModeInfo* m = ModeOf(CurrentAdapter(), n);
+  return m != nullptr ? m->height : 0;
+}
+
+int VidMan::GetModeBitDepth(int n) const {
+  const DisplayModeInfo* m = ModeOf(CurrentAdapter(), n);
+  return m != nullptr ? m->bitsPerPixel : 0;
+}
+
+int VidMan::GetModeRefresh(int n) const {
+  const DisplayModeInfo* m = ModeOf(CurrentAdapter(), n);
+  return m != nullptr ? m->refresh : 0;
+}
+
+int VidMan::FindMode(int width, int height, int depth, int refresh) {
+  const int drivers = EngineCore::AdapterCount();
+  // The current driver first, then the others in order.
+  for (int step = -1; step < drivers; ++step) {
+    const int driver = step < 0 ? driverIndex_ : step;
+    if (step >= 0 && driver == driverIndex_) continue;
+    const DisplayAdapter* adapter = EngineCore::GetAdapter(driver);
+    if (adapter == nullptr) continue;
+    for (int n = 0; n < adapter->GetModeCount(); ++n) {
+      const DisplayModeInfo* m = adapter->GetMode(n);
+      if (m->width == width && m->height == height && m->bitsPerPixel == depth && m->refresh == refresh) {
+        // The index means a mode of the driver it was found on, which becomes current.
+        driverIndex_ = driver;
+        return n;
+      }
+    }
+  }
+  return -1;
+}

@@ -1,15 +1,101 @@
-// VidMan: the video manager between the lifecycle and the engine (device, scene loading,
-// loading screens, frame begin and end, present).
-// Least form: no device and no scene yet; Enter makes the windows in the configured mode's
-// size and Exit destroys them; Update only paces the frame loop. The shell's
-// VidMan issue puts the real manager here.
+// VidMan: the video manager between the Game lifecycle and the engine library. It starts
+// the engine and the graphics device on the display driver and mode of Config.ini, has
+// OSMan make the windows, loads the session's track scene behind the loading screen,
+// brackets and presents every frame (with the screenshot key), pauses the game on the
+// pause control, keeps the frame clock and shuts the engine down at exit.
+//
+// Collaborators: EngineCore and GraphicsDevice (engine, device, adapters, present), OSMan
+// (windows, message pump), Config (display settings, VIDEOGUID), PlayerFile (scene and
+// graphics details) and, through VidManContext, Game, Options, NetComm, Replay,
+// auto-launch, HWInput, Sound, the message log and the dictionary.
 #pragma once
 
-class VidMan {
+#include <cstdint>
+
+#include "engine/timer/engine_timer.h"
+#include "shell/loading_screen.h"
+
+class EngineCore;
+class Scene;
+class DisplayAdapter;
+
+// What VidMan asks of the rest of the game. The default answers from the managers; tests
+// install their own.
+class VidManContext {
  public:
+  virtual ~VidManContext() = default;
+  virtual bool IsDedicatedServer();
+  virtual bool IsNetworkGame();
+  virtual bool IsReplayPlayback();
+  // An auto-launched quick race or replay runs.
+  virtual bool IsAutoLaunchLocalMode();
+  virtual int GetSessionType();
+  virtual bool IsGamePaused();
+  virtual void SetGamePaused(bool paused);
+  // Options' pause flag: the front end holds the race paused.
+  virtual bool IsOptionsPaused();
+  virtual bool IsPauseControlPressed();
+  virtual bool IsFrameRateControlPressed();
+  // This frame's queued key events (scan code with modifier bits).
+  virtual int GetKeyEventCount();
+  virtual int GetKeyEvent(int index);
+  virtual void PauseSound();
+  virtual void ResumeSound();
+  virtual void SetSoundFadeTime(double seconds);
+  virtual void ServiceSound(double seconds);
+  virtual void SetSoundServiceMode(int mode);
+  // The message log: adds a line at a level in that level's colour; removes the lines
+  // that contain a text.
+  virtual void AddMessage(const char* text, int level);
+  virtual void RemoveMessages(const char* containing);
+  // The dictionary's text for a key (the key itself when it has none).
+  virtual const char* Translate(const char* key);
+  // The control-return countdown ended: the front end stops holding the player's
+  // controls and the player's car is handed back to the player.
+  virtual void ReturnControls();
+  // A present found the device lost and rebuilt it: the effects and the AI database's
+  // display make their device resources again.
+  virtual void RecoverLostDevice();
+  virtual int PumpMessages();
+};
+
+// Visibility-group bits to set and to clear in one of the engine's masks.
+struct VisGroupBits {
+  uint32_t set = 0;
+  uint32_t clear = 0;
+  bool operator==(const VisGroupBits&) const = default;
+};
+// The load-time bits (1, 2, 4, 8, 16) by the profile's shadow detail.
+VisGroupBits LoadVisGroupBits(int shadowDetail);
+// The draw-time bits (64, 128, 256) by session type.
+VisGroupBits DrawVisGroupBits(int sessionType);
+
+class VidMan : private LoadingScreenHost {
+ public:
+  // Present flags.
+  static constexpr uint32_t kPresentWindowed = 1;
+  static constexpr uint32_t kPresentFullScreen = 2;
+  static constexpr uint32_t kPresentForce = 4;
+  // A present that found the device lost and rebuilt it.
+  static constexpr int kPresentDeviceLost = -2;
+  // The screenshot key's scan code (F12, without modifiers).
+  static constexpr int kScreenshotKey = 88;
+  // The longest frame time handed to the simulation.
+  static constexpr double kMaxFrameTime = 0.5;
+  // The frame-rate read-out sits this far above the bottom of the screen.
+  static constexpr int kFrameRateBottomOffset = 48;
+  // Message-log level of "PAUSED", "Screen Saved" and the countdown lines.
+  static constexpr int kMessageLevel = 3;
+  // Text shown when no adapter exists at a configured driver number.
+  static constexpr char kNoDeviceText[] = "No Device";
+
+  VidMan();
+
+  // --- Lifecycle ------------------------------------------------------------------------
   // 0 = go on, 1 = stop.
   int Enter();
-  // Makes display driver n current; returns the number of drivers when n is not below it.
+  // Makes display driver n current: 0; the number of drivers (nothing changed) when n is
+  // not a driver's number.
   int SelectDriver(int n);
   int Setup();
   // 0 = scene loaded, 1 = failure.
@@ -18,15 +104,137 @@ class VidMan {
   // Once a frame, after the frame's drawing.
   void Update();
   void Post();
+  // Accepts a VidMan whose Enter never ran or failed.
   void Exit();
 
+  // Begin and end the device's scene for this frame while the device is usable.
   void BeginScene();
   void EndScene();
+  // Saves a screenshot for every F12 press of this frame, then presents; the engine's
+  // present result (-2: the device was lost and rebuilt).
+  int Present(int force);
 
-  // The loading screen that runs from Init to the end of Restart.
-  bool IsLoadingTimerRunning() const { return false; }
-  void StopLoadingTimer();
+  // --- Loading screen -------------------------------------------------------------------
+  // first = 1: loads the pictures of the session's loading screen and draws its first
+  // frame; first = 0: one request for a frame (value 120: the last, which ends it).
   void DrawLoadingScreen(int first, double value);
+  // The loading screen runs from Init to the end of Restart.
+  bool IsLoadingTimerRunning() const { return loading_.IsRunning(); }
+  // Ends the loading screen's requests from the pump and the scene loader.
+  void StopLoadingTimer();
+  // Ends the loading screen without another frame (failure, Post, Exit).
+  void StopLoadingScreen();
+  LoadingScreen& GetLoadingScreen() { return loading_; }
+
+  // --- Clock ----------------------------------------------------------------------------
+  // Reads the frame delta and elapsed time from the engine timer.
+  void AdvanceClock();
+  // The elapsed game time plus the time since this frame began.
+  double GetPreciseTime() const;
+  // This frame's time for the simulation: 0 while paused, at most kMaxFrameTime.
+  double GetFrameTime() const { return frameTime_; }
+  // The engine timer's time between the last two frames.
+  double GetFrameDelta() const { return frameDelta_; }
+  // The sum of the frame times.
+  double GetGameTime() const { return gameTime_; }
+  uint32_t GetFrameCounter() const { return frameCounter_; }
+  // The simulation's time scale (1: real time).
+  void SetTimeScale(double scale) { timeScale_ = scale; }
+
+  // --- Control-return countdown ---------------------------------------------------------
+  // Starts the countdown (seconds) after which the player gets the car back.
+  void StartControlCountdown(double seconds);
+  double GetControlCountdown() const { return countdown_; }
+
+  // --- Display modes --------------------------------------------------------------------
+  int GetNumDrivers() const;
+  int GetNumModes() const;  // of the current driver
+  // Mode n of the current driver; 0 when there is no such mode.
+  int GetModeWidth(int n) const;
+  int GetModeHeight(int n) const;
+  int GetModeBitDepth(int n) const;
+  int GetModeRefresh(int n) const;
+  // The index of the mode with exactly this size, depth and refresh rate: the current
+  // driver is searched first, then every other one, which then becomes current. -1 when
+  // no driver has it.
+  int FindMode(int width, int height, int depth, int refresh);
+
+  // --- State ----------------------------------------------------------------------------
+  bool IsDeviceReady() const { return deviceReady_; }
+  bool IsWindowed() const { return windowed_; }
+  bool IsDeviceLost() const { return deviceLost_; }
+  int GetDriver() const { return driverIndex_; }
+  int GetWidth() const { return width_; }
+  int GetHeight() const { return height_; }
+  int GetBitDepth() const { return bitDepth_; }
+  int GetRefresh() const { return refresh_; }
+  uint32_t GetDeviceFlags() const { return deviceFlags_; }
+  Scene* GetTrackScene() const { return trackScene_; }
+  int GetFrameRateMode() const { return frameRateMode_; }
+  int GetFrameRateY() const { return frameRateY_; }
+  bool SessionFlagsDone() const { return sessionFlagsDone_; }
+  // The visibility-group bits last handed to the engine's load-time and draw-time masks.
+  const VisGroupBits& GetLoadVisGroupBits() const { return loadVisBits_; }
+  const VisGroupBits& GetDrawVisGroupBits() const { return drawVisBits_; }
+
+  // The tick source of the frame clock and the loading screen's pacing (tests).
+  void SetClock(const TickClock& clock);
+  // nullptr restores the default context / the device's blitter.
+  void SetContext(VidManContext* context);
+  void SetBlitter(LoadingBlitter* blitter);
+
+ private:
+  // Chooses the display driver and mode from Config (writing a new choice when Config's
+  // adapter identifier does not match): 0, or 1 when no driver can be used.
+  int ChooseDisplay();
+  int ChooseDedicatedMode();
+  void ApplyFirstFrameSettings();
+  void ApplyLoadVisGroupBits(const VisGroupBits& bits);
+  void ApplyDrawVisGroupBits(const VisGroupBits& bits);
+  void UpdateCountdown();
+  void SaveScreenshots();
+  void ReleaseSession();
+  DisplayAdapter* CurrentAdapter() const;
+  VidManContext& Context();
+
+  // LoadingScreenHost.
+  void PresentLoadingFrame() override;
+  void PumpMessages() override;
+  void SetSoundFadeTime(double seconds) override;
+  void ServiceSound(double seconds) override;
+  void LoadingEnded() override;
+
+  EngineCore* core_ = nullptr;
+  int driverIndex_ = 0;
+  int modeIndex_ = 0;
+  int width_ = 0, height_ = 0, bitDepth_ = 0, format_ = 0, refresh_ = 0;
+  bool windowed_ = true;
+  bool deviceReady_ = false;
+  bool deviceLost_ = false;
+  uint32_t deviceFlags_ = 0;
+  Scene* trackScene_ = nullptr;
+  VisGroupBits loadVisBits_;
+  VisGroupBits drawVisBits_;
+  bool sessionSearchPaths_ = false;
+  char sceneFolder_[260] = {};
+  char seasonVehiclesFolder_[520] = {};
+
+  EngineTimer frameTimer_;
+  uint32_t frameCounter_ = 0;
+  double frameDelta_ = 0.0;
+  double frameTime_ = 0.0;
+  double elapsedTime_ = 0.0;  // the engine timer's at the last frame
+  double gameTime_ = 0.0;
+  double timeScale_ = 1.0;
+  bool sessionFlagsDone_ = false;
+  int frameRateMode_ = 0;  // 0 off, 2 shown
+  int frameRateY_ = 0;
+  double countdown_ = 0.0;
+  int countdownShown_ = 0;  // the whole seconds on the message log, 0 = none
+
+  LoadingScreen loading_;
+  LoadingBlitter* blitter_ = nullptr;
+  VidManContext* context_ = nullptr;
 };
 
 VidMan& GetVidMan();

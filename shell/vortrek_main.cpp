@@ -1,8 +1,10 @@
 // The game's entry point: the command line to every parser, then the Game lifecycle.
 #include <string>
 
+#include "engine/gfx/device/graphics_device.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
+#include "platform/gpu/gpu.h"
 #include "player/plrfile.h"
 #include "shell/config.h"
 #include "shell/game.h"
@@ -12,6 +14,25 @@
 namespace {
 
 constexpr float kProgramVersion = 1.006f;
+
+// The graphics back end the engine starts on: OpenGL for a player's game. A dedicated
+// server shows nothing and keeps the recording back end, without its call log.
+void SetGraphicsBackEnd(bool dedicatedServer) {
+  if (dedicatedServer) {
+    GraphicsDevice::Global().SetSystemFactory([]() -> std::unique_ptr<gpu::System> {
+      auto system = gpu::CreateRecordingSystem();
+      system->Log().SetKeeping(false);
+      return system;
+    });
+    return;
+  }
+  GraphicsDevice::Global().SetSystemFactory([]() -> std::unique_ptr<gpu::System> {
+    std::string error;
+    std::unique_ptr<gpu::System> system = gpu::CreateGlSystem(&error);
+    if (!system) TRACE(1, "No OpenGL display: %s", error.c_str());
+    return system;
+  });
+}
 
 }  // namespace
 
@@ -33,6 +54,7 @@ int main(int argc, char** argv) {
   GetOptions().ParseCommandLine(line);
   GetPlayerFile().ParseCommandLine(line);
   GetNetComm().ParseCommandLine(line);
+  SetGraphicsBackEnd(GetNetComm().IsDedicatedServer());
 
   RunGamePhases(game);
   return 0;

@@ -60,6 +60,17 @@ constexpr uint32_t kVerticalSync = 0x80;
 constexpr uint32_t kSamples3 = 0x100;
 constexpr uint32_t kSamples6 = 0x400;
 constexpr uint32_t kSamples16 = 0x100000;
+// The multisample flag asking for a sample count: 2, 3, 4, 6 or 16; 0 for other counts.
+constexpr uint32_t ForSamples(uint32_t samples) {
+  switch (samples) {
+    case 2: return kSamples2;
+    case 3: return kSamples3;
+    case 4: return kSamples4;
+    case 6: return kSamples6;
+    case 16: return kSamples16;
+    default: return 0;
+  }
+}
 }  // namespace request_flags
 
 // Device capability flags.

@@ -9,19 +9,6 @@
 
 namespace {
 
-// The multisample request flag that asks again for a sample count (every count the device
-// can be made with, so that the new depth surface matches the back buffer).
-uint32_t RequestFlagOfSamples(uint32_t samples) {
-  switch (samples) {
-    case 2: return request_flags::kSamples2;
-    case 3: return request_flags::kSamples3;
-    case 4: return request_flags::kSamples4;
-    case 6: return request_flags::kSamples6;
-    case 16: return request_flags::kSamples16;
-    default: return 0;
-  }
-}
-
 // Pause between the steps of a blocking fade.
 constexpr double kFadeStepSeconds = 0.01;
 
@@ -75,7 +62,7 @@ int GraphicsDevice::Present(DisplayAdapter* adapter, DeviceScene* scene) {
     backBuffer_.surface = back;
     backBuffer_.width = params_.width;
     backBuffer_.height = params_.height;
-    if (CreateDepthSurface(backBuffer_, true, RequestFlagOfSamples(params_.multisample),
+    if (CreateDepthSurface(backBuffer_, true, request_flags::ForSamples(params_.multisample),
                            &depthBuffer_) == 0) {
       lastResult_ = device_->SetRenderTarget(backBuffer_.surface, depthBuffer_.surface);
     }
