@@ -21,8 +21,10 @@
 #include "shell/auto_launch.h"
 #include "shell/config.h"
 #include "shell/controls.h"
+#include "shell/dictionary.h"
 #include "shell/game.h"
 #include "shell/hwinput.h"
+#include "shell/message_log.h"
 #include "shell/osman.h"
 #include "shell/trace_log.h"
 
@@ -123,11 +125,13 @@ void VidManContext::ResumeSound() { GetSound().ResumeAllSounds(); }
 void VidManContext::SetSoundFadeTime(double /*seconds*/) {}
 void VidManContext::ServiceSound(double /*seconds*/) {}
 void VidManContext::SetSoundServiceMode(int /*mode*/) {}
-// The on-screen message log is not part of the shell yet: its lines go to the trace.
-void VidManContext::AddMessage(const char* text, int level) { TRACE(2, "Message (level %d): %s", level, text); }
-void VidManContext::RemoveMessages(const char* /*containing*/) {}
-// The dictionary is not part of the shell yet: keys stand for their texts.
-const char* VidManContext::Translate(const char* key) { return key; }
+void VidManContext::AddMessage(const char* text, int level) { GetMessageLog().AddMessage(text, level); }
+void VidManContext::RemoveMessages(const char* containing) { GetMessageLog().RemoveMessage(containing, true); }
+const char* VidManContext::Translate(const char* key) {
+  Dictionary& dictionary = GetDictionary();
+  dictionary.Translate(key, nullptr, 0);
+  return dictionary.SharedText();
+}
 // Nothing holds the player's controls yet (no front-end hold, no cars).
 void VidManContext::ReturnControls() {}
 // The effects and the AI database keep no device resources yet.
@@ -188,6 +192,7 @@ int VidMan::Enter() {
     return 1;
   }
   EngineCore::SetOutputValues(width_, height_, os.GetRenderWindow());
+  GetMessageLog().SetScreenSize(width_, height_);
   const Config& config = GetConfig();
   GraphicsDevice::Global().SetVertexProcessing(config.GetVbStrategy());
   deviceFlags_ = (windowed_ ? request_flags::kWindowed : request_flags::kFullScreen) |
