@@ -59,6 +59,7 @@ bool ReadStage(ByteReader& r, int version, TextureStage& stage) {
     // Playback-mode bits only: the reader makes the stage step and wrap by default.
     if ((stage.animationFlags & ~0xFFF0u) == 0) stage.animationFlags += 6;
     stage.frameRate = r.U32();
+    PrepareStageAnimation(stage);
   }
   stage.kind = r.U32();
   stage.operation = r.U32();

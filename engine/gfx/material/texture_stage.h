@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/gfx/material/material_format.h"
+#include "engine/gfx/material/texture_animation.h"
 #include "engine/math/math_types.h"
 
 struct TextureFrameArray;
@@ -39,6 +40,9 @@ struct TextureStage {
   int coordSet = 0;
   TextureFrameArray* frames = nullptr;  // owned by the material library
   Movie* movie = nullptr;               // movie stages
+  // Flip-book state: due and counted bits, frame limit, first run, period and clock
+  // (docs/texture-animation.md).
+  TextureAnimation animation;
 
   int32_t SequenceLength() const { return static_cast<int32_t>(frameSequence.size()); }
 };

@@ -40,6 +40,7 @@ struct MeshSection {
   Mesh* mesh = nullptr;
   uint32_t state = 0;  // render-state word (run time)
   uint32_t zBias = 0;  // 0..15 (run time)
+  int32_t textureFrame = 0;  // frame of an animated stage shown (run time; -1 first image)
   std::unique_ptr<SectionBuffers> buffers;  // device side, while built
 
   MeshSection();

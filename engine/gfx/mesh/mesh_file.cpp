@@ -3,6 +3,8 @@
 // values the engine can compute (planes, axes, run-time state) are never taken from it.
 #include "engine/gfx/mesh/mesh_file.h"
 
+#include "engine/gfx/material/texture_animation.h"
+
 #include <cstring>
 #include <vector>
 
@@ -168,7 +170,7 @@ bool ParseBody(const uint8_t* body, size_t size, size_t recordCount, Mesh& mesh)
 // Mesh flags a bound material gives: animated textures and reflective.
 void ApplyMaterialFlags(const Material& material, Mesh& mesh) {
   for (const TextureStage& stage : material.Stages()) {
-    if (stage.frameCount > 1 && (stage.animationFlags & (0x2 | 0x4)) == 0) mesh.flags |= mesh_flags::kAnimatedTextures;
+    if (AnimatesPerInstance(stage)) mesh.flags |= mesh_flags::kAnimatedTextures;
     if ((material.Flags() & material_flags::kReflectionLevel) != 0 ||
         (stage.kind & material_format::kKindReflective) != 0) {
       mesh.flags |= mesh_flags::kReflective;

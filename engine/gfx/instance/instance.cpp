@@ -1,0 +1,587 @@
+// Instances: placement, matrices, flags, the scene graph's links, visibility, culling and
+// the per-section operations over an instance's meshes.
+#include "engine/gfx/instance/instance.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "engine/gfx/material/instance_tag.h"
+#include "engine/gfx/material/material.h"
+#include "engine/gfx/mesh/mesh.h"
+#include "engine/gfx/mesh/mesh_buffers.h"
+#include "engine/gfx/mesh/mesh_file.h"
+#include "engine/gfx/view/view.h"
+#include "engine/math/math_ops.h"
+#include "engine/util/ascii.h"
+
+namespace {
+
+InstanceShadowOps* g_shadowOps = nullptr;
+
+constexpr float kPiValue = 3.1415927f;
+
+// Walks an instance, its children and (with `siblings`) its next siblings, depth first.
+template <typename Fn>
+void ForEachInTree(Instance* first, bool siblings, Fn&& fn) {
+  for (Instance* i = first; i != nullptr; i = siblings ? i->NextSibling() : nullptr) {
+    fn(*i);
+    ForEachInTree(i->FirstChild(), true, fn);
+  }
+}
+
+template <typename Fn>
+void ForEachSection(Instance& instance, Fn&& fn) {
+  for (Mesh* m = instance.FirstMesh(); m != nullptr; m = m->next)
+    for (MeshSection& s : m->sections) fn(*m, s);
+}
+
+}  // namespace
+
+void SetInstanceShadowOps(InstanceShadowOps* ops) { g_shadowOps = ops; }
+InstanceShadowOps* GetInstanceShadowOps() { return g_shadowOps; }
+
+// ------------------------------------------------------------------ scene lists
+
+void InstanceSceneLists::AddTopLevel(Instance* instance) {
+  if (instance == nullptr) return;
+  instance->previous_ = nullptr;
+  instance->next_ = nullptr;
+  if (firstTopLevel == nullptr) {
+    firstTopLevel = instance;
+  } else {
+    Instance* last = firstTopLevel;
+    while (last->next_ != nullptr) last = last->next_;
+    last->next_ = instance;
+    instance->previous_ = last;
+  }
+  instance->flags_ |= instance_flags::kTopLevel;
+  instance->scene_ = this;
+}
+
+void InstanceSceneLists::RemoveTopLevel(Instance* instance) {
+  if (instance == nullptr || (instance->flags_ & instance_flags::kTopLevel) == 0) return;
+  if (firstTopLevel == instance) firstTopLevel = instance->next_;
+  if (instance->previous_ != nullptr) instance->previous_->next_ = instance->next_;
+  if (instance->next_ != nullptr) instance->next_->previous_ = instance->previous_;
+  instance->previous_ = nullptr;
+  instance->next_ = nullptr;
+  instance->flags_ &= ~instance_flags::kTopLevel;
+}
+
+// ------------------------------------------------------------------ life
+
+Instance::Instance() : identity_(NextInstanceIdentity()) {}
+
+Instance::~Instance() { Destroy(); }
+
+void Instance::Destroy() {
+  Mesh* m = firstMesh_;
+  firstMesh_ = nullptr;
+  while (m != nullptr) {
+    Mesh* next = m->next;
+    delete m;
+    m = next;
+  }
+  lights_.count = 0;
+}
+
+void Instance::SetName(const char* name) {
+  name_.assign(name != nullptr ? name : "");
+  if (name_.size() > kNameCapacity) name_.resize(kNameCapacity);
+  for (char& c : name_) c = static_cast<char>(AsciiUpper(c));
+}
+
+void Instance::GetName(char* buffer, size_t size) const {
+  if (buffer == nullptr || size == 0) return;
+  const size_t n = std::min(size - 1, name_.size());
+  std::memcpy(buffer, name_.data(), n);
+  buffer[n] = '\0';
+}
+
+// ------------------------------------------------------------------ placement
+
+void Instance::SetPosition(float x, float y, float z) {
+  position_ = {x, y, z};
+  flags_ &= ~instance_flags::kTransformCurrent;
+}
+
+void Instance::Translate(float dx, float dy, float dz) {
+  SetPosition(position_.x + dx, position_.y + dy, position_.z + dz);
+}
+
+void Instance::GetPosition(float* x, float* y, float* z) const {
+  if (x != nullptr) *x = position_.x;
+  if (y != nullptr) *y = position_.y;
+  if (z != nullptr) *z = position_.z;
+}
+
+void Instance::SetOrientation(float a, float b, float c) {
+  angles_ = {ReduceAngle(a), ReduceAngle(b), ReduceAngle(c)};
+  flags_ &= ~instance_flags::kTransformCurrent;
+}
+
+void Instance::SetPlacement(float x, float y, float z, float a, float b, float c) {
+  position_ = {x, y, z};
+  angles_ = {ReduceAngle(a), ReduceAngle(b), ReduceAngle(c)};
+  flags_ &= ~instance_flags::kTransformCurrent;
+}
+
+void Instance::GetPlacement(float* x, float* y, float* z, float* a, float* b, float* c) const {
+  GetPosition(x, y, z);
+  if (a != nullptr) *a = angles_.x;
+  if (b != nullptr) *b = angles_.y;
+  if (c != nullptr) *c = angles_.z;
+}
+
+void Instance::SetScale(float x, float y, float z) {
+  scale_ = {x, y, z};
+  flags_ &= ~instance_flags::kTransformCurrent;
+}
+
+void Instance::SetAnimationPlacement(const Vec3f& position, const Vec3f& angles) {
+  animationPosition_ = position;
+  animationAngles_ = angles;
+  flags_ |= instance_flags::kAnimationPending;
+  flags_ &= ~instance_flags::kTransformCurrent;
+}
+
+void Instance::SetLocalMatrix(const Mat4f& m) {
+  local_ = m;
+  flags_ &= ~instance_flags::kTransformCurrent;
+}
+
+// ------------------------------------------------------------------ matrices
+
+void Instance::MarkMeshesStale(Mesh* mesh) {
+  constexpr uint32_t kStale = mesh_flags::kWorldCentreCurrent | mesh_flags::kFiled |
+                              mesh_flags::kWorldCornersCurrent;
+  if (mesh != nullptr) {
+    mesh->flags &= ~kStale;
+    return;
+  }
+  for (Mesh* m = firstMesh_; m != nullptr; m = m->next) m->flags &= ~kStale;
+}
+
+void Instance::RebuildMatrices(const View* camera) {
+  using namespace instance_flags;
+  if (camera != nullptr && (flags_ & (kBillboard | kBillboardUpright)) != 0) {
+    float ca = 0, cb = 0, cc = 0;
+    camera->GetOrientation(&ca, &cb, &cc);
+    angles_.y = kPiValue - cb;
+    if ((flags_ & kBillboard) != 0) {
+      angles_.x = -ca;
+      angles_.z = -cc;
+    }
+  }
+  if ((flags_ & kAnimationPending) != 0) {
+    flags_ &= ~kAnimationPending;
+    animation_.SetRotation(animationAngles_);
+    animation_.SetPosition(animationPosition_);
+  }
+  const float sa = std::sin(angles_.x), ca = std::cos(angles_.x);
+  const float sb = std::sin(angles_.y), cb = std::cos(angles_.y);
+  const float sc = std::sin(angles_.z), cc = std::cos(angles_.z);
+  Mat4f rotation;
+  rotation(0, 0) = sb * sa * sc + cc * cb;
+  rotation(0, 1) = sc * ca;
+  rotation(0, 2) = sc * cb * sa - cc * sb;
+  rotation(1, 0) = sb * sa * cc - sc * cb;
+  rotation(1, 1) = cc * ca;
+  rotation(1, 2) = cc * cb * sa + sc * sb;
+  rotation(2, 0) = sb * ca;
+  rotation(2, 1) = -sa;
+  rotation(2, 2) = cb * ca;
+  rotation.SetTranslation(position_);
+  // With flag 1 the caller's local matrix stands and the built one is dropped.
+  if ((flags_ & kLocalMatrixGiven) == 0) {
+    if (parent_ != nullptr)
+      local_ = rotation;
+    else
+      world_ = rotation;
+  }
+  flags_ |= kTransformCurrent;
+  const MathOps& ops = CurrentMathOps();
+  if (parent_ != nullptr)
+    ops.MultiplyMatrix(local_, parent_->world_, world_);
+  else if ((flags_ & kLocalMatrixGiven) != 0)
+    world_ = local_;
+  draw_ = world_;
+  if ((flags_ & kScaled) != 0) {
+    for (int c = 0; c < 4; ++c) {
+      draw_(0, c) *= scale_.x;
+      draw_(1, c) *= scale_.y;
+      draw_(2, c) *= scale_.z;
+    }
+  }
+  ops.InvertRigid(world_, derived_);
+}
+
+int Instance::UpdateTransform(const View* camera, Mesh* mesh) {
+  using namespace instance_flags;
+  if ((flags_ & (kBillboard | kBillboardUpright)) != 0) flags_ &= ~kTransformCurrent;
+  if ((flags_ & kTransformCurrent) != 0) return 0;
+  RebuildMatrices(camera);
+  MarkMeshesStale(mesh);
+  // Children hang on this world matrix: they follow at once.
+  for (Instance* c = firstChild_; c != nullptr; c = c->next_) {
+    c->flags_ &= ~kTransformCurrent;
+    c->UpdateTransform(camera, nullptr);
+  }
+  return 1;
+}
+
+// ------------------------------------------------------------------ flags and visibility
+
+void Instance::ApplyFlags(uint32_t instanceBits, uint32_t meshBits, bool set) {
+  if (set)
+    flags_ |= instanceBits;
+  else
+    flags_ &= ~instanceBits;
+  for (Mesh* m = firstMesh_; m != nullptr; m = m->next) {
+    if (set)
+      m->flags |= meshBits;
+    else
+      m->flags &= ~meshBits;
+  }
+}
+
+void Instance::SetFlags(uint32_t instanceBits, uint32_t meshBits, bool recursive) {
+  ForEachInTree(this, false, [&](Instance& i) { i.ApplyFlags(instanceBits, meshBits, true); });
+  if (recursive) ForEachInTree(next_, true, [&](Instance& i) { i.ApplyFlags(instanceBits, meshBits, true); });
+}
+
+void Instance::ClearFlags(uint32_t instanceBits, uint32_t meshBits, bool recursive) {
+  ForEachInTree(this, false, [&](Instance& i) { i.ApplyFlags(instanceBits, meshBits, false); });
+  if (recursive) ForEachInTree(next_, true, [&](Instance& i) { i.ApplyFlags(instanceBits, meshBits, false); });
+}
+
+void Instance::ApplyVisible(int draw, int update) {
+  using namespace instance_flags;
+  if (draw == 1)
+    flags_ &= ~kNotDrawn;
+  else if (draw == 0)
+    flags_ |= kNotDrawn | kNotUpdated;
+  if (update == 1)
+    flags_ &= ~kNotUpdated;
+  else if (update == 0)
+    flags_ |= kNotUpdated;
+}
+
+void Instance::SetVisible(int draw, int update, int recursive, int siblings) {
+  if (recursive == 1) {
+    ForEachInTree(firstChild_, true, [&](Instance& i) { i.ApplyVisible(draw, update); });
+    if (siblings != 0) ForEachInTree(next_, true, [&](Instance& i) { i.ApplyVisible(draw, update); });
+  }
+  ApplyVisible(draw, update);
+}
+
+void Instance::GetVisible(int* drawn, int* updated) const {
+  if (drawn != nullptr) *drawn = (flags_ & instance_flags::kNotDrawn) == 0 ? 1 : 0;
+  if (updated != nullptr) *updated = (flags_ & instance_flags::kNotUpdated) == 0 ? 1 : 0;
+}
+
+int Instance::IsGroupVisible(uint32_t holderMask, uint32_t engineMask) const {
+  if (groups_ == 0) return 1;
+  return (groups_ & holderMask & engineMask) == groups_ ? 1 : 0;
+}
+
+void Instance::SetSpecial(uint32_t value, uint32_t which) {
+  if (which == instance_flags::kSpecial1) {
+    special1_ = value;
+    flags_ |= which;
+  } else if (which == instance_flags::kSpecial2) {
+    special2_ = value;
+    flags_ |= which;
+  }
+}
+
+void Instance::GetSpecial(uint32_t* out, uint32_t which) const {
+  if (out == nullptr) return;
+  if (which == instance_flags::kSpecial1 && (flags_ & which) != 0) *out = special1_;
+  if (which == instance_flags::kSpecial2 && (flags_ & which) != 0) *out = special2_;
+}
+
+// ------------------------------------------------------------------ graph
+
+void Instance::AppendChild(Instance* child) {
+  child->previous_ = nullptr;
+  child->next_ = nullptr;
+  if (firstChild_ == nullptr) {
+    firstChild_ = child;
+  } else {
+    Instance* last = firstChild_;
+    while (last->next_ != nullptr) last = last->next_;
+    last->next_ = child;
+    child->previous_ = last;
+  }
+  child->parent_ = this;
+  child->scene_ = scene_;
+  child->flags_ &= ~instance_flags::kTransformCurrent;
+}
+
+void Instance::UnlinkFromParent() {
+  if (parent_ == nullptr) return;
+  if (parent_->firstChild_ == this) parent_->firstChild_ = next_;
+  if (previous_ != nullptr) previous_->next_ = next_;
+  if (next_ != nullptr) next_->previous_ = previous_;
+  previous_ = nullptr;
+  next_ = nullptr;
+  parent_ = nullptr;
+}
+
+void Instance::AttachChild(Instance* child, bool leaveShadow) {
+  if (child == nullptr || child == this) return;
+  // An instance cannot hang below its own descendant.
+  for (Instance* a = this; a != nullptr; a = a->parent_)
+    if (a == child) return;
+  if ((child->flags_ & instance_flags::kTopLevel) != 0) {
+    if (child->scene_ != nullptr) {
+      child->scene_->RemoveTopLevel(child);
+    } else {
+      child->flags_ &= ~instance_flags::kTopLevel;
+      if (child->previous_ != nullptr) child->previous_->next_ = child->next_;
+      if (child->next_ != nullptr) child->next_->previous_ = child->previous_;
+    }
+  } else {
+    child->UnlinkFromParent();
+  }
+  AppendChild(child);
+  if (!leaveShadow && shadow_ != nullptr && child->shadow_ != nullptr && g_shadowOps != nullptr)
+    g_shadowOps->Merge(*shadow_, *child->shadow_);
+}
+
+int Instance::Detach(Instance* child) {
+  if (child == nullptr || child->parent_ != this) return -1;
+  child->UnlinkFromParent();
+  if (scene_ != nullptr) scene_->AddTopLevel(child);
+  child->flags_ &= ~instance_flags::kTransformCurrent;
+  int result = 0;
+  if (shadow_ != nullptr && child->shadow_ != nullptr && g_shadowOps != nullptr)
+    result = g_shadowOps->Split(*shadow_, *child->shadow_);
+  return result;
+}
+
+int Instance::FindByName(const char* name, Instance** out) {
+  if (name == nullptr) return -1;
+  // Children, then the following siblings, then this instance itself.
+  if (firstChild_ != nullptr && firstChild_->FindByName(name, out) == 0) return 0;
+  if (next_ != nullptr && next_->FindByName(name, out) == 0) return 0;
+  if (name_ == name) {
+    if (out != nullptr) *out = this;
+    return 0;
+  }
+  return -1;
+}
+
+// ------------------------------------------------------------------ meshes
+
+int Instance::LoadMesh(const char* name) {
+  SetName(name);
+  MeshLoadContext context;
+  context.sceneLibrary = scene_ != nullptr ? scene_->library : nullptr;
+  context.ownerIdentity = identity_;
+  context.owner = this;
+  std::unique_ptr<Mesh> mesh;
+  if (MeshFile::Locate(context, name, &mesh) != 0 || mesh == nullptr) return -1;
+  AdoptMesh(mesh.release());
+  return 0;
+}
+
+void Instance::AdoptMesh(Mesh* mesh) {
+  if (mesh == nullptr) return;
+  mesh->owner = this;
+  if ((flags_ & instance_flags::kMoving) != 0) {
+    position_ = mesh->position;
+    angles_ = {ReduceAngle(mesh->orientation.x), ReduceAngle(mesh->orientation.y),
+               ReduceAngle(mesh->orientation.z)};
+  } else {
+    position_ = {};
+    angles_ = {};
+  }
+  flags_ &= ~instance_flags::kTransformCurrent;
+  UpdateTransform(nullptr, mesh);
+  AppendMesh(mesh);
+  flags_ &= ~instance_flags::kMeshPending;
+}
+
+void Instance::AppendMesh(Mesh* mesh) {
+  if (mesh == nullptr) return;
+  mesh->next = nullptr;
+  mesh->previous = nullptr;
+  if (firstMesh_ == nullptr) {
+    firstMesh_ = mesh;
+    return;
+  }
+  Mesh* last = firstMesh_;
+  while (last->next != nullptr) last = last->next;
+  last->next = mesh;
+  mesh->previous = last;
+}
+
+void Instance::RemoveMesh(Mesh* mesh) {
+  if (mesh == nullptr) return;
+  bool found = false;
+  for (Mesh* m = firstMesh_; m != nullptr && !found; m = m->next) found = m == mesh;
+  if (!found) return;
+  if (firstMesh_ == mesh) firstMesh_ = mesh->next;
+  if (mesh->previous != nullptr) mesh->previous->next = mesh->next;
+  if (mesh->next != nullptr) mesh->next->previous = mesh->previous;
+  mesh->next = nullptr;
+  mesh->previous = nullptr;
+}
+
+int Instance::GetMeshCount() const {
+  int n = 0;
+  for (Mesh* m = firstMesh_; m != nullptr; m = m->next) ++n;
+  return n;
+}
+
+Mesh* Instance::GetMesh(int index) const {
+  if (index < 0) return nullptr;
+  Mesh* m = firstMesh_;
+  for (int i = 0; m != nullptr && i < index; ++i) m = m->next;
+  return m;
+}
+
+// ------------------------------------------------------------------ bounds and culling
+
+void Instance::ComputeWorldBounds(Mesh& mesh) {
+  if ((mesh.flags & mesh_flags::kWorldCentreCurrent) == 0) {
+    mesh.worldCentre = TransformPoint(mesh.centre, draw_);
+    mesh.flags |= mesh_flags::kWorldCentreCurrent;
+  }
+}
+
+void Instance::GetWorldCentre(float* x, float* y, float* z) {
+  if (firstMesh_ == nullptr) return;
+  ComputeWorldBounds(*firstMesh_);
+  const Vec3f& c = firstMesh_->worldCentre;
+  if (x != nullptr) *x = c.x;
+  if (y != nullptr) *y = c.y;
+  if (z != nullptr) *z = c.z;
+}
+
+int Instance::CullTest(const View& view, Mesh& mesh) {
+  MeshCullView cull;
+  cull.eye = view.EyePosition();
+  cull.farDistance = view.FarClip();
+  cull.lodFactor = view.ScaleFactor();
+  for (int i = 0; i < View::kPlaneCount; ++i) cull.planes[i] = view.WorldPlanes()[i];
+  const bool moving = (flags_ & instance_flags::kMoving) != 0;
+  uint32_t result;
+  if (moving) {
+    ComputeWorldBounds(mesh);
+    result = mesh.TestSphere(cull, mesh.worldCentre, false);
+    if (result == mesh_flags::kCrossing) {
+      if ((mesh.flags & mesh_flags::kWorldCornersCurrent) == 0) {
+        for (int k = 0; k < 8; ++k) mesh.worldCorners[k] = TransformPoint(mesh.corners[k], draw_);
+        mesh.flags |= mesh_flags::kWorldCornersCurrent;
+      }
+      result = mesh.TestBox(cull, mesh.worldCorners);
+    }
+  } else {
+    result = mesh.TestSphere(cull, mesh.centre, false);
+    if (result == mesh_flags::kCrossing) result = mesh.TestBox(cull, mesh.corners);
+  }
+  return (result & (mesh_flags::kInside | mesh_flags::kCrossing)) != 0 ? 1 : 0;
+}
+
+int Instance::IsInView(const View& view) {
+  return firstMesh_ != nullptr ? CullTest(view, *firstMesh_) : 0;
+}
+
+// ------------------------------------------------------------------ sections
+
+void Instance::ApplySectionFlags(uint32_t set, uint32_t clear, int restore) {
+  // The draw copy changes here; the changed mark (0x400) has the render send it again.
+  ForEachSection(*this, [&](Mesh&, MeshSection& s) {
+    if (restore != 0) {
+      s.flags = (s.flags & 0xFFFF0000u) | (s.flags >> 16);
+      return;
+    }
+    const bool had = (s.flags & section_marks::kIdentificationColour) != 0;
+    s.flags = ((s.flags & ~clear) | set) | section_marks::kChanged;
+    const bool has = (s.flags & section_marks::kIdentificationColour) != 0;
+    std::vector<DeviceVertex>* draw = s.buffers != nullptr ? &s.buffers->vertices : nullptr;
+    if ((set & section_marks::kIdentificationColour) != 0) {
+      // Each marked section gets its own colour so that a picking pass can tell them apart.
+      uint32_t& counter = scene_ != nullptr ? scene_->sectionColourCounter : identificationCounter_;
+      const uint32_t c = counter++;
+      const uint32_t colour = ((c & 3) * 65536) + (((c >> 2) & 3) * 256) + ((c >> 4) & 3);
+      if (draw != nullptr)
+        for (DeviceVertex& v : *draw) v.diffuse = (v.diffuse & 0xFF000000u) | colour;
+    } else if (had && !has && draw != nullptr) {
+      // Back to the section's own colours.
+      for (size_t i = 0; i < draw->size() && i < s.vertices.size(); ++i)
+        (*draw)[i].diffuse = ((*draw)[i].diffuse & 0xFF000000u) | (s.vertices[i].colour & 0x00FFFFFFu);
+    }
+  });
+}
+
+void Instance::SetSectionFlags(uint32_t set, uint32_t clear, int restore) {
+  ForEachInTree(this, true, [&](Instance& i) { i.ApplySectionFlags(set, clear, restore); });
+}
+
+void Instance::OffsetTextureCoords(const Material* material, int stage, float du, float dv) {
+  if (stage != 0 && stage != 1) return;
+  ForEachSection(*this, [&](Mesh&, MeshSection& s) {
+    if (s.material != material) return;
+    for (MeshVertex& v : s.vertices) {
+      Vec2f& uv = stage == 0 ? v.uv0 : v.uv1;
+      uv.x += du;
+      uv.y += dv;
+    }
+    s.flags |= section_marks::kVerticesChanged;
+  });
+}
+
+void Instance::SetSectionState(uint32_t bits, bool on) {
+  ForEachSection(*this, [&](Mesh&, MeshSection& s) {
+    if (on)
+      s.state |= bits;
+    else
+      s.state &= ~bits;
+  });
+}
+
+// ------------------------------------------------------------------ shadows
+
+int Instance::AddShadowObject(Mesh* mesh, Instance* parent) {
+  if (mesh == nullptr || g_shadowOps == nullptr) return -1;
+  Shadow* shadow = g_shadowOps->Create(*this, *mesh);
+  if (shadow == nullptr) return -1;
+  shadow_ = shadow;
+  if (parent != nullptr && parent->shadow_ != nullptr)
+    g_shadowOps->Merge(*parent->shadow_, *shadow);
+  else if (scene_ != nullptr)
+    scene_->shadows.push_back(shadow);
+  return 0;
+}
+
+void Instance::SetShadowEnabled(bool on, int children, int siblings) {
+  auto apply = [&](Instance& i) {
+    if (i.shadow_ != nullptr && g_shadowOps != nullptr) g_shadowOps->SetEnabled(*i.shadow_, on);
+  };
+  if (children == 1) {
+    ForEachInTree(firstChild_, true, apply);
+    if (siblings != 0) ForEachInTree(next_, true, apply);
+  }
+  apply(*this);
+}
+
+// ------------------------------------------------------------------ animation lists
+
+void Instance::CollectAnimated() {
+  if (scene_ == nullptr) return;
+  std::vector<Instance*>& list = scene_->animated;
+  ForEachInTree(this, true, [&](Instance& i) {
+    bool animated = false;
+    for (Mesh* m = i.firstMesh_; m != nullptr && !animated; m = m->next)
+      animated = (m->flags & mesh_flags::kAnimatedTextures) != 0;
+    if (!animated) return;
+    for (Instance* known : list)
+      if (known == &i) return;
+    list.push_back(&i);
+  });
+}

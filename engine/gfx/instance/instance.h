@@ -1,0 +1,274 @@
+// A placed object of a scene: a named node of the scene graph that owns its meshes, with
+// a position and three angles, a parent, children and siblings, draw and update switches,
+// visibility groups, an optional shadow object and two free values. Matrices are row-vector
+// transforms: world = local x parent world (docs/conventions-3d.md).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/gfx/light/light.h"
+#include "engine/math/math_types.h"
+#include "engine/math/transform.h"
+
+class Instance;
+class Material;
+class MaterialLibrary;
+class Mesh;
+class Shadow;
+class View;
+struct InstanceProbeTable;
+
+namespace instance_flags {
+inline constexpr uint32_t kLocalMatrixGiven = 0x1;  // angles not applied; world = local
+inline constexpr uint32_t kNotDrawn = 0x2;
+inline constexpr uint32_t kNotUpdated = 0x4;
+inline constexpr uint32_t kTopLevel = 0x8;          // in the scene's top-level list
+inline constexpr uint32_t kMoving = 0x10;           // placement from the mesh; bounds per frame
+inline constexpr uint32_t kAnimationPending = 0x20;
+inline constexpr uint32_t kTransformCurrent = 0x40;
+inline constexpr uint32_t kBillboard = 0x100;       // faces the camera in all three angles
+inline constexpr uint32_t kSpecial1 = 0x800;
+inline constexpr uint32_t kSpecial2 = 0x1000;
+inline constexpr uint32_t kBillboardUpright = 0x2000;  // turns about the vertical axis only
+inline constexpr uint32_t kScaled = 0x4000;
+inline constexpr uint32_t kMeshPending = 0x8000;
+inline constexpr uint32_t kHidden = kNotDrawn | kNotUpdated;
+}  // namespace instance_flags
+
+// Section flag bits instances change.
+namespace section_marks {
+inline constexpr uint32_t kIdentificationColour = 0x20;
+inline constexpr uint32_t kChanged = 0x400;
+inline constexpr uint32_t kVerticesChanged = 0x800;
+}  // namespace section_marks
+
+// What a scene keeps for its instances. The scene holds one and hands its address to every
+// instance it makes.
+struct InstanceSceneLists {
+  Instance* firstTopLevel = nullptr;
+  // Instances with animated textures, each once (CollectAnimated).
+  std::vector<Instance*> animated;
+  // Counter of the section identification colours.
+  uint32_t sectionColourCounter = 0;
+  // The scene's material library, into which meshes merge their materials.
+  MaterialLibrary* library = nullptr;
+  // Shadow objects registered with the scene (the shadow code keeps them).
+  std::vector<Shadow*> shadows;
+
+  // Appends at the end of the top-level list and sets flag 8.
+  void AddTopLevel(Instance* instance);
+  // Unlinks from the top-level list (the head moves on) and clears flag 8.
+  void RemoveTopLevel(Instance* instance);
+};
+
+// The shadow-object operations instances call; the shadow code installs them. Without them
+// instances have no shadow objects.
+class InstanceShadowOps {
+ public:
+  virtual ~InstanceShadowOps() = default;
+  // Builds a shadow object for a mesh of the instance; null when none can be made.
+  virtual Shadow* Create(Instance& instance, Mesh& mesh) = 0;
+  // Chains `child` into `parent`'s shadow object.
+  virtual void Merge(Shadow& parent, Shadow& child) = 0;
+  // Takes `child` out of `parent`'s chain again; returns the result for Detach.
+  virtual int Split(Shadow& parent, Shadow& child) = 0;
+  virtual void SetEnabled(Shadow& shadow, bool on) = 0;
+};
+void SetInstanceShadowOps(InstanceShadowOps* ops);
+InstanceShadowOps* GetInstanceShadowOps();
+
+class Instance {
+ public:
+  static constexpr size_t kNameCapacity = 31;
+  static constexpr uint32_t kNewWord = 6;
+
+  Instance();
+  ~Instance();
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  // Frees the meshes and run-time data; links are left to the caller.
+  void Destroy();
+
+  // ---------------------------------------------------------------- identity
+  // Upper-cased, cut to 31 characters.
+  void SetName(const char* name);
+  const std::string& Name() const { return name_; }
+  // Copies the name into `buffer` of `size` bytes (cut to size - 1).
+  void GetName(char* buffer, size_t size) const;
+  void SetScene(InstanceSceneLists* scene) { scene_ = scene; }
+  InstanceSceneLists* Scene() const { return scene_; }
+
+  // ---------------------------------------------------------------- placement
+  void SetPosition(float x, float y, float z);
+  void Translate(float dx, float dy, float dz);
+  void GetPosition(float* x, float* y, float* z) const;
+  // Each angle reduced with fmod by 2 pi (the sign kept).
+  void SetOrientation(float a, float b, float c);
+  void SetPlacement(float x, float y, float z, float a, float b, float c);
+  void GetPlacement(float* x, float* y, float* z, float* a, float* b, float* c) const;
+  const Vec3f& Position() const { return position_; }
+  const Vec3f& Orientation() const { return angles_; }
+  void SetScale(float x, float y, float z);
+  // The placement of the animation transform, applied at the next update (flag 32).
+  void SetAnimationPlacement(const Vec3f& position, const Vec3f& angles);
+  const Transform& AnimationTransform() const { return animation_; }
+
+  // ---------------------------------------------------------------- matrices
+  // Rebuilds the matrices when the transform is not current (a billboard always): with
+  // `camera` a billboard turns to face it. Clears the world-data marks of `mesh` (every
+  // mesh when null). 1 when rebuilt, 0 when it was current.
+  int UpdateTransform(const View* camera, Mesh* mesh);
+  // The local matrix, supplied by the caller when flag 1 is set.
+  void SetLocalMatrix(const Mat4f& m);
+  const Mat4f& LocalMatrix() const { return local_; }
+  const Mat4f& WorldMatrix() const { return world_; }
+  // The inverse of the world matrix (world to instance coordinates).
+  const Mat4f& DerivedMatrix() const { return derived_; }
+  const Mat4f& DrawMatrix() const { return draw_; }
+
+  // ---------------------------------------------------------------- flags and visibility
+  uint32_t Flags() const { return flags_; }
+  // Sets (clears) the instance bits here and the mesh bits in every mesh, then in all the
+  // children; with `recursive` the next siblings too.
+  void SetFlags(uint32_t instanceBits, uint32_t meshBits, bool recursive);
+  void ClearFlags(uint32_t instanceBits, uint32_t meshBits, bool recursive);
+  // draw 1 clears bit 2, 0 sets bits 2 and 4; then update 1 clears bit 4, 0 sets it;
+  // other values leave a bit alone. With `recursive` the children (and with `siblings`
+  // the next siblings) get the same first.
+  void SetVisible(int draw, int update, int recursive, int siblings);
+  void GetVisible(int* drawn, int* updated) const;
+  void Show() { flags_ &= ~instance_flags::kHidden; }
+  void Hide() { flags_ |= instance_flags::kHidden; }
+  void SetVisibilityGroups(uint32_t groups) { groups_ = groups; }
+  uint32_t VisibilityGroups() const { return groups_; }
+  // 1 when the groups are 0 or all of them are in both the holder's mask (the drawing
+  // view's or the scene's group word) and the engine's visibility-group mask.
+  int IsGroupVisible(uint32_t holderMask, uint32_t engineMask) const;
+  // Value 0x800 stores SPECIAL1, 0x1000 SPECIAL2 (and sets the flag); other selectors
+  // change nothing. Get leaves `out` untouched when the value was never set.
+  void SetSpecial(uint32_t value, uint32_t which);
+  void GetSpecial(uint32_t* out, uint32_t which) const;
+  uint32_t Word() const { return word_; }
+  void SetWord(uint32_t w) { word_ = w; }
+
+  // ---------------------------------------------------------------- graph
+  Instance* Parent() const { return parent_; }
+  Instance* FirstChild() const { return firstChild_; }
+  Instance* PreviousSibling() const { return previous_; }
+  Instance* NextSibling() const { return next_; }
+  // Moves `child` from the scene's top-level list to the end of this instance's children.
+  // Unless `leaveShadow`, a child's shadow object joins this instance's.
+  void AttachChild(Instance* child, bool leaveShadow);
+  // Moves a child of this instance back to the end of the scene's top-level list and
+  // splits its shadow object off; the split's result (0 without shadows), -1 when `child`
+  // is not a child of this instance.
+  int Detach(Instance* child);
+  // Depth first: children, then siblings, then this instance; exact name. 0 and the
+  // instance, or -1 (out untouched).
+  int FindByName(const char* name, Instance** out);
+
+  // ---------------------------------------------------------------- meshes
+  // Names the instance after the file and loads the mesh into the scene's library: 0, -1.
+  int LoadMesh(const char* name);
+  // Takes ownership of a loaded mesh: its owner becomes this instance, a moving instance
+  // takes the mesh's stored placement (others are placed at zero), the transform is
+  // rebuilt for it, it is appended and flag 0x8000 cleared.
+  void AdoptMesh(Mesh* mesh);
+  void AppendMesh(Mesh* mesh);
+  // Unlinks a mesh (ownership goes back to the caller).
+  void RemoveMesh(Mesh* mesh);
+  Mesh* FirstMesh() const { return firstMesh_; }
+  int GetMeshCount() const;
+  Mesh* GetMesh(int index) const;
+
+  // ---------------------------------------------------------------- bounds and culling
+  // The first mesh's bounding-sphere centre in world coordinates (computed once per
+  // transform); outputs may be null; nothing without a mesh.
+  void GetWorldCentre(float* x, float* y, float* z);
+  // Sphere test, then the box test when the sphere crosses; a moving instance tests its
+  // world centre and corners, a fixed one its mesh-coordinate values. 1 when the mesh ends
+  // inside or crossing.
+  int CullTest(const View& view, Mesh& mesh);
+  // The first mesh's cull test.
+  int IsInView(const View& view);
+
+  // ---------------------------------------------------------------- sections
+  // Over this instance, its children and siblings. With restore 0 every section gets
+  // (flags - clear) + set and the changed mark; gaining bit 32 gives it a new
+  // identification colour, losing it restores its colours. With restore the low 16 flag
+  // bits become a copy of the high 16.
+  void SetSectionFlags(uint32_t set, uint32_t clear, int restore);
+  // Adds (du, dv) to coordinate pair 0 or 1 of every vertex of the sections using
+  // `material` and marks their vertices changed. Other stage numbers change nothing.
+  void OffsetTextureCoords(const Material* material, int stage, float du, float dv);
+  // Sets or clears bits in the state word of every section.
+  void SetSectionState(uint32_t bits, bool on);
+  // Shows frame `frame` in every section using `material` whose stage `stage` is animated,
+  // when the frame is below that stage's first-run length; without a material, in every
+  // section whose material's first stage is animated.
+  void SetTextureFrame(int frame, const Material* material, int stage);
+
+  // ---------------------------------------------------------------- shadows and lights
+  // Builds a shadow object from the mesh; chained into `parent`'s when that has one,
+  // else registered with the scene. 0, or -1 when none could be made.
+  int AddShadowObject(Mesh* mesh, Instance* parent);
+  Shadow* ShadowObject() const { return shadow_; }
+  void SetShadowObject(Shadow* shadow) { shadow_ = shadow; }
+  void SetShadowEnabled(bool on, int children, int siblings);
+  LightTable& Lights() { return lights_; }
+  Vec3f halfVector;
+
+  // ---------------------------------------------------------------- animation lists
+  // Adds this instance, its children and siblings that have a mesh with animated textures
+  // (mesh flag 0x80000) to the scene's animated list, each once.
+  void CollectAnimated();
+
+  // Collision probes (the probe code owns the table).
+  InstanceProbeTable* probes = nullptr;
+
+ private:
+  void ApplyFlags(uint32_t instanceBits, uint32_t meshBits, bool set);
+  void ApplyFlagsToSubtree(uint32_t instanceBits, uint32_t meshBits, bool set);
+  void ApplyVisible(int draw, int update);
+  void ApplySectionFlags(uint32_t set, uint32_t clear, int restore);
+  void ComputeWorldBounds(Mesh& mesh);
+  void RebuildMatrices(const View* camera);
+  void AppendChild(Instance* child);
+  void UnlinkFromParent();
+  void MarkMeshesStale(Mesh* mesh);
+
+  std::string name_;
+  Vec3f position_;
+  Vec3f angles_;
+  uint32_t groups_ = 0;
+  uint32_t flags_ = 0;
+  Instance* parent_ = nullptr;
+  Instance* firstChild_ = nullptr;
+  Instance* previous_ = nullptr;
+  Instance* next_ = nullptr;
+  uint32_t word_ = kNewWord;
+  Vec3f animationPosition_;
+  Vec3f animationAngles_;
+  Transform animation_;
+  Mat4f local_;
+  Mat4f world_;
+  Mat4f derived_;
+  Vec3f scale_{1.0f, 1.0f, 1.0f};
+  Mat4f draw_;
+  Mesh* firstMesh_ = nullptr;
+  Shadow* shadow_ = nullptr;
+  InstanceSceneLists* scene_ = nullptr;
+  uint32_t special1_ = 0;
+  uint32_t special2_ = 0;
+  LightTable lights_;
+  // Seeds the per-instance tags of the materials this instance's meshes bring.
+  uint32_t identity_ = 0;
+  // Identification colours of an instance outside any scene.
+  uint32_t identificationCounter_ = 0;
+
+  friend struct InstanceSceneLists;
+};
