@@ -108,6 +108,17 @@ class TrackDescription {
   double turnLength_;
 };
 
+// The demo track's files: its meshes in one archive, and the distances between the rows of
+// vertices the meshes are built on.
+inline constexpr char kArchive[] = "Tracks/Oval/OVAL.MAS";
+inline constexpr char kSurfaceMesh[] = "OVALTRACK.MTS";  // racing surface, rumble, apron, pit road
+inline constexpr char kWallMesh[] = "OVALWALLS.MTS";     // outer wall and pit wall
+inline constexpr char kGrassMesh[] = "OVALGRASS.MTS";    // infield and outfield
+inline constexpr char kStandsMesh[] = "OVALSTANDS.MTS";  // the grandstand
+inline constexpr char kSkyMesh[] = "OVALSKY.MTS";        // sky dome, far hills and far ground
+inline constexpr double kStraightRowStep = 10.0;
+inline constexpr double kTurnRowStep = 2.5;
+
 // Material names of the demo track.
 namespace materials {
 inline constexpr char kRacing[] = "DRYASPHALT";
@@ -121,6 +132,7 @@ inline constexpr char kPitWall[] = "SOLIDWALLPIT";
 inline constexpr char kStands[] = "STANDS";
 inline constexpr char kSky[] = "SKYDOME";
 inline constexpr char kHills[] = "FARHILLS";
+inline constexpr char kFarGround[] = "FARGROUND";
 }  // namespace materials
 
 }  // namespace track

@@ -1,0 +1,44 @@
+// The demo stock car's shape and files: its size, where its wheels sit and the names of
+// its meshes and materials, shared by the generator and the tests (and later the car's
+// graphics and physics files). Body axes: nose to -z, right to -x, up +y; the origin is on
+// the ground midway between the axles.
+#pragma once
+
+#include <vector>
+
+#include "engine/math/math_types.h"
+
+namespace demo_car {
+
+inline constexpr double kLength = 5.1;
+inline constexpr double kWidth = 1.9;
+inline constexpr double kRoofHeight = 1.30;
+inline constexpr double kBodyBottom = 0.28;
+inline constexpr double kWheelbase = 2.8;
+inline constexpr double kTrack = 1.62;  // between the wheels' centre planes
+inline constexpr double kWheelRadius = 0.33;
+inline constexpr double kWheelWidth = 0.28;
+
+inline constexpr char kArchive[] = "Vehicles/Stock/STOCKCAR.MAS";
+inline constexpr char kBodyMesh[] = "STOCKBODY.MTS";
+inline constexpr char kBodyMaterial[] = "STOCKBODY";
+inline constexpr char kGlassMaterial[] = "STOCKGLASS";
+inline constexpr char kTyreMaterial[] = "STOCKTYRE";
+inline constexpr char kRimMaterial[] = "STOCKRIM";
+inline constexpr char kLiveryTexture[] = "STOCK.PNG";
+
+struct Wheel {
+  const char* mesh;
+  Vec3d hub;  // body coordinates
+};
+
+// Left front, right front, left rear, right rear (left is +x, the front -z).
+inline std::vector<Wheel> Wheels() {
+  const double x = kTrack / 2, z = kWheelbase / 2;
+  return {{"STOCKWHEELLF.MTS", {x, kWheelRadius, -z}},
+          {"STOCKWHEELRF.MTS", {-x, kWheelRadius, -z}},
+          {"STOCKWHEELLR.MTS", {x, kWheelRadius, z}},
+          {"STOCKWHEELRR.MTS", {-x, kWheelRadius, z}}};
+}
+
+}  // namespace demo_car
