@@ -30,6 +30,21 @@ void ForEachInTree(Instance* first, bool siblings, Fn&& fn) {
   }
 }
 
+// Appends `node` at the end of a doubly linked chain that starts at `head`.
+template <typename T>
+void AppendToChain(T*& head, T* node, T* T::*next, T* T::*previous) {
+  node->*previous = nullptr;
+  node->*next = nullptr;
+  if (head == nullptr) {
+    head = node;
+    return;
+  }
+  T* last = head;
+  while (last->*next != nullptr) last = last->*next;
+  last->*next = node;
+  node->*previous = last;
+}
+
 template <typename Fn>
 void ForEachSection(Instance& instance, Fn&& fn) {
   for (Mesh* m = instance.FirstMesh(); m != nullptr; m = m->next)
@@ -45,16 +60,7 @@ InstanceShadowOps* GetInstanceShadowOps() { return g_shadowOps; }
 
 void InstanceSceneLists::AddTopLevel(Instance* instance) {
   if (instance == nullptr) return;
-  instance->previous_ = nullptr;
-  instance->next_ = nullptr;
-  if (firstTopLevel == nullptr) {
-    firstTopLevel = instance;
-  } else {
-    Instance* last = firstTopLevel;
-    while (last->next_ != nullptr) last = last->next_;
-    last->next_ = instance;
-    instance->previous_ = last;
-  }
+  AppendToChain(firstTopLevel, instance, &Instance::next_, &Instance::previous_);
   instance->flags_ |= instance_flags::kTopLevel;
   instance->scene_ = this;
 }
@@ -305,16 +311,7 @@ void Instance::GetSpecial(uint32_t* out, uint32_t which) const {
 // ------------------------------------------------------------------ graph
 
 void Instance::AppendChild(Instance* child) {
-  child->previous_ = nullptr;
-  child->next_ = nullptr;
-  if (firstChild_ == nullptr) {
-    firstChild_ = child;
-  } else {
-    Instance* last = firstChild_;
-    while (last->next_ != nullptr) last = last->next_;
-    last->next_ = child;
-    child->previous_ = last;
-  }
+  AppendToChain(firstChild_, child, &Instance::next_, &Instance::previous_);
   child->parent_ = this;
   child->scene_ = scene_;
   child->flags_ &= ~instance_flags::kTransformCurrent;
@@ -407,16 +404,7 @@ void Instance::AdoptMesh(Mesh* mesh) {
 
 void Instance::AppendMesh(Mesh* mesh) {
   if (mesh == nullptr) return;
-  mesh->next = nullptr;
-  mesh->previous = nullptr;
-  if (firstMesh_ == nullptr) {
-    firstMesh_ = mesh;
-    return;
-  }
-  Mesh* last = firstMesh_;
-  while (last->next != nullptr) last = last->next;
-  last->next = mesh;
-  mesh->previous = last;
+  AppendToChain(firstMesh_, mesh, &Mesh::next, &Mesh::previous);
 }
 
 void Instance::RemoveMesh(Mesh* mesh) {
