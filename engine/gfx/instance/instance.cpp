@@ -547,6 +547,21 @@ int Instance::AddShadowObject(Mesh* mesh, Instance* parent) {
   return 0;
 }
 
+int Instance::GatherLights(const Light* volumeLights, const Light* staticOmniLights, Mesh& mesh) {
+  lights_.count = 0;
+  if ((mesh.flags & mesh_flags::kLit) == 0) return 0;
+  ComputeWorldBounds(mesh);
+  LightTarget target;
+  target.sphereCentre = mesh.worldCentre;
+  target.radius = mesh.radius;
+  target.omniCentre = (flags_ & instance_flags::kLocalMatrixGiven) != 0 ? mesh.centre : position_;
+  return GatherInstanceLights(volumeLights, staticOmniLights, target, lights_);
+}
+
+bool Instance::UpdateHalfVector(const Light* directionalLights, const Mat4f& cameraMatrix) {
+  return ComputeHalfVector(directionalLights, position_, cameraMatrix, &halfVector);
+}
+
 void Instance::SetShadowEnabled(bool on, int children, int siblings) {
   auto apply = [&](Instance& i) {
     if (i.shadow_ != nullptr && g_shadowOps != nullptr) g_shadowOps->SetEnabled(*i.shadow_, on);

@@ -220,6 +220,14 @@ class Instance {
   void SetShadowObject(Shadow* shadow) { shadow_ = shadow; }
   void SetShadowEnabled(bool on, int children, int siblings);
   LightTable& Lights() { return lights_; }
+  // Fills the light table for `mesh` when the mesh is lit (mesh flag 0x400; otherwise the
+  // table is emptied): over the mesh's world sphere, static omni lights measured from the
+  // instance's position (from the mesh centre for an instance placed by its own matrix).
+  // Returns the count.
+  int GatherLights(const Light* volumeLights, const Light* staticOmniLights, Mesh& mesh);
+  // The specular half vector for the first prepared directional light and the camera
+  // matrix (the view matrix); false without such a light.
+  bool UpdateHalfVector(const Light* directionalLights, const Mat4f& cameraMatrix);
   Vec3f halfVector;
 
   // ---------------------------------------------------------------- animation lists

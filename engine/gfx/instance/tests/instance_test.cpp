@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
@@ -253,6 +255,70 @@ TEST(InstanceTest, AttachAndDetach) {
   Instance* found = nullptr;
   EXPECT_EQ(y.FindByName("", &found), 0);  // unnamed: the deepest first in the walk
   EXPECT_EQ(found, &x);
+}
+
+// Records what instances ask of the shadow code.
+class FakeShadowOps : public InstanceShadowOps {
+ public:
+  Shadow* Create(Instance&, Mesh&) override { return reinterpret_cast<Shadow*>(&objects[created++]); }
+  void Merge(Shadow& parent, Shadow& child) override { merged.push_back({&parent, &child}); }
+  int Split(Shadow&, Shadow&) override { return 42; }
+  void SetEnabled(Shadow& s, bool on) override { enabled.push_back({&s, on}); }
+  int objects[8] = {};
+  int created = 0;
+  std::vector<std::pair<Shadow*, Shadow*>> merged;
+  std::vector<std::pair<Shadow*, bool>> enabled;
+};
+
+TEST(InstanceTest, ShadowObjectsFollowAttachAndDetach) {
+  FakeShadowOps ops;
+  SetInstanceShadowOps(&ops);
+  InstanceSceneLists scene;
+  Instance p, c, lone;
+  for (Instance* i : {&p, &c, &lone}) scene.AddTopLevel(i);
+  Mesh mesh;
+  EXPECT_EQ(p.AddShadowObject(&mesh, nullptr), 0);
+  EXPECT_EQ(c.AddShadowObject(&mesh, &p), 0);  // chained into the parent's
+  EXPECT_EQ(scene.shadows.size(), 1u);
+  EXPECT_EQ(ops.merged.size(), 1u);
+  p.AttachChild(&c, false);
+  ASSERT_EQ(ops.merged.size(), 2u);
+  EXPECT_EQ(ops.merged[1].first, p.ShadowObject());
+  EXPECT_EQ(ops.merged[1].second, c.ShadowObject());
+  EXPECT_EQ(p.Detach(&c), 42);
+  p.AttachChild(&c, true);  // leaves the child's shadow alone
+  EXPECT_EQ(ops.merged.size(), 2u);
+  EXPECT_EQ(p.Detach(&c), 42);
+  EXPECT_EQ(lone.Detach(&p), -1);
+  lone.AttachChild(&p, false);  // no shadow of its own: nothing to merge
+  EXPECT_EQ(ops.merged.size(), 2u);
+  lone.SetShadowEnabled(false, 1, 0);
+  ASSERT_EQ(ops.enabled.size(), 1u);
+  EXPECT_EQ(ops.enabled[0], (std::pair<Shadow*, bool>{p.ShadowObject(), false}));
+  SetInstanceShadowOps(nullptr);
+  EXPECT_EQ(lone.AddShadowObject(&mesh, nullptr), -1);
+}
+
+TEST(InstanceTest, LightsGatheredForLitMeshesOnly) {
+  std::vector<Light> omni(2);
+  for (Light& l : omni) {
+    l.Init("OMNI", light_flags::kStaticOmni);
+    l.SetRange(5.0f);
+  }
+  omni[0].next = &omni[1];
+  omni[0].SetPosition(10, 0, 0);
+  omni[1].SetPosition(100, 0, 0);
+  Instance i;
+  Mesh* mesh = BoxMesh({0, 0, 0});
+  i.AdoptMesh(mesh);
+  i.SetPosition(6, 0, 0);
+  i.UpdateTransform(nullptr, nullptr);
+  i.Lights().count = 5;
+  EXPECT_EQ(i.GatherLights(nullptr, omni.data(), *mesh), 0) << "not lit";
+  EXPECT_EQ(i.Lights().count, 0);
+  mesh->flags |= mesh_flags::kLit;
+  EXPECT_EQ(i.GatherLights(nullptr, omni.data(), *mesh), 1);
+  EXPECT_EQ(i.Lights().entries[0].light, &omni[0]);
 }
 
 TEST(InstanceTest, FindByNameAndFlagWalks) {
