@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "engine/gfx/view/view.h"
+#include "platform/gpu/gpu.h"
 
 namespace {
 
@@ -230,6 +233,41 @@ TEST_F(ViewTest, PlacementByDirectionAndFrustumPlanes) {
   const Mat4f before = v.ViewMatrix();
   v.AimAt(-pos.x, -pos.y, -pos.z);
   EXPECT_EQ(v.ViewMatrix(), before);
+}
+
+TEST_F(ViewTest, ApplySendsWhatItsBitsAsk) {
+  std::unique_ptr<gpu::RecordingSystem> system = gpu::CreateRecordingSystem();
+  std::unique_ptr<gpu::Device> device;
+  gpu::PresentParams params;
+  params.width = 800;
+  params.height = 600;
+  params.format = gpu::Format::kX8R8G8B8;
+  params.windowed = true;
+  ASSERT_EQ(system->CreateDevice(0, nullptr, gpu::kBehaviourMixedVertices, &params, &device), gpu::kOk);
+
+  View v("APPLY");
+  v.SetViewport(0.25f, 0.5f, 0.5f, 0.5f, false);
+  v.SetPlacement(1, 2, 3, 0.1f, 0.2f, 0.3f);
+  gpu::Matrix before;
+  device->GetTransform(gpu::Transform::kView, &before);
+  v.Apply(view_apply::kProjection, device.get());
+  gpu::Matrix m;
+  device->GetTransform(gpu::Transform::kView, &m);
+  EXPECT_EQ(std::memcmp(m.m, before.m, sizeof m.m), 0) << "bit 4 alone leaves the view matrix";
+  device->GetTransform(gpu::Transform::kProjection, &m);
+  EXPECT_EQ(std::memcmp(m.m, v.ProjectionMatrix().m, sizeof m.m), 0);
+  EXPECT_EQ(v.DeviceMatrix(), v.ViewMatrix());
+
+  v.Apply(view_apply::kViewMatrix | view_apply::kViewport, device.get());
+  device->GetTransform(gpu::Transform::kView, &m);
+  EXPECT_EQ(std::memcmp(m.m, v.ViewMatrix().m, sizeof m.m), 0);
+  gpu::Viewport vp;
+  device->GetViewport(&vp);
+  EXPECT_EQ(vp.x, 200u);
+  EXPECT_EQ(vp.y, 300u);
+  EXPECT_EQ(vp.width, 400u);
+  EXPECT_EQ(vp.height, 300u);
+  v.Apply(view_apply::kViewMatrix | view_apply::kProjection, nullptr);  // no device: matrices only
 }
 
 TEST_F(ViewTest, LinkChildMovesTheSceneHead) {
