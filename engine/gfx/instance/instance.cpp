@@ -482,8 +482,7 @@ int Instance::IsInView(const View& view) {
 // ------------------------------------------------------------------ sections
 
 void Instance::ApplySectionFlags(uint32_t set, uint32_t clear, int restore) {
-  // The draw copy changes here; the changed mark (0x400) has the render send it again.
-  ForEachSection(*this, [&](Mesh&, MeshSection& s) {
+  ForEachSection(*this, [&](Mesh& mesh, MeshSection& s) {
     if (restore != 0) {
       s.flags = (s.flags & 0xFFFF0000u) | (s.flags >> 16);
       return;
@@ -497,12 +496,18 @@ void Instance::ApplySectionFlags(uint32_t set, uint32_t clear, int restore) {
       uint32_t& counter = scene_ != nullptr ? scene_->sectionColourCounter : identificationCounter_;
       const uint32_t c = counter++;
       const uint32_t colour = ((c & 3) * 65536) + (((c >> 2) & 3) * 256) + ((c >> 4) & 3);
-      if (draw != nullptr)
-        for (DeviceVertex& v : *draw) v.diffuse = (v.diffuse & 0xFF000000u) | colour;
+      if (draw == nullptr) return;
+      for (DeviceVertex& v : *draw) v.diffuse = (v.diffuse & 0xFF000000u) | colour;
+      mesh.UploadSection(s);
     } else if (had && !has && draw != nullptr) {
-      // Back to the section's own colours.
-      for (size_t i = 0; i < draw->size() && i < s.vertices.size(); ++i)
-        (*draw)[i].diffuse = ((*draw)[i].diffuse & 0xFF000000u) | (s.vertices[i].colour & 0x00FFFFFFu);
+      // The draw copy is built again from the section's own vertices.
+      if (s.material != nullptr) {
+        BuildDeviceVertices(s, draw);
+      } else {
+        for (size_t i = 0; i < draw->size() && i < s.vertices.size(); ++i)
+          (*draw)[i].diffuse = ((*draw)[i].diffuse & 0xFF000000u) | (s.vertices[i].colour & 0x00FFFFFFu);
+      }
+      mesh.UploadSection(s);
     }
   });
 }

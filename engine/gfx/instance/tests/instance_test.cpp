@@ -411,6 +411,7 @@ TEST(InstanceTest, MovingInstancesCullOnWorldBoundsFixedOnesOnMeshBounds) {
 
 TEST(InstanceTest, SectionEdits) {
   Material road, other;
+  road.SetColorAlpha(2, 0x80);  // the draw copy's alpha comes from colour 2
   Instance i;
   Mesh* mesh = BoxMesh({0, 0, 0});
   mesh->sections.resize(2);
