@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,11 @@ class Instance {
   // 1 when the groups are 0 or all of them are in both the holder's mask (the drawing
   // view's or the scene's group word) and the engine's visibility-group mask.
   int IsGroupVisible(uint32_t holderMask, uint32_t engineMask) const;
+  // The scene walk's order from this instance: visits it, then walks its first child the
+  // same way, then (for an instance with a parent) its next sibling. An instance whose groups
+  // are not visible (IsGroupVisible) ends the walk of its own siblings: neither it nor the
+  // siblings after it are visited. Top-level instances are walked one by one by the caller.
+  void WalkVisible(uint32_t holderMask, uint32_t engineMask, const std::function<void(Instance&)>& visit);
   // Value 0x800 stores SPECIAL1, 0x1000 SPECIAL2 (and sets the flag); other selectors
   // change nothing. Get leaves `out` untouched when the value was never set.
   void SetSpecial(uint32_t value, uint32_t which);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -179,6 +180,30 @@ TEST(InstanceTest, VisibilityTable) {
     i.SetVisibilityGroups(g.groups);
     EXPECT_EQ(i.IsGroupVisible(g.holder, g.engine), g.visible) << g.groups;
   }
+}
+
+TEST(InstanceTest, AnInstanceOfHiddenGroupsHidesItsFollowingSiblingsInTheWalk) {
+  InstanceSceneLists scene;
+  Instance top, a, a1, b, c, other;
+  top.SetName("TOP");
+  a.SetName("A");
+  a1.SetName("A1");
+  b.SetName("B");
+  c.SetName("C");
+  other.SetName("OTHER");
+  for (Instance* i : {&top, &other, &a, &a1, &b, &c}) scene.AddTopLevel(i);
+  for (Instance* i : {&a, &b, &c}) top.AttachChild(i, false);
+  a.AttachChild(&a1, false);
+  b.SetVisibilityGroups(0x4);
+  auto walk = [&](uint32_t viewMask) {
+    std::string seen;
+    top.WalkVisible(viewMask, 0xFFFFFFFF, [&](Instance& i) { seen += i.Name() + " "; });
+    return seen;
+  };
+  EXPECT_EQ(walk(0xFFFFFFFF), "TOP A A1 B C ");
+  EXPECT_EQ(walk(0x3), "TOP A A1 ") << "B's groups are off: B and C after it are not walked";
+  a.SetVisibilityGroups(0x4);
+  EXPECT_EQ(walk(0x3), "TOP ");
 }
 
 TEST(InstanceTest, SetVisibleOfAHiddenInstanceWithSiblings) {
