@@ -136,11 +136,17 @@ class View {
   // ---------------------------------------------------------------- colour and words
   void SetColor(int red, int green, int blue);
   uint32_t Color() const { return colour_; }
-  void SetUserWords(uint32_t a, uint32_t b) {
-    userWords_[0] = a;
-    userWords_[1] = b;
+  // The caller's two words: a step the scene walk runs before drawing through the view,
+  // and the data it gets.
+  using PreRenderStep = void (*)(void* data);
+  void SetUserWords(PreRenderStep step, void* data) {
+    preRender_ = step;
+    preRenderData_ = data;
   }
-  uint32_t UserWord(int i) const { return userWords_[i & 1]; }
+  // Runs the pre-render step when one is set.
+  void RunPreRenderStep() const {
+    if (preRender_ != nullptr) preRender_(preRenderData_);
+  }
   int32_t Word() const { return word_; }
   void SetWord(int32_t w) { word_ = w; }
   // The distance factor of level-of-detail tests; values at or below 0 are ignored.
@@ -218,7 +224,8 @@ class View {
   Mat4f projection_ = Mat4f::Zero();
   Texture* renderTarget_ = nullptr;
   Texture* background_ = nullptr;
-  uint32_t userWords_[2] = {0, 0};
+  PreRenderStep preRender_ = nullptr;
+  void* preRenderData_ = nullptr;
   View* parent_ = nullptr;
   View* child_ = nullptr;
   View* previous_ = nullptr;

@@ -111,6 +111,12 @@ TEST_F(ViewTest, DefaultsAndSetters) {
   EXPECT_EQ(n, 1.0f);
   EXPECT_EQ(f, 1000.0f);
 
+  int calls = 0;
+  v.RunPreRenderStep();  // none set
+  v.SetUserWords([](void* data) { ++*static_cast<int*>(data); }, &calls);
+  v.RunPreRenderStep();
+  EXPECT_EQ(calls, 1);
+
   v.SetScaleFactor(2.5f);
   v.SetScaleFactor(0.0f);
   v.SetScaleFactor(-1.0f);
