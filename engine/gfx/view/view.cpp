@@ -90,9 +90,9 @@ void View::SetMirror(bool on) {
 
 void View::SetFlag32(bool on) {
   if (on)
-    flags_ |= view_flags::kFlag32;
+    flags_ |= view_flags::kParticles;
   else
-    flags_ &= ~view_flags::kFlag32;
+    flags_ &= ~view_flags::kParticles;
 }
 
 void View::SetClear(bool on) {

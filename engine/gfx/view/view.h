@@ -24,13 +24,13 @@ inline constexpr uint32_t kClear = 0x2;  // clear the viewport to the background
 inline constexpr uint32_t kFovMode4 = 0x4;
 inline constexpr uint32_t kActive = 0x8;
 inline constexpr uint32_t kMirrored = 0x10;
-inline constexpr uint32_t kFlag32 = 0x20;
+inline constexpr uint32_t kParticles = 0x20;  // the scene's particle systems draw through it
 inline constexpr uint32_t kFovMode64 = 0x40;
 inline constexpr uint32_t kFovMode128 = 0x80;
 inline constexpr uint32_t kKeepVertical = 0x100;   // the vertical angle leads
 inline constexpr uint32_t kKeepHorizontal = 0x200; // with mode 1: vertical from horizontal
 inline constexpr uint32_t kProjectionMask = 0x3C5;
-inline constexpr uint32_t kDefault = kClear | kFlag32;  // 34
+inline constexpr uint32_t kDefault = kClear | kParticles;  // 34
 }  // namespace view_flags
 
 // Bits of View::Apply.
@@ -87,6 +87,7 @@ class View {
   int IsActive() const { return (flags_ & view_flags::kActive) != 0 ? 1 : 0; }
   void SetMirror(bool on);
   bool IsMirrored() const { return (flags_ & view_flags::kMirrored) != 0; }
+  // Flag 32: the scene's particle systems are drawn through this view.
   void SetFlag32(bool on);
   void SetClear(bool on);
   uint32_t Flags() const { return flags_; }
