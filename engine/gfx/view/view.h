@@ -148,8 +148,10 @@ class View {
   void RunPreRenderStep() const {
     if (preRender_ != nullptr) preRender_(preRenderData_);
   }
-  int32_t Word() const { return word_; }
-  void SetWord(int32_t w) { word_ = w; }
+  // The visibility groups drawn through this view (-1: all); instances test it with
+  // Instance::IsGroupVisible.
+  uint32_t GroupWord() const { return static_cast<uint32_t>(word_); }
+  void SetGroupWord(uint32_t groups) { word_ = static_cast<int32_t>(groups); }
   // The distance factor of level-of-detail tests; values at or below 0 are ignored.
   void SetScaleFactor(float value);
   float ScaleFactor() const { return scaleFactor_; }

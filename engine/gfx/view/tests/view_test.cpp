@@ -101,7 +101,7 @@ TEST_F(ViewTest, FieldOfViewModes) {
 TEST_F(ViewTest, DefaultsAndSetters) {
   View v("DEFAULTS");
   EXPECT_EQ(v.Flags(), 34u);
-  EXPECT_EQ(v.Word(), -1);
+  EXPECT_EQ(v.GroupWord(), 0xFFFFFFFFu);
   EXPECT_EQ(v.Color(), 0x484848u);
   float h, vv, n, f;
   v.GetFieldOfView(&h, &vv);
