@@ -51,6 +51,27 @@ Vec3f FormulaNormal(const Mesh& mesh, const MeshTriangle& t) {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// Every textured stage of the library names a picture the installation holds, found the
+// way stage textures are looked up: ".DDS" first, then the stage's own extension (".BMP"
+// when it has none).
+void ExpectTexturesPresent(const MaterialLibrary& library, const std::string& folder) {
+  EngineCore::AddSearchPath(folder.c_str());
+  int textured = 0;
+  for (int i = 0; i < library.MaterialCount(); ++i) {
+    for (const TextureStage& stage : library.GetMaterial(i)->Stages()) {
+      if (stage.name.empty()) continue;
+      ++textured;
+      const size_t dot = stage.name.rfind('.');
+      const std::string base = stage.name.substr(0, dot);
+      const std::string ext = dot == std::string::npos ? ".BMP" : stage.name.substr(dot);
+      EXPECT_TRUE(EngineCore::LocateFile((base + ".DDS").c_str()) == 0 ||
+                  EngineCore::LocateFile((base + ext).c_str()) == 0)
+          << stage.name;
+    }
+  }
+  EXPECT_GT(textured, 0);
+}
+
 TEST(TrackDescriptionTest, ShapeOfTheOval) {
   const track::TrackDescription d;
   EXPECT_NEAR(d.Length(), 1500.0, 1.0);
@@ -97,6 +118,8 @@ TEST_F(DemoContentTest, TrackMeshesLoadAndFollowTheDescription) {
     instance.AdoptMesh(mesh.release());
     EXPECT_EQ(instance.WorldMatrix(), Mat4f::Identity());
   }
+
+  ExpectTexturesPresent(library_, std::string(VORTREK_DEMO_DIR) + "/Tracks/Oval");
 
   // Materials: surface words first, colour 2 opaque, the far layer in class 0x100.
   const char* surfaces[] = {"DRY", "RUMBLE", "GRASS", "WET", "SOLIDWALL"};
@@ -184,6 +207,7 @@ TEST_F(DemoContentTest, CarMeshesLoadWithTheirSizeAndWheelPlacement) {
   const Material* livery = library_.FindMaterial(demo_car::kBodyMaterial);
   ASSERT_NE(livery, nullptr);
   EXPECT_EQ(livery->Stages()[0].name, demo_car::kLiveryTexture);
+  ExpectTexturesPresent(library_, std::string(VORTREK_DEMO_DIR) + "/Vehicles/Stock");
 
   for (const demo_car::Wheel& w : demo_car::Wheels()) {
     SCOPED_TRACE(w.mesh);
