@@ -160,6 +160,15 @@ enum StageOp : uint32_t {
   kOpModulate2x = 5,
   kOpModulate4x = 6,
   kOpAdd = 7,
+  kOpAddSigned = 8,
+  kOpAddSigned2x = 9,
+  kOpSubtract = 10,
+  kOpAddSmooth = 11,
+  kOpBlendDiffuseAlpha = 12,
+  kOpBlendTextureAlpha = 13,
+  kOpBlendFactorAlpha = 14,
+  kOpBlendTextureAlphaPremultiplied = 15,
+  kOpBlendCurrentAlpha = 16,
   kOpDotProduct3 = 24,
 };
 
@@ -169,13 +178,22 @@ enum StageArg : uint32_t {
   kArgTexture = 2,
   kArgFactor = 3,
   kArgSpecular = 4,
+  kArgSelectMask = 0xF,
+  kArgComplement = 0x10,      // modifier: 1 - the argument
+  kArgAlphaReplicate = 0x20,  // modifier: the argument's alpha in every colour channel
 };
 
 enum Address : uint32_t { kAddressWrap = 1, kAddressMirror = 2, kAddressClamp = 3 };
 enum Filter : uint32_t { kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2 };
 
 // Texture-coordinate index values above the set number: generated coordinates.
+constexpr uint32_t kTexCoordSetMask = 0xFFFF;
+constexpr uint32_t kTexCoordCameraSpaceNormal = 0x10000;
 constexpr uint32_t kTexCoordCameraSpacePosition = 0x20000;
+constexpr uint32_t kTexCoordCameraSpaceReflection = 0x30000;
+// Texture transform: the number of coordinates kept (0 = no transform, 1..4), and whether
+// the others are divided by the last one kept.
+constexpr uint32_t kTransformCountMask = 0xFF;
 constexpr uint32_t kTransformProjected = 0x100;
 
 // ---------------------------------------------------------------------------------------

@@ -189,6 +189,7 @@ void GraphicsDevice::ForgetStates() {
   boundInput_ = 0;
   deviceCull_ = 0;
   inScene_ = false;
+  worldChanged_ = false;  // a new or reset device starts with the identity
 }
 
 // ---------------------------------------------------------------------------------------

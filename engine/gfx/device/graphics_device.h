@@ -13,6 +13,7 @@
 
 #include "engine/gfx/device/buffer_records.h"
 #include "engine/gfx/device/device_objects.h"
+#include "engine/gfx/device/direct_draw.h"
 #include "engine/gfx/device/stage_cache.h"
 #include "engine/timer/engine_timer.h"
 #include "platform/gpu/gpu_device.h"
@@ -247,6 +248,33 @@ class GraphicsDevice {
   static uint16_t FadeEntry(uint16_t start, uint16_t end, double f);
   static gpu::GammaRamp FadeRamp(const gpu::GammaRamp& from, const gpu::GammaRamp& to, double f);
 
+  // ---------------------------------------------------------------- direct drawing
+  // Segments per lock of the line batches.
+  static constexpr uint32_t kLinesPer3DBatch = kScratch3DVertices / 2;
+  static constexpr uint32_t kLinesPer2DBatch = kScratch2DVertices / 2;
+  // The world transform of the next draws; a transform other than the identity is marked
+  // so that the direct draws, whose positions are world positions, put the identity back.
+  void SetWorldTransform(const gpu::Matrix& m);
+  // Sends the identity world transform when another was set since the last reset.
+  void ResetWorldTransform();
+  bool WorldChanged() const { return worldChanged_; }
+  // The render pipeline's fog switch: the scene being drawn has fog.
+  void SetFogSwitch(bool on) { fogSwitch_ = on; }
+  bool FogSwitch() const { return fogSwitch_; }
+  // Fog on (only when the switch is set) or off, through the state cache.
+  void EnableFog(bool on);
+  // Line segments in world space, in batches of kLinesPer3DBatch through the 3D scratch
+  // buffer; `color` kSegmentOwnColors keeps each segment's colours, any other value
+  // colours both ends. Drawn opaque in their colours. 0, or -1 when nothing could be
+  // drawn (no device, a failed lock or draw).
+  int Draw3DLines(int count, const LineSegment3D* segments, uint32_t color);
+  // The same in render-target pixels through the 2D scratch buffer, depth test off.
+  int Draw2DLines(int count, const LineSegment2D* segments, uint32_t color);
+  // Draws a 2D polygon's or a font batch's buffer (depth test off): 0 or -1.
+  int Draw2DBuffer(const Draw2DCall& call);
+  // Draws every part of a particle system: 0 or -1 when a draw failed.
+  int DrawParticles(const ParticleDrawList& list);
+
   // ---------------------------------------------------------------- 2D and font lists
   void AddPolygon(DeviceResourceClient* polygon);
   void RemovePolygon(DeviceResourceClient* polygon);
@@ -314,6 +342,14 @@ class GraphicsDevice {
   void ReleaseShadowTextures();
   void ReleaseVertexPrograms();
   void VisitAllTextures(TextureFrameSource* scene, const std::function<bool(TextureFrame&)>& f);
+  // Direct drawing helpers (direct_draw.cpp).
+  uint32_t KnownRenderState(gpu::RenderState state, uint32_t fallback) const;
+  void UseVertexColors();
+  void ApplyDrawOptions(uint32_t options, uint32_t textureOptions, uint32_t alphaRef,
+                        uint32_t blendPair);
+  void BindStages(const StageDescriptor* stages, uint32_t count);
+  int DrawLineBatches(VertexBufferRecord* scratch, uint32_t stride, uint32_t input, uint32_t count,
+                      uint32_t perBatch, const std::function<void(uint8_t*, uint32_t)>& put);
 
   SystemFactory systemFactory_;
   Sleep sleep_;
@@ -388,6 +424,8 @@ class GraphicsDevice {
   gpu::VertexBufferHandle boundStream_;
   uint32_t boundInput_ = 0;
   bool inScene_ = false;
+  bool worldChanged_ = false;  // a world transform other than the identity was sent
+  bool fogSwitch_ = false;
 
   // Gamma.
   gpu::GammaRamp fadeStart_;

@@ -30,6 +30,7 @@ namespace gpu::gl {
   X(PFNGLFRONTFACEPROC, FrontFace)                                                       \
   X(PFNGLPOLYGONOFFSETPROC, PolygonOffset)                                               \
   X(PFNGLPOLYGONMODEPROC, PolygonMode)                                                   \
+  X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex)                                           \
   X(PFNGLFINISHPROC, Finish)                                                             \
   X(PFNGLFLUSHPROC, Flush)                                                               \
   X(PFNGLGENTEXTURESPROC, GenTextures)                                                   \
@@ -77,6 +78,7 @@ namespace gpu::gl {
   X(PFNGLUSEPROGRAMPROC, UseProgram)                                                     \
   X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                                     \
   X(PFNGLUNIFORM1IPROC, Uniform1i)                                                       \
+  X(PFNGLUNIFORM1FPROC, Uniform1f)                                                       \
   X(PFNGLUNIFORM4FPROC, Uniform4f)                                                       \
   X(PFNGLUNIFORM4FVPROC, Uniform4fv)                                                     \
   X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                                         \

@@ -37,4 +37,14 @@ uint32_t GlSwapCount(Device* device) {
   return gl ? gl->SwapCount() : 0;
 }
 
+size_t GlProgramBuilds(Device* device) {
+  auto* gl = dynamic_cast<gl::GlDevice*>(device);
+  return gl ? gl->ProgramBuilds() : 0;
+}
+
+std::string GlLastProgramError(Device* device) {
+  auto* gl = dynamic_cast<gl::GlDevice*>(device);
+  return gl ? gl->LastProgramError() : std::string();
+}
+
 }  // namespace gpu

@@ -37,4 +37,9 @@ std::vector<GlShownFrame> TakeGlShownFrames(Device* device);
 // Frames the window was given so far (presents and gamma changes between frames).
 uint32_t GlSwapCount(Device* device);
 
+// Drawing programs the device generated and compiled so far (each drawing state that
+// shapes the code is compiled once), and what the last failed compile said.
+size_t GlProgramBuilds(Device* device);
+std::string GlLastProgramError(Device* device);
+
 }  // namespace gpu

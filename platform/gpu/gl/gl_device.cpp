@@ -110,6 +110,9 @@ Result GlDevice::Init() {
   // With the upper-left clip origin OpenGL judges facing as seen on the screen: a
   // triangle turning clockwise there is a clockwise (back) one (ApplyFixedState).
   fn.FrontFace(GL_CCW);
+  // Flat shading takes the colours of a triangle's first vertex (the second of a fan's
+  // triangles), as the engine's data expects.
+  fn.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   const Result r = BuildPresentProgram();
   if (Failed(r)) return r;
   UploadGammaRamp();

@@ -48,6 +48,7 @@ class GlDevice : public Device {
   std::vector<ShownFrame> TakeShownFrames() { return std::move(shown_); }
   uint32_t SwapCount() const { return swaps_; }
   size_t ProgramCount() const { return programs_.Size(); }
+  size_t ProgramBuilds() const { return programs_.Builds(); }
   // What the last failed program build said (empty when none failed).
   const std::string& LastProgramError() const { return programError_; }
 
@@ -197,9 +198,8 @@ class GlDevice : public Device {
     GLuint framebuffer = ~0u;
     GLint viewport[4] = {-1, -1, -1, -1};
     float depthRange[2] = {-1.0f, -1.0f};
-    int depthTest = -1, depthMask = -1, blend = -1, cull = -1, offset = -1;
+    int depthTest = -1, depthMask = -1, blend = -1, cull = -1;
     GLenum depthFunc = 0, blendSrc = 0, blendDst = 0, cullFace = 0, polygonMode = 0;
-    float offsetUnits = 0.0f;
     GLuint program = ~0u;
     GLuint textures[kMaxStages] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
     uint32_t samplerState[kMaxStages][6] = {};
@@ -247,6 +247,8 @@ class GlDevice : public Device {
 
   // Drawing.
   Result PrepareDraw();
+  void BuildKey(const VertexLayout& layout, ProgramKey* key) const;
+  void SetUniforms(const Program& program, const ProgramKey& key);
   bool VerticesInside(uint64_t last) const;
   void ApplyFixedState();
   void ApplySamplers(uint32_t stages);

@@ -2,6 +2,8 @@
 // turned into OpenGL state, a generated program and vertex attributes at each draw; what
 // OpenGL already holds is not sent again.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 #include "platform/gpu/gl/gl_device.h"
@@ -89,6 +91,36 @@ float FloatBits(uint32_t v) {
   float f;
   std::memcpy(&f, &v, sizeof(f));
   return f;
+}
+
+// The matrix whose upper 3x3 takes normals along with positions moved by `m` (the
+// inverse transpose of its 3x3: the cofactors over the determinant). A singular matrix is
+// used as it is.
+Matrix NormalMatrix(const Matrix& m) {
+  auto row = [&m](int i) { return std::array<float, 3>{m.m[i * 4], m.m[i * 4 + 1], m.m[i * 4 + 2]}; };
+  auto cross = [](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    return std::array<float, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  };
+  const auto r0 = row(0), r1 = row(1), r2 = row(2);
+  const std::array<float, 3> c[3] = {cross(r1, r2), cross(r2, r0), cross(r0, r1)};
+  const float det = r0[0] * c[0][0] + r0[1] * c[0][1] + r0[2] * c[0][2];
+  Matrix n;
+  if (det == 0.0f || !std::isfinite(det)) {
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) n.m[i * 4 + j] = m.m[i * 4 + j];
+    }
+    return n;
+  }
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) n.m[i * 4 + j] = c[i][j] / det;
+  }
+  return n;
+}
+
+// An 0xAARRGGBB word as red, green, blue, alpha in 0..1.
+void SetColorUniform(GLint location, uint32_t argb) {
+  fn.Uniform4f(location, float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+               float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
 }
 
 }  // namespace
@@ -245,13 +277,6 @@ void GlDevice::ApplyFixedState() {
     cache_.polygonMode = polygon;
   }
 
-  // Depth bias 0..16 pulls toward the viewer by that many depth units.
-  const uint32_t bias = std::min<uint32_t>(rs(RenderState::kDepthBias), 16);
-  SetCap(GL_POLYGON_OFFSET_FILL, bias != 0, &cache_.offset);
-  if (bias != 0 && cache_.offsetUnits != -float(bias)) {
-    fn.PolygonOffset(0.0f, -float(bias));
-    cache_.offsetUnits = -float(bias);
-  }
 }
 
 void GlDevice::ApplySamplers(uint32_t stages) {
@@ -305,6 +330,111 @@ void GlDevice::ApplyVertexInput(const VertexLayout& layout, GLuint buffer, uint3
   cache_.vertexFormat = vertexInput_;
 }
 
+// The parts of the drawing state that shape the program.
+void GlDevice::BuildKey(const VertexLayout& layout, ProgramKey* key) const {
+  auto rs = [this](RenderState s) { return renderStates_[uint32_t(s)]; };
+  for (uint32_t i = 0; i < kMaxStages; ++i) {
+    const uint32_t* st = stageStates_[i];
+    // A disabled colour operation ends the cascade; the stages after it are not used.
+    if (st[uint32_t(StageState::kColorOp)] == kOpDisable) break;
+    StageKey& s = key->stages[i];
+    s.colorOp = uint8_t(st[uint32_t(StageState::kColorOp)]);
+    s.colorArg1 = uint8_t(st[uint32_t(StageState::kColorArg1)]);
+    s.colorArg2 = uint8_t(st[uint32_t(StageState::kColorArg2)]);
+    s.alphaOp = uint8_t(st[uint32_t(StageState::kAlphaOp)]);
+    s.alphaArg1 = uint8_t(st[uint32_t(StageState::kAlphaArg1)]);
+    s.alphaArg2 = uint8_t(st[uint32_t(StageState::kAlphaArg2)]);
+    auto t = textures_.find(stageTextures_[i].id);
+    s.texture = t != textures_.end() && t->second.gl != 0;
+    if (s.texture) {
+      // Coordinates matter only where a texture is sampled; elsewhere they stay zero so
+      // that they make no new program.
+      const uint32_t index = st[uint32_t(StageState::kTexCoordIndex)];
+      s.texCoord = uint8_t(std::min<uint32_t>(index & kTexCoordSetMask, kMaxStages));
+      switch (index & ~kTexCoordSetMask) {
+        case kTexCoordCameraSpaceNormal: s.texGen = TexGen::kCameraNormal; break;
+        case kTexCoordCameraSpacePosition: s.texGen = TexGen::kCameraPosition; break;
+        case kTexCoordCameraSpaceReflection: s.texGen = TexGen::kCameraReflection; break;
+        default: s.texGen = TexGen::kVertexSet; break;
+      }
+      const uint32_t transform = st[uint32_t(StageState::kTextureTransform)];
+      s.transformCount = uint8_t(std::min<uint32_t>(transform & kTransformCountMask, 4));
+      s.projected = s.transformCount >= 2 && (transform & kTransformProjected) != 0;
+    }
+    key->stageCount = uint8_t(i + 1);
+  }
+
+  if (rs(RenderState::kAlphaTest) != 0) {
+    const uint32_t func = rs(RenderState::kAlphaFunc);
+    // Always (or a value that is no function) passes everything: no test at all.
+    if (func >= kCompareNever && func < kCompareAlways) key->alphaFunc = uint8_t(func);
+  }
+
+  if (rs(RenderState::kFog) != 0) {
+    const uint32_t table = rs(RenderState::kFogTableMode);
+    const uint32_t vertex = rs(RenderState::kFogVertexMode);
+    auto known = [](uint32_t mode) { return mode == kFogExp || mode == kFogExp2 || mode == kFogLinear; };
+    if (known(table)) {
+      key->fog = FogKind::kPixel;
+      key->fogMode = uint8_t(table);
+    } else if (known(vertex) && key->path == VertexPath::kTransform) {
+      key->fog = FogKind::kVertex;
+      key->fogMode = uint8_t(vertex);
+    } else {
+      // Pre-transformed vertices (and vertices without a fog mode) bring their own fog
+      // factor in the specular alpha.
+      key->fog = FogKind::kSpecularAlpha;
+    }
+  }
+  key->flat = rs(RenderState::kShadeMode) == kShadeFlat;
+  key->specular = rs(RenderState::kSpecular) != 0 && layout.specular >= 0;
+}
+
+// The values the program reads that are not part of its key.
+void GlDevice::SetUniforms(const Program& program, const ProgramKey& key) {
+  auto rs = [this](RenderState s) { return renderStates_[uint32_t(s)]; };
+  fn.Uniform4f(program.viewport, float(cache_.viewport[0]), float(cache_.viewport[1]),
+               float(std::max(cache_.viewport[2], 1)), float(std::max(cache_.viewport[3], 1)));
+  if (program.depthBias >= 0) {
+    const uint32_t bias = std::min(rs(RenderState::kDepthBias), kMaxDepthBias);
+    fn.Uniform1f(program.depthBias, float(bias) * kDepthBiasStep);
+  }
+  const Matrix& world = transforms_[uint32_t(Transform::kWorld)];
+  const Matrix& view = transforms_[uint32_t(Transform::kView)];
+  if (program.worldViewProj >= 0) {
+    const Matrix wvp = Multiply(Multiply(world, view), transforms_[uint32_t(Transform::kProjection)]);
+    // Row-vector matrices go up as they are: GLSL reads their rows as columns, so
+    // matrix * vector computes the row vector times the matrix.
+    fn.UniformMatrix4fv(program.worldViewProj, 1, GL_FALSE, wvp.m);
+  }
+  if (program.worldView >= 0 || program.normalMatrix >= 0) {
+    const Matrix worldView = Multiply(world, view);
+    if (program.worldView >= 0) fn.UniformMatrix4fv(program.worldView, 1, GL_FALSE, worldView.m);
+    if (program.normalMatrix >= 0) {
+      const Matrix normal = NormalMatrix(worldView);
+      fn.UniformMatrix4fv(program.normalMatrix, 1, GL_FALSE, normal.m);
+    }
+  }
+  for (uint32_t i = 0; i < key.stageCount; ++i) {
+    if (program.texMatrix[i] >= 0) {
+      fn.UniformMatrix4fv(program.texMatrix[i], 1, GL_FALSE,
+                          transforms_[uint32_t(Transform::kTexture0) + i].m);
+    }
+  }
+  if (program.factor >= 0) SetColorUniform(program.factor, rs(RenderState::kTextureFactor));
+  if (program.fogColor >= 0) SetColorUniform(program.fogColor, rs(RenderState::kFogColor));
+  if (program.fog >= 0) {
+    const float start = FloatBits(rs(RenderState::kFogStart));
+    const float end = FloatBits(rs(RenderState::kFogEnd));
+    // A zero range makes linear fog a step at `end`.
+    const float range = end - start;
+    const float scale = range != 0.0f ? 1.0f / range : 1e30f;
+    fn.Uniform4f(program.fog, start, end, FloatBits(rs(RenderState::kFogDensity)), scale);
+  }
+  if (program.alphaRef >= 0) fn.Uniform1f(program.alphaRef, float(rs(RenderState::kAlphaRef) & 0xFF));
+  if (program.constants >= 0) fn.Uniform4fv(program.constants, GLsizei(kProgramConstants), constants_);
+}
+
 Result GlDevice::PrepareDraw() {
   if (!inScene_) return kInvalidCall;
   auto vb = vertexBuffers_.find(stream_.id);
@@ -332,43 +462,14 @@ Result GlDevice::PrepareDraw() {
   }
   ApplyFixedState();
 
-  for (uint32_t i = 0; i < kMaxStages; ++i) {
-    const uint32_t* st = stageStates_[i];
-    if (st[uint32_t(StageState::kColorOp)] == kOpDisable) break;
-    StageKey& s = key.stages[i];
-    s.colorOp = uint8_t(st[uint32_t(StageState::kColorOp)]);
-    s.colorArg1 = uint8_t(st[uint32_t(StageState::kColorArg1)]);
-    s.colorArg2 = uint8_t(st[uint32_t(StageState::kColorArg2)]);
-    s.alphaOp = uint8_t(st[uint32_t(StageState::kAlphaOp)]);
-    s.alphaArg1 = uint8_t(st[uint32_t(StageState::kAlphaArg1)]);
-    s.alphaArg2 = uint8_t(st[uint32_t(StageState::kAlphaArg2)]);
-    s.texCoord = uint8_t(st[uint32_t(StageState::kTexCoordIndex)] & 0x7);
-    auto t = textures_.find(stageTextures_[i].id);
-    s.texture = t != textures_.end() && t->second.gl != 0;
-    key.stageCount = uint8_t(i + 1);
-  }
+  BuildKey(layout, &key);
   const Program* program = programs_.Get(key, &programError_);
   if (program == nullptr) return kInvalidCall;
   if (cache_.program != program->id) {
     fn.UseProgram(program->id);
     cache_.program = program->id;
   }
-  fn.Uniform4f(program->viewport, float(cache_.viewport[0]), float(cache_.viewport[1]),
-               float(std::max(cache_.viewport[2], 1)), float(std::max(cache_.viewport[3], 1)));
-  if (program->worldViewProj >= 0) {
-    const Matrix wvp = Multiply(Multiply(transforms_[uint32_t(Transform::kWorld)],
-                                         transforms_[uint32_t(Transform::kView)]),
-                                transforms_[uint32_t(Transform::kProjection)]);
-    // Row-vector matrices go up as they are: GLSL reads their rows as columns, so
-    // matrix * vector computes the row vector times the matrix.
-    fn.UniformMatrix4fv(program->worldViewProj, 1, GL_FALSE, wvp.m);
-  }
-  if (program->factor >= 0) {
-    const uint32_t f = renderStates_[uint32_t(RenderState::kTextureFactor)];
-    fn.Uniform4f(program->factor, float((f >> 16) & 0xFF) / 255.0f, float((f >> 8) & 0xFF) / 255.0f,
-                 float(f & 0xFF) / 255.0f, float(f >> 24) / 255.0f);
-  }
-  if (program->constants >= 0) fn.Uniform4fv(program->constants, GLsizei(kProgramConstants), constants_);
+  SetUniforms(*program, key);
 
   for (uint32_t i = 0; i < key.stageCount; ++i) {
     if (!key.stages[i].texture) continue;

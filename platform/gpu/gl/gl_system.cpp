@@ -95,9 +95,12 @@ bool GlSystem::Init(std::string* error) {
   identifier_.guid = GuidOf(info.vendor + "|" + info.renderer);
 
   caps_ = Caps{};
-  caps_.stageOps = (1u << kOpDisable) | (1u << kOpSelectArg1) | (1u << kOpSelectArg2) |
-                   (1u << kOpModulate) | (1u << kOpModulate2x) | (1u << kOpModulate4x) |
-                   (1u << kOpAdd) | (1u << kOpDotProduct3);
+  // Only what the program generator implements (gl_programs.cpp).
+  caps_.stageOps = ImplementedStageOps();
+  caps_.linearMipFilter = true;
+  caps_.depthBias = true;
+  caps_.tableFog = true;
+  caps_.vertexFog = true;
   caps_.maxTextureWidth = caps_.maxTextureHeight = uint32_t(std::max(info.maxTextureSize, 0));
   caps_.maxStages = std::min<uint32_t>(kMaxStages, uint32_t(std::max(info.maxTextureUnits, 1)));
   videoMemory_ = info.videoMemory ? info.videoMemory : kAssumedVideoMemory;
