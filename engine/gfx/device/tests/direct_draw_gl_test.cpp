@@ -7,6 +7,7 @@
 
 #include "engine/gfx/device/tests/device_fixture.h"
 #include "engine/gfx/device/tests/particle_fixture.h"
+#include "platform/gpu/gl/tests/gl_test_support.h"
 
 namespace {
 
@@ -16,7 +17,13 @@ struct GlEngineDevice {
   bool ok = false;
 
   GlEngineDevice() {
-    device.SetSystemFactory([] { return gpu::CreateGlSystem(); });
+    device.SetSystemFactory([] {
+      auto system = gpu::CreateGlSystem();
+      // The driver stays loaded after the context goes, so that the sanitizer build's
+      // leak checker can still name it.
+      gltest::PinLoadedLibraries();
+      return system;
+    });
     if (device.Init() != 0 || adapters.Build(device, 0) < 1) return;
     ok = adapters.SelectDisplayMode(device, 0, 640, 480, 7, 60, 1, 0) == 0;
   }

@@ -17,6 +17,10 @@
 
 extern char** environ;
 
+// For the sanitizer build's leak checker: SDL's X11 driver leaves a D-Bus connection
+// buffer behind when it starts under Xvfb; it is not the program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 using namespace gpu;
 using gltest::GlDeviceFixture;
 
