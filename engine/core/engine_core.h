@@ -182,6 +182,15 @@ class EngineCore {
   static Scene* CurrentScene();           // the head of the list, or null
   static const std::vector<Scene*>& Scenes();
 
+  // ---------------------------------------------------------------- scene loading
+  // (engine_core_scenes.cpp) Visibility-group masks: an INSTANCE block whose groups are
+  // not all in the load-time mask is not loaded; the draw-time mask is tested when views
+  // are drawn. Both start with every bit set; `on` non-zero sets the bits, 0 clears them.
+  static void SetLoadVisGroupMask(uint32_t bits, int on);
+  static uint32_t LoadVisGroupMask();
+  static void SetVisGroupMask(uint32_t bits, int on);
+  static uint32_t VisGroupMask();
+
   // ---------------------------------------------------------------- actors
   // Registers a named actor or response with the engine's registry; 0, or -1 when the name
   // is taken (the first registration stays).

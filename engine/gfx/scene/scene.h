@@ -1,0 +1,208 @@
+// A loaded scene: its views, lights, groups and instances, fog and ambient settings, and
+// what it opened while its file was read (archives, search paths, font). Scene files are
+// read by ReadSceneFile (scene_reader.cpp); EngineCore::LoadScene drives the whole load.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/gfx/scene/scene_group.h"
+#include "engine/math/math_types.h"
+
+class Light;
+class MasArchive;
+class SceneInstanceBuilder;
+class View;
+
+// Loads and releases the fonts that scene files name (FONTFILE); the font code installs
+// one. Without it a scene keeps the font's name only.
+class SceneFontLoader {
+ public:
+  virtual ~SceneFontLoader() = default;
+  // 0, or -1 after reporting to the engine's error sink.
+  virtual int Load(const char* fileName) = 0;
+  virtual void Release(const char* fileName) = 0;
+};
+
+namespace scene_flags {
+inline constexpr uint32_t kNoDeviceResources = 0x4;  // no shadow textures or device buffers
+inline constexpr uint32_t kChanged = 0x800;
+inline constexpr uint32_t kGroupLinkSingle = 0x1000;
+inline constexpr uint32_t kGroupDynamic = 0x2000;
+inline constexpr uint32_t kShadowsOff = 0x8000;
+inline constexpr uint32_t kFogChanged = 0x10000;
+inline constexpr uint32_t kShadowResources = 0x100000;
+inline constexpr uint32_t kLightingMode1 = 0x200000;
+inline constexpr uint32_t kLightingMode2 = 0x400000;
+inline constexpr uint32_t kLoaded = kChanged | kFogChanged;  // set when the file was read
+}  // namespace scene_flags
+
+namespace fog_modes {
+inline constexpr uint32_t kNone = 0;
+inline constexpr uint32_t kLinear = 0x20000;
+inline constexpr uint32_t kExp = 0x40000;
+inline constexpr uint32_t kExp2 = 0x80000;
+}  // namespace fog_modes
+
+// Values of SetGroupMethod.
+inline constexpr uint32_t kGroupMethodLinkSingle = 4096;
+inline constexpr uint32_t kGroupMethodDynamic = 8192;
+
+class Scene {
+ public:
+  static constexpr uint32_t kDefaultBackground = 0xAFAFAF;
+  static constexpr float kByteToUnit = 0.003921569f;  // 1 / 255
+  // Light kinds, in the order GetLight counts them.
+  static constexpr uint32_t kLightKinds[4] = {1, 2, 4, 8};
+  // Scene files may include each other this deep (the top file is level 1).
+  static constexpr int kMaxIncludeDepth = 16;
+
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // ---------------------------------------------------------------- the scene file
+  // Reads a scene file into this scene: found as named, under each search path, then in
+  // the open archives (inflated when stored compressed). 0, or -1 after reporting to the
+  // engine's error sink; what was built before a failure stays in the scene.
+  int ReadSceneFile(const char* fileName);
+  // Builds the instances of INSTANCE blocks. Null: blocks are read and dropped.
+  void SetInstanceBuilder(SceneInstanceBuilder* builder) { instanceBuilder_ = builder; }
+  SceneInstanceBuilder* InstanceBuilder() const { return instanceBuilder_; }
+
+  // ---------------------------------------------------------------- flags
+  uint32_t flags = kInitialFlags;
+  // 4096 selects LINKSINGLE, 8192 DYNAMIC; other values change nothing.
+  void SetGroupMethod(uint32_t method);
+  // 0 clears both lighting-mode flags, 1 and 2 select one of them.
+  void SetLightingMode(int mode);
+  void SetFlag8000() { flags |= scene_flags::kShadowsOff; }
+  void ClearFlag8000() { flags &= ~scene_flags::kShadowsOff; }
+
+  // ---------------------------------------------------------------- views
+  // A new view of that name, owned by the scene but not listed.
+  int CreateView(View** out, const char* name);
+  void AddView(View* view);
+  void RemoveView(View* view);
+  // Unlinks a listed view and destroys it with its child views. A child view is destroyed
+  // with its parent only (nothing happens for it alone).
+  void DestroyView(View* view);
+  // The first view of that exact name: each listed view, then its direct child.
+  View* FindView(const char* name) const;
+  View* GetFirstView() const { return views_; }
+
+  // ---------------------------------------------------------------- lights
+  // A light of that kind (1, 2, 4, 8; another kind is kept in no list), added. 0.
+  int CreateLight(Light** out, const char* name, uint32_t kind);
+  void AddLight(Light* light);
+  void RemoveLight(Light* light);
+  void DestroyLight(Light* light);
+  // Searches the four lists by name (exact).
+  Light* FindLight(const char* name) const;
+  // The n-th light over the lists in kLightKinds order; null out of range.
+  Light* GetLight(int index) const;
+  // The head and length of one kind's list (kind 1, 2, 4 or 8; else null and 0).
+  Light* FirstLight(uint32_t kind) const;
+  int LightCount(uint32_t kind) const;
+  // One work record per non-directional light, for the lighting step.
+  struct LightWork {
+    uint32_t words[14] = {};
+  };
+  const std::vector<LightWork>& LightWorkTable() const { return lightWork_; }
+
+  // ---------------------------------------------------------------- groups
+  // A new group owned by the scene, not yet listed.
+  Group* CreateGroup();
+  void AddGroup(Group* group);
+  Group* FindGroup(const char* name) const;
+  // Releases the group (its name lists and its instances) and frees it.
+  void DestroyGroup(Group* group);
+  const std::vector<Group*>& Groups() const { return groupList_; }
+  // The group that holds the view's eye point (or null), stored as the current group.
+  Group* FindViewGroup(const View& view);
+  Group* CurrentGroup() const { return currentGroup_; }
+  void SetCurrentGroup(Group* group) { currentGroup_ = group; }
+
+  // ---------------------------------------------------------------- ambient and fog
+  // Components 0..255, stored as fractions; marks the scene changed.
+  void SetAmbientColor(int red, int green, int blue);
+  const Vec3f& AmbientColor() const { return ambient_; }
+  void SetFogColor(int red, int green, int blue);
+  // The start is taken when at least 0; the end when at least the start, else the end
+  // becomes the start.
+  void SetFogRange(float start, float end);
+  // Taken only within 0..1.
+  void SetFogDensity(float density);
+  // Linear, exp or exp2; anything else turns fog off.
+  void SetFogMode(uint32_t mode);
+  void GetFogColor(int* red, int* green, int* blue) const;
+  void GetFogRange(float* start, float* end) const;
+  void GetFogDensity(float* density) const;
+  uint32_t FogMode() const { return fogMode_; }
+  uint32_t BackgroundWord() const { return background_; }
+  float ScaleValue() const { return scale_; }
+
+  // ---------------------------------------------------------------- statistics
+  int ReceiverCount() const { return receiverCount_; }
+  int ReflectorCount() const { return reflectorCount_; }
+  void CountReceiver() { ++receiverCount_; }
+  void CountReflector() { ++reflectorCount_; }
+
+  // ---------------------------------------------------------------- opened resources
+  static void SetFontLoader(SceneFontLoader* loader);
+  static SceneFontLoader* GetFontLoader();
+  // Loads the scene's font (a later one replaces it): 0, or -1.
+  int LoadFont(const char* fileName);
+  const std::string& FontFile() const { return fontFile_; }
+  // Loads a view's background picture (BGMAP): 0, or -1 after reporting.
+  int LoadViewBackground(View* view, const char* name);
+  // The background picture names given to views, in file order.
+  const std::vector<std::pair<View*, std::string>>& ViewBackgrounds() const { return backgrounds_; }
+  const std::vector<MasArchive*>& Archives() const { return archives_; }
+  const std::vector<std::string>& AddedSearchPaths() const { return searchPaths_; }
+  // Closes the archives and removes the search paths the scene file added.
+  void ReleaseFileResources();
+
+ private:
+  static constexpr uint32_t kInitialFlags = scene_flags::kGroupDynamic;
+  friend class SceneFileReader;
+
+  static int KindSlot(uint32_t kind);
+  void DestroyViewTree(View* view);
+  void RebuildLightWork();
+
+  SceneInstanceBuilder* instanceBuilder_ = nullptr;
+
+  View* views_ = nullptr;
+  std::vector<std::unique_ptr<Group>> groups_;  // every group the scene made
+  std::vector<Group*> groupList_;               // the listed ones, in file order
+  Group* currentGroup_ = nullptr;
+
+  std::vector<std::unique_ptr<Light>> lights_;  // every light the scene made
+  Light* lightHeads_[4] = {nullptr, nullptr, nullptr, nullptr};
+  int lightCounts_[4] = {0, 0, 0, 0};
+  std::vector<LightWork> lightWork_;
+
+  uint32_t background_ = kDefaultBackground;
+  Vec3f ambient_{1.0f, 1.0f, 1.0f};
+  // Fog colour, stored blue, green, red.
+  uint16_t fogColour_[3] = {180, 160, 160};
+  float fogDensity_ = 0.0f;
+  float fogStart_ = 0.0f;
+  float fogEnd_ = 1000.0f;
+  uint32_t fogMode_ = fog_modes::kNone;
+  float scale_ = 1.0f;
+
+  int receiverCount_ = 0;
+  int reflectorCount_ = 0;
+
+  std::string fontFile_;
+  std::vector<std::pair<View*, std::string>> backgrounds_;
+  std::vector<MasArchive*> archives_;
+  std::vector<std::string> searchPaths_;
+};
