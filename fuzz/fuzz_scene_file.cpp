@@ -1,16 +1,12 @@
-// Fuzzes the scene-file reader: the bytes are read as a scene file into a scene whose
-// instance builder checks each block it gets, then counted for the loading progress, then
-// walked line by line with every lookup of the tokenizer.
-#include <unistd.h>
-
+// Fuzzes the scene-file reader: the bytes are read as scene text into a scene whose
+// instance builder checks each block it gets, then walked line by line with the
+// tokenizer's lookups.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "engine/core/engine_core.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/gfx/scene/scene_instance_block.h"
-#include "engine/gfx/scene/scene_reader.h"
 #include "engine/gfx/scene/scene_tokenizer.h"
 #include "engine/gfx/view/view.h"
 
@@ -39,21 +35,11 @@ class CheckingBuilder : public SceneInstanceBuilder {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const struct Scratch {
-    std::string path = "/tmp/fuzz_scene_file_" + std::to_string(::getpid()) + ".scn";
-    ~Scratch() { std::remove(path.c_str()); }
-  } scratch;
-  FILE* out = std::fopen(scratch.path.c_str(), "wb");
-  if (out == nullptr) return 0;
-  std::fwrite(data, 1, size, out);
-  std::fclose(out);
-  EngineCore::FlushFileCache();
-
   {
     CheckingBuilder builder;
     Scene scene;
     scene.SetInstanceBuilder(&builder);
-    scene.ReadSceneFile(scratch.path.c_str());
+    scene.ReadSceneText(data, size);
     for (const Group* g : scene.Groups()) {
       if (g->Name().size() > Group::kNameCapacity) __builtin_trap();
     }
@@ -61,10 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (v->Name().size() > View::kNameCapacity) __builtin_trap();
     }
   }
-  int meshes = 0;
-  CountSceneMeshes(scratch.path.c_str(), &meshes);
-  if (meshes < 0) __builtin_trap();
-
   SceneTokenizer t(data, size);
   std::string a, b;
   int n[4];

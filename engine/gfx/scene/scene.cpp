@@ -7,6 +7,7 @@
 #include "engine/archive/mas_archive.h"
 #include "engine/core/engine_core.h"
 #include "engine/gfx/light/light.h"
+#include "engine/gfx/texture/texture.h"
 #include "engine/gfx/view/view.h"
 
 Scene::Scene() = default;
@@ -95,7 +96,7 @@ void Scene::DestroyViewTree(View* view) {
       DestroyViewTree(child);
     }
   }
-  std::erase_if(backgrounds_, [view](const auto& entry) { return entry.first == view; });
+  EngineCore::DestroyTexture(view->BackgroundTexture());
   delete view;
 }
 
@@ -341,7 +342,11 @@ int Scene::LoadFont(const char* fileName) {
 
 int Scene::LoadViewBackground(View* view, const char* name) {
   if (view == nullptr || name == nullptr) return 0;
-  backgrounds_.emplace_back(view, name);
+  // An image surface in the display's format, copied over the viewport when it is cleared.
+  Texture* texture = nullptr;
+  if (EngineCore::CreateTexture(&texture, name, Texture::kImageSurface, 0) != 0) return EngineCore::kError;
+  EngineCore::DestroyTexture(view->BackgroundTexture());
+  view->SetBackgroundTexture(texture);
   return 0;
 }
 

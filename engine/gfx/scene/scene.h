@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/gfx/scene/scene_group.h"
@@ -71,6 +70,8 @@ class Scene {
   // the open archives (inflated when stored compressed). 0, or -1 after reporting to the
   // engine's error sink; what was built before a failure stays in the scene.
   int ReadSceneFile(const char* fileName);
+  // Reads scene-file text that is already in memory, as ReadSceneFile reads a file.
+  int ReadSceneText(const uint8_t* data, size_t size);
   // Builds the instances of INSTANCE blocks. Null: blocks are read and dropped.
   void SetInstanceBuilder(SceneInstanceBuilder* builder) { instanceBuilder_ = builder; }
   SceneInstanceBuilder* InstanceBuilder() const { return instanceBuilder_; }
@@ -159,10 +160,9 @@ class Scene {
   // Loads the scene's font (a later one replaces it): 0, or -1.
   int LoadFont(const char* fileName);
   const std::string& FontFile() const { return fontFile_; }
-  // Loads a view's background picture (BGMAP): 0, or -1 after reporting.
+  // Loads a view's background picture (BGMAP), which the view keeps until it is
+  // destroyed: 0, or -1 after reporting.
   int LoadViewBackground(View* view, const char* name);
-  // The background picture names given to views, in file order.
-  const std::vector<std::pair<View*, std::string>>& ViewBackgrounds() const { return backgrounds_; }
   const std::vector<MasArchive*>& Archives() const { return archives_; }
   const std::vector<std::string>& AddedSearchPaths() const { return searchPaths_; }
   // Closes the archives and removes the search paths the scene file added.
@@ -202,7 +202,6 @@ class Scene {
   int reflectorCount_ = 0;
 
   std::string fontFile_;
-  std::vector<std::pair<View*, std::string>> backgrounds_;
   std::vector<MasArchive*> archives_;
   std::vector<std::string> searchPaths_;
 };

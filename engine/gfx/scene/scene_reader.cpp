@@ -111,6 +111,8 @@ class SceneFileReader {
   explicit SceneFileReader(Scene& scene) : scene_(scene) {}
 
   int ReadFile(const char* fileName);
+  // Reads scene text already in memory; `identity` names it for the include check.
+  int ReadText(const uint8_t* data, size_t size, const std::string& identity);
 
  private:
   int ParseTop(T& t);
@@ -152,8 +154,12 @@ int SceneFileReader::ReadFile(const char* fileName) {
                             fileName, Scene::kMaxIncludeDepth);
     return EngineCore::kError;
   }
-  including_.push_back(file.identity);
-  T t(file.bytes.data(), file.bytes.size());
+  return ReadText(file.bytes.data(), file.bytes.size(), file.identity);
+}
+
+int SceneFileReader::ReadText(const uint8_t* data, size_t size, const std::string& identity) {
+  including_.push_back(identity);
+  T t(data, size);
   const int result = ParseTop(t);
   including_.pop_back();
   return result;
@@ -489,6 +495,11 @@ int SceneFileReader::ParseInstance(T& t, SceneInstanceBlock* block, bool* kept, 
 int Scene::ReadSceneFile(const char* fileName) {
   SceneFileReader reader(*this);
   return reader.ReadFile(fileName);
+}
+
+int Scene::ReadSceneText(const uint8_t* data, size_t size) {
+  SceneFileReader reader(*this);
+  return reader.ReadText(data, size, "");
 }
 
 int CountSceneMeshes(const char* fileName, int* counter) {

@@ -13,7 +13,9 @@
 #include "engine/gfx/scene/scene.h"
 #include "engine/gfx/scene/scene_instance_block.h"
 #include "engine/gfx/scene/scene_reader.h"
+#include "engine/gfx/texture/tests/texture_fixture.h"
 #include "engine/gfx/view/view.h"
+#include "tools/lib/image_writer.h"
 #include "tools/lib/mas_writer.h"
 
 namespace {
@@ -157,6 +159,18 @@ TEST_F(SceneReaderTest, NestedViewBecomesAChild) {
   EXPECT_EQ(scene.FindView("INNER"), outer->FirstChild());
   EXPECT_EQ(outer->Color(), 0x010203u) << "keys after the nested block are the outer view's";
   EXPECT_EQ(outer->Next(), scene.FindView("NEXT"));
+}
+
+TEST_F(SceneReaderTest, BackgroundPictures) {
+  TextureFixture device;  // pictures load in the display's format
+  ASSERT_TRUE(folder.Write("SKY.BMP", WriteBmp(ArgbPicture(8, 8, 0xFF3366CCu), 24)));
+  ASSERT_EQ(Read("VIEW=Sky\nSIZE=(1.0,1.0) BGMAP=" + folder.At("sky.bmp") + "\n}\n"), 0);
+  View* v = scene.FindView("SKY");
+  ASSERT_NE(v, nullptr);
+  EXPECT_NE(v->BackgroundTexture(), nullptr);
+  // A picture that does not load fails the file; the view is not kept.
+  EXPECT_EQ(Read("VIEW=Broken\nBGMAP=NOSUCH.BMP\n}\n", "BROKEN.SCN"), -1);
+  EXPECT_EQ(scene.FindView("BROKEN"), nullptr);
 }
 
 TEST_F(SceneReaderTest, LightBlocks) {
