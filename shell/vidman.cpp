@@ -13,6 +13,8 @@
 #include "engine/gfx/device/display_settings.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/pixel_formats.h"
+#include "engine/gfx/texture/texture.h"
+#include "engine/gfx/texture/texture_device.h"
 #include "engine/util/safe_snprintf.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
@@ -533,7 +535,15 @@ void VidMan::SaveScreenshots() {
   const int events = context.GetKeyEventCount();
   for (int i = 0; i < events; ++i) {
     if (context.GetKeyEvent(i) != kScreenshotKey) continue;
-    // The engine's screenshot of the back buffer goes here once textures are part of it.
+    // The whole back buffer, as drawn this frame, into the per-user data folder.
+    Texture backBuffer;
+    TextureDevice::Global().GetBackBufferTexture(&backBuffer);
+    if (backBuffer.SaveScreenshot(0, 0, backBuffer.Width(), backBuffer.Height(),
+                                  GetConfig().GetUserDataDir()) == 0) {
+      context.AddMessage(context.Translate("Screen Saved"), kMessageLevel);
+    } else {
+      TRACE(1, "Could not save a screenshot: %s", EngineCore::LastErrorText());
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/texture/texture.h"
 #include "shell/tests/vidman_test_fixture.h"
 
 namespace {
@@ -100,6 +101,30 @@ TEST_F(VidManFrameTest, TheFrontEndsPauseHoldsThePresentBack) {
   Frame(0.01);
   EXPECT_EQ(Presents(), before + 1);
   EXPECT_EQ(vid().GetFrameCounter(), 2u);
+}
+
+TEST_F(VidManFrameTest, EveryF12PressOfTheFrameSavesTheWholeScreen) {
+  ScratchFolder user;
+  GetConfig().SetUserDataDir((user.path + "/").c_str());
+  Texture::ResetScreenshotCounter();
+  // F12 twice in one frame (a held key repeats), Ctrl+F12 and another key.
+  ctx_.keyEvents = {88, 88 | 0x1000, 87, 88};
+  Frame(0.01);
+  EXPECT_EQ(ctx_.messages, (std::vector<std::string>{"Screen Saved@3", "Screen Saved@3"}));
+  for (const char* name : {"GRAB_000.BMP", "GRAB_001.BMP"}) {
+    std::ifstream file(user.File(name), std::ios::binary | std::ios::ate);
+    ASSERT_TRUE(file.good()) << name;
+    // 800 x 600 at 24 bits: rows of 2400 bytes after the 54-byte headers.
+    EXPECT_EQ(static_cast<long>(file.tellg()), 54 + 2400 * 600) << name;
+  }
+  EXPECT_FALSE(std::ifstream(user.File("GRAB_002.BMP")).good());
+  // The keys of a frame are not seen again by the frames of a loading screen.
+  ASSERT_EQ(vid().Init(), 0);
+  vid().StopLoadingScreen();
+  EXPECT_FALSE(std::ifstream(user.File("GRAB_002.BMP")).good());
+  ctx_.keyEvents.clear();
+  Frame(0.01);
+  EXPECT_FALSE(std::ifstream(user.File("GRAB_002.BMP")).good());
 }
 
 TEST_F(VidManFrameTest, ALostDeviceIsRebuiltAndTheGameToldOnce) {
