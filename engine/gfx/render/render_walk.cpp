@@ -75,7 +75,7 @@ void WalkView(GraphicsDevice& device, RenderScene& scene, View& view) {
   }
   CollectView(scene, view, device.Device());
   DrawView(device, scene, view);
-  if ((view.Flags() & view_flags::kFlag32) && scene.drawParticles) scene.drawParticles(view);
+  if ((view.Flags() & view_flags::kParticles) && scene.drawParticles) scene.drawParticles(view);
   if (View* child = view.FirstChild()) {
     WalkView(device, scene, *child);
     view.Apply(kApplyAll, device.Device());
@@ -142,7 +142,7 @@ void WalkInstances(RenderScene& scene, const View& view, RenderInstance* inst) {
   for (; inst != nullptr; inst = inst->parent != nullptr ? inst->next : nullptr) {
     const uint32_t g = inst->visibilityGroups;
     // A hidden group hides the instance and every sibling after it.
-    if (g != 0 && (uint32_t(view.Word()) & g & VisibilityGroupMask()) != g) return;
+    if (g != 0 && (view.GroupWord() & g & VisibilityGroupMask()) != g) return;
     CullAndFile(scene, view, *inst);
     if (inst->firstChild) WalkInstances(scene, view, inst->firstChild);
   }

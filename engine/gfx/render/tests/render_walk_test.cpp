@@ -71,7 +71,7 @@ TEST(RenderWalk, HiddenGroupHidesFollowingSiblings) {
     f.Add(kFront, root, 2);
     f.Add(kFront, root);
     f.scene.topLevel = root;
-    f.view.SetWord(int32_t(c.viewWord));
+    f.view.SetGroupWord(c.viewWord);
     VisibilityGroupMask() = c.mask;
     EXPECT_EQ(f.Collect(), c.filed) << c.viewWord << " " << c.mask;
     VisibilityGroupMask() = 0xFFFFFFFF;
