@@ -51,7 +51,7 @@ int Shadow::Init(ShadowScene& scene, bool walkSiblings) {
       }
     } else {
       char name[16];
-      SafeSnprintf(name, sizeof(name), "SHADOWVIEW%.3d", textureIndex_);
+      SafeSnprintf(name, sizeof(name) - 1, "SHADOWVIEW%.3d", textureIndex_);
       if (!view_) view_ = std::make_unique<View>(name);
       view_->Init(name);
       view_->SetProjectionFlags(1);
