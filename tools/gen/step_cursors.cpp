@@ -102,39 +102,39 @@ Canvas DrawCrosshair() {
 
 // Turns a drawing into a cursor of the given depth: transparent pixels set the AND mask
 // over black, drawn pixels come from the palette (paletted depths) or directly.
-CursorSpec ToSpec(const Canvas& canvas, int bits, int hotX, int hotY) {
-  CursorSpec spec;
-  spec.width = kSide;
-  spec.height = kSide;
-  spec.bits = bits;
-  spec.hotX = hotX;
-  spec.hotY = hotY;
-  spec.mask.resize(canvas.px.size());
-  spec.pixels.resize(canvas.px.size());
-  if (bits <= 8) spec.palette = {kBlack, kWhite, kAmber};
-  if (bits == 1) spec.palette = {kBlack, kWhite};
+CursorBitmapDesc ToSpec(const Canvas& canvas, int bits, int hotX, int hotY) {
+  CursorBitmapDesc image;
+  image.width = kSide;
+  image.height = kSide;
+  image.bits = bits;
+  image.hotX = hotX;
+  image.hotY = hotY;
+  image.mask.resize(canvas.px.size());
+  image.pixels.resize(canvas.px.size());
+  if (bits <= 8) image.palette = {kBlack, kWhite, kAmber};
+  if (bits == 1) image.palette = {kBlack, kWhite};
   for (size_t i = 0; i < canvas.px.size(); ++i) {
     const uint32_t c = canvas.px[i];
     if (bits == 32) {
-      spec.pixels[i] = c;  // alpha carries the shape; the mask still marks it
-      spec.mask[i] = c == kClear;
+      image.pixels[i] = c;  // alpha carries the shape; the mask still marks it
+      image.mask[i] = c == kClear;
       continue;
     }
-    spec.mask[i] = c == kClear;
+    image.mask[i] = c == kClear;
     if (bits == 24) {
-      spec.pixels[i] = c == kClear ? 0 : (c & 0x00FFFFFF);
+      image.pixels[i] = c == kClear ? 0 : (c & 0x00FFFFFF);
       continue;
     }
     uint32_t index = 0;
-    for (size_t p = 0; p < spec.palette.size(); ++p)
-      if (spec.palette[p] == c) index = static_cast<uint32_t>(p);
-    spec.pixels[i] = c == kClear ? 0 : index;
+    for (size_t p = 0; p < image.palette.size(); ++p)
+      if (image.palette[p] == c) index = static_cast<uint32_t>(p);
+    image.pixels[i] = c == kClear ? 0 : index;
   }
-  return spec;
+  return image;
 }
 
 bool WriteCursors(GenContext& ctx) {
-  const CursorSpec specs[] = {
+  const CursorBitmapDesc specs[] = {
       ToSpec(DrawArrow(), 32, 1, 1),
       ToSpec(DrawHand(), 8, 7, 1),
       ToSpec(DrawHourglass(), 4, 15, 15),

@@ -31,10 +31,10 @@ std::vector<uint8_t> Wrap(int width, int height, int colorCount, int hotX, int h
 
 }  // namespace
 
-std::vector<uint8_t> WriteCursorBitmap(const CursorSpec& spec) {
-  const int w = spec.width, h = spec.height, bits = spec.bits;
+std::vector<uint8_t> WriteCursorBitmap(const CursorBitmapDesc& image) {
+  const int w = image.width, h = image.height, bits = image.bits;
   const bool paletted = bits <= 8;
-  const uint32_t paletteCount = paletted ? (spec.palette.empty() ? (1u << bits) : spec.palette.size()) : 0;
+  const uint32_t paletteCount = paletted ? (image.palette.empty() ? (1u << bits) : image.palette.size()) : 0;
   const size_t colorStride = ((static_cast<size_t>(w) * bits + 31) / 32) * 4;
   const size_t maskStride = ((static_cast<size_t>(w) + 31) / 32) * 4;
 
@@ -48,10 +48,10 @@ std::vector<uint8_t> WriteCursorBitmap(const CursorSpec& spec) {
   p.U32(static_cast<uint32_t>((colorStride + maskStride) * h));
   p.I32(0);
   p.I32(0);
-  p.U32(paletted && !spec.palette.empty() ? paletteCount : 0);
+  p.U32(paletted && !image.palette.empty() ? paletteCount : 0);
   p.U32(0);
   for (uint32_t i = 0; i < paletteCount; ++i) {
-    const uint32_t c = i < spec.palette.size() ? spec.palette[i] : 0;
+    const uint32_t c = i < image.palette.size() ? image.palette[i] : 0;
     p.U8(static_cast<uint8_t>(c));
     p.U8(static_cast<uint8_t>(c >> 8));
     p.U8(static_cast<uint8_t>(c >> 16));
@@ -62,7 +62,7 @@ std::vector<uint8_t> WriteCursorBitmap(const CursorSpec& spec) {
     std::vector<uint8_t> row(colorStride, 0);
     for (int x = 0; x < w; ++x) {
       const size_t i = static_cast<size_t>(r) * w + x;
-      const uint32_t v = i < spec.pixels.size() ? spec.pixels[i] : 0;
+      const uint32_t v = i < image.pixels.size() ? image.pixels[i] : 0;
       switch (bits) {
         case 1: row[x >> 3] |= static_cast<uint8_t>((v & 1u) << (7 - (x & 7))); break;
         case 4: row[x >> 1] |= static_cast<uint8_t>((v & 0xFu) << ((x & 1) ? 0 : 4)); break;
@@ -87,12 +87,12 @@ std::vector<uint8_t> WriteCursorBitmap(const CursorSpec& spec) {
     std::vector<uint8_t> row(maskStride, 0);
     for (int x = 0; x < w; ++x) {
       const size_t i = static_cast<size_t>(r) * w + x;
-      if (i < spec.mask.size() && spec.mask[i] != 0) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      if (i < image.mask.size() && image.mask[i] != 0) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     }
     p.Raw(row.data(), row.size());
   }
   const int colorCount = paletted && paletteCount < 256 ? static_cast<int>(paletteCount) : 0;
-  return Wrap(w, h, colorCount, spec.hotX, spec.hotY, p.Bytes());
+  return Wrap(w, h, colorCount, image.hotX, image.hotY, p.Bytes());
 }
 
 std::vector<uint8_t> WriteCursorPng(int width, int height, int hotX, int hotY,

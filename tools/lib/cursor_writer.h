@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-struct CursorSpec {
+struct CursorBitmapDesc {
   int width = 32;
   int height = 32;
   int bits = 32;       // 1, 4, 8, 24 or 32
@@ -22,7 +22,7 @@ struct CursorSpec {
 };
 
 // The whole .cur file for a bitmap image.
-std::vector<uint8_t> WriteCursorBitmap(const CursorSpec& spec);
+std::vector<uint8_t> WriteCursorBitmap(const CursorBitmapDesc& image);
 
 // The whole .cur file around a PNG picture made from 0xAARRGGBB pixels (top row first).
 std::vector<uint8_t> WriteCursorPng(int width, int height, int hotX, int hotY,

@@ -32,7 +32,7 @@ std::vector<uint8_t> WriteTga32(int width, int height, const std::vector<uint32_
   out.push_back(0);  // no image identifier
   out.push_back(0);  // no colour map
   out.push_back(kTgaTrueColour);
-  for (int i = 0; i < 5; ++i) out.push_back(0);  // colour-map specification
+  for (int i = 0; i < 5; ++i) out.push_back(0);  // colour-map fields
   PutLe16(&out, 0);                               // x origin
   PutLe16(&out, 0);                               // y origin
   PutLe16(&out, width);

@@ -129,10 +129,10 @@ void PerFace(const Context& x, uint8_t* out) {
     const Vec3f n = x.Normal(tri[0]);
     colour.Add(x.Diffuse(n));
     const uint32_t packed = PackLanes(colour.v);
-    const uint32_t spec = (x.m.flags & material_bits::kSpecular) ? x.Specular(n) : 0;
+    const uint32_t specular = (x.m.flags & material_bits::kSpecular) ? x.Specular(n) : 0;
     for (int k = 0; k < 3; ++k) {
       Put(out, tri[k], kDiffuseOffset, packed);
-      if (x.m.flags & material_bits::kSpecular) Put(out, tri[k], kSpecularOffset, spec);
+      if (x.m.flags & material_bits::kSpecular) Put(out, tri[k], kSpecularOffset, specular);
     }
   }
 }

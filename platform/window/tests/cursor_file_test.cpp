@@ -32,8 +32,8 @@ const std::vector<uint8_t> kMask = {0, 0, 1, 0, 0, 0};
 const std::vector<uint32_t> kExpected = {0xFFFF0000, 0xFF00FF00, 0x00000000,
                                          0xFF0000FF, 0xFFFFFFFF, 0xFF000000};
 
-CursorSpec SpecFor(int bits) {
-  CursorSpec s;
+CursorBitmapDesc SpecFor(int bits) {
+  CursorBitmapDesc s;
   s.width = 3;
   s.height = 2;
   s.bits = bits;
@@ -93,7 +93,7 @@ TEST(CursorFileTest, OneBitLayoutAndInvertingPixels) {
 }
 
 TEST(CursorFileTest, AlphaChannelWinsOverTheMaskWhenPresent) {
-  CursorSpec s = SpecFor(32);
+  CursorBitmapDesc s = SpecFor(32);
   s.pixels = {0x80FF0000, 0xFF00FF00, 0x00000000, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000};
   s.mask = {1, 1, 1, 1, 1, 1};  // ignored: alpha is in use
   const std::vector<uint8_t> file = WriteCursorBitmap(s);
