@@ -17,8 +17,6 @@
 
 namespace {
 
-InstanceShadowOps* g_shadowOps = nullptr;
-
 constexpr float kPiValue = 3.1415927f;
 
 // Walks an instance, its children and (with `siblings`) its next siblings, depth first.
@@ -53,8 +51,28 @@ void ForEachSection(Instance& instance, Fn&& fn) {
 
 }  // namespace
 
-void SetInstanceShadowOps(InstanceShadowOps* ops) { g_shadowOps = ops; }
-InstanceShadowOps* GetInstanceShadowOps() { return g_shadowOps; }
+// What a shadow reads of its caster: the instance and the mesh it was made from.
+class InstanceShadowCaster final : public ShadowCaster {
+ public:
+  InstanceShadowCaster(Instance& instance, Mesh& mesh) : instance_(instance), mesh_(mesh) {}
+  std::string Name() const override { return instance_.Name(); }
+  bool IsDrawn() const override { return (instance_.Flags() & instance_flags::kNotDrawn) == 0; }
+  Shadow* ParentShadow() const override {
+    return instance_.Parent() != nullptr ? instance_.Parent()->ShadowObject() : nullptr;
+  }
+  float Radius() const override { return mesh_.radius; }
+  Vec3f MeshWorldCentre() const override { return TransformPoint(mesh_.centre, instance_.DrawMatrix()); }
+  // A mesh with run-time records (animated, morphing) aims at its world centre; others at
+  // the instance's position.
+  Vec3f CasterCentre() const override {
+    return mesh_.runTimeObject != nullptr || mesh_.RunTimeValue() != nullptr ? MeshWorldCentre() : instance_.Position();
+  }
+  bool WasVisible() const override { return (mesh_.flags & (mesh_flags::kInside | mesh_flags::kCrossing)) != 0; }
+
+ private:
+  Instance& instance_;
+  Mesh& mesh_;
+};
 
 // ------------------------------------------------------------------ scene lists
 
@@ -82,6 +100,12 @@ Instance::Instance() : identity_(NextInstanceIdentity()) {}
 Instance::~Instance() { Destroy(); }
 
 void Instance::Destroy() {
+  if (shadow_ != nullptr) {
+    shadow_->Release();
+    if (scene_ != nullptr) scene_->shadows.Remove(shadow_.get());
+    shadow_.reset();
+  }
+  caster_.reset();
   Mesh* m = firstMesh_;
   firstMesh_ = nullptr;
   while (m != nullptr) {
@@ -352,8 +376,8 @@ void Instance::AttachChild(Instance* child, bool leaveShadow) {
     child->UnlinkFromParent();
   }
   AppendChild(child);
-  if (!leaveShadow && shadow_ != nullptr && child->shadow_ != nullptr && g_shadowOps != nullptr)
-    g_shadowOps->Merge(*shadow_, *child->shadow_);
+  if (!leaveShadow && shadow_ != nullptr && child->shadow_ != nullptr)
+    shadow_->MergeChild(*child->shadow_, scene_ != nullptr ? &scene_->shadows : nullptr);
 }
 
 int Instance::Detach(Instance* child) {
@@ -361,10 +385,10 @@ int Instance::Detach(Instance* child) {
   child->UnlinkFromParent();
   if (scene_ != nullptr) scene_->AddTopLevel(child);
   child->flags_ &= ~instance_flags::kTransformCurrent;
-  int result = 0;
-  if (shadow_ != nullptr && child->shadow_ != nullptr && g_shadowOps != nullptr)
-    result = g_shadowOps->Split(*shadow_, *child->shadow_);
-  return result;
+  // Only a shadow merged into this one is split off (an attach may have left it apart).
+  if (shadow_ != nullptr && child->shadow_ != nullptr && child->shadow_->IsChild())
+    shadow_->SplitChild(*child->shadow_, scene_ != nullptr ? &scene_->shadows : nullptr);
+  return 0;
 }
 
 int Instance::FindByName(const char* name, Instance** out) {
@@ -549,14 +573,17 @@ void Instance::SetSectionState(uint32_t bits, bool on) {
 // ------------------------------------------------------------------ shadows
 
 int Instance::AddShadowObject(Mesh* mesh, Instance* parent) {
-  if (mesh == nullptr || g_shadowOps == nullptr) return -1;
-  Shadow* shadow = g_shadowOps->Create(*this, *mesh);
-  if (shadow == nullptr) return -1;
-  shadow_ = shadow;
+  if (mesh == nullptr) return -1;
+  if (shadow_ != nullptr && scene_ != nullptr) scene_->shadows.Remove(shadow_.get());
+  shadow_.reset();
+  caster_ = std::make_unique<InstanceShadowCaster>(*this, *mesh);
+  shadow_ = std::make_unique<Shadow>(*caster_, 0);
+  ShadowScene* shadowScene = scene_ != nullptr ? scene_->shadowScene : nullptr;
+  if (shadowScene != nullptr && shadow_->Init(*shadowScene, false) != 0) return 0;  // kept, unlisted
   if (parent != nullptr && parent->shadow_ != nullptr)
-    g_shadowOps->Merge(*parent->shadow_, *shadow);
+    parent->shadow_->MergeChild(*shadow_, scene_ != nullptr ? &scene_->shadows : nullptr);
   else if (scene_ != nullptr)
-    scene_->shadows.push_back(shadow);
+    scene_->shadows.Append(shadow_.get());
   return 0;
 }
 
@@ -577,7 +604,11 @@ bool Instance::UpdateHalfVector(const Light* directionalLights, const Mat4f& cam
 
 void Instance::SetShadowEnabled(bool on, int children, int siblings) {
   auto apply = [&](Instance& i) {
-    if (i.shadow_ != nullptr && g_shadowOps != nullptr) g_shadowOps->SetEnabled(*i.shadow_, on);
+    if (i.shadow_ == nullptr) return;
+    if (on)
+      i.shadow_->Enable();
+    else
+      i.shadow_->Disable();
   };
   if (children == 1) {
     ForEachInTree(firstChild_, true, apply);

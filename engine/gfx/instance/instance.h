@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/gfx/light/light.h"
+#include "engine/gfx/shadow/shadow.h"
 #include "engine/math/math_types.h"
 #include "engine/math/transform.h"
 
@@ -18,7 +20,6 @@ class Instance;
 class Material;
 class MaterialLibrary;
 class Mesh;
-class Shadow;
 class View;
 struct InstanceProbeTable;
 
@@ -56,30 +57,16 @@ struct InstanceSceneLists {
   uint32_t sectionColourCounter = 0;
   // The scene's material library, into which meshes merge their materials.
   MaterialLibrary* library = nullptr;
-  // Shadow objects registered with the scene (the shadow code keeps them).
-  std::vector<Shadow*> shadows;
+  // The top-level shadow objects, and what they need of the scene to set themselves up
+  // (null: shadows are made but set up later by the scene).
+  ShadowList shadows;
+  ShadowScene* shadowScene = nullptr;
 
   // Appends at the end of the top-level list and sets flag 8.
   void AddTopLevel(Instance* instance);
   // Unlinks from the top-level list (the head moves on) and clears flag 8.
   void RemoveTopLevel(Instance* instance);
 };
-
-// The shadow-object operations instances call; the shadow code installs them. Without them
-// instances have no shadow objects.
-class InstanceShadowOps {
- public:
-  virtual ~InstanceShadowOps() = default;
-  // Builds a shadow object for a mesh of the instance; null when none can be made.
-  virtual Shadow* Create(Instance& instance, Mesh& mesh) = 0;
-  // Chains `child` into `parent`'s shadow object.
-  virtual void Merge(Shadow& parent, Shadow& child) = 0;
-  // Takes `child` out of `parent`'s chain again; returns the result for Detach.
-  virtual int Split(Shadow& parent, Shadow& child) = 0;
-  virtual void SetEnabled(Shadow& shadow, bool on) = 0;
-};
-void SetInstanceShadowOps(InstanceShadowOps* ops);
-InstanceShadowOps* GetInstanceShadowOps();
 
 class Instance {
  public:
@@ -167,11 +154,12 @@ class Instance {
   Instance* PreviousSibling() const { return previous_; }
   Instance* NextSibling() const { return next_; }
   // Moves `child` from the scene's top-level list to the end of this instance's children.
-  // Unless `leaveShadow`, a child's shadow object joins this instance's.
+  // Unless `leaveShadow`, a child's shadow object joins this instance's (and leaves the
+  // scene's shadow list).
   void AttachChild(Instance* child, bool leaveShadow);
   // Moves a child of this instance back to the end of the scene's top-level list and
-  // splits its shadow object off; the split's result (0 without shadows), -1 when `child`
-  // is not a child of this instance.
+  // splits its shadow object off this instance's (back into the scene's shadow list): 0,
+  // or -1 when `child` is not a child of this instance.
   int Detach(Instance* child);
   // Depth first: children, then siblings, then this instance; exact name. 0 and the
   // instance, or -1 (out untouched).
@@ -219,11 +207,14 @@ class Instance {
   void SetTextureFrame(int frame, const Material* material, int stage);
 
   // ---------------------------------------------------------------- shadows and lights
-  // Builds a shadow object from the mesh; chained into `parent`'s when that has one,
-  // else registered with the scene. 0, or -1 when none could be made.
+  // Makes this instance's shadow object (texture index 0) with `mesh` as its caster and
+  // sets it up with the scene's shadow scene; once set up it is merged into `parent`'s
+  // shadow when that has one, else appended to the scene's shadow list. A shadow that
+  // fails to set up stays with its instance, unlisted. 0, or -1 without a mesh.
   int AddShadowObject(Mesh* mesh, Instance* parent);
-  Shadow* ShadowObject() const { return shadow_; }
-  void SetShadowObject(Shadow* shadow) { shadow_ = shadow; }
+  Shadow* ShadowObject() const { return shadow_.get(); }
+  // Shadow::Enable or Disable on this instance and, with `children`, its children (with
+  // `siblings` also the next siblings and theirs).
   void SetShadowEnabled(bool on, int children, int siblings);
   LightTable& Lights() { return lights_; }
   // Fills the light table for `mesh` when the mesh is lit (mesh flag 0x400; otherwise the
@@ -274,7 +265,8 @@ class Instance {
   Vec3f scale_{1.0f, 1.0f, 1.0f};
   Mat4f draw_;
   Mesh* firstMesh_ = nullptr;
-  Shadow* shadow_ = nullptr;
+  std::unique_ptr<ShadowCaster> caster_;  // what the shadow reads of this instance
+  std::unique_ptr<Shadow> shadow_;
   InstanceSceneLists* scene_ = nullptr;
   uint32_t special1_ = 0;
   uint32_t special2_ = 0;

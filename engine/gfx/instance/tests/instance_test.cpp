@@ -282,46 +282,70 @@ TEST(InstanceTest, AttachAndDetach) {
   EXPECT_EQ(found, &x);
 }
 
-// Records what instances ask of the shadow code.
-class FakeShadowOps : public InstanceShadowOps {
- public:
-  Shadow* Create(Instance&, Mesh&) override { return reinterpret_cast<Shadow*>(&objects[created++]); }
-  void Merge(Shadow& parent, Shadow& child) override { merged.push_back({&parent, &child}); }
-  int Split(Shadow&, Shadow&) override { return 42; }
-  void SetEnabled(Shadow& s, bool on) override { enabled.push_back({&s, on}); }
-  int objects[8] = {};
-  int created = 0;
-  std::vector<std::pair<Shadow*, Shadow*>> merged;
-  std::vector<std::pair<Shadow*, bool>> enabled;
-};
-
 TEST(InstanceTest, ShadowObjectsFollowAttachAndDetach) {
-  FakeShadowOps ops;
-  SetInstanceShadowOps(&ops);
   InstanceSceneLists scene;
   Instance p, c, lone;
+  p.SetName("P");
   for (Instance* i : {&p, &c, &lone}) scene.AddTopLevel(i);
-  Mesh mesh;
-  EXPECT_EQ(p.AddShadowObject(&mesh, nullptr), 0);
-  EXPECT_EQ(c.AddShadowObject(&mesh, &p), 0);  // chained into the parent's
-  EXPECT_EQ(scene.shadows.size(), 1u);
-  EXPECT_EQ(ops.merged.size(), 1u);
+  Mesh* mesh = BoxMesh({0, 2, 0});
+  p.AdoptMesh(mesh);
+  c.AdoptMesh(BoxMesh({0, 0, 0}));
+  EXPECT_EQ(p.AddShadowObject(nullptr, nullptr), -1);
+  EXPECT_EQ(p.AddShadowObject(mesh, nullptr), 0);
+  EXPECT_EQ(c.AddShadowObject(c.FirstMesh(), nullptr), 0);
+  ASSERT_NE(p.ShadowObject(), nullptr);
+  EXPECT_EQ(scene.shadows.Count(), 2u);
+
+  // The shadow reads its caster through the instance.
+  ShadowCaster& caster = p.ShadowObject()->Caster();
+  EXPECT_EQ(caster.Name(), "P");
+  EXPECT_EQ(caster.Radius(), mesh->radius);
+  p.SetPosition(5, 0, 0);
+  p.UpdateTransform(nullptr, nullptr);
+  EXPECT_EQ(caster.MeshWorldCentre(), (Vec3f{5, 2, 0}));
+  EXPECT_EQ(caster.CasterCentre(), (Vec3f{5, 0, 0}));
+  EXPECT_TRUE(caster.IsDrawn());
+  p.Hide();
+  EXPECT_FALSE(caster.IsDrawn());
+  p.Show();
+
+  // Attaching merges the child's shadow into the parent's and takes it off the list,
+  // detaching gives it back; leave-shadow keeps them apart.
   p.AttachChild(&c, false);
-  ASSERT_EQ(ops.merged.size(), 2u);
-  EXPECT_EQ(ops.merged[1].first, p.ShadowObject());
-  EXPECT_EQ(ops.merged[1].second, c.ShadowObject());
-  EXPECT_EQ(p.Detach(&c), 42);
-  p.AttachChild(&c, true);  // leaves the child's shadow alone
-  EXPECT_EQ(ops.merged.size(), 2u);
-  EXPECT_EQ(p.Detach(&c), 42);
+  EXPECT_TRUE(c.ShadowObject()->IsChild());
+  EXPECT_EQ(p.ShadowObject()->FirstChild(), c.ShadowObject());
+  EXPECT_EQ(c.ShadowObject()->Caster().ParentShadow(), p.ShadowObject());
+  EXPECT_EQ(scene.shadows.Count(), 1u);
+  EXPECT_EQ(p.Detach(&c), 0);
+  EXPECT_FALSE(c.ShadowObject()->IsChild());
+  EXPECT_EQ(scene.shadows.Count(), 2u);
+  p.AttachChild(&c, true);
+  EXPECT_FALSE(c.ShadowObject()->IsChild());
+  EXPECT_EQ(p.Detach(&c), 0);
+  EXPECT_EQ(scene.shadows.Count(), 2u);
   EXPECT_EQ(lone.Detach(&p), -1);
-  lone.AttachChild(&p, false);  // no shadow of its own: nothing to merge
-  EXPECT_EQ(ops.merged.size(), 2u);
-  lone.SetShadowEnabled(false, 1, 0);
-  ASSERT_EQ(ops.enabled.size(), 1u);
-  EXPECT_EQ(ops.enabled[0], (std::pair<Shadow*, bool>{p.ShadowObject(), false}));
-  SetInstanceShadowOps(nullptr);
-  EXPECT_EQ(lone.AddShadowObject(&mesh, nullptr), -1);
+
+  // A shadow made under a parent that has one goes straight into it.
+  Instance child;
+  scene.AddTopLevel(&child);
+  p.AttachChild(&child, false);
+  child.AdoptMesh(BoxMesh({0, 0, 0}));
+  EXPECT_EQ(child.AddShadowObject(child.FirstMesh(), &p), 0);
+  EXPECT_TRUE(child.ShadowObject()->IsChild());
+  EXPECT_EQ(scene.shadows.Count(), 2u);
+
+  // Enabling follows the instance tree.
+  p.SetShadowEnabled(false, 1, 0);
+  EXPECT_EQ(p.ShadowObject()->Flags() & shadow_flags::kEnabled, 0u);
+  EXPECT_EQ(child.ShadowObject()->Flags() & shadow_flags::kEnabled, 0u);
+  EXPECT_NE(c.ShadowObject()->Flags() & shadow_flags::kEnabled, 0u);
+  p.SetShadowEnabled(true, 0, 0);
+  EXPECT_NE(p.ShadowObject()->Flags() & shadow_flags::kEnabled, 0u);
+
+  // Destroying an instance takes its shadow off the scene's list.
+  c.Destroy();
+  EXPECT_EQ(c.ShadowObject(), nullptr);
+  EXPECT_EQ(scene.shadows.Count(), 1u);
 }
 
 TEST(InstanceTest, LightsGatheredForLitMeshesOnly) {
