@@ -73,6 +73,7 @@ void CloseAllArchives(EngineState& s) {
 
 // Empties the tables and sets every default, as both Init and Shutdown need.
 void ResetTables(EngineState& s) {
+  EngineCore::ReleaseAllFonts();
   s.searchPaths.clear();
   CloseAllArchives(s);
   FlushListings(s);
@@ -170,6 +171,7 @@ int EngineCore::Init(void* /*window*/, int /*valueA*/, int /*valueB*/, uint32_t 
 }
 
 int EngineCore::Shutdown() {
+  ReleaseAllFonts();  // their buffers go before the device
   ShutdownDisplay();
   ResetTables(State());
   return 0;

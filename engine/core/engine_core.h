@@ -176,6 +176,42 @@ class EngineCore {
   static int ReleaseOverlayImage(struct OverlayImage* image);
   static struct OverlayImage* FindOverlayImage(const char* name);
 
+  // ---------------------------------------------------------------- fonts and 2D polygons
+  // (engine_core_fonts.cpp) Fonts are kept by key: the upper-cased name without its
+  // extension, so "arial.ttf" and "ARIAL" name the same font. The forwards do nothing for
+  // a name that is not loaded (-1).
+  static constexpr uint32_t kFontNewInstance = 0x1000;  // LoadFontEx: load again even when loaded
+  // The font of that key with one more reference, or a new one (TrueType for ".TTF" names,
+  // else a bitmap-font picture). 0, or -1 with *out null.
+  static int LoadFontEx(const char* name, int size, int weight, uint32_t colour, uint32_t background,
+                        uint32_t flags, class Font** out);
+  // LoadFontEx at 24 points, weight 400, colour 0xFFFFFF on 0.
+  static int LoadFont(class Font** out, const char* name, uint32_t flags);
+  // Drops one reference; the last one unlinks and frees the font. 0, or -1 when not loaded.
+  static int ReleaseFont(const char* name);
+  static class Font* FindFont(const char* name);
+  static int FontCount();
+  // Frees every loaded font whatever its references (Init and Shutdown).
+  static void ReleaseAllFonts();
+  // Font::RecreateBuffer: the vertex buffer made anew.
+  static int RebuildFont(const char* name);
+  // Colour, blend words and the secondary colour with its level.
+  static int SetFontStyle(const char* name, uint32_t colour, uint32_t blendA, uint32_t blendB,
+                          uint32_t secondary, int level);
+  // The font's x and y scale.
+  static int SetFontOption(const char* name, float x, float y);
+  static int DrawFontText(const char* name, const char* text, int x, int y, class View* target, uint32_t flags);
+  // One value kept for the 2D layer.
+  static void Forward2D(uint32_t value);
+  static uint32_t Value2D();
+  // A polygon in `format` (0 leaves format 2 without a buffer until it is drawn) with the
+  // image and blend words, registered with the engine's graphics device; 0 (a buffer that
+  // cannot be made now is made when the polygon is first drawn).
+  static int CreateOverlayPoly(class OverlayPoly** out, int format, struct OverlayImage* image, uint32_t blendA,
+                               uint32_t blendB);
+  // Unregisters and frees the polygon (null is allowed). 0.
+  static int DestroyOverlayPoly(class OverlayPoly* poly);
+
   // ---------------------------------------------------------------- scenes
   static void LinkScene(Scene* scene);    // appended at the end
   static void UnlinkScene(Scene* scene);  // the head moves on when the head is unlinked

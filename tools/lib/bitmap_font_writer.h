@@ -1,0 +1,29 @@
+// Bitmap-font pictures for the demo installation and the tests: glyph cells in rows from
+// character 32 on, separated by lines of the cell-end colour, each glyph followed on its
+// first row by a glyph-end pixel, and the three marker colours on the second row from the
+// bottom. The glyphs come from a small 5 x 7 pixel font of our own (digits, the punctuation
+// of numbers and a few letters); other cells are blank glyphs.
+#pragma once
+
+#include <cstdint>
+
+#include "tools/lib/image_writer.h"
+
+struct BitmapFontLayoutSpec {
+  int cellWidth = 8;   // including the separator column
+  int cellHeight = 10; // including the separator row
+  int columns = 16;
+  int rows = 8;
+  uint32_t glyphColour = 0xFFFFFFFF;
+  uint32_t background = 0xFF000000;
+  uint32_t cellEnd = 0xFF0000FF;   // blue
+  uint32_t glyphEnd = 0xFFFF0000;  // red
+  bool writeMarkers = true;        // tests: leave the marker row out
+  bool writeSeparators = true;     // tests: leave the cell lines out
+};
+
+// The advance a glyph of the pixel font gets in the picture (its run to the glyph-end
+// pixel): 6 for the drawn glyphs, 4 for the space and blank cells.
+int BitmapFontAdvance(char c);
+
+ArgbPicture PaintBitmapFont(const BitmapFontLayoutSpec& spec = {});
