@@ -1,0 +1,64 @@
+// The frame-rate read-out: two lines, "Ins: %3.2f" (the last frame's rate) and "Ovr: %d"
+// (the rate over the session so far), both capped at 999, drawn in the bitmap font
+// FTFRAMERATE.BMP from FONT.MAS. VidMan owns the only one: it toggles it with its control,
+// places it, counts frames into it and draws it once a frame.
+#pragma once
+
+#include <cstddef>
+
+class View;
+class Font;
+
+class FrameRateDisplay {
+ public:
+  static constexpr int kOff = 0;
+  static constexpr int kShown = 2;
+  static constexpr double kCap = 999.0;
+  static constexpr const char* kFontFile = "FTFRAMERATE.BMP";
+  static constexpr const char* kFontArchive = "FONT.MAS";
+  static constexpr int kBottomMargin = 48;  // pixels above the bottom of the screen
+  static constexpr int kLeftMargin = 8;
+
+  // Counts from zero again (a new session).
+  void Reset();
+  void Toggle() { mode_ = mode_ == kShown ? kOff : kShown; }
+  void SetMode(int mode) { mode_ = mode; }
+  int Mode() const { return mode_; }
+  void SetPosition(int x, int y) {
+    x_ = x;
+    y_ = y;
+  }
+  // Places the read-out 48 pixels above the bottom of a screen this high.
+  void PlaceForScreen(int screenHeight) { SetPosition(kLeftMargin, screenHeight - kBottomMargin); }
+  int X() const { return x_; }
+  int Y() const { return y_; }
+
+  // One frame of `seconds` (0 or less counts the frame without a rate of its own).
+  void CountFrame(double seconds);
+  double InstantRate() const { return instant_; }
+  double OverallRate() const;
+  // The two lines as drawn.
+  const char* Line(int n) const { return n == 0 ? instant_text_ : overall_text_; }
+
+  // Draws both lines while shown (loading the font on first use). 0, or -1 when the font
+  // cannot be loaded or drawn.
+  int Draw(View* target);
+  // Lets go of the font (VidMan::Exit).
+  void Release();
+
+ private:
+  void Format();
+  Font* LoadFont();
+
+  int mode_ = kOff;
+  int x_ = kLeftMargin;
+  int y_ = 0;
+  double instant_ = 0.0;
+  double seconds_ = 0.0;
+  long frames_ = 0;
+  bool holdsFont_ = false;  // the reference this read-out took
+  char instant_text_[32] = {};
+  char overall_text_[32] = {};
+};
+
+FrameRateDisplay& GetFrameRateDisplay();
