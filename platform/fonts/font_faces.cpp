@@ -42,9 +42,24 @@ std::mutex& QueryMutex() {
   return m;
 }
 
+// The configuration is loaded on first use and let go, with fontconfig's own caches, when
+// the program ends.
+class ConfigHolder {
+ public:
+  ConfigHolder() : config_(FcInitLoadConfigAndFonts()) {}
+  ~ConfigHolder() {
+    if (config_ != nullptr) FcConfigDestroy(config_);
+    FcFini();
+  }
+  FcConfig* Get() const { return config_; }
+
+ private:
+  FcConfig* config_;
+};
+
 FcConfig* Config() {
-  static FcConfig* config = FcInitLoadConfigAndFonts();
-  return config;
+  static ConfigHolder holder;
+  return holder.Get();
 }
 
 }  // namespace

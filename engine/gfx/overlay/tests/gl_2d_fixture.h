@@ -14,6 +14,7 @@
 #include "engine/gfx/overlay/tests/golden_frame.h"
 #include "engine/gfx/texture/texture_device.h"
 #include "engine/gfx/view/view.h"
+#include "platform/gpu/gl/tests/gl_test_support.h"
 #include "platform/gpu/gpu.h"
 
 struct Gl2DFixture {
@@ -27,6 +28,8 @@ struct Gl2DFixture {
     EngineCore::Init(nullptr, 0, 0, initFlags);
     device.SetSystemFactory([] { return gpu::CreateGlSystem(); });
     if (device.Init() != 0 || adapters.Build(device, 0) < 1) return;
+    // The GL driver stays loaded, so that the leak checker can name what it leaves.
+    gltest::PinLoadedLibraries();
     ok = device.CreateDevice(adapters.GetAdapter(0), nullptr, w, h, 7, request_flags::kWindowed, 0) == 0;
     if (!ok) return;
     TextureDevice::Global().Attach(&device);
