@@ -65,3 +65,11 @@ int ParticleSystemList::CreateDeviceBuffers() {
 void ParticleSystemList::ReleaseDeviceBuffers() {
   for (ParticleSystem* s = first_; s != nullptr; s = s->next) s->ReleaseDeviceBuffers();
 }
+
+int ParticleSystemList::Draw(const View* view) {
+  int result = 0;
+  for (ParticleSystem* s = first_; s != nullptr; s = s->next) {
+    if (s->Draw(view) != 0) result = -1;
+  }
+  return result;
+}

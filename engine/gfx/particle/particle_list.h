@@ -22,6 +22,8 @@ class ParticleSystemList {
   // Device buffers of every system: 0, or -1 when one could not be made.
   int CreateDeviceBuffers();
   void ReleaseDeviceBuffers();
+  // Draws every system for a view, in list order: 0, or -1 when a draw failed.
+  int Draw(const View* view);
 
   int Count() const { return count_; }
   ParticleSystem* First() const { return first_; }

@@ -489,3 +489,22 @@ int ParticleSystem::PrepareDraw(const View* view) {
   for (const ParticleSection& s : sections_) drawable += s.drawnIndices > 0 ? 1 : 0;
   return drawable;
 }
+
+int ParticleSystem::Draw(const View* view) {
+  if (PrepareDraw(view) == 0) return 0;
+  std::vector<ParticlePart> parts;
+  parts.reserve(sections_.size());
+  for (ParticleSection& s : sections_) {
+    if (s.drawnIndices == 0) continue;
+    ParticlePart part;
+    part.vertices = &s.vertexBuffer;
+    part.indices = &s.indexBuffer;
+    part.vertexCount = s.drawnVertices;
+    part.indexCount = s.drawnIndices;
+    part.flags = s.flags & particle_section_flags::kDepthBias;
+    part.depthBias = s.zBias;
+    part.material = s.material;
+    parts.push_back(part);
+  }
+  return device_.DrawParticles({parts.data(), static_cast<uint32_t>(parts.size())});
+}

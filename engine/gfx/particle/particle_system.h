@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "engine/gfx/device/buffer_records.h"
+#include "engine/gfx/device/direct_draw.h"
 #include "engine/math/math_types.h"
 #include "engine/math/transform.h"
 
 class GraphicsDevice;
 class View;
-struct ParticleMaterial;  // the device's particle material (engine/gfx/device)
 
 // System flags (descriptor flags use the same values for the bits they share).
 namespace particle_flags {
@@ -202,7 +202,10 @@ class ParticleSystem {
   void SetVertexColor(int i, int j, uint32_t colour);
   void SetVertexUV(int i, int j, float u, float v);
 
-  // Fills what a draw draws (the free-mode transform, the vertex-buffer counts) and leaves
+  // Fills the buffers for a view and draws every section through the device, one call
+  // each: 0, or -1 when a draw failed.
+  int Draw(const View* view);
+  // Fills what Draw draws (the free-mode transform, the vertex-buffer counts) and leaves
   // the buffers unlocked: the number of sections with something to draw.
   int PrepareDraw(const View* view);
 

@@ -20,7 +20,7 @@ struct FakeParticleScene : ParticleSceneHooks {
   std::vector<std::string> loaded;  // template files asked for
   int materialsMade = 0, materialsReleased = 0, rebuilds = 0;
   ParticleDescriptor lastMaterial;  // the descriptor the last material was made from
-  char tokens[16] = {};             // addresses standing in for materials
+  ParticleMaterial materials[16];   // handed out in turn
 
   int LoadTemplate(const char* file, ParticleTemplate* out) override {
     loaded.emplace_back(file);
@@ -42,7 +42,7 @@ struct FakeParticleScene : ParticleSceneHooks {
     ++rebuilds;
     return rebuildResult;
   }
-  const ParticleMaterial* Token(int n) { return reinterpret_cast<const ParticleMaterial*>(&tokens[n]); }
+  const ParticleMaterial* Token(int n) { return &materials[n]; }
 };
 
 struct ParticleFixture {

@@ -547,3 +547,40 @@ TEST(ParticleSystemList, CreateAndDestroy) {
   EXPECT_EQ(list.First(), nullptr);
   EXPECT_EQ(f.scene.materialsReleased, f.scene.materialsMade);
 }
+
+TEST(ParticleSystem, DrawsOneCallPerSectionWithTheLiveParticles) {
+  ParticleFixture f;
+  using Texts = std::vector<std::string>;
+  auto draws = [&f] { return f.gfx.Log().TextsOf(gpu::Op::kDrawIndexedPrimitive); };
+  f.gfx.device.BeginScene(1);
+
+  // Vertex-buffer mode: the live slots, with the sections' bias.
+  auto quads = f.Make(ParticleFixture::Descriptor(kQuad | kOneSided | kVertexBufferMode, 10));
+  ASSERT_TRUE(quads);
+  f.gfx.Log().Clear();
+  EXPECT_EQ(quads->Draw(nullptr), 0);
+  EXPECT_TRUE(draws().empty()) << "nothing live, nothing drawn";
+  for (int i : {0, 5, 7}) quads->Activate(i);
+  quads->SetZBias(3);
+  EXPECT_EQ(quads->Draw(nullptr), 0);
+  EXPECT_EQ(draws(), (Texts{"DrawIndexedPrimitive(4, 0, 12, 0, 6)"}));
+  EXPECT_EQ(f.gfx.Rec()->LockDepth(quads->Section(0).vertexBuffer.buffer), 0u) << "unlocked for the draw";
+  const Texts states = f.gfx.Log().TextsOf(gpu::Op::kSetRenderState);
+  EXPECT_NE(std::find(states.begin(), states.end(), "SetRenderState(DepthBias, 3)"), states.end());
+
+  // Free mode with two template sections: one call each, with its own material.
+  ParticleTemplateSection a = Triangle(), b = Triangle();
+  b.indices = {0, 1, 2, 2, 1, 0};
+  a.material = f.scene.Token(3);
+  b.material = f.scene.Token(4);
+  f.scene.shape.sections = {a, b};
+  auto sparks = f.Make(ParticleFixture::Descriptor(kTemplate, 5));
+  ASSERT_TRUE(sparks);
+  sparks->Activate(4);
+  sparks->Activate(2);
+  f.gfx.Log().Clear();
+  ParticleSystemList list;  // an empty list draws nothing
+  EXPECT_EQ(list.Draw(nullptr), 0);
+  EXPECT_EQ(sparks->Draw(nullptr), 0);
+  EXPECT_EQ(draws(), (Texts{"DrawIndexedPrimitive(4, 0, 6, 0, 2)", "DrawIndexedPrimitive(4, 0, 6, 0, 4)"}));
+}
