@@ -114,6 +114,7 @@ void Instance::Destroy() {
     m = next;
   }
   lights_.count = 0;
+  ReleaseProbes();
 }
 
 void Instance::SetName(const char* name) {

@@ -22,6 +22,7 @@ class MaterialLibrary;
 class Mesh;
 class View;
 struct InstanceProbeTable;
+struct ProbeHitRecord;
 
 namespace instance_flags {
 inline constexpr uint32_t kLocalMatrixGiven = 0x1;  // angles not applied; world = local
@@ -232,7 +233,26 @@ class Instance {
   // (mesh flag 0x80000) to the scene's animated list, each once.
   void CollectAnimated();
 
-  // Collision probes (the probe code owns the table).
+  // ---------------------------------------------------------------- collision probes
+  // Bodies in engine/gfx/probe/instance_probes.cpp; the probe code owns the table.
+  static constexpr uint32_t kTestTriangles = 0x1;  // TestProbes flag: test the triangles
+  // Replaces the probes by n probes of 8 floats each (end A from 0-2, end B from 3-5),
+  // measuring their radius from the first mesh's bounding centre: 0.
+  int SetProbes(const float* points, int n);
+  // Both ends of probe n, marked changed; ignored outside the table: 0.
+  int SetProbe(int n, const Vec3f& a, const Vec3f& b);
+  // 1 and the record when probe n hit, else 0.
+  int GetProbeHit(int n, ProbeHitRecord* out) const;
+  // Clears probe n's hit (InstanceProbeTable::kAllProbes: every probe's).
+  void ClearProbeHits(int n);
+  void ReleaseProbes();
+  // The first mesh's COLLTARGET flag.
+  void SetCollisionTarget(int on);
+  int IsCollisionTarget() const;
+  // Tests every probe against the target's triangles (see instance_probes.cpp): 1 when
+  // every probe was settled already, else 0; the hits are in the records and the
+  // engine's probe-hit count.
+  int TestProbes(Instance* target, uint32_t flags);
   InstanceProbeTable* probes = nullptr;
 
  private:
