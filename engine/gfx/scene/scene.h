@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/particle/particle_list.h"
 #include "engine/gfx/scene/scene_group.h"
 #include "engine/math/math_types.h"
 
@@ -153,6 +154,16 @@ class Scene {
   int ReflectorCount() const { return reflectorCount_; }
   void CountReceiver() { ++receiverCount_; }
   void CountReflector() { ++reflectorCount_; }
+
+  // ---------------------------------------------------------------- particle systems
+  // Bodies in engine/gfx/particle/scene_particles.cpp. A system is built on the engine's
+  // device with the scene's hooks (which must outlive the systems): 0 and the system, or
+  // -1 with `out` null (always without hooks).
+  int CreateParticleSystem(ParticleSystem** out, const ParticleDescriptor& descriptor);
+  // Destroys a system of this scene; other pointers are ignored.
+  void DestroyParticleSystem(ParticleSystem* system);
+  ParticleSceneHooks* particleHooks = nullptr;
+  ParticleSystemList particleSystems;
 
   // ---------------------------------------------------------------- opened resources
   static void SetFontLoader(SceneFontLoader* loader);

@@ -7,6 +7,7 @@
 
 #include "engine/gfx/particle/particle_shapes.h"
 #include "engine/gfx/particle/tests/particle_fixture.h"
+#include "engine/gfx/scene/scene.h"
 #include "engine/gfx/view/view.h"
 
 using namespace particle_flags;
@@ -583,4 +584,29 @@ TEST(ParticleSystem, DrawsOneCallPerSectionWithTheLiveParticles) {
   EXPECT_EQ(list.Draw(nullptr), 0);
   EXPECT_EQ(sparks->Draw(nullptr), 0);
   EXPECT_EQ(draws(), (Texts{"DrawIndexedPrimitive(4, 0, 6, 0, 2)", "DrawIndexedPrimitive(4, 0, 6, 0, 4)"}));
+}
+
+TEST(ParticleSystemList, SceneSystemsLiveOnTheEnginesDevice) {
+  FakeParticleScene hooks;
+  ASSERT_EQ(EngineCore::Init(nullptr, 0, 0, 0), 0);
+  ASSERT_EQ(EngineCore::BuildAdapterList(0), 1);
+  ASSERT_EQ(EngineCore::SelectDisplayMode(0, 640, 480, 6, 60, 1, 0), 0);
+  {
+    Scene scene;
+    ParticleSystem* s = nullptr;
+    EXPECT_EQ(scene.CreateParticleSystem(&s, ParticleFixture::Descriptor(kQuad, 4)), -1);  // no hooks
+    scene.particleHooks = &hooks;
+    ASSERT_EQ(scene.CreateParticleSystem(&s, ParticleFixture::Descriptor(kQuad, 4)), 0);
+    EXPECT_EQ(&s->Device(), &GraphicsDevice::Global());
+    EXPECT_EQ(scene.particleSystems.Count(), 1);
+    ParticleSystem* kept = nullptr;
+    ASSERT_EQ(scene.CreateParticleSystem(&kept, ParticleFixture::Descriptor(kBox, 4)), 0);
+    scene.DestroyParticleSystem(s);
+    EXPECT_EQ(scene.particleSystems.First(), kept);
+    EXPECT_EQ(hooks.materialsReleased, 1);
+  }
+  // The scene's remaining system went with it.
+  EXPECT_EQ(hooks.materialsReleased, 2);
+  EngineCore::ReleaseDevice();
+  EXPECT_EQ(EngineCore::Shutdown(), 0);
 }
