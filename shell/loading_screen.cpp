@@ -5,7 +5,11 @@
 
 #include "engine/archive/mas_archive.h"
 #include "engine/core/engine_core.h"
+#include "engine/gfx/device/direct_draw.h"
 #include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/texture/overlay_image.h"
+#include "engine/gfx/texture/texture.h"
+#include "engine/gfx/texture/texture_device.h"
 #include "engine/util/safe_snprintf.h"
 #include "shell/trace_log.h"
 
@@ -117,13 +121,45 @@ void LoadingScreen::FreePictures() {
 
 // --- The device blitter ----------------------------------------------------------------
 
-LoadingBlitter::Picture DeviceLoadingBlitter::Load(const char* /*name*/) {
-  // Pictures reach the device through the engine's texture loading, which is not part of
-  // the engine yet: until then the loading screen shows its frames black.
-  return Picture{};
+namespace {
+
+// A screen vertex: position in pixels (z, rhw), colour, one coordinate pair.
+struct ScreenVertex {
+  float x, y, z, rhw;
+  uint32_t color;
+  float u, v;
+};
+static_assert(sizeof(ScreenVertex) == 28);
+
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;  // the texel as it is
+
+}  // namespace
+
+LoadingBlitter::Picture DeviceLoadingBlitter::Load(const char* name) {
+  if (!TextureDevice::Global().Ready()) return Picture{};
+  // Pictures with an alpha channel keep it (the animation frames); the others take the
+  // display's format. Loading pictures are never reduced by the texture detail.
+  int width = 0, height = 0, depth = 0, format = 0;
+  if (EngineCore::GetImageInfo(name, &width, &height, &depth, &format) != 0) return Picture{};
+  const bool alpha = format == Texture::kFormatArgb;
+  OverlayImage* image = nullptr;
+  const uint32_t loadFlags = Texture::kSystemTexture | (alpha ? Texture::kNoColorKey : 0);
+  if (EngineCore::LoadOverlayImage(&image, name, 0, 0, 0, 0, loadFlags, OverlayImage::kKeepFullSize) != 0) {
+    TRACE(1, "Loading screen: %s", EngineCore::LastErrorText());
+    return Picture{};
+  }
+  pictures_.push_back(Slot{image, alpha});
+  return Picture{static_cast<int>(pictures_.size()), image->bitmap.Width(), image->bitmap.Height()};
 }
 
-void DeviceLoadingBlitter::Free(int /*id*/) {}
+void DeviceLoadingBlitter::Free(int id) {
+  if (id < 1 || id > static_cast<int>(pictures_.size())) return;
+  Slot& slot = pictures_[size_t(id - 1)];
+  if (slot.image != nullptr) EngineCore::ReleaseOverlayImage(slot.image);
+  slot = Slot{};
+  // Ids are indices: the list empties once every picture is freed.
+  while (!pictures_.empty() && pictures_.back().image == nullptr) pictures_.pop_back();
+}
 
 void DeviceLoadingBlitter::GetScreenSize(int* width, int* height) {
   const gpu::PresentParams& params = GraphicsDevice::Global().PresentParams();
@@ -133,14 +169,75 @@ void DeviceLoadingBlitter::GetScreenSize(int* width, int* height) {
 
 bool DeviceLoadingBlitter::BeginFrame() {
   GraphicsDevice& device = GraphicsDevice::Global();
-  if (device.Device() == nullptr) return false;
+  gpu::Device* gpuDevice = device.Device();
+  if (gpuDevice == nullptr) return false;
   device.BeginScene(0);
+  // The whole screen, whatever view drew last.
+  const gpu::PresentParams& params = device.PresentParams();
+  gpu::Viewport whole;
+  whole.width = params.width;
+  whole.height = params.height;
+  gpuDevice->SetViewport(whole);
   ViewClearInfo black;
   black.clearColor = true;
   device.ClearView(black, false);
+  quads_ = new VertexBufferRecord;
+  quads_->format = GraphicsDevice::kScreenVertexFormat;
+  quads_->stride = sizeof(ScreenVertex);
+  quads_->count = kQuadsPerFrame * 4;
+  quads_->flags = buffer_flags::kDynamic | buffer_flags::kWriteOnly;
+  if (device.CreateVertexBuffer(quads_) != 0) {
+    delete quads_;
+    quads_ = nullptr;
+  }
+  quadsUsed_ = 0;
   return true;
 }
 
-void DeviceLoadingBlitter::Draw(int /*id*/, int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
+void DeviceLoadingBlitter::Draw(int id, int x, int y, int width, int height) {
+  if (quads_ == nullptr || quadsUsed_ >= kQuadsPerFrame) return;
+  if (id < 1 || id > static_cast<int>(pictures_.size()) || pictures_[size_t(id - 1)].image == nullptr) return;
+  const Slot& slot = pictures_[size_t(id - 1)];
+  GraphicsDevice& device = GraphicsDevice::Global();
+  const uint32_t first = static_cast<uint32_t>(quadsUsed_) * 4;
+  auto* v = static_cast<ScreenVertex*>(device.LockVertexBuffer(quads_, buffer_flags::kDiscardHint, first, 4));
+  if (v == nullptr) return;
+  const float left = float(x), top = float(y), right = float(x + width), bottom = float(y + height);
+  const ScreenVertex topLeft{left, top, 0.0f, 1.0f, kOpaqueWhite, 0.0f, 0.0f};
+  const ScreenVertex topRight{right, top, 0.0f, 1.0f, kOpaqueWhite, 1.0f, 0.0f};
+  const ScreenVertex bottomRight{right, bottom, 0.0f, 1.0f, kOpaqueWhite, 1.0f, 1.0f};
+  const ScreenVertex bottomLeft{left, bottom, 0.0f, 1.0f, kOpaqueWhite, 0.0f, 1.0f};
+  // A fan around the rectangle that the views' cull mode keeps: counter-clockwise on the
+  // screen while clockwise triangles are culled, clockwise otherwise.
+  v[0] = topLeft;
+  v[2] = bottomRight;
+  if (device.CullMode() == gpu::kCullClockwise) {
+    v[1] = bottomLeft;
+    v[3] = topRight;
+  } else {
+    v[1] = topRight;
+    v[3] = bottomLeft;
+  }
+  device.UnlockVertexBuffer(quads_);
+  Draw2DCall call;
+  call.buffer = quads_;
+  call.texture = &slot.image->bitmap;
+  call.options = slot.alpha ? draw_options::kAlpha : 0;
+  call.firstVertex = first;
+  call.fanVertices = 4;
+  // Clamped: a picture's edge must not pick up texels of the opposite edge.
+  device.Stage(0).SetAddressU(1);
+  device.Stage(0).SetAddressV(1);
+  device.Draw2DBuffer(call);
+  ++quadsUsed_;
+}
 
-void DeviceLoadingBlitter::EndFrame() { GraphicsDevice::Global().EndScene(1); }
+void DeviceLoadingBlitter::EndFrame() {
+  GraphicsDevice& device = GraphicsDevice::Global();
+  if (quads_ != nullptr) {
+    device.ReleaseVertexBuffer(quads_);
+    delete quads_;
+    quads_ = nullptr;
+  }
+  device.EndScene(1);
+}

@@ -39,15 +39,30 @@ class LoadingBlitter {
 };
 
 // The blitter over the engine's graphics device, used until the front end's blit buffers
-// exist. Without a device it draws nothing.
+// exist: pictures are the engine's overlay images, drawn as screen-space quads through the
+// device's 2D buffer drawing. Without a device it draws nothing.
 class DeviceLoadingBlitter : public LoadingBlitter {
  public:
+  // Quads one frame can draw (the background and an animation frame, with room to spare).
+  static constexpr int kQuadsPerFrame = 4;
+
   Picture Load(const char* name) override;
   void Free(int id) override;
   void GetScreenSize(int* width, int* height) override;
   bool BeginFrame() override;
   void Draw(int id, int x, int y, int width, int height) override;
   void EndFrame() override;
+
+ private:
+  struct Slot {
+    struct OverlayImage* image = nullptr;
+    bool alpha = false;
+  };
+  std::vector<Slot> pictures_;  // id n is pictures_[n - 1]
+  // The frame's quads: made at BeginFrame and released at EndFrame, so that no device
+  // resource of the loading screen outlives its frame.
+  struct VertexBufferRecord* quads_ = nullptr;
+  int quadsUsed_ = 0;
 };
 
 // What the painter calls around its frames.

@@ -330,7 +330,9 @@ int VidMan::Init() {
   EngineCore::SetTextureReduction(std::clamp(3 - video.textureDetail, 0, 3));
   EngineCore::SetOverlayFormatSwitch(video.overlayFormatSwitch);
   EngineCore::SetStageSwitch(video.stageSwitch);
-  ApplyLoadVisGroupBits(LoadVisGroupBits(video.shadowDetail));
+  const VisGroupBits load = LoadVisGroupBits(video.shadowDetail);
+  EngineCore::SetLoadVisGroupMask(load.set, 1);
+  EngineCore::SetLoadVisGroupMask(load.clear, 0);
 
   // The scene's own folder and the season's vehicles folder are searched while it loads.
   WithoutTrailingSeparator(video.scenePath, sceneFolder_, sizeof(sceneFolder_));
@@ -403,7 +405,9 @@ void VidMan::Restart() {
   VidManContext& context = Context();
   context.SetGamePaused(false);
   const int session = context.GetSessionType();
-  ApplyDrawVisGroupBits(DrawVisGroupBits(session));
+  const VisGroupBits draw = DrawVisGroupBits(session);
+  EngineCore::SetVisGroupMask(draw.set, 1);
+  EngineCore::SetVisGroupMask(draw.clear, 0);
   // A race the front end holds paused starts paused, except where nobody can unpause it
   // (replays, auto-launched sessions) or others race on.
   if (session == kSessionRace && context.IsOptionsPaused() && !context.IsReplayPlayback() &&
@@ -477,16 +481,6 @@ void VidMan::AdvanceClock() {
 }
 
 double VidMan::GetPreciseTime() const { return gameTime_ + (frameTimer_.Elapsed() - elapsedTime_); }
-
-void VidMan::ApplyLoadVisGroupBits(const VisGroupBits& bits) {
-  // The engine's load-time mask is set here once scene loading is part of the engine.
-  loadVisBits_ = bits;
-}
-
-void VidMan::ApplyDrawVisGroupBits(const VisGroupBits& bits) {
-  // The engine's draw-time mask is set here once scene loading is part of the engine.
-  drawVisBits_ = bits;
-}
 
 void VidMan::StartControlCountdown(double seconds) {
   countdown_ = seconds;

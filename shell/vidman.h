@@ -173,9 +173,6 @@ class VidMan : private LoadingScreenHost {
   int GetFrameRateMode() const { return frameRateMode_; }
   int GetFrameRateY() const { return frameRateY_; }
   bool SessionFlagsDone() const { return sessionFlagsDone_; }
-  // The visibility-group bits last handed to the engine's load-time and draw-time masks.
-  const VisGroupBits& GetLoadVisGroupBits() const { return loadVisBits_; }
-  const VisGroupBits& GetDrawVisGroupBits() const { return drawVisBits_; }
 
   // The tick source of the frame clock and the loading screen's pacing (tests).
   void SetClock(const TickClock& clock);
@@ -189,8 +186,6 @@ class VidMan : private LoadingScreenHost {
   int ChooseDisplay();
   int ChooseDedicatedMode();
   void ApplyFirstFrameSettings();
-  void ApplyLoadVisGroupBits(const VisGroupBits& bits);
-  void ApplyDrawVisGroupBits(const VisGroupBits& bits);
   void UpdateCountdown();
   void SaveScreenshots();
   void ReleaseSession();
@@ -213,8 +208,6 @@ class VidMan : private LoadingScreenHost {
   bool deviceLost_ = false;
   uint32_t deviceFlags_ = 0;
   Scene* trackScene_ = nullptr;
-  VisGroupBits loadVisBits_;
-  VisGroupBits drawVisBits_;
   bool sessionSearchPaths_ = false;
   char sceneFolder_[260] = {};
   char seasonVehiclesFolder_[520] = {};

@@ -246,12 +246,12 @@ TEST_F(VidManFrameTest, VisibilityGroupBitsByShadowDetailAndSession) {
       vid().Post();
       ASSERT_EQ(vid().Init(), 0);
       vid().StopLoadingScreen();
-      EXPECT_EQ(vid().GetLoadVisGroupBits(), expected);
+      EXPECT_EQ(EngineCore::LoadVisGroupMask() & 0x1F, c.set);
     } else {
       EXPECT_EQ(DrawVisGroupBits(c.value), expected);
       ctx_.session = c.value;
       vid().Restart();
-      EXPECT_EQ(vid().GetDrawVisGroupBits(), expected);
+      EXPECT_EQ(EngineCore::VisGroupMask() & 0x1C0, c.set);
     }
   }
 }

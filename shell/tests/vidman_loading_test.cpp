@@ -3,6 +3,7 @@
 // a loading session (the last frame, Init's failure, Post, Exit).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,46 @@ TEST_F(VidManLoadingTest, PostAndExitEndTheLoadingBeforeTheDeviceGoes) {
     PumpLater();
     EXPECT_EQ(blitter_.frames, frames);
   }
+}
+
+// --- On OpenGL: the pictures reach the screen ---------------------------------------------
+
+class VidManGlLoadingTest : public VidManTest {
+ protected:
+  void SetUp() override {
+    VidManTest::SetUp();
+    GraphicsDevice::Global().SetSystemFactory([]() { return gpu::CreateGlSystem(); });
+    vid().SetBlitter(nullptr);  // the device's own blitter
+    GetConfig().SetVideoMode(1);  // 800 x 600
+  }
+};
+
+TEST_F(VidManGlLoadingTest, TheBackgroundAndTheTurningWheelAreDrawn) {
+  if (vid().Enter() != 0) GTEST_SKIP() << "no OpenGL here: " << EngineCore::LastErrorText();
+  ASSERT_EQ(vid().GetWidth(), 800);
+  EngineCore::AddSearchPath(VORTREK_DEMO_DIR);
+  ASSERT_EQ(vid().Init(), 0);
+  ASSERT_EQ(vid().GetLoadingScreen().FrameCount(), 8);
+  ASSERT_TRUE(vid().GetLoadingScreen().HasBackground());
+  std::vector<uint32_t> pixels;
+  uint32_t width = 0, height = 0;
+  ASSERT_EQ(gpu::ReadGlBackBuffer(GraphicsDevice::Global().Device(), &pixels, &width, &height), gpu::kOk);
+  ASSERT_EQ(width, 800u);
+  auto at = [&](int x, int y) { return pixels[size_t(y) * width + size_t(x)]; };
+  auto near = [](uint32_t p, int r, int g, int b) {
+    return std::abs(int(p >> 16 & 0xFF) - r) < 24 && std::abs(int(p >> 8 & 0xFF) - g) < 24 &&
+           std::abs(int(p & 0xFF) - b) < 24;
+  };
+  // The oval's picture: the sky at the top; the wheel's hub at the centre of the frame,
+  // which sits centred 40 pixels above the bottom; beside the wheel the picture shows.
+  EXPECT_TRUE(near(at(400, 4), 18, 36, 88)) << std::hex << at(400, 4);
+  EXPECT_TRUE(near(at(400, 528), 196, 196, 204)) << std::hex << at(400, 528);
+  EXPECT_FALSE(near(at(370, 498), 0, 0, 0)) << std::hex << at(370, 498);
+  // Restart's last frame frees the pictures while the device is there.
+  vid().StopLoadingTimer();
+  vid().DrawLoadingScreen(0, LoadingScreen::kFinalValue);
+  EXPECT_EQ(EngineCore::FindOverlayImage("Oval_Load.jpg"), nullptr);
+  EXPECT_EQ(EngineCore::FindOverlayImage("VMLoad0000.tga"), nullptr);
 }
 
 }  // namespace
