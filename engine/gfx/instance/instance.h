@@ -129,6 +129,8 @@ class Instance {
   // other values leave a bit alone. With `recursive` the children (and with `siblings`
   // the next siblings) get the same first.
   void SetVisible(int draw, int update, int recursive, int siblings);
+  // Sets, then clears, bits of this instance's own flag word (no mesh, no child).
+  void ChangeOwnFlags(uint32_t set, uint32_t clear) { flags_ = (flags_ | set) & ~clear; }
   void GetVisible(int* drawn, int* updated) const;
   void Show() { flags_ &= ~instance_flags::kHidden; }
   void Hide() { flags_ |= instance_flags::kHidden; }

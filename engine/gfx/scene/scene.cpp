@@ -7,16 +7,26 @@
 #include "engine/archive/mas_archive.h"
 #include "engine/core/engine_core.h"
 #include "engine/gfx/light/light.h"
+#include "engine/gfx/material/material_library.h"
 #include "engine/gfx/texture/texture.h"
 #include "engine/gfx/view/view.h"
 
-Scene::Scene() = default;
+Scene::Scene() {
+  // The scene-global library lives as long as the scene; every mesh merges into it.
+  MaterialLibrary* library = nullptr;
+  EngineCore::CreateMaterialLibrary(&library);
+  instanceLists_.library = library;
+}
 
 Scene::~Scene() {
   while (views_ != nullptr) DestroyView(views_);
+  // Instances first: their meshes point at the library's materials.
+  DestroyAllInstances();
   groupList_.clear();
   groups_.clear();
   lights_.clear();
+  EngineCore::DestroyMaterialLibrary(instanceLists_.library);
+  instanceLists_.library = nullptr;
   ReleaseFileResources();
 }
 
@@ -228,6 +238,7 @@ Group* Scene::FindGroup(const char* name) const {
 
 void Scene::DestroyGroup(Group* group) {
   if (group == nullptr) return;
+  for (Instance* i : group->TakeInstances()) FreeInstanceTree(i);
   std::erase(groupList_, group);
   if (currentGroup_ == group) currentGroup_ = nullptr;
   for (Group* g : groupList_) g->DropGroup(group);

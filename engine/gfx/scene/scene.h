@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/instance/instance.h"
 #include "engine/gfx/particle/particle_list.h"
 #include "engine/gfx/scene/scene_group.h"
 #include "engine/math/math_types.h"
 
+class Instance;
 class Light;
 class MasArchive;
+class MaterialLibrary;
 class SceneInstanceBuilder;
 class View;
 
@@ -85,6 +88,39 @@ class Scene {
   void SetLightingMode(int mode);
   void SetFlag8000() { flags |= scene_flags::kShadowsOff; }
   void ClearFlag8000() { flags &= ~scene_flags::kShadowsOff; }
+
+  // ---------------------------------------------------------------- instances
+  // (scene_instances.cpp) The scene's instance lists: the top-level chain, the animated
+  // list, the shadow list and the scene-global material library that meshes merge into.
+  // Every instance the scene owns hangs in the top-level chain or in a group.
+  InstanceSceneLists& InstanceLists() { return instanceLists_; }
+  const InstanceSceneLists& InstanceLists() const { return instanceLists_; }
+  MaterialLibrary* GetMaterialLibrary() const { return instanceLists_.library; }
+  // A new instance owned by the scene (not yet listed) with these flags and its mesh file
+  // loaded: 0, or -1 (nothing kept) when the mesh fails.
+  int CreateInstance(Instance** out, const char* name, const char* meshFile, uint32_t instanceFlags);
+  // Appends to the top-level list (flag 8) and counts the instance tree into the scene's
+  // statistics (each section's flags saved into its high half, one material reference).
+  void AddInstance(Instance* instance);
+  void RemoveInstance(Instance* instance);
+  // Destroys the instance with its children: unlinked from its list (top level, group or
+  // parent), its shadow released, taken out of the animated list, freed.
+  void DestroyInstance(Instance* instance);
+  // Instances of every group, then the top-level list (children not counted).
+  int GetInstanceCount() const;
+  Instance* GetInstance(int index) const;
+  // Below `start` when given (children, then siblings, then itself); else each group's
+  // instances in order, then the top-level list with their trees.
+  Instance* FindInstance(const char* name, Instance* start = nullptr) const;
+  // Counts of what AddInstance listed, for the loading statistics.
+  struct Statistics {
+    int instances = 0;
+    int meshes = 0;
+    int triangles = 0;
+    int movingVertices = 0;
+    int fixedVertices = 0;
+  };
+  const Statistics& GetStatistics() const { return statistics_; }
 
   // ---------------------------------------------------------------- views
   // A new view of that name, owned by the scene but not listed.
@@ -186,8 +222,13 @@ class Scene {
   static int KindSlot(uint32_t kind);
   void DestroyViewTree(View* view);
   void RebuildLightWork();
+  // Frees an instance and its children (no unlinking of `instance` itself).
+  void FreeInstanceTree(Instance* instance);
+  void DestroyAllInstances();
 
   SceneInstanceBuilder* instanceBuilder_ = nullptr;
+  InstanceSceneLists instanceLists_;
+  Statistics statistics_;
 
   View* views_ = nullptr;
   std::vector<std::unique_ptr<Group>> groups_;  // every group the scene made

@@ -69,6 +69,8 @@ class Group {
   const std::vector<Instance*>& Instances() const { return instances_; }
   const std::vector<Light*>& Lights() const { return lights_; }
   void AppendInstance(Instance* instance) { instances_.push_back(instance); }
+  // Takes an instance out of the list (the caller keeps it); false when not listed.
+  bool RemoveInstance(const Instance* instance) { return std::erase(instances_, instance) != 0; }
   void AppendLight(Light* light) { lights_.push_back(light); }
   // Hands the instances over to the caller (who destroys them) and empties the list.
   std::vector<Instance*> TakeInstances();
