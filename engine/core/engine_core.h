@@ -219,7 +219,18 @@ class EngineCore {
   static const std::vector<Scene*>& Scenes();
 
   // ---------------------------------------------------------------- scene loading
-  // (engine_core_scenes.cpp) Visibility-group masks: an INSTANCE block whose groups are
+  // (engine_core_scenes.cpp) Loads a scene file into a new scene listed in the engine's
+  // scene list, with `loadFlags` added to its flags (scene flag 4: no device resources).
+  // The progress callback (when set) sees code 16 once the meshes are counted, then code
+  // 0 with 0..20 % while the file is read, 20..100 % while the scene is built, and 100.
+  // 0, or -1 with *out null and nothing left behind (the error sink holds why).
+  static int LoadScene(Scene** out, const char* fileName, uint32_t loadFlags);
+  // Releases the scene's device resources, unlinks and frees it: 0, or -1 when releasing
+  // its device resources failed (the scene is freed all the same).
+  static int UnloadScene(Scene* scene);
+  // The loading-progress callback (null: none, and no counting pass is made).
+  static void SetSceneProgressCallback(void (*callback)(int code, float percent));
+  // Visibility-group masks: an INSTANCE block whose groups are
   // not all in the load-time mask is not loaded; the draw-time mask is tested when views
   // are drawn. Both start with every bit set; `on` non-zero sets the bits, 0 clears them.
   static void SetLoadVisGroupMask(uint32_t bits, int on);

@@ -1,11 +1,9 @@
-// Placeholder track scene and vehicle files, so the game finds one of each at start.
-// The demo track and car steps write the real files over them.
+// Placeholder vehicle file, so the game finds one at start. The demo car step writes the
+// real file over it; the track's scene file comes from the demo scene step.
 #include "tools/gen/gen_registry.h"
 
 static bool WriteLeastContent(GenContext& ctx) {
-  return GenWriteFile(ctx.Path("Tracks/Oval/Oval.scn"),
-                      "// Oval: placeholder scene file of the demo installation.\n") &&
-         GenWriteFile(ctx.Path("Vehicles/Stock/Stock.veh"),
+  return GenWriteFile(ctx.Path("Vehicles/Stock/Stock.veh"),
                       "// Stock: placeholder vehicle file of the demo installation.\n");
 }
 

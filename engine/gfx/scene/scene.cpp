@@ -7,7 +7,9 @@
 #include "engine/archive/mas_archive.h"
 #include "engine/core/engine_core.h"
 #include "engine/gfx/light/light.h"
+#include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/material/material_library.h"
+#include "engine/gfx/scene/scene_links.h"
 #include "engine/gfx/texture/texture.h"
 #include "engine/gfx/view/view.h"
 
@@ -16,15 +18,19 @@ Scene::Scene() {
   MaterialLibrary* library = nullptr;
   EngineCore::CreateMaterialLibrary(&library);
   instanceLists_.library = library;
+  instanceLists_.shadowScene = &ShadowSceneLink();
 }
 
 Scene::~Scene() {
+  GraphicsDevice& device = GraphicsDevice::Global();
+  if (deviceLink_ != nullptr && device.CurrentScene() == deviceLink_.get()) device.SetCurrentScene(nullptr);
   while (views_ != nullptr) DestroyView(views_);
   // Instances first: their meshes point at the library's materials.
   DestroyAllInstances();
   groupList_.clear();
   groups_.clear();
   lights_.clear();
+  ReleaseShadowTextures();
   EngineCore::DestroyMaterialLibrary(instanceLists_.library);
   instanceLists_.library = nullptr;
   ReleaseFileResources();

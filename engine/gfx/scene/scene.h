@@ -14,8 +14,12 @@
 #include "engine/gfx/scene/scene_group.h"
 #include "engine/math/math_types.h"
 
+class DeviceScene;
 class Instance;
 class Light;
+class SceneDeviceLink;
+class SceneShadowLink;
+class Texture;
 class MasArchive;
 class MaterialLibrary;
 class SceneInstanceBuilder;
@@ -122,6 +126,42 @@ class Scene {
   };
   const Statistics& GetStatistics() const { return statistics_; }
 
+  // ---------------------------------------------------------------- building (scene_device.cpp)
+  // After the file was read: the animated list, mesh preparation, and (unless the scene
+  // has flag 4) the library's textures, the device resources and the receiver and
+  // reflector tables. Each second top-level instance steps the loading progress. 0 or -1.
+  int Rebuild();
+  // Group resolution at load: each group's instances (taken out of the top-level list)
+  // and lights (taken out of the light lists), its links and adjacent groups, its bounds.
+  void ResolveGroups();
+  // Instances with a SHADOWRECEIVER (REFLECTOR) mesh: non-storage groups' instances, then
+  // the top-level list.
+  void BuildReceiverTable();
+  void BuildReflectorTable();
+  const std::vector<Instance*>& ReceiverTable() const { return receiverTable_; }
+  const std::vector<Instance*>& ReflectorTable() const { return reflectorTable_; }
+
+  // ---------------------------------------------------------------- device resources
+  // (scene_device.cpp) On the engine's graphics device: the shadow textures (one, or one
+  // per listed shadow on a tile renderer) and the listed shadows' vertex buffers, then the
+  // mesh buffers of every group's and top-level instance tree, then the particle systems'
+  // buffers. 0, or -1 after reporting. ReleaseDeviceResources undoes it (0 or -1).
+  int CreateDeviceResources();
+  int ReleaseDeviceResources();
+  // The instance passes over a tree: the first child's subtree (with its siblings), then
+  // with `walkSiblings` the next sibling's, then the instance's own meshes. 0, or -1 at
+  // the first failure.
+  int PrepareMeshes(Instance* instance, bool walkSiblings);
+  int BuildMeshBuffers(Instance* instance, bool walkSiblings);
+  int ReleaseMeshBuffers(Instance* instance, bool walkSiblings);
+  // The shadow textures CreateDeviceResources made, in texture-index order: render
+  // textures of the shadow-texture size, colour-keyed on magenta.
+  const std::vector<Texture*>& ShadowTextures() const { return shadowTextures_; }
+  // What shadows and the graphics device see of the scene. The device link follows
+  // device resets when the device is given it as its current scene.
+  ShadowScene& ShadowSceneLink();
+  DeviceScene& DeviceSceneLink();
+
   // ---------------------------------------------------------------- views
   // A new view of that name, owned by the scene but not listed.
   int CreateView(View** out, const char* name);
@@ -225,10 +265,19 @@ class Scene {
   // Frees an instance and its children (no unlinking of `instance` itself).
   void FreeInstanceTree(Instance* instance);
   void DestroyAllInstances();
+  void ReleaseShadowTextures();
+  void CollectInstancesWith(uint32_t meshBit, std::vector<Instance*>* table) const;
+  template <typename Fn>
+  int WalkTree(Instance* instance, bool walkSiblings, Fn&& meshPass);
 
   SceneInstanceBuilder* instanceBuilder_ = nullptr;
   InstanceSceneLists instanceLists_;
   Statistics statistics_;
+  std::vector<Instance*> receiverTable_;
+  std::vector<Instance*> reflectorTable_;
+  std::vector<Texture*> shadowTextures_;
+  std::unique_ptr<SceneShadowLink> shadowLink_;
+  std::unique_ptr<SceneDeviceLink> deviceLink_;
 
   View* views_ = nullptr;
   std::vector<std::unique_ptr<Group>> groups_;  // every group the scene made

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/core/engine_core.h"
+#include "engine/gfx/instance/instance.h"
+#include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/math/eigen.h"
 #include "engine/util/ascii.h"
@@ -154,6 +156,19 @@ void Group::ComputeBoundsFromPoints(const PointWalk& walk) {
     planes_[f] = {static_cast<float>(unit.x), static_cast<float>(unit.y), static_cast<float>(unit.z),
                   static_cast<float>(-Dot(unit, ci))};
   }
+}
+
+void Group::ComputeBounds() {
+  ComputeBoundsFromPoints([this](const PointVisitor& visit) {
+    for (const Instance* instance : instances_) {
+      const bool moving = (instance->Flags() & instance_flags::kMoving) != 0;
+      for (const Mesh* m = instance->FirstMesh(); m != nullptr; m = m->next) {
+        for (const MeshSection& s : m->sections) {
+          for (const MeshVertex& v : s.vertices) visit(moving ? TransformPoint(v.position, instance->DrawMatrix()) : v.position);
+        }
+      }
+    }
+  });
 }
 
 bool Group::HoldsPoint(const Vec3f& p) const {

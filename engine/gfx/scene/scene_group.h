@@ -85,6 +85,9 @@ class Group {
   // three times): the covariance of the points, its eigenvectors as the box's axes, the
   // extent along each axis. Without points the box is inverted and holds nothing.
   void ComputeBoundsFromPoints(const PointWalk& walk);
+  // The bounds of the vertices of the group's instances (their own meshes, not their
+  // children's): a moving instance's vertices through its draw matrix, others as stored.
+  void ComputeBounds();
   // True when p lies on the inner side (a px + b py + c pz + d >= 0) of all six planes.
   bool HoldsPoint(const Vec3f& p) const;
 

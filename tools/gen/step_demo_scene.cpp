@@ -1,0 +1,69 @@
+// The demo oval's scene file: the sun, ambient light and fog, the main view over the front
+// straight, the groups, and one INSTANCE block per placed mesh of the track's archive.
+// Instance blocks come from one list (DemoSceneInstances) so that further objects are
+// added there.
+#include <string>
+#include <vector>
+
+#include "tools/gen/gen_registry.h"
+#include "tools/lib/track_description.h"
+
+namespace {
+
+// Load-time visibility groups: the game's shadow detail setting loads bit 16 alone at
+// detail 0 and bit 8 at every higher detail (3, with bits 1, 2, 4 and 8, is the default).
+constexpr int kVisNoShadows = 16;
+constexpr int kVisShadows = 8;
+
+std::string Block(const std::string& opener, const std::vector<std::string>& keys) {
+  std::string s = opener + "\n{\n";
+  for (const std::string& key : keys) s += "  " + key + "\n";
+  return s + "}\n\n";
+}
+
+std::string Mesh(const char* file) { return std::string("MESHFILE=") + file; }
+
+// Every placed object of the scene, in file order. Static scenery is in world coordinates
+// and needs no placement. The racing surface receives shadows where the detail allows it
+// and comes without them at the lowest detail.
+std::vector<std::string> DemoSceneInstances() {
+  return {
+      Block("INSTANCE=TRACK", {"VISGROUPS=(" + std::to_string(kVisShadows) + ")", Mesh(track::kSurfaceMesh),
+                               "HATTARGET=TRUE", "SHADOWRECEIVER=TRUE"}),
+      Block("INSTANCE=TRACK", {"VISGROUPS=(" + std::to_string(kVisNoShadows) + ")", Mesh(track::kSurfaceMesh),
+                               "HATTARGET=TRUE"}),
+      Block("INSTANCE=WALLS", {Mesh(track::kWallMesh), "COLLTARGET=TRUE"}),
+      Block("INSTANCE=GRASS", {Mesh(track::kGrassMesh), "HATTARGET=TRUE"}),
+      Block("INSTANCE=STANDS", {Mesh(track::kStandsMesh)}),
+      Block("INSTANCE=SKY", {Mesh(track::kSkyMesh)}),
+  };
+}
+
+std::string DemoSceneText() {
+  std::string s = "// Oval: the demo track's scene.\n\n";
+  // Lights come first: shadow casters further down aim along the first light.
+  s += Block("LIGHT=SUN", {"TYPE=DIRECTIONAL", "DIR=(-0.35,-0.85,0.40)", "COLOR=(255,246,224)", "INTENSITY=(1.0)",
+                           "ACTIVE=TRUE"});
+  s += "AMBIENTCOLOR=(96,96,104)\n";
+  s += "FOGMODE=LINEAR\nFOGCOLOR=(182,192,206)\nFOGIN=(800.0)\nFOGOUT=(3600.0)\n\n";
+  s += "MASFILE=OVAL.MAS\n\n";
+  // The main view looks down on the front straight (z = -125, running along +x) from above
+  // the grandstand side; DIR is eye minus target. Its far plane takes in the sky dome.
+  s += Block("VIEW=MAINVIEW", {"POS=(0.0,35.0,-190.0)", "DIR=(0.0,35.0,-80.0)", "FOV=(70.0,52.5)",
+                               "CLIPPLANES=(1.0,4000.0)", "SIZE=(1.0,1.0)", "CENTER=(0.5,0.5)", "COLOR=(182,192,206)",
+                               "CLEAR=TRUE"});
+  s += Block("GROUP=CIRCUIT", {"TYPE=INSTANCE", "INSTANCE=TRACK", "INSTANCE=WALLS", "INSTANCE=GRASS",
+                               "LINK=GRANDSTAND", "ADJACENT=GRANDSTAND"});
+  s += Block("GROUP=GRANDSTAND", {"TYPE=INSTANCE", "INSTANCE=STANDS", "LINK=CIRCUIT", "ADJACENT=CIRCUIT"});
+  for (const std::string& block : DemoSceneInstances()) s += block;
+  s += "// End of scene.\n";
+  return s;
+}
+
+bool WriteDemoScene(GenContext& ctx) {
+  return GenMakeDirs(ctx.Path("Tracks/Oval")) && GenWriteFile(ctx.Path("Tracks/Oval/Oval.scn"), DemoSceneText());
+}
+
+}  // namespace
+
+VORTREK_GEN_STEP("demo_scene", 52, WriteDemoScene);
