@@ -45,11 +45,20 @@ int EngineCore::LoadScene(Scene** out, const char* fileName, uint32_t loadFlags)
   SceneProgress::Reset();
   int meshes = 0;
   if (SceneProgress::Callback() != nullptr) {
-    // Files only found in an archive cannot be counted; their parse then reports nothing.
+    // Files only found in an archive cannot be counted; their parse then reports nothing,
+    // and the count's complaint does not stay in the error sink of a load that succeeds.
+    int code = kErrorNone;
+    char text[kErrorTextSize];
+    GetLastError(&code, text, sizeof(text));
     if (CountSceneMeshes(fileName, &meshes) == 0) {
       SceneProgress::Callback()(SceneProgress::kCodeCounted, 0.0f);
     } else {
       meshes = 0;
+      if (code == kErrorNone) {
+        ResetError();
+      } else {
+        ReportError(code, "%s", text);
+      }
     }
   }
   SceneProgress::SetParse(meshes, meshes);

@@ -17,6 +17,7 @@
 #include "engine/gfx/scene/scene.h"
 #include "engine/gfx/scene/scene_instance_block.h"
 #include "engine/gfx/view/view.h"
+#include "tools/lib/mas_writer.h"
 #include "tools/lib/mts_writer.h"
 
 namespace {
@@ -303,6 +304,29 @@ TEST_F(SceneBuildTest, ProgressWithoutMeshesAndWithoutCallback) {
   ASSERT_EQ(Load("INSTANCE=A\nMESHFILE=CUBE.MTS\n}\n", &scene), 0);
   EXPECT_TRUE(g_calls.empty());
   EXPECT_EQ(EngineCore::UnloadScene(scene), 0);
+}
+
+TEST_F(SceneBuildTest, SceneStoredCompressedInAnArchiveLoadsWithoutCounting) {
+  MasWriter mas;
+  mas.AddCompressed("PACKED.SCN", std::string("INSTANCE=A\nMESHFILE=CUBE.MTS\n}\n"));
+  ASSERT_TRUE(mas.WriteFile(folder.At("PACK.MAS")));
+  MasArchive* archive = nullptr;
+  ASSERT_EQ(EngineCore::OpenMasFile(&archive, folder.At("PACK.MAS").c_str()), 0);
+  EngineCore::SetSceneProgressCallback(Record);
+  EngineCore::ResetError();
+  Scene* scene = nullptr;
+  ASSERT_EQ(EngineCore::LoadScene(&scene, "PACKED.SCN", scene_flags::kNoDeviceResources), 0)
+      << EngineCore::LastErrorText();
+  EXPECT_NE(scene->FindInstance("A"), nullptr);
+  // The disk-only count fails: no code 16, no parse percentages, and no stale error.
+  EXPECT_EQ(EngineCore::LastErrorCode(), 0) << EngineCore::LastErrorText();
+  ASSERT_FALSE(g_calls.empty());
+  for (const auto& [code, percent] : g_calls) {
+    EXPECT_EQ(code, 0);
+    EXPECT_GE(percent, 20.0f);
+  }
+  EXPECT_EQ(EngineCore::UnloadScene(scene), 0);
+  EngineCore::CloseMasFile(archive);
 }
 
 TEST_F(SceneBuildTest, DeviceResourcesFollowTheScene) {
