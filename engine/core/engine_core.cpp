@@ -10,6 +10,7 @@
 #include "engine/archive/mas_archive.h"
 #include "engine/core/engine_names.h"
 #include "engine/core/folder_listing_cache.h"
+#include "engine/gfx/render/render_lists.h"
 #include "engine/timer/processor.h"
 #include "engine/util/safe_snprintf.h"
 #include "platform/os/os_path.h"
@@ -166,6 +167,8 @@ int EngineCore::Init(void* /*window*/, int /*valueA*/, int /*valueB*/, uint32_t 
       s.spanFactorX = s.spanFactorY = 0.3334f;
     }
     InitDisplay(flags);
+    // Render lists size themselves by the sections each material has on the device.
+    InstallRenderSectionRegistry();
   }
   return 0;
 }

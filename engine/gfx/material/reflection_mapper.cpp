@@ -1,10 +1,12 @@
-// Reflection mapper set-up: find the environment stage, check it renders into a target,
-// keep its frame array and make the mapper's view.
+// Reflection mapper set-up (find the environment stage, check it renders into a target,
+// keep its frame array and make the mapper's view) and the placement of its view.
 #include "engine/gfx/material/reflection_mapper.h"
 
 #include "engine/core/engine_core.h"
 #include "engine/gfx/material/material.h"
+#include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/texture_frames.h"
+#include "engine/gfx/view/view.h"
 
 int ReflectionMapperList::Add(int kind, Material* material) {
   if (material == nullptr) return EngineCore::kError;
@@ -33,4 +35,22 @@ int ReflectionMapperList::Add(int kind, Material* material) {
   }
   mappers_.push_back(mapper);
   return 0;
+}
+
+ReflectionViewPlacement ReflectionPlacementFor(const ReflectionMapper& mapper) {
+  Vec3f position{0.0f, 0.0f, 0.0f}, angles{0.0f, 0.0f, 0.0f};
+  if (mapper.instance != nullptr) {
+    position = mapper.instance->Position();
+    angles = mapper.instance->Orientation();
+  }
+  ReflectionViewPlacement p;
+  p.stored = Vec3f{-position.x, -position.y - kReflectionEyeHeight, -position.z};
+  p.angles = Vec3f{kPi / 2.0f, -angles.y, 0.0f};
+  return p;
+}
+
+void PlaceReflectionView(const ReflectionMapper& mapper) {
+  if (mapper.view == nullptr) return;
+  const ReflectionViewPlacement p = ReflectionPlacementFor(mapper);
+  mapper.view->SetPlacement(p.stored.x, p.stored.y, p.stored.z, p.angles.x, p.angles.y, p.angles.z);
 }

@@ -1,6 +1,7 @@
 // Reflection mappers: a view that renders the scene into the render-target texture of a
-// material's environment stage. This holds the scene's list of mappers and their set-up;
-// the per-frame update belongs to the scene render.
+// material's environment stage. This holds the scene's list of mappers, their set-up and
+// the placement of their views; the scene render draws through them each frame
+// (engine/gfx/render/reflection_update.h).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,18 @@ struct ReflectionViewSetup {
   StageFrame* target = nullptr;  // the frame whose surface is the render target
   bool active = true;
 };
+
+// Where a mapper's view looks from: the eye 1.5 above the reflecting instance (the origin
+// for an unattached mapper), pitched a quarter turn and turned against the instance's
+// heading (its second angle).
+inline constexpr float kReflectionEyeHeight = 1.5f;
+struct ReflectionViewPlacement {
+  Vec3f stored;  // the view's stored position (the eye negated)
+  Vec3f angles;
+};
+ReflectionViewPlacement ReflectionPlacementFor(const ReflectionMapper& mapper);
+// Places the mapper's view (nothing without a view).
+void PlaceReflectionView(const ReflectionMapper& mapper);
 
 class ReflectionMapperList {
  public:

@@ -1,200 +1,338 @@
+// Software vertex lighting: unlit, per-face and per-vertex colours, sphere mapping and the
+// modulate step, written into a section's draw copy.
 #include "engine/gfx/render/soft_light.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <map>
+
+#include "engine/gfx/instance/instance.h"
+#include "engine/gfx/light/light.h"
+#include "engine/gfx/material/material.h"
+#include "engine/gfx/mesh/mesh.h"
+#include "engine/gfx/mesh/mesh_buffers.h"
+#include "engine/gfx/scene/scene.h"
+#include "engine/gfx/view/view.h"
+#include "engine/math/math_ops.h"
+#include "engine/math/power_curve.h"
 
 namespace {
 
 using namespace soft_light;
 
+// Steps of the specular power-curve tables (one per exponent, as materials share levels).
+constexpr int kPowerCurveSteps = 1024;
+
+uint16_t g_modulateBias[4] = {0, 0, 0, 0};
+
 struct Lanes {
   uint16_t v[4] = {0, 0, 0, 0};  // b, g, r, a
   void Add(const Lanes& o) {
-    for (int i = 0; i < 4; ++i) v[i] = uint16_t(std::min<uint32_t>(0xFFFFu, uint32_t(v[i]) + o.v[i]));
+    for (int i = 0; i < 4; ++i) v[i] = static_cast<uint16_t>(std::min<uint32_t>(0xFFFFu, uint32_t{v[i]} + o.v[i]));
   }
 };
 
-uint16_t Channel(float value) { return uint16_t(std::clamp(std::lround(value), 0L, 255L)); }
+uint16_t Channel(float value) {
+  if (!(value > 0.0f)) return 0;  // NaN counts as 0
+  return static_cast<uint16_t>(std::min(std::lround(value), 255L));
+}
 
-Lanes FromRgb(const float rgb[3], uint16_t alpha) {
+// Three floats on the 0..255 scale, blue first (the math operations' order).
+Lanes FromBgr(const float bgr[3], uint16_t alpha) {
   Lanes l;
-  l.v[0] = Channel(rgb[2]);
-  l.v[1] = Channel(rgb[1]);
-  l.v[2] = Channel(rgb[0]);
+  for (int i = 0; i < 3; ++i) l.v[i] = Channel(bgr[i]);
   l.v[3] = alpha;
   return l;
 }
 
-void Put(uint8_t* out, uint32_t vertex, uint32_t offset, uint32_t value) {
-  std::memcpy(out + vertex * kOutputStride + offset, &value, 4);
-}
-uint32_t Get(const uint8_t* out, uint32_t vertex, uint32_t offset) {
-  uint32_t v;
-  std::memcpy(&v, out + vertex * kOutputStride + offset, 4);
-  return v;
+const PowerCurveTable& CurveFor(float exponent) {
+  static std::map<float, PowerCurveTable> tables;
+  auto it = tables.find(exponent);
+  if (it == tables.end()) it = tables.emplace(exponent, PowerCurveTable(kPowerCurveSteps, exponent)).first;
+  return it->second;
 }
 
+LightColourTerm Term(const Light* light, int slot) {
+  LightColourTerm t;
+  t.colour = Vec3f{0.0f, 0.0f, 0.0f};
+  t.intensity = 0.0f;
+  const Light::ColourSlot* s = light != nullptr ? light->Slot(slot) : nullptr;
+  if (s != nullptr) {
+    t.colour = s->colour;
+    t.intensity = s->intensity;
+  }
+  return t;
+}
+
+Vec3f Rgb(const Vec4f& c) { return Vec3f{c.x, c.y, c.z}; }
+Vec3f Modulate(const Vec3f& a, const Vec3f& b) { return Vec3f{a.x * b.x, a.y * b.y, a.z * b.z}; }
+
+// What one lighting run computes once for its chunk.
 struct Context {
   const SoftLightChunk& c;
   const SoftLightScene& s;
-  const RenderMaterial& m;
-  const SoftLightInstance& inst;
-  uint32_t words;
+  const Material& m;
+  Instance& inst;
+  const MathOps& ops = CurrentMathOps();
   Vec3f lightObj, halfObj;
-  float ambientRgb[3], diffuseRgb[3], specRgb[3];
-  uint16_t alpha;
+  float baseBgr[3] = {0, 0, 0};     // lit colour with ambient
+  float diffuseBgr[3] = {0, 0, 0};  // the directional light's diffuse colour on the material
+  Vec3f specular;                    // 0..1 per channel
+  uint16_t alpha = 255;
+  bool hasSpecular = false;
 
   Context(const SoftLightChunk& chunk, const SoftLightScene& scene)
       : c(chunk), s(scene), m(*chunk.material), inst(*chunk.instance) {
-    words = (inst.flags & SoftLightInstance::kSixteenWordVertices) ? 16 : 12;
-    lightObj = Normalized(TransformDirection(s.directional.direction, inst.inverseWorld));
-    halfObj = Normalized(TransformDirection(inst.halfVector, inst.inverseWorld));
-    for (int i = 0; i < 3; ++i) {
-      ambientRgb[i] = 255.0f * m.ambient[i] * s.ambient[i];
-      diffuseRgb[i] = 255.0f * m.diffuse[i] * s.directional.colour[i];
-      specRgb[i] = (m.flags & material_bits::kSpecularAsStored) ? m.specular[i]
-                                                                : m.specular[i] * s.directional.intensity;
+    const Light* sun = s.directional;
+    MaterialColourTerms terms;
+    terms.diffuse = Rgb(m.GetColor(2));
+    terms.emissive = Rgb(m.GetColor(4));
+    const Vec3f ambient = Modulate(s.ambient, Rgb(m.GetColor(1)));
+    ops.LitColour(Term(sun, kAmbientSlot), terms, &ambient, baseBgr);
+    const LightColourTerm diffuse = Term(sun, kDiffuseSlot);
+    ops.DiffuseColour(diffuse, terms.diffuse, diffuseBgr);
+    if (sun != nullptr) {
+      ops.RotateVector(sun->Direction(), inst.DerivedMatrix(), lightObj);
+      ops.RotateVector(inst.halfVector, inst.DerivedMatrix(), halfObj);
     }
-    float a = m.alpha;
-    if (m.flags & material_bits::kAlphaByIntensity) a *= s.directional.intensity;
+    hasSpecular = (m.Flags() & kSpecular) != 0 && sun != nullptr;
+    specular = Rgb(m.GetColor(3));
+    if ((m.Flags() & kSpecularAsStored) == 0) specular = specular * diffuse.intensity;
+    float a = m.GetColor(2).w;
+    if ((m.Flags() & kAlphaByIntensity) != 0) a *= diffuse.intensity;
     alpha = Channel(a * 255.0f);
   }
-  const float* Vertex(uint32_t i) const { return c.source + size_t(i) * words; }
-  Vec3f Position(uint32_t i) const { const float* v = Vertex(i); return {v[0], v[1], v[2]}; }
-  Vec3f Normal(uint32_t i) const { const float* v = Vertex(i); return {v[3], v[4], v[5]}; }
-  uint32_t SourceColour(uint32_t i) const {
-    uint32_t u;
-    std::memcpy(&u, Vertex(i) + (words == 16 ? 10 : 6), 4);
-    return u;
-  }
-  Lanes Base() const { return FromRgb(ambientRgb, alpha); }
-  // Diffuse from the directional light for a normal: nothing when it faces away.
+
+  const MeshVertex& Vertex(uint32_t i) const { return c.source[i]; }
+  Lanes Base() const { return FromBgr(baseBgr, alpha); }
+  // The directional light's diffuse term for a normal: nothing when it faces away.
   Lanes Diffuse(const Vec3f& n) const {
-    const float d = -Dot(n, lightObj);
-    if (d <= 0.0f) return {};
-    const float rgb[3] = {diffuseRgb[0] * d, diffuseRgb[1] * d, diffuseRgb[2] * d};
-    return FromRgb(rgb, 0);
+    if (s.directional == nullptr) return {};
+    const float d = -ops.DotProduct(n, lightObj);
+    if (!(d > 0.0f)) return {};
+    const float bgr[3] = {diffuseBgr[0] * d, diffuseBgr[1] * d, diffuseBgr[2] * d};
+    return FromBgr(bgr, 0);
   }
   uint32_t Specular(const Vec3f& n) const {
-    const float sdot = Dot(n, halfObj);
-    if (sdot <= 0.0f) return 0;
-    const float k = std::pow(sdot, m.specularPower) * 255.0f;
-    const float rgb[3] = {k * specRgb[0], k * specRgb[1], k * specRgb[2]};
-    Lanes l = FromRgb(rgb, 0);
-    return PackLanes(l.v) & 0x00FFFFFF;
+    const float sdot = ops.DotProduct(n, halfObj);
+    if (!(sdot > 0.0f)) return 0;
+    const float k = CurveFor(m.GetReflectionLevel()).Lookup(sdot);
+    const float bgr[3] = {k * specular.z, k * specular.y, k * specular.x};
+    const Lanes l = FromBgr(bgr, 0);
+    return PackLanes(l.v) & 0x00FFFFFFu;
   }
-  // Gathered lights at a world point.
+  // The gathered lights at a world point: volume lights add their whole colour inside their
+  // planes, the others by distance (nothing at or beyond the range).
   Lanes Gathered(const Vec3f& world) const {
     if ((c.mode & kGathered) == 0) return {};
+    const LightTable& table = inst.Lights();
     float sum[3] = {0, 0, 0};
-    for (const SoftGatheredLight& l : inst.lights) {
-      if (l.type == SoftGatheredLight::kVolume) {
+    for (int k = 0; k < table.count && k < LightTable::kCapacity; ++k) {
+      const LightTableEntry& e = table.entries[k];
+      const Light* l = e.light;
+      if (l == nullptr) continue;
+      float f = 1.0f;
+      if (l->Type() == light_flags::kVolume) {
         bool inside = true;
-        for (const Vec4f& p : l.planes) inside = inside && p.x * world.x + p.y * world.y + p.z * world.z + p.w <= 0.0f;
-        if (inside)
-          for (int i = 0; i < 3; ++i) sum[i] += 255.0f * l.colour[i] * m.diffuse[i];
-        continue;
+        for (int p = 0; p < Light::kPlanes && inside; ++p) {
+          const Vec4f& pl = l->Plane(p);
+          inside = pl.x * world.x + pl.y * world.y + pl.z * world.z + pl.w <= 0.0f;
+        }
+        if (!inside) continue;
+      } else {
+        const float d2 = ops.DistanceSquared(world, l->Position());
+        const float range = l->Range();
+        if (!(d2 < range * range)) continue;
+        if ((l->Flags() & light_flags::kNoFalloff) == 0) f = 1.0f - std::sqrt(d2) * (1.0f / range);
       }
-      const float d2 = LengthSquared(world - l.position);
-      if (!(d2 < l.range * l.range)) continue;  // at or beyond the range adds nothing
-      const float f = (l.flags & SoftGatheredLight::kNoFalloff) ? 1.0f : 1.0f - std::sqrt(d2) * (1.0f / l.range);
-      for (int i = 0; i < 3; ++i) sum[i] += 255.0f * l.colour[i] * m.diffuse[i] * f;
+      sum[0] += e.colour.z * f;  // entry colours are red, green, blue
+      sum[1] += e.colour.y * f;
+      sum[2] += e.colour.x * f;
     }
-    return FromRgb(sum, 0);
+    return FromBgr(sum, 0);
+  }
+  // Each gathered light's colour on the material: lit colour (no ambient) plus diffuse.
+  void PrepareGathered() {
+    if ((c.mode & kGathered) == 0) return;
+    LightTable& table = inst.Lights();
+    MaterialColourTerms terms;
+    terms.diffuse = Rgb(m.GetColor(2));
+    terms.emissive = Vec3f{0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < table.count && k < LightTable::kCapacity; ++k) {
+      LightTableEntry& e = table.entries[k];
+      float lit[3], diffuse[3];
+      ops.LitColour(Term(e.light, kAmbientSlot), terms, nullptr, lit);
+      ops.DiffuseColour(Term(e.light, kDiffuseSlot), terms.diffuse, diffuse);
+      e.colour = Vec3f{lit[2] + diffuse[2], lit[1] + diffuse[1], lit[0] + diffuse[0]};
+    }
   }
 };
 
-void Unlit(const Context& x, uint8_t* out) {
+void Unlit(const Context& x) {
   const SoftLightChunk& c = x.c;
-  if (x.m.flags & material_bits::kVertexColoured) {
-    for (uint32_t i = 0; i < c.vertexCount; ++i) Put(out, i, kDiffuseOffset, x.SourceColour(i));
+  if ((x.m.Flags() & kVertexColoured) != 0) {
+    for (uint32_t i = 0; i < c.vertexCount; ++i) c.output[i].diffuse = x.Vertex(i).colour;
     return;
   }
   Lanes l = x.Base();
-  l.Add(FromRgb(x.diffuseRgb, 0));
+  l.Add(FromBgr(x.diffuseBgr, 0));
   const uint32_t packed = PackLanes(l.v);
-  for (uint32_t i = 0; i < c.vertexCount; ++i) Put(out, i, kDiffuseOffset, packed);
+  for (uint32_t i = 0; i < c.vertexCount; ++i) c.output[i].diffuse = packed;
 }
 
-void PerFace(const Context& x, uint8_t* out) {
+void LightFace(const Context& x, const uint16_t tri[3]) {
   const SoftLightChunk& c = x.c;
-  for (uint32_t t = 0; t + 2 < c.indexCount; t += 3) {
-    const uint16_t* tri = c.indices + t;
-    if (tri[0] >= c.vertexCount || tri[1] >= c.vertexCount || tri[2] >= c.vertexCount) continue;
-    Lanes colour = x.Base();
-    const size_t face = t / 3;
-    if (face < x.inst.faceCentres.size())
-      colour.Add(x.Gathered(TransformPoint(x.inst.faceCentres[face], x.inst.world)));
-    const Vec3f n = x.Normal(tri[0]);
-    colour.Add(x.Diffuse(n));
-    const uint32_t packed = PackLanes(colour.v);
-    const uint32_t specular = (x.m.flags & material_bits::kSpecular) ? x.Specular(n) : 0;
-    for (int k = 0; k < 3; ++k) {
-      Put(out, tri[k], kDiffuseOffset, packed);
-      if (x.m.flags & material_bits::kSpecular) Put(out, tri[k], kSpecularOffset, specular);
-    }
+  if (tri[0] >= c.vertexCount || tri[1] >= c.vertexCount || tri[2] >= c.vertexCount) return;
+  Lanes colour = x.Base();
+  if ((c.mode & kGathered) != 0) {
+    const Vec3f centre =
+        (x.Vertex(tri[0]).position + x.Vertex(tri[1]).position + x.Vertex(tri[2]).position) * (1.0f / 3.0f);
+    Vec3f world;
+    x.ops.TransformPoint(centre, x.inst.WorldMatrix(), world);
+    colour.Add(x.Gathered(world));
+  }
+  const Vec3f& n = x.Vertex(tri[0]).normal;
+  colour.Add(x.Diffuse(n));
+  const uint32_t packed = PackLanes(colour.v);
+  const uint32_t specular = x.hasSpecular ? x.Specular(n) : 0;
+  for (int k = 0; k < 3; ++k) {
+    c.output[tri[k]].diffuse = packed;
+    if (x.hasSpecular) c.output[tri[k]].specular = specular;
   }
 }
 
-void PerVertex(const Context& x, uint8_t* out) {
+void PerFace(const Context& x) {
   const SoftLightChunk& c = x.c;
+  if (c.indices == nullptr) return;
+  if (!c.strip) {
+    for (uint32_t t = 0; t + 2 < c.indexCount; t += 3) LightFace(x, c.indices + t);
+    return;
+  }
+  for (uint32_t t = 0; t + 2 < c.indexCount; ++t) {
+    const uint16_t* tri = c.indices + t;
+    if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) continue;  // strip joints
+    LightFace(x, tri);
+  }
+}
+
+void PerVertex(const Context& x) {
+  const SoftLightChunk& c = x.c;
+  const Vec3f eyeOffset = x.s.viewMatrix.Translation();
   for (uint32_t i = 0; i < c.vertexCount; ++i) {
-    const Vec3f n = x.Normal(i);
-    const Vec3f world = TransformPoint(x.Position(i), x.inst.world);
+    const MeshVertex& v = x.Vertex(i);
+    Vec3f world;
+    x.ops.TransformPoint(v.position, x.inst.WorldMatrix(), world);
     Lanes colour = x.Base();
     colour.Add(x.Gathered(world));
-    colour.Add(x.Diffuse(n));
-    Put(out, i, kDiffuseOffset, PackLanes(colour.v));
-    if (x.m.flags & material_bits::kSpecular) Put(out, i, kSpecularOffset, x.Specular(n));
-    if (x.m.flags & material_bits::kSphereMapped) {
-      // Reflection of the eye ray about the camera-space normal, mapped to 0..1.
-      const Vec3f v = Normalized(world + Vec3f{x.s.viewMatrix(3, 0), x.s.viewMatrix(3, 1), x.s.viewMatrix(3, 2)});
-      const Vec3f nc = Normalized(TransformDirection(TransformDirection(n, x.inst.world), x.s.viewMatrix));
-      const Vec3f r = nc * (2.0f * Dot(nc, v)) - v;
-      const float uv[2] = {0.5f * r.x + 0.5f, 0.5f * r.y + 0.5f};
-      std::memcpy(out + i * kOutputStride + kTexCoordOffset, uv, 8);
+    colour.Add(x.Diffuse(v.normal));
+    DeviceVertex& out = c.output[i];
+    out.diffuse = PackLanes(colour.v);
+    if (x.hasSpecular) out.specular = x.Specular(v.normal);
+    if ((x.m.Flags() & kSphereMapped) != 0) {
+      // The eye ray reflected about the camera-space normal, mapped to 0..1.
+      const Vec3f eye = Normalized(world + eyeOffset);
+      Vec3f worldNormal, cameraNormal;
+      x.ops.RotateVector(v.normal, x.inst.WorldMatrix(), worldNormal);
+      x.ops.RotateVector(worldNormal, x.s.viewMatrix, cameraNormal);
+      const Vec3f n = Normalized(cameraNormal);
+      const Vec3f r = n * (2.0f * Dot(n, eye)) - eye;
+      out.uv[0] = Vec2f(0.5f * r.x + 0.5f, 0.5f * r.y + 0.5f);
     }
   }
 }
 
-void Modulate(const Context& x, uint8_t* out) {
+void ModulateByVertexColours(const Context& x) {
   for (uint32_t i = 0; i < x.c.vertexCount; ++i) {
-    const uint32_t lit = Get(out, i, kDiffuseOffset), src = x.SourceColour(i);
+    const uint32_t lit = x.c.output[i].diffuse, src = x.Vertex(i).colour;
     uint16_t lanes[4];
     for (int k = 0; k < 4; ++k) {
       const uint32_t a = (lit >> (8 * k)) & 0xFF;
-      const uint32_t b = ((src >> (8 * k)) & 0xFF) + x.inst.modulateBias[k];
-      lanes[k] = uint16_t(std::min<uint32_t>(0xFFFF, (a * b) >> 8));
+      const uint32_t b = ((src >> (8 * k)) & 0xFF) + g_modulateBias[k];
+      lanes[k] = static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, (a * b) >> 8));
     }
-    Put(out, i, kDiffuseOffset, PackLanes(lanes));
+    x.c.output[i].diffuse = PackLanes(lanes);
   }
 }
 
 }  // namespace
 
+SoftLightScene SoftLightScene::For(const Scene& scene, const View& view) {
+  SoftLightScene s;
+  s.ambient = scene.AmbientColor();
+  const Light* sun = scene.FirstLight(light_flags::kDirectional);
+  while (sun != nullptr && (sun->Flags() & light_flags::kPrepared) == 0) sun = sun->next;
+  s.directional = sun;
+  s.volumeLights = scene.FirstLight(light_flags::kVolume);
+  s.staticOmniLights = scene.FirstLight(light_flags::kStaticOmni);
+  s.viewMatrix = view.ViewMatrix();
+  return s;
+}
+
 uint32_t PackLanes(const uint16_t lanes[4]) {
   uint32_t out = 0;
-  for (int k = 0; k < 4; ++k) out |= uint32_t(std::min<uint16_t>(lanes[k], 255)) << (8 * k);
+  for (int k = 0; k < 4; ++k) out |= uint32_t{std::min<uint16_t>(lanes[k], 255)} << (8 * k);
   return out;
 }
 
+void SetModulateBias(const uint16_t bias[4]) { std::copy(bias, bias + 4, g_modulateBias); }
+
+bool SectionIsSoftwareLit(const MeshSection& section) {
+  return (section.flags & (mts::kSectionLitPerFace | mts::kSectionLitPerVertex)) != 0;
+}
+
+SoftLightChunk ChunkFor(Instance& instance, Mesh& mesh, MeshSection& section) {
+  SoftLightChunk c;
+  c.mode = section.flags & (kPerFace | kPerVertex);
+  if ((mesh.flags & mesh_flags::kLit) != 0) c.mode |= kGathered;
+  c.state = &section.state;
+  c.material = section.material;
+  c.instance = &instance;
+  c.source = section.vertices.data();
+  c.vertexCount = static_cast<uint32_t>(section.vertices.size());
+  c.indices = section.indices.data();
+  c.indexCount = static_cast<uint32_t>(section.indices.size());
+  c.strip = !section.IsTriangleList();
+  if (section.buffers != nullptr && section.buffers->vertices.size() >= section.vertices.size())
+    c.output = section.buffers->vertices.data();
+  return c;
+}
+
 bool LightChunk(SoftLightChunk& c, const SoftLightScene& scene) {
-  if ((c.state & kLit) && (c.state & kNeedsRelight) == 0) return false;
-  c.state = (c.state & ~kNeedsRelight) | kLit;
+  if (c.state == nullptr) return false;
+  uint32_t& state = *c.state;
+  if ((state & kLit) != 0 && (state & kNeedsRelight) == 0) return false;
+  state = (state & ~kNeedsRelight) | kLit;
   if (c.material == nullptr || c.instance == nullptr || c.source == nullptr || c.output == nullptr) return false;
-  Context x(c, scene);
-  const bool first = (c.state & kPositionsCopied) == 0;
-  if (first || (c.state & kCopyTexCoords)) {
+  const bool first = (state & kPositionsCopied) == 0;
+  if (first || (state & kCopyTexCoords) != 0) {
     for (uint32_t i = 0; i < c.vertexCount; ++i) {
-      std::memcpy(c.output + i * kOutputStride, x.Vertex(i), 12);
-      if (!first) std::memcpy(c.output + i * kOutputStride + kTexCoordOffset, x.Vertex(i) + 8, 8);
+      c.output[i].position = c.source[i].position;
+      if (!first) c.output[i].uv[0] = c.source[i].uv0;
     }
-    c.state |= kPositionsCopied;
+    state |= kPositionsCopied;
   }
-  if (c.mode & kPerVertex) PerVertex(x, c.output);
-  else if (c.mode & kPerFace) PerFace(x, c.output);
-  else Unlit(x, c.output);
-  if (c.instance->flags & SoftLightInstance::kModulate) Modulate(x, c.output);
+  Context x(c, scene);
+  if ((c.mode & kPerVertex) != 0 || (c.mode & kPerFace) != 0) x.PrepareGathered();
+  if ((c.mode & kPerVertex) != 0)
+    PerVertex(x);
+  else if ((c.mode & kPerFace) != 0)
+    PerFace(x);
+  else
+    Unlit(x);
+  if ((c.instance->Flags() & kModulateInstance) != 0) ModulateByVertexColours(x);
   return true;
+}
+
+bool LightSection(Instance& instance, Mesh& mesh, MeshSection& section, const SoftLightScene& scene) {
+  if ((section.state & kLit) != 0 && (section.state & kNeedsRelight) == 0) return false;
+  if (section.material != nullptr && (section.material->Flags() & kSpecular) != 0)
+    instance.UpdateHalfVector(scene.directional, scene.viewMatrix);
+  SoftLightChunk chunk = ChunkFor(instance, mesh, section);
+  if (!LightChunk(chunk, scene)) return false;
+  mesh.UploadSection(section);
+  return true;
+}
+
+void MarkMeshForRelight(Mesh& mesh) {
+  for (MeshSection& s : mesh.sections) s.state |= kNeedsRelight;
 }

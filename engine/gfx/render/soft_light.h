@@ -1,78 +1,88 @@
-// Software vertex lighting: a chunk's vertices are copied into 64-byte mesh vertices and
-// each gets a packed diffuse (and specular) colour from the scene's first directional
-// light, the material and the point and volume lights gathered for the instance. Colours
-// add in 16-bit lanes with saturation and pack to bytes with unsigned saturation.
+// Software vertex lighting: a section's vertices get packed diffuse (and specular) colours
+// in its 64-byte draw copy, computed from the scene's first directional light, the
+// material and the point and volume lights gathered for the instance. Colours add in
+// 16-bit lanes with saturation and pack to bytes with unsigned saturation; the colour terms
+// and vector work go through the engine's math operations object.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "engine/gfx/render/render_lists.h"
+#include "engine/math/math_types.h"
 
-struct SoftDirectionalLight {
-  Vec3f direction{0, 0, 1};     // the way the light travels (world)
-  float colour[3] = {1, 1, 1};  // diffuse colour 0..1
-  float intensity = 1.0f;       // scales specular and, on request, alpha
-};
-
-struct SoftGatheredLight {
-  static constexpr uint32_t kNoFalloff = 0x100;
-  static constexpr uint32_t kVolume = 8;
-  uint32_t type = 1;
-  uint32_t flags = 0;
-  Vec3f position;       // world
-  float range = 1.0f;
-  float colour[3] = {1, 1, 1};
-  Vec4f planes[6];      // volume lights: inside when a x + b y + c z + d <= 0 for all six
-};
-
-// The instance side of lighting.
-struct SoftLightInstance {
-  static constexpr uint32_t kSixteenWordVertices = 1u << 23;
-  static constexpr uint32_t kModulate = 1u << 22;
-  uint32_t flags = 0;
-  Mat4f world;
-  Mat4f inverseWorld;
-  Vec3f halfVector{0, 0, 1};
-  std::vector<Vec3f> faceCentres;  // object space, one per triangle
-  std::vector<SoftGatheredLight> lights;
-  uint16_t modulateBias[4] = {0, 0, 0, 0};  // added to each source colour lane (b, g, r, a)
-};
+class Instance;
+class Light;
+class Material;
+class Mesh;
+class Scene;
+class View;
+struct DeviceVertex;
+struct MeshSection;
+struct MeshVertex;
 
 namespace soft_light {
+// Mode word of a chunk: the section's lighting bits, plus kGathered when its mesh gathers
+// lights.
 inline constexpr uint32_t kPerFace = 0x1;
 inline constexpr uint32_t kPerVertex = 0x2;
 inline constexpr uint32_t kGathered = 0x100;
+// Lighting state, in the section's state word.
 inline constexpr uint32_t kLit = 0x100;
 inline constexpr uint32_t kPositionsCopied = 0x200;
 inline constexpr uint32_t kNeedsRelight = 0x400;
 inline constexpr uint32_t kCopyTexCoords = 0x800;
-inline constexpr uint32_t kOutputStride = 64;
-inline constexpr uint32_t kDiffuseOffset = 24;
-inline constexpr uint32_t kSpecularOffset = 28;
-inline constexpr uint32_t kTexCoordOffset = 32;
+inline constexpr uint32_t kStateBits = kLit | kPositionsCopied | kNeedsRelight | kCopyTexCoords;
+// Instance flag: multiply the lit colour by the source vertex colours.
+inline constexpr uint32_t kModulateInstance = 0x400000;
+// Material flags the lighting reads.
+inline constexpr uint32_t kVertexColoured = 0x20;
+inline constexpr uint32_t kSpecular = 0x40;
+inline constexpr uint32_t kSphereMapped = 0x80;
+inline constexpr uint32_t kAlphaByIntensity = 0x4000;
+inline constexpr uint32_t kSpecularAsStored = 0x4000000;
+// Light colour slots: 1 the light's own ambient share, 2 diffuse (the scene file's COLOR).
+inline constexpr int kAmbientSlot = 1;
+inline constexpr int kDiffuseSlot = 2;
 }  // namespace soft_light
 
+// What lighting reads of the scene and the view.
+struct SoftLightScene {
+  Vec3f ambient;                       // the scene's ambient colour, 0..1
+  const Light* directional = nullptr;  // the first prepared directional light (or none)
+  const Light* volumeLights = nullptr;     // heads of the scene's lists, for gathering
+  const Light* staticOmniLights = nullptr;
+  Mat4f viewMatrix;                    // sphere mapping and the half vector
+
+  static SoftLightScene For(const Scene& scene, const View& view);
+};
+
+// One chunk: a section of a mesh of an instance, lit into `output`.
 struct SoftLightChunk {
   uint32_t mode = 0;
-  uint32_t state = soft_light::kNeedsRelight;
-  const RenderMaterial* material = nullptr;
-  SoftLightInstance* instance = nullptr;
-  const float* source = nullptr;  // 12 or 16 words a vertex
+  uint32_t* state = nullptr;  // the section's state word
+  const Material* material = nullptr;
+  Instance* instance = nullptr;
+  const MeshVertex* source = nullptr;
   uint32_t vertexCount = 0;
-  const uint16_t* indices = nullptr;  // three per triangle
+  const uint16_t* indices = nullptr;
   uint32_t indexCount = 0;
-  uint8_t* output = nullptr;  // vertexCount × 64 bytes
+  bool strip = false;  // the indices are a strip, else a list of triangles
+  DeviceVertex* output = nullptr;  // vertexCount vertices
 };
 
-struct SoftLightScene {
-  float ambient[3] = {0, 0, 0};
-  SoftDirectionalLight directional;
-  Mat4f viewMatrix;  // for sphere mapping
-};
-
-// Lights the chunk when it is marked for relighting (or was never lit); false when
-// nothing was done.
+// True when the section asks for software lighting (lit per face or per vertex).
+bool SectionIsSoftwareLit(const MeshSection& section);
+// The chunk of a section with device buffers (its draw copy is the output); the mode word
+// comes from the section's lighting bits and the mesh's lit flag.
+SoftLightChunk ChunkFor(Instance& instance, Mesh& mesh, MeshSection& section);
+// Lights the chunk when it is marked for relighting or was never lit; false when nothing
+// was done (lit already, or nothing to light).
 bool LightChunk(SoftLightChunk& chunk, const SoftLightScene& scene);
+// Lights a drawn section (when marked) and uploads its draw copy: true when it was lit.
+bool LightSection(Instance& instance, Mesh& mesh, MeshSection& section, const SoftLightScene& scene);
+// Marks every section of the mesh for relighting.
+void MarkMeshForRelight(Mesh& mesh);
+
 // Packs 16-bit lanes (b, g, r, a) to 0xAARRGGBB with unsigned saturation.
 uint32_t PackLanes(const uint16_t lanes[4]);
+// The per-lane bias (b, g, r, a) the modulate step adds to each source colour lane.
+void SetModulateBias(const uint16_t bias[4]);

@@ -1,15 +1,35 @@
+// The view draw: fog, texture factor, the four passes, buckets with their stage groups and
+// passes, and the draw of one section.
 #include "engine/gfx/render/view_render.h"
 
 #include <cstring>
 
 #include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/instance/instance.h"
+#include "engine/gfx/material/material.h"
+#include "engine/gfx/material/material_library.h"
+#include "engine/gfx/mesh/mesh.h"
+#include "engine/gfx/mesh/mesh_buffers.h"
+#include "engine/gfx/render/soft_light.h"
+#include "engine/gfx/scene/scene.h"
 #include "engine/gfx/view/view.h"
 
 namespace {
 
 using gpu::RenderState;
-constexpr uint32_t kApplyAll =
-    view_apply::kViewMatrix | view_apply::kProjection | view_apply::kViewport;
+constexpr uint32_t kApplyAll = view_apply::kViewMatrix | view_apply::kProjection | view_apply::kViewport;
+// The far layer is drawn with its own clip range, so that a sky far beyond the view's far
+// plane still shows.
+constexpr float kFarLayerNear = 1.0f;
+constexpr float kFarLayerFar = 10000.0f;
+// Colour modes of a stage that choose how the next pass of an entry blends.
+constexpr uint32_t kModeModulate = 4;
+constexpr uint32_t kModeAdd = 2;
+
+ShadowPassHooks& Hooks() {
+  static ShadowPassHooks hooks;
+  return hooks;
+}
 
 uint32_t FloatBits(float f) {
   uint32_t u;
@@ -17,186 +37,247 @@ uint32_t FloatBits(float f) {
   return u;
 }
 
-// The instance whose world transform was sent last in this view.
-thread_local const RenderInstance* lastInstance = nullptr;
+// What one view draw keeps while it draws its buckets.
+struct BucketDraw {
+  GraphicsDevice& device;
+  Scene& scene;
+  const View& view;
+  SceneRenderLists& lists;
+  TextureFrameSource* textures;
+  bool lightReady = false;
+  SoftLightScene light;
 
-void SendWorld(GraphicsDevice& device, const RenderInstance* inst) {
-  if (inst == lastInstance) return;
-  lastInstance = inst;
-  if (gpu::Device* d = device.Device()) {
-    gpu::Matrix m;
-    std::memcpy(m.m, inst->world.m, sizeof m.m);
-    d->SetTransform(gpu::Transform::kWorld, m);
-  }
-}
+  BucketDraw(GraphicsDevice& d, Scene& s, const View& v)
+      : device(d), scene(s), view(v), lists(RenderListsOf(s)), textures(s.InstanceLists().library) {}
 
-// Binds stages first.. of the material up to the device's limit; returns the stage after
-// the last bound.
-uint32_t BindGroup(GraphicsDevice& device, const RenderList& list, uint32_t first, uint32_t selector) {
-  const RenderMaterial& m = *list.material;
-  const uint32_t maxStages = device.MaxStages() ? device.MaxStages() : 1;
-  uint32_t unit = 0, stage = first;
-  for (; stage < m.stageCount && unit < maxStages; ++stage, ++unit) {
-    TextureFrame* frame = m.StageFrame(stage, selector);
-    if (frame == nullptr) {
-      device.Stage(unit).Disable();
-      continue;
+  // The instance's world transform (only when another instance was drawn last), and
+  // software lighting of the section when it asks for it.
+  void Prepare(const RenderEntry& e) {
+    if (e.instance != lists.lastInstance) {
+      lists.lastInstance = e.instance;
+      gpu::Matrix m;
+      std::memcpy(m.m, e.instance->DrawMatrix().m, sizeof m.m);
+      device.SetWorldTransform(m);
     }
-    // A frame that cannot be made resident leaves the stage as it was.
-    if (device.MakeResident(nullptr, frame) == 1) device.Stage(unit).Apply(list.stages[stage], frame);
+    if (SectionIsSoftwareLit(*e.section)) {
+      if (!lightReady) {
+        light = SoftLightScene::For(scene, view);
+        lightReady = true;
+      }
+      LightSection(*e.instance, *e.mesh, *e.section, light);
+    }
   }
-  if (unit < maxStages) device.Stage(unit).Disable();
-  return stage;
-}
 
-void DrawEntry(GraphicsDevice& device, const RenderEntry& e) {
-  const DrawRecord& r = e.section->record;
-  gpu::Device* d = device.Device();
-  device.SetVertexSource(&r.stream);
-  if (d == nullptr || r.indexCount < 3) return;
-  const bool bias = (r.flags & DrawRecord::kHasDepthBias) != 0;
-  if (bias) device.SetRenderState(RenderState::kDepthBias, r.depthBias);
-  d->SetIndices(r.indices, r.baseVertex);
-  if (e.section->flags & section_bits::kTriangleList)
-    d->DrawIndexedPrimitive(gpu::Primitive::kTriangleList, 0, r.vertexCount, r.startIndex, r.indexCount / 3);
-  else
-    d->DrawIndexedPrimitive(gpu::Primitive::kTriangleStrip, 0, r.vertexCount, r.startIndex, r.indexCount - 2);
-  if (bias) device.SetRenderState(RenderState::kDepthBias, 0);
-}
+  // Binds material stages from `first` up to the device's stage limit; returns the stage
+  // after the last one bound.
+  uint32_t BindGroup(const RenderList& list, uint32_t first, int32_t selector) {
+    const Material& m = *list.material;
+    uint32_t maxStages = device.MaxStages() > 0 ? device.MaxStages() : 1;
+    if (StageLimit() > 0 && StageLimit() < maxStages) maxStages = StageLimit();
+    uint32_t unit = 0, stage = first;
+    for (; stage < list.stageCount && unit < maxStages; ++stage, ++unit) {
+      TextureFrame* frame = StageDeviceFrame(m.Stages()[stage], selector);
+      if (frame == nullptr) {
+        device.Stage(unit).Disable();
+        continue;
+      }
+      // A frame that cannot be made resident leaves the stage as it was.
+      if (device.MakeResident(textures, frame) == 1) device.Stage(unit).Apply(list.stages[stage], frame);
+    }
+    if (unit < maxStages) device.Stage(unit).Disable();
+    return stage;
+  }
 
-void Prepare(GraphicsDevice& device, RenderScene& scene, const View& view, const RenderEntry& e) {
-  SendWorld(device, e.instance);
-  if ((e.instance->flags & instance_bits::kSoftwareLit) && scene.lightSection)
-    scene.lightSection(*e.section, *e.instance, view);
-}
+  void DrawSection(const RenderEntry& e) {
+    const MeshSection& s = *e.section;
+    const SectionBuffers* b = s.buffers.get();
+    gpu::Device* d = device.Device();
+    if (b == nullptr || d == nullptr || b->part.indices == nullptr) return;  // nothing on the device
+    const int primitives = s.PrimitiveCount();
+    if (primitives <= 0) return;
+    device.SetVertexSource(&b->stream);
+    const bool bias = (s.state & Mesh::kSectionZBiasState) != 0;
+    if (bias) device.SetRenderState(RenderState::kDepthBias, s.zBias);
+    device.SetLastResult(d->SetIndices(b->part.indices->buffer, b->part.firstVertex));
+    device.SetLastResult(d->DrawIndexedPrimitive(
+        s.IsTriangleList() ? gpu::Primitive::kTriangleList : gpu::Primitive::kTriangleStrip, 0,
+        static_cast<uint32_t>(s.VertexCount()), b->part.firstIndex, static_cast<uint32_t>(primitives)));
+    if (bias) device.SetRenderState(RenderState::kDepthBias, 0);
+  }
 
-void DrawEntryPasses(GraphicsDevice& device, RenderScene& scene, const View& view, RenderList& list) {
-  const RenderMaterial& m = *list.material;
-  const bool multi = MultiPassSwitch();
-  for (int i = 0; i < list.count; ++i) {
-    const RenderEntry& e = list.entries[i];
-    if (multi) device.SetRenderState(RenderState::kDepthFunc, gpu::kCompareLess);
-    device.ApplyRenderFlags(list.renderFlags, m.BlendPair(), m.alphaRef);
-    Prepare(device, scene, view, e);
+  // Animated materials: each entry with all its stage groups before the next entry, each
+  // group after the first blended by the colour mode of its first stage.
+  void DrawEntryPasses(RenderList& list) {
+    const Material& m = *list.material;
+    const bool multi = MultiPassSwitch();
+    for (int i = 0; i < list.count; ++i) {
+      const RenderEntry& e = list.entries[i];
+      if (multi) device.SetRenderState(RenderState::kDepthFunc, gpu::kCompareLess);
+      uint32_t flags = list.renderFlags, pair = m.BlendPair(), alphaRef = list.alphaRef;
+      device.ApplyRenderFlags(flags, pair, alphaRef);
+      Prepare(e);
+      uint32_t stage = 0;
+      do {
+        stage = BindGroup(list, stage, e.section->textureFrame);
+        DrawSection(e);
+        if (!multi || stage >= list.stageCount) break;
+        const uint32_t mode = list.stages[stage].colorMode;
+        if (mode == kModeModulate || mode == kModeAdd) {
+          flags = list.renderFlags | render_flags::kAlphaBlend;
+          pair = mode == kModeModulate ? blend_pair::kMultiply : blend_pair::kOneOne;
+          alphaRef = 0;
+          device.ApplyRenderFlags(flags, pair, alphaRef);
+        }
+        device.SetRenderState(RenderState::kDepthFunc, gpu::kCompareLessEqual);
+      } while (true);
+    }
+  }
+
+  void Draw(RenderList& list) {
+    if (list.count == 0 || list.material == nullptr) return;
+    const Material& m = *list.material;
+    if ((m.Flags() & material_flags::kAnimated) != 0) {
+      DrawEntryPasses(list);
+      return;
+    }
+    const bool multi = MultiPassSwitch();
+    device.ApplyRenderFlags(list.renderFlags, m.BlendPair(), list.alphaRef);
     uint32_t stage = 0;
-    do {
-      stage = BindGroup(device, list, stage, e.section->record.frameSelector);
-      DrawEntry(device, e);
-      if (!multi || stage >= m.stageCount) break;
-      // The next group blends over this one by the colour mode of its first stage.
-      const uint32_t mode = list.stages[stage].colorMode;
-      if (mode == 4) device.ApplyRenderFlags(list.renderFlags | 0x800, 0x10009, 0);
-      else if (mode == 2) device.ApplyRenderFlags(list.renderFlags | 0x800, 0x20002, 0);
-      device.SetRenderState(RenderState::kDepthFunc, gpu::kCompareLessEqual);
-    } while (stage > 0);
+    for (bool first = true;; first = false) {
+      if (!first) {
+        // Later groups multiply over what the first drew, where it drew.
+        device.ApplyRenderFlags(list.renderFlags | render_flags::kAlphaBlend, blend_pair::kMultiply, 0);
+        device.SetRenderState(RenderState::kDepthFunc, gpu::kCompareLessEqual);
+      }
+      stage = BindGroup(list, stage, 0);
+      for (int i = 0; i < list.count; ++i) {
+        Prepare(list.entries[i]);
+        DrawSection(list.entries[i]);
+      }
+      if (!multi || stage >= list.stageCount) break;
+    }
+    if (multi) device.SetRenderState(RenderState::kDepthFunc, gpu::kCompareLess);
   }
-}
+
+  void Pass(ListKind kind) {
+    for (RenderList& l : lists.lists[static_cast<int>(kind)]) Draw(l);
+  }
+};
 
 }  // namespace
+
+void SetShadowPassHooks(ShadowPassHooks hooks) { Hooks() = std::move(hooks); }
+const ShadowPassHooks& GetShadowPassHooks() { return Hooks(); }
+
+bool ShadowPassesWanted(Scene& scene) {
+  return (scene.flags & scene_flags::kShadowsOff) == 0 && scene.InstanceLists().shadows.Count() > 0;
+}
 
 bool& MultiPassSwitch() {
   static bool on = true;
   return on;
 }
 
-uint32_t AmbientTextureFactor(const float a[3]) {
-  const uint32_t r = uint32_t(a[0] * 255.0f), g = uint32_t(a[1] * 255.0f), b = uint32_t(a[2] * 255.0f);
+uint32_t& StageLimit() {
+  static uint32_t limit = 0;
+  return limit;
+}
+
+uint32_t AmbientTextureFactor(const Vec3f& a) {
+  const uint32_t r = static_cast<uint32_t>(a.x * 255.0f), g = static_cast<uint32_t>(a.y * 255.0f),
+                 b = static_cast<uint32_t>(a.z * 255.0f);
   return 0x00FFFFFFu - ((r << 16) + (g << 8) + b);
 }
 
-void ApplyFog(GraphicsDevice& device, RenderScene& scene) {
-  scene.flags &= ~scene_bits::kFogChanged;
-  const uint32_t mode = scene.flags & scene_bits::kFogModes;
+void ApplyFog(GraphicsDevice& device, Scene& scene) {
+  SceneRenderLists& lists = RenderListsOf(scene);
+  scene.flags &= ~scene_flags::kFogChanged;
+  const uint32_t mode = scene.FogMode() & (fog_modes::kLinear | fog_modes::kExp | fog_modes::kExp2);
   if (mode == 0) {
-    scene.fogOn = false;
+    lists.fogOn = false;
+    lists.fogModeSent = 0;
     device.SetRenderState(RenderState::kFog, 0);
     return;
   }
-  scene.fogOn = true;
-  device.SetRenderState(RenderState::kFogColor,
-                        (uint32_t(scene.fogColor[0] & 0xFF) << 16) | (uint32_t(scene.fogColor[1] & 0xFF) << 8) |
-                            (scene.fogColor[2] & 0xFF));
-  device.SetRenderState(RenderState::kFogStart, FloatBits(scene.fogStart));
-  device.SetRenderState(RenderState::kFogEnd, FloatBits(scene.fogEnd));
-  device.SetRenderState(RenderState::kFogDensity, FloatBits(scene.fogDensity));
-  if (mode == scene.fogModeSent) return;
-  scene.fogModeSent = mode;
-  const uint32_t value = (mode & scene_bits::kFogLinear) ? gpu::kFogLinear
-                         : (mode & scene_bits::kFogExp) ? gpu::kFogExp
-                                                        : gpu::kFogExp2;
-  if (device.Caps() & 0x4000) {
+  lists.fogOn = true;
+  int red = 0, green = 0, blue = 0;
+  scene.GetFogColor(&red, &green, &blue);
+  device.SetRenderState(RenderState::kFogColor, (static_cast<uint32_t>(red & 0xFF) << 16) |
+                                                    (static_cast<uint32_t>(green & 0xFF) << 8) |
+                                                    static_cast<uint32_t>(blue & 0xFF));
+  float start = 0.0f, end = 0.0f, density = 0.0f;
+  scene.GetFogRange(&start, &end);
+  scene.GetFogDensity(&density);
+  device.SetRenderState(RenderState::kFogStart, FloatBits(start));
+  device.SetRenderState(RenderState::kFogEnd, FloatBits(end));
+  device.SetRenderState(RenderState::kFogDensity, FloatBits(density));
+  if (mode == lists.fogModeSent) return;
+  lists.fogModeSent = mode;
+  const uint32_t value = (mode & fog_modes::kLinear) != 0 ? gpu::kFogLinear
+                         : (mode & fog_modes::kExp) != 0  ? gpu::kFogExp
+                                                          : gpu::kFogExp2;
+  if ((device.Caps() & device_caps::kTableFog) != 0) {
     device.SetRenderState(RenderState::kFogTableMode, value);
-  } else if (device.Caps() & 0x8000) {
+  } else if ((device.Caps() & device_caps::kVertexFog) != 0) {
     device.SetRenderState(RenderState::kFogVertexMode, value);
   } else {
     // Neither table nor vertex fog: the scene draws without fog.
-    scene.fogOn = false;
+    lists.fogOn = false;
     device.SetRenderState(RenderState::kFog, 0);
   }
 }
 
-void DrawBucket(GraphicsDevice& device, RenderScene& scene, const View& view, RenderList& list) {
-  if (list.count == 0 || list.material == nullptr) return;
-  const RenderMaterial& m = *list.material;
-  if (m.flags & material_bits::kEntryPasses) {
-    DrawEntryPasses(device, scene, view, list);
-    return;
-  }
-  const bool multi = MultiPassSwitch();
-  device.ApplyRenderFlags(list.renderFlags, m.BlendPair(), m.alphaRef);
-  uint32_t stage = 0;
-  bool first = true;
-  do {
-    if (!first) {
-      device.ApplyRenderFlags(list.renderFlags | 0x800, 0x10009, 0);
-      device.SetRenderState(RenderState::kDepthFunc, gpu::kCompareLessEqual);
-    }
-    first = false;
-    stage = BindGroup(device, list, stage, 0);
-    for (int i = 0; i < list.count; ++i) {
-      Prepare(device, scene, view, list.entries[i]);
-      DrawEntry(device, list.entries[i]);
-    }
-  } while (multi && stage < m.stageCount);
-  if (multi) device.SetRenderState(RenderState::kDepthFunc, gpu::kCompareLess);
+void DrawBucket(GraphicsDevice& device, Scene& scene, const View& view, RenderList& list) {
+  BucketDraw(device, scene, view).Draw(list);
 }
 
-void DrawView(GraphicsDevice& device, RenderScene& scene, View& view) {
-  lastInstance = nullptr;
+void DrawView(GraphicsDevice& device, Scene& scene, View& view) {
+  BucketDraw draw(device, scene, view);
+  SceneRenderLists& lists = draw.lists;
+  lists.lastInstance = nullptr;
   const float nearClip = view.NearClip(), farClip = view.FarClip();
+  const bool shadows = ShadowPassesWanted(scene);
   device.SetRenderState(RenderState::kClipping, 1);
+  // A mirrored view reverses the winding on the screen.
+  device.SetViewCullMode(view.IsMirrored());
+  if (shadows && device.TileRenderer() && Hooks().renderTexturesBeforeClear) {
+    Hooks().renderTexturesBeforeClear(device, scene, view);
+    view.Apply(kApplyAll, device.Device());
+  }
   device.ClearView(ViewClearInfo{view.Color(), (view.Flags() & view_flags::kClear) != 0, {}}, false);
   device.SetVertexSource(nullptr);
-  if (scene.flags & scene_bits::kFogChanged) ApplyFog(device, scene);
-  if (scene.fogOn) device.SetRenderState(RenderState::kFog, 1);
-  const uint32_t factor = AmbientTextureFactor(scene.ambient);
-  if (factor != scene.textureFactor) {
-    scene.textureFactor = factor;
+  if ((scene.flags & scene_flags::kFogChanged) != 0) ApplyFog(device, scene);
+  device.SetFogSwitch(lists.fogOn);
+  if (lists.fogOn) device.SetRenderState(RenderState::kFog, 1);
+  const uint32_t factor = AmbientTextureFactor(scene.AmbientColor());
+  if (factor != lists.textureFactor) {
+    lists.textureFactor = factor;
     device.SetRenderState(RenderState::kTextureFactor, factor);
   }
-  auto pass = [&](ListKind kind) {
-    for (RenderList& l : scene.lists[int(kind)]) DrawBucket(device, scene, view, l);
-  };
-  auto bucketsIn = [&](ListKind kind) {
-    for (const RenderList& l : scene.lists[int(kind)])
-      if (l.count > 0) return true;
-    return false;
-  };
+
   device.SetDepthWrite(true);
-  view.SetClipPlanes(1.0f, 10000.0f);
+  view.SetClipPlanes(kFarLayerNear, kFarLayerFar);
   view.Apply(view_apply::kProjection, device.Device());
-  pass(ListKind::kFarOpaque);
+  draw.Pass(ListKind::kFarOpaque);
   device.SetDepthWrite(false);
-  pass(ListKind::kFarTransparent);
-  if (bucketsIn(ListKind::kFarOpaque) || bucketsIn(ListKind::kFarTransparent))
+  draw.Pass(ListKind::kFarTransparent);
+  // The near layer starts with a clean depth buffer when the far layer drew anything.
+  if (lists.AnyFiled(ListKind::kFarOpaque) || lists.AnyFiled(ListKind::kFarTransparent))
     device.ClearView(ViewClearInfo{}, true);
   device.SetDepthWrite(true);
   view.SetClipPlanes(nearClip, farClip);
   view.Apply(view_apply::kProjection, device.Device());
-  pass(ListKind::kNearOpaque);
+  draw.Pass(ListKind::kNearOpaque);
   device.SetDepthWrite(false);
-  pass(ListKind::kNearTransparent);
+  draw.Pass(ListKind::kNearTransparent);
   device.SetDepthWrite(true);
-  if (scene.fogOn) device.SetRenderState(RenderState::kFog, 0);
+  if (lists.fogOn) device.SetRenderState(RenderState::kFog, 0);
+
+  if (shadows && Hooks().project) {
+    Hooks().project(device, scene, view);
+    lists.lastInstance = nullptr;
+  }
+  // Draws after the scene (2D layer, particles) take positions in world space.
+  device.ResetWorldTransform();
   view.Apply(kApplyAll, device.Device());
 }

@@ -23,6 +23,7 @@ class Texture;
 class MasArchive;
 class MaterialLibrary;
 class SceneInstanceBuilder;
+struct SceneRenderLists;
 class View;
 
 // Loads and releases the fonts that scene files name (FONTFILE); the font code installs
@@ -240,6 +241,11 @@ class Scene {
   void DestroyParticleSystem(ParticleSystem* system);
   ParticleSceneHooks* particleHooks = nullptr;
   ParticleSystemList particleSystems;
+
+  // ---------------------------------------------------------------- render lists
+  // What the scene walk files and the view draw reads (engine/gfx/render/render_lists.h),
+  // made by the first draw. Held shared only so that this header needs no render header.
+  std::shared_ptr<SceneRenderLists> renderLists;
 
   // ---------------------------------------------------------------- opened resources
   static void SetFontLoader(SceneFontLoader* loader);

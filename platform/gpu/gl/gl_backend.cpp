@@ -37,6 +37,10 @@ uint32_t GlSwapCount(Device* device) {
   return gl ? gl->SwapCount() : 0;
 }
 
+void FinishGl(Device* device) {
+  if (auto* gl = dynamic_cast<gl::GlDevice*>(device)) gl->Finish();
+}
+
 size_t GlProgramBuilds(Device* device) {
   auto* gl = dynamic_cast<gl::GlDevice*>(device);
   return gl ? gl->ProgramBuilds() : 0;

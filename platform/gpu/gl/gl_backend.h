@@ -37,6 +37,9 @@ std::vector<GlShownFrame> TakeGlShownFrames(Device* device);
 // Frames the window was given so far (presents and gamma changes between frames).
 uint32_t GlSwapCount(Device* device);
 
+// Waits until the device has carried out every command given so far (timings).
+void FinishGl(Device* device);
+
 // Drawing programs the device generated and compiled so far (each drawing state that
 // shapes the code is compiled once), and what the last failed compile said.
 size_t GlProgramBuilds(Device* device);

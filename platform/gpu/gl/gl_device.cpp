@@ -91,6 +91,10 @@ SDL_Window* GlDevice::PresentWindow() {
 
 bool GlDevice::MakeCurrent() { return system_->GetContext().MakeCurrent(PresentWindow()); }
 
+void GlDevice::Finish() {
+  if (MakeCurrent()) fn.Finish();
+}
+
 Result GlDevice::Init() {
   Context& ctx = system_->GetContext();
   if (!MakeCurrent()) return kInvalidCall;

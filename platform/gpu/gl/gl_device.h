@@ -47,6 +47,8 @@ class GlDevice : public Device {
   void SetFrameCapture(bool on) { capture_ = on; }
   std::vector<ShownFrame> TakeShownFrames() { return std::move(shown_); }
   uint32_t SwapCount() const { return swaps_; }
+  // Waits until OpenGL has carried out every command given so far.
+  void Finish();
   size_t ProgramCount() const { return programs_.Size(); }
   size_t ProgramBuilds() const { return programs_.Builds(); }
   // What the last failed program build said (empty when none failed).

@@ -1,192 +1,220 @@
-// The walk: visibility groups, view chains, group methods, culling and list capacity.
+// The scene walk: visibility groups, view chains, group methods, culling, list capacity
+// and the material classes and render-flag words of the lists.
 #include <gtest/gtest.h>
 
-#include <deque>
+#include <string>
+#include <vector>
 
+#include "engine/core/engine_core.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/render/render_walk.h"
-#include "engine/gfx/view/view.h"
+#include "engine/gfx/render/tests/render_fixture.h"
 
 namespace {
 
-// A scene of still instances, each with one mesh of one section, and a view at the origin
-// looking along +z.
-struct WalkFixture {
-  RenderScene scene;
-  RenderMaterial material;
-  std::deque<RenderMesh> meshes;
-  std::deque<RenderInstance> instances;
-  View view{"MAIN"};
-
-  WalkFixture() {
-    view.SetActive(true);
-    view.SetClipPlanes(1.0f, 1000.0f);
-    view.Apply(0, nullptr);
-    view.ComputeWorldPlanes();
-  }
-  RenderInstance* Add(Vec3f centre, RenderInstance* parent = nullptr, uint32_t groups = 0) {
-    RenderMesh& m = meshes.emplace_back();
-    m.centre = centre;
-    m.radius = 1.0f;
-    m.sections.push_back(RenderSection{0, &material, {}, nullptr});
-    RenderInstance& i = instances.emplace_back();
-    i.meshes.push_back(&m);
-    i.visibilityGroups = groups;
-    i.parent = parent;
-    if (parent) {
-      RenderInstance** link = &parent->firstChild;
-      while (*link) link = &(*link)->next;
-      *link = &i;
-    }
-    return &i;
-  }
-  int Filed() {
-    int n = 0;
-    for (auto& a : scene.lists)
-      for (auto& l : a) n += l.count;
-    return n;
-  }
-  int Collect() {
-    CollectView(scene, view, nullptr);
-    return Filed();
-  }
-};
+using rendertest::RenderFixture;
 
 const Vec3f kFront{0, 0, 10};
 const Vec3f kBehind{0, 0, -10};
 
-TEST(RenderWalk, HiddenGroupHidesFollowingSiblings) {
+int Collect(RenderFixture& f) {
+  GraphicsDevice device;  // no device made: nothing is sent
+  CollectView(f.scene, *f.view, device);
+  return f.Lists().FiledCount();
+}
+
+// Group bounds: a cube of half side `half` about `centre`.
+void SetGroupBox(Group& g, const Vec3f& centre, float half) {
+  g.ComputeBoundsFromPoints([&](const Group::PointVisitor& visit) {
+    for (float x : {-half, half})
+      for (float y : {-half, half})
+        for (float z : {-half, half}) visit(centre + Vec3f{x, y, z});
+  });
+}
+
+TEST(RenderWalk, HiddenGroupHidesItsFollowingSiblings) {
   struct Case {
-    uint32_t viewWord, mask;
+    const char* name;
+    uint32_t viewWord, engineMaskCleared;
     int filed;
   } cases[] = {
-      {0xFFFFFFFF, 0xFFFFFFFF, 4},  // all groups on: parent and three children
-      {0x1, 0xFFFFFFFF, 2},          // group 2 off in the view: the middle child and the last go
-      {0xFFFFFFFF, 0x1, 2},          // off in the engine mask: the same
+      {"all groups on: parent and three children", 0xFFFFFFFF, 0, 4},
+      {"group 2 off in the view: the middle child and the last go", 0x1, 0, 2},
+      {"group 2 off in the engine mask: the same", 0xFFFFFFFF, 0x2, 2},
+      {"group 1 off: the first child hides both after it", 0x2, 0, 1},
   };
   for (const Case& c : cases) {
-    WalkFixture f;
-    RenderInstance* root = f.Add(kFront);
-    f.Add(kFront, root, 1);
-    f.Add(kFront, root, 2);
-    f.Add(kFront, root);
-    f.scene.topLevel = root;
-    f.view.SetGroupWord(c.viewWord);
-    VisibilityGroupMask() = c.mask;
-    EXPECT_EQ(f.Collect(), c.filed) << c.viewWord << " " << c.mask;
-    VisibilityGroupMask() = 0xFFFFFFFF;
+    RenderFixture f;
+    Material* m = f.AddMaterial();
+    Instance* root = f.AddInstance(RenderFixture::QuadMesh(kFront, 1, m));
+    f.AddInstance(RenderFixture::QuadMesh(kFront, 1, m), root, 1);
+    f.AddInstance(RenderFixture::QuadMesh(kFront, 1, m), root, 2);
+    f.AddInstance(RenderFixture::QuadMesh(kFront, 1, m), root);
+    f.view->SetGroupWord(c.viewWord);
+    EngineCore::SetVisGroupMask(c.engineMaskCleared, 0);
+    EXPECT_EQ(Collect(f), c.filed) << c.name;
+    EngineCore::SetVisGroupMask(0xFFFFFFFF, 1);
   }
 }
 
-TEST(RenderWalk, CullsBehindAndSkipsNotDrawnAndShadowObjects) {
-  WalkFixture f;
-  RenderInstance* a = f.Add(kFront);
-  RenderInstance* b = f.Add(kBehind);
-  RenderInstance* c = f.Add(kFront);
-  RenderInstance* d = f.Add(kFront);
-  a->next = b;
-  b->next = c;
-  c->next = d;
-  c->flags |= instance_bits::kNotDrawn;
-  d->meshes[0]->flags |= mesh_bits::kShadowObject;
-  f.scene.topLevel = a;
-  EXPECT_EQ(f.Collect(), 1);
-  EXPECT_TRUE(b->meshes[0]->flags & mesh_bits::kOutside);
-  EXPECT_TRUE(a->meshes[0]->flags & mesh_bits::kFiled);
+TEST(RenderWalk, CullsAndSkipsWhatIsNotDrawn) {
+  RenderFixture f;
+  Material* m = f.AddMaterial();
+  Instance* front = f.AddInstance(RenderFixture::QuadMesh(kFront, 1, m));
+  Instance* behind = f.AddInstance(RenderFixture::QuadMesh(kBehind, 1, m));
+  Instance* hidden = f.AddInstance(RenderFixture::QuadMesh(kFront, 1, m));
+  Instance* notUpdated = f.AddInstance(RenderFixture::QuadMesh(kFront, 1, m));
+  Instance* shadow = f.AddInstance(RenderFixture::QuadMesh(kFront, 1, m));
+  Instance* morph = f.AddInstance(RenderFixture::QuadMesh(kFront, 1, m));
+  hidden->SetVisible(0, 1, 0, 0);  // not drawn
+  notUpdated->SetVisible(1, 0, 0, 0);
+  shadow->FirstMesh()->flags |= mesh_flags::kShadowObject;
+  morph->FirstMesh()->flags |= mesh_flags::kMorphTarget;
+  EXPECT_EQ(Collect(f), 1);
+  EXPECT_NE(behind->FirstMesh()->flags & mesh_flags::kOutside, 0u);
+  EXPECT_NE(front->FirstMesh()->flags & mesh_flags::kFiled, 0u);
+  EXPECT_EQ(hidden->FirstMesh()->flags & mesh_flags::kFiled, 0u);
+  // A moving instance is culled where it is now, not where its mesh was made.
+  Instance* mover = f.AddInstance(RenderFixture::QuadMesh({0, 0, 0}, 1, m), nullptr, 0, instance_flags::kMoving);
+  mover->SetPosition(0, 0, -10);
+  EXPECT_EQ(Collect(f), 1);
+  mover->SetPosition(0, 0, 20);
+  EXPECT_EQ(Collect(f), 2);
 }
 
-TEST(RenderWalk, FullListDropsFurtherSections) {
-  WalkFixture f;
-  f.scene.ListFor(&f.material, 2);
-  RenderInstance* root = f.Add(kFront);
-  for (int i = 0; i < 4; ++i) f.Add(kFront, root);
-  f.scene.topLevel = root;
-  EXPECT_EQ(f.Collect(), 2);
-  EXPECT_EQ(f.Collect(), 2);  // counts start again each view
+TEST(RenderWalk, FullListDropsFurtherSectionsAndCountsRestartEachView) {
+  RenderFixture f;
+  f.Lists().minimumCapacity = 2;
+  Material* m = f.AddMaterial();
+  Material* other = f.AddMaterial();
+  for (int i = 0; i < 4; ++i) f.AddInstance(RenderFixture::QuadMesh(kFront, 1, m));
+  f.AddInstance(RenderFixture::QuadMesh(kFront, 1, other));
+  EXPECT_EQ(Collect(f), 3);  // two of the four, and the other material's one
+  EXPECT_EQ(Collect(f), 3);
+  // Sections with device buffers count toward their material's list.
+  m->renderWords[0] = 4;
+  f.Lists().ResetCounts();
+  EXPECT_EQ(Collect(f), 5);
 }
 
 TEST(RenderWalk, GroupMethods) {
   struct Case {
     const char* name;
     uint32_t method;
-    bool hasHome;
-    bool farGroup;  // the linked / second group lies beyond the far plane
+    bool viewInHome;
+    Vec3f linkedCentre;
+    bool hideLinked;
     int filed;
+    uint32_t linkedFlags;  // the linked group's test result (0: not tested)
   } cases[] = {
-      {"dynamic walks visible groups", scene_bits::kDynamic, false, false, 2},
-      {"dynamic skips a group beyond the far plane", scene_bits::kDynamic, false, true, 1},
-      {"linksingle walks home and visible links", scene_bits::kLinkSingle, true, false, 2},
-      {"linksingle without a home falls back to all groups", scene_bits::kLinkSingle, false, false, 2},
-      {"no method walks no groups", 0, true, false, 0},
+      {"dynamic walks the visible groups, never storage", kGroupMethodDynamic, true, {0, 0, 30}, false, 2, 1},
+      {"dynamic: a group beyond the far plane", kGroupMethodDynamic, true, {0, 0, 5000}, false, 1, 8},
+      {"dynamic: a group behind the view", kGroupMethodDynamic, true, {0, 0, -40}, false, 1, 2},
+      {"dynamic: a hidden group", kGroupMethodDynamic, true, {0, 0, 30}, true, 1, 2},
+      {"linksingle walks the home group and its visible links", kGroupMethodLinkSingle, true, {0, 0, 30}, false, 2, 1},
+      {"linksingle: a link beyond the far plane", kGroupMethodLinkSingle, true, {0, 0, 5000}, false, 1, 8},
+      {"linksingle without a home group falls back to all groups", kGroupMethodLinkSingle, false, {0, 0, 30}, false, 2, 1},
   };
   for (const Case& c : cases) {
-    WalkFixture f;
-    RenderGroup home, linked, storage;
-    home.centre = kFront;
-    home.radius = 5;
-    linked.centre = c.farGroup ? Vec3f{0, 0, 5000} : Vec3f{0, 0, 20};
-    linked.radius = 5;
-    for (int k = 0; k < 8; ++k) {
-      const Vec3f o{(k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f};
-      home.corners[k] = home.centre + o;
-      linked.corners[k] = linked.centre + o;
+    RenderFixture f;
+    Material* m = f.AddMaterial();
+    f.scene.SetGroupMethod(c.method);
+    Group* home = f.scene.CreateGroup();
+    Group* linked = f.scene.CreateGroup();
+    Group* storage = f.scene.CreateGroup();
+    home->SetName("HOME");
+    linked->SetName("LINKED");
+    storage->SetName("STORE");
+    storage->SetKind(Group::kStorage);
+    // The home group holds the view's eye (at the origin) unless the case moves it away.
+    const Vec3f homeCentre = c.viewInHome ? Vec3f{0, 0, 5} : Vec3f{0, 0, 20};
+    SetGroupBox(*home, homeCentre, 6);
+    SetGroupBox(*linked, c.linkedCentre, 2);
+    SetGroupBox(*storage, homeCentre, 6);
+    if (c.hideLinked) linked->flags |= group_test::kHidden;
+    home->AddLink("NOWHERE");  // resolves to nothing and is skipped
+    home->AddLink("LINKED");
+    for (Group* g : {home, linked, storage}) f.scene.AddGroup(g);
+    home->ResolveLinks();
+    // Each group holds one instance with a quad at its centre.
+    for (Group* g : {home, linked, storage}) {
+      Instance* i = new Instance;
+      i->SetScene(&f.scene.InstanceLists());
+      i->AdoptMesh(RenderFixture::QuadMesh(g->Centre(), 1, m));
+      g->AppendInstance(i);
     }
-    storage = home;
-    storage.kind = group_bits::kStorageKind;
-    home.instances = f.Add(home.centre);
-    linked.instances = f.Add(linked.centre);
-    storage.instances = f.Add(home.centre);
-    home.links = {nullptr, &linked};
-    f.scene.groups = {&home, &linked, &storage};
-    f.scene.flags = c.method;
-    f.scene.findViewGroup = [&](const View&) { return c.hasHome ? &home : nullptr; };
-    EXPECT_EQ(f.Collect(), c.filed) << c.name;
-    if (c.farGroup && c.method == scene_bits::kDynamic) {
-      EXPECT_EQ(linked.flags & 0xF, group_bits::kBeyondFar);
-    }
+    // The view looks along +z from a point in the home group (or from z = -100, outside
+    // every group); the stored position is the eye negated.
+    f.view->SetPosition(0, 0, c.viewInHome ? 0.0f : 100.0f);
+    EXPECT_EQ(Collect(f), c.filed) << c.name;
+    EXPECT_EQ(linked->flags & group_test::kTestBits, c.linkedFlags) << c.name;
+    EXPECT_EQ(f.scene.CurrentGroup(), c.viewInHome && c.method == kGroupMethodLinkSingle ? home : nullptr) << c.name;
   }
 }
 
-TEST(RenderWalk, InactiveViewDrawsOnlyItsChild) {
-  WalkFixture f;
-  View child("CHILD");
-  child.SetActive(true);
-  f.view.SetActive(false);
-  View* head = &child;
-  f.view.LinkChild(&child, &head);
-  f.scene.views = &f.view;
-  int drawnViews = 0;
-  std::vector<std::string> names;
-  f.scene.preRender = [&](RenderScene&, View& v) {
-    ++drawnViews;
-    names.push_back(v.Name());
+TEST(RenderWalk, InactiveViewDrawsOnlyItsActiveChild) {
+  RenderFixture f;
+  View* child = nullptr;
+  f.scene.CreateView(&child, "CHILD");
+  child->SetActive(true);
+  f.view->SetActive(false);
+  f.view->LinkChild(child, nullptr);
+  std::vector<std::string> drawn;
+  struct Step {
+    static void Run(void* data) { static_cast<std::vector<std::string>*>(data)->push_back("step"); }
   };
-  f.scene.topLevel = f.Add(kFront);
-  GraphicsDevice device;  // no device made: the draw sends nothing
+  f.view->SetUserWords(&Step::Run, &drawn);
+  std::vector<std::string> childDrawn;
+  child->SetUserWords(&Step::Run, &childDrawn);
+  Material* m = f.AddMaterial();
+  f.AddInstance(RenderFixture::QuadMesh(kFront, 1, m));
+  GraphicsDevice device;
   DrawScene(device, f.scene);
-  EXPECT_EQ(drawnViews, 1);
-  ASSERT_EQ(names.size(), 1u);
-  EXPECT_EQ(names[0], "CHILD");
+  EXPECT_TRUE(drawn.empty());
+  EXPECT_EQ(childDrawn.size(), 1u);
+  EXPECT_EQ(f.Lists().FiledCount(), 1);
 }
 
-TEST(RenderLists, MaterialClassAndRenderFlags) {
-  struct Case {
+TEST(RenderLists, MaterialClassesFlagWordsAndSlots) {
+  struct Kind {
     uint32_t flags;
     ListKind kind;
   } kinds[] = {{0x100, ListKind::kFarOpaque},
                {0, ListKind::kNearOpaque},
                {0x120, ListKind::kFarTransparent},
                {0x20, ListKind::kNearTransparent}};
-  for (const Case& c : kinds) EXPECT_EQ(ListKindFor(c.flags), c.kind) << c.flags;
+  for (const Kind& k : kinds) EXPECT_EQ(ListKindFor(k.flags), k.kind) << k.flags;
 
-  RenderMaterial m;  // active, opaque (2, 1), no stage asking for alpha test
-  m.stageCount = 1;
-  EXPECT_EQ(MaterialRenderFlags(m), 0x100u);
-  m.blendSource = 5;
-  m.blendDest = 6;
-  EXPECT_EQ(MaterialRenderFlags(m), 0x900u);
-  m.stageAlphaTest[0] = true;
-  EXPECT_EQ(MaterialRenderFlags(m), 0x901u);
+  struct Word {
+    const char* name;
+    int blendSource, blendDest;
+    uint32_t stageReference;  // the stage's alpha reference (191 is the default level)
+    uint32_t word, reference;
+  } words[] = {
+      {"opaque: Gouraud only, even with the active bit", 2, 1, 191, 0x100, 191},
+      {"a blend pair other than (2, 1) blends", 5, 6, 191, 0x900, 191},
+      {"an alpha level asks for the alpha test", 2, 1, 63, 0x101, 63},
+      {"alpha level 3 tests at 0", 5, 6, 0, 0x901, 0},
+  };
+  for (const Word& w : words) {
+    RenderFixture f;
+    Material* m = f.AddMaterial();
+    m->SetBlend(w.blendSource, w.blendDest);
+    m->Stages()[0].alphaReference = w.stageReference;
+    EXPECT_EQ(MaterialRenderFlags(*m), w.word) << w.name;
+    EXPECT_EQ(MaterialAlphaReference(*m), w.reference) << w.name;
+  }
+
+  // A material whose class changes moves to a list of its new array.
+  RenderFixture f;
+  Material* m = f.AddMaterial();
+  RenderList& near = f.Lists().ListFor(*m);
+  EXPECT_EQ(&f.Lists().lists[int(ListKind::kNearOpaque)][0], &near);
+  m->SetBlend(5, 6);  // blended: transparent
+  RenderList& moved = f.Lists().ListFor(*m);
+  EXPECT_EQ(&f.Lists().lists[int(ListKind::kNearTransparent)][0], &moved);
+  EXPECT_EQ(moved.renderFlags, 0x900u);
+  EXPECT_EQ(&f.Lists().ListFor(*m), &moved);
 }
 
 }  // namespace

@@ -1,40 +1,55 @@
-// Software lighting: facing, gathered-light range, per-face against per-vertex, relight marks.
+// Software lighting: facing, gathered-light range, per-face against per-vertex, relight
+// marks and lane saturation.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <vector>
 
+#include "engine/gfx/instance/instance.h"
+#include "engine/gfx/light/light.h"
+#include "engine/gfx/material/material.h"
+#include "engine/gfx/mesh/mesh.h"
+#include "engine/gfx/mesh/mesh_buffers.h"
 #include "engine/gfx/render/soft_light.h"
 
 namespace {
 
-// One triangle in the z = 0 plane whose vertices share normal `n`; light travels along -z.
+// One triangle in the z = 0 plane whose vertices share normal `n`; the sun travels along
+// -z; ambient 0.2 (base 51) and a material diffuse of 0.5 (a full-on term of 127.5).
 struct LightFixture {
-  RenderMaterial material;
-  SoftLightInstance instance;
+  Material material;
+  Instance instance;
+  Light sun;
   SoftLightScene scene;
-  float source[3 * 12] = {};
+  std::vector<MeshVertex> source;
   uint16_t indices[3] = {0, 1, 2};
-  uint8_t out[3 * 64] = {};
+  std::vector<DeviceVertex> out;
+  uint32_t state = soft_light::kNeedsRelight;
   SoftLightChunk chunk;
 
-  explicit LightFixture(Vec3f n, uint32_t mode = soft_light::kPerFace) {
+  explicit LightFixture(Vec3f n, uint32_t mode = soft_light::kPerFace) : source(3), out(3) {
     const Vec3f p[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     for (int i = 0; i < 3; ++i) {
-      float* v = source + i * 12;
-      v[0] = p[i].x, v[1] = p[i].y, v[2] = p[i].z;
-      v[3] = n.x, v[4] = n.y, v[5] = n.z;
+      source[i].position = p[i];
+      source[i].normal = n;
     }
-    scene.ambient[0] = scene.ambient[1] = scene.ambient[2] = 0.2f;  // base 51
-    scene.directional.direction = {0, 0, -1};
-    material.diffuse[0] = material.diffuse[1] = material.diffuse[2] = 0.5f;  // full-on 127.5
-    instance.faceCentres = {{1.0f / 3, 1.0f / 3, 0}};
-    chunk = {mode, soft_light::kNeedsRelight, &material, &instance, source, 3, indices, 3, out};
+    material.SetColorFloats(2, Vec4f(0.5f, 0.5f, 0.5f, 1.0f));
+    sun.Init("SUN", light_flags::kDirectional);
+    sun.SetDirection(0, 0, -1);
+    sun.SetFlagBits(light_flags::kPrepared);
+    scene.ambient = Vec3f{0.2f, 0.2f, 0.2f};
+    scene.directional = &sun;
+    instance.UpdateTransform(nullptr, nullptr);
+    chunk.mode = mode;
+    chunk.state = &state;
+    chunk.material = &material;
+    chunk.instance = &instance;
+    chunk.source = source.data();
+    chunk.vertexCount = 3;
+    chunk.indices = indices;
+    chunk.indexCount = 3;
+    chunk.output = out.data();
   }
-  uint32_t Diffuse(int v) const {
-    uint32_t c;
-    std::memcpy(&c, out + v * 64 + soft_light::kDiffuseOffset, 4);
-    return c;
-  }
+  uint32_t Diffuse(int v) const { return out[v].diffuse; }
 };
 
 TEST(SoftLight, FacingAndGatheredLightRange) {
@@ -44,50 +59,86 @@ TEST(SoftLight, FacingAndGatheredLightRange) {
     float lightDistance;  // from the face centre; < 0: no gathered light
     uint32_t expected;
   } cases[] = {
-      {"facing the light: base + diffuse", {0, 0, 1}, -1, 0xFFB3B3B3},    // 51 + 128 (127.5 rounded)
+      {"facing the light: base + diffuse", {0, 0, 1}, -1, 0xFFB3B3B3},  // 51 + 128 (127.5 rounded)
       {"facing away keeps the base", {0, 0, -1}, -1, 0xFF333333},
-      {"light exactly at its range adds nothing", {0, 0, -1}, 2.0f, 0xFF333333},
-      {"light at half range adds half", {0, 0, -1}, 1.0f, 0xFF595959},   // 51 + 0.6 * 0.5 * 255 * 0.5 = 38
+      {"a light exactly at its range adds nothing", {0, 0, -1}, 2.0f, 0xFF333333},
+      {"a light at half its range adds half", {0, 0, -1}, 1.0f, 0xFF595959},  // 51 + 0.6 * 127.5 / 2
+      {"facing away keeps the base and the light's share", {0, 0, -1}, 0.0f, 0xFF808080},  // 51 + 77 (76.5)
   };
   for (const Case& c : cases) {
     LightFixture f(c.normal, soft_light::kPerFace | soft_light::kGathered);
+    Light omni;
     if (c.lightDistance >= 0) {
-      SoftGatheredLight l;
-      l.position = Vec3f{1.0f / 3, 1.0f / 3, c.lightDistance};
-      l.range = 2.0f;
-      l.colour[0] = l.colour[1] = l.colour[2] = 0.6f;
-      f.instance.lights.push_back(l);
+      omni.Init("OMNI", light_flags::kStaticOmni);
+      omni.SetPosition(1.0f / 3, 1.0f / 3, c.lightDistance);
+      omni.SetRange(2.0f);
+      omni.ClearFlagBits(light_flags::kNoFalloff);
+      omni.SetColour(soft_light::kDiffuseSlot, 153, 153, 153);  // 0.6
+      f.instance.Lights().entries[0].light = &omni;
+      f.instance.Lights().count = 1;
     }
     ASSERT_TRUE(LightChunk(f.chunk, f.scene)) << c.name;
     for (int v = 0; v < 3; ++v) EXPECT_EQ(f.Diffuse(v), c.expected) << c.name << " vertex " << v;
   }
 }
 
-TEST(SoftLight, PerFaceUsesFirstNormalPerVertexEach) {
+TEST(SoftLight, PerFaceTakesTheFirstNormalPerVertexEachItsOwn) {
   LightFixture face({0, 0, 1}), vertex({0, 0, 1}, soft_light::kPerVertex);
   for (LightFixture* f : {&face, &vertex}) {
-    f->source[1 * 12 + 5] = -1.0f;  // vertex 1 faces away
-    LightChunk(f->chunk, f->scene);
+    f->source[1].normal = Vec3f{0, 0, -1};  // vertex 1 faces away
+    ASSERT_TRUE(LightChunk(f->chunk, f->scene));
   }
-  EXPECT_EQ(face.Diffuse(1), 0xFFB3B3B3u);    // the face takes vertex 0's normal
-  EXPECT_EQ(vertex.Diffuse(1), 0xFF333333u);  // the vertex its own
+  EXPECT_EQ(face.Diffuse(1), 0xFFB3B3B3u);
   EXPECT_EQ(vertex.Diffuse(0), 0xFFB3B3B3u);
+  EXPECT_EQ(vertex.Diffuse(1), 0xFF333333u);
+  // Positions are copied on the first lighting.
+  EXPECT_EQ(vertex.out[2].position.y, 1.0f);
 }
 
-TEST(SoftLight, LitChunkWithoutRelightMarkIsLeftAlone) {
+TEST(SoftLight, ALitChunkWithoutARelightMarkIsLeftAlone) {
   LightFixture f({0, 0, 1});
   ASSERT_TRUE(LightChunk(f.chunk, f.scene));
-  f.scene.ambient[0] = 1.0f;
+  f.scene.ambient = Vec3f{1.0f, 0.2f, 0.2f};
   EXPECT_FALSE(LightChunk(f.chunk, f.scene));
   EXPECT_EQ(f.Diffuse(0), 0xFFB3B3B3u);
-  f.chunk.state |= soft_light::kNeedsRelight;
+  f.state |= soft_light::kNeedsRelight;
   EXPECT_TRUE(LightChunk(f.chunk, f.scene));
   EXPECT_EQ(f.Diffuse(0), 0xFFFFB3B3u);  // red saturates
 }
 
-TEST(SoftLight, PackSaturatesLanes) {
+TEST(SoftLight, WithoutASunOnlyTheAmbientRemains) {
+  LightFixture f({0, 0, 1}, soft_light::kPerVertex);
+  f.scene.directional = nullptr;
+  ASSERT_TRUE(LightChunk(f.chunk, f.scene));
+  EXPECT_EQ(f.Diffuse(0), 0xFF333333u);
+}
+
+TEST(SoftLight, PackSaturatesLanesAndModulateScalesBySourceColours) {
   const uint16_t lanes[4] = {300, 0x80, 0xFFFF, 0xFF};
   EXPECT_EQ(PackLanes(lanes), 0xFFFF80FFu);
+
+  LightFixture f({0, 0, 1});
+  f.instance.SetFlags(soft_light::kModulateInstance, 0, false);
+  for (MeshVertex& v : f.source) v.colour = 0xFF80FF00;  // red half, green full, blue none
+  ASSERT_TRUE(LightChunk(f.chunk, f.scene));
+  // 0xB3 x 0x80 >> 8 = 0x59, 0xB3 x 0xFF >> 8 = 0xB2, 0; alpha 0xFF x 0xFF >> 8 = 0xFE.
+  EXPECT_EQ(f.Diffuse(0), 0xFE59B200u);
+}
+
+TEST(SoftLight, ChunkOfASectionTakesItsLightingBits) {
+  Mesh mesh;
+  mesh.sections.resize(1);
+  MeshSection& s = mesh.sections[0];
+  Instance instance;
+  s.flags = mts::kSectionLitPerVertex | mts::kSectionTriangleList;
+  EXPECT_TRUE(SectionIsSoftwareLit(s));
+  EXPECT_EQ(ChunkFor(instance, mesh, s).mode, soft_light::kPerVertex);
+  mesh.flags |= mesh_flags::kLit;
+  EXPECT_EQ(ChunkFor(instance, mesh, s).mode, soft_light::kPerVertex | soft_light::kGathered);
+  s.flags = mts::kSectionUnlit;
+  EXPECT_FALSE(SectionIsSoftwareLit(s));
+  // Without device buffers there is nothing to light into.
+  EXPECT_EQ(ChunkFor(instance, mesh, s).output, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,189 @@
+// The view draw on the recording device: bucket states sent once, the order of the four
+// passes with the depth clear between the layers, stage groups and passes, fog by the
+// device's fog support, and the texture factor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/gfx/device/tests/device_fixture.h"
+#include "engine/gfx/render/render_walk.h"
+#include "engine/gfx/render/tests/render_fixture.h"
+#include "engine/gfx/render/view_render.h"
+
+namespace {
+
+using rendertest::RenderFixture;
+
+gpu::RecordingAdapter AdapterWith(uint32_t maxStages, bool tableFog = true, bool vertexFog = true) {
+  gpu::RecordingAdapter a = gpu::DefaultRecordingAdapter();
+  a.caps.maxStages = maxStages;
+  a.caps.tableFog = tableFog;
+  a.caps.vertexFog = vertexFog;
+  return a;
+}
+
+struct DrawFixture : RenderFixture {
+  DeviceFixture dev;
+  std::deque<TextureFrame> frames;
+
+  explicit DrawFixture(gpu::RecordingAdapter adapter = AdapterWith(8)) : dev({adapter}) {
+    EXPECT_EQ(dev.Create(), 0);
+    dev.device.BeginScene(1);
+  }
+  ~DrawFixture() { dev.device.EndScene(1); }
+
+  // A textured material of `stages` stages.
+  Material* Textured(uint32_t flags = 0, int stages = 1) {
+    Material* m = AddMaterial(flags, stages);
+    for (int s = 0; s < stages; ++s) SetStageFrame(m, s, &frames.emplace_back(MakeFrame(dev.device, 8)));
+    return m;
+  }
+  Instance* Quad(Material* m, float z = 10.0f) {
+    Mesh* mesh = QuadMesh({0, 0, z}, 1, m);
+    EXPECT_EQ(mesh->BuildBuffers(dev.device, false), 0);
+    return AddInstance(mesh);
+  }
+  void Collect() { CollectView(scene, *view, dev.device); }
+  std::vector<std::string> Log(gpu::Op op) { return dev.Log().TextsOf(op); }
+};
+
+TEST(ViewRender, DrawingABucketTwiceSendsItsStatesOnce) {
+  DrawFixture f;
+  Material* m = f.Textured();
+  m->SetBlend(5, 6);
+  f.Quad(m);
+  f.Quad(m, 12.0f);
+  f.Collect();
+  RenderList& list = f.Lists().ListFor(*m);
+  ASSERT_EQ(list.count, 2);
+  DrawBucket(f.dev.device, f.scene, *f.view, list);
+  EXPECT_FALSE(f.dev.Log().StateTexts().empty());
+  f.dev.Log().Clear();
+  DrawBucket(f.dev.device, f.scene, *f.view, list);
+  EXPECT_EQ(f.dev.Log().StateTexts(), std::vector<std::string>{});
+  EXPECT_EQ(f.dev.Log().Count(gpu::Op::kDrawIndexedPrimitive), 2u);
+  // Two instances: each sends its world transform when the other was drawn before it.
+  EXPECT_EQ(f.dev.Log().Count(gpu::Op::kSetTransform), 2u);
+}
+
+TEST(ViewRender, PassesRunFarToNearWithADepthClearOnlyAfterAFarLayer) {
+  struct Case {
+    const char* name;
+    bool sky;
+    size_t clears;  // the view's clear, and the depth clear when the far layer drew
+  } cases[] = {{"a sky in the far layer", true, 2}, {"no far layer", false, 1}};
+  for (const Case& c : cases) {
+    DrawFixture f;
+    Material* ground = f.Textured();
+    Material* glass = f.Textured();
+    glass->SetBlend(5, 6);
+    f.Quad(glass, 5.0f);
+    f.Quad(ground, 10.0f);
+    if (c.sky) f.Quad(f.Textured(material_class::kFarLayer), 900.0f);
+    f.Collect();
+    f.dev.Log().Clear();
+    DrawView(f.dev.device, f.scene, *f.view);
+    EXPECT_EQ(f.dev.Log().Count(gpu::Op::kClear), c.clears) << c.name;
+    // Draws and depth clears in order: the sky, the clear, the ground, then the glass.
+    std::vector<std::string> order;
+    for (const gpu::RecordedCall& call : f.dev.Log().Calls()) {
+      if (call.op == gpu::Op::kClear) order.push_back("clear");
+      if (call.op == gpu::Op::kDrawIndexedPrimitive) order.push_back("draw");
+      if (call.op == gpu::Op::kSetRenderState && call.args[0] == uint32_t(gpu::RenderState::kBlend))
+        order.push_back(call.args[1] ? "blend" : "opaque");
+    }
+    const std::vector<std::string> withSky = {"clear", "draw", "clear", "draw", "blend", "draw"};
+    const std::vector<std::string> without = {"clear", "draw", "blend", "draw"};
+    EXPECT_EQ(order, c.sky ? withSky : without) << c.name;
+  }
+}
+
+TEST(ViewRender, StageGroupsByDeviceLimitAndMultiPass) {
+  struct Case {
+    const char* name;
+    uint32_t deviceStages;
+    bool multiPass;
+    size_t draws;
+  } cases[] = {
+      {"three stages on a device of two, multi-pass: two groups", 2, true, 2},
+      {"multi-pass off: the first group only", 2, false, 1},
+      {"a device that binds all three: one pass", 4, true, 1},
+  };
+  for (const Case& c : cases) {
+    DrawFixture f(AdapterWith(c.deviceStages));
+    MultiPassSwitch() = c.multiPass;
+    Material* m = f.Textured(0, 3);
+    f.Quad(m);
+    f.Collect();
+    f.dev.Log().Clear();
+    DrawBucket(f.dev.device, f.scene, *f.view, f.Lists().ListFor(*m));
+    EXPECT_EQ(f.dev.Log().Count(gpu::Op::kDrawIndexedPrimitive), c.draws) << c.name;
+    if (c.draws == 2) {
+      // The second group multiplies over the first where it drew.
+      const std::vector<std::string> states = f.dev.Log().TextsOf(gpu::Op::kSetRenderState);
+      auto has = [&](const std::string& s) { return std::find(states.begin(), states.end(), s) != states.end(); };
+      EXPECT_TRUE(has("SetRenderState(DepthFunc, 4)")) << c.name;
+      EXPECT_TRUE(has("SetRenderState(DepthFunc, 2)")) << c.name;
+    }
+    MultiPassSwitch() = true;
+  }
+}
+
+TEST(ViewRender, FogFollowsTheDeviceAndTheTextureFactorTheAmbient) {
+  struct Case {
+    const char* name;
+    bool table, vertex;
+    uint32_t mode;
+    const char* expected;  // the mode state sent, or the fog switched off
+  } cases[] = {
+      {"table fog", true, true, fog_modes::kLinear, "SetRenderState(FogTableMode, 3)"},
+      {"vertex fog", false, true, fog_modes::kExp, "SetRenderState(FogVertexMode, 1)"},
+      {"neither: the scene draws without fog", false, false, fog_modes::kExp2, nullptr},
+  };
+  for (const Case& c : cases) {
+    DrawFixture f(AdapterWith(8, c.table, c.vertex));
+    f.scene.SetFogMode(c.mode);
+    f.scene.SetAmbientColor(255, 0, 0);
+    f.Quad(f.Textured());
+    f.Collect();
+    f.dev.Log().Clear();
+    DrawView(f.dev.device, f.scene, *f.view);
+    const std::vector<std::string> states = f.dev.Log().TextsOf(gpu::Op::kSetRenderState);
+    auto has = [&](const std::string& s) { return std::find(states.begin(), states.end(), s) != states.end(); };
+    if (c.expected != nullptr) {
+      EXPECT_TRUE(has(c.expected)) << c.name;
+      EXPECT_TRUE(has("SetRenderState(Fog, 1)")) << c.name;
+    } else {
+      EXPECT_FALSE(has("SetRenderState(Fog, 1)")) << c.name;
+    }
+    EXPECT_EQ(f.scene.flags & scene_flags::kFogChanged, 0u) << c.name;
+    // The complement of (255, 0, 0): 0x0000FFFF.
+    EXPECT_TRUE(has("SetRenderState(TextureFactor, 65535)")) << c.name;
+    // A second draw sends neither again.
+    f.dev.Log().Clear();
+    DrawView(f.dev.device, f.scene, *f.view);
+    for (const std::string& s : f.dev.Log().TextsOf(gpu::Op::kSetRenderState)) {
+      EXPECT_EQ(s.find("TextureFactor"), std::string::npos) << c.name;
+      EXPECT_EQ(s.find("FogTableMode"), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST(ViewRender, ShadowPassesRunOnlyWhileShadowsAreOn) {
+  DrawFixture f;
+  int projected = 0;
+  ShadowPassHooks hooks;
+  hooks.project = [&](GraphicsDevice&, Scene&, View&) { ++projected; };
+  SetShadowPassHooks(hooks);
+  f.Quad(f.Textured());
+  f.Collect();
+  DrawView(f.dev.device, f.scene, *f.view);
+  EXPECT_EQ(projected, 0);  // no shadows listed
+  EXPECT_FALSE(ShadowPassesWanted(f.scene));
+  SetShadowPassHooks({});
+}
+
+}  // namespace
