@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "bench/bench_render_track.h"
+#include "engine/gfx/render/tests/demo_track_scene.h"
 #include "engine/gfx/device/display_settings.h"
 #include "engine/gfx/material/material.h"
 #include "engine/gfx/mesh/mesh_buffers.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "bench/bench_render_track.h"
+#include "engine/gfx/render/tests/demo_track_scene.h"
 #include "engine/gfx/device/display_settings.h"
 #include "engine/gfx/render/render_lists.h"
 #include "engine/gfx/render/render_walk.h"

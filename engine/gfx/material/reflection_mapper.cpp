@@ -6,6 +6,7 @@
 #include "engine/gfx/material/material.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/texture_frames.h"
+#include "engine/gfx/texture/texture.h"
 #include "engine/gfx/view/view.h"
 
 int ReflectionMapperList::Add(int kind, Material* material) {
@@ -53,4 +54,15 @@ void PlaceReflectionView(const ReflectionMapper& mapper) {
   if (mapper.view == nullptr) return;
   const ReflectionViewPlacement p = ReflectionPlacementFor(mapper);
   mapper.view->SetPlacement(p.stored.x, p.stored.y, p.stored.z, p.angles.x, p.angles.y, p.angles.z);
+}
+
+void ConfigureReflectionView(View& view, const ReflectionViewSetup& setup) {
+  view.Init(setup.name);
+  view.SetClipPlanes(setup.nearClip, setup.farClip);
+  view.SetPosition(setup.position.x, setup.position.y, setup.position.z);
+  view.SetFieldOfView(setup.fieldOfViewX, setup.fieldOfViewY, static_cast<uint32_t>(setup.fieldOfViewMode));
+  StageImage* image = setup.target != nullptr ? setup.target->image.get() : nullptr;
+  if (auto* texture = dynamic_cast<Texture*>(image != nullptr ? image->DeviceFrame() : nullptr))
+    view.SetRenderTarget(texture, texture->Width(), texture->Height());
+  view.SetActive(setup.active);
 }

@@ -50,6 +50,10 @@ struct ReflectionViewPlacement {
 ReflectionViewPlacement ReflectionPlacementFor(const ReflectionMapper& mapper);
 // Places the mapper's view (nothing without a view).
 void PlaceReflectionView(const ReflectionMapper& mapper);
+// Gives a view what a set-up asks: name, clip planes, position, fields of view, the target
+// frame's picture as render texture (when it is a texture) and the active flag. A scene's
+// view maker makes its view and calls this.
+void ConfigureReflectionView(View& view, const ReflectionViewSetup& setup);
 
 class ReflectionMapperList {
  public:

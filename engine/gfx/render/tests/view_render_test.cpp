@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_core.h"
 #include "engine/gfx/device/tests/device_fixture.h"
+#include "engine/gfx/render/tests/demo_track_scene.h"
 #include "engine/gfx/render/render_walk.h"
 #include "engine/gfx/render/tests/render_fixture.h"
 #include "engine/gfx/render/view_render.h"
@@ -184,6 +186,23 @@ TEST(ViewRender, ShadowPassesRunOnlyWhileShadowsAreOn) {
   EXPECT_EQ(projected, 0);  // no shadows listed
   EXPECT_FALSE(ShadowPassesWanted(f.scene));
   SetShadowPassHooks({});
+}
+
+TEST(ViewRender, TheDemoOvalDrawsFromTheStartLine) {
+  EngineCore::Init(nullptr, 0, 0, EngineCore::kInitNoGraphics);
+  {
+    DeviceFixture dev;
+    ASSERT_EQ(dev.Create(), 0);
+    benchtrack::DemoTrack track;
+    ASSERT_TRUE(track.Load(dev.device, 640, 480));
+    dev.Log().Clear();
+    DrawScene(dev.device, *track.scene);
+    // The sky first (the far layer), a depth clear, then the track around the view.
+    EXPECT_EQ(dev.Log().Count(gpu::Op::kClear), 2u);
+    EXPECT_GE(dev.Log().Count(gpu::Op::kDrawIndexedPrimitive), 6u);
+    for (const gpu::RecordedCall& call : dev.Log().Calls()) EXPECT_FALSE(gpu::Failed(call.result)) << call.text;
+  }
+  EngineCore::Shutdown();
 }
 
 }  // namespace

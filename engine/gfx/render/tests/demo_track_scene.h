@@ -1,6 +1,6 @@
-// The demo oval as a scene for the render benchmarks: its five meshes from the demo
-// installation's archive, their textures, device buffers on a given device, and one view
-// on the start line looking down the front straight.
+// The demo oval as a scene for the render tests and benchmarks: its five meshes from the
+// demo installation's archive, their textures, device buffers on a given device, and one
+// view on the start line looking down the front straight.
 #pragma once
 
 #include <memory>
@@ -22,12 +22,6 @@ inline const char* const kMeshes[] = {"OVALTRACK.MTS", "OVALWALLS.MTS", "OVALGRA
 struct DemoTrack {
   std::unique_ptr<Scene> scene = std::make_unique<Scene>();
   View* view = nullptr;
-  MaterialLibrary* ownLibrary = nullptr;  // made here when the scene has none
-
-  ~DemoTrack() {
-    scene.reset();
-    if (ownLibrary != nullptr) EngineCore::DestroyMaterialLibrary(ownLibrary);
-  }
 
   // Loads the meshes and textures and builds the buffers on `device`: true on success.
   bool Load(GraphicsDevice& device, int width, int height) {
@@ -36,10 +30,6 @@ struct DemoTrack {
     if (EngineCore::OpenMasFile(&archive, (folder + "/OVAL.MAS").c_str()) != 0) return false;
     EngineCore::AddSearchPath(folder.c_str());
     InstanceSceneLists& lists = scene->InstanceLists();
-    if (lists.library == nullptr) {
-      EngineCore::CreateMaterialLibrary(&ownLibrary);
-      lists.library = ownLibrary;
-    }
     for (const char* name : kMeshes) {
       Instance* i = new Instance;
       i->SetScene(&lists);
