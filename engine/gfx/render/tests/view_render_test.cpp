@@ -27,11 +27,16 @@ gpu::RecordingAdapter AdapterWith(uint32_t maxStages, bool tableFog = true, bool
   return a;
 }
 
-struct DrawFixture : RenderFixture {
+// The device is made first and goes last: the scene's meshes give their buffers back to it.
+struct DeviceHolder {
+  explicit DeviceHolder(gpu::RecordingAdapter adapter) : dev({adapter}) {}
   DeviceFixture dev;
+};
+
+struct DrawFixture : DeviceHolder, RenderFixture {
   std::deque<TextureFrame> frames;
 
-  explicit DrawFixture(gpu::RecordingAdapter adapter = AdapterWith(8)) : dev({adapter}) {
+  explicit DrawFixture(gpu::RecordingAdapter adapter = AdapterWith(8)) : DeviceHolder(adapter) {
     EXPECT_EQ(dev.Create(), 0);
     dev.device.BeginScene(1);
   }
