@@ -10,20 +10,17 @@
 #include <map>
 #include <vector>
 
-#include "engine/gfx/render/tests/demo_track_scene.h"
-#include "engine/gfx/device/display_settings.h"
+#include "bench/bench_render_world.h"
+#include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
+#include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/mesh/mesh_buffers.h"
 #include "engine/gfx/render/render_lists.h"
 #include "engine/gfx/render/render_walk.h"
-#include "engine/gfx/texture/texture_device.h"
 #include "platform/gpu/gl/gl_backend.h"
 #include "platform/gpu/gpu.h"
 
 namespace {
-
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 
 // The visible triangles of one texture, in world space, as one triangle list.
 struct ReferenceBatch {
@@ -36,22 +33,14 @@ struct ReferenceBatch {
 };
 
 struct GlWorld {
-  GraphicsDevice device;
-  DisplayAdapterList adapters;
-  std::unique_ptr<benchtrack::DemoTrack> track;
+  benchtrack::RenderBenchWorld& world = benchtrack::RenderBenchWorld::Get();
+  GraphicsDevice& device = GraphicsDevice::Global();
   std::vector<ReferenceBatch> batches;
   bool ok = false;
 
   GlWorld() {
-    EngineCore::Init(nullptr, 0, 0, 0);
-    device.SetSystemFactory([] { return gpu::CreateGlSystem(); });
-    if (device.Init() != 0 || adapters.Build(device, 0) < 1) return;
-    if (device.CreateDevice(adapters.GetAdapter(0), nullptr, kWidth, kHeight, 7, request_flags::kWindowed, 0) != 0)
-      return;
-    TextureDevice::Global().Attach(&device);
-    track = std::make_unique<benchtrack::DemoTrack>();
-    if (!track->Load(device, kWidth, kHeight)) return;
-    DrawScene(device, *track->scene);  // every texture resident, every program built
+    if (!world.ok || !world.gl) return;
+    DrawScene(device, *world.track.scene);  // every texture resident, every program built
     ok = BuildReference();
   }
   ~GlWorld() {
@@ -59,20 +48,16 @@ struct GlWorld {
       device.ReleaseVertexBuffer(&b.vertices);
       device.ReleaseIndexBuffer(&b.indices);
     }
-    track.reset();
-    TextureDevice::Global().Attach(&GraphicsDevice::Global());
-    device.Shutdown();
-    EngineCore::Shutdown();
   }
   static GlWorld& Get() {
-    static GlWorld world;
-    return world;
+    static GlWorld w;
+    return w;
   }
 
   // Gathers what the view files, by the first stage's picture.
   bool BuildReference() {
-    Scene& scene = *track->scene;
-    CollectView(scene, *track->view, device);
+    Scene& scene = *world.track.scene;
+    CollectView(scene, *world.track.view, device);
     std::map<TextureFrame*, std::pair<std::vector<DeviceVertex>, std::vector<uint16_t>>> byFrame;
     std::map<TextureFrame*, StageDescriptor> stages;
     for (const std::vector<RenderList>& array : RenderListsOf(scene).lists) {
@@ -136,13 +121,16 @@ struct GlWorld {
 
   void DrawReference() {
     gpu::Device* d = device.Device();
-    View& view = *track->view;
+    View& view = *world.track.view;
     device.BeginScene(1);
     view.Apply(view_apply::kViewMatrix | view_apply::kProjection | view_apply::kViewport, d);
     device.ClearView(ViewClearInfo{view.Color(), true, {}}, false);
     device.SetWorldTransform(gpu::Matrix{});
     device.ApplyRenderFlags(render_flags::kGouraud, blend_pair::kOneZero, 191);
     device.SetDepthWrite(true);
+    // The same fog as the scene's draw, so that both run the same program.
+    const bool fog = RenderListsOf(*world.track.scene).fogOn;
+    if (fog) device.SetRenderState(gpu::RenderState::kFog, 1);
     for (ReferenceBatch& b : batches) {
       if (b.frame != nullptr && device.MakeResident(nullptr, b.frame) == 1)
         device.Stage(0).Apply(b.stage, b.frame);
@@ -157,6 +145,7 @@ struct GlWorld {
       d->SetIndices(b.indices.buffer, 0);
       d->DrawIndexedPrimitive(gpu::Primitive::kTriangleList, 0, b.vertexCount, 0, b.triangleCount);
     }
+    if (fog) device.SetRenderState(gpu::RenderState::kFog, 0);
     device.EndScene(1);
   }
 };
@@ -178,8 +167,8 @@ void BM_SceneDrawGlDemoTrack(benchmark::State& state) {
     state.SkipWithError("no OpenGL device or the demo track did not load");
     return;
   }
-  TimeDraws(state, w, [&] { DrawScene(w.device, *w.track->scene); });
-  state.counters["sections"] = RenderListsOf(*w.track->scene).FiledCount();
+  TimeDraws(state, w, [&] { DrawScene(w.device, *w.world.track.scene); });
+  state.counters["sections"] = RenderListsOf(*w.world.track.scene).FiledCount();
 }
 BENCHMARK(BM_SceneDrawGlDemoTrack)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

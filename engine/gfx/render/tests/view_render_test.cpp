@@ -193,20 +193,29 @@ TEST(ViewRender, ShadowPassesRunOnlyWhileShadowsAreOn) {
   SetShadowPassHooks({});
 }
 
-TEST(ViewRender, TheDemoOvalDrawsFromTheStartLine) {
-  EngineCore::Init(nullptr, 0, 0, EngineCore::kInitNoGraphics);
+TEST(ViewRender, TheDemoOvalDrawsThroughItsMainView) {
+  ASSERT_EQ(EngineCore::Init(nullptr, 0, 0, 0), 0);
+  ASSERT_EQ(EngineCore::BuildAdapterList(0), 1);
+  ASSERT_EQ(EngineCore::SelectDisplayMode(0, 640, 480, 7, 60, 1, 0), 0);
+  View::SetScreenSize(640, 480);
+  EngineCore::SetLoadVisGroupMask(0x10, 0);  // the racing surface with shadows only
+  GraphicsDevice& device = GraphicsDevice::Global();
+  auto* system = dynamic_cast<gpu::RecordingSystem*>(device.System());
+  ASSERT_NE(system, nullptr);
   {
-    DeviceFixture dev;
-    ASSERT_EQ(dev.Create(), 0);
     benchtrack::DemoTrack track;
-    ASSERT_TRUE(track.Load(dev.device, 640, 480));
-    dev.Log().Clear();
-    DrawScene(dev.device, *track.scene);
-    // The sky first (the far layer), a depth clear, then the track around the view.
-    EXPECT_EQ(dev.Log().Count(gpu::Op::kClear), 2u);
-    EXPECT_GE(dev.Log().Count(gpu::Op::kDrawIndexedPrimitive), 6u);
-    for (const gpu::RecordedCall& call : dev.Log().Calls()) EXPECT_FALSE(gpu::Failed(call.result)) << call.text;
+    ASSERT_TRUE(track.Load()) << EngineCore::LastErrorText();
+    system->Log().Clear();
+    DrawScene(device, *track.scene);
+    // The sky first (the far layer), a depth clear, then the track, walls, grass and stands.
+    EXPECT_EQ(system->Log().Count(gpu::Op::kClear), 2u);
+    EXPECT_GE(system->Log().Count(gpu::Op::kDrawIndexedPrimitive), 8u);
+    for (const gpu::RecordedCall& call : system->Log().Calls()) EXPECT_FALSE(gpu::Failed(call.result)) << call.text;
+    // Every section of the track sits in a list with room for it.
+    EXPECT_GE(RenderListsOf(*track.scene).FiledCount(), 8);
   }
+  EngineCore::SetLoadVisGroupMask(0xFFFFFFFFu, 1);
+  EngineCore::ReleaseDevice();
   EngineCore::Shutdown();
 }
 
