@@ -15,6 +15,7 @@
 #include "engine/gfx/device/pixel_formats.h"
 #include "engine/gfx/texture/texture.h"
 #include "engine/gfx/texture/texture_device.h"
+#include "engine/gfx/view/view.h"
 #include "engine/util/safe_snprintf.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
@@ -24,9 +25,11 @@
 #include "shell/config.h"
 #include "shell/controls.h"
 #include "shell/dictionary.h"
+#include "shell/frame_rate_display.h"
 #include "shell/game.h"
 #include "shell/hwinput.h"
 #include "shell/message_log.h"
+#include "shell/message_log_draw.h"
 #include "shell/osman.h"
 #include "shell/trace_log.h"
 
@@ -117,8 +120,13 @@ bool VidManContext::IsGamePaused() { return GetGame().IsPaused(); }
 void VidManContext::SetGamePaused(bool paused) { GetGame().SetPaused(paused); }
 bool VidManContext::IsOptionsPaused() { return GetOptions().IsPaused(); }
 bool VidManContext::IsPauseControlPressed() { return GetHWInput().IsControlPressed(kControlPause); }
-// No control toggles the frame-rate read-out yet; it comes with the read-out's drawing.
-bool VidManContext::IsFrameRateControlPressed() { return false; }
+bool VidManContext::IsFrameRateControlPressed() {
+  const KeyboardDevice& keyboard = GetHWInput().GetKeyboard();
+  for (int i = 0; i < keyboard.GetEventCount(); ++i) {
+    if (keyboard.GetEvent(i) == VidMan::kFrameRateKey) return true;
+  }
+  return false;
+}
 int VidManContext::GetKeyEventCount() { return GetHWInput().GetKeyboard().GetEventCount(); }
 int VidManContext::GetKeyEvent(int index) { return GetHWInput().GetKeyboard().GetEvent(index); }
 void VidManContext::PauseSound() { GetSound().PauseAllSounds(); }
@@ -194,6 +202,8 @@ int VidMan::Enter() {
     return 1;
   }
   EngineCore::SetOutputValues(width_, height_, os.GetRenderWindow());
+  // The screen size that views, overlays, fonts and the message log's layout follow.
+  View::SetScreenSize(width_, height_);
   GetMessageLog().SetScreenSize(width_, height_);
   const Config& config = GetConfig();
   GraphicsDevice::Global().SetVertexProcessing(config.GetVbStrategy());
@@ -416,7 +426,10 @@ void VidMan::Restart() {
   }
   frameCounter_ = 0;
   gameTime_ = 0.0;
-  frameRateMode_ = 0;
+  // The read-out counts the new session from zero; shown or not stays the player's choice.
+  GetFrameRateDisplay().Reset();
+  messageLogFailed_ = false;
+  frameRateFailed_ = false;
   countdown_ = 0.0;
   countdownShown_ = 0;
 }
@@ -431,13 +444,16 @@ void VidMan::EndScene() {
 
 void VidMan::Update() {
   VidManContext& context = Context();
-  // 1. The frame-rate read-out's switch (its drawing comes with the fonts).
-  if (context.IsFrameRateControlPressed()) frameRateMode_ = frameRateMode_ == 0 ? 2 : 0;
+  // 1. The frame-rate read-out's switch; the read-out and the message log's lines are
+  //    drawn over the finished frame.
+  FrameRateDisplay& frameRate = GetFrameRateDisplay();
+  if (context.IsFrameRateControlPressed()) frameRate.Toggle();
   // 2. The session's first frame.
   if (!sessionFlagsDone_) {
     ApplyFirstFrameSettings();
     sessionFlagsDone_ = true;
   }
+  DrawOverlays();
   // 3. The frame, unless the front end shows its own over a paused race.
   if (!context.IsOptionsPaused()) Present(0);
   // 4. The pause control, in single player outside replays and the front end's hold.
@@ -454,11 +470,13 @@ void VidMan::Update() {
   // 5. "PAUSED" stays on the message log while paused (renewed every frame).
   const bool paused = context.IsGamePaused();
   if (paused) context.AddMessage(context.Translate("PAUSED"), kMessageLevel);
-  // 6. The clock.
+  // 6. The clock. The read-out and the message lines count real time, paused or not.
   ++frameCounter_;
   AdvanceClock();
   frameTime_ = paused ? 0.0 : std::min(timeScale_ == 1.0 ? frameDelta_ : timeScale_ * frameDelta_, kMaxFrameTime);
   gameTime_ += frameTime_;
+  frameRate.CountFrame(frameDelta_);
+  GetMessageLog().Update(static_cast<float>(frameDelta_));
   // 7. A present that rebuilt a lost device.
   if (deviceLost_) {
     deviceLost_ = false;
@@ -470,9 +488,33 @@ void VidMan::Update() {
 }
 
 void VidMan::ApplyFirstFrameSettings() {
-  frameRateY_ = height_ - kFrameRateBottomOffset;
-  // The profile's per-session display settings of the track scene and the cars are
-  // applied here; see docs/vidman.md.
+  GetFrameRateDisplay().PlaceForScreen(height_);
+  // The track scene took the profile's graphics details when it loaded and no car has
+  // graphics yet, so the session's first frame has nothing more to apply (docs/vidman.md).
+}
+
+int VidMan::GetFrameRateMode() const { return GetFrameRateDisplay().Mode(); }
+int VidMan::GetFrameRateY() const { return GetFrameRateDisplay().Y(); }
+
+void VidMan::DrawOverlays() {
+  // A dedicated server shows nothing; without a device there is nothing to draw on.
+  if (!deviceReady_ || Context().IsDedicatedServer()) return;
+  GraphicsDevice& device = GraphicsDevice::Global();
+  gpu::Device* gpuDevice = device.Device();
+  if (gpuDevice == nullptr) return;
+  // Over the whole screen, whatever view drew last.
+  const gpu::PresentParams& params = device.PresentParams();
+  gpu::Viewport whole;
+  whole.width = params.width;
+  whole.height = params.height;
+  gpuDevice->SetViewport(whole);
+  if (!messageLogFailed_ && DrawMessageLog(GetMessageLog(), nullptr) != 0) messageLogFailed_ = true;
+  if (!frameRateFailed_ && GetFrameRateDisplay().Draw(nullptr) != 0) frameRateFailed_ = true;
+}
+
+void VidMan::ReleaseOverlayFonts() {
+  ReleaseMessageLogFont();
+  GetFrameRateDisplay().Release();
 }
 
 void VidMan::AdvanceClock() {
@@ -563,6 +605,7 @@ void VidMan::Exit() {
   // The loading screen never draws through a released device.
   StopLoadingScreen();
   ReleaseSession();
+  ReleaseOverlayFonts();
   if (deviceReady_) {
     EngineCore::ReleaseDevice();
     deviceReady_ = false;

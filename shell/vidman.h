@@ -80,10 +80,11 @@ class VidMan : private LoadingScreenHost {
   static constexpr int kPresentDeviceLost = -2;
   // The screenshot key's scan code (F12, without modifiers).
   static constexpr int kScreenshotKey = 88;
+  // The frame-rate read-out's key: Ctrl+F (scan code 33 with the Ctrl bit), the same key
+  // that shows the rate in the front end.
+  static constexpr int kFrameRateKey = 0x1000 | 33;
   // The longest frame time handed to the simulation.
   static constexpr double kMaxFrameTime = 0.5;
-  // The frame-rate read-out sits this far above the bottom of the screen.
-  static constexpr int kFrameRateBottomOffset = 48;
   // Message-log level of "PAUSED", "Screen Saved" and the countdown lines.
   static constexpr int kMessageLevel = 3;
   // Text shown when no adapter exists at a configured driver number.
@@ -170,8 +171,9 @@ class VidMan : private LoadingScreenHost {
   int GetRefresh() const { return refresh_; }
   uint32_t GetDeviceFlags() const { return deviceFlags_; }
   Scene* GetTrackScene() const { return trackScene_; }
-  int GetFrameRateMode() const { return frameRateMode_; }
-  int GetFrameRateY() const { return frameRateY_; }
+  // The frame-rate read-out (the global FrameRateDisplay): 0 off, 2 shown; its top edge.
+  int GetFrameRateMode() const;
+  int GetFrameRateY() const;
   bool SessionFlagsDone() const { return sessionFlagsDone_; }
 
   // The tick source of the frame clock and the loading screen's pacing (tests).
@@ -186,6 +188,10 @@ class VidMan : private LoadingScreenHost {
   int ChooseDisplay();
   int ChooseDedicatedMode();
   void ApplyFirstFrameSettings();
+  // The message log's lines and the frame-rate read-out over the finished frame.
+  void DrawOverlays();
+  // Lets go of the overlays' fonts (before the device goes).
+  void ReleaseOverlayFonts();
   void UpdateCountdown();
   void SaveScreenshots();
   void ReleaseSession();
@@ -220,8 +226,10 @@ class VidMan : private LoadingScreenHost {
   double gameTime_ = 0.0;
   double timeScale_ = 1.0;
   bool sessionFlagsDone_ = false;
-  int frameRateMode_ = 0;  // 0 off, 2 shown
-  int frameRateY_ = 0;
+  // An overlay whose font could not be loaded or drawn is not tried again this session,
+  // so a missing face gives one trace line instead of one per frame.
+  bool messageLogFailed_ = false;
+  bool frameRateFailed_ = false;
   double countdown_ = 0.0;
   int countdownShown_ = 0;  // the whole seconds on the message log, 0 = none
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/gfx/texture/texture.h"
+#include "shell/frame_rate_display.h"
+#include "shell/message_log.h"
 #include "shell/tests/vidman_test_fixture.h"
 
 namespace {
@@ -199,7 +201,9 @@ TEST_F(VidManFrameTest, RestartUnpausesAndPausesAFrontEndHeldRaceAgain) {
   }
 }
 
-TEST_F(VidManFrameTest, TheFirstFramePlacesTheFrameRateReadOut) {
+TEST_F(VidManFrameTest, TheFrameRateReadOutIsPlacedToggledAndCountsEachSession) {
+  FrameRateDisplay& readOut = GetFrameRateDisplay();
+  readOut.SetMode(FrameRateDisplay::kOff);
   ctx_.frameRatePressed = true;
   Frame(0.01);
   EXPECT_TRUE(vid().SessionFlagsDone());
@@ -207,11 +211,30 @@ TEST_F(VidManFrameTest, TheFirstFramePlacesTheFrameRateReadOut) {
   EXPECT_EQ(vid().GetFrameRateMode(), 2);
   Frame(0.01);
   EXPECT_EQ(vid().GetFrameRateMode(), 0);
-  ctx_.frameRatePressed = false;
   Frame(0.01);
+  EXPECT_EQ(vid().GetFrameRateMode(), 2);
+  ctx_.frameRatePressed = false;
+  Frame(0.02);
+  EXPECT_STREQ(readOut.Line(0), "Ins: 50.00");
+  // A new session counts from zero; the read-out stays shown.
   vid().Restart();
-  EXPECT_EQ(vid().GetFrameRateMode(), 0);
+  EXPECT_STREQ(readOut.Line(1), "Ovr: 0");
+  EXPECT_EQ(vid().GetFrameRateMode(), 2);
   EXPECT_TRUE(vid().SessionFlagsDone());  // only Init starts a new session's first frame
+  readOut.SetMode(FrameRateDisplay::kOff);
+}
+
+// The message log's lines live five seconds of real time, paused or not.
+TEST_F(VidManFrameTest, MessageLinesExpireWithRealTimeEvenWhilePaused) {
+  MessageLog& log = GetMessageLog();
+  log.Clear();
+  log.AddMessage("Screen Saved", 3);
+  ctx_.gamePaused = true;
+  Frame(4.0);
+  EXPECT_NE(log.FindLine("Screen Saved"), nullptr);
+  Frame(1.5);
+  EXPECT_EQ(log.FindLine("Screen Saved"), nullptr);
+  log.Clear();
 }
 
 // Shadow detail decides which shadow instances load (bits 1..16); the session type which
