@@ -2,13 +2,8 @@
 # empty), so the game takes driver 0 and its configured mode, writes VIDEOGUID,
 # VIDEODRIVER and VIDEOMODE, opens its window and runs, starting no other program and
 # tracing no error. The next start finds its own choice and keeps it.
-if [ -z "${VORTREK_UNDER_XVFB:-}" ]; then
-  command -v xvfb-run >/dev/null || { echo "FAIL: xvfb-run is needed" >&2; exit 1; }
-  exec env VORTREK_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
+NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
-unset SDL_VIDEODRIVER
-title="Korvan Vortrek TM 2004 Demo"
 config="$XDG_CONFIG_HOME/vortrek/Config.ini"
 
 trace_file() { find . "$HOME" -name trace.txt 2>/dev/null | head -n 1; }
@@ -27,18 +22,6 @@ wait_for_trace() {
     sleep 0.25
   done
   return 1
-}
-wait_for_exit() {
-  for _ in $(seq 1 80); do
-    if [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ] || ! kill -0 "$1" 2>/dev/null; then
-      rc=0
-      wait "$1" || rc=$?
-      return 0
-    fi
-    sleep 0.25
-  done
-  kill -KILL "$1" 2>/dev/null || true
-  rc=hung
 }
 key() { grep -E "^$1=" "$config" | head -n 1 | cut -d= -f2-; }
 

@@ -15,19 +15,6 @@ wait_for_trace() {
   return 1
 }
 
-# Waits (bounded) for the game to end and sets rc to its exit status ("hung" if it did not).
-wait_for_exit() {
-  for _ in $(seq 1 80); do
-    if [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ] || ! kill -0 "$1" 2>/dev/null; then
-      rc=0
-      wait "$1" || rc=$?
-      return 0
-    fi
-    sleep 0.25
-  done
-  kill -KILL "$1" 2>/dev/null || true
-  rc=hung
-}
 
 phases() { grep -o 'Entered Game::[A-Za-z]*()' "$(trace_file)" | tr '\n' ' '; }
 

@@ -2,13 +2,8 @@
 # title and closes it at exit (the window manager's close request quits the game); a second
 # start while the first runs reports the other instance on stderr and ends through Exit,
 # and the first keeps running; after the first is killed with SIGKILL a new start succeeds.
-if [ -z "${VORTREK_UNDER_XVFB:-}" ]; then
-  command -v xvfb-run >/dev/null || { echo "FAIL: xvfb-run is needed" >&2; exit 1; }
-  exec env VORTREK_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
+NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
-unset SDL_VIDEODRIVER
-title="Korvan Vortrek TM 2004 Demo"
 # Both instances share the per-user data folder (and so the lock); the second gets its own
 # configuration folder whose Config.ini puts its log into "Log2", so each trace stays whole.
 second_config="$WORK/config2"
@@ -24,19 +19,6 @@ wait_for_trace() {
     sleep 0.25
   done
   return 1
-}
-# Waits (bounded) for the game to end and sets rc to its exit status ("hung" if it did not).
-wait_for_exit() {
-  for _ in $(seq 1 80); do
-    if [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ] || ! kill -0 "$1" 2>/dev/null; then
-      rc=0
-      wait "$1" || rc=$?
-      return 0
-    fi
-    sleep 0.25
-  done
-  kill -KILL "$1" 2>/dev/null || true
-  rc=hung
 }
 windows() { xdotool search --name "^$title\$" 2>/dev/null | wc -l; }
 phases() { grep -o 'Entered Game::[A-Za-z]*()' "$(trace_of "$1")" | tr '\n' ' '; }
