@@ -2,6 +2,7 @@
 // passes, and the draw of one section.
 #include "engine/gfx/render/view_render.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/gfx/device/graphics_device.h"
@@ -12,6 +13,7 @@
 #include "engine/gfx/mesh/mesh_buffers.h"
 #include "engine/gfx/render/soft_light.h"
 #include "engine/gfx/scene/scene.h"
+#include "engine/gfx/texture/texture.h"
 #include "engine/gfx/view/view.h"
 
 namespace {
@@ -164,6 +166,26 @@ struct BucketDraw {
   }
 };
 
+// The view's background picture (an image surface in the display's format) copied over its
+// viewport, as much of it as fits; when the copy fails the viewport is cleared to the view's
+// colour instead, so that no earlier frame shows through.
+std::function<void()> BackgroundCopy(GraphicsDevice& device, const View& view) {
+  Texture* picture = view.BackgroundTexture();
+  gpu::Device* d = device.Device();
+  if (picture == nullptr || d == nullptr || !picture->imageSurface) return {};
+  return [&device, &view, picture, d] {
+    int left = 0, top = 0, width = 0, height = 0;
+    view.GetViewport(&left, &top, &width, &height);
+    gpu::SurfaceHandle target;
+    d->GetRenderTarget(&target);
+    const gpu::Rect from{0, 0, std::min(width, picture->Width()), std::min(height, picture->Height())};
+    const gpu::Point to{left, top};
+    const gpu::Result copied = d->CopyRects(picture->imageSurface, &from, 1, target, &to);
+    device.SetLastResult(copied);
+    if (gpu::Failed(copied)) device.SetLastResult(d->Clear(0, nullptr, gpu::kClearTarget, view.Color(), 1.0f, 0));
+  };
+}
+
 }  // namespace
 
 void SetShadowPassHooks(ShadowPassHooks hooks) { Hooks() = std::move(hooks); }
@@ -244,7 +266,8 @@ void DrawView(GraphicsDevice& device, Scene& scene, View& view) {
     Hooks().renderTexturesBeforeClear(device, scene, view);
     view.Apply(kApplyAll, device.Device());
   }
-  device.ClearView(ViewClearInfo{view.Color(), (view.Flags() & view_flags::kClear) != 0, {}}, false);
+  device.ClearView(ViewClearInfo{view.Color(), (view.Flags() & view_flags::kClear) != 0, BackgroundCopy(device, view)},
+                   false);
   device.SetVertexSource(nullptr);
   if ((scene.flags & scene_flags::kFogChanged) != 0) ApplyFog(device, scene);
   device.SetFogSwitch(lists.fogOn);

@@ -14,6 +14,8 @@
 #include "engine/gfx/render/render_walk.h"
 #include "engine/gfx/render/tests/render_fixture.h"
 #include "engine/gfx/render/view_render.h"
+#include "engine/gfx/texture/texture.h"
+#include "engine/gfx/texture/texture_device.h"
 
 namespace {
 
@@ -176,6 +178,38 @@ TEST(ViewRender, FogFollowsTheDeviceAndTheTextureFactorTheAmbient) {
       EXPECT_EQ(s.find("TextureFactor"), std::string::npos) << c.name;
       EXPECT_EQ(s.find("FogTableMode"), std::string::npos) << c.name;
     }
+  }
+}
+
+TEST(ViewRender, ABackgroundPictureIsCopiedOverTheViewport) {
+  struct Case {
+    const char* name;
+    int format;  // the back buffer is 16-bit 565
+    std::vector<std::string> clears;
+  } cases[] = {
+      {"a picture in the display's format: copied, then depth cleared", Texture::kFormat565,
+       {"Clear(0, 0x2, 0x00000000, 1.00)"}},
+      {"a picture the device cannot copy: the view's colour instead",
+       Texture::kFormatRgb,
+       {"Clear(0, 0x1, 0x00484848, 1.00)", "Clear(0, 0x2, 0x00000000, 1.00)"}},
+  };
+  for (const Case& c : cases) {
+    DrawFixture f;
+    TextureDevice::Global().Attach(&f.dev.device);
+    {
+      Texture picture;
+      ASSERT_EQ(picture.Init(64, 32, c.format, 1, Texture::kImageSurface | Texture::kNoFileRead), 0) << c.name;
+      f.view->SetBackgroundTexture(&picture);
+      View::SetScreenSize(640, 480);
+      f.view->SetViewport(0.25f, 0.5f, 0.5f, 0.5f, false);  // from (160, 240)
+      f.Collect();
+      f.dev.Log().Clear();
+      DrawView(f.dev.device, f.scene, *f.view);
+      EXPECT_EQ(f.dev.Log().Count(gpu::Op::kCopyRects), 1u) << c.name;
+      EXPECT_EQ(f.Log(gpu::Op::kClear), c.clears) << c.name;
+      f.view->SetBackgroundTexture(nullptr);
+    }
+    TextureDevice::Global().Attach(&GraphicsDevice::Global());
   }
 }
 
