@@ -353,6 +353,16 @@ TEST_F(SceneBuildTest, DeviceResourcesFollowTheScene) {
   ASSERT_EQ(scene->CreateDeviceResources(), 0);
   EXPECT_NE(floor->FirstMesh()->flags & mesh_flags::kBuffersExist, 0u);
   EXPECT_TRUE(caster->ShadowObject()->HasVertexBuffer());
+
+  // A device reset goes through the scene the device was given at load.
+  GraphicsDevice& device = GraphicsDevice::Global();
+  ASSERT_EQ(device.CurrentScene(), &scene->DeviceSceneLink());
+  device.ReleaseResources(device.CurrentScene());
+  EXPECT_EQ(floor->FirstMesh()->flags & mesh_flags::kBuffersExist, 0u);
+  EXPECT_TRUE(scene->ShadowTextures().empty());
+  ASSERT_EQ(device.RestoreResources(device.CurrentScene()), 0);
+  EXPECT_NE(floor->FirstMesh()->flags & mesh_flags::kBuffersExist, 0u);
+  EXPECT_EQ(scene->ShadowTextures().size(), 1u);
   EXPECT_EQ(EngineCore::UnloadScene(scene), 0);
 }
 
