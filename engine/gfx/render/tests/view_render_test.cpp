@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine_core.h"
 #include "engine/gfx/device/tests/device_fixture.h"
+#include "engine/gfx/light/light.h"
+#include "engine/gfx/mesh/mesh_buffers.h"
 #include "engine/gfx/render/tests/demo_track_scene.h"
 #include "engine/gfx/render/render_walk.h"
 #include "engine/gfx/render/tests/render_fixture.h"
@@ -210,6 +213,46 @@ TEST(ViewRender, ABackgroundPictureIsCopiedOverTheViewport) {
       f.view->SetBackgroundTexture(nullptr);
     }
     TextureDevice::Global().Attach(&GraphicsDevice::Global());
+  }
+}
+
+TEST(ViewRender, LitSectionsAreLitWhenMarkedAndUploadedOnce) {
+  DrawFixture f;
+  Light* sun = nullptr;
+  f.scene.CreateLight(&sun, "SUN", light_flags::kDirectional);
+  sun->SetDirection(0, 0, 1);  // along the view: it lights the quad's front (normal -z)
+  f.scene.SetAmbientColor(51, 51, 51);
+  Material* m = f.AddMaterial();
+  m->SetColorFloats(2, Vec4f(0.5f, 0.5f, 0.5f, 1.0f));
+  Mesh* mesh = RenderFixture::QuadMesh({0, 0, 10}, 1, m);
+  mesh->sections[0].flags |= mts::kSectionLitPerVertex;
+  mesh->flags |= mesh_flags::kLit;
+  ASSERT_EQ(mesh->BuildBuffers(f.dev.device, true), 0);
+  Instance* car = f.AddInstance(mesh, nullptr, 0, instance_flags::kMoving);
+  const std::vector<DeviceVertex>& drawn = mesh->sections[0].buffers->vertices;
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    size_t uploads;
+  } steps[] = {
+      {"the first draw lights the section", [] {}, 1},
+      {"a second draw leaves it", [] {}, 0},
+      {"a move lights it again", [&] { car->SetPosition(0, 0, 1); }, 1},
+      {"a light change without a lighting mode leaves it", [&] { sun->SetIntensity(2, 0.5f); }, 0},
+      {"with a lighting mode a light change lights it again",
+       [&] {
+         f.scene.SetLightingMode(1);
+         sun->SetIntensity(2, 1.0f);
+       },
+       1},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    f.dev.Log().Clear();
+    DrawScene(f.dev.device, f.scene);
+    EXPECT_EQ(f.dev.Log().Count(gpu::Op::kLockVertexBuffer), step.uploads) << step.name;
+    // Ambient 51 plus the sun's full diffuse share of 127.5 (rounded up).
+    EXPECT_EQ(drawn[0].diffuse, 0xFFB3B3B3u) << step.name;
   }
 }
 
