@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class Instance;
 struct ActorDispatch;
 using ActorCallback = int (*)(ActorDispatch* record);
 
@@ -32,11 +33,11 @@ struct ActorAttachment {
   std::vector<const ActorBinding*> bindings;
 };
 
-// Passed to every callback: the acting instance, the instance it meets (engine objects,
-// opaque here) and the data word of the record being called.
+// Passed to every callback: the acting instance, the instance it meets and the data word
+// of the record being called.
 struct ActorDispatch {
-  void* acting = nullptr;
-  void* met = nullptr;
+  Instance* acting = nullptr;
+  Instance* met = nullptr;
   uint32_t data = 0;
 };
 
@@ -61,6 +62,9 @@ class ActorRegistry {
   // for the acting actor first (response data in the record), then the acting actor's own
   // callback (actor data). The result of the last callback called, 0 when none ran.
   int Dispatch(ActorDispatch* record, const ActorAttachment& acting, const ActorAttachment& met) const;
+  // The same for the record's two instances and what is attached to them (0 when either
+  // is missing). Body in scene_actors.cpp.
+  int Dispatch(ActorDispatch* record) const;
 
   // Frees every actor, response and binding (a scene was released).
   void Clear();

@@ -6,6 +6,7 @@
 
 #include "engine/archive/mas_archive.h"
 #include "engine/core/engine_core.h"
+#include "engine/math/math_ops.h"
 #include "engine/math/math_routines.h"
 #include "engine/util/ascii.h"
 #include "engine/util/byte_io.h"
@@ -26,6 +27,12 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
   }
   std::fclose(f);
   return ok;
+}
+
+// A node's pose as a row-vector transform: the axes (the columns of the column-vector
+// rotation) become rows 0 to 2, the position row 3.
+Mat4f NodeMatrix(const Mat3f& orientation, const Vec3f& position) {
+  return Mat4f::FromRotationTranslation(orientation.Transposed(), position);
 }
 
 }  // namespace
@@ -145,9 +152,11 @@ AnimController::AnimController(const Animation* animation, const std::vector<Ani
       Binding b;
       b.record = record;
       b.node = animation != nullptr ? animation->FindNode(record.name.c_str()) : -1;
+      CurrentMathOps().InvertRigid(NodeMatrix(record.orientation, record.position), b.restInverse);
       bindings_.push_back(b);
     }
   }
+  pose_.nodes.assign(bindings_.size(), Mat4f());
 }
 
 void AnimController::Rewind() {
@@ -158,24 +167,24 @@ void AnimController::Rewind() {
 }
 
 void AnimController::Resume() {
-  flags_ &= ~kHold;
+  pose_.state &= ~kHold;
   timer_.Resume();
 }
 
 void AnimController::Step() {
   if (animation_ == nullptr) return;
-  if (flags_ & kStartRequested) {
-    flags_ &= ~kStartRequested;
-    flags_ |= kPlaying;
+  if (pose_.state & kStartRequested) {
+    pose_.state &= ~kStartRequested;
+    pose_.state |= kPlaying;
     key_ = 0;
     timer_.Reset(true);
   }
-  if (!(flags_ & kPlaying)) return;
+  if (!(pose_.state & kPlaying)) return;
   float t = static_cast<float>(timer_.Elapsed());
   const float duration = animation_->Duration();
   if (t >= duration) {
     t = duration;
-    if (flags_ & kHold) {
+    if (pose_.state & kHold) {
       timer_.Pause();
     } else {
       WritePose(0.0f);
@@ -197,6 +206,7 @@ void AnimController::WritePose(float t) {
   const int next = i < keyCount - 1 ? i + 1 : i;
   key_ = i;
   time_ = t;
+  const MathOps& ops = CurrentMathOps();
   for (Binding& b : bindings_) {
     if (b.node < 0 || b.node >= static_cast<int>(animation_->Nodes().size())) continue;
     const std::vector<AnimKey>& keys = animation_->Nodes()[b.node].keys;
@@ -210,8 +220,10 @@ void AnimController::WritePose(float t) {
     QuaternionSlerp(q, k0.orientation, k1.orientation, f);
     QuaternionToMatrix(q, b.record.orientation);
     b.record.position = k0.position + (k1.position - k0.position) * f;
+    ops.MultiplyMatrix(b.restInverse, NodeMatrix(b.record.orientation, b.record.position),
+                       pose_.nodes[&b - bindings_.data()]);
   }
-  flags_ |= kPoseWritten;
+  pose_.state |= kPoseWritten;
 }
 
 AnimController* AnimationSet::Register(const Animation* animation, const std::vector<AnimNodeRecord>& nodes,

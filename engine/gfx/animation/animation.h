@@ -67,11 +67,21 @@ class Animation {
 // mesh file %s").
 int LoadAnimationFile(const char* fileName, std::unique_ptr<Animation>* out);
 
-// A node of an instance as a binding sees it: its name and pose.
+// A node of an instance as a binding sees it: its name and pose. The orientation is a
+// column-vector rotation (QuaternionToMatrix's form) of the node's axes in mesh coordinates.
 struct AnimNodeRecord {
   std::string name;
   Mat3f orientation;
   Vec3f position;
+};
+
+// The pose an animation gives a mesh for this frame: one matrix per node (row-vector
+// transforms from the rest pose), used while the state has 0x8000 or 0x10000.
+struct MeshPose {
+  static constexpr uint32_t kPlaying = 0x8000;
+  static constexpr uint32_t kPoseWritten = 0x10000;
+  uint32_t state = 0;
+  std::vector<Mat4f> nodes;
 };
 
 class AnimController {
@@ -84,6 +94,7 @@ class AnimController {
   struct Binding {
     int node = -1;  // the bound animation node's index, -1 when unbound
     AnimNodeRecord record;
+    Mat4f restInverse;  // undoes the node's rest pose (row-vector form)
   };
 
   // One binding per node of the instance (one bound to node 0 when it has no node table);
@@ -93,8 +104,8 @@ class AnimController {
 
   // Pose at key 0, timer reset to 0 and paused until playing starts.
   void Rewind();
-  void RequestStart() { flags_ |= kStartRequested; }
-  void SetHold(bool hold) { flags_ = hold ? (flags_ | kHold) : (flags_ & ~kHold); }
+  void RequestStart() { pose_.state |= kStartRequested; }
+  void SetHold(bool hold) { pose_.state = hold ? (pose_.state | kHold) : (pose_.state & ~kHold); }
   // Clears the hold flag and lets the timer run again.
   void Resume();
   // One frame: start a requested playback, then loop or hold at the end.
@@ -102,8 +113,12 @@ class AnimController {
   // Writes the pose at time t (clamped to the duration) into the bindings.
   void WritePose(float t);
 
-  bool IsPlaying() const { return (flags_ & (kPlaying | kStartRequested)) != 0; }
-  uint32_t Flags() const { return flags_; }
+  bool IsPlaying() const { return (pose_.state & (kPlaying | kStartRequested)) != 0; }
+  uint32_t Flags() const { return pose_.state; }
+  // The bindings' poses as a mesh applies them, one matrix per binding in node order: an
+  // unbound node's matrix is the identity, a bound one takes the node from its rest pose
+  // to the sampled pose. Its state word is the controller's flags.
+  const MeshPose& Pose() const { return pose_; }
   float CurrentTime() const { return time_; }
   int CurrentKey() const { return key_; }
   const Animation* GetAnimation() const { return animation_; }
@@ -112,7 +127,8 @@ class AnimController {
 
  private:
   EngineTimer timer_;
-  uint32_t flags_ = 0;
+  // The flags live in the pose's state word, so a mesh sees playing and pose-written.
+  MeshPose pose_;
   int key_ = 0;
   float time_ = 0;
   std::vector<Binding> bindings_;

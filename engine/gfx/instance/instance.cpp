@@ -115,6 +115,8 @@ void Instance::Destroy() {
   }
   lights_.count = 0;
   ReleaseProbes();
+  animations.Clear();
+  actors = ActorAttachment();
 }
 
 void Instance::SetName(const char* name) {

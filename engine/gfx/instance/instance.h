@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/actor/actor_registry.h"
+#include "engine/gfx/animation/animation.h"
 #include "engine/gfx/light/light.h"
 #include "engine/gfx/shadow/shadow.h"
 #include "engine/math/math_types.h"
@@ -234,6 +236,13 @@ class Instance {
   // Adds this instance, its children and siblings that have a mesh with animated textures
   // (mesh flag 0x80000) to the scene's animated list, each once.
   void CollectAnimated();
+
+  // ---------------------------------------------------------------- actors and animations
+  // The actor, height-above-track mark and response bindings that scene files attach
+  // (Scene::AttachActor, Scene::AttachResponse), read by ActorRegistry::Dispatch.
+  ActorAttachment actors;
+  // Animations registered with the instance itself, which had no mesh to take them.
+  AnimationSet animations;
 
   // ---------------------------------------------------------------- collision probes
   // Bodies in engine/gfx/probe/instance_probes.cpp; the probe code owns the table.

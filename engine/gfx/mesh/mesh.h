@@ -92,14 +92,7 @@ struct MeshRunTimeValue {
   float duration = 0.0f;
 };
 
-// The pose an animation gives a mesh for this frame: one matrix per node (row-vector
-// transforms from the rest pose), used while the state has 0x8000 or 0x10000.
-struct MeshPose {
-  static constexpr uint32_t kPlaying = 0x8000;
-  static constexpr uint32_t kPoseWritten = 0x10000;
-  uint32_t state = 0;
-  std::vector<Mat4f> nodes;
-};
+// MeshPose (the pose an animation gives a mesh) comes with the animation header.
 
 class Mesh {
  public:
@@ -188,6 +181,21 @@ class Mesh {
 
   // Animation poses registered by the animation code.
   std::vector<const MeshPose*> poses;
+
+  // ---------------------------------------------------------------- node animations
+  // Bodies in engine/gfx/animation/mesh_animation.cpp. The controllers of the animations
+  // bound to this mesh's node table, in registration order; each one's pose is in `poses`.
+  AnimationSet animations;
+  // Binds the animation through a new controller (rewound, not started) and adds its pose.
+  AnimController* RegisterAnimation(const Animation* animation, const TickClock& clock = SystemTickClock());
+  // The controller of the animation of that name (case ignored), or null.
+  AnimController* FindAnimation(const char* animationName);
+  // Steps every controller; when one wrote a pose the vertices are moved. 1 then, else 0.
+  int UpdateAnimations();
+  // Clears the hold flag of that animation's controller and lets its timer run.
+  void ResumeAnimation(const char* animationName);
+  // Writes the controller's pose at time t and moves the vertices.
+  void SampleAnimation(AnimController* controller, float t);
   // Moves the draw copies by every active pose (each vertex by the node its colour's low
   // byte names), recomputes the box from the moved positions and uploads the sections.
   // Returns the number of poses applied.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/animation/animation.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/particle/particle_list.h"
 #include "engine/gfx/scene/scene_group.h"
@@ -247,6 +248,23 @@ class Scene {
   // made by the first draw. Held shared only so that this header needs no render header.
   std::shared_ptr<SceneRenderLists> renderLists;
 
+  // ---------------------------------------------------------------- animations and actors
+  // Bodies in engine/gfx/animation/scene_animations.cpp and engine/gfx/actor/scene_actors.cpp.
+  // Loads an animation file (as named, under each search path, then from the open
+  // archives) into the scene's list: 0 and the animation, or -1 with `out` null after
+  // reporting to the engine's error sink. `flags` is kept for callers and not read.
+  int LoadAnimation(Animation** out, const char* fileName, uint32_t flags);
+  // Frees an animation of this scene (others are ignored): 0. Controllers bound to it must
+  // be gone first.
+  int UnloadAnimation(Animation* animation);
+  const std::vector<std::unique_ptr<Animation>>& Animations() const { return animations_; }
+  // Sets the instance's actor from the engine's registry with the height-above-track mark
+  // (0 ACTOR, 1 HATACTOR): 0, or -1 with "Could not find actor %s".
+  int AttachActor(Instance* instance, const char* actorName, int heightAboveTrackMark);
+  // Appends the shared binding of (actor, response) to the instance's bindings: 0, or -1
+  // with "Could not find actor %s" or "Could not find resposne %s".
+  int AttachResponse(Instance* instance, const char* actorName, const char* responseName);
+
   // ---------------------------------------------------------------- opened resources
   static void SetFontLoader(SceneFontLoader* loader);
   static SceneFontLoader* GetFontLoader();
@@ -307,6 +325,8 @@ class Scene {
 
   int receiverCount_ = 0;
   int reflectorCount_ = 0;
+
+  std::vector<std::unique_ptr<Animation>> animations_;
 
   std::string fontFile_;
   std::vector<MasArchive*> archives_;

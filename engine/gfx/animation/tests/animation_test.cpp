@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/core/engine_core.h"
+#include "engine/gfx/mesh/mesh.h"
 #include "tools/lib/anm_writer.h"
 #include "tools/lib/mas_writer.h"
 
@@ -153,6 +154,54 @@ TEST(AnimController, LoopAndHoldOnAFakeClock) {
       EXPECT_EQ(c->CurrentKey(), 3) << "looping starts again from key 0";
     }
     EXPECT_EQ(set.Find("NOPE"), nullptr);
+  }
+}
+
+TEST(AnimController, MeshPoseMovesNodesFromTheirRestPose) {
+  // A cloth node resting 5 m up a pole swings a quarter turn about the pole and rises 1 m.
+  AnmFileOut out;
+  out.frameRate = 1.0f;
+  AnmNodeOut cloth;
+  cloth.name = "CLOTH";
+  cloth.keys.resize(2);
+  for (AnmKeyOut& k : cloth.keys) k.position[1] = 5.0f;
+  cloth.keys[1].position[1] = 6.0f;
+  const float h = std::sqrt(0.5f);
+  cloth.keys[1].orientation[0] = h;  // w
+  cloth.keys[1].orientation[2] = h;  // y
+  out.nodes = {cloth};
+  auto anim = ParseOut(out);
+  ASSERT_NE(anim, nullptr);
+
+  Mesh mesh;
+  mesh.nodes = {{"POLE", {}, {}}, {"CLOTH", {}, {0.0f, 5.0f, 0.0f}}};
+  FakeClock clock;
+  AnimController* c = mesh.RegisterAnimation(anim.get(), clock);
+  ASSERT_EQ(mesh.poses.size(), 1u);
+  EXPECT_TRUE(mesh.poses[0]->state & MeshPose::kPoseWritten) << "registering writes the first pose";
+  EXPECT_FALSE(mesh.poses[0]->state & MeshPose::kPlaying);
+  EXPECT_EQ(mesh.UpdateAnimations(), 0) << "not started: nothing to step";
+  c->RequestStart();
+  EXPECT_EQ(mesh.UpdateAnimations(), 1);
+  EXPECT_TRUE(mesh.poses[0]->state & MeshPose::kPlaying);
+
+  const Vec3f corner{2.0f, 5.0f, 0.0f};  // the cloth's far corner at rest, in mesh coordinates
+  struct Case {
+    float t;
+    Vec3f cloth;
+  } cases[] = {
+      {0.0f, {2.0f, 5.0f, 0.0f}},   // key 0 is the rest pose
+      {1.0f, {0.0f, 6.0f, -2.0f}},  // a quarter turn about +y takes +x to -z
+  };
+  for (const Case& k : cases) {
+    mesh.SampleAnimation(c, k.t);
+    const MeshPose& pose = *mesh.poses[0];
+    ASSERT_EQ(pose.nodes.size(), 2u);
+    EXPECT_EQ(pose.nodes[0], Mat4f()) << "an unbound node stays where it rests";
+    const Vec3f p = TransformPoint(corner, pose.nodes[1]);
+    EXPECT_NEAR(p.x, k.cloth.x, 1e-5) << k.t;
+    EXPECT_NEAR(p.y, k.cloth.y, 1e-5) << k.t;
+    EXPECT_NEAR(p.z, k.cloth.z, 1e-5) << k.t;
   }
 }
 
