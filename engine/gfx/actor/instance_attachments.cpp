@@ -33,12 +33,16 @@ int ApplyInstanceAttachment(Scene& scene, Instance& instance, const SceneInstanc
   switch (step.kind) {
     case SceneInstanceStep::kAnimFile:
       return AttachAnimationFile(scene, instance, step.text.c_str(), step.flag);
+    // These report their own failures; the instance goes on without the attachment.
     case SceneInstanceStep::kActor:
-      return scene.AttachActor(&instance, step.text.c_str(), kGroundActor);
+      scene.AttachActor(&instance, step.text.c_str(), kGroundActor);
+      return 0;
     case SceneInstanceStep::kHatActor:
-      return scene.AttachActor(&instance, step.text.c_str(), kHeightAboveTrackActor);
+      scene.AttachActor(&instance, step.text.c_str(), kHeightAboveTrackActor);
+      return 0;
     case SceneInstanceStep::kResponse:
-      return scene.AttachResponse(&instance, step.text2.c_str(), step.text.c_str());
+      scene.AttachResponse(&instance, step.text2.c_str(), step.text.c_str());
+      return 0;
     default:
       return 0;
   }

@@ -14,5 +14,7 @@ class Scene;
 int AttachAnimationFile(Scene& scene, Instance& instance, const char* fileName, bool autostart);
 
 // Applies a kAnimFile, kActor, kHatActor or kResponse step; other kinds change nothing and
-// give 0. 0, or -1 after reporting to the engine's error sink (the scene file fails).
+// give 0. -1 (the scene file fails) when the animation cannot be loaded; an actor or
+// response that is not registered is reported to the engine's error sink and skipped (0),
+// so a scene loads before the game has registered what its instances name.
 int ApplyInstanceAttachment(Scene& scene, Instance& instance, const SceneInstanceStep& step);

@@ -4,6 +4,7 @@
 #include "engine/gfx/scene/scene_instance_builder.h"
 
 #include "engine/core/engine_core.h"
+#include "engine/gfx/actor/instance_attachments.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/scene/scene.h"
@@ -122,15 +123,14 @@ int MeshInstanceBuilder::BuildBlock(Scene& scene, const SceneInstanceBlock& bloc
         break;
       }
 
-      // ---- Animation, actors and responses: read by the scene file, built elsewhere. ----
-      // Until their code is wired in, these keys succeed and change nothing.
       case Step::kAnimFile:
-        break;
       case Step::kActor:
-        break;
       case Step::kHatActor:
-        break;
       case Step::kResponse:
+        if (ApplyInstanceAttachment(scene, *instance, step) != 0) {
+          Discard(scene, instance);
+          return EngineCore::kError;
+        }
         break;
     }
   }

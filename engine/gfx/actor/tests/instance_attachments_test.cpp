@@ -12,7 +12,9 @@
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/scene/scene.h"
+#include "engine/gfx/scene/scene_instance_builder.h"
 #include "tools/lib/anm_writer.h"
+#include "tools/lib/demo_flag.h"
 
 namespace {
 
@@ -141,9 +143,10 @@ TEST_F(AttachmentFiles, ActorStepsAndDispatchBetweenInstances) {
       {&line, Step(SceneInstanceStep::kResponse, "PITSTOP", "VEHICLE"), 0, nullptr},
       {&line, Step(SceneInstanceStep::kResponse, "TIMING", "PACE"), 0, nullptr},
       {&pitBox, Step(SceneInstanceStep::kResponse, "TIMING", "VEHICLE"), 0, nullptr},
-      {&pitBox, Step(SceneInstanceStep::kActor, "vehicle"), -1, "Could not find actor vehicle"},
-      {&pitBox, Step(SceneInstanceStep::kResponse, "TIMING", "TRUCK"), -1, "Could not find actor TRUCK"},
-      {&pitBox, Step(SceneInstanceStep::kResponse, "SCORING", "VEHICLE"), -1, "Could not find resposne SCORING"},
+      // Reported, and the instance goes on without them.
+      {&pitBox, Step(SceneInstanceStep::kActor, "vehicle"), 0, "Could not find actor vehicle"},
+      {&pitBox, Step(SceneInstanceStep::kResponse, "TIMING", "TRUCK"), 0, "Could not find actor TRUCK"},
+      {&pitBox, Step(SceneInstanceStep::kResponse, "SCORING", "VEHICLE"), 0, "Could not find resposne SCORING"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ApplyInstanceAttachment(scene, *c.instance, c.step), c.result) << c.step.text;
@@ -154,6 +157,7 @@ TEST_F(AttachmentFiles, ActorStepsAndDispatchBetweenInstances) {
   EXPECT_EQ(car.actors.heightAboveTrackMark, 1);
   EXPECT_EQ(paceCar.actors.heightAboveTrackMark, 0);
   EXPECT_EQ(pitBox.actors.actor, nullptr);
+  EXPECT_EQ(pitBox.actors.bindings.size(), 1u);
   ASSERT_EQ(line.actors.bindings.size(), 3u);
   EXPECT_EQ(line.actors.bindings[0], pitBox.actors.bindings[0]) << "one binding per pair, shared";
   EXPECT_EQ(GetActorRegistry().BindingCount(), 3u);
@@ -178,6 +182,47 @@ TEST_F(AttachmentFiles, ActorStepsAndDispatchBetweenInstances) {
     EXPECT_EQ(GetActorRegistry().Dispatch(&record), m.result) << m.acting->Name();
     EXPECT_EQ(gCalls, m.calls) << m.acting->Name();
   }
+}
+
+TEST_F(AttachmentFiles, SceneFileBlocksAttachThroughTheInstanceBuilder) {
+  for (const auto& [name, bytes] : {std::pair{demo_flag::kMesh, DemoFlagMesh()},
+                                    std::pair{demo_flag::kAnimation, DemoFlagAnimation()}}) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_EQ(EngineCore::AddActor("VEHICLE", Vehicle, 1), 0);
+  ASSERT_EQ(EngineCore::AddResponse("TIMING", Timing, 10), 0);
+  MeshInstanceBuilder builder;
+  Scene scene;
+  scene.SetInstanceBuilder(&builder);
+  const std::string text =
+      "INSTANCE=FLAG\n{\n  MESHFILE=FLAGPOLE.MTS\n  ANIMFILE=FLAGWAVE.ANM AUTOSTART=TRUE\n"
+      "  HATACTOR=VEHICLE\n  RESPONSE=TIMING,VEHICLE\n  RESPONSE=SCORING,VEHICLE\n}\n"
+      "INSTANCE=EARLY\n{\n  ANIMFILE=FLAGWAVE.ANM\n  MESHFILE=FLAGPOLE.MTS\n}\n";
+  ASSERT_EQ(scene.ReadSceneText(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0)
+      << EngineCore::LastErrorText();
+
+  Instance* flag = scene.FindInstance("FLAG");
+  ASSERT_NE(flag, nullptr);
+  AnimController* wave = flag->FirstMesh()->FindAnimation(demo_flag::kAnimationName);
+  ASSERT_NE(wave, nullptr);
+  EXPECT_TRUE(wave->IsPlaying());
+  EXPECT_EQ(wave->Bindings()[1].node, 1) << "the cloth node is bound";
+  EXPECT_EQ(flag->actors.heightAboveTrackMark, 1);
+  ASSERT_NE(flag->actors.actor, nullptr);
+  EXPECT_EQ(flag->actors.bindings.size(), 1u) << "the unknown response was skipped";
+
+  // An ANIMFILE before any MESHFILE stays with the instance; the mesh loaded later has none.
+  Instance* early = scene.FindInstance("EARLY");
+  ASSERT_NE(early, nullptr);
+  EXPECT_EQ(early->animations.Count(), 1u);
+  EXPECT_EQ(early->FirstMesh()->animations.Count(), 0u);
+  EXPECT_EQ(scene.Animations().size(), 2u);
+
+  const std::string failing = "INSTANCE=BAD\n{\n  MESHFILE=FLAGPOLE.MTS\n  ANIMFILE=MISSING.ANM\n}\n";
+  EXPECT_EQ(scene.ReadSceneText(reinterpret_cast<const uint8_t*>(failing.data()), failing.size()), -1);
+  EXPECT_STREQ(EngineCore::LastErrorText(), "Could not locate mesh file MISSING.ANM");
+  EXPECT_EQ(scene.FindInstance("BAD"), nullptr) << "the failed block leaves nothing";
 }
 
 TEST_F(AttachmentFiles, ReleasingASceneEmptiesTheRegistry) {
