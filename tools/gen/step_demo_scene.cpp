@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_flag.h"
 #include "tools/lib/track_description.h"
 
 namespace {
@@ -36,6 +37,7 @@ std::vector<std::string> DemoSceneInstances() {
       Block("INSTANCE=GRASS", {Mesh(track::kGrassMesh), "HATTARGET=TRUE"}),
       Block("INSTANCE=STANDS", {Mesh(track::kStandsMesh)}),
       Block("INSTANCE=SKY", {Mesh(track::kSkyMesh)}),
+      Block(std::string("INSTANCE=") + demo_flag::kInstance, DemoFlagInstanceKeys()),
   };
 }
 
@@ -54,7 +56,8 @@ std::string DemoSceneText() {
                                "CLEAR=TRUE"});
   s += Block("GROUP=CIRCUIT", {"TYPE=INSTANCE", "INSTANCE=TRACK", "INSTANCE=WALLS", "INSTANCE=GRASS",
                                "LINK=GRANDSTAND", "ADJACENT=GRANDSTAND"});
-  s += Block("GROUP=GRANDSTAND", {"TYPE=INSTANCE", "INSTANCE=STANDS", "LINK=CIRCUIT", "ADJACENT=CIRCUIT"});
+  s += Block("GROUP=GRANDSTAND", {"TYPE=INSTANCE", "INSTANCE=STANDS", std::string("INSTANCE=") + demo_flag::kInstance,
+                                  "LINK=CIRCUIT", "ADJACENT=CIRCUIT"});
   for (const std::string& block : DemoSceneInstances()) s += block;
   s += "// End of scene.\n";
   return s;

@@ -94,10 +94,9 @@ Vec3d DemoFlagPosition() {
   return foot;
 }
 
-std::string DemoFlagInstanceBlock() {
+std::vector<std::string> DemoFlagInstanceKeys() {
   const Vec3d p = DemoFlagPosition();
   char pos[96];
-  std::snprintf(pos, sizeof pos, "(%.3f,%.3f,%.3f)", p.x, p.y, p.z);
-  return std::string("INSTANCE=") + kInstance + "\n{\n  MESHFILE=" + kMesh + "\n  ANIMFILE=" + kAnimation +
-         " AUTOSTART=TRUE\n  POS=" + pos + "\n}\n";
+  std::snprintf(pos, sizeof pos, "POS=(%.3f,%.3f,%.3f)", p.x, p.y, p.z);
+  return {std::string("MESHFILE=") + kMesh, std::string("ANIMFILE=") + kAnimation + " AUTOSTART=TRUE", pos};
 }

@@ -30,5 +30,6 @@ std::vector<uint8_t> DemoFlagMesh();
 std::vector<uint8_t> DemoFlagAnimation();
 // Where the flag stands: 3 m beyond the back of the outer wall at the start line.
 Vec3d DemoFlagPosition();
-// The scene file's INSTANCE block for the flag (the mesh and the started animation).
-std::string DemoFlagInstanceBlock();
+// The keys of the flag's INSTANCE block in the scene file: the mesh, the animation started
+// at once, and the placement.
+std::vector<std::string> DemoFlagInstanceKeys();

@@ -2,16 +2,20 @@
 // bound together and moving the cloth's vertices on the recording device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "engine/core/engine_core.h"
 #include "engine/gfx/animation/animation.h"
 #include "engine/gfx/device/tests/device_fixture.h"
+#include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material_library.h"
 #include "engine/gfx/mesh/mesh_buffers.h"
 #include "engine/gfx/mesh/mesh_file.h"
+#include "engine/gfx/scene/scene.h"
 #include "tools/lib/demo_flag.h"
 
 namespace {
@@ -80,14 +84,52 @@ TEST(DemoFlag, ClothSwingsAboutThePoleAndThePoleStands) {
   EngineCore::Shutdown();
 }
 
-TEST(DemoFlag, SceneBlockStartsTheAnimationOnTheFlagMesh) {
-  const std::string block = DemoFlagInstanceBlock();
-  EXPECT_NE(block.find(std::string("MESHFILE=") + demo_flag::kMesh + "\n"), std::string::npos) << block;
-  EXPECT_NE(block.find(std::string("ANIMFILE=") + demo_flag::kAnimation + " AUTOSTART=TRUE\n"), std::string::npos)
-      << block;
-  const Vec3d p = DemoFlagPosition();
-  EXPECT_LT(p.z, -134.0) << "beyond the outer wall of the front straight";
-  EXPECT_NEAR(p.x, 0.0, 1e-9) << "at the start line";
+// The demo oval's scene, loaded as the game loads it, brings the flag with its animation
+// bound to the mesh and started.
+TEST(DemoFlag, TheDemoSceneStartsTheFlagsAnimation) {
+  ASSERT_EQ(EngineCore::Init(nullptr, 0, 0, 0), 0);
+  ASSERT_EQ(EngineCore::BuildAdapterList(0), 1);
+  ASSERT_EQ(EngineCore::SelectDisplayMode(0, 640, 480, 7, 60, 1, 0), 0);
+  const std::string folder = std::string(VORTREK_DEMO_DIR) + "/Tracks/Oval";
+  EngineCore::AddSearchPath(folder.c_str());
+  Scene* scene = nullptr;
+  ASSERT_EQ(EngineCore::LoadScene(&scene, (folder + "/Oval.scn").c_str(), 0), 0) << EngineCore::LastErrorText();
+
+  Instance* flag = scene->FindInstance(demo_flag::kInstance);
+  ASSERT_NE(flag, nullptr);
+  Mesh* mesh = flag->FirstMesh();
+  ASSERT_NE(mesh, nullptr);
+  AnimController* wave = mesh->FindAnimation(demo_flag::kAnimationName);
+  ASSERT_NE(wave, nullptr) << "registered with the flag's mesh";
+  EXPECT_TRUE(wave->IsPlaying()) << "AUTOSTART";
+  EXPECT_EQ(wave->Bindings()[1].node, 1) << "the cloth is bound";
+  ASSERT_EQ(mesh->poses.size(), 1u);
+  EXPECT_EQ(mesh->UpdateAnimations(), 1);
+  EXPECT_NE(wave->Flags() & AnimController::kPlaying, 0u);
+
+  // Beyond the outer wall at the start line, in the grandstand's group.
+  const Vec3f& p = flag->Position();
+  EXPECT_NEAR(p.x, 0.0f, 1e-3f);
+  EXPECT_LT(p.z, -134.0f);
+  const std::vector<Instance*>& stands = scene->FindGroup("GRANDSTAND")->Instances();
+  EXPECT_NE(std::find(stands.begin(), stands.end(), flag), stands.end());
+
+  // Sampled a quarter of the way through, the cloth's drawn vertices leave their rest place.
+  ASSERT_NE(mesh->flags & mesh_flags::kBuffersExist, 0u);
+  mesh->SampleAnimation(wave, wave->GetAnimation()->Duration() / 4);
+  int moved = 0;
+  for (MeshSection& s : mesh->sections) {
+    for (size_t i = 0; i < s.vertices.size(); ++i) {
+      const float dz = s.buffers->vertices[i].position.z - s.vertices[i].position.z;
+      moved += (s.vertices[i].colour & 0xFF) == 1 && std::fabs(dz) > 0.1f;
+    }
+  }
+  EXPECT_GT(moved, 0);
+
+  EXPECT_EQ(EngineCore::UnloadScene(scene), 0);
+  EngineCore::RemoveSearchPath(folder.c_str());
+  EngineCore::ReleaseDevice();
+  EngineCore::Shutdown();
 }
 
 }  // namespace
