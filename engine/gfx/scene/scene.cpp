@@ -6,7 +6,6 @@
 
 #include "engine/archive/mas_archive.h"
 #include "engine/core/engine_core.h"
-#include "engine/gfx/actor/actor_registry.h"
 #include "engine/gfx/light/light.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/material/material_library.h"
@@ -35,8 +34,6 @@ Scene::~Scene() {
   EngineCore::DestroyMaterialLibrary(instanceLists_.library);
   instanceLists_.library = nullptr;
   ReleaseFileResources();
-  // Actors, responses and their bindings last only as long as the scene that used them.
-  GetActorRegistry().Clear();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -225,18 +225,24 @@ TEST_F(AttachmentFiles, SceneFileBlocksAttachThroughTheInstanceBuilder) {
   EXPECT_EQ(scene.FindInstance("BAD"), nullptr) << "the failed block leaves nothing";
 }
 
-TEST_F(AttachmentFiles, ReleasingASceneEmptiesTheRegistry) {
+TEST_F(AttachmentFiles, UnloadingASceneEmptiesTheRegistry) {
+  ASSERT_EQ(EngineCore::Init(nullptr, 0, 0, EngineCore::kInitNoGraphics), 0);
+  std::ofstream(dir_ + "/T.SCN") << "AMBIENTCOLOR=(1,1,1)\n";
   EngineCore::AddActor("VEHICLE", Vehicle, 1);
   EngineCore::AddResponse("TIMING", Timing, 1);
-  {
-    Scene scene;
-    Instance line;
-    ASSERT_EQ(scene.AttachResponse(&line, "VEHICLE", "TIMING"), 0);
-  }
+  Scene* scene = nullptr;
+  ASSERT_EQ(EngineCore::LoadScene(&scene, (dir_ + "/T.SCN").c_str(), scene_flags::kNoDeviceResources), 0)
+      << EngineCore::LastErrorText();
+  Instance* line = nullptr;
+  ASSERT_EQ(scene->CreateInstance(&line, "LINE", nullptr, 0), 0);
+  scene->AddInstance(line);
+  ASSERT_EQ(scene->AttachResponse(line, "VEHICLE", "TIMING"), 0);
+  EXPECT_EQ(EngineCore::UnloadScene(scene), 0);
   EXPECT_EQ(GetActorRegistry().ActorCount(), 0u);
   EXPECT_EQ(GetActorRegistry().ResponseCount(), 0u);
   EXPECT_EQ(GetActorRegistry().BindingCount(), 0u);
   EXPECT_EQ(EngineCore::AddActor("VEHICLE", Vehicle, 1), 0) << "the name can be registered again";
+  EngineCore::Shutdown();
 }
 
 }  // namespace
