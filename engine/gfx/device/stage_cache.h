@@ -56,6 +56,9 @@ class TextureStageCache {
   void Reset();
   // Forgets the bound texture (the device unbound it behind the cache's back).
   void ForgetTexture();
+  // Forgets the coordinate index (it was sent straight to the device): the next request
+  // sends its value whatever it is.
+  void ForgetTexCoordIndex() { texCoordIndex_ = kUnknown; }
   // Forgets everything sent (after the device lost its states); the next settings send.
   void Invalidate();
 

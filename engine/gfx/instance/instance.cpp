@@ -68,6 +68,8 @@ class InstanceShadowCaster final : public ShadowCaster {
     return mesh_.runTimeObject != nullptr || mesh_.RunTimeValue() != nullptr ? MeshWorldCentre() : instance_.Position();
   }
   bool WasVisible() const override { return (mesh_.flags & (mesh_flags::kInside | mesh_flags::kCrossing)) != 0; }
+  const Mesh* DrawMesh() const override { return &mesh_; }
+  Mat4f DrawWorld() const override { return instance_.DrawMatrix(); }
 
  private:
   Instance& instance_;

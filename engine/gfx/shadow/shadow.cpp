@@ -102,22 +102,31 @@ void Shadow::Release() {
   ReleaseVertexBuffer();
 }
 
-void Shadow::AimView(ShadowScene& scene, const Light& light) {
+void Shadow::AimView(ShadowScene& scene, const Light& light, ShadowPainter& painter) {
   (void)scene;
   const float r = caster_.Radius();
   const float f = FieldOfView(r);
   view_->SetFieldOfView(f, f, 1);
   view_->SetClipPlanes(kViewDistance - 2.0f * r, kViewDistance + 2.0f * r);
   const Vec3f c = caster_.CasterCentre();
+  painter.BeginView(*this);
   const Vec3f l = light.Direction();
   // The view stores its position negated: the eye sits kViewDistance from the caster's
   // centre, back along the light direction.
   view_->SetPosition(kViewDistance * l.x - c.x, kViewDistance * l.y - c.y,
                      kViewDistance * l.z - c.z);
+  painter.ApplyView(*this);
+  view_->ComputeWorldPlanes();
 }
 
-bool Shadow::PrepareTexture(ShadowScene& scene, const std::function<void(Shadow&)>& drawCaster) {
-  if (flags_ & shadow_flags::kTextureReady) return false;
+bool Shadow::RenderTexture(ShadowScene& scene, ShadowPainter& painter, bool walkSiblings) {
+  bool ready = false;
+  if (!(flags_ & shadow_flags::kTextureReady)) ready = RenderOwnTexture(scene, painter);
+  if (walkSiblings && next_ != nullptr) next_->RenderTexture(scene, painter, true);
+  return ready;
+}
+
+bool Shadow::RenderOwnTexture(ShadowScene& scene, ShadowPainter& painter) {
   const Light* light = scene.FirstLight();
   if (light == nullptr) {
     // The light may have gone after set-up: nothing to cast from this frame.
@@ -133,21 +142,34 @@ bool Shadow::PrepareTexture(ShadowScene& scene, const std::function<void(Shadow&
     if (!IsSetUp()) return false;
   }
   if (!caster_.IsDrawn()) return false;
+  if (!painter.SelectTexture(*this)) return false;
 
   bool ready = false;
   if (caster_.WasVisible() || firstChild_ != nullptr) {
     if (IsChild()) {
-      drawCaster(*this);
+      // Drawn into the target its parent set up, with the parent's view.
+      painter.DrawCaster(*this);
     } else if (vertexBuffer_) {
-      AimView(scene, *light);
-      view_->ComputeWorldPlanes();
-      if (caster_.WasVisible()) drawCaster(*this);
+      AimView(scene, *light, painter);
+      if (caster_.WasVisible()) painter.DrawCaster(*this);
       flags_ |= shadow_flags::kTextureReady;
       ready = true;
     }
   }
-  for (Shadow* c = firstChild_; c != nullptr; c = c->next_) c->PrepareTexture(scene, drawCaster);
+  for (Shadow* c = firstChild_; c != nullptr; c = c->next_) c->RenderTexture(scene, painter, false);
   return ready;
+}
+
+bool Shadow::PrepareTexture(ShadowScene& scene, const std::function<void(Shadow&)>& drawCaster) {
+  struct CasterOnly final : ShadowPainter {
+    const std::function<void(Shadow&)>& draw;
+    explicit CasterOnly(const std::function<void(Shadow&)>& d) : draw(d) {}
+    bool SelectTexture(Shadow&) override { return true; }
+    void BeginView(Shadow&) override {}
+    void ApplyView(Shadow&) override {}
+    void DrawCaster(Shadow& s) override { draw(s); }
+  } painter(drawCaster);
+  return RenderTexture(scene, painter, false);
 }
 
 void Shadow::CollectReceivers(ShadowScene& scene) {
@@ -183,7 +205,7 @@ void Shadow::CollectFromMesh(const ReceiverMesh& mesh, ShadowVertex* out) {
     // Faces the light: measured from the view's stored (negated) eye position.
     if (!(Dot(t.centroid - stored, n) > 0.0f)) continue;
     triangles_.push_back({&t});
-    for (uint16_t index : t.corners) {
+    for (uint32_t index : t.corners) {
       const ReceiverVertex& v = mesh.vertices[index];
       const Vec3f p = v.position + v.normal * kNormalOffset;
       out[vertexCount_++] = {p.x, p.y, p.z, v.colour};

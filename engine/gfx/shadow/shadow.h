@@ -19,9 +19,11 @@
 #include "engine/math/math_types.h"
 
 class Light;
+class Mesh;
 class Shadow;
 class TickClock;
 class EngineTimer;
+struct VertexBufferRecord;
 
 namespace shadow_flags {
 inline constexpr uint32_t kSetUp = 0x1;
@@ -45,7 +47,7 @@ struct ReceiverVertex {
   uint32_t colour = 0;
 };
 struct ReceiverTriangle {
-  uint16_t corners[3] = {0, 0, 0};
+  uint32_t corners[3] = {0, 0, 0};  // into the mesh's vertices (all sections, in order)
   uint32_t plane = 0;  // index into the mesh's plane normals
   Vec3f centroid;
   float radius = 0.0f;
@@ -73,6 +75,10 @@ class ShadowCaster {
   virtual Vec3f CasterCentre() const = 0;
   // The caster mesh was inside or crossing the last view test.
   virtual bool WasVisible() const = 0;
+  // The caster mesh as the device draws it (its sections' device buffers) and the world
+  // matrix it is drawn with; null when there is nothing to draw.
+  virtual const Mesh* DrawMesh() const { return nullptr; }
+  virtual Mat4f DrawWorld() const { return Mat4f::Identity(); }
 };
 
 // The receiver vertex buffer (1,152 vertices of 16 bytes, dynamic and write-only).
@@ -82,6 +88,25 @@ class ShadowVertexBuffer {
   // The whole buffer, discarding its contents; null when the lock fails.
   virtual ShadowVertex* Lock() = 0;
   virtual void Unlock() = 0;
+  // The device buffer the projection draws from (null: a buffer with no device side).
+  virtual const VertexBufferRecord* DeviceRecord() const { return nullptr; }
+};
+
+// What drawing a shadow texture does on the device, step by step (ShadowRender in
+// shadow_render.h; tests record the calls).
+class ShadowPainter {
+ public:
+  virtual ~ShadowPainter() = default;
+  // Picks the shadow's texture and makes it its view's render target; false when there is
+  // no usable render texture (the shadow is skipped this frame).
+  virtual bool SelectTexture(Shadow& shadow) = 0;
+  // Targets the texture, clears it to the view's colour and sets the viewport one pixel
+  // inside it.
+  virtual void BeginView(Shadow& shadow) = 0;
+  // Sends the aimed view's matrices and viewport.
+  virtual void ApplyView(Shadow& shadow) = 0;
+  // Draws the shadow's caster into the current target.
+  virtual void DrawCaster(Shadow& shadow) = 0;
 };
 
 // What a shadow needs of its scene.
@@ -143,12 +168,19 @@ class Shadow {
   void Enable() { flags_ |= shadow_flags::kEnabled; }
   void Disable() { flags_ &= ~shadow_flags::kEnabled; }
 
-  // Aims the shadow view at the caster for this frame. Returns true when a top-level shadow
-  // is ready to have its caster drawn (the view is aimed and flag 8 set); `drawCaster` is
-  // called for this caster and each merged child's caster that is visible. A shadow not set
-  // up, or whose scene has lost its light, is skipped.
+  // Draws the shadow texture for this frame: the view is aimed at the caster, the texture
+  // cleared and the caster drawn, then each merged child's caster into the same texture
+  // and, with `walkSiblings`, the next sibling's texture. Returns true when this shadow's
+  // texture was drawn (flag 8 set; nothing is drawn again until it is cleared). A shadow
+  // not set up, hidden, without a texture, or whose scene has lost its light, is skipped.
+  bool RenderTexture(ShadowScene& scene, ShadowPainter& painter, bool walkSiblings = false);
+  // RenderTexture with only the caster draws seen (`drawCaster` for every caster drawn).
   bool PrepareTexture(ShadowScene& scene, const std::function<void(Shadow&)>& drawCaster);
   void ClearTextureReady() { flags_ &= ~shadow_flags::kTextureReady; }
+  bool TextureReady() const { return flags_ & shadow_flags::kTextureReady; }
+  bool IsEnabled() const { return flags_ & shadow_flags::kEnabled; }
+  // The parent this shadow is merged into (null for a top-level shadow).
+  Shadow* Parent() const { return parent_; }
 
   // Refreshes the receiver triangles when the refresh interval has passed.
   void CollectReceivers(ShadowScene& scene);
@@ -181,7 +213,8 @@ class Shadow {
   static float FieldOfView(float radius);
 
  private:
-  void AimView(ShadowScene& scene, const Light& light);
+  void AimView(ShadowScene& scene, const Light& light, ShadowPainter& painter);
+  bool RenderOwnTexture(ShadowScene& scene, ShadowPainter& painter);
   void CollectFromMesh(const ReceiverMesh& mesh, ShadowVertex* out);
   void Unlink();
 

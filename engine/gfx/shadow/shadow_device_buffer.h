@@ -24,6 +24,7 @@ class DeviceShadowVertexBuffer : public ShadowVertexBuffer {
   ShadowVertex* Lock() override;
   void Unlock() override;
   const VertexBufferRecord& Record() const { return record_; }
+  const VertexBufferRecord* DeviceRecord() const override { return &record_; }
 
  private:
   explicit DeviceShadowVertexBuffer(GraphicsDevice& device) : device_(device) {}
