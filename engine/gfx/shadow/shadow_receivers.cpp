@@ -1,6 +1,7 @@
 #include "engine/gfx/shadow/shadow_receivers.h"
 
 #include "engine/gfx/mesh/mesh.h"
+#include "engine/gfx/view/view.h"
 
 void ReceiverGeometry::Build(const Mesh& mesh) {
   vertices_.clear();
@@ -27,4 +28,17 @@ void ReceiverGeometry::Build(const Mesh& mesh) {
     r.planeDistance = -t.planeDistance;
     triangles_.push_back(r);
   }
+}
+
+bool ReceiverInShadowView(const View& shadowView, Mesh& mesh, bool moving) {
+  if (!(mesh.flags & mesh_flags::kFullViewTest)) return true;
+  MeshCullView cull;
+  cull.eye = shadowView.EyePosition();
+  cull.farDistance = shadowView.FarClip();
+  for (int i = 0; i < View::kPlaneCount; ++i) cull.planes[i] = shadowView.WorldPlanes()[i];
+  const uint32_t kept = mesh.flags & mesh_flags::kTestResults;
+  uint32_t result = mesh.TestSphere(cull, moving ? mesh.worldCentre : mesh.centre, true);
+  if (result == mesh_flags::kCrossing) result = mesh.TestBox(cull, moving ? mesh.worldCorners : mesh.corners);
+  mesh.flags = (mesh.flags & ~mesh_flags::kTestResults) | kept;
+  return (result & (mesh_flags::kInside | mesh_flags::kCrossing)) != 0;
 }

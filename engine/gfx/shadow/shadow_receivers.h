@@ -9,6 +9,7 @@
 #include "engine/gfx/shadow/shadow.h"
 
 class Mesh;
+class View;
 
 class ReceiverGeometry {
  public:
@@ -23,3 +24,10 @@ class ReceiverGeometry {
   std::vector<ReceiverTriangle> triangles_;
   std::vector<Vec3f> planes_;
 };
+
+// The shadow view's test of a receiver mesh: its frustum only. Level-of-detail ranges are
+// a viewer's, and the shadow view's eye 10,000 units away would fall outside them; a mesh
+// flat on one axis has no box to test and counts as crossing. `moving` tests the mesh's
+// world centre and corners (kept current by its instance), else its own. The mesh's test
+// results from the frame's view are left as they were.
+bool ReceiverInShadowView(const View& shadowView, Mesh& mesh, bool moving);

@@ -79,6 +79,7 @@ int ShadowTextures::Create(int count, int size) {
     t->SetColorKey(kShadowColorKey);
     // Another texture must never take this one's device copy over.
     t->TextureFrame::flags |= TextureFrame::kPinned;
+    raw_.push_back(t.get());
     textures_.push_back(std::move(t));
     names_.emplace_back(name);
   }
@@ -88,6 +89,7 @@ int ShadowTextures::Create(int count, int size) {
 void ShadowTextures::Release() {
   for (auto& t : textures_) t->Free();
   textures_.clear();
+  raw_.clear();
   names_.clear();
 }
 
@@ -117,15 +119,16 @@ void ReleaseShadowResources(ShadowList& shadows, ShadowTextures& textures) {
 
 // ------------------------------------------------------------------ drawing the texture
 
-ShadowRender::ShadowRender(GraphicsDevice& device, ShadowTextures& textures)
+ShadowRender::ShadowRender(GraphicsDevice& device, std::span<Texture* const> textures)
     : device_(device), textures_(textures) {}
 
 ShadowRender::~ShadowRender() { RestoreTarget(); }
 
 Texture* ShadowRender::TextureOf(const Shadow& shadow) const {
-  if (!device_.TileRenderer()) return textures_.Get(0);
   const Shadow* owner = shadow.IsChild() && shadow.Parent() != nullptr ? shadow.Parent() : &shadow;
-  return textures_.Get(owner->TextureIndex());
+  const int index = device_.TileRenderer() ? owner->TextureIndex() : 0;
+  if (index < 0 || static_cast<size_t>(index) >= textures_.size()) return nullptr;
+  return textures_[static_cast<size_t>(index)];
 }
 
 bool ShadowRender::SelectTexture(Shadow& shadow) {
@@ -223,9 +226,9 @@ Mat4f ShadowTextureMatrix(const View& view, const View& shadowView) {
 }
 
 void RenderShadowTexturesAhead(GraphicsDevice& device, const ShadowPassScene& pass, View& view) {
-  if (!device.TileRenderer() || pass.scene == nullptr || pass.shadows == nullptr || pass.textures == nullptr) return;
+  if (!device.TileRenderer() || pass.scene == nullptr || pass.shadows == nullptr) return;
   if ((pass.sceneFlags & kSceneShadowsOff) || pass.shadows->Count() == 0) return;
-  ShadowRender render(device, *pass.textures);
+  ShadowRender render(device, pass.textures);
   const std::vector<Shadow*> shadows = pass.shadows->Entries();
   for (Shadow* s : shadows) {
     if (s->IsEnabled()) s->RenderTexture(*pass.scene, render);
@@ -235,7 +238,7 @@ void RenderShadowTexturesAhead(GraphicsDevice& device, const ShadowPassScene& pa
 }
 
 void ProjectShadows(GraphicsDevice& device, const ShadowPassScene& pass, View& view) {
-  if (pass.scene == nullptr || pass.shadows == nullptr || pass.textures == nullptr) return;
+  if (pass.scene == nullptr || pass.shadows == nullptr) return;
   if ((pass.sceneFlags & kSceneShadowsOff) || pass.shadows->Count() == 0) return;
   gpu::Device* d = device.Device();
   const bool zBias = (device.Caps() & device_caps::kDepthBias) != 0;
@@ -249,7 +252,7 @@ void ProjectShadows(GraphicsDevice& device, const ShadowPassScene& pass, View& v
   device.SetRenderState(RenderState::kDepthFunc, gpu::kCompareLessEqual);
   for (uint32_t s = 1; s <= 3 && s < GraphicsDevice::kStageCount; ++s) device.Stage(s).Disable();
 
-  ShadowRender render(device, *pass.textures);
+  ShadowRender render(device, pass.textures);
   const std::vector<Shadow*> shadows = pass.shadows->Entries();
   for (Shadow* shadow : shadows) {
     if (!shadow->IsEnabled()) continue;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,13 @@ class ShadowTextures {
   int Count() const { return static_cast<int>(textures_.size()); }
   // Null out of range.
   Texture* Get(int index) const;
+  // All of them, in index order (what the shadow passes take).
+  std::span<Texture* const> All() const { return raw_; }
   const std::string& Name(int index) const { return names_.at(static_cast<size_t>(index)); }
 
  private:
   std::vector<std::unique_ptr<Texture>> textures_;
+  std::vector<Texture*> raw_;
   std::vector<std::string> names_;
 };
 
@@ -55,12 +59,12 @@ int CreateShadowResources(GraphicsDevice& device, ShadowScene& scene, ShadowList
 // Releases the textures and every listed shadow's vertex buffer.
 void ReleaseShadowResources(ShadowList& shadows, ShadowTextures& textures);
 
-// Draws shadow textures on the device (the painter Shadow::RenderTexture drives). The
-// render target, depth surface and viewport in force before the first texture are kept and
-// put back by RestoreTarget.
+// Draws shadow textures on the device (the painter Shadow::RenderTexture drives) into the
+// scene's shadow textures. The render target, depth surface and viewport in force before
+// the first texture are kept and put back by RestoreTarget.
 class ShadowRender final : public ShadowPainter {
  public:
-  ShadowRender(GraphicsDevice& device, ShadowTextures& textures);
+  ShadowRender(GraphicsDevice& device, std::span<Texture* const> textures);
   ~ShadowRender() override;
 
   // The texture a shadow draws into and is projected with: the first one, or on a tile
@@ -83,7 +87,7 @@ class ShadowRender final : public ShadowPainter {
 
  private:
   GraphicsDevice& device_;
-  ShadowTextures& textures_;
+  std::span<Texture* const> textures_;
   bool saved_ = false;
   gpu::SurfaceHandle savedColor_;
   gpu::SurfaceHandle savedDepth_;
@@ -94,7 +98,7 @@ class ShadowRender final : public ShadowPainter {
 struct ShadowPassScene {
   ShadowScene* scene = nullptr;
   ShadowList* shadows = nullptr;
-  ShadowTextures* textures = nullptr;
+  std::span<Texture* const> textures;  // the scene's shadow textures, by index
   uint32_t sceneFlags = 0;  // bit 0x8000: shadows off
 };
 inline constexpr uint32_t kSceneShadowsOff = 0x8000;

@@ -8,7 +8,6 @@
 #include "engine/gfx/mesh/mesh_buffers.h"
 #include "engine/gfx/overlay/tests/gl_2d_fixture.h"
 #include "engine/gfx/overlay/tests/golden_frame.h"
-#include "engine/gfx/render/view_render.h"
 #include "engine/gfx/shadow/tests/shadow_scene_fixture.h"
 #include "engine/gfx/view/view.h"
 
@@ -63,11 +62,12 @@ TEST(ShadowGl, AnLCasterDarkensTheFloorUnderItByTheAmbientShare) {
 
   View view("MAIN");
   LookDown(view);
-  const float ambient[3] = {0.4f, 0.4f, 0.4f};
+  // The texture factor a scene with ambient 0.4 (102) keeps: its complement.
+  constexpr uint32_t kAmbientComplement = 0x999999;
   device.BeginScene(1);
   view.Apply(view_apply::kViewMatrix | view_apply::kProjection | view_apply::kViewport, device.Device());
   device.Device()->Clear(0, nullptr, gpu::kClearTarget | gpu::kClearDepth, 0xFF000000, 1.0f, 0);
-  device.SetRenderState(gpu::RenderState::kTextureFactor, AmbientTextureFactor(ambient));
+  device.SetRenderState(gpu::RenderState::kTextureFactor, kAmbientComplement);
   DrawFloor(device, *w.floor);
   ProjectShadows(device, w.Pass(), view);
   device.EndScene(1);

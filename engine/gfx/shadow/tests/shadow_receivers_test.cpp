@@ -1,7 +1,7 @@
 // Receiver geometry read from a loaded mesh, and the shadow view's test of a receiver.
 #include <gtest/gtest.h>
 
-#include "engine/gfx/shadow/scene_shadows.h"
+#include "engine/gfx/shadow/shadow_receivers.h"
 #include "engine/gfx/shadow/tests/shadow_scene_fixture.h"
 #include "engine/gfx/view/view.h"
 

@@ -176,7 +176,7 @@ struct ShadowWorld {
     ShadowPassScene p;
     p.scene = &scene;
     p.shadows = &list;
-    p.textures = &textures;
+    p.textures = textures.All();
     p.sceneFlags = flags;
     return p;
   }
