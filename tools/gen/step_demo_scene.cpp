@@ -7,6 +7,7 @@
 
 #include "tools/gen/gen_registry.h"
 #include "tools/lib/demo_flag.h"
+#include "tools/lib/shadow_car.h"
 #include "tools/lib/track_description.h"
 
 namespace {
@@ -38,6 +39,10 @@ std::vector<std::string> DemoSceneInstances() {
       Block("INSTANCE=STANDS", {Mesh(track::kStandsMesh)}),
       Block("INSTANCE=SKY", {Mesh(track::kSkyMesh)}),
       Block(std::string("INSTANCE=") + demo_flag::kInstance, DemoFlagInstanceKeys()),
+      // A car body standing just above the front straight below the main view, casting its
+      // shadow on the racing surface.
+      Block(std::string("INSTANCE=") + shadow_car::kInstance,
+            {Mesh(shadow_car::kMesh), "POS=(0.0,0.3,-120.0)", "SHADOWCASTER=TRUE"}),
   };
 }
 
@@ -48,7 +53,8 @@ std::string DemoSceneText() {
                            "ACTIVE=TRUE"});
   s += "AMBIENTCOLOR=(96,96,104)\n";
   s += "FOGMODE=LINEAR\nFOGCOLOR=(182,192,206)\nFOGIN=(800.0)\nFOGOUT=(3600.0)\n\n";
-  s += "MASFILE=OVAL.MAS\n\n";
+  s += "MASFILE=OVAL.MAS\n";
+  s += std::string("MASFILE=") + shadow_car::kArchiveName + "\n\n";
   // The main view looks down on the front straight (z = -125, running along +x) from above
   // the grandstand side; DIR is eye minus target. Its far plane takes in the sky dome.
   s += Block("VIEW=MAINVIEW", {"POS=(0.0,35.0,-190.0)", "DIR=(0.0,35.0,-80.0)", "FOV=(70.0,52.5)",

@@ -15,6 +15,7 @@
 #include "engine/gfx/scene/scene_links.h"
 #include "engine/gfx/scene/scene_progress.h"
 #include "engine/gfx/shadow/shadow_device_buffer.h"
+#include "engine/gfx/shadow/shadow_render.h"
 #include "engine/gfx/texture/texture.h"
 #include "engine/gfx/view/view.h"
 
@@ -22,11 +23,9 @@ namespace {
 
 constexpr uint32_t kMeshShadowReceiver = 0x4000;
 constexpr uint32_t kMeshReflector = 0x20000;
-// Shadow textures: square render textures, colour-keyed on magenta.
+// Shadow textures: square render textures (shadow_render.h).
 constexpr int kShadowTextureSize = 512;
 constexpr int kTileShadowTextureSize = 256;
-constexpr uint32_t kShadowTextureFlags = Texture::kRenderTexture | Texture::kVideoTexture;  // 0x40008
-constexpr uint32_t kShadowColorKey = 0xFF00FF;
 
 bool HasMeshWith(const Instance& instance, uint32_t meshBit) {
   for (Mesh* m = instance.FirstMesh(); m != nullptr; m = m->next) {
@@ -62,27 +61,11 @@ void SceneShadowLink::Report(int code, const std::string& text) {
   if (code != 0) EngineCore::ReportError(code, "%s", text.c_str());
 }
 
-const SceneShadowLink::MeshCopy& SceneShadowLink::CopyOf(const Mesh& mesh) {
+const ReceiverGeometry& SceneShadowLink::CopyOf(const Mesh& mesh) {
   auto it = cache_.find(&mesh);
   if (it != cache_.end()) return it->second;
-  MeshCopy& copy = cache_[&mesh];
-  for (const MeshPlane& p : mesh.planes) copy.normals.push_back(p.normal);
-  copy.sections.resize(mesh.sections.size());
-  for (size_t s = 0; s < mesh.sections.size(); ++s) {
-    for (const MeshVertex& v : mesh.sections[s].vertices) {
-      copy.sections[s].vertices.push_back(ReceiverVertex{v.position, v.normal, v.colour});
-    }
-  }
-  for (const MeshTriangle& t : mesh.triangles) {
-    if (t.sectionIndex >= copy.sections.size()) continue;
-    ReceiverTriangle r;
-    for (int k = 0; k < 3; ++k) r.corners[k] = t.vertices[k];
-    r.plane = t.plane;
-    r.centroid = t.centroid;
-    r.radius = t.radius;
-    r.planeDistance = t.planeDistance;
-    copy.sections[t.sectionIndex].triangles.push_back(r);
-  }
+  ReceiverGeometry& copy = cache_[&mesh];
+  copy.Build(mesh);
   return copy;
 }
 
@@ -97,12 +80,10 @@ void SceneShadowLink::VisitInstance(Instance& instance, bool siblings, const Vie
   if (instance.FirstChild() != nullptr) VisitInstance(*instance.FirstChild(), true, view, visit);
   if (siblings && instance.NextSibling() != nullptr) VisitInstance(*instance.NextSibling(), true, view, visit);
   for (Mesh* m = instance.FirstMesh(); m != nullptr; m = m->next) {
-    if ((m->flags & kMeshShadowReceiver) == 0 || instance.CullTest(view, *m) == 0) continue;
-    const MeshCopy& copy = CopyOf(*m);
-    for (const ReceiverCopy& section : copy.sections) {
-      if (section.triangles.empty()) continue;
-      visit(ReceiverMesh{section.vertices, section.triangles, copy.normals});
-    }
+    if ((m->flags & kMeshShadowReceiver) == 0) continue;
+    if (!ReceiverInShadowView(view, *m, (instance.Flags() & instance_flags::kMoving) != 0)) continue;
+    const ReceiverGeometry& copy = CopyOf(*m);
+    if (!copy.Empty()) visit(copy.View());
   }
 }
 
@@ -183,14 +164,12 @@ int Scene::CreateDeviceResources() {
     const size_t count = device.TileRenderer() ? shadows.Count() : 1;
     const int size = ShadowSceneLink().ShadowTextureSize();
     for (size_t i = 0; i < count; ++i) {
-      Texture* texture = nullptr;
-      if (EngineCore::CreateSurfaceTexture(&texture, size, size, kShadowTextureFlags, device.RenderTextureFormat()) !=
-          0) {
+      Texture* texture = CreateShadowTexture(size);
+      if (texture == nullptr) {
         // Without its textures the scene draws no shadows; that is not an error.
         ReleaseShadowTextures();
         break;
       }
-      texture->SetColorKey(kShadowColorKey);
       shadowTextures_.push_back(texture);
     }
     if (!shadowTextures_.empty()) {

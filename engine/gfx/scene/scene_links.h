@@ -10,6 +10,7 @@
 
 #include "engine/gfx/device/device_objects.h"
 #include "engine/gfx/shadow/shadow.h"
+#include "engine/gfx/shadow/shadow_receivers.h"
 
 class Mesh;
 class Instance;
@@ -28,21 +29,12 @@ class SceneShadowLink final : public ShadowScene {
   void Forget() { cache_.clear(); }
 
  private:
-  // One receiver record per section: corner indices stay within a section.
-  struct ReceiverCopy {
-    std::vector<ReceiverVertex> vertices;
-    std::vector<ReceiverTriangle> triangles;
-  };
-  struct MeshCopy {
-    std::vector<Vec3f> normals;
-    std::vector<ReceiverCopy> sections;
-  };
-  const MeshCopy& CopyOf(const Mesh& mesh);
+  const ReceiverGeometry& CopyOf(const Mesh& mesh);
   void VisitInstance(Instance& instance, bool siblings, const View& view,
                      const std::function<void(const ReceiverMesh&)>& visit);
 
   Scene& scene_;
-  std::map<const Mesh*, MeshCopy> cache_;
+  std::map<const Mesh*, ReceiverGeometry> cache_;
 };
 
 class SceneDeviceLink final : public DeviceScene {

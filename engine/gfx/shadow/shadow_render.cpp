@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/engine_core.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/mesh/mesh_buffers.h"
@@ -61,60 +62,47 @@ gpu::SurfaceHandle TargetSurface(gpu::Device* d, const Texture& t) {
 
 // ------------------------------------------------------------------ textures
 
+Texture* CreateShadowTexture(int size) {
+  auto t = std::make_unique<Texture>();
+  t->SetDepth(kShadowTextureDepth);
+  if (t->Init(size, size, Texture::kFormatArgb, 1, kShadowTextureKinds) != 0 ||
+      !(t->Flags() & Texture::kRenderTexture) || !t->deviceTexture) {
+    t->Free();
+    return nullptr;
+  }
+  t->SetColorKey(kShadowColorKey);
+  t->TextureFrame::flags |= TextureFrame::kPinned;
+  return t.release();
+}
+
 ShadowTextures::ShadowTextures() = default;
 ShadowTextures::~ShadowTextures() { Release(); }
 
 int ShadowTextures::Create(int count, int size) {
   Release();
   for (int i = 0; i < count; ++i) {
-    char name[16];
-    SafeSnprintf(name, sizeof(name) - 1, "SHADOWTEX%.3d", i);
-    auto t = std::make_unique<Texture>();
-    t->SetDepth(kShadowTextureDepth);
-    if (t->Init(size, size, Texture::kFormatArgb, 1, kShadowTextureKinds) != 0 ||
-        !(t->Flags() & Texture::kRenderTexture) || !t->deviceTexture) {
+    Texture* t = CreateShadowTexture(size);
+    if (t == nullptr) {
       Release();
       return -1;
     }
-    t->SetColorKey(kShadowColorKey);
-    // Another texture must never take this one's device copy over.
-    t->TextureFrame::flags |= TextureFrame::kPinned;
-    raw_.push_back(t.get());
-    textures_.push_back(std::move(t));
+    char name[16];
+    SafeSnprintf(name, sizeof(name) - 1, "SHADOWTEX%.3d", i);
+    textures_.push_back(t);
     names_.emplace_back(name);
   }
   return 0;
 }
 
 void ShadowTextures::Release() {
-  for (auto& t : textures_) t->Free();
+  for (Texture* t : textures_) EngineCore::DestroyTexture(t);
   textures_.clear();
-  raw_.clear();
   names_.clear();
 }
 
 Texture* ShadowTextures::Get(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
-  return textures_[static_cast<size_t>(index)].get();
-}
-
-int CreateShadowResources(GraphicsDevice& device, ShadowScene& scene, ShadowList& shadows,
-                          ShadowTextures& textures) {
-  if (shadows.Count() == 0) return 0;
-  const int count = device.TileRenderer() ? static_cast<int>(shadows.Count()) : 1;
-  if (textures.Create(count, scene.ShadowTextureSize()) != 0) return 0;
-  for (Shadow* s : shadows.Entries()) {
-    if (s->CreateVertexBuffer(scene) != 0) {
-      scene.Report(-1, "Error during shadow caster HW setup");
-      return -1;
-    }
-  }
-  return 0;
-}
-
-void ReleaseShadowResources(ShadowList& shadows, ShadowTextures& textures) {
-  textures.Release();
-  for (Shadow* s : shadows.Entries()) s->ReleaseVertexBuffer();
+  return textures_[static_cast<size_t>(index)];
 }
 
 // ------------------------------------------------------------------ drawing the texture

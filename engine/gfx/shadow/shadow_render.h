@@ -21,10 +21,15 @@ class GraphicsDevice;
 class Texture;
 class View;
 
-// The scene's shadow textures: "SHADOWTEX%.3d" render textures of one size, 32-bit with
-// alpha where the device can draw into that (RGBA8 on OpenGL), with no depth surface: the
-// caster is drawn without a depth test, so the frame's depth buffer stays as the lists left
-// it for the projection.
+// A shadow texture: a square render texture of size x size pixels on the engine's texture
+// device, 32-bit with alpha where the device can draw into that (RGBA8 on OpenGL), with no
+// depth surface (the caster is drawn without a depth test, so the frame's depth buffer
+// stays as the lists left it for the projection), pinned so that no other texture takes
+// its device copy over, and colour-keyed on magenta. Null when it cannot be made (release
+// with EngineCore::DestroyTexture).
+Texture* CreateShadowTexture(int size);
+
+// A set of shadow textures "SHADOWTEX%.3d" of one size, owned.
 class ShadowTextures {
  public:
   ShadowTextures();
@@ -32,32 +37,20 @@ class ShadowTextures {
   ShadowTextures(const ShadowTextures&) = delete;
   ShadowTextures& operator=(const ShadowTextures&) = delete;
 
-  // Makes `count` textures of size x size pixels on the engine's texture device. 0, or -1
-  // when one cannot be made: then none is kept (the scene draws no shadows).
+  // Makes `count` textures: 0, or -1 when one cannot be made (then none is kept).
   int Create(int count, int size);
   void Release();
   int Count() const { return static_cast<int>(textures_.size()); }
   // Null out of range.
   Texture* Get(int index) const;
   // All of them, in index order (what the shadow passes take).
-  std::span<Texture* const> All() const { return raw_; }
+  std::span<Texture* const> All() const { return textures_; }
   const std::string& Name(int index) const { return names_.at(static_cast<size_t>(index)); }
 
  private:
-  std::vector<std::unique_ptr<Texture>> textures_;
-  std::vector<Texture*> raw_;
+  std::vector<Texture*> textures_;
   std::vector<std::string> names_;
 };
-
-// Makes the scene's shadow resources: the shadow textures (one; on a tile renderer one per
-// listed shadow) and a receiver vertex buffer for every listed shadow. With no shadows
-// nothing is made. 0, or -1 after "Error during shadow caster HW setup" when a vertex
-// buffer cannot be made. Textures that cannot be made are not an error: the scene simply
-// has none.
-int CreateShadowResources(GraphicsDevice& device, ShadowScene& scene, ShadowList& shadows,
-                          ShadowTextures& textures);
-// Releases the textures and every listed shadow's vertex buffer.
-void ReleaseShadowResources(ShadowList& shadows, ShadowTextures& textures);
 
 // Draws shadow textures on the device (the painter Shadow::RenderTexture drives) into the
 // scene's shadow textures. The render target, depth surface and viewport in force before

@@ -112,9 +112,16 @@ TEST_F(SceneLoadTest, DemoTrackLoadsWithItsProgressAndUnloadsCleanly) {
   EXPECT_NE(scene->FindInstance("WALLS")->FirstMesh()->flags & scene_mesh_bits::kCollisionTarget, 0u);
   EXPECT_EQ(scene->ReceiverCount(), 1);
   EXPECT_EQ(scene->ReceiverTable(), std::vector<Instance*>{track});
-  // Only the sky stays at the top level; every mesh has its device buffers.
+  // Only the sky and the shadow-casting car stay at the top level; the car's shadow is the
+  // scene's one shadow; every mesh has its device buffers.
   EXPECT_EQ(Top(*scene, 0), scene->FindInstance("SKY"));
-  EXPECT_EQ(Top(*scene, 1), nullptr);
+  Instance* car = scene->FindInstance("SHADOWCAR");
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(Top(*scene, 1), car);
+  EXPECT_EQ(Top(*scene, 2), nullptr);
+  ASSERT_NE(car->ShadowObject(), nullptr);
+  EXPECT_TRUE(car->ShadowObject()->IsSetUp());
+  EXPECT_EQ(scene->InstanceLists().shadows.Entries(), std::vector<Shadow*>{car->ShadowObject()});
   for (int i = 0; i < scene->GetInstanceCount(); ++i) {
     for (Mesh* m = scene->GetInstance(i)->FirstMesh(); m != nullptr; m = m->next) {
       EXPECT_NE(m->flags & mesh_flags::kBuffersExist, 0u) << scene->GetInstance(i)->Name();

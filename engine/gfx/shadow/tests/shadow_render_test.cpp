@@ -188,7 +188,7 @@ TEST(ShadowProjection, TexturesThatCannotBeMadeLeaveTheSceneWithoutShadows) {
   ASSERT_TRUE(f.ok);
   ShadowWorld w(f.device, 0xFFFFFFFF);
   f.Log().Fail(gpu::Op::kCreateTexture, gpu::kOutOfVideoMemory, -1);
-  ASSERT_EQ(w.SetUp(), 0) << "missing textures are not an error";
+  ASSERT_EQ(w.SetUp(), 0);
   f.Log().StopFailing(gpu::Op::kCreateTexture);
   EXPECT_EQ(w.textures.Count(), 0);
   EXPECT_TRUE(w.shadow->HasVertexBuffer());
@@ -200,19 +200,6 @@ TEST(ShadowProjection, TexturesThatCannotBeMadeLeaveTheSceneWithoutShadows) {
   EXPECT_EQ(f.Log().Count(gpu::Op::kDrawPrimitive), 0u);
   EXPECT_EQ(f.Log().Count(gpu::Op::kSetRenderTarget), 0u);
   f.device.EndScene(1);
-}
-
-TEST(ShadowProjection, AFailedVertexBufferFailsTheResources) {
-  RecordingShadowFixture f;
-  ASSERT_TRUE(f.ok);
-  ShadowWorld w(f.device, 0xFFFFFFFF);
-  ASSERT_EQ(w.shadow->Init(w.scene, false), 0);
-  w.list.Append(w.shadow.get());
-  f.Log().Fail(gpu::Op::kCreateVertexBuffer, gpu::kOutOfVideoMemory, -1);
-  EXPECT_EQ(CreateShadowResources(f.device, w.scene, w.list, w.textures), -1);
-  f.Log().StopFailing(gpu::Op::kCreateVertexBuffer);
-  ASSERT_FALSE(w.scene.reports.empty());
-  EXPECT_EQ(w.scene.reports.back(), std::make_pair(-1, std::string("Error during shadow caster HW setup")));
 }
 
 }  // namespace

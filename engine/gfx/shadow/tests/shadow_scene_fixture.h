@@ -164,11 +164,13 @@ struct ShadowWorld {
     shadow.reset();
     textures.Release();
   }
-  // Sets the shadow up, lists it and makes the textures and buffers: 0 or -1.
+  // Sets the shadow up, lists it and makes its texture (as the scene does: one that cannot
+  // be made leaves the scene without) and receiver buffer: 0 or -1.
   int SetUp() {
     if (shadow->Init(scene, false) != 0) return -1;
     list.Append(shadow.get());
-    if (CreateShadowResources(device, scene, list, textures) != 0) return -1;
+    textures.Create(1, scene.textureSize);
+    if (shadow->CreateVertexBuffer(scene) != 0) return -1;
     clock.Advance(0.1);
     return 0;
   }
