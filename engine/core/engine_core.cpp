@@ -11,6 +11,7 @@
 #include "engine/core/engine_names.h"
 #include "engine/core/folder_listing_cache.h"
 #include "engine/gfx/render/render_lists.h"
+#include "engine/gfx/shadow/shadow_passes.h"
 #include "engine/timer/processor.h"
 #include "engine/util/safe_snprintf.h"
 #include "platform/os/os_path.h"
@@ -169,6 +170,8 @@ int EngineCore::Init(void* /*window*/, int /*valueA*/, int /*valueB*/, uint32_t 
     InitDisplay(flags);
     // Render lists size themselves by the sections each material has on the device.
     InstallRenderSectionRegistry();
+    // View draws run the shadow passes.
+    InstallShadowPasses();
   }
   return 0;
 }

@@ -284,8 +284,9 @@ TEST(ViewRender, TheDemoOvalDrawsThroughItsMainView) {
     ASSERT_TRUE(track.Load()) << EngineCore::LastErrorText();
     system->Log().Clear();
     DrawScene(device, *track.scene);
-    // The sky first (the far layer), a depth clear, then the track, walls, grass and stands.
-    EXPECT_EQ(system->Log().Count(gpu::Op::kClear), 2u);
+    // The sky first (the far layer), a depth clear, then the track, walls, grass and stands;
+    // last the shadow pass clears the car's shadow texture before drawing its caster.
+    EXPECT_EQ(system->Log().Count(gpu::Op::kClear), 3u);
     EXPECT_GE(system->Log().Count(gpu::Op::kDrawIndexedPrimitive), 8u);
     for (const gpu::RecordedCall& call : system->Log().Calls()) EXPECT_FALSE(gpu::Failed(call.result)) << call.text;
     // Every section of the track sits in a list with room for it.
