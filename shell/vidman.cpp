@@ -13,6 +13,7 @@
 #include "engine/gfx/device/display_settings.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/device/pixel_formats.h"
+#include "engine/gfx/scene/scene.h"
 #include "engine/gfx/texture/texture.h"
 #include "engine/gfx/texture/texture_device.h"
 #include "engine/gfx/view/view.h"
@@ -83,6 +84,8 @@ void SceneNameOf(const char* file, char* out, size_t size) {
 
 // The pump's pass asks the loading screen for a frame while a session loads.
 void LoadingScreenFromPump() { GetVidMan().DrawLoadingScreen(0, 0.0); }
+// So does each progress report of the scene loader; the percentage is not shown.
+void LoadingScreenFromProgress(int /*code*/, float /*percent*/) { GetVidMan().DrawLoadingScreen(0, 0.0); }
 
 DeviceLoadingBlitter& DefaultBlitter() {
   static DeviceLoadingBlitter blitter;
@@ -333,6 +336,8 @@ int VidMan::Setup() {
 
 int VidMan::Init() {
   TRACE(2, "Entered VidMan::Init()");
+  // A session that never reached Post lets go of its scene first.
+  ReleaseSession();
   sessionFlagsDone_ = false;
   const PlayerFile::VideoSettings& video = GetPlayerFile().videoSettings;
 
@@ -356,17 +361,19 @@ int VidMan::Init() {
 
   DrawLoadingScreen(1, 0.0);
 
-  // Scene loading is not part of the engine yet: the session runs without a track scene
-  // until EngineCore::LoadScene exists, which loads video.sceneFile here.
-  TRACE(2, "Scene file %s: the engine loads no scenes yet", video.sceneFile);
-  trackScene_ = nullptr;
-  const bool loaded = true;
-  if (!loaded) {
+  // The loader's progress reports ask the loading screen for frames while the scene loads.
+  EngineCore::SetSceneProgressCallback(LoadingScreenFromProgress);
+  Scene* scene = nullptr;
+  const int loaded = EngineCore::LoadScene(&scene, video.sceneFile, 0);
+  EngineCore::SetSceneProgressCallback(nullptr);
+  if (loaded != 0 || scene == nullptr) {
     TRACE(1, "TOLK error loading scene file %s: %s", video.sceneFile, EngineCore::LastErrorText());
     StopLoadingScreen();
     ReleaseSession();
     return 1;
   }
+  trackScene_ = scene;
+  trackScene_->flags |= kTrackSceneFlag;
   EngineCore::RemoveSearchPath(sceneFolder_);
   EngineCore::RemoveSearchPath(seasonVehiclesFolder_);
   sessionSearchPaths_ = false;
@@ -586,7 +593,12 @@ void VidMan::SaveScreenshots() {
 // --- Post and Exit ----------------------------------------------------------------------
 
 void VidMan::ReleaseSession() {
-  trackScene_ = nullptr;
+  if (trackScene_ != nullptr) {
+    if (EngineCore::UnloadScene(trackScene_) != 0) {
+      TRACE(1, "TOLK error unloading the track scene: %s", EngineCore::LastErrorText());
+    }
+    trackScene_ = nullptr;
+  }
   if (sessionSearchPaths_) {
     EngineCore::RemoveSearchPath(sceneFolder_);
     EngineCore::RemoveSearchPath(seasonVehiclesFolder_);

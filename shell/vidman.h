@@ -87,6 +87,8 @@ class VidMan : private LoadingScreenHost {
   static constexpr double kMaxFrameTime = 0.5;
   // Message-log level of "PAUSED", "Screen Saved" and the countdown lines.
   static constexpr int kMessageLevel = 3;
+  // Set in the flags of the session's track scene once it loaded.
+  static constexpr uint32_t kTrackSceneFlag = 0x2;
   // Text shown when no adapter exists at a configured driver number.
   static constexpr char kNoDeviceText[] = "No Device";
 

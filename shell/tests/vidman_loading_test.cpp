@@ -10,8 +10,10 @@
 #include "engine/archive/mas_archive.h"
 #include "engine/core/engine_core.h"
 #include "shell/loading_screen.h"
+#include "engine/gfx/scene/scene.h"
 #include "shell/osman.h"
 #include "shell/tests/vidman_test_fixture.h"
+#include "shell/trace_log.h"
 #include "tools/lib/mas_writer.h"
 
 namespace {
@@ -268,6 +270,71 @@ TEST_F(VidManLoadingTest, PostAndExitEndTheLoadingBeforeTheDeviceGoes) {
   }
 }
 
+TEST_F(VidManLoadingTest, TheScenesProgressReportsDrawLoadingFrames) {
+  // Each request finds the pacing interval over, so every report draws.
+  ctx_.onPump = [this] { clock_.Advance(0.1); };
+  ASSERT_EQ(vid().Init(), 0) << EngineCore::LastErrorText();
+  // The first frame, then the loader's reports: the meshes counted, the scene built, done.
+  EXPECT_GE(blitter_.frames, 3);
+  ASSERT_NE(vid().GetTrackScene(), nullptr);
+  EXPECT_EQ(vid().GetTrackScene()->flags & VidMan::kTrackSceneFlag, VidMan::kTrackSceneFlag);
+  // The scene is the session's until Post.
+  vid().Post();
+  EXPECT_EQ(vid().GetTrackScene(), nullptr);
+  EXPECT_TRUE(EngineCore::Scenes().empty());
+}
+
+// A scene that cannot be loaded ends Init with the trace line; the loading screen stops at
+// once (its pictures freed while the device is there) and nothing draws again, through
+// Exit and after it. The sanitizer build checks that nothing of the scene is left.
+TEST_F(VidManLoadingTest, ASceneThatFailsEndsTheLoadingAndLeavesNothing) {
+  ScratchFolder logs;
+  const std::string savedLogDir = GetConfig().GetLogDir();
+  GetConfig().SetLogDir((logs.path + "/").c_str());
+  GetTraceLog().ParseCommandLine("trace=1");
+  struct Case {
+    const char* name;
+    std::string file;  // the profile's scene file
+  };
+  const Case cases[] = {
+      {"missing", scratch_.File("Missing.scn")},
+      {"a mesh that is not there", WriteScene("NoMesh.scn", std::string(kMiniScene) +
+                                                                "INSTANCE=WALL\n{\n  MESHFILE=NOWHERE.MTS\n}\n")},
+      {"an archive that is not there", WriteScene("NoArchive.scn", "MASFILE=NOWHERE.MAS\n" + std::string(kMiniScene))},
+  };
+  const int searchPaths = EngineCore::SearchPathCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseScene(c.file);
+    if (!vid().IsDeviceReady()) {
+      ASSERT_EQ(vid().Enter(), 0);
+    }
+    blitter_.freedWithDevice.clear();
+    EXPECT_EQ(vid().Init(), 1);
+    EXPECT_EQ(vid().GetTrackScene(), nullptr);
+    EXPECT_TRUE(EngineCore::Scenes().empty());
+    EXPECT_EQ(EngineCore::SearchPathCount(), searchPaths);
+    EXPECT_FALSE(vid().IsLoadingTimerRunning());
+    EXPECT_EQ(blitter_.Live(), 0);
+    EXPECT_EQ(blitter_.freedWithDevice, std::vector<bool>{true});  // the background
+    // Game goes on to Exit: no frame is drawn between, during or after it.
+    const int frames = blitter_.frames;
+    PumpLater();
+    vid().Exit();
+    PumpLater();
+    EXPECT_EQ(blitter_.frames, frames);
+  }
+  GetTraceLog().Close();
+  GetConfig().SetLogDir(savedLogDir.c_str());
+  std::ifstream in(logs.File("trace.txt"));
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const Case& c : cases) {
+    const std::string line = "TOLK error loading scene file " + c.file + ": ";
+    EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
+  }
+}
+
 // --- On OpenGL: the pictures reach the screen ---------------------------------------------
 
 class VidManGlLoadingTest : public VidManTest {
@@ -284,7 +351,12 @@ TEST_F(VidManGlLoadingTest, TheBackgroundAndTheTurningWheelAreDrawn) {
   if (vid().Enter() != 0) GTEST_SKIP() << "no OpenGL here: " << EngineCore::LastErrorText();
   ASSERT_EQ(vid().GetWidth(), 800);
   EngineCore::AddSearchPath(VORTREK_DEMO_DIR);
-  ASSERT_EQ(vid().Init(), 0);
+  // The demo oval, by its folder in the installation.
+  PlayerFile::VideoSettings& video = GetPlayerFile().videoSettings;
+  const std::string folder = std::string(VORTREK_DEMO_DIR) + "/Tracks/Oval/";
+  std::snprintf(video.scenePath, sizeof(video.scenePath), "%s", folder.c_str());
+  std::snprintf(video.sceneFile, sizeof(video.sceneFile), "%s", (folder + "Oval.scn").c_str());
+  ASSERT_EQ(vid().Init(), 0) << EngineCore::LastErrorText();
   ASSERT_EQ(vid().GetLoadingScreen().FrameCount(), 8);
   ASSERT_TRUE(vid().GetLoadingScreen().HasBackground());
   std::vector<uint32_t> pixels;

@@ -158,6 +158,7 @@ class VidManTest : public ::testing::Test, protected OSManTestBase {
     vid().SetBlitter(&blitter_);
     vid().SetClock(clock_);
     savedVideo_ = GetPlayerFile().videoSettings;
+    UseScene(WriteScene("Mini.scn", kMiniScene));
   }
   void TearDown() override {
     vid().Exit();
@@ -171,6 +172,22 @@ class VidManTest : public ::testing::Test, protected OSManTestBase {
   }
 
   VidMan& vid() { return GetVidMan(); }
+
+  // A scene of one main view and nothing to draw: quick to load on any device.
+  static constexpr const char* kMiniScene =
+      "VIEW=MAINVIEW\n{\n  POS=(0.0,10.0,0.0)\n  DIR=(0.0,10.0,-10.0)\n  CLEAR=TRUE\n}\n";
+  // Writes a scene file into the scratch folder; its full path.
+  std::string WriteScene(const char* name, const std::string& text) {
+    const std::string path = scratch_.File(name);
+    std::ofstream(path) << text;
+    return path;
+  }
+  // The profile's scene file (and its folder, the scratch folder).
+  void UseScene(const std::string& path) {
+    PlayerFile::VideoSettings& video = GetPlayerFile().videoSettings;
+    std::snprintf(video.sceneFile, sizeof(video.sceneFile), "%s", path.c_str());
+    std::snprintf(video.scenePath, sizeof(video.scenePath), "%s/", scratch_.path.c_str());
+  }
   // The identifier text of recording adapter n as VidMan writes it.
   static std::string GuidText(const gpu::RecordingAdapter& adapter) {
     char text[64];
