@@ -183,6 +183,33 @@ TEST(ShadowProjection, NothingIsProjectedWhenTheShadowCannotBe) {
   }
 }
 
+// On a tile renderer the texture is drawn before the view's lists and only projected after
+// them; elsewhere the pass before the lists does nothing.
+TEST(ShadowProjection, ATileRendererDrawsTheTextureBeforeTheLists) {
+  for (bool tile : {true, false}) {
+    SCOPED_TRACE(tile ? "tile renderer" : "other device");
+    gpu::RecordingAdapter a = gpu::DefaultRecordingAdapter();
+    if (tile) a.identifier.vendor = GraphicsDevice::kTileRendererVendor;
+    RecordingShadowFixture f({a});
+    ASSERT_TRUE(f.ok);
+    ASSERT_EQ(f.device.TileRenderer(), tile);
+    ShadowWorld w(f.device, 0xFFFFFFFF);
+    ASSERT_EQ(w.SetUp(), 0);
+    View view("MAIN");
+    LookDown(view);
+    f.device.BeginScene(1);
+    f.Log().Clear();
+    RenderShadowTexturesAhead(f.device, w.Pass(), view);
+    EXPECT_EQ(f.Log().Count(gpu::Op::kDrawIndexedPrimitive), tile ? 1u : 0u) << "the caster";
+    EXPECT_EQ(w.shadow->TextureReady(), tile);
+    f.Log().Clear();
+    ProjectShadows(f.device, w.Pass(), view);
+    EXPECT_EQ(f.Log().Count(gpu::Op::kDrawIndexedPrimitive), tile ? 0u : 1u) << "the caster";
+    EXPECT_EQ(f.Log().Count(gpu::Op::kDrawPrimitive), 1u) << "the receivers";
+    f.device.EndScene(1);
+  }
+}
+
 TEST(ShadowProjection, TexturesThatCannotBeMadeLeaveTheSceneWithoutShadows) {
   RecordingShadowFixture f;
   ASSERT_TRUE(f.ok);
