@@ -48,7 +48,8 @@ void CullAndFile(Walk& w, Instance& inst) {
     if ((mesh->flags & mesh_flags::kMorphTarget) != 0) continue;
     // A lit mesh that moved is lit again for its new placement.
     if (changed && (mesh->flags & mesh_flags::kLit) != 0) MarkMeshForRelight(*mesh);
-    if (!mesh->poses.empty()) mesh->UpdateAnimatedVertices(0);
+    // Node animations step on their own timers; vertices move only when a pose was written.
+    if (mesh->animations.Count() != 0) mesh->UpdateAnimations();
     if (inst.CullTest(w.view, *mesh) == 0) continue;
     if ((mesh->flags & (mesh_flags::kShadowObject | mesh_flags::kFiled)) == 0 && (mesh->flags & mesh_flags::kLit) != 0)
       inst.GatherLights(w.volumeLights, w.staticOmniLights, *mesh);

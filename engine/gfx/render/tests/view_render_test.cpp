@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <deque>
 #include <functional>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "engine/core/engine_core.h"
 #include "engine/gfx/device/tests/device_fixture.h"
+#include "engine/gfx/instance/instance.h"
 #include "engine/gfx/light/light.h"
 #include "engine/gfx/mesh/mesh_buffers.h"
 #include "engine/gfx/render/tests/demo_track_scene.h"
@@ -19,6 +22,7 @@
 #include "engine/gfx/render/view_render.h"
 #include "engine/gfx/texture/texture.h"
 #include "engine/gfx/texture/texture_device.h"
+#include "tools/lib/demo_flag.h"
 
 namespace {
 
@@ -293,6 +297,41 @@ TEST(ViewRender, TheDemoOvalDrawsThroughItsMainView) {
     EXPECT_GE(RenderListsOf(*track.scene).FiledCount(), 8);
   }
   EngineCore::SetLoadVisGroupMask(0xFFFFFFFFu, 1);
+  EngineCore::ReleaseDevice();
+  EngineCore::Shutdown();
+}
+
+// Drawing the scene steps its node animations: the demo flag's cloth moves from one frame
+// to the next while the pole stays where it was.
+TEST(ViewRender, DrawingTheDemoOvalWavesItsFlag) {
+  ASSERT_EQ(EngineCore::Init(nullptr, 0, 0, 0), 0);
+  ASSERT_EQ(EngineCore::BuildAdapterList(0), 1);
+  ASSERT_EQ(EngineCore::SelectDisplayMode(0, 640, 480, 7, 60, 1, 0), 0);
+  View::SetScreenSize(640, 480);
+  GraphicsDevice& device = GraphicsDevice::Global();
+  {
+    benchtrack::DemoTrack track;
+    ASSERT_TRUE(track.Load()) << EngineCore::LastErrorText();
+    Instance* flag = track.scene->FindInstance(demo_flag::kInstance);
+    ASSERT_NE(flag, nullptr);
+    Mesh* mesh = flag->FirstMesh();
+    ASSERT_NE(mesh, nullptr);
+    auto drawnCloth = [mesh](int node) {
+      std::vector<Vec3f> out;
+      for (MeshSection& s : mesh->sections)
+        for (size_t i = 0; i < s.vertices.size() && s.buffers != nullptr; ++i)
+          if ((s.vertices[i].colour & 0xFF) == static_cast<uint32_t>(node)) out.push_back(s.buffers->vertices[i].position);
+      return out;
+    };
+    DrawScene(device, *track.scene);
+    const std::vector<Vec3f> clothBefore = drawnCloth(1);
+    const std::vector<Vec3f> poleBefore = drawnCloth(0);
+    ASSERT_FALSE(clothBefore.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    DrawScene(device, *track.scene);
+    EXPECT_NE(drawnCloth(1), clothBefore) << "the cloth swings between frames";
+    EXPECT_EQ(drawnCloth(0), poleBefore) << "the pole stands";
+  }
   EngineCore::ReleaseDevice();
   EngineCore::Shutdown();
 }
