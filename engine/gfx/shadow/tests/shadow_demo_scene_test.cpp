@@ -22,6 +22,7 @@
 #include "platform/gpu/gl/gl_backend.h"
 #include "platform/gpu/gl/tests/gl_test_support.h"
 #include "platform/gpu/recording_device.h"
+#include "tools/lib/demo_flag.h"
 
 namespace {
 
@@ -109,6 +110,8 @@ TEST(ShadowDemoScene, TheCarsShadowDarkensTheDrawnTrack) {
     EngineCore::SetLoadVisGroupMask(0x10, 0);  // the racing surface that receives
     benchtrack::DemoTrack track;
     ASSERT_TRUE(track.Load()) << EngineCore::LastErrorText();
+    // The start-line flag waves between the frames compared; only the shadow may differ.
+    if (Instance* flag = track.scene->FindInstance(demo_flag::kInstance)) flag->Hide();
     auto frame = [&] {
       DrawScene(device, *track.scene);
       std::vector<uint32_t> px;
