@@ -1,21 +1,35 @@
 # Shared helpers for the integration tests (sourced, not a test itself).
 # Each test gets: $GAME (the vortrek program), $DEMO (the generated installation) and a
 # private copy of the installation with its own HOME, so tests never share state.
-# A test that needs an X display sets NEEDS_X=1 before sourcing this file: it then runs
-# again under xvfb-run, with SDL on X, and gets $title (the game window's title).
-if [ "${NEEDS_X:-}" = 1 ] && [ -z "${VORTREK_UNDER_XVFB:-}" ]; then
-  command -v xvfb-run >/dev/null || { echo "FAIL: xvfb-run is needed" >&2; exit 1; }
-  exec env VORTREK_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
-if [ "${NEEDS_X:-}" = 1 ]; then
-  unset SDL_VIDEODRIVER
-  title="Korvan Vortrek TM 2004 Demo"
-fi
+# A test that needs an X display sets NEEDS_X=1 before sourcing this file: it then gets a
+# private virtual X server, SDL on X, and $title (the game window's title).
 set -euo pipefail
 GAME=$1
 DEMO=$2
 WORK=$(mktemp -d /tmp/vortrek_it_XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
+xvfb_pid=
+cleanup() {
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+if [ "${NEEDS_X:-}" = 1 ]; then
+  command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is needed" >&2; exit 1; }
+  # The server picks a free display number itself and reports it, so tests running side by
+  # side never race for the same display (as picking a number beforehand can).
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 1 200); do
+    [ -s "$WORK/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { echo "FAIL: Xvfb did not start: $(cat "$WORK/xvfb.log")" >&2; exit 1; }
+    sleep 0.05
+  done
+  [ -s "$WORK/display" ] || { echo "FAIL: Xvfb reported no display" >&2; exit 1; }
+  export DISPLAY=":$(head -n 1 "$WORK/display")"
+  unset SDL_VIDEODRIVER
+  title="Korvan Vortrek TM 2004 Demo"
+fi
 cp -r "$DEMO" "$WORK/install"
 export HOME="$WORK/home"
 export XDG_CONFIG_HOME="$HOME/.config"
