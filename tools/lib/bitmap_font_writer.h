@@ -9,7 +9,7 @@
 
 #include "tools/lib/image_writer.h"
 
-struct BitmapFontLayoutSpec {
+struct BitmapFontSheet {
   int cellWidth = 8;   // including the separator column
   int cellHeight = 10; // including the separator row
   int columns = 16;
@@ -26,4 +26,4 @@ struct BitmapFontLayoutSpec {
 // pixel): 6 for the drawn glyphs, 4 for the space and blank cells.
 int BitmapFontAdvance(char c);
 
-ArgbPicture PaintBitmapFont(const BitmapFontLayoutSpec& spec = {});
+ArgbPicture PaintBitmapFont(const BitmapFontSheet& sheet = {});

@@ -105,23 +105,10 @@ void Mesh::ComputeBounds(uint32_t withCentre) {
 
 void Mesh::ComputePrincipalAxes() {
   // 1. Sums in double precision.
-  double n = 0.0, sx = 0.0, sy = 0.0, sz = 0.0, sxx = 0.0, syy = 0.0, szz = 0.0, sxy = 0.0, sxz = 0.0, syz = 0.0;
-  for (const MeshSection& s : sections) {
-    for (const MeshVertex& v : s.vertices) {
-      const double x = v.position.x, y = v.position.y, z = v.position.z;
-      n += 1.0;
-      sx += x;
-      sy += y;
-      sz += z;
-      sxx += x * x;
-      syy += y * y;
-      szz += z * z;
-      sxy += x * y;
-      sxz += x * z;
-      syz += y * z;
-    }
-  }
-  if (n == 0.0) {
+  PointCovariance sums;
+  for (const MeshSection& s : sections)
+    for (const MeshVertex& v : s.vertices) sums.Add(v.position);
+  if (sums.n == 0.0) {
     // No vertices: world axes, everything at the centre, nothing to divide by.
     centre = Vec3f();
     for (Vec3f& c : corners) c = Vec3f();
@@ -129,15 +116,7 @@ void Mesh::ComputePrincipalAxes() {
     return;
   }
   // 2. Covariance with divisor N.
-  const double f = 1.0 / n;
-  const double mx = f * sx, my = f * sy, mz = f * sz;
-  Mat3d cov;
-  cov(0, 0) = f * sxx - mx * mx;
-  cov(1, 1) = f * syy - my * my;
-  cov(2, 2) = f * szz - mz * mz;
-  cov(0, 1) = cov(1, 0) = f * sxy - mx * my;
-  cov(0, 2) = cov(2, 0) = f * sxz - mx * mz;
-  cov(1, 2) = cov(2, 1) = f * syz - my * mz;
+  const Mat3d cov = sums.Matrix();
   // 3. Axes: the eigenvectors as the columns of V, in the routine's order.
   Vec3d values;
   Mat3d axes;

@@ -75,35 +75,14 @@ void Group::DropGroup(const Group* group) {
 
 void Group::ComputeBoundsFromPoints(const PointWalk& walk) {
   // Covariance of the points, accumulated in double precision.
-  double sx = 0, sy = 0, sz = 0, sxx = 0, syy = 0, szz = 0, sxy = 0, sxz = 0, syz = 0;
-  int count = 0;
-  walk([&](const Vec3f& p) {
-    const double x = p.x, y = p.y, z = p.z;
-    sx += x;
-    sy += y;
-    sz += z;
-    sxx += x * x;
-    syy += y * y;
-    szz += z * z;
-    sxy += x * y;
-    sxz += x * z;
-    syz += y * z;
-    ++count;
-  });
+  PointCovariance sums;
+  walk([&sums](const Vec3f& p) { sums.Add(p); });
 
   // The axes: the covariance's eigenvectors, in the order the rotations leave them. A
   // group without points keeps the world axes.
   Vec3f axis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  if (count > 0) {
-    const double k = 1.0 / count;
-    const double mx = k * sx, my = k * sy, mz = k * sz;
-    Mat3d covariance;
-    covariance(0, 0) = k * sxx - mx * mx;
-    covariance(0, 1) = covariance(1, 0) = k * sxy - mx * my;
-    covariance(0, 2) = covariance(2, 0) = k * sxz - mx * mz;
-    covariance(1, 1) = k * syy - my * my;
-    covariance(1, 2) = covariance(2, 1) = k * syz - my * mz;
-    covariance(2, 2) = k * szz - mz * mz;
+  if (sums.n > 0) {
+    const Mat3d covariance = sums.Matrix();
     Vec3d values;
     Mat3d vectors;
     JacobiEigenSymmetric3(covariance, values, vectors);

@@ -97,9 +97,9 @@ TEST(BitmapFontCells, SixteenBitPicturesKeepTheirAlphaBit) {
 }
 
 TEST(BitmapFontCells, BrokenPicturesAreRefused) {
-  BitmapFontLayoutSpec noLines;
+  BitmapFontSheet noLines;
   noLines.writeSeparators = false;
-  BitmapFontLayoutSpec tiny;
+  BitmapFontSheet tiny;
   tiny.cellWidth = 4;
   tiny.cellHeight = 4;
   tiny.columns = 32;
@@ -237,7 +237,7 @@ TEST(BitmapFont, SmallTextureDevicesBlitGlyphs) {
 
 TEST(BitmapFont, ReaderErrorsFailTheLoad) {
   FontFixture fx;
-  BitmapFontLayoutSpec noLines;
+  BitmapFontSheet noLines;
   noLines.writeSeparators = false;
   fx.PutBitmapFont("BROKEN.BMP", noLines);
   Font* font = nullptr;

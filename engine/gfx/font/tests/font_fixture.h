@@ -21,8 +21,8 @@ struct FontFixture : TextureFixture {
   GraphicsDevice& Graphics() { return gfx.device; }
 
   // A bitmap-font picture written as a 24-bit BMP into the search folder.
-  void PutBitmapFont(const std::string& name, const BitmapFontLayoutSpec& spec = {}) {
-    Put(name, WriteBmp(PaintBitmapFont(spec), 24));
+  void PutBitmapFont(const std::string& name, const BitmapFontSheet& sheet = {}) {
+    Put(name, WriteBmp(PaintBitmapFont(sheet), 24));
   }
 
   // Draw calls the device received (their texts, e.g. "DrawPrimitive(4, 0, 256)").

@@ -22,9 +22,7 @@ struct Image {
   std::vector<uint32_t> pixels;  // 0xAARRGGBB, top row first
 };
 
-inline std::string GoldenPath(const std::string& name) {
-  return std::string(VORTREK_SOURCE_DIR) + "/platform/gpu/gl/tests/golden/" + name + ".png";
-}
+inline constexpr char kGlGoldenFolder[] = "platform/gpu/gl/tests/golden";
 
 // Writes an RGB PNG (alpha is not compared: the back buffer has none).
 inline bool WritePng(const std::string& path, const Image& image) {
@@ -63,11 +61,12 @@ inline bool ReadPng(const std::string& path, Image* out) {
   return true;
 }
 
-// Compares a frame with the golden image `name`: every channel within `tolerance`, except
-// for at most `outliers` pixels (edges that a driver may rasterise a step differently).
-inline void ExpectMatchesGolden(const std::string& name, const Image& actual, int tolerance = 3,
-                                size_t outliers = 16) {
-  const std::string path = GoldenPath(name);
+// Compares a frame with <folder>/<name>.png (folder relative to the source tree): every
+// channel within `tolerance`, except for at most `outliers` pixels (edges that a driver may
+// rasterise a step differently).
+inline void ExpectMatchesGoldenIn(const std::string& folder, const std::string& name, const Image& actual,
+                                  int tolerance = 3, size_t outliers = 16) {
+  const std::string path = std::string(VORTREK_SOURCE_DIR) + "/" + folder + "/" + name + ".png";
   const char* update = std::getenv("VORTREK_UPDATE_GOLDEN");
   if (update && update[0] == '1') {
     ASSERT_TRUE(WritePng(path, actual)) << path;
@@ -104,6 +103,12 @@ inline void ExpectMatchesGolden(const std::string& name, const Image& actual, in
                   << " (worst " << worst << ", first at " << firstX << "," << firstY
                   << "); the frame drawn is in " << written;
   }
+}
+
+// The OpenGL back end's own golden images.
+inline void ExpectMatchesGolden(const std::string& name, const Image& actual, int tolerance = 3,
+                                size_t outliers = 16) {
+  ExpectMatchesGoldenIn(kGlGoldenFolder, name, actual, tolerance, outliers);
 }
 
 }  // namespace gltest
