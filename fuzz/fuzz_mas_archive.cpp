@@ -1,7 +1,5 @@
 // Fuzzes MAS archive reading: the bytes become an archive file, which is opened, and every
 // directory entry (plus a few fixed names) is looked up and read.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,27 +7,11 @@
 
 #include "engine/archive/mas_archive.h"
 #include "engine/core/engine_core.h"
-#include "platform/os/os_path.h"
-
-namespace {
-
-std::string ScratchFile() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/vortrek_fuzz_mas_" +
-           std::to_string(::getpid()) + ".mas";
-  }();
-  return path;
-}
-
-}  // namespace
+#include "fuzz/scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = ScratchFile();
-  FILE* f = os::OpenFile(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  if (size != 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string path = fuzzing::WriteScratchFile("mas", ".mas", data, size);
+  if (path.empty()) return 0;
 
   MasArchive archive;
   if (archive.Open(path.c_str()) == 0) {

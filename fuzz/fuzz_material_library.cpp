@@ -1,8 +1,6 @@
 // Fuzzes standalone material library loading: the bytes become a library file that is
 // loaded by name; the same bytes are also read as a version 420 run. A run is taken whole
 // or not at all.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,18 +8,9 @@
 
 #include "engine/gfx/material/material_library.h"
 #include "engine/util/byte_io.h"
-#include "platform/os/os_path.h"
+#include "fuzz/scratch_file.h"
 
 namespace {
-
-std::string ScratchFile() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/vortrek_fuzz_mat_" +
-           std::to_string(::getpid()) + ".mat";
-  }();
-  return path;
-}
 
 void Check(const MaterialLibrary& lib) {
   for (int i = 0; i < lib.MaterialCount(); ++i) {
@@ -39,11 +28,8 @@ void Check(const MaterialLibrary& lib) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = ScratchFile();
-  FILE* f = os::OpenFile(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  if (size != 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string path = fuzzing::WriteScratchFile("mat", ".mat", data, size);
+  if (path.empty()) return 0;
 
   MaterialLibrary lib;
   if (lib.LoadFile(path.c_str()) != 0 && lib.MaterialCount() != 0) __builtin_trap();

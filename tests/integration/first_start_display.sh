@@ -6,19 +6,10 @@ NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 config="$XDG_CONFIG_HOME/vortrek/Config.ini"
 
-trace_file() { find . "$HOME" -name trace.txt 2>/dev/null | head -n 1; }
 windows() { xdotool search --name "^$title\$" 2>/dev/null | wc -l; }
 wait_for_window() {
   for _ in $(seq 1 120); do
     [ "$(windows)" -ge 1 ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
-wait_for_trace() {
-  for _ in $(seq 1 120); do
-    log=$(trace_file)
-    if [ -n "$log" ] && grep -qF "$1" "$log"; then return 0; fi
     sleep 0.25
   done
   return 1

@@ -53,3 +53,16 @@ wait_for_exit() {
   kill -KILL "$1" 2>/dev/null || true
   rc=hung
 }
+
+# The game's trace.txt (in the installation or the per-user folders), or nothing yet.
+trace_file() { find . "$HOME" -name trace.txt 2>/dev/null | head -n 1; }
+
+# Waits (bounded) until the trace holds a line with the given text.
+wait_for_trace() {
+  for _ in $(seq 1 120); do
+    log=$(trace_file)
+    if [ -n "$log" ] && grep -qF "$1" "$log"; then return 0; fi
+    sleep 0.25
+  done
+  return 1
+}

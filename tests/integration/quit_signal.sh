@@ -3,19 +3,6 @@
 # A second quit signal, arriving while the game cannot act on the first, ends it at once.
 . "$(dirname "$0")/lib.sh"
 
-trace_file() { find . "$HOME" -name trace.txt | head -n 1; }
-
-# Waits until the trace holds a line with the given text.
-wait_for_trace() {
-  for _ in $(seq 1 120); do
-    log=$(trace_file)
-    if [ -n "$log" ] && grep -qF "$1" "$log"; then return 0; fi
-    sleep 0.25
-  done
-  return 1
-}
-
-
 phases() { grep -o 'Entered Game::[A-Za-z]*()' "$(trace_file)" | tr '\n' ' '; }
 
 # The shell running this script may ignore SIGINT or SIGHUP for background jobs; the game

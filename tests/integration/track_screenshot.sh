@@ -9,7 +9,6 @@ NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 shots="$XDG_DATA_HOME/vortrek"
 
-trace_file() { find . "$HOME" -name trace.txt 2>/dev/null | head -n 1; }
 window_id() { xdotool search --name "^$title\$" 2>/dev/null | head -n 1; }
 grabs() { find "$shots" -maxdepth 1 -name 'GRAB_*.BMP' 2>/dev/null | wc -l; }
 

@@ -12,7 +12,7 @@ sed 's/^LOGDIR=.*/LOGDIR=Log2\\/' Config.ini >"$second_config/vortrek/Config.ini
 
 # The trace of the instances whose log folder is $1 ("Log" or "Log2").
 trace_of() { find "$XDG_DATA_HOME" . -path "*/$1/trace.txt" 2>/dev/null | head -n 1; }
-wait_for_trace() {
+wait_for_trace_in() {
   for _ in $(seq 1 120); do
     log=$(trace_of "$1")
     if [ -n "$log" ] && grep -qF "$2" "$log"; then return 0; fi
@@ -63,7 +63,7 @@ EOF
 # --- One window, titled, read back by the game and seen by the X server ---------------
 start_game "$WORK/first.err"
 pid=$!
-wait_for_trace Log "Entered Game::Restart()" || { kill -KILL $pid; fail "the session never started"; }
+wait_for_trace_in Log "Entered Game::Restart()" || { kill -KILL $pid; fail "the session never started"; }
 grep -qF "Created window \"$title\"" "$(trace_of Log)" || fail "no window titled \"$title\" in the trace"
 [ "$(windows)" = 1 ] || fail "$(windows) windows titled \"$title\" on the display"
 
@@ -97,12 +97,12 @@ grep -qF "Destroyed the game windows" "$(trace_of Log)" || fail "the window was 
 # --- A killed instance leaves no lock behind -------------------------------------------
 start_game "$WORK/killed.err"
 pid=$!
-wait_for_trace Log "Created window" || { kill -KILL $pid; fail "the game did not start again"; }
+wait_for_trace_in Log "Created window" || { kill -KILL $pid; fail "the game did not start again"; }
 kill -KILL $pid
 wait $pid 2>/dev/null || true
 start_game "$WORK/after.err"
 pid=$!
-wait_for_trace Log "Entered Game::Restart()" || { kill -KILL $pid; fail "start after SIGKILL failed: $(cat "$WORK/after.err")"; }
+wait_for_trace_in Log "Entered Game::Restart()" || { kill -KILL $pid; fail "start after SIGKILL failed: $(cat "$WORK/after.err")"; }
 grep -qF "Another instance" "$WORK/after.err" && fail "start after SIGKILL saw another instance"
 kill -TERM $pid
 wait_for_exit $pid

@@ -63,7 +63,6 @@ class DisplayAdapter {
   char name_[256] = {};
   int value1_ = 0;
   int value2_ = 0;
-  uint32_t reserved_[6] = {};
   int currentMode_ = 0;
   std::vector<DisplayModeInfo> modes_;
 };

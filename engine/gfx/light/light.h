@@ -87,7 +87,6 @@ class Light {
   void MarkScene();
 
   uint32_t flags_ = light_flags::kNew;
-  uint32_t reserved_ = 0;
   ColourSlot slots_[kSlots];
   Vec3f position_;
   Vec3f direction_{0.0f, 0.0f, -1.0f};

@@ -225,7 +225,6 @@ class Shadow {
   std::unique_ptr<View> view_;
   std::unique_ptr<EngineTimer> timer_;
   std::vector<TriangleRef> triangles_;
-  bool listAllocated_ = false;
   uint32_t flags_ = shadow_flags::kEnabled;
   int textureIndex_;
   bool noLightReported_ = false;

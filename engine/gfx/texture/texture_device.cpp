@@ -105,7 +105,7 @@ uint32_t TextureDevice::LoadKey(const Texture* texture) {
 // Creation and release.
 
 int TextureDevice::CreateSurface(Texture* t, int mipLevels) {
-  auto fail = [this](gpu::Result r) {
+  auto fail = [](gpu::Result r) {
     EngineCore::ReportError(EngineCore::kError, "%s - 0x%x", "Could not allocate DirectDraw surface", r);
     return -1;
   };

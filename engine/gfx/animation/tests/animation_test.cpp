@@ -8,19 +8,12 @@
 #include "engine/core/engine_core.h"
 #include "engine/gfx/mesh/mesh.h"
 #include "tools/lib/anm_writer.h"
+#include "engine/timer/tests/fake_tick_clock.h"
 #include "tools/lib/mas_writer.h"
 
 namespace {
 
-// A clock the test moves by hand (nanosecond ticks, never 0).
-class FakeClock final : public TickClock {
- public:
-  uint64_t Frequency() const override { return 1000000000ull; }
-  uint64_t ReadCounter() const override { return now; }
-  uint64_t ReadTimeStamp() const override { return now; }
-  void Advance(double seconds) { now += static_cast<uint64_t>(seconds * 1e9 + 0.5); }
-  uint64_t now = 5000000000ull;
-};
+using FakeClock = FakeTickClock;
 
 AnmNodeOut Node(const std::string& name, int id, int keys, float step) {
   AnmNodeOut n;

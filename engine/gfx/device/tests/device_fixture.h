@@ -8,17 +8,9 @@
 
 #include "engine/gfx/device/display_settings.h"
 #include "engine/gfx/device/graphics_device.h"
-#include "engine/timer/tick_clock.h"
+#include "engine/timer/tests/fake_tick_clock.h"
 #include "platform/gpu/gpu.h"
 
-// A clock in microseconds that moves only when told.
-struct FakeTickClock : TickClock {
-  uint64_t ticks = 100000000;  // 100 s: a real counter never reads 0
-  uint64_t Frequency() const override { return 1000000; }
-  uint64_t ReadCounter() const override { return ticks; }
-  uint64_t ReadTimeStamp() const override { return ticks; }
-  void Advance(double seconds) { ticks += uint64_t(seconds * 1e6 + 0.5); }
-};
 
 struct DeviceFixture {
   FakeTickClock clock;  // the fade timer's clock (outlives the device)

@@ -10,18 +10,12 @@
 #include "engine/gfx/texture/texture.h"
 #include "engine/gfx/texture/tests/texture_fixture.h"
 #include "platform/movie/movie_decoder.h"
+#include "engine/timer/tests/fake_tick_clock.h"
 #include "tools/lib/mas_writer.h"
 
 namespace {
 
-class FakeClock final : public TickClock {
- public:
-  uint64_t Frequency() const override { return 1000000000ull; }
-  uint64_t ReadCounter() const override { return now; }
-  uint64_t ReadTimeStamp() const override { return now; }
-  void Advance(double seconds) { now += static_cast<uint64_t>(seconds * 1e9 + 0.5); }
-  uint64_t now = 7000000000ull;
-};
+using FakeClock = FakeTickClock;
 
 // Five 8 x 4 frames; frame i has red 40 x i, green 100, blue 200.
 std::vector<std::vector<uint8_t>> Frames() {

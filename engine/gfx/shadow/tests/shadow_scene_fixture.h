@@ -15,7 +15,7 @@
 #include "engine/gfx/shadow/shadow_receivers.h"
 #include "engine/gfx/shadow/shadow_render.h"
 #include "engine/gfx/view/view.h"
-#include "engine/timer/tick_clock.h"
+#include "engine/timer/tests/fake_tick_clock.h"
 
 namespace shadow_fixture {
 
@@ -129,14 +129,8 @@ inline void ShadowViewFromAbove(View& view, float height, float fov) {
   view.ComputeWorldPlanes();
 }
 
-// A clock that moves only when told (the refresh timers start at once).
-struct StepClock : TickClock {
-  uint64_t ticks = 100000000;
-  uint64_t Frequency() const override { return 1000000; }
-  uint64_t ReadCounter() const override { return ticks; }
-  uint64_t ReadTimeStamp() const override { return ticks; }
-  void Advance(double seconds) { ticks += uint64_t(seconds * 1e6 + 0.5); }
-};
+// The refresh timers start at once on a clock that moves only when told.
+using StepClock = FakeTickClock;
 
 // The caster, floor and shadow wired together; `device` must outlive it.
 struct ShadowWorld {

@@ -8,17 +8,11 @@
 
 #include "engine/gfx/light/light.h"
 #include "engine/gfx/shadow/shadow.h"
-#include "engine/timer/tick_clock.h"
+#include "engine/timer/tests/fake_tick_clock.h"
 
 namespace {
 
-struct ManualClock : TickClock {
-  uint64_t ticks = 100000000;
-  uint64_t Frequency() const override { return 1000000; }
-  uint64_t ReadCounter() const override { return ticks; }
-  uint64_t ReadTimeStamp() const override { return ticks; }
-  void Advance(double seconds) { ticks += uint64_t(seconds * 1e6 + 0.5); }
-};
+using ManualClock = FakeTickClock;
 
 struct TestCaster : ShadowCaster {
   std::string name = "CAR";
