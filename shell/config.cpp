@@ -7,6 +7,7 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "engine/util/safe_snprintf.h"
 #include "platform/os/os_path.h"
 #include "shell/auto_launch.h"
+#include "shell/command_switch.h"
 #include "shell/trace_log.h"
 
 namespace {
@@ -33,24 +35,41 @@ bool EndsInSeparator(const char* text) {
 
 bool IsAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A folder value with every run of separators cut to its first one: "//" starts a comment
+// in Config.ini, so a doubled separator (a HOME ending in "/") would not read back.
+std::string CollapseSeparators(const char* value) {
+  std::string out;
+  for (const char* p = value; *p; ++p) {
+    if (IsSeparator(*p) && !out.empty() && IsSeparator(out.back())) continue;
+    out.push_back(*p);
+  }
+  return out;
+}
+
 // The per-user path of a relative folder value: "\" becomes "/".
 std::string UnderUserFolder(const char* userFolder, const char* value) {
   std::string out = userFolder;
   for (const char* p = value; *p; ++p) out.push_back(*p == '\\' ? '/' : *p);
   if (!out.empty() && out.back() != '/') out.push_back('/');
-  return out;
+  return CollapseSeparators(out.c_str());
 }
 
-// Copies every file (not subfolder) of `from` into `to`, never over an existing file.
+// Copies every regular file (no subfolder, no link to a folder or device, nothing over the
+// copy cap) of `from` into `to`, never over an existing file.
 void CopyFolderFiles(const std::string& from, const std::string& to) {
   std::vector<os::FileInfo> entries;
   if (!os::ListDirectory(from.c_str(), &entries)) return;
   for (const os::FileInfo& e : entries) {
+    if (os::StopRequested()) return;
     if (e.isDirectory) continue;
     const std::string target = to + e.name;
-    if (os::FileExists(target.c_str())) continue;
+    if (os::PathExists(target.c_str())) continue;
     const std::string source = os::ResolvePath(from.c_str()) + "/" + e.name;
-    CopyFileData(source.c_str(), target.c_str());
+    if (!CopyFileData(source.c_str(), target.c_str(), os::kMaxCopyBytes)) {
+      TRACE(1, "Could not copy %s to %s", source.c_str(), target.c_str());
+    }
   }
 }
 
@@ -59,6 +78,28 @@ void ReportLoadFailure(const char* format, const char* path) {
   std::fprintf(stderr, format, path);
   std::fputc('\n', stderr);
   TRACE(1, format, path);
+}
+
+constexpr size_t kMaxConfigBytes = size_t{1} << 20;  // a Config.ini is a few kilobytes
+
+enum class ReadStatus { kRead, kMissing, kUnreadable };
+
+// Reads a whole Config.ini (plain or gzip) into `text`. kMissing only when nothing at all is
+// at the path; a folder, FIFO, device, dangling link, unreadable or oversized file is
+// kUnreadable and must be left as it is.
+ReadStatus ReadText(const std::string& path, std::string* text) {
+  text->clear();
+  DataFile in;
+  if (!in.OpenRead(path.c_str(), true)) {
+    return os::PathExists(path.c_str()) ? ReadStatus::kUnreadable : ReadStatus::kMissing;
+  }
+  char block[4096];
+  size_t n;
+  while ((n = in.Read(block, sizeof(block))) > 0) {
+    text->append(block, n);
+    if (text->size() > kMaxConfigBytes) return ReadStatus::kUnreadable;
+  }
+  return ReadStatus::kRead;
 }
 
 // The value text of a "KEY=value" line as written (case and blanks kept), without the line
@@ -80,6 +121,64 @@ const char* RawValue(const char* rawLine, char* out, size_t size) {
 
 enum Section { kNone, kComponents, kInstall, kAutoLaunch, kVersion };
 
+struct SectionName {
+  Section section;
+  const char* header;
+};
+constexpr SectionName kSections[] = {
+    {kComponents, "[COMPONENTS]"},
+    {kInstall, "[INSTALL]"},
+    {kAutoLaunch, "[AUTOLAUNCH]"},
+    {kVersion, "[VERSION]"},
+};
+
+// A section starts on any line that contains its header; other lines leave it as it is.
+bool SectionHeader(const char* line, int* section) {
+  for (const SectionName& s : kSections) {
+    if (std::strstr(line, s.header)) {
+      *section = s.section;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* HeaderOf(Section section) {
+  for (const SectionName& s : kSections) {
+    if (s.section == section) return s.header;
+  }
+  return "";
+}
+
+// The lines of a text without their line feeds; a last line without one counts too.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The key of a "KEY=value" line, upper-cased, blanks around it dropped; empty for a line
+// without "=" or with nothing before it.
+std::string LineKey(const std::string& line) {
+  const size_t eq = line.find('=');
+  if (eq == std::string::npos) return std::string();
+  const size_t first = line.find_first_not_of(" \t");
+  if (first >= eq) return std::string();
+  std::string key = line.substr(first, eq - first);
+  while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+  for (char& c : key) c = AsciiUpper(c);
+  return key;
+}
+
+// A line as the reader sees it: cut where a line buffer of kLineSize bytes ends.
+std::string AsRead(const std::string& line) { return line.substr(0, kLineSize - 1); }
+
 }  // namespace
 
 Config& GetConfig() {
@@ -92,6 +191,7 @@ Config::Config() { ResetToDefaults(); }
 void Config::ResetToDefaults() {
   configPath_.Assign("Config.ini");
   configFromCommandLine_ = false;
+  commandLineRefused_ = false;
   SetFolder(seasonDir_, "Season04\\");
   SetFolder(soundDir_, "Audio\\");
   SetFolder(vehicleSoundDir_, "Audio\\Vehicle\\");
@@ -139,40 +239,30 @@ void Config::ResetToDefaults() {
 }
 
 void Config::SetFolder(DynString& field, const char* value) {
-  if (value == nullptr) value = "";
-  field.Assign(value);
-  if (value[0] != '\0' && !EndsInSeparator(value)) field.Append("\\");
+  const std::string collapsed = CollapseSeparators(value != nullptr ? value : "");
+  field.Assign(collapsed.c_str());
+  if (!collapsed.empty() && !EndsInSeparator(collapsed.c_str())) field.Append("\\");
 }
 
 void Config::ParseCommandLine(const char* commandLine) {
   if (commandLine == nullptr) return;
-  char value[kSwitchSize];
-  if (const char* at = std::strstr(commandLine, "config=")) {
-    // "%s": up to the next blank, cut to the buffer.
-    size_t n = 0;
-    for (const char* p = at + 7; *p && !IsAsciiSpace(*p) && n + 1 < sizeof(value); ++p) value[n++] = *p;
-    value[n] = '\0';
-    if (n > 0) {
-      configPath_.Assign(value);
+  std::string value;
+  if (FindSwitch(commandLine, "config=", &value) && !value.empty()) {
+    // One whole argument, blanks kept; a path longer than the game's paths is refused.
+    if (value.size() >= kSwitchSize) {
+      std::fprintf(stderr, "The config= path is longer than %zu characters: refused\n", kSwitchSize - 1);
+      commandLineRefused_ = true;
+    } else {
+      configPath_.Assign(value.c_str());
       configFromCommandLine_ = true;
     }
   }
-  if (const char* at = std::strstr(commandLine, "sound=")) {
-    size_t n = 0;
-    for (const char* p = at + 6; *p && !IsAsciiSpace(*p) && n + 1 < sizeof(value); ++p) value[n++] = *p;
-    value[n] = '\0';
-    if (n > 0) {
-      AsciiUpperInPlace(value);
-      soundEnabled_ = std::strstr(value, "OFF") == nullptr;
-    }
+  if (FindSwitch(commandLine, "sound=", &value) && !value.empty()) {
+    AsciiUpperInPlace(value.data());
+    soundEnabled_ = value.find("OFF") == std::string::npos;
   }
-  if (const char* at = std::strstr(commandLine, "msgfont=")) {
-    const char* p = at + 8;
-    if (*p == '"') ++p;
-    size_t n = 0;
-    for (; *p && *p != '"' && n + 1 < sizeof(value); ++p) value[n++] = *p;
-    value[n] = '\0';
-    messageFont_.Assign(value);
+  if (FindSwitch(commandLine, "msgfont=", &value)) {
+    messageFont_.Assign(value.substr(0, kSwitchSize - 1).c_str());
   }
 }
 
@@ -188,19 +278,26 @@ bool Config::MakePath(const char* folder, const char* name, char* out, size_t si
 
 void Config::ParseText(DataFile& file) {
   char line[kLineSize];
+  int section = kNone;
+  while (file.ReadLine(line, sizeof(line)) != nullptr) ParseLine(line, &section);
+}
+
+void Config::ParseString(const std::string& text) {
+  int section = kNone;
+  for (const std::string& line : SplitLines(text)) ParseLine(AsRead(line).c_str(), &section);
+}
+
+void Config::ParseLine(const char* line, int* sectionState) {
+  if (SectionHeader(line, sectionState)) return;
+  const Section section = static_cast<Section>(*sectionState);
+  if (section == kNone) return;
   char value[kLineSize];
   LineParser parser;
-  Section section = kNone;
-  while (file.ReadLine(line, sizeof(line)) != nullptr) {
-    if (std::strstr(line, "[COMPONENTS]")) { section = kComponents; continue; }
-    if (std::strstr(line, "[INSTALL]")) { section = kInstall; continue; }
-    if (std::strstr(line, "[AUTOLAUNCH]")) { section = kAutoLaunch; continue; }
-    if (std::strstr(line, "[VERSION]")) { section = kVersion; continue; }
-    if (section == kNone) continue;
-    parser.SetLine(line);
-    if (parser.Prepare() != LineParser::kData) continue;
-    const char* text = RawValue(line, value, sizeof(value));
-    if (text == nullptr) continue;
+  parser.SetLine(line);
+  if (parser.Prepare() != LineParser::kData) return;
+  const char* text = RawValue(line, value, sizeof(value));
+  if (text == nullptr) return;
+  {
     int i = 0;
     double d = 0;
 
@@ -265,7 +362,7 @@ void Config::ParseText(DataFile& file) {
         break;
       }
     }
-    if (matched) continue;
+    if (matched) return;
     for (const IntKey& k : kInts) {
       if (k.section == section && parser.FindKey(k.key)) {
         if (parser.GetInts(k.key, &i)) this->*k.field = i;
@@ -273,7 +370,7 @@ void Config::ParseText(DataFile& file) {
         break;
       }
     }
-    if (matched) continue;
+    if (matched) return;
     for (const BoolKey& k : kBools) {
       if (k.section == section && parser.FindKey(k.key)) {
         if (parser.GetInts(k.key, &i)) this->*k.field = i != 0;
@@ -281,7 +378,7 @@ void Config::ParseText(DataFile& file) {
         break;
       }
     }
-    if (matched) continue;
+    if (matched) return;
 
     if (section == kComponents) {
       if (parser.FindKey("GRIDSIZE")) {
@@ -312,10 +409,18 @@ void Config::ParseText(DataFile& file) {
   }
 }
 
-void Config::MoveToUserFolder(DynString& field) {
+bool Config::MoveToUserFolder(DynString& field, const char* key) {
   const char* value = field.CStr();
-  if (value[0] == '\0' || IsAbsolute(value) || userDataDir_.Empty()) return;
+  if (value[0] == '\0' || IsAbsolute(value) || userDataDir_.Empty()) return true;
   const std::string perUser = UnderUserFolder(userDataDir_.CStr(), value);
+  // "KEY=value" and its line feed must fit a line as Config.ini is read, or the value
+  // written would come back cut: the folder stays where it is.
+  if (std::strlen(key) + 1 + perUser.size() + 1 > kLineSize - 1) {
+    std::fprintf(stderr, "The per-user folder \"%s\" is longer than a Config.ini line holds: %s stays \"%s\"\n",
+                 perUser.c_str(), key, value);
+    TRACE(1, "Per-user folder %s too long for Config.ini: %s stays %s", perUser.c_str(), key, value);
+    return false;
+  }
   if (!os::DirectoryExists(perUser.c_str())) {
     os::MakeDirectories(perUser.c_str());
     CopyFolderFiles(value, perUser);
@@ -328,48 +433,209 @@ void Config::MoveToUserFolder(DynString& field) {
     }
   }
   field.Assign(perUser.c_str());
+  return true;
 }
 
 bool Config::Load(const char* path) {
+  if (commandLineRefused_) return false;
   // Per-user folders: data in the XDG data folder, Config.ini in the XDG config folder
   // unless "config=" named a file.
-  const std::string dataHome = os::DataHome();
+  const std::string dataHome = CollapseSeparators(os::DataHome().c_str());
   os::MakeDirectories(dataHome.c_str());
   userDataDir_.Assign(dataHome.c_str());
-  if (!configFromCommandLine_ && path == nullptr) {
-    const std::string configHome = os::ConfigHome();
+  const bool perUserFile = !configFromCommandLine_ && path == nullptr;
+  if (perUserFile) {
+    const std::string configHome = CollapseSeparators(os::ConfigHome().c_str());
     os::MakeDirectories(configHome.c_str());
     const std::string perUserConfig = configHome + "Config.ini";
-    if (!os::FileExists(perUserConfig.c_str()) && os::FileExists("Config.ini")) {
-      CopyFileData(os::ResolvePath("Config.ini").c_str(), perUserConfig.c_str());
+    if (!os::PathExists(perUserConfig.c_str()) && os::FileExists("Config.ini")) {
+      if (!CopyFileData(os::ResolvePath("Config.ini").c_str(), perUserConfig.c_str(), kMaxConfigBytes)) {
+        ReportLoadFailure("Could not copy the installation's Config.ini to \"%s\"", perUserConfig.c_str());
+      }
     }
     configPath_.Assign(perUserConfig.c_str());
   }
   const std::string file = path ? path : configPath_.CStr();
 
-  DataFile in;
-  if (!in.OpenRead(file.c_str(), true)) {
-    in.Close();
-    if (!Save(file.c_str())) {
-      ReportLoadFailure("Could not create config file \"%s\"", file.c_str());
-    } else if (!in.OpenRead(file.c_str(), true)) {
-      ReportLoadFailure("Successfully created, but could not subsequently load \"%s\"", file.c_str());
+  std::string text;
+  const ReadStatus status = ReadText(file, &text);
+  if (configFromCommandLine_ && path == nullptr) {
+    // A file the player named must be a Config.ini (or empty, or not there yet); anything
+    // else is refused and left alone.
+    if (status == ReadStatus::kUnreadable) {
+      ReportLoadFailure("The config file \"%s\" is not a readable file: refused", file.c_str());
+      return false;
+    }
+    if (status == ReadStatus::kRead && !text.empty() && text.find("[COMPONENTS]") == std::string::npos) {
+      ReportLoadFailure("The config file \"%s\" has no [COMPONENTS] section: refused", file.c_str());
+      return false;
     }
   }
-  if (in.IsOpen()) {
-    ParseText(in);
-    in.Close();
+  bool writeBack = true;
+  if (status == ReadStatus::kRead) {
+    ParseString(text);
+  } else if (status == ReadStatus::kUnreadable) {
+    // Never written over: the player's file may hold settings this start cannot see.
+    ReportLoadFailure("Could not read config file \"%s\": running on the defaults, the file is left as it is",
+                      file.c_str());
+    writeBack = false;
   }
 
-  MoveToUserFolder(replayDir_);
-  MoveToUserFolder(logDir_);
-  MoveToUserFolder(saveDir_);
-  Save(file.c_str());
+  MoveToUserFolder(replayDir_, "REPLAYDIR");
+  MoveToUserFolder(logDir_, "LOGDIR");
+  MoveToUserFolder(saveDir_, "SAVEDIR");
+  if (writeBack && !Save(file.c_str())) ReportLoadFailure("Could not write config file \"%s\"", file.c_str());
   return true;
 }
 
+std::vector<Config::WrittenValue> Config::WrittenValues() {
+  const AutoLaunch& al = GetAutoLaunch();
+  auto number = [](int v) { return std::to_string(v); };
+  char version[64];
+  SafeSnprintf(version, sizeof(version) - 1, "%f", version_);
+  return {
+      {kComponents, "SEASONDIR", seasonDir_.CStr()},
+      {kComponents, "SOUNDDIR", soundDir_.CStr()},
+      {kComponents, "VEHICLESOUND", vehicleSoundDir_.CStr()},
+      {kComponents, "OPTIONSANIM", optionsAnimDir_.CStr()},
+      {kComponents, "OPTIONSFLAGS", optionsFlagsDir_.CStr()},
+      {kComponents, "OPTIONSSOUNDS", optionsSoundsDir_.CStr()},
+      {kComponents, "OPTIONSDIR", optionsDir_.CStr()},
+      {kComponents, "REPLAYDIR", replayDir_.CStr()},
+      {kComponents, "MOVIEDIR", movieDir_.CStr()},
+      {kComponents, "TRACKSDIR", tracksDir_.CStr()},
+      {kComponents, "VEHICLESDIR", vehiclesDir_.CStr()},
+      {kComponents, "DRIVERSDIR", driversDir_.CStr()},
+      {kComponents, "LOGDIR", logDir_.CStr()},
+      {kComponents, "SAVEDIR", saveDir_.CStr()},
+      {kComponents, "MUSICDIR", musicDir_.CStr()},
+      {kComponents, "CAMERAEDITORRESOURCEDIR", cameraEditorDir_.CStr()},
+      {kComponents, "GRIDSIZE", number(GetGridSize())},
+      {kComponents, "CPURATING", number(cpuRating_)},
+      {kComponents, "SYSTEMRAM", number(systemRam_)},
+      {kComponents, "VIDEORAM", number(videoRam_)},
+      {kComponents, "OBJDETAIL", number(objDetail_)},
+      {kComponents, "TEXDETAIL", number(texDetail_)},
+      {kComponents, "GAME_DATABASE", gameDatabase_.CStr()},
+      {kComponents, "VIDEOGUID", videoGuid_.CStr()},
+      {kComponents, "VIDEODRIVER", number(videoDriver_)},
+      {kComponents, "VIDEOMODE", number(videoMode_)},
+      {kComponents, "VIDEOREFRESH", number(videoRefresh_)},
+      {kComponents, "WINDOWEDMODE", number(windowedMode_ ? 1 : 0)},
+      {kComponents, "RUNBENCHMARKS", number(runBenchmarks_ ? 1 : 0)},
+      {kComponents, "FSAA", number(fsaa_)},
+      {kComponents, "VSYNC", number(vsync_ ? 1 : 0)},
+      {kComponents, "VBSTRATEGY", number(vbStrategy_)},
+      {kComponents, "SOUNDCARD", number(soundCard_)},
+      {kInstall, "INSTALLFROM", installFrom_.CStr()},
+      {kInstall, "INSTALLTO", installTo_.CStr()},
+      {kAutoLaunch, "MODE", AutoLaunchModeName(al.GetMode())},
+      {kAutoLaunch, "LAUNCHTIME", number(al.GetLaunchTime())},
+      {kVersion, "VERSION", version},
+  };
+}
+
+std::string Config::StandardText() {
+  std::string out;
+  int section = kNone;
+  for (const WrittenValue& v : WrittenValues()) {
+    if (v.section != section) {
+      if (section != kNone) out += "\n";
+      section = v.section;
+      out += HeaderOf(static_cast<Section>(section));
+      out += "\n";
+    }
+    out += v.key;
+    out += "=";
+    out += v.value;
+    out += "\n";
+  }
+  out.pop_back();  // the file ends without a line feed after its last value
+  return out;
+}
+
+std::string Config::MergedText(const std::string& base) {
+  const std::vector<WrittenValue> values = WrittenValues();
+  std::vector<bool> seen(values.size(), false);
+  std::vector<std::string> lines = SplitLines(base);
+  // Where each section's lines end, so a key the file lacks goes in among its own.
+  int lastLineOf[kVersion + 1];
+  std::fill(std::begin(lastLineOf), std::end(lastLineOf), -1);
+  int section = kNone;
+  bool foreign = false;  // under a header the reader does not know (its keys still count)
+  char value[kLineSize];
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string read = AsRead(lines[n]);
+    if (SectionHeader(read.c_str(), &section)) {
+      lastLineOf[section] = static_cast<int>(n);
+      foreign = false;
+      continue;
+    }
+    const size_t first = read.find_first_not_of(" \t\r");
+    if (first == std::string::npos) continue;
+    if (read[first] == '[') foreign = true;
+    if (section == kNone) continue;
+    if (!foreign) lastLineOf[section] = static_cast<int>(n);
+    const std::string key = LineKey(read);
+    if (key.empty()) continue;
+    for (size_t k = 0; k < values.size(); ++k) {
+      if (values[k].section != section || key != values[k].key) continue;
+      seen[k] = true;
+      // A line that already reads as the value stays as written (case, blanks, comment).
+      const char* text = RawValue(read.c_str(), value, sizeof(value));
+      if (text == nullptr || values[k].value != text) lines[n] = std::string(values[k].key) + "=" + values[k].value;
+      break;
+    }
+  }
+  // Keys the file lacks: after the last line of their section, or in a new section at the end.
+  std::vector<std::vector<std::string>> added(kVersion + 1);
+  for (size_t k = 0; k < values.size(); ++k) {
+    if (!seen[k]) added[values[k].section].push_back(std::string(values[k].key) + "=" + values[k].value);
+  }
+  std::vector<std::string> out;
+  const bool endsInLineFeed = !base.empty() && base.back() == '\n';
+  for (size_t n = 0; n < lines.size(); ++n) {
+    out.push_back(lines[n]);
+    for (int s = kComponents; s <= kVersion; ++s) {
+      if (lastLineOf[s] != static_cast<int>(n)) continue;
+      out.insert(out.end(), added[s].begin(), added[s].end());
+      added[s].clear();
+    }
+  }
+  for (int s = kComponents; s <= kVersion; ++s) {
+    if (added[s].empty()) continue;
+    if (!out.empty()) out.push_back("");
+    out.push_back(HeaderOf(static_cast<Section>(s)));
+    out.insert(out.end(), added[s].begin(), added[s].end());
+  }
+  std::string text;
+  for (size_t n = 0; n < out.size(); ++n) {
+    if (n > 0) text += "\n";
+    text += out[n];
+  }
+  if (endsInLineFeed) text += "\n";
+  return text;
+}
+
 bool Config::Save(const char* path) {
-  const std::string file = path ? path : configPath_.CStr();
+  const std::string given = path ? path : configPath_.CStr();
+  // Through a symbolic link to the file it names, so the link stays a link.
+  const std::string file = os::WriteTargetPath(given.c_str());
+  if (file.empty()) return false;
+  std::string existing;
+  std::string text;
+  switch (ReadText(file, &existing)) {
+    case ReadStatus::kUnreadable:
+      return false;  // never over something that could not be read
+    case ReadStatus::kMissing:
+      text = StandardText();
+      break;
+    case ReadStatus::kRead:
+      text = MergedText(existing);
+      if (text == existing) return true;  // nothing changed: the file is not touched
+      break;
+  }
+
   std::string tmp = file;
   const size_t slash = tmp.find_last_of("/\\");
   const size_t dot = tmp.find_last_of('.');
@@ -378,50 +644,7 @@ bool Config::Save(const char* path) {
 
   DataFile out;
   if (!out.OpenWrite(tmp.c_str(), DataFile::kPlain, true, true)) return false;
-  const AutoLaunch& al = GetAutoLaunch();
-  bool ok = true;
-  ok &= out.Printf("[COMPONENTS]\n");
-  ok &= out.Printf("SEASONDIR=%s\n", seasonDir_.CStr());
-  ok &= out.Printf("SOUNDDIR=%s\n", soundDir_.CStr());
-  ok &= out.Printf("VEHICLESOUND=%s\n", vehicleSoundDir_.CStr());
-  ok &= out.Printf("OPTIONSANIM=%s\n", optionsAnimDir_.CStr());
-  ok &= out.Printf("OPTIONSFLAGS=%s\n", optionsFlagsDir_.CStr());
-  ok &= out.Printf("OPTIONSSOUNDS=%s\n", optionsSoundsDir_.CStr());
-  ok &= out.Printf("OPTIONSDIR=%s\n", optionsDir_.CStr());
-  ok &= out.Printf("REPLAYDIR=%s\n", replayDir_.CStr());
-  ok &= out.Printf("MOVIEDIR=%s\n", movieDir_.CStr());
-  ok &= out.Printf("TRACKSDIR=%s\n", tracksDir_.CStr());
-  ok &= out.Printf("VEHICLESDIR=%s\n", vehiclesDir_.CStr());
-  ok &= out.Printf("DRIVERSDIR=%s\n", driversDir_.CStr());
-  ok &= out.Printf("LOGDIR=%s\n", logDir_.CStr());
-  ok &= out.Printf("SAVEDIR=%s\n", saveDir_.CStr());
-  ok &= out.Printf("MUSICDIR=%s\n", musicDir_.CStr());
-  ok &= out.Printf("CAMERAEDITORRESOURCEDIR=%s\n", cameraEditorDir_.CStr());
-  ok &= out.Printf("GRIDSIZE=%d\n", GetGridSize());
-  ok &= out.Printf("CPURATING=%d\n", cpuRating_);
-  ok &= out.Printf("SYSTEMRAM=%d\n", systemRam_);
-  ok &= out.Printf("VIDEORAM=%d\n", videoRam_);
-  ok &= out.Printf("OBJDETAIL=%d\n", objDetail_);
-  ok &= out.Printf("TEXDETAIL=%d\n", texDetail_);
-  ok &= out.Printf("GAME_DATABASE=%s\n", gameDatabase_.CStr());
-  ok &= out.Printf("VIDEOGUID=%s\n", videoGuid_.CStr());
-  ok &= out.Printf("VIDEODRIVER=%d\n", videoDriver_);
-  ok &= out.Printf("VIDEOMODE=%d\n", videoMode_);
-  ok &= out.Printf("VIDEOREFRESH=%d\n", videoRefresh_);
-  ok &= out.Printf("WINDOWEDMODE=%d\n", windowedMode_ ? 1 : 0);
-  ok &= out.Printf("RUNBENCHMARKS=%d\n", runBenchmarks_ ? 1 : 0);
-  ok &= out.Printf("FSAA=%d\n", fsaa_);
-  ok &= out.Printf("VSYNC=%d\n", vsync_ ? 1 : 0);
-  ok &= out.Printf("VBSTRATEGY=%d\n", vbStrategy_);
-  ok &= out.Printf("SOUNDCARD=%d\n", soundCard_);
-  ok &= out.Printf("\n[INSTALL]\n");
-  ok &= out.Printf("INSTALLFROM=%s\n", installFrom_.CStr());
-  ok &= out.Printf("INSTALLTO=%s\n", installTo_.CStr());
-  ok &= out.Printf("\n[AUTOLAUNCH]\n");
-  ok &= out.Printf("MODE=%s\n", AutoLaunchModeName(al.GetMode()));
-  ok &= out.Printf("LAUNCHTIME=%d\n", al.GetLaunchTime());
-  ok &= out.Printf("\n[VERSION]\n");
-  ok &= out.Printf("VERSION=%f", version_);
+  bool ok = out.Write(text.data(), text.size()) == text.size();
   ok &= out.Flush();
   ok &= out.Close();
   if (!ok) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/util/dyn_string.h"
 
@@ -15,17 +16,30 @@ class Config {
   // line is left as it is; later parsers read it too.
   void ParseCommandLine(const char* commandLine);
 
-  // Sets up the per-user folders, reads Config.ini (writing one with the current values
-  // when it is missing) and moves the replay, log and save folders into the per-user
-  // data folder. `path` null means the config file path. Returns true.
+  // Sets up the per-user folders, reads Config.ini, moves the replay, log and save folders
+  // into the per-user data folder and writes the file back (Save: only a change is
+  // written, and a missing file is created). A Config.ini that is there but cannot be read
+  // (not a regular file, unreadable, oversized) is never written: the game runs on the
+  // defaults and says so on stderr. `path` null means the config file path. False when the
+  // start must not go on: the command line's "config=" was refused, or names something
+  // that is not a readable file, or a non-empty file without a [COMPONENTS] section (the
+  // reason is on stderr; the file is left as it is).
   bool Load(const char* path = nullptr);
-  // Writes every value in Config.ini's layout through "<name>.TMP" renamed over the
-  // file, so a failed write leaves the old file whole. False when it could not be written.
+  // Writes the values into the file's own text: each line of a value it writes is set to
+  // the value (a line that already reads as it stays as written), every other line
+  // (comments, unknown keys, keys read but not written) stays where it is, and a value
+  // the file lacks goes at the end of its section. A missing file gets the standard
+  // layout. Nothing is written when the text would not change; something that cannot be
+  // read is never written over (false). The write goes to "<name>.TMP" beside the file,
+  // renamed over it, so a failed write leaves the old file whole; for a symbolic link the
+  // file it names is replaced and the link stays. False when it could not be written.
   bool Save(const char* path = nullptr);
 
   // Reads Config.ini's text from an open file: sections, keys and clamps, nothing else
   // (no folders made, nothing written).
   void ParseText(class DataFile& file);
+  // The same from a text in memory (lines cut as the file reader cuts them).
+  void ParseString(const std::string& text);
 
   // Folders; each setter makes a non-empty value end in a separator ("\" added unless it
   // already ends in "\" or "/").
@@ -124,8 +138,20 @@ class Config {
  private:
   static void SetFolder(DynString& field, const char* value);
   // Moves one of the per-user folders under the per-user data folder, copying its files
-  // on first use.
-  void MoveToUserFolder(DynString& field);
+  // on first use. A per-user path too long for the Config.ini line of `key` is refused
+  // (false, with a message) and the folder stays as it is.
+  bool MoveToUserFolder(DynString& field, const char* key);
+  void ParseLine(const char* line, int* section);
+
+  // One value Save writes: its section, key and text.
+  struct WrittenValue {
+    int section;
+    const char* key;
+    std::string value;
+  };
+  std::vector<WrittenValue> WrittenValues();
+  std::string StandardText();
+  std::string MergedText(const std::string& base);
 
   DynString configPath_;
   DynString seasonDir_, soundDir_, vehicleSoundDir_, optionsAnimDir_, optionsFlagsDir_,
@@ -140,6 +166,7 @@ class Config {
   bool windowedMode_ = false, runBenchmarks_ = true, vsync_ = false;
   bool soundEnabled_ = true;
   bool configFromCommandLine_ = false;
+  bool commandLineRefused_ = false;
   double version_ = -1.0;
 };
 

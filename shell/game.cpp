@@ -1,6 +1,7 @@
 // The Game lifecycle: the phase tables, the frame loop and Game's own start and stop.
 #include "shell/game.h"
 
+#include <cstring>
 #include <type_traits>
 
 #include "ai/ai_db.h"
@@ -289,11 +290,24 @@ int Game::RunStep(const GameStep& step) {
 }
 
 int Game::RunSteps(GameTable table) {
+  stoppedAt_ = nullptr;
   for (const GameStep& step : GetGameSteps(table)) {
-    if (RunStep(step) != 0 && step.stop) return 1;
+    if (RunStep(step) != 0 && step.stop) {
+      stoppedAt_ = &step;
+      return 1;
+    }
   }
   return 0;
 }
+
+int Game::NoteStop(int result) {
+  // The front end's Setup step stops when the player quits; every other stop is a failure.
+  const bool playerQuit = stoppedAt_ != nullptr && std::strcmp(stoppedAt_->name, "Options::Setup") == 0;
+  if (result != 0 && !playerQuit) failed_ = true;
+  return result;
+}
+
+int Game::GetExitStatus() const { return failed_ && !IsQuitRequested() ? 1 : 0; }
 
 void Game::EnterPhase(GamePhase phase, const char* name) {
   phase_ = phase;
@@ -302,17 +316,17 @@ void Game::EnterPhase(GamePhase phase, const char* name) {
 
 int Game::Enter() {
   EnterPhase(kPhaseEnter, "Enter");
-  return RunSteps(GameTable::kEnter);
+  return NoteStop(RunSteps(GameTable::kEnter));
 }
 
 int Game::Setup() {
   EnterPhase(kPhaseSetup, "Setup");
-  return RunSteps(GameTable::kSetup);
+  return NoteStop(RunSteps(GameTable::kSetup));
 }
 
 int Game::Init() {
   EnterPhase(kPhaseInit, "Init");
-  return RunSteps(GameTable::kInit);
+  return NoteStop(RunSteps(GameTable::kInit));
 }
 
 int Game::Restart() {
@@ -385,6 +399,11 @@ int Game::Start() {
 
   SceneList& scenes = GetSceneList();
   scenes.LoadAll();
+  // A quit request during the folder walks ends the start here, through Exit.
+  if (IsQuitRequested()) {
+    TRACE(2, "Quit requested during the start");
+    return 1;
+  }
   if (scenes.GetCount() == 0) {
     TRACE(1, "No scene files found");
     return 1;

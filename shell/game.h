@@ -79,6 +79,13 @@ class Game {
   int Start();
   void Stop();
 
+  // The process's exit status once the phases ran: 1 when the game ended for a failure
+  // (Enter or Init stopped, or Setup stopped anywhere but at the front end's quit) and the
+  // player had not asked to quit; 0 for the player's quit.
+  int GetExitStatus() const;
+  // Forgets a recorded failure (tests that run the lifecycle several times).
+  void ClearFailure() { failed_ = false; }
+
   int32_t GetPhase() const { return phase_; }
   int32_t GetRole() const { return role_; }
   void SetRole(int32_t role) { role_ = role; }
@@ -106,8 +113,11 @@ class Game {
 
  private:
   int RunStep(const GameStep& step);
-  // Runs a table in order; 1 as soon as a stop step returns non-zero, else 0.
+  // Runs a table in order; 1 as soon as a stop step returns non-zero, else 0. The stop
+  // step that ended the table is kept in stoppedAt_.
   int RunSteps(GameTable table);
+  // Records a stopped Enter, Setup or Init as a failure where it is one.
+  int NoteStop(int result);
   // Phase entry: stores the phase number and writes its trace line.
   void EnterPhase(GamePhase phase, const char* name);
   // The frame loop's result for a next state other than "go on".
@@ -122,6 +132,8 @@ class Game {
   int32_t buildId_ = -1;
   GameStepRunner* runner_ = nullptr;
   GameSessionCalls* sessionCalls_ = nullptr;
+  const GameStep* stoppedAt_ = nullptr;
+  bool failed_ = false;
 };
 
 Game& GetGame();

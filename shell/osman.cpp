@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "audio/sound.h"
@@ -24,7 +25,7 @@ namespace {
 // A message the player must see at start: traced, then shown (or written to stderr when
 // nobody is there to click it away).
 void ShowStartMessage(const char* caption, const char* text, wnd::MessageBoxKind kind) {
-  TRACE(1, "%s: %s", caption, text);
+  TRACE_SHOWN(1, "%s: %s", caption, text);
   wnd::ShowMessageBox(caption, text, kind);
 }
 
@@ -47,7 +48,25 @@ void OSManContext::PauseSound() { GetSound().PauseAllSounds(); }
 void OSManContext::ResumeSound() { GetSound().ResumeAllSounds(); }
 int OSManContext::GetInactiveSleep() { return GetPlayerFile().GetInactiveSleep(); }
 bool OSManContext::IsWindowedMode() { return GetConfig().GetWindowedMode(); }
-bool OSManContext::GetFreeDiskBytes(uint64_t* bytes) { return os::GetFreeDiskBytes(".", bytes); }
+bool OSManContext::GetFreeDiskBytes(uint64_t* bytes) {
+  const std::string folder = GetConfig().GetUserDataDir();
+  return os::GetFreeDiskBytes(folder.empty() ? "." : folder.c_str(), bytes);
+}
+
+bool OSManContext::HasUsableDisplay(std::string* why) {
+  if (!wnd::InitVideo()) {
+    *why = wnd::LastError();
+    return false;
+  }
+  // A driver chosen on purpose (tests, a kiosk) is taken as it is.
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && chosen[0] != '\0') return true;
+  if (!wnd::HasDisplay()) {
+    *why = "no display to show the game on (is DISPLAY or WAYLAND_DISPLAY set?)";
+    return false;
+  }
+  return true;
+}
 bool OSManContext::GetMemoryStatus(os::MemoryStatus* status) { return os::GetMemoryStatus(status); }
 std::string OSManContext::GetLockFolder() { return os::DataHome(); }
 
@@ -69,13 +88,9 @@ std::string OSMan::GetInstanceLockPath() {
   return Context().GetLockFolder() + kProductTitle + ".lock";
 }
 
-int OSMan::Enter() {
-  TRACE(2, "Entered OSMan::Enter()");
-  // Before anything starts SDL: its signal handlers would bypass the lifecycle's.
-  wnd::ConfigureSdlHints();
-  OSManContext& context = Context();
+int OSMan::AcquireInstanceLock() {
   secondInstance_ = false;
-
+  if (instanceLock_.IsHeld()) return 0;
   // One copy at a time. Only a lock held elsewhere means another instance; when the lock
   // cannot be taken at all (a read-only home, say) the game runs without it.
   std::string error;
@@ -92,6 +107,22 @@ int OSMan::Enter() {
     case os::InstanceLockResult::kError:
       TRACE(1, "Single-instance lock not taken, going on without it: %s", error.c_str());
       break;
+  }
+  return 0;
+}
+
+int OSMan::Enter() {
+  TRACE(2, "Entered OSMan::Enter()");
+  // Before anything starts SDL: its signal handlers would bypass the lifecycle's.
+  wnd::ConfigureSdlHints();
+  OSManContext& context = Context();
+  if (AcquireInstanceLock() != 0) return 1;
+
+  // A player's game never runs invisibly; a dedicated server needs no display.
+  std::string noDisplay;
+  if (!context.IsDedicatedServer() && !context.HasUsableDisplay(&noDisplay)) {
+    ShowStartMessage("No display", noDisplay.c_str(), wnd::MessageBoxKind::kError);
+    return 1;
   }
 
   // Memory that can still be committed: available memory plus free swap, so a machine
@@ -116,8 +147,8 @@ int OSMan::Enter() {
     return 1;
   }
 
-  // A dedicated server needs no display and leaves the screen saver alone.
-  if (!context.IsDedicatedServer() && wnd::InitVideo() && wnd::IsScreenSaverEnabled()) {
+  // A dedicated server leaves the screen saver alone.
+  if (!context.IsDedicatedServer() && wnd::IsScreenSaverEnabled()) {
     wnd::SetScreenSaverEnabled(false);
     screenSaverOff_ = true;
   }

@@ -37,8 +37,11 @@ class OSManContext {
   // Milliseconds the pump sleeps while the window is inactive; negative: no sleep.
   virtual int GetInactiveSleep();
   virtual bool IsWindowedMode();
-  // Free bytes of the file system holding the current folder.
+  // Free bytes of the file system holding the per-user data folder, where the game writes.
   virtual bool GetFreeDiskBytes(uint64_t* bytes);
+  // False when a player's game would have no display to show on: video does not start,
+  // or SDL fell back to a display-less driver nobody chose (SDL_VIDEODRIVER unset).
+  virtual bool HasUsableDisplay(std::string* why);
   virtual bool GetMemoryStatus(os::MemoryStatus* status);
   // The folder (a disk path ending in "/") that holds the single-instance lock file.
   virtual std::string GetLockFolder();
@@ -50,8 +53,13 @@ class OSMan {
   static constexpr int kMinFreeDiskMegabytes = 256;
   static constexpr uint64_t kLowCommitBytes = 157286400;    // 150 MB
 
-  // 0 = go on, 1 = stop (another instance runs, or too little disk space).
+  // 0 = go on, 1 = stop (another instance runs, no usable display for a player's game, or
+  // too little disk space in the per-user data folder).
   int Enter();
+  // Takes the single-instance lock (Enter takes it when this did not run before): 0 when
+  // held or when it cannot be taken at all (the game then runs without it), 1 when
+  // another instance holds it, with the message shown.
+  int AcquireInstanceLock();
   // Restores the screen saver when Enter switched it off and gives up the instance lock.
   // Accepts an OSMan whose Enter never ran or failed.
   void Exit();

@@ -2,10 +2,12 @@
 #include "shell/trace_log.h"
 
 #include <cstdarg>
+#include <climits>
 #include <cstring>
 #include <string>
 
 #include "platform/os/os_path.h"
+#include "shell/command_switch.h"
 #include "shell/config.h"
 
 TraceLog& GetTraceLog() {
@@ -22,11 +24,14 @@ void TraceLog::Close() {
 }
 
 void TraceLog::ParseCommandLine(const char* commandLine) {
-  if (commandLine == nullptr) return;
-  const char* at = std::strstr(commandLine, "trace=");
-  if (at == nullptr) return;
+  std::string value;
+  if (!FindSwitch(commandLine, "trace=", &value)) return;
   int level = 0;
-  if (std::sscanf(at, "trace=%d", &level) != 1) return;
+  if (!ParseSwitchInt(value, INT_MIN, INT_MAX, &level)) {
+    std::fprintf(errorStream_ != nullptr ? errorStream_ : stderr,
+                 "trace=%s is not a trace level: tracing stays off\n", value.c_str());
+    return;
+  }
   level_ = level;
   Open();
 }
@@ -61,18 +66,31 @@ const char* TraceBaseName(const char* sourcePath) {
   return base;
 }
 
-bool TraceLog::Check(int level, const char* sourcePath, int line) {
-  if (level > level_) return false;
-  if (file_ == nullptr) return false;
-  std::fprintf(file_, "\n%-12.12s%5d: ", TraceBaseName(sourcePath), line);
-  return true;
+bool TraceLog::Check(int level, const char* sourcePath, int line, bool shownElsewhere) {
+  // Errors are never silent: level 1 also goes to stderr, with or without a trace file.
+  toErrorStream_ = level <= 1 && !shownElsewhere;
+  toFile_ = level <= level_ && file_ != nullptr;
+  if (toFile_) std::fprintf(file_, "\n%-12.12s%5d: ", TraceBaseName(sourcePath), line);
+  return toFile_ || toErrorStream_;
 }
 
 void TraceLog::Printf(const char* format, ...) {
-  if (file_ == nullptr) return;
   va_list args;
-  va_start(args, format);
-  std::vfprintf(file_, format, args);
-  va_end(args);
-  std::fflush(file_);
+  if (toFile_ && file_ != nullptr) {
+    va_start(args, format);
+    std::vfprintf(file_, format, args);
+    va_end(args);
+    std::fflush(file_);
+  }
+  if (toErrorStream_) {
+    FILE* err = errorStream_ != nullptr ? errorStream_ : stderr;
+    std::fputs("vortrek: ", err);
+    va_start(args, format);
+    std::vfprintf(err, format, args);
+    va_end(args);
+    std::fputc('\n', err);
+    std::fflush(err);
+  }
+  toFile_ = false;
+  toErrorStream_ = false;
 }

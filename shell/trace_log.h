@@ -10,15 +10,22 @@ class TraceLog {
   TraceLog(const TraceLog&) = delete;
   TraceLog& operator=(const TraceLog&) = delete;
 
-  // Finds "trace=%d" anywhere in the command line; a number opens the log.
+  // Finds the switch "trace=N" (a whole word); a number opens the log. A value that is not
+  // a whole number in the range of int is refused with a line on stderr.
   void ParseCommandLine(const char* commandLine);
   // Clamps the level to 2 and opens "<LOGDIR>trace.txt" with its header; a file that
   // cannot be created turns tracing off, silently.
   void Open();
-  // False when `level` is above the trace level; otherwise writes the entry prefix
-  // (source base name and line) and returns true.
-  bool Check(int level, const char* sourcePath, int line);
+  // Decides where the next Printf goes: the file when `level` is within the trace level
+  // (the entry prefix, source base name and line, is written at once), and stderr for
+  // level 1 (errors) whatever the trace level. False when it goes nowhere.
+  // `shownElsewhere`: the player sees the message another way (a message box, or its line
+  // on stderr), so it goes to the file only.
+  bool Check(int level, const char* sourcePath, int line, bool shownElsewhere = false);
+  // Writes the entry Check announced.
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Where level-1 entries go besides the file (null: stderr); tests capture them.
+  void SetErrorStream(FILE* stream) { errorStream_ = stream; }
 
   int GetLevel() const { return level_; }
   void SetLevel(int level) { level_ = level; }
@@ -28,6 +35,9 @@ class TraceLog {
  private:
   int level_ = 0;
   FILE* file_ = nullptr;
+  FILE* errorStream_ = nullptr;
+  bool toFile_ = false;
+  bool toErrorStream_ = false;
 };
 
 TraceLog& GetTraceLog();
@@ -41,4 +51,13 @@ const char* TraceBaseName(const char* sourcePath);
     if (GetTraceLog().Check((level), __FILE__, __LINE__)) {        \
       GetTraceLog().Printf(__VA_ARGS__);                           \
     }                                                              \
+  } while (0)
+
+// For a message the player is shown another way (a message box, which unattended writes
+// it to stderr itself): the trace file only, never a second stderr line.
+#define TRACE_SHOWN(level, ...)                                      \
+  do {                                                               \
+    if (GetTraceLog().Check((level), __FILE__, __LINE__, true)) {    \
+      GetTraceLog().Printf(__VA_ARGS__);                             \
+    }                                                                \
   } while (0)

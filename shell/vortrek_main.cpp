@@ -1,4 +1,5 @@
-// The game's entry point: the process's set-up, then the Game lifecycle.
+// The game's entry point: the process's set-up, then the Game lifecycle. The exit status
+// is 0 when the player quit and non-zero when the game ended for a failure.
 #include <string>
 
 #include "shell/game.h"
@@ -8,7 +9,8 @@
 int main(int argc, char** argv) {
   // First of all, so that a signal during a slow start still ends the game through Exit.
   InstallQuitSignalHandlers();
-  PrepareProgram(JoinCommandLine(argc, argv));
-  RunGamePhases(GetGame());
-  return 0;
+  if (const int status = PrepareProgram(JoinCommandLine(argc, argv)); status != 0) return status;
+  Game& game = GetGame();
+  RunGamePhases(game);
+  return game.GetExitStatus();
 }

@@ -230,7 +230,7 @@ bool EnsureWritable(const char* name) {
   return os::IsReadWritable(name);
 }
 
-bool CopyFileData(const char* source, const char* target) {
+bool CopyFileData(const char* source, const char* target, uint64_t maxBytes) {
   if (source == nullptr || target == nullptr) return false;
   FILE* in = os::OpenFile(source, "rb");
   if (in == nullptr) return false;
@@ -241,9 +241,11 @@ bool CopyFileData(const char* source, const char* target) {
   }
   char block[2048];
   bool ok = true;
+  uint64_t copied = 0;
   size_t n;
   while ((n = std::fread(block, 1, sizeof(block), in)) > 0) {
-    if (std::fwrite(block, 1, n, out) != n) {
+    copied += n;
+    if (copied > maxBytes || std::fwrite(block, 1, n, out) != n) {
       ok = false;
       break;
     }
@@ -251,5 +253,6 @@ bool CopyFileData(const char* source, const char* target) {
   if (std::ferror(in)) ok = false;
   std::fclose(in);
   if (std::fclose(out) != 0) ok = false;
+  if (!ok) os::RemoveFile(target);
   return ok;
 }

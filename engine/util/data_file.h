@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/util/dyn_string.h"
 
@@ -72,5 +73,7 @@ class DataFile {
 bool EnsureWritable(const char* name);
 
 // Copies a file's bytes (names as given, no escaping, no zlib). False when either file
-// cannot be opened, a read or write fails, or the target does not close cleanly.
-bool CopyFileData(const char* source, const char* target);
+// cannot be opened (the source must be a regular file), a read or write fails, the target
+// does not close cleanly or the source holds more than `maxBytes`; a copy that fails after
+// the target was made removes the target.
+bool CopyFileData(const char* source, const char* target, uint64_t maxBytes = UINT64_MAX);

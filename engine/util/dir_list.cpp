@@ -87,13 +87,21 @@ void DirList::Scan(const char* pattern, bool recurse, const char* directory, boo
   if (pattern == nullptr) return;
   const std::string cwd = os::CurrentDirectory();
   if (cwd.empty()) return;
-  ScanFolder(pattern, recurse, dir, IsAbsoluteDirectory(dir), cwd);
+  foldersListed_ = 0;
+  cut_ = false;
+  ScanFolder(pattern, recurse, dir, IsAbsoluteDirectory(dir), cwd, 0);
   cursor_ = 0;
   cursorSet_ = !entries_.empty();
 }
 
 void DirList::ScanFolder(const char* pattern, bool recurse, const std::string& directory, bool absolute,
-                         const std::string& remembered) {
+                         const std::string& remembered, int depth) {
+  // A walk ends in bounded time: at the depth and folder caps, and at a stop request.
+  if (depth > os::kMaxWalkDepth || foldersListed_ >= os::kMaxWalkFolders || os::StopRequested()) {
+    cut_ = true;
+    return;
+  }
+  ++foldersListed_;
   // The folder on disk that is listed ("entering" it, without changing the process's folder).
   std::string here;
   if (absolute) {
@@ -111,7 +119,7 @@ void DirList::ScanFolder(const char* pattern, bool recurse, const std::string& d
   if (recurse) {
     for (const os::FileInfo& info : listing) {
       if (!info.isDirectory || info.isSymlink) continue;  // linked folders are not followed
-      ScanFolder(pattern, true, info.name, false, hereOnDisk);
+      ScanFolder(pattern, true, info.name, false, hereOnDisk, depth + 1);
     }
   }
 

@@ -23,9 +23,13 @@ class DirList {
   // Lists the files of `directory` (null: ".") matching `pattern` (wildcards "*" and "?",
   // ASCII case folded; "*.*" matches every name). With `recurse`, the files of each
   // subfolder come first, subfolder by subfolder in name order. With `strip`, paths are
-  // handed out relative to `directory`. Replaces the previous listing.
+  // handed out relative to `directory`. Linked folders are never entered, and the walk
+  // keeps to the path layer's walk caps (see WasCut). Replaces the previous listing.
   void Scan(const char* pattern, bool recurse, const char* directory, bool strip);
   void Sort(int mode);
+  // True when the last Scan stopped early: a folder deeper than the walk's depth cap, more
+  // folders than its folder cap, or a stop request. What was found until then is listed.
+  bool WasCut() const { return cut_; }
 
   bool First();
   bool Next();
@@ -44,7 +48,7 @@ class DirList {
   };
   // `here` is the folder being listed on disk; `remembered` the folder it was entered from.
   void ScanFolder(const char* pattern, bool recurse, const std::string& directory, bool absolute,
-                  const std::string& remembered);
+                  const std::string& remembered, int depth);
   void MergeSort(size_t begin, size_t count, std::vector<Entry>& scratch);
   bool TakesFirst(const Entry& a, const Entry& b) const;
 
@@ -55,6 +59,8 @@ class DirList {
   std::string baseDirectory_;
   bool strip_ = false;
   int sortMode_ = 0;
+  int foldersListed_ = 0;
+  bool cut_ = false;
 };
 
 // Case-insensitive substring search: the first match in `text`, or null (also for a null or

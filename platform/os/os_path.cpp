@@ -333,6 +333,21 @@ std::string ResolvePath(const char* gamePath) {
   return Cache().Resolve(gamePath, Want::kAny, false).path;
 }
 
+namespace {
+
+std::atomic<NotAFileReporter> g_notAFileReporter{nullptr};
+std::atomic<StopCheck> g_stopCheck{nullptr};
+
+}  // namespace
+
+void SetNotAFileReporter(NotAFileReporter reporter) { g_notAFileReporter.store(reporter); }
+void SetStopCheck(StopCheck check) { g_stopCheck.store(check); }
+
+bool StopRequested() {
+  const StopCheck check = g_stopCheck.load();
+  return check != nullptr && check();
+}
+
 int OpenDescriptor(const char* gamePath, const char* mode) {
   if (gamePath == nullptr || mode == nullptr) {
     errno = EINVAL;
@@ -345,20 +360,36 @@ int OpenDescriptor(const char* gamePath, const char* mode) {
   }
   int fd = -1;
   std::string opened;
+  std::string notAFile;
   Attempt(gamePath, Want::kFile, (flags & O_CREAT) != 0, [&](const std::string& path) {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      // Linux opens folders for reading; a folder is never the file asked for.
-      ::close(fd);
-      fd = -1;
-      errno = EISDIR;
+    // Non-blocking, so that a FIFO without a writer or a device cannot hold the open.
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) {
+      if (errno == ENXIO) notAFile = path;  // a FIFO without a reader, opened for writing
       return false;
     }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      // Linux opens folders for reading; a folder is never the file asked for, and neither
+      // is a FIFO, a device node or a socket.
+      const bool folder = S_ISDIR(st.st_mode);
+      ::close(fd);
+      fd = -1;
+      if (!folder) notAFile = path;
+      errno = folder ? EISDIR : EINVAL;
+      return false;
+    }
+    // Reads and writes of a regular file block as usual.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     opened = path;
     return true;
   });
+  if (fd < 0 && !notAFile.empty()) {
+    const int error = errno;
+    if (const NotAFileReporter report = g_notAFileReporter.load()) report(notAFile.c_str());
+    errno = error == ENXIO ? EINVAL : error;
+  }
   if (fd >= 0 && (flags & O_CREAT) != 0) Cache().NoteCreated(opened, false);
   return fd;
 }
@@ -448,6 +479,23 @@ bool RemoveDirectory(const char* gamePath) {
   });
   if (ok) Cache().NoteRemoved(removed);
   return ok;
+}
+
+std::string WriteTargetPath(const char* gamePath) {
+  if (gamePath == nullptr) return std::string();
+  const std::string path = ResolvePath(gamePath);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char target[PATH_MAX + 1];
+  if (::realpath(path.c_str(), target) == nullptr) return std::string();
+  return target;
+}
+
+bool PathExists(const char* gamePath) {
+  return Attempt(gamePath, Want::kAny, false, [](const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+  });
 }
 
 bool FileExists(const char* gamePath) {

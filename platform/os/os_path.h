@@ -24,12 +24,44 @@ namespace os {
 // system call when every component is in the cache.
 std::string ResolvePath(const char* gamePath);
 
-// Opens a file (never a directory) with a C stdio mode. Returns nullptr on failure.
+// Opens a regular file with a C stdio mode. Returns nullptr on failure. This is the one
+// checked open of the game: the open never waits (a FIFO without a writer, a device), and
+// anything but a regular file (a folder, a FIFO, a device node, a socket) is refused with
+// errno EINVAL ("not a file", reported through the NotAFileReporter) after a look at what
+// was opened, so nothing ever reads endlessly from /dev/zero or hangs on a pipe.
 FILE* OpenFile(const char* gamePath, const char* mode);
 
-// As OpenFile, but returns a POSIX file descriptor (close-on-exec), or -1. For libraries
-// that take a descriptor (zlib's gzdopen).
+// As OpenFile, but returns a POSIX file descriptor (close-on-exec, blocking), or -1. For
+// libraries that take a descriptor (zlib's gzdopen).
 int OpenDescriptor(const char* gamePath, const char* mode);
+
+// Told the disk path of every open refused because it is not a regular file; the program's
+// trace log installs it. Null (the default) tells nobody.
+using NotAFileReporter = void (*)(const char* diskPath);
+void SetNotAFileReporter(NotAFileReporter reporter);
+
+// The disk path a replacing write of `gamePath` (a temporary file renamed over it) must
+// target: the path itself, or for a symbolic link the file it finally points at, so the link
+// stays a link. Empty when the path is a link whose target cannot be found.
+std::string WriteTargetPath(const char* gamePath);
+
+// True when something of any kind (a file, a folder, a FIFO, a link, even a dangling one)
+// stands at the path.
+bool PathExists(const char* gamePath);
+
+// Limits of every recursive walk over game folders (folder lists, file counts, first-run
+// copies), so a huge tree, a folder value of "/" or a link loop ends in bounded time.
+// Walks never descend through symbolic links to folders either.
+inline constexpr int kMaxWalkDepth = 16;
+inline constexpr int kMaxWalkFolders = 4096;
+// The most bytes one first-run copy takes from a file.
+inline constexpr uint64_t kMaxCopyBytes = uint64_t{256} << 20;
+
+// A check that long walks, copies and loads call between steps; when it returns true they
+// stop early. The program installs its quit request here; null (the default) never stops.
+using StopCheck = bool (*)();
+void SetStopCheck(StopCheck check);
+bool StopRequested();
 
 bool MakeDirectory(const char* gamePath);        // one level; true when it exists afterwards
 bool MakeDirectories(const char* gamePath);      // with every missing parent

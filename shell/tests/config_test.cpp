@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <fstream>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -270,10 +272,32 @@ TEST(ConfigSwitches, SoundConfigAndMessageFont) {
   Config config;
   config.ParseCommandLine("msgfont=\"Tahoma Bold\" trace=1");
   EXPECT_STREQ(config.GetMessageFont(), "Tahoma Bold");
-  // An over-long "config=" value is cut, never written past its buffer.
+  // An over-long "config=" value is refused, never cut to another file's name.
   std::string longLine = "config=" + std::string(5000, 'x');
+  testing::internal::CaptureStderr();
   config.ParseCommandLine(longLine.c_str());
-  EXPECT_LT(std::string(config.GetConfigPath()).size(), 300u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(config.GetConfigPath(), "Config.ini");
+  EXPECT_NE(err.find("config="), std::string::npos) << err;
+  EXPECT_FALSE(config.Load());
+}
+
+// "config=" is one whole argument, blanks kept, and only a whole word.
+TEST(ConfigSwitches, ConfigIsOneWholeArgument) {
+  struct Case {
+    const char* line;
+    const char* path;
+  } cases[] = {
+      {"\"config=/tmp/my settings/Config.ini\" trace=2", "/tmp/my settings/Config.ini"},
+      {"skipoptions config=/tmp/a.ini", "/tmp/a.ini"},
+      {"myconfig=/tmp/a.ini", "Config.ini"},
+      {"config=\"/tmp/b c.ini\"", "/tmp/b c.ini"},
+  };
+  for (const Case& c : cases) {
+    Config config;
+    config.ParseCommandLine(c.line);
+    EXPECT_STREQ(config.GetConfigPath(), c.path) << c.line;
+  }
 }
 
 TEST(ConfigFolders, SettersAndMakePath) {
@@ -290,6 +314,196 @@ TEST(ConfigFolders, SettersAndMakePath) {
   EXPECT_FALSE(Config::MakePath("", "a.scn", out, sizeof(out)));
   EXPECT_FALSE(Config::MakePath("Tracks\\", "a.scn", nullptr, 0));
   EXPECT_FALSE(IsAdministrator());
+}
+
+// The per-user Config.ini read back as text after each of three starts.
+std::vector<std::string> ThreeStarts(const std::string& path) {
+  std::vector<std::string> texts;
+  for (int run = 0; run < 3; ++run) {
+    Config config;
+    config.ParseCommandLine("");
+    EXPECT_TRUE(config.Load());
+    texts.push_back(ReadAll(path));
+  }
+  return texts;
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+void MakeConfigFolder(const std::string& home) {
+  mkdir((home + "/.config").c_str(), 0755);
+  mkdir((home + "/.config/vortrek").c_str(), 0755);
+}
+
+// The write-back keeps what it does not write: keys it reads only, comments and unknown
+// keys stay in their sections, and a file that already holds every value is not touched.
+TEST_F(ConfigTest, WriteBackKeepsWhatItDoesNotWrite) {
+  MakeConfigFolder(home_);
+  const std::string player =
+      "// my settings\n"
+      "[COMPONENTS]\n"
+      "WINDOWEDMODE=1 // keep it windowed\n"
+      "MYKEY=hello\n"
+      "\n"
+      "[AUTOLAUNCH]\n"
+      "MODE=Replay\n"
+      "VCRCYCLE=1\n"
+      "VCRFILE=Race 1.Vcr\n"
+      "IPADDRESS=10.0.0.7\n"
+      "// autolaunch note\n"
+      "\n"
+      "[MYSECTION]\n"
+      "OTHER=1\n";
+  WriteAll(ConfigPath(), player);
+  const std::vector<std::string> texts = ThreeStarts(ConfigPath());
+  for (const char* kept : {"// my settings\n[COMPONENTS]\nWINDOWEDMODE=1 // keep it windowed\nMYKEY=hello\n",
+                           "VCRCYCLE=1\nVCRFILE=Race 1.Vcr\nIPADDRESS=10.0.0.7\n// autolaunch note\n",
+                           "[MYSECTION]\nOTHER=1\n"}) {
+    EXPECT_NE(texts[0].find(kept), std::string::npos) << kept << "\n---\n" << texts[0];
+  }
+  EXPECT_EQ(texts[1], texts[0]);
+  EXPECT_EQ(texts[2], texts[0]);
+  // Keys the file lacked went into their own sections, before the lines that follow them.
+  EXPECT_LT(texts[0].find("SOUNDCARD=1"), texts[0].find("[AUTOLAUNCH]"));
+  EXPECT_LT(texts[0].find("LAUNCHTIME="), texts[0].find("[MYSECTION]"));
+  EXPECT_NE(texts[0].find("REPLAYDIR=" + DataDir() + "VCR/"), std::string::npos);
+  Config config;
+  ASSERT_TRUE(config.Load());
+  EXPECT_TRUE(config.GetWindowedMode());
+  EXPECT_EQ(GetAutoLaunch().GetReplayFile(), "Race 1.Vcr");
+  EXPECT_EQ(GetAutoLaunch().GetAddress(), "10.0.0.7");
+
+  // Unchanged: not rewritten at all (the same file, not a renamed copy).
+  const ino_t before = InodeOf(ConfigPath());
+  Config again;
+  ASSERT_TRUE(again.Load());
+  EXPECT_EQ(InodeOf(ConfigPath()), before);
+}
+
+// A Config.ini that is there but cannot be read is never replaced: the start runs on the
+// defaults and says so.
+TEST_F(ConfigTest, UnreadableConfigIsLeftAsItIs) {
+  MakeConfigFolder(home_);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"folder", [](const std::string& p) { mkdir(p.c_str(), 0755); }},
+      {"fifo", [](const std::string& p) { mkfifo(p.c_str(), 0644); }},
+      {"dangling link", [](const std::string& p) { (void)!symlink("/nonexistent/vortrek.ini", p.c_str()); }},
+      {"link to /dev/zero", [](const std::string& p) { (void)!symlink("/dev/zero", p.c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)!std::system(("rm -rf '" + ConfigPath() + "'").c_str());
+    c.make(ConfigPath());
+    struct stat before;
+    ASSERT_EQ(lstat(ConfigPath().c_str(), &before), 0);
+    testing::internal::CaptureStderr();
+    Config config;
+    config.SetWindowedMode(true);
+    EXPECT_TRUE(config.Load());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("running on the defaults"), std::string::npos) << err;
+    struct stat after;
+    ASSERT_EQ(lstat(ConfigPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(access((home_ + "/.config/vortrek/Config.TMP").c_str(), F_OK), -1);
+    EXPECT_EQ(std::string(config.GetLogDir()), DataDir() + "Log/") << "per-user folders still in use";
+  }
+}
+
+// A Config.ini that is a symbolic link is written through it: the link stays a link.
+TEST_F(ConfigTest, SymlinkedConfigStaysALink) {
+  MakeConfigFolder(home_);
+  mkdir((root_ + "/dotfiles").c_str(), 0755);
+  const std::string target = root_ + "/dotfiles/vortrek.ini";
+  WriteAll(target, "[COMPONENTS]\nVIDEOMODE=3\n");
+  ASSERT_EQ(symlink(target.c_str(), ConfigPath().c_str()), 0);
+  ThreeStarts(ConfigPath());
+  struct stat st;
+  ASSERT_EQ(lstat(ConfigPath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  const std::string text = ReadAll(target);
+  EXPECT_NE(text.find("VIDEOMODE=3"), std::string::npos);
+  EXPECT_NE(text.find("LOGDIR=" + DataDir() + "Log/"), std::string::npos);
+  EXPECT_EQ(access((root_ + "/dotfiles/vortrek.TMP").c_str(), F_OK), -1);
+}
+
+// Folder values read back as written: a HOME ending in "/" gives no "//" (a comment in
+// Config.ini), so the folders stay in the data folder start after start.
+TEST_F(ConfigTest, TrailingSlashInHomeKeepsTheFolders) {
+  setenv("HOME", (home_ + "/").c_str(), 1);
+  const std::vector<std::string> texts = ThreeStarts(ConfigPath());
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text.find("//"), std::string::npos) << text;
+    EXPECT_NE(text.find("LOGDIR=" + DataDir() + "Log/"), std::string::npos) << text;
+    EXPECT_NE(text.find("SAVEDIR=" + DataDir() + "Save/"), std::string::npos) << text;
+    EXPECT_NE(text.find("REPLAYDIR=" + DataDir() + "VCR/"), std::string::npos) << text;
+  }
+}
+
+// A data folder too long for a Config.ini line is refused: the folders stay where they
+// were instead of being cut and moved.
+TEST_F(ConfigTest, OverlongDataFolderIsRefused) {
+  std::string data = root_ + "/";
+  while (data.size() < 280) data += "d";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  testing::internal::CaptureStderr();
+  Config config;
+  ASSERT_TRUE(config.Load());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("longer than a Config.ini line"), std::string::npos) << err;
+  EXPECT_STREQ(config.GetLogDir(), "Log\\");
+  EXPECT_STREQ(config.GetReplayDir(), "VCR\\");
+  EXPECT_STREQ(config.GetSaveDir(), "Save\\");
+  EXPECT_NE(ReadAll(ConfigPath()).find("LOGDIR=Log\\\n"), std::string::npos);
+}
+
+// A "config=" file must be a Config.ini: anything else is refused and left unchanged.
+TEST_F(ConfigTest, ConfigSwitchRefusesWhatIsNotAConfigFile) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;
+    bool accepted;
+  } cases[] = {
+      {"text without [COMPONENTS]", [&] { WriteAll(root_ + "/notes.txt", "shopping list\n"); return root_ + "/notes.txt"; }, false},
+      {"fifo", [&] { mkfifo((root_ + "/pipe").c_str(), 0644); return root_ + "/pipe"; }, false},
+      {"device node", [] { return std::string("/dev/null"); }, false},
+      {"folder", [&] { return root_; }, false},
+      {"empty file", [&] { WriteAll(root_ + "/empty.ini", ""); return root_ + "/empty.ini"; }, true},
+      {"missing file", [&] { return root_ + "/new.ini"; }, true},
+      {"blank in the name", [&] { mkdir((root_ + "/my dir").c_str(), 0755); return root_ + "/my dir/c.ini"; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.make();
+    struct stat before {};
+    const bool existed = lstat(path.c_str(), &before) == 0;
+    const std::string text = S_ISREG(before.st_mode) ? ReadAll(path) : "";
+    Config config;
+    config.ParseCommandLine(("\"config=" + path + "\"").c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(config.Load(), c.accepted);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!c.accepted) {
+      EXPECT_NE(err.find("refused"), std::string::npos) << err;
+      struct stat after {};
+      ASSERT_EQ(lstat(path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      if (S_ISREG(before.st_mode)) {
+        EXPECT_EQ(ReadAll(path), text);
+      }
+    } else {
+      EXPECT_NE(ReadAll(path).find("[COMPONENTS]"), std::string::npos);
+      (void)existed;
+    }
+  }
+  EXPECT_EQ(access(ConfigPath().c_str(), F_OK), -1) << "no per-user Config.ini";
 }
 
 }  // namespace

@@ -283,6 +283,7 @@ struct LifecycleCase {
   bool passThroughExit = false;
   Names expected;
   const char* traceLine = nullptr;  // a line the trace must hold
+  int exitStatus = 0;               // 1 when the game ends for a failure
 };
 
 std::vector<LifecycleCase> LifecycleCases() {
@@ -308,13 +309,15 @@ std::vector<LifecycleCase> LifecycleCases() {
   // Exit's calls reach the real managers here, none of which was entered.
   cases.push_back({"Enter failing still runs every Exit call",
                    {{"Game::Start", {1}}}, "", 0, true,
-                   Expect().Phase("[Enter]", {"Game::Start"}).Exit().Get()});
+                   Expect().Phase("[Enter]", {"Game::Start"}).Exit().Get(), nullptr, 1});
   cases.push_back({"VidMan::Init failing goes straight to Exit",
                    {{"Options::Setup", {0}}, {"VidMan::Init", {1}}}, "", 0, false,
-                   Expect().Enter().Setup().Phase("[Init]", Through(kInit, "VidMan::Init")).Exit().Get()});
+                   Expect().Enter().Setup().Phase("[Init]", Through(kInit, "VidMan::Init")).Exit().Get(),
+                   nullptr, 1});
   cases.push_back({"PlayerFile::Setup failing skips NetComm::Setup and quits",
                    {{"Options::Setup", {0}}, {"PlayerFile::Setup", {1}}}, "", 0, false,
-                   Expect().Enter().Phase("[Setup]", Through(kSetup, "PlayerFile::Setup")).Exit().Get()});
+                   Expect().Enter().Phase("[Setup]", Through(kSetup, "PlayerFile::Setup")).Exit().Get(),
+                   nullptr, 1});
   cases.push_back({"an unexpected next state ends the session",
                    {{"Options::GetNextState", {9}}, {"Options::Setup", {0, 1}}}, "", 0, false,
                    Expect().Enter().Setup().Init().Restart().LeavingFrame(true)
@@ -359,6 +362,7 @@ TEST_F(GameLifecycleTest, CallOrderOverScriptedManagers) {
     EXPECT_FALSE(runner.runaway);
     EXPECT_EQ(runner.calls, c.expected);
     EXPECT_EQ(game.GetPhase(), kPhaseExit);
+    EXPECT_EQ(game.GetExitStatus(), c.exitStatus);
     const std::string trace = ReadTrace();
     EXPECT_EQ(TracedPhases(trace), MarkersOf(c.expected));
     if (c.traceLine != nullptr) {

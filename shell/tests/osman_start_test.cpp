@@ -69,7 +69,8 @@ TEST_F(OSManStartTest, FiguresThatCannotBeReadSkipTheirChecks) {
   context_.memory = FakeOSManContext::MakeMemory(0, 0);
   std::string messages;
   EXPECT_EQ(EnterCapturing(&messages), 0);
-  EXPECT_EQ(messages, "");
+  // No message box; only the trace's error lines, which also reach stderr.
+  EXPECT_EQ(messages, "vortrek: Could not read the memory status\nvortrek: Could not read the free disk space\n");
 }
 
 TEST_F(OSManStartTest, SecondInstanceStopsUntilTheFirstIsGone) {
@@ -96,7 +97,7 @@ TEST_F(OSManStartTest, LockThatCannotBeTakenIsNoSecondInstance) {
   context_.lockFolder = "/proc/vortrek-no-such-folder/";
   std::string messages;
   EXPECT_EQ(EnterCapturing(&messages), 0);
-  EXPECT_EQ(messages, "");
+  EXPECT_EQ(messages.rfind("vortrek: Single-instance lock not taken, going on without it", 0), 0u) << messages;
   EXPECT_FALSE(GetOSMan().IsSecondInstance());
 }
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -79,7 +80,65 @@ TEST_F(TraceLogTest, UncreatableFolderLeavesTracingOff) {
   TraceLog log;
   log.ParseCommandLine("trace=2");
   EXPECT_EQ(log.GetLevel(), 0);
-  EXPECT_FALSE(log.Check(1, "a.cpp", 1));
+  EXPECT_FALSE(log.Check(2, "a.cpp", 1));
+}
+
+std::string ReadStream(FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string out;
+  char buf[256];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
+  return out;
+}
+
+// Errors reach stderr whatever the trace level; the lifecycle trace never does.
+TEST_F(TraceLogTest, LevelOneEntriesAlsoGoToTheErrorStream) {
+  for (const char* cmd : {"", "trace=1", "trace=2"}) {
+    SCOPED_TRACE(cmd);
+    FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    {
+      TraceLog log;
+      log.SetErrorStream(err);
+      log.ParseCommandLine(cmd);
+      if (log.Check(1, "a.cpp", 1)) log.Printf("No scene files found");
+      if (log.Check(2, "a.cpp", 2)) log.Printf("Entered Game::Enter()");
+    }
+    EXPECT_EQ(ReadStream(err), "vortrek: No scene files found\n");
+    std::fclose(err);
+    ::unlink(TracePath().c_str());
+  }
+}
+
+// The switch is a whole word and a whole number that fits: anything else leaves tracing
+// off, and a number that does not fit says so.
+TEST_F(TraceLogTest, SwitchIsAWholeWordAndAnInRangeNumber) {
+  struct Case {
+    const char* line;
+    int level;
+    bool complaint;
+  } cases[] = {
+      {"mytrace=2", 0, false},          {"x-trace=2", 0, false},
+      {"trace=99999999999", 0, true},   {"trace=2x", 0, true},
+      {"trace=-99999999999", 0, true},  {"skip \"trace=2\"", 2, false},
+      {"a trace=1 b", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    {
+      TraceLog log;
+      log.SetErrorStream(err);
+      log.ParseCommandLine(c.line);
+      EXPECT_EQ(log.GetLevel(), c.level);
+    }
+    EXPECT_EQ(ReadStream(err).find("not a trace level") != std::string::npos, c.complaint);
+    std::fclose(err);
+    ::unlink(TracePath().c_str());
+  }
 }
 
 TEST(TraceBaseName, CutsAtEitherSeparator) {

@@ -29,6 +29,10 @@ if [ "${NEEDS_X:-}" = 1 ]; then
   export DISPLAY=":$(head -n 1 "$WORK/display")"
   unset SDL_VIDEODRIVER
   title="Korvan Vortrek TM 2004 Demo"
+else
+  # Without a display the game refuses to start unless a display-less driver is chosen on
+  # purpose, as the tests do.
+  export SDL_VIDEODRIVER=offscreen
 fi
 cp -r "$DEMO" "$WORK/install"
 export HOME="$WORK/home"

@@ -1,5 +1,5 @@
 # An installation without scene files, or without vehicle files, fails the start: the
-# trace says why, Exit still runs and the game ends with status 0.
+# trace and stderr say why, Exit still runs and the game ends with a non-zero status.
 . "$(dirname "$0")/lib.sh"
 
 check_start_fails() {  # pattern of the files to remove, expected trace line
@@ -9,8 +9,9 @@ check_start_fails() {  # pattern of the files to remove, expected trace line
     cd "$WORK/case"
     find . -iname "$1" -delete
     rc=0
-    timeout -s KILL 30 "$GAME" trace=2 skipoptions >/dev/null 2>&1 || rc=$?
-    [ "$rc" = 0 ] || fail "$1 removed: exit status $rc"
+    timeout -s KILL 30 "$GAME" trace=2 skipoptions >/dev/null 2>"$WORK/err" || rc=$?
+    [ "$rc" = 1 ] || fail "$1 removed: exit status $rc"
+    grep -qF "$2" "$WORK/err" || fail "$1 removed: no '$2' on stderr: $(cat "$WORK/err")"
     log=$(find . "$HOME" -name trace.txt | head -n 1)
     [ -n "$log" ] || fail "$1 removed: no trace.txt written"
     grep -qF "$2" "$log" || fail "$1 removed: no '$2' line"

@@ -1,7 +1,8 @@
 # The game's window on an X display: the game opens one window titled with the product
 # title and closes it at exit (the window manager's close request quits the game); a second
-# start while the first runs reports the other instance on stderr and ends through Exit,
-# and the first keeps running; after the first is killed with SIGKILL a new start succeeds.
+# start while the first runs reports the other instance on stderr and ends before it opens
+# any log, with a non-zero status, and the first keeps running with its trace intact;
+# after the first is killed with SIGKILL a new start succeeds.
 NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 # Both instances share the per-user data folder (and so the lock); the second gets its own
@@ -67,16 +68,18 @@ wait_for_trace_in Log "Entered Game::Restart()" || { kill -KILL $pid; fail "the 
 grep -qF "Created window \"$title\"" "$(trace_of Log)" || fail "no window titled \"$title\" in the trace"
 [ "$(windows)" = 1 ] || fail "$(windows) windows titled \"$title\" on the display"
 
-# --- A second start reports the first and ends through Exit --------------------------
+# --- A second start reports the first and ends before opening any log ----------------
+first_trace=$(cat "$(trace_of Log)")
 rc=0
 XDG_CONFIG_HOME="$second_config" timeout -s KILL 60 "$GAME" trace=2 skipoptions >/dev/null 2>"$WORK/second.err" || rc=$?
-[ "$rc" = 0 ] || fail "second start: exit status $rc"
+[ "$rc" = 1 ] || fail "second start: exit status $rc"
 grep -qF "Another instance of $title is already running." "$WORK/second.err" ||
   fail "second start did not report the other instance: $(cat "$WORK/second.err")"
-[ "$(phases Log2)" = "Entered Game::Enter() Entered Game::Exit() " ] ||
-  fail "second start ran $(phases Log2)"
-grep -qF "Entered OSMan::Exit()" "$(trace_of Log2)" || fail "second start did not leave through OSMan::Exit"
-grep -qF "Created window" "$(trace_of Log2)" && fail "second start opened a window"
+[ -z "$(trace_of Log2)" ] || fail "second start opened a trace: $(cat "$(trace_of Log2)")"
+case "$(cat "$(trace_of Log)")" in
+  "$first_trace"*) ;;
+  *) fail "the first instance's trace.txt was changed by the second start" ;;
+esac
 kill -0 $pid 2>/dev/null || fail "the first instance ended"
 [ "$(windows)" = 1 ] || fail "$(windows) windows after the second start"
 

@@ -133,6 +133,31 @@ TEST_F(DirListTest, SymlinkedFoldersAreNotFollowed) {
   EXPECT_EQ(list.Count(), 1);
 }
 
+// A walk ends at the depth cap and at a stop request, and says it was cut.
+TEST_F(DirListTest, WalksStopAtTheDepthCapAndAStopRequest) {
+  std::string deep;
+  for (int i = 0; i <= os::kMaxWalkDepth + 2; ++i) deep += "d/";
+  File("top.veh");
+  File(deep + "bottom.veh");
+  DirList list;
+  list.Scan("*.veh", true, dir_.c_str(), false);
+  EXPECT_EQ(Names(list), std::vector<std::string>{"top.veh"});
+  EXPECT_TRUE(list.WasCut());
+
+  File("shallow/a.veh");
+  static bool stop = false;
+  os::SetStopCheck([] { return stop; });
+  stop = true;
+  list.Scan("*.veh", true, dir_.c_str(), false);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_TRUE(list.WasCut());
+  stop = false;
+  list.Scan("*.veh", false, dir_.c_str(), false);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_FALSE(list.WasCut());
+  os::SetStopCheck(nullptr);
+}
+
 TEST(DirListText, WildcardsAndFindNoCase) {
   struct Case {
     const char* pattern;

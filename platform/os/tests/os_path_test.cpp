@@ -1,10 +1,13 @@
 #include "platform/os/os_path.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -266,4 +269,60 @@ TEST(PathLayerFolders, XdgFoldersAndProgramFile) {
   const std::string exe = os::ExecutablePath();
   EXPECT_EQ(fs::path(exe).filename(), "test_platform");
   EXPECT_TRUE(os::FileExists(exe.c_str()));
+}
+
+namespace {
+
+std::vector<std::string> gRefused;
+void NoteRefused(const char* path) { gRefused.push_back(path); }
+
+}  // namespace
+
+// Only a regular file is ever opened: a FIFO without a writer, a device node or a link to
+// one is refused at once (never waited on, never read endlessly) and reported by name, for
+// reading and for writing; a regular file behind a link opens as usual.
+TEST_F(PathLayerTest, OnlyRegularFilesOpen) {
+  ASSERT_EQ(::mkfifo((root_ + "/pipe.scn").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (root_ + "/zero.mas").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", (root_ + "/null.txt").c_str()), 0);
+  Make("real.txt", "real");
+  ASSERT_EQ(::symlink((root_ + "/real.txt").c_str(), (root_ + "/link.txt").c_str()), 0);
+  os::SetNotAFileReporter(NoteRefused);
+  gRefused.clear();
+  struct Case {
+    const char* path;
+    const char* mode;
+  } refused[] = {{"pipe.scn", "rb"}, {"PIPE.SCN", "r"}, {"zero.mas", "rb"}, {"null.txt", "rb"},
+                 {"pipe.scn", "wb"}, {"zero.mas", "ab"}, {"/dev/zero", "rb"}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.mode);
+    errno = 0;
+    EXPECT_EQ(os::OpenFile(c.path, c.mode), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+  }
+  os::SetNotAFileReporter(nullptr);
+  ASSERT_EQ(gRefused.size(), std::size(refused));
+  EXPECT_NE(gRefused[0].find("pipe.scn"), std::string::npos);
+  EXPECT_EQ(ReadThrough("link.txt"), "real");
+  EXPECT_EQ(ReadThrough("real.txt"), "real");
+  // A regular file opened through the checked open blocks as usual.
+  const int fd = os::OpenDescriptor("real.txt", "r");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  ::close(fd);
+}
+
+// A replacing write goes to a link's target; a link to nothing has no target.
+TEST_F(PathLayerTest, WriteTargetFollowsLinks) {
+  Make("sub/real.ini", "x");
+  ASSERT_EQ(::symlink((root_ + "/sub/real.ini").c_str(), (root_ + "/link.ini").c_str()), 0);
+  ASSERT_EQ(::symlink((root_ + "/none.ini").c_str(), (root_ + "/dangling.ini").c_str()), 0);
+  char real[PATH_MAX];
+  ASSERT_NE(::realpath((root_ + "/sub/real.ini").c_str(), real), nullptr);
+  EXPECT_EQ(os::WriteTargetPath("link.ini"), real);
+  EXPECT_EQ(os::WriteTargetPath("sub\\real.ini"), "sub/real.ini");
+  EXPECT_EQ(os::WriteTargetPath("missing.ini"), "missing.ini");
+  EXPECT_EQ(os::WriteTargetPath("dangling.ini"), "");
+  EXPECT_TRUE(os::PathExists("dangling.ini"));
+  EXPECT_FALSE(os::PathExists("missing.ini"));
 }
