@@ -23,4 +23,7 @@ void CameraManager::Init() {
 
 void CameraManager::Restart() {}
 void CameraManager::Update() {}
-void CameraManager::Post() { mainView_ = nullptr; }
+void CameraManager::Post() {
+  mainView_ = nullptr;
+  cameras_.clear();
+}

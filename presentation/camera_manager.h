@@ -3,6 +3,10 @@
 // do no work yet. The presentation subsystem puts the real cameras here.
 #pragma once
 
+#include <vector>
+
+#include "presentation/camera_def.h"
+
 class View;
 
 class CameraManager {
@@ -15,13 +19,20 @@ class CameraManager {
   void Init();
   void Restart();
   void Update();
-  // Forgets the session's views.
+  // Forgets the session's views and cameras.
   void Post();
 
   View* GetMainView() const { return mainView_; }
 
+  // Reads a camera file (presentation/camera_file.cpp) and appends its cameras in file
+  // order. False, adding nothing, when the file is missing or cannot be opened.
+  bool LoadCameraFile(const char* path);
+  // The cameras read so far, in list order.
+  const std::vector<CameraDefRef>& GetCameras() const { return cameras_; }
+
  private:
   View* mainView_ = nullptr;
+  std::vector<CameraDefRef> cameras_;
 };
 
 CameraManager& GetCameraManager();
