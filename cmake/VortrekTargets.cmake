@@ -63,6 +63,9 @@ function(vortrek_add_tools)
     DEPENDS vortrek_gen
     COMMENT "Writing the demo installation")
   add_custom_target(demo ALL DEPENDS ${demo_stamp})
+  # The speech data compiler's command line (docs/speech-data.md).
+  add_executable(vortrek_speechc ${CMAKE_SOURCE_DIR}/tools/speechc/speechc_main.cpp)
+  target_link_libraries(vortrek_speechc PRIVATE vortrek_tools)
 endfunction()
 
 # One unit-test executable per subsystem from every tests/ folder below it.
