@@ -321,13 +321,27 @@ bool CheckBank(const SpeechBankHeader& h, SpeechFileFault* fault) {
 
 }  // namespace
 
-bool CheckSpeechEventFile(const uint8_t* data, size_t size, const char* name, SpeechFileFault* fault) {
+bool ValidateSpeechEventFile(const uint8_t* data, size_t size, SpeechFileFault* fault) {
   SpeechFileFault local;
   if (fault == nullptr) fault = &local;
   fault->text[0] = '\0';
   if (data == nullptr) size = 0;
   EventFileCheck check(data, size, fault);
-  if (check.Run()) return true;
+  return check.Run();
+}
+
+bool ValidateSpeechBankHeader(const uint8_t* data, size_t size, SpeechFileFault* fault) {
+  SpeechFileFault local;
+  if (fault == nullptr) fault = &local;
+  fault->text[0] = '\0';
+  if (data == nullptr) size = 0;
+  return CheckBank(SpeechBankHeader(data, size), fault);
+}
+
+bool CheckSpeechEventFile(const uint8_t* data, size_t size, const char* name, SpeechFileFault* fault) {
+  SpeechFileFault local;
+  if (fault == nullptr) fault = &local;
+  if (ValidateSpeechEventFile(data, size, fault)) return true;
   TRACE(1, "Speech event file %s refused: %s", name != nullptr ? name : "", fault->text);
   return false;
 }
@@ -335,9 +349,7 @@ bool CheckSpeechEventFile(const uint8_t* data, size_t size, const char* name, Sp
 bool CheckSpeechBankHeader(const uint8_t* data, size_t size, const char* name, SpeechFileFault* fault) {
   SpeechFileFault local;
   if (fault == nullptr) fault = &local;
-  fault->text[0] = '\0';
-  if (data == nullptr) size = 0;
-  if (CheckBank(SpeechBankHeader(data, size), fault)) return true;
+  if (ValidateSpeechBankHeader(data, size, fault)) return true;
   TRACE(1, "Speech bank %s refused: %s", name != nullptr ? name : "", fault->text);
   return false;
 }

@@ -340,5 +340,8 @@ struct SpeechFileFault {
 bool CheckSpeechEventFile(const uint8_t* data, size_t size, const char* name, SpeechFileFault* fault = nullptr);
 // The same for a speech bank header.
 bool CheckSpeechBankHeader(const uint8_t* data, size_t size, const char* name, SpeechFileFault* fault = nullptr);
+// The checks without the trace line, for tools that report the fault themselves.
+bool ValidateSpeechEventFile(const uint8_t* data, size_t size, SpeechFileFault* fault = nullptr);
+bool ValidateSpeechBankHeader(const uint8_t* data, size_t size, SpeechFileFault* fault = nullptr);
 
 }  // namespace speech

@@ -70,16 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     std::vector<uint8_t> bytes(data, data + size);
     SpeechEventFile file(bytes.data(), bytes.size());
-    const bool ok = CheckSpeechEventFile(bytes.data(), bytes.size(), "fuzz.evt");
+    const bool ok = ValidateSpeechEventFile(bytes.data(), bytes.size());
     WalkEvents(file, ok, fill);
-    if (ok && !CheckSpeechEventFile(bytes.data(), bytes.size(), "fuzz.evt")) __builtin_trap();
+    if (ok && !ValidateSpeechEventFile(bytes.data(), bytes.size())) __builtin_trap();
   }
   {
     std::vector<uint8_t> bytes(data, data + size);
     SpeechBankHeader bank(bytes.data(), bytes.size());
-    const bool ok = CheckSpeechBankHeader(bytes.data(), bytes.size(), "fuzz.hdr");
+    const bool ok = ValidateSpeechBankHeader(bytes.data(), bytes.size());
     WalkBank(bank, ok, fill);
-    if (ok && !CheckSpeechBankHeader(bytes.data(), bytes.size(), "fuzz.hdr")) __builtin_trap();
+    if (ok && !ValidateSpeechBankHeader(bytes.data(), bytes.size())) __builtin_trap();
   }
   return 0;
 }

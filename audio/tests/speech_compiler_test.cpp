@@ -83,9 +83,9 @@ std::string Dump(const CompiledSpeech& compiled) {
 TEST(SpeechCompilerTest, CompiledFilesPassTheCheckAndDumpBackToTheirText) {
   const CompiledSpeech compiled = CompileOrFail(kDescription);
   ASSERT_EQ(compiled.banks.size(), 3u);
-  EXPECT_TRUE(CheckSpeechEventFile(compiled.eventFile.data(), compiled.eventFile.size(), "events.evt"));
+  EXPECT_TRUE(ValidateSpeechEventFile(compiled.eventFile.data(), compiled.eventFile.size()));
   for (const CompiledBank& b : compiled.banks)
-    EXPECT_TRUE(CheckSpeechBankHeader(b.header.data(), b.header.size(), b.name.c_str())) << b.name;
+    EXPECT_TRUE(ValidateSpeechBankHeader(b.header.data(), b.header.size())) << b.name;
   const std::string dumped = Dump(compiled);
   EXPECT_EQ(dumped, kDescription);
   // And the dump compiles to the same bytes.
@@ -274,11 +274,11 @@ TEST_F(SpeechCorruptionTest, EveryOneFieldCorruptionOfTheEventFileIsRefused) {
        "overlaps"},
   };
   SpeechFileFault fault;
-  ASSERT_TRUE(CheckSpeechEventFile(good.data(), good.size(), "good.evt", &fault)) << fault.text;
+  ASSERT_TRUE(ValidateSpeechEventFile(good.data(), good.size(), &fault)) << fault.text;
   for (const auto& c : cases) {
     std::vector<uint8_t> bad = good;
     c.patch(bad);
-    EXPECT_FALSE(CheckSpeechEventFile(bad.data(), bad.size(), c.what, &fault)) << c.what;
+    EXPECT_FALSE(ValidateSpeechEventFile(bad.data(), bad.size(), &fault)) << c.what;
     EXPECT_NE(std::string(fault.text).find(c.fault), std::string::npos) << c.what << " gave: " << fault.text;
   }
 
@@ -286,7 +286,7 @@ TEST_F(SpeechCorruptionTest, EveryOneFieldCorruptionOfTheEventFileIsRefused) {
   std::vector<uint8_t> shared = good;
   Put16(shared, 24, file.EventPosition(1));
   Put16(shared, ev + 14, e.PhrasePosition(0));
-  EXPECT_TRUE(CheckSpeechEventFile(shared.data(), shared.size(), "shared.evt", &fault)) << fault.text;
+  EXPECT_TRUE(ValidateSpeechEventFile(shared.data(), shared.size(), &fault)) << fault.text;
 }
 
 TEST_F(SpeechCorruptionTest, EveryOneFieldCorruptionOfABankIsRefused) {
@@ -322,7 +322,7 @@ TEST_F(SpeechCorruptionTest, EveryOneFieldCorruptionOfABankIsRefused) {
     std::vector<uint8_t> bad = compiled_.banks[size_t(c.bank)].header;
     c.patch(bad);
     SpeechFileFault fault;
-    EXPECT_FALSE(CheckSpeechBankHeader(bad.data(), bad.size(), c.what, &fault)) << c.what;
+    EXPECT_FALSE(ValidateSpeechBankHeader(bad.data(), bad.size(), &fault)) << c.what;
     EXPECT_NE(std::string(fault.text).find(c.fault), std::string::npos) << c.what << " gave: " << fault.text;
   }
 }

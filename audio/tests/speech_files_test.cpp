@@ -166,7 +166,7 @@ TEST(SpeechEventFileTest, RecordsSitWhereTheLayoutPutsThem) {
   EXPECT_EQ(s.Variable(1), kPhraseVariableBit);
   EXPECT_EQ(s.AllowedSet(0), 0xFFu);
   EXPECT_EQ(s.AllowedSet(1), 0xF0u);
-  EXPECT_TRUE(CheckSpeechEventFile(bytes.data(), bytes.size(), "layout.evt"));
+  EXPECT_TRUE(ValidateSpeechEventFile(bytes.data(), bytes.size()));
 }
 
 TEST(SpeechEventFileTest, WeightsAndThePresentArgumentSet) {
@@ -197,7 +197,7 @@ TEST(SpeechEventFileTest, StateBytesAndPhraseVariablesAreWrittenInPlace) {
   EXPECT_EQ(p.Variable(0), 0xDEADBEEFu);
   p.ClearVariables();
   EXPECT_EQ(p.Variable(0), 0u);
-  EXPECT_TRUE(CheckSpeechEventFile(bytes.data(), bytes.size(), "layout.evt"));
+  EXPECT_TRUE(ValidateSpeechEventFile(bytes.data(), bytes.size()));
 
   // A view over const bytes reads only; reads outside the file give 0, writes there are
   // dropped.
@@ -222,12 +222,12 @@ TEST(SpeechEventFileTest, OnlyFormatThreeWithTwelveSlotsIsTaken) {
     bytes[1] = c.second;
     EXPECT_EQ(SpeechEventFile(bytes.data(), bytes.size()).HasSignature(), c.ok);
     SpeechFileFault fault;
-    EXPECT_EQ(CheckSpeechEventFile(bytes.data(), bytes.size(), "sig.evt", &fault), c.ok) << fault.text;
+    EXPECT_EQ(ValidateSpeechEventFile(bytes.data(), bytes.size(), &fault), c.ok) << fault.text;
   }
   const uint8_t one[1] = {3};
   EXPECT_FALSE(SpeechEventFile(one, 1).HasSignature());
-  EXPECT_FALSE(CheckSpeechEventFile(one, 1, "short.evt"));
-  EXPECT_FALSE(CheckSpeechEventFile(nullptr, 0, "none.evt"));
+  EXPECT_FALSE(ValidateSpeechEventFile(one, 1));
+  EXPECT_FALSE(ValidateSpeechEventFile(nullptr, 0));
 }
 
 TEST(SpeechBankHeaderTest, FieldsSitWhereTheLayoutPutsThem) {
@@ -266,7 +266,7 @@ TEST(SpeechBankHeaderTest, FieldsSitWhereTheLayoutPutsThem) {
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 5; ++c) EXPECT_EQ(h.InRow(r, c), rows[r][c]) << r << "," << c;
   // A clip value above 31 never plays but is no reason to refuse the bank.
-  EXPECT_TRUE(CheckSpeechBankHeader(bytes.data(), bytes.size(), "layout.hdr"));
+  EXPECT_TRUE(ValidateSpeechBankHeader(bytes.data(), bytes.size()));
 }
 
 TEST(SpeechBankHeaderTest, ClipRangesFollowAliasesTheEndAndRows) {
@@ -307,7 +307,7 @@ TEST(SpeechBankHeaderTest, EnableBitsAndTheHistoryRingAreWrittenInPlace) {
   EXPECT_EQ(bytes[42], 1);
   EXPECT_EQ(bytes[43], 4);
   EXPECT_FALSE(h.IsHistoryFresh());
-  EXPECT_TRUE(CheckSpeechBankHeader(bytes.data(), bytes.size(), "layout.hdr"));
+  EXPECT_TRUE(ValidateSpeechBankHeader(bytes.data(), bytes.size()));
 }
 
 }  // namespace

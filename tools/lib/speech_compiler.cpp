@@ -726,7 +726,7 @@ bool EncodeSpeechEventFile(const EventFileSource& f, std::vector<uint8_t>* out, 
     }
   }
   SpeechFileFault fault;
-  if (!CheckOrExplain(CheckSpeechEventFile(w.Bytes().data(), w.Size(), "(compiled)", &fault), fault, error))
+  if (!CheckOrExplain(ValidateSpeechEventFile(w.Bytes().data(), w.Size(), &fault), fault, error))
     return false;
   *out = std::move(w.Bytes());
   return true;
@@ -824,7 +824,7 @@ bool EncodeSpeechBank(const BankSource& b, const SpeechAudioSource& audio, Compi
     w.Raw(table.data(), table.size());
   }
   SpeechFileFault fault;
-  if (!CheckOrExplain(CheckSpeechBankHeader(w.Bytes().data(), w.Size(), b.name.c_str(), &fault), fault, error))
+  if (!CheckOrExplain(ValidateSpeechBankHeader(w.Bytes().data(), w.Size(), &fault), fault, error))
     return false;
 
   out->name = b.name;
@@ -854,7 +854,7 @@ bool CompileSpeechData(const std::string& text, const SpeechAudioSource& audio, 
 
 bool DecodeSpeechEventFile(const uint8_t* data, size_t size, EventFileSource* out, std::string* error) {
   SpeechFileFault fault;
-  if (!CheckOrExplain(CheckSpeechEventFile(data, size, "(dumped)", &fault), fault, error)) return false;
+  if (!CheckOrExplain(ValidateSpeechEventFile(data, size, &fault), fault, error)) return false;
   const SpeechEventFile file(data, size);
   *out = EventFileSource();
   out->present = true;
@@ -908,7 +908,7 @@ bool DecodeSpeechEventFile(const uint8_t* data, size_t size, EventFileSource* ou
 
 bool DecodeSpeechBank(const std::string& name, const uint8_t* data, size_t size, BankSource* out, std::string* error) {
   SpeechFileFault fault;
-  if (!CheckOrExplain(CheckSpeechBankHeader(data, size, name.c_str(), &fault), fault, error)) return false;
+  if (!CheckOrExplain(ValidateSpeechBankHeader(data, size, &fault), fault, error)) return false;
   const SpeechBankHeader h(data, size);
   *out = BankSource();
   out->name = name;
