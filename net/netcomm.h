@@ -21,9 +21,25 @@ class NetComm {
   void Update();
   void SendMessages();
 
-  bool IsNetworkGame() const { return false; }
-  bool IsHost() const { return false; }
-  bool IsDedicatedServer() const { return false; }
+  bool IsNetworkGame() const { return networkGame_; }
+  bool IsHost() const { return host_; }
+  bool IsDedicatedServer() const { return dedicated_; }
+  // Least form: tests make this machine a network peer or a dedicated server.
+  void SetRoleForTest(bool networkGame, bool host, bool dedicated) {
+    networkGame_ = networkGame;
+    host_ = host;
+    dedicated_ = dedicated;
+  }
+
+  // ===== Per-slot state records (least form: settable) =====
+  static constexpr int kSlots = 11;
+  // Seconds between two state records of a slot.
+  double GetSendInterval(int slot) const;
+  void SetSendInterval(int slot, double seconds);
+  // Seconds since the last record from a slot arrived.
+  double GetTimeSinceLastRecord(int slot) const;
+  void SetTimeSinceLastRecord(int slot, double seconds);
+  // ===== End of per-slot state records =====
 
   // Last step of the program: may start the program again as a dedicated server. Its
   // result is the result of Game::Exit.
@@ -34,6 +50,13 @@ class NetComm {
   void HostPlaceCarsForRace();
   void ApplyServerQualifyOrder();
   // ===== End of session changes =====
+
+ private:
+  bool networkGame_ = false;
+  bool host_ = false;
+  bool dedicated_ = false;
+  double sendInterval_[kSlots] = {};
+  double sinceLastRecord_[kSlots] = {};
 };
 
 NetComm& GetNetComm();

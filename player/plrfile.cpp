@@ -2,10 +2,12 @@
 #include "player/plrfile.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/util/safe_snprintf.h"
 #include "net/netcomm.h"
 #include "shell/controls.h"
+#include "vehicles/dynman.h"
 
 PlayerFile& GetPlayerFile() {
   static PlayerFile profile;
@@ -13,7 +15,11 @@ PlayerFile& GetPlayerFile() {
 }
 
 // --- Command line -----------------------------------------------------------------
-void PlayerFile::ParseCommandLine(const char* /*commandLine*/) {}
+void PlayerFile::ParseCommandLine(const char* commandLine) {
+  if (commandLine == nullptr) return;
+  if (std::strstr(commandLine, "playerno") != nullptr) playerless_ = true;
+  if (std::strstr(commandLine, "+gentelem") != nullptr) GetDynMan().SetTelemetryState(DynMan::kTelemetryRequested);
+}
 
 // --- Lifecycle --------------------------------------------------------------------
 void PlayerFile::Enter() {}
@@ -120,6 +126,29 @@ PlayerFile::SessionSettings::SessionSettings() {
   settingsType.Init("Settings Type", 0, 0, 8, "the selected game mode");
 }
 // ===== End of session and messages =====
+
+// ===== Cars =======================================================================
+PlayerFile::CarSettings::CarSettings() {
+  runSessions.Init("Run Sessions", 0, 0, 7);
+  halfRate.Init("Half Rate", 0, 0, 1, "steps the player's car at half the physics rate");
+  static const char* const kFilterKeys[kGameModes] = {
+      "Vehicle Filter Practice",   "Vehicle Filter Quick Race", "Vehicle Filter Mode 2",
+      "Vehicle Filter Grand Prix", "Vehicle Filter Season",     "Vehicle Filter Multiplayer",
+      "Vehicle Filter School",     "Vehicle Filter Replay",     "Vehicle Filter Career"};
+  for (int i = 0; i < kGameModes; ++i) vehicleFilter[i].Init(kFilterKeys[i], "");
+}
+
+const char* PlayerFile::GetVehicleFilter(int gameMode) const {
+  if (gameMode < 0 || gameMode >= kGameModes) return "";
+  const char* filter = carSettings.vehicleFilter[gameMode].Get();
+  return filter != nullptr ? filter : "";
+}
+
+void PlayerFile::GetProfileName(char* out, size_t size) const {
+  if (out == nullptr || size == 0) return;
+  SafeSnprintf(out, size - 1, "%s", carSettings.profileName);
+}
+// ===== End of cars =================================================================
 
 // ===== Video ======================================================================
 namespace {

@@ -12,8 +12,11 @@
 class PlayerFile {
  public:
   // --- Command line ---------------------------------------------------------------
-  // Reads "playerno" and "+gentelem"; the least form reads nothing yet.
+  // Reads "playerno" (races without a local car) and "+gentelem" (DynMan writes the
+  // telemetry channel files).
   void ParseCommandLine(const char* commandLine);
+  bool IsPlayerless() const { return playerless_; }
+  void SetPlayerless(bool on) { playerless_ = on; }
 
   // --- Lifecycle ------------------------------------------------------------------
   void Enter();
@@ -157,6 +160,28 @@ class PlayerFile {
   SessionSettings sessionSettings;
   // ===== End of session and messages =====
 
+  // ===== Cars: what DynMan and the vehicle slots read =====
+  static constexpr int kGameModes = 9;
+  static constexpr size_t kProfileNameSize = 64;
+  // "Run Sessions": which sessions of the weekend are run.
+  KeyValueInt& GetRunSessions() { return carSettings.runSessions; }
+  // "Half Rate": 1 steps the player's car at half the physics rate.
+  KeyValueInt& GetHalfRate() { return carSettings.halfRate; }
+  // The vehicle class filter of a game mode ("" for none or outside 0..8).
+  const char* GetVehicleFilter(int gameMode) const;
+  // The player's name, at most size-1 characters.
+  void GetProfileName(char* out, size_t size) const;
+
+  struct CarSettings {
+    CarSettings();
+    KeyValueInt runSessions;
+    KeyValueInt halfRate;
+    KeyValueString vehicleFilter[kGameModes];
+    char profileName[kProfileNameSize] = "Player";
+  };
+  CarSettings carSettings;
+  // ===== End of cars =====
+
   // ===== Video: what VidMan reads =====================================================
   // The track scene of the next session and the graphics details VidMan hands the engine.
   struct VideoSettings {
@@ -179,6 +204,8 @@ class PlayerFile {
   };
   VideoSettings videoSettings;
   // ===== End of video =====
+ private:
+  bool playerless_ = false;
 };
 
 PlayerFile& GetPlayerFile();

@@ -30,9 +30,15 @@ class CameraManager {
   // The cameras read so far, in list order.
   const std::vector<CameraDefRef>& GetCameras() const { return cameras_; }
 
+  // The in-car view shown: 0 not in the car, 1 cockpit, 3 nose view. Least form: 0 unless
+  // a test sets another.
+  int GetInCarViewKind() const { return inCarViewKind_; }
+  void SetInCarViewKind(int kind) { inCarViewKind_ = kind; }
+
  private:
   View* mainView_ = nullptr;
   std::vector<CameraDefRef> cameras_;
+  int inCarViewKind_ = 0;
 };
 
 CameraManager& GetCameraManager();

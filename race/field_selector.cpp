@@ -1,10 +1,13 @@
-// Field selection, least form: places from the grid order over DynMan's cars.
+// Field selection, least form: places from the grid order over DynMan's cars and the
+// pace car's set-up.
 #include "race/field_selector.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "net/netcomm.h"
 #include "race/vehicle_status.h"
+#include "replay/replay.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
 
@@ -16,4 +19,17 @@ void AssignPlacesFromGrid() {
     return a->GetGridValue() < b->GetGridValue();
   });
   for (size_t i = 0; i < cars.size(); ++i) cars[i]->SetPlace(static_cast<int>(i) + 1);
+}
+
+void FieldSelector::SetupPaceCar() {
+  VehicleSlot* paceCar = GetDynMan().GetSlotById(DynMan::kPaceCarSlot);
+  const NetComm& net = GetNetComm();
+  int mode = kModeSimplified;
+  if (GetReplay().IsPlayingBack()) {
+    mode = kModeReplay;
+  } else if (net.IsNetworkGame() && !net.IsHost()) {
+    mode = kModeNetworked;
+  }
+  paceCar->GetVehicle().SetControlMode(mode, 0);
+  paceCar->SetSlotId(DynMan::kPaceCarSlot);
 }

@@ -20,8 +20,17 @@ class Replay {
   // from the recording (256 bytes, 0x80 = down). The least form never plays back.
   bool IsPlayingBackInput() const { return false; }
   void GetRecordedKeys(uint8_t keys[256]) const;
-  // True while a replay is played back (mode 2); least form: never.
-  bool IsPlayingBack() const { return false; }
+  // The recorder's state: off, recording or playing back. Least form: set by tests.
+  static constexpr int kStateOff = 0;
+  static constexpr int kStateRecording = 1;
+  static constexpr int kStatePlayingBack = 2;
+  int GetState() const { return state_; }
+  void SetState(int state) { state_ = state; }
+  // True while a replay is played back (state 2).
+  bool IsPlayingBack() const { return state_ == kStatePlayingBack; }
+
+ private:
+  int state_ = kStateOff;
 };
 
 Replay& GetReplay();

@@ -53,7 +53,7 @@ GameSessionCalls& SessionCalls(GameSessionCalls* installed) {
 bool GameSessionCalls::IsNetworkGame() { return GetNetComm().IsNetworkGame(); }
 bool GameSessionCalls::IsHost() { return GetNetComm().IsHost(); }
 int GameSessionCalls::GetGameMode() { return GetPlayerFile().GetSettingsType().Get(); }
-bool GameSessionCalls::HasPlayerVehicle() { return GetDynMan().GetPlayerSlot() != nullptr; }
+bool GameSessionCalls::HasPlayerVehicle() { return GetDynMan().HasPlayerVehicle(); }
 
 void GameSessionCalls::KeepPlacesAsStart() {
   ForEachSlot([](VehicleSlot& slot) { slot.GetStatus().ResetPlaceTracking(); });

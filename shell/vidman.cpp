@@ -33,6 +33,7 @@
 #include "shell/message_log_draw.h"
 #include "shell/osman.h"
 #include "shell/trace_log.h"
+#include "vehicles/dynman.h"
 
 namespace {
 
@@ -146,7 +147,10 @@ const char* VidManContext::Translate(const char* key) {
   return dictionary.SharedText();
 }
 // Nothing holds the player's controls yet (no front-end hold, no cars).
-void VidManContext::ReturnControls() {}
+// The countdown hands the player's car back to the player.
+void VidManContext::ReturnControls() {
+  if (VehicleSlot* player = GetDynMan().GetPlayerSlot()) player->GetVehicle().SetControlMode(kModeFullModel, 1);
+}
 // The effects and the AI database keep no device resources yet.
 void VidManContext::RecoverLostDevice() {}
 int VidManContext::PumpMessages() { return GetOSMan().PumpMessages(); }

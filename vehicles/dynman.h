@@ -1,6 +1,10 @@
-// DynMan: the vehicle manager; owns the vehicle slots and steps every car each frame.
-// Least form: the lifecycle calls with no work yet; the vehicles subsystem puts the slots and
-// the stepping here.
+// DynMan: the dynamics manager. It owns the eleven vehicle slots, keeps the list of cars
+// taking part in the session, knows the player's car and the viewed car, and steps every
+// car on a physics clock of 320 ticks per second: the player's car on every tick, the
+// whole field on every 8th.
+// Collaborators: the slots and their Vehicles, the AI drivers and running order, the
+// dynamic-object manager, race control (pit stalls, pace car, field selection), the setup
+// library, the data logger, HWInput's force feedback and the game clock (VidMan).
 #pragma once
 
 #include <cstdint>
@@ -42,35 +46,130 @@ struct FeltCarValues {
 
 class DynMan {
  public:
+  static constexpr int kSlots = 11;
+  static constexpr int kListSize = 10;  // race-car slots 0..9
+  static constexpr int kPaceCarSlot = 10;
+  static constexpr int kTicksPerSecond = 320;
+  static constexpr double kTickLength = 0.003125;  // 1 / 320 s
+  // At most this many ticks are simulated in one frame; older time is dropped.
+  static constexpr int kMaxTicksPerFrame = 161;
+  // Every 8th tick steps the whole field (40 Hz); every 40th runs the 8 Hz services.
+  static constexpr int kFieldTickInterval = 8;
+  static constexpr int kEighthSecondInterval = 40;
+  // Telemetry-file generation: off, asked for by "+gentelem", due at the next Restart.
+  static constexpr int kTelemetryOff = 0;
+  static constexpr int kTelemetryRequested = 1;
+  static constexpr int kTelemetryDue = 2;
+
+  DynMan();
+  DynMan(const DynMan&) = delete;
+  DynMan& operator=(const DynMan&) = delete;
+
+  // --- Lifecycle (none fails) -----------------------------------------------------------
   void Enter();
   void Setup();
   void Init();
   void Restart();
+  // Once per frame: the physics ticks up to the game clock, then force feedback and the
+  // dynamic objects' drawn placement.
   void Update();
   void Post();
   void Exit();
 
-  // ===== Car values felt through force feedback =====
-  // Least form: no cars run yet, so there is no player and nothing turns or touches.
+  // --- Lists and queries ----------------------------------------------------------------
+  // Index into the in-use list (0..9); outside, nothing changes. Returns the viewed slot.
+  VehicleSlot* SetViewedVehicleByIndex(int index);
+  // Slot id 0..10; outside, nothing changes. Returns the viewed (player) slot.
+  VehicleSlot* SetViewedVehicleBySlot(int slotId);
+  VehicleSlot* SetPlayerVehicleBySlot(int slotId);
+  // Rebuilds the in-use list from the cars' control modes; returns the count, which the
+  // caller stores (SetVehicleCount).
+  int BuildVehicleList();
+  // Slot ids 0..10, every car in mode -1, the field no longer fixed.
+  void ResetSlots();
+  // False with "playerno" and on a dedicated server.
   bool HasPlayer() const;
+  // HasPlayer, a player slot, and its car in use.
+  bool HasPlayerVehicle() const;
+  // Physics tick := floor(seconds x 320); the sub-second counter stays. Returns the tick.
+  int SetPhysicsTime(double seconds);
+
+  // The in-use count and entries (the shell's session changes walk them).
+  int GetVehicleCount() const { return count_; }
+  // In-use entry i (0..count-1); null outside.
+  VehicleSlot* GetSlot(int index);
+  // Kept within 0..10.
+  void SetVehicleCount(int count);
+  // Entry i of the whole list (0..9), in use or not; null outside.
+  VehicleSlot* GetListEntry(int index) const;
+  // Slot by id (0..10); null outside.
+  VehicleSlot* GetSlotById(int slotId);
+  // The player's slot while HasPlayerVehicle, else null.
+  VehicleSlot* GetPlayerSlot();
+  VehicleSlot* GetViewedSlot() const { return viewedSlot_; }
+  int GetViewedIndex() const { return viewedIndex_; }
+  int GetPlayerIndex() const { return playerIndex_; }
+  int GetPaceCarCount() const { return paceCarCount_; }
+  // Pace-car list entry i (filled at Init), null before.
+  VehicleSlot* GetPaceCar(int i) const { return i >= 0 && i < paceCarCount_ ? paceCars_[i] : nullptr; }
+
+  int GetPhysicsTick() const { return tick_; }
+  int GetSubSecondCounter() const { return counter_; }
+  bool IsFieldFixed() const { return fieldFixed_; }
+  void SetFieldFixed(bool fixed) { fieldFixed_ = fixed; }
+  int GetTelemetryState() const { return telemetryState_; }
+  void SetTelemetryState(int state) { telemetryState_ = state; }
+
+  // --- Clock ----------------------------------------------------------------------------
+  // The game clock in seconds, by default VidMan's (the sum of the frame times). A test
+  // may put another source in its place; nullptr restores VidMan's.
+  using ClockSource = double (*)();
+  void SetClockSource(ClockSource source) { clock_ = source; }
+  double GetGameClock() const;
+
+  // --- Services of later stages (least forms) --------------------------------------------
+  // The player's driving-aid keys and car switches; empty until the car definitions.
+  void HandleDrivingAidKeys();
+  // The draft field's table and its update.
+  void BuildDraftTable();
+  void UpdateDraft();
+  // Channel files for every vehicle definition; empty until the car definitions.
+  void GenerateTelemetryFiles();
+
+  // ===== Car values felt through force feedback =====
+  // The viewed car's brake, engine speed and steering; of the player's car its
+  // auto-control reasons and pit-lane flag. Surfaces, contacts and the full model's grip,
+  // steering torque and orientation stay "none" until the models compute them.
   void GetFeltCarValues(FeltCarValues* out) const;
   // ===== End of felt car values =====
 
-  // ===== Vehicle slots (least form: the cars the session changes walk over) =====
-  static constexpr int kMaxSlots = 11;
-  int GetVehicleCount() const { return vehicleSlots.count; }
-  // Slots 0 .. count-1; null outside.
-  VehicleSlot* GetSlot(int index);
-  // The slot of the car driven on this machine, or null.
-  VehicleSlot* GetPlayerSlot();
-  // Least form of the field selection: the number of cars, limited to the slots.
-  void SetVehicleCount(int count);
-  struct Slots {
-    VehicleSlot slot[kMaxSlots];
-    int count = 0;
-  };
-  Slots vehicleSlots;
-  // ===== End of vehicle slots =====
+ private:
+  // One tick of the whole field at time t.
+  void StepWholeField(double t);
+  // The player's car steps on a tick that is not a whole-field tick.
+  void StepPlayerOnly(double t);
+  // Runs fn for each pace-car list entry, then each in-use car, logging the call.
+  template <typename Fn>
+  void ForPaceCarsThenCars(const char* call, Fn fn);
+  // Points a slot reference (and its list index) at a slot id; out of range, nothing.
+  VehicleSlot* PointAtSlot(int slotId, const char* role, VehicleSlot** slotRef, int32_t* index);
+  // Position of a slot in the list, -1 when it is not there.
+  int ListPosition(const VehicleSlot* slot) const;
+
+  VehicleSlot* list_[kListSize] = {};
+  int32_t count_ = 1;
+  VehicleSlot* paceCars_[1] = {};
+  int32_t paceCarCount_ = 1;
+  int32_t viewedIndex_ = 0;
+  VehicleSlot* viewedSlot_ = nullptr;
+  int32_t playerIndex_ = 0;
+  VehicleSlot* playerSlot_ = nullptr;
+  int32_t tick_ = 0;
+  int32_t counter_ = 0;
+  bool fieldFixed_ = false;
+  int32_t telemetryState_ = kTelemetryOff;
+  int32_t ownField_ = 0;
+  ClockSource clock_ = nullptr;
 };
 
 DynMan& GetDynMan();

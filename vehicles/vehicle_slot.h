@@ -1,30 +1,126 @@
-// VehicleSlot: one of DynMan's car slots (definition, vehicle, race status, garage spot).
-// Least form: the race status and the garage and pit indices the session changes touch;
-// the vehicles subsystem puts the real slot here.
+// VehicleSlot: one of DynMan's eleven car records (slots 0-9 race cars, slot 10 the pace
+// car). It is the AI driver part (which holds the Vehicle and the race status) plus the
+// slot's identity (names, number, files, slot id, pit spot) and a flags word: bit 0 the
+// car collides, bits 1 and 2 it is driven, bit 3 it is stepped.
 #pragma once
 
-#include "race/vehicle_status.h"
+#include <cstdint>
 
-class VehicleSlot {
+#include "ai/driver.h"
+
+class VehicleSlot : public Driver {
  public:
-  // Puts the car at its start place.
-  void MoveToStart(int flag);
-  // Sets the garage and pit indices from the car's place.
+  static constexpr uint32_t kFlagCollidable = 1u << 0;
+  static constexpr uint32_t kFlagDriven = (1u << 1) | (1u << 2);
+  static constexpr uint32_t kFlagPhysicsActive = 1u << 3;
+  // Collides, driven (bit 1) and stepped.
+  static constexpr uint32_t kIdentityFlags = 11;
+  static constexpr int kNameSize = 64;
+  static constexpr int kShortTextSize = 8;
+  static constexpr int kShortNameSize = 16;
+  static constexpr int kPathSize = 128;
+  static constexpr int kPaceCarSlot = 10;
+  // Driver status codes (GetDriverStatus).
+  static constexpr int kStatusSilent = 0;
+  static constexpr int kStatusPaused = 1;
+  static constexpr int kStatusPausedGarage = 2;
+  static constexpr int kStatusPausedChat = 3;
+  static constexpr int kStatusDriving = 4;
+  static constexpr int kStatusNotDriven = 5;
+  static constexpr int kStatusEngineOff = 6;
+  static constexpr int kStatusPendingStop = 7;
+  // A networked car without a record for longer than this is silent (seconds).
+  static constexpr double kSilentAfter = 2.0;
+
+  VehicleSlot();
+  VehicleSlot(const VehicleSlot&) = delete;
+  VehicleSlot& operator=(const VehicleSlot&) = delete;
+
+  // --- Identity -------------------------------------------------------------------------
+  void SetSlotId(int id);
+  int GetSlotId() const { return slotId_; }
+  // At most 63 characters; rebuilds the short name.
+  void SetDriverName(const char* name);
+  // The translated driver name as "C. SURNAME" (initial and at most 12 characters of the
+  // text after the first blank) or its first 15 characters, upper case.
+  void BuildShortName();
+  // The part of the vehicle file after the last backslash.
+  const char* GetVehicleFileName() const;
+  // Names, files and numbers cleared, indices -1, flags 11; slot id and pace-car flag kept.
+  void ResetIdentity();
+  const char* GetDriverName() const { return driverName_; }
+  const char* GetShortName() const { return shortName_; }
+  const char* GetVehicleFile() const { return vehicleFile_; }
+  void SetVehicleFile(const char* path);
+  const char* GetSetupFile() const { return setupFile_; }
+  // The physics file of the car's definition (empty until definitions are read).
+  const char* GetPhysicsFile() const { return ""; }
+  int GetCarNumber() const { return carNumber_; }
+  int GetDefinitionIndex() const { return definitionIndex_; }
+
+  // --- Flags ----------------------------------------------------------------------------
+  void SetCollidable(bool on);
+  // Off also stops the car's motion.
+  void SetPhysicsActive(bool on);
+  // On: driven, drawn in the camera's in-car view when viewed. Off: a parked shell, its
+  // sounds stopped when it was driven during the frame loop.
+  void SetInputControl(bool on);
+  uint32_t GetFlags() const { return flags_; }
+  bool IsPhysicsActive() const { return (flags_ & kFlagPhysicsActive) != 0; }
+
+  // True when this is the local player's car (never on a dedicated server or without a
+  // player).
+  bool IsPlayer() const;
+  // Pit-spot index from the car's place (slot id without one); the pace car takes the
+  // last spot. Garage sub-index 0.
   void AssignGarageIndex();
   void ClearGarageIndices() {
-    garageIndex_ = -1;
-    pitIndex_ = -1;
+    pitSpotIndex_ = -1;
+    garageSubIndex_ = -1;
   }
-  bool IsPlayer() const { return player_; }
-  void SetPlayer(bool player) { player_ = player; }
+  int GetPitSpotIndex() const { return pitSpotIndex_; }
+  void SetPitSpotIndex(int index) { pitSpotIndex_ = index; }
+  int GetGarageSubIndex() const { return garageSubIndex_; }
+  int GetPaceCarFlag() const { return paceCarFlag_; }
+  void SetPaceCarFlag(int flag) { paceCarFlag_ = flag; }
 
-  VehicleStatus& GetStatus() { return status_; }
-  int GetGarageIndex() const { return garageIndex_; }
-  int GetPitIndex() const { return pitIndex_; }
+  // --- Lifecycle ------------------------------------------------------------------------
+  void Init(int flag);
+  void Restart(int flag);
+  // Puts the car at its start place (always from a restart; otherwise only when the race
+  // status does not keep its place).
+  void MoveToStart(bool fromRestart);
+  void Post();
+
+  // --- State exchange -------------------------------------------------------------------
+  void SetRemoteStatus(int code) { remoteStatus_ = code; }
+  int GetDriverStatus() const;
+  float GetLastMessageTime() const { return lastMessageTime_; }
+  void SetLastMessageTime(float t) { lastMessageTime_ = t; }
 
  private:
-  VehicleStatus status_;
-  int garageIndex_ = -1;
-  int pitIndex_ = -1;
-  bool player_ = false;
+  // The spot lookups of a restart assign the pit spot first when it is still -1.
+  int PitSpotForLookup();
+
+  char driverName_[kNameSize] = {};
+  char description_[kNameSize] = {};
+  char shortText_[kShortTextSize] = {};
+  char team_[kNameSize] = {};
+  char shortName_[kShortNameSize] = {};
+  int32_t carNumber_ = -1;
+  char vehicleFile_[kPathSize] = {};
+  char setupFile_[kPathSize] = {};
+  int32_t slotId_ = -1;
+  int32_t definitionIndex_ = -1;
+  int32_t commId_ = -1;
+  int32_t pitSpotIndex_ = -1;
+  int32_t garageSubIndex_ = -1;
+  int32_t remoteStatus_ = 0;
+  uint16_t receivedWord_ = 0;
+  float lastPartRefresh_ = 0.0f;
+  float lastReceivedTime_ = 0.0f;
+  float lastMessageTime_ = 0.0f;
+  float sendCountdown_ = 0.0f;
+  uint32_t flags_ = kIdentityFlags;
+  int32_t paceCarFlag_ = 0;
 };

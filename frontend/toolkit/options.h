@@ -28,11 +28,19 @@ class Options {
   int GetNextState();
   bool IsPaused() const { return paused_; }
 
+  // The screen the pause overlay shows over a paused race (least form: settable).
+  static constexpr int kPauseScreenNone = 0;
+  static constexpr int kPauseScreenGarage = 1;
+  static constexpr int kPauseScreenChat = 2;
+  int GetPauseScreen() const { return pauseScreen_; }
+  void SetPauseScreen(int screen) { pauseScreen_ = screen; }
+
  private:
   bool alternateScreens_ = false;
   bool skipMode_ = false;
   bool paused_ = false;
   int setupCount_ = 0;
+  int pauseScreen_ = kPauseScreenNone;
 };
 
 Options& GetOptions();

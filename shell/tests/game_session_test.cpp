@@ -196,16 +196,16 @@ TEST_F(GameSessionTest, ClearingPauseRemovesThePausedLines) {
   EXPECT_NE(GetMessageLog().FindLine("PAUSED"), nullptr);
 }
 
-// The managers' own operations reach every car in DynMan's slots.
+// The managers' own operations reach every car in DynMan's in-use list.
 TEST(GameSessionManagers, DefaultCallsWalkEveryCar) {
   DynMan& dyn = GetDynMan();
-  dyn.SetVehicleCount(3);
+  dyn.ResetSlots();
+  for (int i = 0; i < 3; ++i) dyn.GetSlotById(i)->GetVehicle().SetControlMode(i == 1 ? kModeFullModel : kModeSimplified, 0);
+  dyn.SetVehicleCount(dyn.BuildVehicleList());
+  dyn.SetPlayerVehicleBySlot(1);
+  ASSERT_EQ(dyn.GetVehicleCount(), 3);
   const int grid[] = {30, 10, 20};
-  for (int i = 0; i < 3; ++i) {
-    VehicleSlot& slot = *dyn.GetSlot(i);
-    slot.GetStatus().SetGridValue(grid[i]);
-    slot.SetPlayer(i == 1);
-  }
+  for (int i = 0; i < 3; ++i) dyn.GetSlot(i)->GetStatus().SetGridValue(grid[i]);
 
   Game game;
   game.SetSession(3);  // practice 3: places from the grid
@@ -221,19 +221,26 @@ TEST(GameSessionManagers, DefaultCallsWalkEveryCar) {
   for (int i = 0; i < 3; ++i) {
     VehicleSlot& slot = *dyn.GetSlot(i);
     EXPECT_EQ(slot.GetStatus().GetStartPlace(), slot.GetStatus().GetPlace()) << i;
-    EXPECT_EQ(slot.GetGarageIndex(), slot.GetStatus().GetPlace() - 1) << i;
+    EXPECT_EQ(slot.GetPitSpotIndex(), slot.GetStatus().GetPlace() - 1) << i;
+    EXPECT_EQ(slot.GetGarageSubIndex(), 0) << i;
   }
 
   dyn.GetSlot(0)->GetStatus().SetPlace(2);  // warm-up shuffled the order
   game.SetSession(7);
   EXPECT_EQ(dyn.GetSlot(0)->GetStatus().GetPlace(), 1);
-  EXPECT_EQ(dyn.GetSlot(0)->GetGarageIndex(), 0);
+  EXPECT_EQ(dyn.GetSlot(0)->GetPitSpotIndex(), 0);
 
   game.SetPhase(kPhaseFrame);
   game.SetSessionPhase(3);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(dyn.GetSlot(i)->GetStatus().IsInPaceLap()) << i;
 
-  for (int i = 0; i < 3; ++i) dyn.GetSlot(i)->SetPlayer(false);
+  // The player's car counts while it is in use.
+  GameSessionCalls calls;
+  EXPECT_TRUE(calls.HasPlayerVehicle());
+  dyn.GetSlotById(1)->GetVehicle().SetControlMode(kModeUnused, 0);
+  EXPECT_FALSE(calls.HasPlayerVehicle());
+
+  dyn.ResetSlots();
   dyn.SetVehicleCount(0);
   GetMessageLog().Clear();
   GetPlayerFile().GetRaceSession().Reset();

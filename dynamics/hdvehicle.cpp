@@ -1,0 +1,7 @@
+// The full car model, least form.
+#include "dynamics/hdvehicle.h"
+
+HDVehicle& GetHDVehicle() {
+  static HDVehicle model;
+  return model;
+}

@@ -1,0 +1,7 @@
+// The pace car, least form.
+#include "race/pace_car.h"
+
+PaceCar& GetPaceCar() {
+  static PaceCar paceCar;
+  return paceCar;
+}

@@ -1,0 +1,26 @@
+// PitStop: one car's pit record (its stop state, in the stall or on track), stepped with
+// the car in control modes 0 and 1.
+// Least form: the state the car services set and a count of its steps; the race-control
+// subsystem puts the real pit stops here.
+#pragma once
+
+class VehicleSlot;
+
+class PitStop {
+ public:
+  static constexpr int kInStall = 0;
+  static constexpr int kOnTrack = 4;
+
+  void SetOwner(VehicleSlot* owner) { owner_ = owner; }
+  void Init() { state_ = kOnTrack; }
+  void Step(double /*t*/) { ++steps_; }
+  void SetInStall() { state_ = kInStall; }
+  void SetOnTrack() { state_ = kOnTrack; }
+  int GetState() const { return state_; }
+  long GetStepCount() const { return steps_; }
+
+ private:
+  VehicleSlot* owner_ = nullptr;
+  int state_ = kOnTrack;
+  long steps_ = 0;
+};

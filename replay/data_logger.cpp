@@ -1,0 +1,7 @@
+// The data logger, least form.
+#include "replay/data_logger.h"
+
+DataLogger& GetDataLogger() {
+  static DataLogger logger;
+  return logger;
+}

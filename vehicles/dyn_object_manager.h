@@ -1,0 +1,32 @@
+// DynObjectManager: the trackside dynamic objects and the cars they collide with. Every
+// whole-field tick it steps the registered cars that are physics-active or networked.
+// Least form: no trackside objects; the registered cars are stepped by that rule, in
+// registration order. The contacts and vehicle-state issues put the real manager here.
+#pragma once
+
+#include <vector>
+
+class VehicleSlot;
+
+class DynObjectManager {
+ public:
+  void Build() {}
+  void Restart() {}
+  void Release() { cars_.clear(); }
+  void RegisterCar(VehicleSlot* slot);
+  void UnregisterCar(VehicleSlot* slot);
+  void UpdateCarSphere(VehicleSlot* /*slot*/) {}
+  // The drawn placement of the objects at the game clock.
+  void UpdateFrame(float /*gameClock*/) { ++frames_; }
+  // Steps every registered car whose slot is physics-active or whose car is in mode 2.
+  void Update(double t);
+
+  const std::vector<VehicleSlot*>& GetCars() const { return cars_; }
+  long GetFrameCount() const { return frames_; }
+
+ private:
+  std::vector<VehicleSlot*> cars_;
+  long frames_ = 0;
+};
+
+DynObjectManager& GetDynObjectManager();

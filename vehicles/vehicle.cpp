@@ -1,0 +1,210 @@
+// Vehicle: construction, reset, build and the step by control mode.
+#include "vehicles/vehicle.h"
+
+#include <algorithm>
+
+#include "ai/ai_db.h"
+#include "dynamics/hdvehicle.h"
+#include "engine/math/math_routines.h"
+#include "player/plrfile.h"
+#include "shell/call_log.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_description.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+// Game mode of the driving school, which plans no speeds.
+constexpr int kDrivingSchoolMode = 6;
+}  // namespace
+
+float MassWithFuel(float emptyMass, float fuelLitres) { return emptyMass + fuelLitres * kFuelDensity; }
+
+EulerAngles OrientationToEuler(const Mat3f& orientation) {
+  EulerAngles angles;
+  MatrixToEuler(orientation, angles);
+  return angles;
+}
+
+Vehicle::Vehicle() {
+  controlMode_ = kModeUnused;
+  speedPlanning_.reset();
+  Reset();
+}
+
+// Only the car's own state goes: at program end the full model may be gone already.
+Vehicle::~Vehicle() {
+  controlMode_ = kModeUnused;
+  Reset();
+}
+
+void Vehicle::SetOwner(VehicleSlot* slot) {
+  owner_ = slot;
+  graphics_.SetOwner(slot);
+  sounds_.SetOwner(slot);
+  pitStop_.SetOwner(slot);
+}
+
+int Vehicle::OwnerId() const { return owner_ != nullptr ? owner_->GetSlotId() : -1; }
+
+void Vehicle::Reset() {
+  if (controlMode_ == kModeFullModel) {
+    LogCall("HDVehicle::Reset", OwnerId());
+    GetHDVehicle().Reset();
+  }
+  speedPlanning_.reset();
+  velocity_ = bodyVelocity_ = angularVelocity_ = Vec3f();
+  acceleration_ = bodyAcceleration_ = Vec3f();
+  throttle_ = steering_ = brake_ = 0.0f;
+  draftVelocity_ = Vec3f();
+  cachedWaypoint_ = -1;
+  for (SimpleWheel& wheel : wheels_) wheel = SimpleWheel();
+  engineSpeed_ = 0.0f;
+  gear_ = 0;
+  gearRatio_ = 0.0f;
+  driveConstants_[0] = driveConstants_[1] = 0.0f;
+  previousGear_ = kNoPreviousGear;
+  probeShift_ = Vec3f();
+}
+
+void Vehicle::SetPassTiming(int minPasses, float rotationThreshold) {
+  passesPerTick_ = std::clamp(minPasses, kMinPasses, kMaxPasses);
+  rotationThresholdSq_ = rotationThreshold * rotationThreshold;
+  normalPassLength_ = static_cast<float>(1.0 / (passesPerTick_ * kFieldTickRate));
+  extendedPassLength_ = static_cast<float>(1.0 / ((passesPerTick_ * 5 + 5) * 8));
+  passLength_ = normalPassLength_;
+}
+
+void Vehicle::Build() {
+  const int id = OwnerId();
+  Reset();
+  autoControl_ = owner_ != nullptr && owner_->IsPlayer() ? 0 : kAutoControlComputer;
+  if (controlMode_ == kModeFullModel) {
+    LogCall("HDVehicle::Build", id);
+    if (owner_ != nullptr) GetHDVehicle().Build(*owner_);
+  } else if (controlMode_ < kModeSimplified || controlMode_ > kModeReplay) {
+    return;
+  }
+  // The physics file, then the setup over it: the setup's values override the defaults.
+  VehicleDescription description;
+  VehicleSetup setup;
+  LogCall("VehicleDescription::Load", id);
+  description.Load(owner_ != nullptr ? owner_->GetPhysicsFile() : "", false);
+  LogCall("VehicleDescription::Load(setup)", id);
+  description.Load(owner_ != nullptr ? owner_->GetSetupFile() : "", true);
+  LogCall("VehicleGraphics::TakeDescription", id);
+  SetPassTiming(description.aiMinPassesPerTick, description.aiRotationThreshold);
+  lastStepTime_ = GetDynMan().GetGameClock();
+  LogCall("SimpleModel::Setup", id);
+  SetupSimplifiedModel(description, setup);
+  LogCall("SimpleModel::SetPlanningTables(normal)", id);
+  SetPlanningTables(false);
+}
+
+void Vehicle::RunSimplifiedPass() {
+  const int id = OwnerId();
+  LogCall("SimpleModel::Drivetrain", id);
+  StepDrivetrain();
+  LogCall("SimpleModel::BodyForces", id);
+  ApplyBodyForces();
+  LogCall("SimpleModel::EngineAndBrakes", id);
+  ApplyEngineAndBrakes();
+  LogCall("SimpleModel::WheelsAndTyres", id);
+  StepWheelsAndTyres();
+  LogCall("SimpleModel::Integrate", id);
+  IntegrateBody();
+}
+
+void Vehicle::Step(double t) {
+  const int id = OwnerId();
+  switch (controlMode_) {
+    case kModeFullModel:
+      ++stepCount_;
+      LogCall("PitStop::Step", id);
+      pitStop_.Step(t);
+      LogCall("HDVehicle::Step", id);
+      GetHDVehicle().Step(t);
+      lastStepTime_ = t;
+      break;
+    case kModeSimplified: {
+      ++stepCount_;
+      LogCall("PitStop::Step", id);
+      pitStop_.Step(t);
+      // A spinning car runs one pass more, so the passes always cover one field tick.
+      int passes = passesPerTick_;
+      const Vec3f& w = angularVelocity_;
+      if (w.x * w.x + w.y * w.y + w.z * w.z > rotationThresholdSq_) {
+        passLength_ = extendedPassLength_;
+        ++passes;
+      } else {
+        passLength_ = normalPassLength_;
+      }
+      for (SimpleWheel& wheel : wheels_) wheel.passLength = passLength_;
+      for (int i = 0; i < passes; ++i) RunSimplifiedPass();
+      lastStepTime_ = t;
+      break;
+    }
+    case kModeNetworked:
+      ++stepCount_;
+      lastStepTime_ = t;
+      LogCall("Vehicle::StepNetworked", id);
+      StepNetworked(t);
+      break;
+    default:
+      break;
+  }
+}
+
+void Vehicle::ComputeSpeedProfile() {
+  if (GetPlayerFile().GetSettingsType().Get() == kDrivingSchoolMode) return;
+  const int id = OwnerId();
+  LogCall("SimpleModel::SetPlanningTables(speed)", id);
+  SetPlanningTables(true);
+  LogCall("AIDatabase::ComputeSpeedProfile", id);
+  GetAIDatabase().ComputeSpeedProfile(*this);
+  LogCall("SimpleModel::SetPlanningTables(normal)", id);
+  SetPlanningTables(false);
+}
+
+int Vehicle::SetControlMode(int mode, int /*handOver*/) {
+  const int old = controlMode_;
+  controlMode_ = mode;
+  return old;
+}
+
+void Vehicle::SetFuel(float litres) {
+  fuel_ = litres;
+  mass_ = MassWithFuel(emptyMass_, fuel_);
+  inverseMass_ = mass_ > 0.0f ? 1.0f / mass_ : 0.0f;
+}
+
+void Vehicle::SetEmptyMass(float kg) {
+  emptyMass_ = kg;
+  SetFuel(fuel_);
+}
+
+// --- Services of later stages -----------------------------------------------------------
+// Least forms: the contact pass, the effects, wear, recovery and the network step belong
+// to the issues that build them.
+
+void Vehicle::UpdateContacts() {}
+
+void Vehicle::Teleport(const Vec3f& position, const Mat3f& orientation) {
+  position_ = position;
+  orientation_ = orientation;
+  euler_ = OrientationToEuler(orientation);
+}
+
+void Vehicle::UpdateGraphicsPose() { graphics_.SetPose(position_, euler_, orientation_); }
+void Vehicle::UpdateEffects() {}
+void Vehicle::UpdateWear(double /*interval*/) {}
+void Vehicle::UpdateBrakeTemperatures(double /*interval*/) {}
+void Vehicle::UpdateRecovery(double /*interval*/) {}
+
+void Vehicle::StopMotion() {
+  velocity_ = bodyVelocity_ = angularVelocity_ = Vec3f();
+  acceleration_ = bodyAcceleration_ = Vec3f();
+}
+
+void Vehicle::ResetEngineSpeed() {}
+void Vehicle::SetSwitch(int /*which*/, bool /*on*/, bool /*quiet*/) {}
+void Vehicle::StepNetworked(double /*t*/) {}
