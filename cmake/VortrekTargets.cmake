@@ -105,7 +105,7 @@ function(vortrek_add_subsystem_tests dir)
   endforeach()
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=disk;VORTREK_UNATTENDED=1")
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;VORTREK_UNATTENDED=1")
 endfunction()
 
 # tests/integration/*.sh: the real game on the demo installation, one CTest each.
@@ -116,7 +116,7 @@ function(vortrek_add_integration_tests)
     get_filename_component(n ${s} NAME_WE)
     add_test(NAME integration.${n} COMMAND bash ${s} $<TARGET_FILE:vortrek> ${CMAKE_BINARY_DIR}/demo)
     set_tests_properties(integration.${n} PROPERTIES TIMEOUT 300
-      ENVIRONMENT "VORTREK_UNATTENDED=1;SDL_AUDIODRIVER=disk;VORTREK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+      ENVIRONMENT "VORTREK_UNATTENDED=1;SDL_AUDIODRIVER=dummy;VORTREK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endforeach()
 endfunction()
 

@@ -6,6 +6,7 @@
 #include "engine/gfx/device/graphics_device.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
+#include "platform/audio/audio_layer.h"
 #include "platform/gpu/gpu.h"
 #include "platform/os/os_path.h"
 #include "player/plrfile.h"
@@ -30,6 +31,10 @@ void SetGraphicsBackEnd(bool dedicatedServer) {
     if (!system) TRACE(1, "No OpenGL display: %s", error.c_str());
     return system;
   });
+}
+
+void SetAudioBackEnd(bool dedicatedServer) {
+  snd::SelectOutput(snd::OutputKind::kDevice, dedicatedServer ? "dummy" : "");
 }
 
 std::string MissingInstallationPart() {
@@ -75,5 +80,6 @@ int PrepareProgram(const std::string& commandLine) {
   GetPlayerFile().ParseCommandLine(line);
   GetNetComm().ParseCommandLine(line);
   SetGraphicsBackEnd(GetNetComm().IsDedicatedServer());
+  SetAudioBackEnd(GetNetComm().IsDedicatedServer());
   return 0;
 }

@@ -1,7 +1,7 @@
 // The process's set-up before the lifecycle runs: version and role, the command line to
 // every parser, the installation and Config.ini, the single-instance lock, the trace log
-// and the graphics back end. The game's entry and the headless race harness both call it,
-// so the two cannot start differently.
+// and the graphics and sound back ends. The game's entry and the headless race harness
+// both call it, so the two cannot start differently.
 #pragma once
 
 #include <string>
@@ -20,6 +20,10 @@ int PrepareProgram(const std::string& commandLine);
 // The graphics back end the engine starts on: OpenGL for a player's game; a dedicated
 // server shows nothing and keeps the recording back end, without its call log.
 void SetGraphicsBackEnd(bool dedicatedServer);
+
+// The sound output the audio device opens: the sound card through SDL for a player's game;
+// a dedicated server runs the whole path on SDL's dummy driver and touches no hardware.
+void SetAudioBackEnd(bool dedicatedServer);
 
 // What the current folder lacks to be an installation ("" when it is one): it must hold
 // the installation's Config.ini or its Tracks folder.
