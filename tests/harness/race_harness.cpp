@@ -1,0 +1,389 @@
+// The headless race harness: folders, seams, the game's thread and the front end's
+// stand-ins.
+#include "tests/harness/race_harness.h"
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/timer/tick_clock.h"
+#include "frontend/toolkit/options.h"
+#include "platform/input/input_layer.h"
+#include "platform/os/os_path.h"
+#include "shell/config.h"
+#include "shell/game.h"
+#include "shell/hwinput.h"
+#include "shell/osman.h"
+#include "shell/program_start.h"
+#include "shell/random.h"
+#include "shell/vidman.h"
+#include "vehicles/dynman.h"
+
+#ifndef VORTREK_DEMO_DIR
+#define VORTREK_DEMO_DIR ""
+#endif
+
+namespace harness {
+
+namespace {
+
+// One harness per process: the game's globals live once.
+std::atomic<bool> harnessUsed{false};
+RaceHarness* current = nullptr;
+
+// Ticks per second of the harness clock: a multiple of 40, 60 and 320, so the usual frame
+// steps are whole numbers of ticks.
+constexpr uint64_t kClockFrequency = 960000;
+
+double GameClock() { return GetVidMan().GetGameTime(); }
+double FrameStep() { return current != nullptr ? current->GetFrameStep() : 0.0; }
+
+uint64_t SplitMix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+// The frame clock: moves only when the harness says, by whole frame steps.
+class RaceHarness::Clock : public TickClock {
+ public:
+  uint64_t Frequency() const override { return kClockFrequency; }
+  uint64_t ReadCounter() const override { return counter_; }
+  uint64_t ReadTimeStamp() const override { return counter_; }
+  void Advance(double seconds) { counter_ += static_cast<uint64_t>(std::llround(seconds * kClockFrequency)); }
+
+ private:
+  uint64_t counter_ = 1;  // a real counter never reads 0
+};
+
+// The random generator's time readings, derived from the seed.
+class RaceHarness::Source : public RandomSource {
+ public:
+  void Reset(uint32_t seed) {
+    seed_ = seed;
+    calls_ = 0;
+  }
+  uint32_t TickCount() override { return static_cast<uint32_t>(SplitMix(seed_ * 2ull + (calls_++ << 32))); }
+  uint64_t TimeStampCounter() override { return SplitMix(seed_ * 2ull + 1 + (calls_++ << 32)); }
+
+ private:
+  uint64_t seed_ = 0;
+  uint64_t calls_ = 0;
+};
+
+// OSMan's display questions answered as for a dedicated server (the virtual window, no
+// video start, no activation) and no sleep while inactive; everything else in the game
+// still takes this machine for a player's.
+class RaceHarness::OSContext : public OSManContext {
+ public:
+  bool IsDedicatedServer() override { return true; }
+  int GetInactiveSleep() override { return -1; }
+};
+
+// Every lifecycle step as the default runs it, except the front end's three answers.
+class RaceHarness::Runner : public GameStepRunner {
+ public:
+  explicit Runner(RaceHarness& owner) : owner_(owner) {}
+  int Run(Game& game, const GameStep& step) override {
+    owner_.steps_.push_back(step.name);
+    const std::string name = step.name;
+    if (name == "Options::Setup") return owner_.OnSetup();
+    if (name == "Options::GetNextState") return owner_.OnNextState();
+    if (name == "Options::IsPaused") return owner_.paused_ ? 1 : 0;
+    return step.call(game);
+  }
+
+ private:
+  RaceHarness& owner_;
+};
+
+RaceHarness::RaceHarness(HarnessOptions options) : options_(std::move(options)) {}
+
+RaceHarness::~RaceHarness() {
+  Finish();
+  if (!options_.keepFolder && !folder_.empty()) {
+    const std::string command = "rm -rf '" + folder_ + "'";
+    (void)!std::system(command.c_str());
+  }
+}
+
+bool RaceHarness::Start() {
+  if (state_ != State::kIdle || harnessUsed.exchange(true)) return false;
+  state_ = State::kFinished;
+  char tmpl[] = "/tmp/vortrek_harness_XXXXXX";
+  if (::mkdtemp(tmpl) == nullptr) return false;
+  folder_ = tmpl;
+  os::MakeDirectories(GetConfigFolder().c_str());
+  os::MakeDirectories(GetDataFolder().c_str());
+  ::setenv("XDG_CONFIG_HOME", GetConfigFolder().c_str(), 1);
+  ::setenv("XDG_DATA_HOME", GetDataFolder().c_str(), 1);
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", (folder_ + "/audio.raw").c_str(), 1);
+  ::setenv("VORTREK_UNATTENDED", "1", 1);
+
+  std::string installation = options_.installation;
+  if (installation.empty()) {
+    const char* env = ::getenv("VORTREK_DEMO_DIR");
+    installation = env != nullptr && *env != '\0' ? env : VORTREK_DEMO_DIR;
+  }
+  previousFolder_ = os::CurrentDirectory();
+  if (!os::ChangeDirectory(installation.c_str())) return false;
+
+  current = this;
+  clock_ = new Clock;
+  source_ = new Source;
+  osContext_ = new OSContext;
+  runner_ = new Runner(*this);
+  GetOSMan().SetContext(osContext_);
+  source_->Reset(options_.seed);
+  GetRandom().SetSource(source_);
+  if (PrepareProgram(options_.commandLine) != 0) return false;
+  // No window and no GL: the recording back end without its call log.
+  SetGraphicsBackEnd(true);
+  GetVidMan().SetClock(*clock_);
+  HWInputSources sources = DefaultHWInputSources();
+  sources.now = GameClock;
+  sources.frameStep = FrameStep;
+  GetHWInput().SetSources(sources);
+  GetGame().SetStepRunner(runner_);
+  FillSpotsFromDemoTrack();
+
+  state_ = State::kBetweenSessions;
+  game_ = std::thread([this] { GameThread(); });
+  std::unique_lock<std::mutex> lock(mutex_);
+  wake_.wait(lock, [this] { return idle_ || gameEnded_; });
+  if (gameEnded_) state_ = State::kFinished;
+  return state_ == State::kBetweenSessions;
+}
+
+void RaceHarness::GameThread() {
+  RunGamePhases(GetGame());
+  std::lock_guard<std::mutex> lock(mutex_);
+  gameEnded_ = true;
+  idle_ = true;
+  wake_.notify_all();
+}
+
+void RaceHarness::Send(Command command) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (gameEnded_) return;
+  command_ = command;
+  idle_ = false;
+  wake_.notify_all();
+  wake_.wait(lock, [this] { return idle_ || gameEnded_; });
+}
+
+RaceHarness::Command RaceHarness::WaitForCommand() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_ = true;
+  wake_.notify_all();
+  wake_.wait(lock, [this] { return command_ != Command::kNone; });
+  const Command command = command_;
+  command_ = Command::kNone;
+  idle_ = false;
+  return command;
+}
+
+bool RaceHarness::BeginSession(const SessionSpec& spec) {
+  if (state_ != State::kBetweenSessions) return false;
+  spec_ = spec;
+  Send(Command::kBegin);
+  if (gameEnded_) {
+    state_ = State::kFinished;
+    return false;
+  }
+  state_ = State::kInSession;
+  return true;
+}
+
+void RaceHarness::RunFrames(int frames, const FrameCallback& callback) {
+  if (state_ != State::kInSession || frames <= 0) return;
+  framesLeft_ = frames;
+  callback_ = callback;
+  Send(Command::kFrames);
+  callback_ = nullptr;
+  if (gameEnded_) state_ = State::kFinished;
+}
+
+void RaceHarness::RunTicks(int ticks, const FrameCallback& callback) {
+  const int start = GetDynMan().GetPhysicsTick();
+  while (state_ == State::kInSession && GetDynMan().GetPhysicsTick() - start < ticks) RunFrames(1, callback);
+}
+
+void RaceHarness::RunSeconds(double seconds, const FrameCallback& callback) {
+  // Sums of frame steps are not exact: a clock within a thousandth of a step counts.
+  const double target = simulationClock_ + seconds - options_.frameStep * 1e-3;
+  if (frame_ == 0) RunFrames(1, callback);
+  while (state_ == State::kInSession && simulationClock_ < target) RunFrames(1, callback);
+}
+
+void RaceHarness::RestartSession() {
+  if (state_ != State::kInSession) return;
+  Send(Command::kRestart);
+  frame_ = 0;
+  simulationClock_ = 0.0;
+}
+
+void RaceHarness::EndSession() {
+  if (state_ != State::kInSession) return;
+  Send(Command::kEnd);
+  state_ = gameEnded_ ? State::kFinished : State::kBetweenSessions;
+}
+
+void RaceHarness::Finish() {
+  if (state_ == State::kIdle) return;
+  EndSession();
+  if (state_ == State::kBetweenSessions) Send(Command::kQuit);
+  if (game_.joinable()) game_.join();
+  state_ = State::kFinished;
+  if (runner_ == nullptr) return;
+  GetGame().SetStepRunner(nullptr);
+  GetVidMan().SetClock(SystemTickClock());
+  GetHWInput().SetSources(DefaultHWInputSources());
+  GetRandom().SetSource(nullptr);
+  GetOSMan().SetContext(nullptr);
+  delete runner_;
+  delete clock_;
+  delete source_;
+  delete osContext_;
+  runner_ = nullptr;
+  clock_ = nullptr;
+  source_ = nullptr;
+  osContext_ = nullptr;
+  current = nullptr;
+  if (!previousFolder_.empty()) os::ChangeDirectory(previousFolder_.c_str());
+}
+
+// --- The front end's stand-ins (game thread) ------------------------------------------------
+
+int RaceHarness::OnSetup() {
+  if (WaitForCommand() != Command::kBegin) return 1;  // the player quit
+  Reseed();
+  MarkSessionTrace();
+  FillField();
+  frame_ = 0;
+  simulationClock_ = 0.0;
+  return 0;
+}
+
+int RaceHarness::OnNextState() {
+  for (int key : keysToRelease_) input::PushKeyEvent(key, false);
+  keysToRelease_.clear();
+  if (framesLeft_ <= 0) {
+    switch (WaitForCommand()) {
+      case Command::kFrames: break;
+      case Command::kRestart: return kRestart;
+      default: return kEndSession;
+    }
+  }
+  ++frame_;
+  --framesLeft_;
+  simulationClock_ = GetVidMan().GetGameTime();
+  // VidMan reads this frame's time at its end.
+  clock_->Advance(options_.frameStep);
+  const int next = callback_ ? callback_(*this) : kGoOn;
+  if (next != kGoOn) {
+    // The session restarts or ends; the game waits at its next decision or in Setup.
+    framesLeft_ = 0;
+    if (next == kEndSession) state_ = State::kBetweenSessions;
+    if (next == kRestart) frame_ = 0;
+  }
+  return next;
+}
+
+void RaceHarness::FillField() {
+  DynMan& dyn = GetDynMan();
+  for (int i = 0; i < DynMan::kListSize; ++i) {
+    const int mode = i < static_cast<int>(spec_.modes.size()) ? spec_.modes[static_cast<size_t>(i)] : kModeUnused;
+    dyn.GetSlotById(i)->GetVehicle().SetControlMode(mode, 0);
+  }
+  dyn.SetVehicleCount(dyn.BuildVehicleList());
+  dyn.SetFieldFixed(true);
+  FillSpotsFromDemoTrack();
+  Game& game = GetGame();
+  game.SetSession(spec_.sessionType);
+  game.SetSessionPhase(spec_.sessionPhase);
+}
+
+void RaceHarness::Reseed() {
+  source_->Reset(options_.seed);
+  GetRandom().Seed();
+}
+
+void RaceHarness::MarkSessionTrace() { sessionTraceStart_ = ReadTrace().size(); }
+
+void RaceHarness::PressKey(int scanCode) {
+  input::PushKeyEvent(scanCode, true);
+  keysToRelease_.push_back(scanCode);
+}
+
+void RaceHarness::SetCallLogging(bool on) {
+  GetCallLog().SetEnabled(on);
+  GetCallLog().Clear();
+}
+
+// --- Reading back ---------------------------------------------------------------------------
+
+namespace {
+CarSnapshot SnapCar(VehicleSlot& slot) {
+  const Vehicle& car = slot.GetVehicle();
+  CarSnapshot c;
+  c.slotId = slot.GetSlotId();
+  c.controlMode = car.GetControlMode();
+  c.flags = slot.GetFlags();
+  c.position = car.GetPosition();
+  c.orientation = car.GetOrientation();
+  c.velocity = car.GetVelocity();
+  c.angularVelocity = car.GetAngularVelocity();
+  c.engineSpeed = car.GetEngineSpeed();
+  c.gear = car.GetGear();
+  c.fuel = car.GetFuel();
+  c.lastStepTime = car.GetLastStepTime();
+  return c;
+}
+}  // namespace
+
+Snapshot RaceHarness::TakeSnapshot() const {
+  DynMan& dyn = GetDynMan();
+  Snapshot s;
+  s.tick = dyn.GetPhysicsTick();
+  s.counter = dyn.GetSubSecondCounter();
+  s.count = dyn.GetVehicleCount();
+  for (int i = 0; i < DynMan::kListSize; ++i) s.list.push_back(dyn.GetListEntry(i)->GetSlotId());
+  s.viewedIndex = dyn.GetViewedIndex();
+  s.viewedSlot = dyn.GetViewedSlot() != nullptr ? dyn.GetViewedSlot()->GetSlotId() : -1;
+  s.playerIndex = dyn.GetPlayerIndex();
+  VehicleSlot* player = dyn.GetPlayerSlot();
+  s.playerSlot = player != nullptr ? player->GetSlotId() : -1;
+  for (int i = 0; i < dyn.GetVehicleCount(); ++i) s.cars.push_back(SnapCar(*dyn.GetSlot(i)));
+  if (VehicleSlot* pace = dyn.GetPaceCar(0)) s.cars.push_back(SnapCar(*pace));
+  return s;
+}
+
+std::string RaceHarness::GetConfigFolder() const { return folder_ + "/config"; }
+std::string RaceHarness::GetDataFolder() const { return folder_ + "/data"; }
+
+std::string RaceHarness::ReadTrace() const {
+  const std::string path = os::ResolvePath((std::string(GetConfig().GetLogDir()) + "trace.txt").c_str());
+  return ReadFile(path);
+}
+
+std::string RaceHarness::ReadSessionTrace() const {
+  const std::string trace = ReadTrace();
+  return sessionTraceStart_ <= trace.size() ? trace.substr(sessionTraceStart_) : std::string();
+}
+
+}  // namespace harness

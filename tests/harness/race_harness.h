@@ -1,0 +1,196 @@
+// The headless race harness: the real game in the test's own process, without a window,
+// GL or sound device, on a clock that advances exactly one frame step per frame and a
+// random source derived from a seed, so one script gives one race.
+//
+// The game runs on a thread of its own through the entry's order of phases
+// (RunGamePhases); the harness stands in for the front end where the lifecycle asks it
+// ("Options::Setup", "Options::GetNextState", "Options::IsPaused") and hands control back
+// to the test between frames. While the test runs, the game waits; the per-frame callback
+// runs on the game's thread at the place of the next-state decision.
+//
+//   RaceHarness h;              // temporary per-user folders, the demo installation
+//   ASSERT_TRUE(h.Start());     // Game::Enter
+//   h.BeginSession({...});      // Setup, Init, Restart
+//   h.RunSeconds(10.0);
+//   h.EndSession();             // Post
+//   h.Finish();                 // Setup answers "quit", Exit
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/math/math_types.h"
+#include "shell/call_log.h"
+
+namespace harness {
+
+struct HarnessOptions {
+  // The game's command line ("trace=2" by default, plus "playerno", "+gentelem" ...).
+  std::string commandLine = "trace=2";
+  // The installation folder; empty: the demo installation the build generates.
+  std::string installation;
+  // Seconds of the frame clock per frame.
+  double frameStep = 1.0 / 60.0;
+  uint32_t seed = 1;
+  // Keep the per-user folder after the harness ends (for looking at a failure).
+  bool keepFolder = false;
+};
+
+// A session as the front end would start it.
+struct SessionSpec {
+  // Control modes of slots 0..9 (missing slots stay -1); mode 0 makes the player's car.
+  std::vector<int> modes;
+  int sessionType = 7;   // the race
+  int sessionPhase = 0;
+};
+
+struct CarSnapshot {
+  int slotId = -1;
+  int controlMode = -1;
+  uint32_t flags = 0;
+  Vec3f position;
+  Mat3f orientation;
+  Vec3f velocity;
+  Vec3f angularVelocity;
+  float engineSpeed = 0.0f;
+  int gear = 0;
+  float fuel = 0.0f;
+  double lastStepTime = 0.0;
+  bool operator==(const CarSnapshot&) const = default;
+};
+
+struct Snapshot {
+  int tick = 0;
+  int counter = 0;
+  int count = 0;
+  std::vector<int> list;  // slot ids of the ten list entries
+  int viewedIndex = 0, viewedSlot = -1;
+  int playerIndex = 0, playerSlot = -1;
+  std::vector<CarSnapshot> cars;  // every in-use car, then the pace car
+  bool operator==(const Snapshot&) const = default;
+};
+
+class RaceHarness;
+// Called once per frame at the next-state decision; returns the next state (5 go on, 4
+// restart, 6 end the session). Runs on the game's thread.
+using FrameCallback = std::function<int(RaceHarness&)>;
+
+class RaceHarness {
+ public:
+  static constexpr int kGoOn = 5;
+  static constexpr int kRestart = 4;
+  static constexpr int kEndSession = 6;
+
+  explicit RaceHarness(HarnessOptions options = HarnessOptions());
+  ~RaceHarness();
+  RaceHarness(const RaceHarness&) = delete;
+  RaceHarness& operator=(const RaceHarness&) = delete;
+
+  // Prepares the folders and the seams, the game's own start and Game::Enter. False when
+  // the start failed (the game then ran Exit) or another harness ran in this process.
+  bool Start();
+  // Setup (the field filled in the front end's place), Init and Restart; the game then
+  // waits before its first frame. False when the game is not between sessions.
+  bool BeginSession(const SessionSpec& spec);
+  // Frames, with the optional callback each frame.
+  void RunFrames(int frames, const FrameCallback& callback = {});
+  // Frames until DynMan's physics tick has advanced by `ticks`.
+  void RunTicks(int ticks, const FrameCallback& callback = {});
+  // Frames until the clock DynMan steps to has advanced by `seconds`.
+  void RunSeconds(double seconds, const FrameCallback& callback = {});
+  // Next state 4: the session restarts (Restart runs again) and waits before its frame.
+  void RestartSession();
+  // Next state 6: Post runs; the game waits in the next Setup.
+  void EndSession();
+  // Setup answers "quit" and Exit runs. Also done by the destructor, which then removes the
+  // per-user folder (so trace.txt can still be read after Finish).
+  void Finish();
+
+  // --- In a callback ----------------------------------------------------------------------
+  // The key goes down on this frame and up on the next, through the input layer's queue.
+  void PressKey(int scanCode);
+  // The frame number since the session began (the first frame is 1).
+  int GetFrame() const { return frame_; }
+
+  // --- Scripting ----------------------------------------------------------------------------
+  // The pause flag "Options::IsPaused" answers from now on.
+  void SetPaused(bool paused) { paused_ = paused; }
+  // The seed the next session draws from.
+  void SetSeed(uint32_t seed) { options_.seed = seed; }
+  void SetCallLogging(bool on);
+
+  // --- Reading back -----------------------------------------------------------------------
+  Snapshot TakeSnapshot() const;
+  // The lifecycle steps the game ran, in order (manager step names, "Game::Enter" ...).
+  const std::vector<std::string>& GetStepNames() const { return steps_; }
+  void ClearStepNames() { steps_.clear(); }
+  // trace.txt since the harness started and since the current session began.
+  std::string ReadTrace() const;
+  std::string ReadSessionTrace() const;
+  // The per-user folders.
+  const std::string& GetFolder() const { return folder_; }
+  std::string GetConfigFolder() const;
+  std::string GetDataFolder() const;
+  // The game clock DynMan steps to in the frame now running (or that ran last).
+  double GetSimulationClock() const { return simulationClock_; }
+  double GetFrameStep() const { return options_.frameStep; }
+  bool IsRunning() const { return state_ != State::kIdle && state_ != State::kFinished; }
+
+ private:
+  enum class State { kIdle, kBetweenSessions, kInSession, kFinished };
+  enum class Command { kNone, kBegin, kFrames, kRestart, kEnd, kQuit };
+  class Runner;
+  class Clock;
+  class Source;
+  class OSContext;
+
+  void GameThread();
+  // Test side: hands a command to the game and waits until it is idle again.
+  void Send(Command command);
+  // Game side: reports idle and waits for the next command.
+  Command WaitForCommand();
+  // Game side: the front end's stand-ins.
+  int OnSetup();
+  int OnNextState();
+  void FillField();
+  void Reseed();
+  void MarkSessionTrace();
+
+  HarnessOptions options_;
+  std::string folder_;
+  std::string previousFolder_;
+  State state_ = State::kIdle;
+
+  std::thread game_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  Command command_ = Command::kNone;
+  bool idle_ = false;
+  bool gameEnded_ = false;
+
+  SessionSpec spec_;
+  int framesLeft_ = 0;
+  FrameCallback callback_;
+  int frame_ = 0;
+  bool paused_ = false;
+  double simulationClock_ = 0.0;
+  std::vector<int> keysToRelease_;
+  std::vector<std::string> steps_;
+  size_t sessionTraceStart_ = 0;
+
+  Runner* runner_ = nullptr;
+  Clock* clock_ = nullptr;
+  Source* source_ = nullptr;
+  OSContext* osContext_ = nullptr;
+};
+
+// Grid, pit and garage spots of the demo oval, as the harness gives them to the AI
+// database.
+void FillSpotsFromDemoTrack();
+
+}  // namespace harness

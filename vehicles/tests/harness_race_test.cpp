@@ -1,0 +1,237 @@
+// Races run by the headless harness: the lifecycle around DynMan, the rates at which the
+// cars step, the clock's caps and one race per seed. Each test starts its own game (one
+// harness per process; CTest runs every test in a process of its own).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "player/plrfile.h"
+#include "replay/replay.h"
+#include "shell/game.h"
+#include "shell/random.h"
+#include "shell/vidman.h"
+#include "tests/harness/race_harness.h"
+#include "vehicles/dyn_object_manager.h"
+#include "vehicles/dynman.h"
+
+namespace {
+
+using harness::RaceHarness;
+using harness::SessionSpec;
+
+constexpr int kTen[] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+SessionSpec TenCars() { return SessionSpec{std::vector<int>(std::begin(kTen), std::end(kTen))}; }
+
+// Entries of the call log by call name and slot.
+int Count(const char* call, int slot = -1) {
+  int n = 0;
+  for (const CallLogEntry& e : GetCallLog().Entries()) {
+    if (std::strcmp(e.call, call) == 0 && (slot < 0 || e.slot == slot)) ++n;
+  }
+  return n;
+}
+
+std::vector<std::string> StepNamesOf(GameTable table) {
+  std::vector<std::string> names;
+  for (const GameStep& step : GetGameSteps(table)) names.push_back(step.name);
+  return names;
+}
+
+void Append(std::vector<std::string>* to, const std::vector<std::string>& names) {
+  to->insert(to->end(), names.begin(), names.end());
+}
+
+TEST(HarnessRace, TenCarsAndThePaceCarThroughTwoSessions) {
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  DynMan& dyn = GetDynMan();
+  for (int id = 0; id < DynMan::kSlots; ++id) {
+    EXPECT_EQ(dyn.GetSlotById(id)->GetSlotId(), id);
+    EXPECT_EQ(dyn.GetSlotById(id)->GetVehicle().GetControlMode(), kModeUnused);
+  }
+  // Every step the game ran, in the lifecycle's order: Enter, then per session Setup,
+  // Init, Restart, thirty frames and the frame that ends it, Post; the last Setup stops at
+  // the front end's "quit", then Exit.
+  std::vector<std::string> expected = StepNamesOf(GameTable::kEnter);
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    ASSERT_TRUE(h.BeginSession(TenCars()));
+    VehicleSlot* pace = dyn.GetPaceCar(0);
+    ASSERT_NE(pace, nullptr);
+    EXPECT_EQ(pace->GetSlotId(), 10);
+    EXPECT_EQ(pace->GetVehicle().GetControlMode(), kModeSimplified);
+    EXPECT_EQ(pace->GetPitSpotIndex(), 43);
+    EXPECT_EQ(pace->GetPaceCarFlag(), 1);
+    EXPECT_EQ(dyn.GetVehicleCount(), 10);
+    EXPECT_EQ(dyn.GetPlayerSlot(), dyn.GetSlotById(0));
+    h.RunFrames(30);
+    EXPECT_GT(dyn.GetPhysicsTick(), 0);
+    h.EndSession();
+    for (int id = 0; id < DynMan::kSlots; ++id) {
+      const VehicleSlot& slot = *dyn.GetSlotById(id);
+      EXPECT_EQ(slot.GetVehicle().GetControlMode(), kModeUnused) << id;
+      EXPECT_STREQ(slot.GetDriverName(), "") << id;
+      EXPECT_EQ(slot.GetPitSpotIndex(), -1) << id;
+    }
+    Append(&expected, StepNamesOf(GameTable::kSetup));
+    Append(&expected, StepNamesOf(GameTable::kInit));
+    Append(&expected, StepNamesOf(GameTable::kRestart));
+    for (int f = 0; f < 31; ++f) {
+      expected.push_back("VidMan::BeginScene");
+      expected.push_back("NetComm::IsDedicatedServer");
+      expected.push_back("Options::GetNextState");
+      expected.push_back("Options::IsPaused");
+      if (f == 30) break;  // the frame that ends the session
+      Append(&expected, StepNamesOf(GameTable::kFrameSimulation));
+      Append(&expected, StepNamesOf(GameTable::kFramePresentation));
+      Append(&expected, StepNamesOf(GameTable::kFrameEnd));
+    }
+    Append(&expected, StepNamesOf(GameTable::kPost));
+  }
+  h.Finish();
+  const std::vector<std::string> setup = StepNamesOf(GameTable::kSetup);
+  expected.insert(expected.end(), setup.begin(), setup.begin() + 4);  // up to "Options::Setup"
+  Append(&expected, StepNamesOf(GameTable::kExit));
+  EXPECT_EQ(h.GetStepNames(), expected);
+  // The six DynMan lines in lifecycle order, two sessions between Enter and Exit (the last
+  // Setup stops at the front end before DynMan's).
+  const std::string trace = h.ReadTrace();
+  std::vector<std::string> lines;
+  for (size_t at = trace.find("Entered DynMan::"); at != std::string::npos; at = trace.find("Entered DynMan::", at + 1)) {
+    lines.push_back(trace.substr(at + 16, trace.find('(', at) - at - 16));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"Enter", "Setup", "Init", "Restart", "Post", "Setup", "Init",
+                                             "Restart", "Post", "Exit"}));
+}
+
+// Rates over ten simulated seconds of 1/60 s frames, against floor(clock x 320).
+TEST(HarnessRace, CarsStepAtTheirRatesOverTenSeconds) {
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  DynMan& dyn = GetDynMan();
+  const struct {
+    const char* name;
+    bool halfRate;
+    bool playerActive;
+  } cases[] = {{"full rate", false, true}, {"half rate", true, true}, {"player not physics-active", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GetPlayerFile().GetHalfRate().Set(c.halfRate ? 1 : 0);
+    // Player, a simplified car, a replay car; slot 3 stays unused.
+    ASSERT_TRUE(h.BeginSession(SessionSpec{{kModeFullModel, kModeSimplified, kModeReplay}}));
+    h.SetCallLogging(true);
+    dyn.GetSlotById(0)->SetPhysicsActive(c.playerActive);
+    dyn.GetSlotById(2)->GetVehicle().SetVelocity(Vec3f(10, 0, 0));
+    const Vec3f replayStart = dyn.GetSlotById(2)->GetVehicle().GetPosition();
+    const long passesBefore = dyn.GetSlotById(1)->GetVehicle().GetPassCount();
+    h.RunSeconds(10.0);
+    const int ticks = dyn.GetPhysicsTick();
+    EXPECT_EQ(ticks, static_cast<int>(std::floor(h.GetSimulationClock() * 320)));
+    EXPECT_NEAR(ticks, 3200, 1);
+    int field = 0, direct = 0;
+    for (int k = 0; k < ticks; ++k) {
+      const int counter = k % 320;
+      if (counter % 8 == 0) {
+        ++field;
+      } else if (!c.halfRate || counter % 2 == 0) {
+        ++direct;
+      }
+    }
+    if (ticks == 3200) {
+      EXPECT_EQ(field, 400);
+      EXPECT_EQ(direct, c.halfRate ? 1200 : 2800);
+    }
+    EXPECT_EQ(Count("RunningOrder::Sort"), field);
+    EXPECT_EQ(Count("Vehicle::Step", 0), c.playerActive ? direct : 0);
+    EXPECT_EQ(Count("DynObjectManager:Vehicle::Step", 0), c.playerActive ? field : 0);
+    for (const CallLogEntry& e : GetCallLog().Entries()) {
+      if (std::strcmp(e.call, "Vehicle::Step") == 0 && c.halfRate) {
+        EXPECT_EQ(e.counter % 2, 0) << e.counter;
+      }
+    }
+    EXPECT_EQ(Count("DynObjectManager:Vehicle::Step", 1), field);
+    EXPECT_EQ(dyn.GetSlotById(1)->GetVehicle().GetPassCount() - passesBefore, 2 * field);
+    EXPECT_EQ(Count("SimpleModel::Integrate", 1), 2 * field);
+    EXPECT_EQ(Count("SimpleModel::Integrate", 2), 0);
+    EXPECT_EQ(dyn.GetSlotById(2)->GetVehicle().GetPosition(), replayStart);
+    EXPECT_EQ(Count("Driver::Update", 3), 0);  // not in use
+    h.EndSession();
+  }
+  GetPlayerFile().GetHalfRate().Reset();
+
+  // During replay playback no tick runs; the dynamic objects are still placed every frame.
+  ASSERT_TRUE(h.BeginSession(SessionSpec{{kModeReplay, kModeReplay}}));
+  GetReplay().SetState(Replay::kStatePlayingBack);
+  const long framesBefore = GetDynObjectManager().GetFrameCount();
+  h.RunFrames(60);
+  EXPECT_EQ(dyn.GetPhysicsTick(), 0);
+  EXPECT_EQ(GetDynObjectManager().GetFrameCount() - framesBefore, 60);
+  GetReplay().SetState(Replay::kStateOff);
+  h.EndSession();
+}
+
+TEST(HarnessRace, VidManHandsTheSimulationAtMostHalfASecondPerFrame) {
+  harness::HarnessOptions options;
+  options.frameStep = 1.0;
+  RaceHarness h(options);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(TenCars()));
+  h.RunFrames(1);
+  int last = GetDynMan().GetPhysicsTick();
+  for (int f = 0; f < 4; ++f) {
+    h.RunFrames(1);
+    EXPECT_DOUBLE_EQ(GetVidMan().GetFrameTime(), 0.5);
+    EXPECT_EQ(GetDynMan().GetPhysicsTick() - last, 160);
+    last = GetDynMan().GetPhysicsTick();
+  }
+}
+
+std::vector<float> RandomTable() {
+  std::vector<float> table;
+  for (int i = 0; i < Random::kTableSize; ++i) table.push_back(GetRandom().GetUniform(i));
+  return table;
+}
+
+TEST(HarnessRace, OneSeedGivesOneRace) {
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  struct Run {
+    std::vector<CallLogEntry> log;
+    harness::Snapshot snapshot;
+    std::vector<float> table;
+    std::vector<uint32_t> draws;
+  };
+  auto script = [&h](uint32_t seed) {
+    h.SetSeed(seed);
+    EXPECT_TRUE(h.BeginSession(TenCars()));
+    h.SetCallLogging(true);
+    Run run;
+    run.table = RandomTable();
+    GetDynMan().GetSlotById(3)->GetVehicle().SetVelocity(Vec3f(0, 0, -20));
+    h.RunSeconds(2.0, [&run](RaceHarness& harness) {
+      if (harness.GetFrame() % 30 == 0) run.draws.push_back(GetRandom().Next());
+      return RaceHarness::kGoOn;
+    });
+    run.log = GetCallLog().Entries();
+    run.snapshot = h.TakeSnapshot();
+    h.EndSession();
+    return run;
+  };
+  const Run first = script(7);
+  const Run second = script(7);
+  const Run other = script(8);
+  EXPECT_FALSE(first.log.empty());
+  EXPECT_TRUE(first.log == second.log);
+  EXPECT_TRUE(first.snapshot == second.snapshot);
+  EXPECT_EQ(first.table, second.table);
+  EXPECT_EQ(first.draws, second.draws);
+  EXPECT_NE(first.table, other.table);
+  EXPECT_NE(first.draws, other.draws);
+  EXPECT_EQ(first.snapshot.cars.size(), 11u);
+}
+
+}  // namespace
