@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -13,7 +14,10 @@
 #include "frontend/toolkit/options.h"
 #include "platform/input/input_layer.h"
 #include "platform/os/os_path.h"
+#include "player/plrfile.h"
 #include "shell/config.h"
+#include "shell/controls.h"
+#include "shell/input_elements.h"
 #include "shell/game.h"
 #include "shell/hwinput.h"
 #include "shell/osman.h"
@@ -103,6 +107,7 @@ class RaceHarness::Runner : public GameStepRunner {
     if (name == "Options::Setup") return owner_.OnSetup();
     if (name == "Options::GetNextState") return owner_.OnNextState();
     if (name == "Options::IsPaused") return owner_.paused_ ? 1 : 0;
+    if (name == "HWInput::Setup") owner_.PrepareController();
     return step.call(game);
   }
 
@@ -255,6 +260,8 @@ void RaceHarness::Finish() {
   GetHWInput().SetSources(DefaultHWInputSources());
   GetRandom().SetSource(nullptr);
   GetOSMan().SetContext(nullptr);
+  input::DetachVirtualJoystick(static_cast<input::VirtualJoystick*>(joystick_));
+  joystick_ = nullptr;
   delete runner_;
   delete clock_;
   delete source_;
@@ -324,6 +331,37 @@ void RaceHarness::Reseed() {
 }
 
 void RaceHarness::MarkSessionTrace() { sessionTraceStart_ = ReadTrace().size(); }
+
+void RaceHarness::PrepareController() {
+  if (!options_.virtualController || joystick_ != nullptr || !input::Open()) return;
+  input::VirtualJoystick* joystick = input::AttachVirtualJoystick(4, 0, 0);
+  if (joystick == nullptr) return;
+  joystick_ = joystick;
+  struct Binding {
+    int control, axis;
+    bool positive;
+  };
+  const Binding bindings[] = {{kControlSteerLeft, 0, false}, {kControlSteerRight, 0, true},
+                              {kControlAccelerate, 1, true}, {kControlBrake, 2, true},
+                              {kControlClutch, 3, true}};
+  PlayerFile::InputSettings& settings = GetPlayerFile().inputSettings;
+  for (const Binding& b : bindings) {
+    settings.controls[b.control].device = 1;
+    settings.controls[b.control].code = JoystickAxisElementId(0, b.axis, b.positive);
+  }
+}
+
+void RaceHarness::SetDriving(float steering, float throttle, float brake, float clutch) {
+  auto* joystick = static_cast<input::VirtualJoystick*>(joystick_);
+  if (joystick == nullptr) return;
+  // Steering over the whole axis; each pedal on the positive half of its axis (bound to
+  // the axis's "+" element), released in the middle.
+  auto axis = [](float v) { return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)); };
+  input::SetVirtualAxis(joystick, 0, axis(steering));
+  input::SetVirtualAxis(joystick, 1, axis(throttle));
+  input::SetVirtualAxis(joystick, 2, axis(brake));
+  input::SetVirtualAxis(joystick, 3, axis(clutch));
+}
 
 void RaceHarness::PressKey(int scanCode) {
   input::PushKeyEvent(scanCode, true);

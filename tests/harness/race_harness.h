@@ -39,6 +39,8 @@ struct HarnessOptions {
   uint32_t seed = 1;
   // Keep the per-user folder after the harness ends (for looking at a failure).
   bool keepFolder = false;
+  // Attach the virtual controller and bind it (before the first Setup's controller scan).
+  bool virtualController = true;
 };
 
 // A session as the front end would start it.
@@ -114,6 +116,10 @@ class RaceHarness {
   // --- In a callback ----------------------------------------------------------------------
   // The key goes down on this frame and up on the next, through the input layer's queue.
   void PressKey(int scanCode);
+  // The virtual controller's driving controls: steering -1 (left) .. 1, the pedals 0 .. 1.
+  // The harness binds its axes 0..3 in the profile's controls to steering, throttle, brake
+  // and clutch; HWInput reads them in this frame's update.
+  void SetDriving(float steering, float throttle, float brake, float clutch);
   // The frame number since the session began (the first frame is 1).
   int GetFrame() const { return frame_; }
 
@@ -159,6 +165,8 @@ class RaceHarness {
   int OnNextState();
   void FillField();
   void Reseed();
+  // Before HWInput's Setup: the virtual controller and its bindings in the profile.
+  void PrepareController();
   void MarkSessionTrace();
 
   HarnessOptions options_;
@@ -187,6 +195,7 @@ class RaceHarness {
   Clock* clock_ = nullptr;
   Source* source_ = nullptr;
   OSContext* osContext_ = nullptr;
+  void* joystick_ = nullptr;  // the input layer's virtual controller
 };
 
 // Grid, pit and garage spots of the demo oval, as the harness gives them to the AI

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "vehicles/tests/dynman_fixture.h"
+#include "shell/vidman.h"
 #include "vehicles/vehicle_iterator.h"
 
 namespace {
@@ -176,6 +177,49 @@ TEST_F(DynManTest, TelemetryGenerationStateFollowsInitAndRestart) {
   dyn().Restart();
   EXPECT_EQ(dyn().GetTelemetryState(), DynMan::kTelemetryRequested);
   dyn().SetTelemetryState(DynMan::kTelemetryOff);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DynManTest, CommandLineSwitchesReachTheProfileAndDynMan) {
+  GetPlayerFile().ParseCommandLine("trace=2 +gentelem");
+  EXPECT_FALSE(GetPlayerFile().IsPlayerless());
+  EXPECT_EQ(dyn().GetTelemetryState(), DynMan::kTelemetryRequested);
+  GetPlayerFile().ParseCommandLine("trace=2 playerno");
+  EXPECT_TRUE(GetPlayerFile().IsPlayerless());
+  EXPECT_FALSE(dyn().HasPlayer());
+  dyn().SetTelemetryState(DynMan::kTelemetryOff);
+}
+
+// Force feedback feels the viewed car's inputs and the player's control states; the
+// countdown's end gives the player's car back to the player.
+TEST_F(DynManTest, FeltValuesAndTheCountdownsHandBack) {
+  Session({kModeSimplified, kModeFullModel});
+  Vehicle& player = dyn().GetSlotById(1)->GetVehicle();
+  player.SetControls(0.5f, 0.25f, -0.75f);
+  player.SetEngineSpeed(600.0f);
+  player.SetPitLaneFlag(1);
+  FeltCarValues felt;
+  dyn().GetFeltCarValues(&felt);
+  EXPECT_FLOAT_EQ(felt.brake, 0.25f);
+  EXPECT_FLOAT_EQ(felt.engineSpeed, 600.0f);
+  EXPECT_FLOAT_EQ(felt.steering, -0.75f);
+  EXPECT_TRUE(felt.viewedIsPlayer);
+  EXPECT_EQ(felt.playerComputerControl, 0);
+  EXPECT_EQ(felt.playerInPitLane, 1);
+  EXPECT_FALSE(felt.hasOrientation);  // the full model's values come with the model
+
+  dyn().SetViewedVehicleBySlot(0);
+  dyn().GetFeltCarValues(&felt);
+  EXPECT_FALSE(felt.viewedIsPlayer);
+  EXPECT_FLOAT_EQ(felt.brake, 0.0f);
+
+  player.SetControlMode(kModeSimplified, 0);  // the computer drives during the countdown
+  VidManContext context;
+  context.ReturnControls();
+  EXPECT_EQ(player.GetControlMode(), kModeFullModel);
 }
 
 }  // namespace

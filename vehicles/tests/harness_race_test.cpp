@@ -10,7 +10,9 @@
 
 #include "player/plrfile.h"
 #include "replay/replay.h"
+#include "shell/controls.h"
 #include "shell/game.h"
+#include "shell/hwinput.h"
 #include "shell/random.h"
 #include "shell/vidman.h"
 #include "tests/harness/race_harness.h"
@@ -232,6 +234,40 @@ TEST(HarnessRace, OneSeedGivesOneRace) {
   EXPECT_NE(first.table, other.table);
   EXPECT_NE(first.draws, other.draws);
   EXPECT_EQ(first.snapshot.cars.size(), 11u);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys go down on one frame and up on the next; the virtual controller's axes reach the
+// driving controls through the profile's bindings.
+TEST(HarnessRace, KeysAndTheVirtualControllerReachHWInput) {
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(TenCars()));
+  constexpr int kKeyP = 25;
+  std::vector<int> keyStates;
+  std::vector<float> throttle, brake, steering;
+  h.RunFrames(6, [&](RaceHarness& harness) {
+    const HWInput& input = GetHWInput();
+    keyStates.push_back(input.GetKeyboard().GetKeyState(kKeyP) != 0);
+    throttle.push_back(input.GetControlValue(kControlAccelerate));
+    brake.push_back(input.GetControlValue(kControlBrake));
+    steering.push_back(input.GetControlValue(kControlSteerRight) - input.GetControlValue(kControlSteerLeft));
+    if (harness.GetFrame() == 2) harness.PressKey(kKeyP);
+    if (harness.GetFrame() == 3) harness.SetDriving(-1.0f, 1.0f, 0.0f, 0.0f);
+    if (harness.GetFrame() == 5) harness.SetDriving(0.0f, 0.0f, 1.0f, 0.0f);
+    return RaceHarness::kGoOn;
+  });
+  // Each callback sees what the previous frame's update read.
+  EXPECT_EQ(keyStates, (std::vector<int>{0, 0, 1, 0, 0, 0}));
+  EXPECT_LT(throttle[2], 0.1f);
+  EXPECT_GT(throttle[3], 0.9f);
+  EXPECT_LT(steering[3], -0.9f);
+  EXPECT_LT(brake[4], 0.1f);
+  EXPECT_GT(brake[5], 0.9f);
+  EXPECT_LT(throttle[5], 0.1f);
 }
 
 }  // namespace
