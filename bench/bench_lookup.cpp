@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_engine.h"
 #include "engine/archive/mas_archive.h"
 #include "engine/core/engine_core.h"
 #include "engine/util/safe_snprintf.h"
@@ -30,20 +31,16 @@ std::string Numbered(const char* format, int a, int b) {
 
 // Builds the folders and archives once, inside a scratch folder that becomes the current
 // folder (so that names "as written" are relative, as the game's are).
-class LookupWorld {
+class LookupWorld : public benchengine::Setup {
  public:
-  static LookupWorld& Get() {
-    static LookupWorld world;
-    return world;
-  }
-  ~LookupWorld() {
+  static LookupWorld& Get() { return benchengine::Use<LookupWorld>(); }
+  ~LookupWorld() override {
     EngineCore::Shutdown();
     if (::chdir(oldCwd_.c_str()) != 0) std::perror("chdir");
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
 
- private:
   LookupWorld() {
     oldCwd_ = std::filesystem::current_path().string();
     std::string pattern = (std::filesystem::temp_directory_path() / "vortrek_bench_lookup_XXXXXX").string();
@@ -66,6 +63,8 @@ class LookupWorld {
       if (EngineCore::OpenMasFile(&archive, file.c_str()) != 0) std::abort();
     }
   }
+
+ private:
   static void Touch(const std::string& path) {
     FILE* f = os::OpenFile(path.c_str(), "wb");
     if (f == nullptr) std::abort();

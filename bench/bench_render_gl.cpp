@@ -32,32 +32,29 @@ struct ReferenceBatch {
   uint32_t triangleCount = 0;
 };
 
-struct GlWorld {
-  benchtrack::RenderBenchWorld& world = benchtrack::RenderBenchWorld::Get();
+struct GlWorld : benchengine::Setup {
+  benchtrack::RenderBenchWorld& world;
   GraphicsDevice& device = GraphicsDevice::Global();
   std::vector<ReferenceBatch> batches;
   bool ok = false;
 
-  GlWorld() {
+  explicit GlWorld(benchtrack::RenderBenchWorld& w) : world(w) {
     if (!world.ok || !world.gl) return;
-    DrawScene(device, *world.track.scene);  // every texture resident, every program built
+    DrawScene(device, *world.track->scene);  // every texture resident, every program built
     ok = BuildReference();
   }
-  ~GlWorld() {
+  ~GlWorld() override {
     for (ReferenceBatch& b : batches) {
       device.ReleaseVertexBuffer(&b.vertices);
       device.ReleaseIndexBuffer(&b.indices);
     }
   }
-  static GlWorld& Get() {
-    static GlWorld w;
-    return w;
-  }
+  static GlWorld& Get() { return benchtrack::RenderBenchWorld::Get().Part<GlWorld>(); }
 
   // Gathers what the view files, by the first stage's picture.
   bool BuildReference() {
-    Scene& scene = *world.track.scene;
-    CollectView(scene, *world.track.view, device);
+    Scene& scene = *world.track->scene;
+    CollectView(scene, *world.track->view, device);
     std::map<TextureFrame*, std::pair<std::vector<DeviceVertex>, std::vector<uint16_t>>> byFrame;
     std::map<TextureFrame*, StageDescriptor> stages;
     for (const std::vector<RenderList>& array : RenderListsOf(scene).lists) {
@@ -121,7 +118,7 @@ struct GlWorld {
 
   void DrawReference() {
     gpu::Device* d = device.Device();
-    View& view = *world.track.view;
+    View& view = *world.track->view;
     device.BeginScene(1);
     view.Apply(view_apply::kViewMatrix | view_apply::kProjection | view_apply::kViewport, d);
     device.ClearView(ViewClearInfo{view.Color(), true, {}}, false);
@@ -129,7 +126,7 @@ struct GlWorld {
     device.ApplyRenderFlags(render_flags::kGouraud, blend_pair::kOneZero, 191);
     device.SetDepthWrite(true);
     // The same fog as the scene's draw, so that both run the same program.
-    const bool fog = RenderListsOf(*world.track.scene).fogOn;
+    const bool fog = RenderListsOf(*world.track->scene).fogOn;
     if (fog) device.SetRenderState(gpu::RenderState::kFog, 1);
     for (ReferenceBatch& b : batches) {
       if (b.frame != nullptr && device.MakeResident(nullptr, b.frame) == 1)
@@ -167,8 +164,8 @@ void BM_SceneDrawGlDemoTrack(benchmark::State& state) {
     state.SkipWithError("no OpenGL device or the demo track did not load");
     return;
   }
-  TimeDraws(state, w, [&] { DrawScene(w.device, *w.world.track.scene); });
-  state.counters["sections"] = RenderListsOf(*w.world.track.scene).FiledCount();
+  TimeDraws(state, w, [&] { DrawScene(w.device, *w.world.track->scene); });
+  state.counters["sections"] = RenderListsOf(*w.world.track->scene).FiledCount();
 }
 BENCHMARK(BM_SceneDrawGlDemoTrack)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

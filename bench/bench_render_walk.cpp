@@ -13,12 +13,12 @@
 namespace {
 
 // The device the walk applies the view to: a recording one of its own, keeping no log.
-struct RecordingDevice {
+struct RecordingDevice : benchengine::Setup {
   GraphicsDevice device;
   DisplayAdapterList adapters;
   bool ok = false;
 
-  RecordingDevice() {
+  explicit RecordingDevice(benchtrack::RenderBenchWorld&) {
     device.SetSystemFactory([] {
       auto system = gpu::CreateRecordingSystem();
       system->Log().SetKeeping(false);
@@ -31,14 +31,14 @@ struct RecordingDevice {
 
 void BM_SceneWalkDemoTrack(benchmark::State& state) {
   benchtrack::RenderBenchWorld& w = benchtrack::RenderBenchWorld::Get();
-  static RecordingDevice recording;
+  RecordingDevice& recording = w.Part<RecordingDevice>();
   if (!w.ok || !recording.ok) {
     state.SkipWithError("the demo track did not load");
     return;
   }
-  Scene& scene = *w.track.scene;
+  Scene& scene = *w.track->scene;
   for (auto _ : state) {
-    CollectView(scene, *w.track.view, recording.device);
+    CollectView(scene, *w.track->view, recording.device);
     benchmark::DoNotOptimize(RenderListsOf(scene).FiledCount());
   }
   state.counters["sections"] = RenderListsOf(scene).FiledCount();

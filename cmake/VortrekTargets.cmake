@@ -50,9 +50,6 @@ function(vortrek_add_tools)
     add_library(vortrek_tools INTERFACE)
     target_link_libraries(vortrek_tools INTERFACE vortrek_all)
   endif()
-  if(VORTREK_FUZZ)
-    return()
-  endif()
   file(GLOB gen_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen/*.cpp)
   add_executable(vortrek_gen ${gen_srcs})
   target_link_libraries(vortrek_gen PRIVATE vortrek_tools)
@@ -66,6 +63,20 @@ function(vortrek_add_tools)
   # The speech data compiler's command line (docs/speech-data.md).
   add_executable(vortrek_speechc ${CMAKE_SOURCE_DIR}/tools/speechc/speechc_main.cpp)
   target_link_libraries(vortrek_speechc PRIVATE vortrek_tools)
+endfunction()
+
+# The environment every test runs in: SDL without a display or sound card, the game
+# unattended, and in the instrumented build the sanitizers' settings (any finding fails the
+# test; leaks inside the graphics, windowing and desktop-bus libraries are suppressed).
+function(vortrek_test_environment out)
+  set(env "SDL_AUDIODRIVER=dummy" "VORTREK_UNATTENDED=1" "VORTREK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(VORTREK_SANITIZE)
+    list(APPEND env
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/.ci/lsan.supp:print_suppressions=0")
+  endif()
+  set(${out} "${env}" PARENT_SCOPE)
 endfunction()
 
 # One unit-test executable per subsystem from every tests/ folder below it.
@@ -103,9 +114,10 @@ function(vortrek_add_subsystem_tests dir)
     target_compile_definitions(${exe} PRIVATE VORTREK_PLUGIN_${upper}="$<TARGET_FILE:test_plugin_${n}>")
     add_dependencies(${exe} test_plugin_${n})
   endforeach()
+  vortrek_test_environment(env)
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;VORTREK_UNATTENDED=1")
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;${env}")
 endfunction()
 
 # tests/integration/*.sh: the real game on the demo installation, one CTest each.
@@ -115,8 +127,14 @@ function(vortrek_add_integration_tests)
   foreach(s IN LISTS scripts)
     get_filename_component(n ${s} NAME_WE)
     add_test(NAME integration.${n} COMMAND bash ${s} $<TARGET_FILE:vortrek> ${CMAKE_BINARY_DIR}/demo)
-    set_tests_properties(integration.${n} PROPERTIES TIMEOUT 300
-      ENVIRONMENT "VORTREK_UNATTENDED=1;SDL_AUDIODRIVER=dummy;VORTREK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    vortrek_test_environment(env)
+    # Under the sanitizers the game starts and draws several times slower.
+    if(VORTREK_SANITIZE)
+      list(APPEND env "VORTREK_TEST_SLOWDOWN=4")
+      set_tests_properties(integration.${n} PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
+    else()
+      set_tests_properties(integration.${n} PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}")
+    endif()
   endforeach()
 endfunction()
 
@@ -133,15 +151,22 @@ function(vortrek_add_fuzzers)
   endforeach()
 endfunction()
 
-# bench/*.cpp: one Google Benchmark executable.
+# bench/*.cpp: one Google Benchmark executable. With the tests it is also run once as a
+# test, each benchmark for a moment and no figure judged, so that a benchmark that crashes
+# (or no longer builds) fails the tests.
 function(vortrek_add_benchmarks)
   find_package(benchmark REQUIRED)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
   add_executable(vortrek_bench ${srcs})
-  target_link_libraries(vortrek_bench PRIVATE vortrek_tools vortrek_all benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(vortrek_bench PRIVATE vortrek_tools vortrek_all benchmark::benchmark)
   target_compile_definitions(vortrek_bench PRIVATE
     VORTREK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORTREK_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
   add_dependencies(vortrek_bench demo)
+  if(VORTREK_TESTS)
+    add_test(NAME bench.smoke COMMAND vortrek_bench --benchmark_min_time=0.0001 --benchmark_repetitions=1)
+    vortrek_test_environment(env)
+    set_tests_properties(bench.smoke PROPERTIES TIMEOUT 900 ENVIRONMENT "SDL_VIDEODRIVER=offscreen;${env}")
+  endif()
 endfunction()
 
 # tests/harness: the headless race harness, a test-support library linked into every

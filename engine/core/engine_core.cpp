@@ -11,6 +11,7 @@
 #include "engine/core/engine_names.h"
 #include "engine/core/folder_listing_cache.h"
 #include "engine/gfx/render/render_lists.h"
+#include "engine/gfx/scene/scene.h"
 #include "engine/gfx/shadow/shadow_passes.h"
 #include "engine/timer/processor.h"
 #include "engine/util/safe_snprintf.h"
@@ -67,10 +68,19 @@ void FlushListings(EngineState& s) {
   }
 }
 
+// Frees archives the engine closes on its own. A listed scene that opened one of them
+// forgets it first, so that unloading the scene later never reaches a freed archive.
+void CloseArchives(const EngineState& s, const std::vector<MasArchive*>& close) {
+  for (Scene* scene : s.scenes) {
+    for (const MasArchive* a : close) scene->ForgetArchive(a);
+  }
+  for (MasArchive* a : close) delete a;
+}
+
 void CloseAllArchives(EngineState& s) {
   std::vector<MasArchive*> open;
   open.swap(s.archives);
-  for (MasArchive* a : open) delete a;
+  CloseArchives(s, open);
 }
 
 // Empties the tables and sets every default, as both Init and Shutdown need.
@@ -303,8 +313,11 @@ int EngineCore::OpenTemporaryMasFile(MasArchive** out, const char* name) {
 int EngineCore::CloseMasFile(MasArchive* archive) {
   if (archive == nullptr) return 0;
   std::vector<MasArchive*>& list = State().archives;
+  // Only a listed archive is the engine's to free: one that is not listed was closed
+  // already, and freeing it again would corrupt the heap.
   auto it = std::find(list.begin(), list.end(), archive);
-  if (it != list.end()) list.erase(it);
+  if (it == list.end()) return 0;
+  list.erase(it);
   delete archive;
   return 0;
 }
@@ -315,7 +328,7 @@ void EngineCore::CloseTemporaryMasFiles() {
   std::vector<MasArchive*> close;
   for (MasArchive* a : s.archives) ((a->Flags() & kArchiveTemporary) != 0 ? close : keep).push_back(a);
   s.archives.swap(keep);
-  for (MasArchive* a : close) delete a;
+  CloseArchives(s, close);
   FlushListings(s);
 }
 

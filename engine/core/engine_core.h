@@ -85,7 +85,8 @@ class EngineCore {
   // the list), -1 or -2; an empty name gives 0 and a null archive.
   static int OpenMasFile(MasArchive** out, const char* name);
   static int OpenTemporaryMasFile(MasArchive** out, const char* name);
-  // Unlinks the archive when listed, then closes and frees it; 0.
+  // Unlinks, closes and frees a listed archive; one the engine does not list (closed
+  // already) is left alone. 0.
   static int CloseMasFile(MasArchive* archive);
   static void CloseTemporaryMasFiles();
   static int ArchiveCount();

@@ -375,3 +375,7 @@ void Scene::ReleaseFileResources() {
   for (const std::string& path : searchPaths_) EngineCore::RemoveSearchPath(path.c_str());
   searchPaths_.clear();
 }
+
+void Scene::ForgetArchive(const MasArchive* archive) {
+  archives_.erase(std::remove(archives_.begin(), archives_.end(), archive), archives_.end());
+}

@@ -278,6 +278,9 @@ class Scene {
   const std::vector<std::string>& AddedSearchPaths() const { return searchPaths_; }
   // Closes the archives and removes the search paths the scene file added.
   void ReleaseFileResources();
+  // The engine closed this archive itself (it started or stopped, or dropped its temporary
+  // archives): the scene no longer refers to it.
+  void ForgetArchive(const MasArchive* archive);
 
  private:
   static constexpr uint32_t kInitialFlags = scene_flags::kGroupDynamic;

@@ -336,6 +336,35 @@ TEST_F(SceneBuildTest, SceneStoredCompressedInAnArchiveLoadsWithoutCounting) {
   EngineCore::CloseMasFile(archive);
 }
 
+// The engine may close a scene's archives itself (its temporary archives dropped, or the
+// engine stopped) while the scene stays loaded: the scene then forgets them, and unloading
+// it later closes nothing twice and leaves archives opened since then alone.
+TEST_F(SceneBuildTest, ArchivesTheEngineClosesAreForgottenByTheirScene) {
+  MasWriter extra;
+  extra.AddPlain("X.TXT", std::string("x"));
+  ASSERT_TRUE(extra.WriteFile(folder.At("EXTRA.MAS")));
+  const std::vector<std::pair<const char*, void (*)()>> closers = {
+      {"temporary archives dropped", [] { EngineCore::CloseTemporaryMasFiles(); }},
+      {"engine stopped", [] { EngineCore::Shutdown(); }},
+  };
+  for (const auto& [what, close] : closers) {
+    EngineCore::AddSearchPath(folder.Path().c_str());
+    Scene* scene = nullptr;
+    ASSERT_EQ(Load("MASFILE=EXTRA.MAS\nINSTANCE=A\nMESHFILE=CUBE.MTS\n}\n", &scene), 0) << what;
+    ASSERT_EQ(scene->Archives().size(), 1u) << what;
+    close();
+    EXPECT_TRUE(scene->Archives().empty()) << what;
+    MasArchive* later = nullptr;
+    ASSERT_EQ(EngineCore::OpenMasFile(&later, folder.At("EXTRA.MAS").c_str()), 0) << what;
+    EXPECT_EQ(EngineCore::UnloadScene(scene), 0) << what;
+    EXPECT_EQ(EngineCore::ArchiveCount(), 1) << what;
+    EXPECT_EQ(EngineCore::CloseMasFile(later), 0) << what;
+    // A pointer the engine no longer lists is left alone.
+    EXPECT_EQ(EngineCore::CloseMasFile(later), 0) << what;
+    EXPECT_EQ(EngineCore::ArchiveCount(), 0) << what;
+  }
+}
+
 TEST_F(SceneBuildTest, DeviceResourcesFollowTheScene) {
   Scene* scene = nullptr;
   ASSERT_EQ(Load("LIGHT=SUN\nTYPE=DIRECTIONAL DIR=(0,-1,0)\n}\n"
