@@ -194,6 +194,11 @@ void SetDriverWindow(Driver*, void*) {}
 
 int DriverRate(const Driver* driver) { return driver ? driver->rate : 0; }
 
+Driver* ActiveDriver() {
+  Lock hold(Lib().lock);
+  return Lib().drivers.empty() ? nullptr : Lib().drivers.back();
+}
+
 bool RenderFrames(Driver* driver, int16_t* out, size_t frames) {
   if (!driver || driver->device || !out) return false;
   Library& lib = Lib();

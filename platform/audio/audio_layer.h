@@ -58,6 +58,9 @@ void CloseDriver(Driver* driver);
 // The game hands over its main window; the output needs none, so it is ignored.
 void SetDriverWindow(Driver* driver, void* window);
 int DriverRate(const Driver* driver);  // 0 for null
+// The driver opened last and still open, null when none is: how a harness that lets the
+// game open its own driver finds the recording to render.
+Driver* ActiveDriver();
 
 // Recording output only: mixes `frames` stereo frames into `out` (2 x frames values,
 // left first) as the device would, and returns true. False (and nothing written) for a

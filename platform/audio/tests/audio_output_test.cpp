@@ -48,12 +48,19 @@ TEST(AudioLibrary, OpensSixteenBitStereoDriversOnly) {
   snd::SelectOutput(snd::OutputKind::kDevice);
 }
 
-TEST(AudioLibrary, ShutdownClosesTheDriversLeftOpen) {
+TEST(AudioLibrary, TheActiveDriverIsTheLastOpenedAndShutdownClosesEveryDriver) {
   snd::SelectOutput(snd::OutputKind::kRecording);
   snd::Startup();
-  snd::Driver* driver = snd::OpenDigitalDriver(22050, 16, 2);
-  ASSERT_NE(driver, nullptr);
-  snd::Shutdown();  // ASan's leak check tells whether the driver went
+  EXPECT_EQ(snd::ActiveDriver(), nullptr);
+  snd::Driver* first = snd::OpenDigitalDriver(22050, 16, 2);
+  snd::Driver* second = snd::OpenDigitalDriver(44100, 16, 2);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(snd::ActiveDriver(), second);
+  snd::CloseDriver(second);
+  EXPECT_EQ(snd::ActiveDriver(), first);
+  snd::OpenDigitalDriver(11025, 16, 2);
+  snd::Shutdown();  // ASan's leak check tells whether the drivers went
+  EXPECT_EQ(snd::ActiveDriver(), nullptr);
   snd::SelectOutput(snd::OutputKind::kDevice);
 }
 
