@@ -12,6 +12,7 @@
 
 #include "engine/timer/tick_clock.h"
 #include "frontend/toolkit/options.h"
+#include "platform/audio/audio_layer.h"
 #include "platform/input/input_layer.h"
 #include "platform/os/os_path.h"
 #include "player/plrfile.h"
@@ -135,8 +136,6 @@ bool RaceHarness::Start() {
   os::MakeDirectories(GetDataFolder().c_str());
   ::setenv("XDG_CONFIG_HOME", GetConfigFolder().c_str(), 1);
   ::setenv("XDG_DATA_HOME", GetDataFolder().c_str(), 1);
-  ::setenv("SDL_AUDIODRIVER", "disk", 1);
-  ::setenv("SDL_DISKAUDIOFILE", (folder_ + "/audio.raw").c_str(), 1);
   ::setenv("VORTREK_UNATTENDED", "1", 1);
 
   std::string installation = options_.installation;
@@ -156,8 +155,10 @@ bool RaceHarness::Start() {
   source_->Reset(options_.seed);
   GetRandom().SetSource(source_);
   if (PrepareProgram(options_.commandLine) != 0) return false;
-  // No window and no GL: the recording back end without its call log.
+  // No window and no GL: the recording back end without its call log. No sound device:
+  // the sound layer's recording output, rendered frame by frame below.
   SetGraphicsBackEnd(true);
+  snd::SelectOutput(snd::OutputKind::kRecording);
   GetVidMan().SetClock(*clock_);
   HWInputSources sources = DefaultHWInputSources();
   sources.now = GameClock;
@@ -301,6 +302,7 @@ int RaceHarness::OnNextState() {
   simulationClock_ = GetVidMan().GetGameTime();
   // VidMan reads this frame's time at its end.
   clock_->Advance(options_.frameStep);
+  RenderAudio();
   const int next = callback_ ? callback_(*this) : kGoOn;
   if (next != kGoOn) {
     // The session restarts or ends; the game waits at its next decision or in Setup.
@@ -366,6 +368,36 @@ void RaceHarness::SetDriving(float steering, float throttle, float brake, float 
 void RaceHarness::PressKey(int scanCode) {
   input::PushKeyEvent(scanCode, true);
   keysToRelease_.push_back(scanCode);
+}
+
+void RaceHarness::RenderAudio() {
+  snd::Driver* driver = snd::ActiveDriver();
+  if (driver == nullptr) return;
+  const int rate = snd::DriverRate(driver);
+  if (rate != audioRate_) {  // a new driver: its own recording
+    audioRate_ = rate;
+    audioFramesOwed_ = 0.0;
+    audio_.clear();
+  }
+  audioFramesOwed_ += rate * options_.frameStep;
+  const auto frames = static_cast<size_t>(audioFramesOwed_);
+  audioFramesOwed_ -= static_cast<double>(frames);
+  if (frames == 0) return;
+  const std::vector<int16_t> block = snd::RenderFrames(driver, frames);
+  if (keepAudio_) audio_.insert(audio_.end(), block.begin(), block.end());
+}
+
+void RaceHarness::KeepAudio(bool on) {
+  keepAudio_ = on;
+  if (on) audio_.clear();
+}
+
+std::string RaceHarness::WriteAudio(const std::string& fileName) const {
+  const std::string path = folder_ + "/" + fileName;
+  if (!snd::WriteWavFile(path, audio_.data(), audio_.size() / 2, 2, audioRate_ > 0 ? audioRate_ : 44100)) {
+    return std::string();
+  }
+  return path;
 }
 
 void RaceHarness::SetCallLogging(bool on) {

@@ -1,5 +1,5 @@
 // The headless race harness: the real game in the test's own process, without a window,
-// GL or sound device, on a clock that advances exactly one frame step per frame and a
+// GL or sound device (sound is rendered by the frame, see KeepAudio), on a clock that advances exactly one frame step per frame and a
 // random source derived from a seed, so one script gives one race.
 //
 // The game runs on a thread of its own through the entry's order of phases
@@ -130,6 +130,18 @@ class RaceHarness {
   void SetSeed(uint32_t seed) { options_.seed = seed; }
   void SetCallLogging(bool on);
 
+  // --- Sound ------------------------------------------------------------------------------
+  // The sound layer records: each frame renders one frame step of mixed audio from the
+  // driver the game opened (none while it opened none), so a run sounds the same every time
+  // and never waits for real time. With keeping on, the rendered audio is kept (turning it
+  // on starts the recording afresh).
+  void KeepAudio(bool on);
+  // Interleaved stereo 16-bit samples kept so far, at GetAudioRate() frames per second.
+  const std::vector<int16_t>& GetAudio() const { return audio_; }
+  int GetAudioRate() const { return audioRate_; }
+  // Writes the kept audio as a WAV file into the harness's folder; its path, "" on failure.
+  std::string WriteAudio(const std::string& fileName) const;
+
   // --- Reading back -----------------------------------------------------------------------
   Snapshot TakeSnapshot() const;
   // The lifecycle steps the game ran, in order (manager step names, "Game::Enter" ...).
@@ -168,6 +180,7 @@ class RaceHarness {
   // Before HWInput's Setup: the virtual controller and its bindings in the profile.
   void PrepareController();
   void MarkSessionTrace();
+  void RenderAudio();
 
   HarnessOptions options_;
   std::string folder_;
@@ -190,6 +203,10 @@ class RaceHarness {
   std::vector<int> keysToRelease_;
   std::vector<std::string> steps_;
   size_t sessionTraceStart_ = 0;
+  bool keepAudio_ = false;
+  std::vector<int16_t> audio_;
+  int audioRate_ = 0;
+  double audioFramesOwed_ = 0.0;  // the part of a frame carried from one frame step to the next
 
   Runner* runner_ = nullptr;
   Clock* clock_ = nullptr;
