@@ -63,11 +63,10 @@ TEST(CameraFileReader, ReadsEachKeyAndKeepsDefaultsForWhatDoesNotParse) {
        [](const Cameras& c) {
          ASSERT_EQ(c.size(), 1u);
          EXPECT_EQ(c[0].GetKind(), CameraDef::kUnread);
-         CameraDefRef& cam = const_cast<CameraDefRef&>(c[0]);
          const Vec3f p(5, 5, 5), v;
          const EulerAngles a;
-         EXPECT_FALSE(cam.Move(&p, &a, &v, 0.1));
-         EXPECT_EQ(cam.GetCurrentPosition(), Vec3f());
+         EXPECT_FALSE(c[0]->Move(&p, &a, &v, 0.1));
+         EXPECT_EQ(c[0].GetCurrentPosition(), Vec3f());
        }},
       {"defaults", "qelCam=\"Plain One\"\n{\n}\n",
        [](const Cameras& c) {
