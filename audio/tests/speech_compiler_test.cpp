@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -165,6 +167,36 @@ TEST(SpeechCompilerTest, DataFileHoldsEveryClipOnABlockBoundaryWithRowsAsWholeCo
   EXPECT_NE(error.find("needs 2 blocks"), std::string::npos) << error;
   EXPECT_FALSE(CompileSpeechData("bank x id=1\n  clip audio=zz\n", audio, &out, &error));
   EXPECT_NE(error.find("no audio \"zz\""), std::string::npos) << error;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(SpeechCompilerTest, AudioComesFromFilesPerRowAndTheSpeechFolderIsWritten) {
+  TempFolder dir;
+  const std::vector<uint8_t> row0(300, 0x5A), row1(20, 0xA5);
+  std::ofstream(dir / "n_0.mp2", std::ios::binary).write(reinterpret_cast<const char*>(row0.data()), 300);
+  std::ofstream(dir / "n_1.mp2", std::ios::binary).write(reinterpret_cast<const char*>(row1.data()), 20);
+  const SpeechAudioSource audio = SpeechAudioFromFolder(dir.Path());
+  const CompiledSpeech c = CompileOrFail("event 3\n  phrase\n    slot bank=9 arg=1 choice=row\n"
+                                         "bank numbers id=9 rows=2\n  clip audio=n_{row}.mp2\n",
+                                         audio);
+  std::string error;
+  ASSERT_TRUE(WriteCompiledSpeech(c, dir / "speech", &error)) << error;
+  EXPECT_EQ(ReadFile(dir / "speech/eventDat/events.evt"), c.eventFile);
+  EXPECT_EQ(ReadFile(dir / "speech/numbers.hdr"), c.banks[0].header);
+  const std::vector<uint8_t> data = ReadFile(dir / "speech/numbers.dat");
+  ASSERT_EQ(data, c.banks[0].data);
+  ASSERT_EQ(data.size(), 2u * 2 * 256);
+  EXPECT_TRUE(std::equal(row0.begin(), row0.end(), data.begin()));
+  EXPECT_TRUE(std::equal(row1.begin(), row1.end(), data.begin() + 512));
+  EXPECT_EQ(data[512 + 20], 0);
+
+  CompiledSpeech out;
+  EXPECT_FALSE(CompileSpeechData("bank b id=1 rows=3\n  clip audio=n_{row}.mp2\n", audio, &out, &error));
+  EXPECT_NE(error.find("for clip 0 row 2"), std::string::npos) << error;
 }
 
 TEST(SpeechCompilerTest, DescriptionErrorsNameTheirLine) {

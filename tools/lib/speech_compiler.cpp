@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "engine/util/byte_io.h"
@@ -849,6 +852,36 @@ bool CompileSpeechData(const std::string& text, const SpeechAudioSource& audio, 
     out->banks.emplace_back();
     if (!EncodeSpeechBank(b, audio, &out->banks.back(), error)) return false;
   }
+  return true;
+}
+
+SpeechAudioSource SpeechAudioFromFolder(const std::string& folder) {
+  return [folder](const std::string& name, int row, std::vector<uint8_t>* bytes) {
+    std::string file = name;
+    const size_t at = file.find("{row}");
+    if (at != std::string::npos) file.replace(at, 5, std::to_string(row));
+    std::ifstream in(std::filesystem::path(folder) / file, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+  };
+}
+
+bool WriteCompiledSpeech(const CompiledSpeech& compiled, const std::string& folder, std::string* error) {
+  namespace fs = std::filesystem;
+  auto write = [&](const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) *error = "cannot write " + path.string();
+    return bool(out);
+  };
+  const fs::path root(folder);
+  if (!compiled.eventFile.empty() && !write(root / "eventDat" / "events.evt", compiled.eventFile)) return false;
+  for (const CompiledBank& b : compiled.banks)
+    if (!write(root / (b.name + ".hdr"), b.header) || !write(root / (b.name + ".dat"), b.data)) return false;
   return true;
 }
 

@@ -119,6 +119,12 @@ bool EncodeSpeechBank(const BankSource& source, const SpeechAudioSource& audio, 
 bool CompileSpeechData(const std::string& text, const SpeechAudioSource& audio, CompiledSpeech* out,
                        std::string* error);
 
+// Audio names as files below `folder`, "{row}" in a name standing for the row number.
+SpeechAudioSource SpeechAudioFromFolder(const std::string& folder);
+// Writes "eventDat/events.evt" (when there are events) and every bank's <name>.hdr and
+// <name>.dat into `folder`, making the folders it needs.
+bool WriteCompiledSpeech(const CompiledSpeech& compiled, const std::string& folder, std::string* error);
+
 // Binary to description; files the check refuses are not read.
 bool DecodeSpeechEventFile(const uint8_t* data, size_t size, EventFileSource* out, std::string* error);
 bool DecodeSpeechBank(const std::string& name, const uint8_t* data, size_t size, BankSource* out,

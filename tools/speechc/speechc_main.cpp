@@ -24,38 +24,23 @@ bool ReadWhole(const fs::path& path, std::vector<uint8_t>* out) {
   return !in.bad();
 }
 
-bool WriteWhole(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();
-  if (!out) std::fprintf(stderr, "vortrek_speechc: cannot write %s\n", path.c_str());
-  return bool(out);
-}
-
 int Compile(const fs::path& description, const fs::path& folder) {
   std::vector<uint8_t> text;
   if (!ReadWhole(description, &text)) {
     std::fprintf(stderr, "vortrek_speechc: cannot read %s\n", description.c_str());
     return 1;
   }
-  const fs::path base = description.parent_path();
-  const speech::SpeechAudioSource audio = [&](const std::string& name, int row, std::vector<uint8_t>* bytes) {
-    std::string file = name;
-    const size_t at = file.find("{row}");
-    if (at != std::string::npos) file.replace(at, 5, std::to_string(row));
-    return ReadWhole(base / file, bytes);
-  };
   speech::CompiledSpeech out;
   std::string error;
-  if (!speech::CompileSpeechData(std::string(text.begin(), text.end()), audio, &out, &error)) {
+  if (!speech::CompileSpeechData(std::string(text.begin(), text.end()),
+                                 speech::SpeechAudioFromFolder(description.parent_path().string()), &out, &error)) {
     std::fprintf(stderr, "vortrek_speechc: %s: %s\n", description.c_str(), error.c_str());
     return 1;
   }
-  if (!out.eventFile.empty() && !WriteWhole(folder / "eventDat" / "events.evt", out.eventFile)) return 1;
-  for (const speech::CompiledBank& b : out.banks)
-    if (!WriteWhole(folder / (b.name + ".hdr"), b.header) || !WriteWhole(folder / (b.name + ".dat"), b.data)) return 1;
+  if (!speech::WriteCompiledSpeech(out, folder.string(), &error)) {
+    std::fprintf(stderr, "vortrek_speechc: %s\n", error.c_str());
+    return 1;
+  }
   return 0;
 }
 
