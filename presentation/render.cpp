@@ -1,8 +1,7 @@
-// Render, least form: the track scene's views drawn once a frame.
+// Render, least form: the loaded scenes' views drawn once a frame.
 #include "presentation/render.h"
 
-#include "engine/gfx/device/graphics_device.h"
-#include "engine/gfx/render/render_walk.h"
+#include "engine/core/engine_core.h"
 #include "shell/trace_log.h"
 #include "shell/vidman.h"
 
@@ -17,8 +16,8 @@ void Render::Post() { TRACE(2, "Entered Render::Post()"); }
 
 void Render::Update() {
   VidMan& vid = GetVidMan();
-  Scene* scene = vid.GetTrackScene();
-  if (scene == nullptr || !vid.IsDeviceReady()) return;
-  // Collects each active view's render lists and draws them, inside the frame VidMan began.
-  DrawScene(GraphicsDevice::Global(), *scene);
+  if (vid.GetTrackScene() == nullptr || !vid.IsDeviceReady()) return;
+  // Every loaded scene (the track first) collects each active view's render lists and draws
+  // them, inside the frame VidMan began.
+  EngineCore::BuildRenderLists();
 }

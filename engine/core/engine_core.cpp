@@ -167,6 +167,7 @@ int EngineCore::Destroy(EngineCore* core) {
 int EngineCore::Init(void* /*window*/, int /*valueA*/, int /*valueB*/, uint32_t flags) {
   EngineState& s = State();
   ResetTables(s);
+  InitTimers();
   s.graphicsEnabled = (flags & kInitNoGraphics) == 0;
   if (s.graphicsEnabled) {
     if ((flags & kInitSpanHalf) != 0) {

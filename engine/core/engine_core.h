@@ -126,6 +126,20 @@ class EngineCore {
   // (measuring the clock takes a quarter of a second, which no caller should pay twice).
   static const ProcessorInfo& Processor();
 
+  // ---------------------------------------------------------------- timers and profilers
+  // (engine_core_timers.cpp) The profilers are entries 32 to 34 of the engine's timer table
+  // (EngineTimerAt); a number outside 0 to ProfilerCount() - 1 is ignored and reads 0.0.
+  // Sets the profiler count to 3 and initialises table entries 0 to 34 (run by Init).
+  static void InitTimers();
+  // 0 until InitTimers, then 3.
+  static int ProfilerCount();
+  // Restarts profiler n, running.
+  static void StartProfiler(int n);
+  // Seconds since profiler n's last lap (or start); its lap mark becomes now.
+  static double ProfilerLap(int n);
+  // Seconds since profiler n was started, laps or not.
+  static double ProfilerTotal(int n);
+
   // ---------------------------------------------------------------- display adapters and modes
   // (engine_core_display.cpp) The machine's adapters with their mode lists, the choice of a
   // mode, and thin wrappers of the graphics device's present and gamma. Gamma ramps are
@@ -218,6 +232,10 @@ class EngineCore {
   static void UnlinkScene(Scene* scene);  // the head moves on when the head is unlinked
   static Scene* CurrentScene();           // the head of the list, or null
   static const std::vector<Scene*>& Scenes();
+  // The frame's scene walk: every listed scene, from the current one on in list order, is
+  // prepared and walked through its views on the engine's graphics device, its render lists
+  // filled and drawn (DrawScene). Nothing without scenes. 0.
+  static int BuildRenderLists();
 
   // ---------------------------------------------------------------- scene loading
   // (engine_core_scenes.cpp) Loads a scene file into a new scene listed in the engine's

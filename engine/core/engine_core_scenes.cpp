@@ -1,11 +1,12 @@
-// The engine core's scene loading: loading and unloading scenes with their progress, and
-// the visibility-group masks.
+// The engine core's scenes: loading and unloading them with their progress, the
+// visibility-group masks and the frame's walk of every loaded scene.
 #include <atomic>
 
 #include "engine/core/engine_core.h"
 #include "engine/gfx/actor/actor_registry.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/material/material_library.h"
+#include "engine/gfx/render/render_walk.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/gfx/scene/scene_instance_builder.h"
 #include "engine/gfx/scene/scene_progress.h"
@@ -109,3 +110,10 @@ void EngineCore::SetLoadVisGroupMask(uint32_t bits, int on) { ApplyBits(g_loadVi
 uint32_t EngineCore::LoadVisGroupMask() { return g_loadVisGroupMask; }
 void EngineCore::SetVisGroupMask(uint32_t bits, int on) { ApplyBits(g_visGroupMask, bits, on); }
 uint32_t EngineCore::VisGroupMask() { return g_visGroupMask; }
+
+int EngineCore::BuildRenderLists() {
+  GraphicsDevice& device = GraphicsDevice::Global();
+  // By index into the live list: a view's pre-render step may load or unload a scene.
+  for (size_t i = 0; i < Scenes().size(); ++i) DrawScene(device, *Scenes()[i]);
+  return 0;
+}

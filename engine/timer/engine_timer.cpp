@@ -1,4 +1,4 @@
-// The engine's pausable stopwatch, its timer table and profilers.
+// The engine's pausable stopwatch and its timer table.
 #include "engine/timer/engine_timer.h"
 
 #include <array>
@@ -66,42 +66,11 @@ double EngineTimer::SinceStart() const {
 
 namespace {
 
-// The number of table entries InitEngineTimers initialises: all up to the last profiler.
-constexpr int kInitialisedTimers = kFirstProfilerTimer + kProfilerTimerCount;
-
-int g_profilerCount = 0;
-
 std::array<EngineTimer, kEngineTimerCount>& Table() {
   static std::array<EngineTimer, kEngineTimerCount> table;
   return table;
 }
 
-EngineTimer* Profiler(int n) {
-  if (n < 0 || n >= g_profilerCount) return nullptr;
-  return &Table()[kFirstProfilerTimer + n];
-}
-
 }  // namespace
 
 EngineTimer& EngineTimerAt(int index) { return Table().at(static_cast<size_t>(index)); }
-
-void InitEngineTimers() {
-  g_profilerCount = kProfilerTimerCount;
-  for (int i = 0; i < kInitialisedTimers; ++i) Table()[i].Init(0);
-}
-
-int ProfilerCount() { return g_profilerCount; }
-
-void StartProfiler(int n) {
-  if (EngineTimer* t = Profiler(n)) t->Reset(true);
-}
-
-double ProfilerLap(int n) {
-  EngineTimer* t = Profiler(n);
-  return t ? t->Lap() : 0.0;
-}
-
-double ProfilerTotal(int n) {
-  EngineTimer* t = Profiler(n);
-  return t ? t->SinceStart() : 0.0;
-}

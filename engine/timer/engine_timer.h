@@ -1,5 +1,4 @@
-// EngineTimer: the 3D engine's pausable stopwatch, the engine's table of timers and the
-// numbered profilers kept in it.
+// EngineTimer: the 3D engine's pausable stopwatch, and the engine's table of timers.
 #pragma once
 
 #include <cstdint>
@@ -60,20 +59,9 @@ class EngineTimer {
   uint32_t source_ = 0;
 };
 
-// The engine's table of timers, built on first use. Entries 32 to 34 are the profilers;
-// entries 35 to 41 are spare.
+// The engine's table of timers, built on first use. Entries 32 to 34 are the profilers
+// (EngineCore::StartProfiler and its neighbours); entries 35 to 41 are spare.
 inline constexpr int kEngineTimerCount = 42;
 inline constexpr int kFirstProfilerTimer = 32;
 inline constexpr int kProfilerTimerCount = 3;
 EngineTimer& EngineTimerAt(int index);  // index 0 to kEngineTimerCount - 1
-
-// Sets the profiler count to 3 and initialises table entries 0 to 34.
-void InitEngineTimers();
-// The number of profilers: 0 until InitEngineTimers, then 3.
-int ProfilerCount();
-// Restarts profiler n (running); ignored unless 0 <= n < ProfilerCount().
-void StartProfiler(int n);
-// Lap of profiler n, or 0.0 when n is out of range.
-double ProfilerLap(int n);
-// Time since profiler n was started, or 0.0 when n is out of range.
-double ProfilerTotal(int n);

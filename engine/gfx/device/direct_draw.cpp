@@ -1,5 +1,5 @@
 // Direct drawing through the graphics device: the 3D and 2D line batches, 2D buffers
-// (overlay polygons and font batches) and particle systems. Every state goes through the
+// (overlay polygons and font batches), particle systems and shadow casters. Every state goes through the
 // device's caches, so a batch drawn twice sends its states once.
 #include <algorithm>
 #include <cstring>
@@ -19,6 +19,20 @@ constexpr uint32_t kMaxParticleDepthBias = 15;
 // source alpha), as the 2D layer's colours are given.
 constexpr uint32_t kTexturedAlphaPair = gpu::kBlendSrcAlpha | gpu::kBlendInvSrcAlpha << 16;
 constexpr uint32_t kUntexturedAlphaPair = gpu::kBlendInvSrcAlpha | gpu::kBlendSrcAlpha << 16;
+
+// The silhouette's stage 0: the texture factor as colour and alpha.
+constexpr uint32_t kSelectFactorColor = 5;
+constexpr uint32_t kSelectFactorAlpha = 4;
+
+// A viewport one pixel inside `rect` on every side.
+gpu::Viewport Inset(const gpu::Viewport& rect) {
+  gpu::Viewport vp = rect;
+  vp.x = rect.x + 1;
+  vp.y = rect.y + 1;
+  vp.width = rect.width >= 2 ? rect.width - 2 : 0;
+  vp.height = rect.height >= 2 ? rect.height - 2 : 0;
+  return vp;
+}
 
 bool IsIdentity(const gpu::Matrix& m) {
   static const gpu::Matrix identity;
@@ -226,5 +240,46 @@ int GraphicsDevice::DrawParticles(const ParticleDrawList& list) {
   }
   // The bias belongs to the particles: what is drawn next is not biased.
   SetRenderState(RenderState::kDepthBias, 0);
+  return result;
+}
+
+int GraphicsDevice::BeginShadowView(const ShadowViewTarget& view) {
+  if (!device_ || !view.surface) return -1;
+  lastResult_ = device_->SetRenderTarget(view.surface, gpu::SurfaceHandle{});
+  lastResult_ = device_->SetViewport(view.rect);
+  lastResult_ = device_->Clear(0, nullptr, gpu::kClearTarget, view.color, 1.0f, 0);
+  lastResult_ = device_->SetViewport(Inset(view.rect));
+  return 0;
+}
+
+int GraphicsDevice::DrawShadowCaster(const ShadowCasterDraw& caster) {
+  if (!device_) return -1;
+  lastResult_ = device_->SetViewport(Inset(caster.rect));
+  TextureStageCache& stage = stages_[0];
+  stage.SetColorMode(kSelectFactorColor);
+  stage.SetAlphaMode(kSelectFactorAlpha);
+  stage.SetTexture(nullptr);
+  if (maxStages_ > 1) stages_[1].Disable();
+  // Opaque, both faces: a silhouette whatever way its triangles turn.
+  ApplyRenderFlags(render_flags::kGouraud | render_flags::kTwoSided, blend_pair::kOneZero, 0);
+  const uint32_t depthTest = KnownRenderState(RenderState::kDepthTest, depthEnable_ ? 1 : 0);
+  SetRenderState(RenderState::kDepthTest, 0);
+  SetWorldTransform(caster.world);
+  int result = 0;
+  for (uint32_t i = 0; caster.parts && i < caster.count; ++i) {
+    const ShadowCasterPart& part = caster.parts[i];
+    const MeshPartBuffers* b = part.buffers;
+    if (!b || !part.stream || !b->vertices || !b->indices || !b->indices->buffer) continue;
+    const uint32_t indices = b->indexCount;
+    const uint32_t primitives = part.triangleList ? indices / 3 : (indices >= 3 ? indices - 2 : 0);
+    if (primitives == 0) continue;
+    SetVertexSource(part.stream);
+    lastResult_ = device_->SetIndices(b->indices->buffer, b->firstVertex);
+    lastResult_ = device_->DrawIndexedPrimitive(
+        part.triangleList ? gpu::Primitive::kTriangleList : gpu::Primitive::kTriangleStrip, 0, b->vertexCount,
+        b->firstIndex, primitives);
+    if (gpu::Failed(lastResult_)) result = -1;
+  }
+  SetRenderState(RenderState::kDepthTest, depthTest);
   return result;
 }

@@ -1,11 +1,12 @@
 // What the graphics device's direct drawing takes: line segments for the 3D and 2D line
-// batches, a 2D buffer draw (overlay polygons, font batches) and the parts of a particle
-// system with their material.
+// batches, a 2D buffer draw (overlay polygons, font batches), the parts of a particle
+// system with their material, and a shadow texture's view and caster.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/gfx/device/buffer_records.h"
+#include "engine/gfx/device/device_objects.h"
 #include "engine/gfx/device/stage_cache.h"
 
 struct TextureFrame;
@@ -80,5 +81,29 @@ struct ParticlePart {
 
 struct ParticleDrawList {
   const ParticlePart* parts = nullptr;
+  uint32_t count = 0;
+};
+
+// A shadow texture as its view draws into it: the texture's colour surface, the view's
+// rectangle in the texture's pixels and the view's clear colour (0x00RRGGBB).
+struct ShadowViewTarget {
+  gpu::SurfaceHandle surface;
+  gpu::Viewport rect;
+  uint32_t color = 0;
+};
+
+// One part (section) of a shadow caster's mesh as the device holds it.
+struct ShadowCasterPart {
+  const MeshPartBuffers* buffers = nullptr;
+  const VertexSource* stream = nullptr;  // what the part binds to stream 0
+  bool triangleList = false;             // else a triangle strip
+};
+
+// A caster drawn into a shadow texture: the shadow view's rectangle, the caster's world
+// matrix and its parts.
+struct ShadowCasterDraw {
+  gpu::Viewport rect;
+  gpu::Matrix world;
+  const ShadowCasterPart* parts = nullptr;
   uint32_t count = 0;
 };

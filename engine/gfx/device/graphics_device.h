@@ -205,6 +205,14 @@ class GraphicsDevice {
 
   // ---------------------------------------------------------------- state caches
   TextureStageCache& Stage(uint32_t n) { return stages_[n < kStageCount ? n : 0]; }
+  // The texture LOD bias, kept and sent to every stage in use whose cached bias differs.
+  // Material stages are bound with it (a stage descriptor's own bias is added to it).
+  void SetMipLodBias(float bias);
+  float MipLodBias() const { return mipLodBias_; }
+  // Keep and put back the view matrix, the projection matrix and the viewport (one slot:
+  // a second save replaces the first). Restoring without a save changes nothing.
+  void SaveViewState();
+  void RestoreViewState();
   // Sends a render state unless the device already has that value.
   void SetRenderState(gpu::RenderState state, uint32_t value);
   // Sends it whatever the cache says, and records it.
@@ -274,6 +282,17 @@ class GraphicsDevice {
   int Draw2DBuffer(const Draw2DCall& call);
   // Draws every part of a particle system: 0 or -1 when a draw failed.
   int DrawParticles(const ParticleDrawList& list);
+  // Targets a shadow texture (no depth surface), clears the view's rectangle to its colour
+  // and sets the viewport one pixel inside it on every side, so the texture's border stays
+  // clear and clamped lookups beyond the silhouette darken nothing. 0, or -1 without a
+  // device or a surface.
+  int BeginShadowView(const ShadowViewTarget& view);
+  // Draws a caster's silhouette into the current shadow texture: the viewport one pixel
+  // inside the shadow view, the texture factor's colour and alpha (stage 0 untextured, the
+  // next stage off), opaque, both faces, no depth test, the caster's world matrix; each
+  // part with its index buffer from its first vertex, a list of count / 3 or a strip of
+  // count - 2 triangles. The depth test is put back afterwards. 0, or -1 when a draw failed.
+  int DrawShadowCaster(const ShadowCasterDraw& caster);
 
   // ---------------------------------------------------------------- 2D and font lists
   void AddPolygon(DeviceResourceClient* polygon);
@@ -426,6 +445,13 @@ class GraphicsDevice {
   bool inScene_ = false;
   bool worldChanged_ = false;  // a world transform other than the identity was sent
   bool fogSwitch_ = false;
+
+  float mipLodBias_ = 0.0f;
+  // The saved view state.
+  bool viewStateSaved_ = false;
+  gpu::Matrix savedView_;
+  gpu::Matrix savedProjection_;
+  gpu::Viewport savedViewport_;
 
   // Gamma.
   gpu::GammaRamp fadeStart_;

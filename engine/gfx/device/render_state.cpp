@@ -1,5 +1,6 @@
 // Material render flags, the vertex-stream binding, depth writing, view clears and the
-// scene bracket, each sent only where the device's value changes.
+// scene bracket, each sent only where the device's value changes; the kept texture LOD
+// bias and the saved view state.
 #include <utility>
 #include <vector>
 
@@ -123,4 +124,24 @@ void GraphicsDevice::EndScene(int flag) {
   if (flag == 0 || !inScene_) return;
   if (device_) lastResult_ = device_->EndScene();
   inScene_ = false;
+}
+
+void GraphicsDevice::SetMipLodBias(float bias) {
+  mipLodBias_ = bias;
+  for (uint32_t s = 0; s < stagesInUse_ && s < kStageCount; ++s) stages_[s].SetLodBias(bias);
+}
+
+void GraphicsDevice::SaveViewState() {
+  if (!device_) return;
+  device_->GetTransform(gpu::Transform::kView, &savedView_);
+  device_->GetTransform(gpu::Transform::kProjection, &savedProjection_);
+  device_->GetViewport(&savedViewport_);
+  viewStateSaved_ = true;
+}
+
+void GraphicsDevice::RestoreViewState() {
+  if (!device_ || !viewStateSaved_) return;
+  lastResult_ = device_->SetTransform(gpu::Transform::kView, savedView_);
+  lastResult_ = device_->SetTransform(gpu::Transform::kProjection, savedProjection_);
+  lastResult_ = device_->SetViewport(savedViewport_);
 }

@@ -131,7 +131,7 @@ void TextureStageCache::Apply(const StageDescriptor& d, TextureFrame* frame) {
   SetTexture(frame);
   SetAddressU(d.addressU);
   SetAddressV(d.addressV);
-  SetLodBias(d.lodBias);
+  SetLodBias(d.lodBias + (device_ ? device_->MipLodBias() : 0.0f));
 }
 
 void TextureStageCache::Disable() {

@@ -19,7 +19,7 @@ struct StageDescriptor {
   uint32_t mipFilter = 0;       // 0 none, 1 mip-mapped
   uint32_t addressU = 0;        // 0 wrap, 1 clamp, 2 mirror
   uint32_t addressV = 0;
-  float lodBias = 0.0f;
+  float lodBias = 0.0f;          // added to the device's texture LOD bias
 };
 
 // Requested modes of kLeave leave the stage's value as it is.
@@ -47,7 +47,8 @@ class TextureStageCache {
   void SetAddressV(uint32_t mode);
   void SetLodBias(float bias);
   // Binds a descriptor: colour mode, alpha mode, coordinate index, mip filter, texture,
-  // address U, address V, LOD bias, in that order.
+  // address U, address V, LOD bias (the device's kept bias plus the descriptor's), in that
+  // order.
   void Apply(const StageDescriptor& d, TextureFrame* frame);
   void Apply(const StageDescriptor& d) { Apply(d, d.frame); }
   // Colour mode 0, then no texture.

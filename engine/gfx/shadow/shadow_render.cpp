@@ -30,9 +30,6 @@ constexpr uint32_t kProjectionFlags = render_flags::kGouraud | render_flags::kAl
 constexpr uint32_t kDarkenPair = blend_pair::kDarken;  // ZERO, INVSRCCOLOR
 constexpr uint32_t kProjectionZBias = 2;
 constexpr float kFarStretchWithoutBias = 0.15f;
-// The silhouette: select the texture factor, colour and alpha.
-constexpr uint32_t kSelectFactorColour = 5;
-constexpr uint32_t kSelectFactorAlpha = 4;
 constexpr uint32_t kReceiverInput = 0x42;  // position and diffuse colour
 
 gpu::Matrix ToDevice(const Mat4f& m) {
@@ -41,14 +38,15 @@ gpu::Matrix ToDevice(const Mat4f& m) {
   return out;
 }
 
-gpu::Viewport ViewRect(const View& view, int inset) {
+// The view's rectangle in its target's pixels.
+gpu::Viewport ViewRect(const View& view) {
   int left = 0, top = 0, width = 0, height = 0;
   view.GetViewport(&left, &top, &width, &height);
   gpu::Viewport vp;
-  vp.x = static_cast<uint32_t>(std::max(left + inset, 0));
-  vp.y = static_cast<uint32_t>(std::max(top + inset, 0));
-  vp.width = static_cast<uint32_t>(std::max(width - 2 * inset, 0));
-  vp.height = static_cast<uint32_t>(std::max(height - 2 * inset, 0));
+  vp.x = static_cast<uint32_t>(std::max(left, 0));
+  vp.y = static_cast<uint32_t>(std::max(top, 0));
+  vp.width = static_cast<uint32_t>(std::max(width, 0));
+  vp.height = static_cast<uint32_t>(std::max(height, 0));
   return vp;
 }
 
@@ -135,18 +133,18 @@ void ShadowRender::BeginView(Shadow& shadow) {
   gpu::Device* d = device_.Device();
   View* view = shadow.GetView();
   if (d == nullptr || view == nullptr || view->RenderTarget() == nullptr) return;
-  const gpu::SurfaceHandle target = TargetSurface(d, *view->RenderTarget());
-  if (!target) return;
+  ShadowViewTarget target;
+  target.surface = TargetSurface(d, *view->RenderTarget());
+  if (!target.surface) return;
   if (!saved_) {
     d->GetRenderTarget(&savedColor_);
     d->GetDepthStencil(&savedDepth_);
     d->GetViewport(&savedViewport_);
     saved_ = true;
   }
-  device_.SetLastResult(d->SetRenderTarget(target, gpu::SurfaceHandle{}));
-  device_.SetLastResult(d->SetViewport(ViewRect(*view, 0)));
-  device_.SetLastResult(d->Clear(0, nullptr, gpu::kClearTarget, view->Color(), 1.0f, 0));
-  device_.SetLastResult(d->SetViewport(ViewRect(*view, 1)));
+  target.rect = ViewRect(*view);
+  target.color = view->Color();
+  device_.BeginShadowView(target);
 }
 
 void ShadowRender::ApplyView(Shadow& shadow) {
@@ -154,33 +152,21 @@ void ShadowRender::ApplyView(Shadow& shadow) {
 }
 
 void ShadowRender::DrawCaster(Shadow& shadow) {
-  gpu::Device* d = device_.Device();
   const Mesh* mesh = shadow.Caster().DrawMesh();
-  View* view = shadow.GetView();
-  if (d == nullptr || mesh == nullptr || view == nullptr) return;
-  device_.SetLastResult(d->SetViewport(ViewRect(*view, 1)));
-  TextureStageCache& stage = device_.Stage(0);
-  stage.SetColorMode(kSelectFactorColour);
-  stage.SetAlphaMode(kSelectFactorAlpha);
-  stage.SetTexture(nullptr);
-  if (device_.MaxStages() > 1) device_.Stage(1).Disable();
-  // Opaque, both faces: a silhouette whatever way its triangles turn.
-  device_.ApplyRenderFlags(render_flags::kGouraud | render_flags::kTwoSided, blend_pair::kOneZero, 0);
-  device_.SetRenderState(RenderState::kDepthTest, 0);
-  device_.SetWorldTransform(ToDevice(shadow.Caster().DrawWorld()));
+  const View* view = shadow.GetView();
+  if (device_.Device() == nullptr || mesh == nullptr || view == nullptr) return;
+  std::vector<ShadowCasterPart> parts;
+  parts.reserve(mesh->sections.size());
   for (const MeshSection& section : mesh->sections) {
     const SectionBuffers* b = section.buffers.get();
-    if (b == nullptr || !b->part.vertices || !b->part.indices || !b->part.indices->buffer) continue;
-    const uint32_t indices = b->part.indexCount;
-    const bool list = section.IsTriangleList();
-    const uint32_t primitives = list ? indices / 3 : (indices >= 3 ? indices - 2 : 0);
-    if (primitives == 0) continue;
-    device_.SetVertexSource(&b->stream);
-    device_.SetLastResult(d->SetIndices(b->part.indices->buffer, b->part.firstVertex));
-    device_.SetLastResult(d->DrawIndexedPrimitive(list ? gpu::Primitive::kTriangleList : gpu::Primitive::kTriangleStrip,
-                                                  0, b->part.vertexCount, b->part.firstIndex, primitives));
+    if (b != nullptr) parts.push_back({&b->part, &b->stream, section.IsTriangleList()});
   }
-  device_.SetRenderState(RenderState::kDepthTest, 1);
+  ShadowCasterDraw draw;
+  draw.rect = ViewRect(*view);
+  draw.world = ToDevice(shadow.Caster().DrawWorld());
+  draw.parts = parts.data();
+  draw.count = static_cast<uint32_t>(parts.size());
+  device_.DrawShadowCaster(draw);
 }
 
 bool ShadowRender::RestoreTarget() {

@@ -152,28 +152,3 @@ TEST(EngineTimer, WithoutFrequencyEverythingReadsZero) {
   EXPECT_EQ(never.Elapsed(), 0.0);
   EXPECT_EQ(never.Lap(), 0.0);
 }
-
-TEST(EngineTimer, ProfilersInTheTimerTable) {
-  FakeClock clock(1000);
-  InitEngineTimers();
-  ASSERT_EQ(ProfilerCount(), 3);
-  for (int n = 0; n < 3; ++n) {
-    EngineTimerAt(kFirstProfilerTimer + n).SetClock(clock);
-    EngineTimerAt(kFirstProfilerTimer + n).Init();
-  }
-  StartProfiler(1);
-  clock.Advance(200);
-  EXPECT_DOUBLE_EQ(ProfilerLap(1), 0.2);
-  clock.Advance(100);
-  EXPECT_DOUBLE_EQ(ProfilerLap(1), 0.1);
-  EXPECT_DOUBLE_EQ(ProfilerTotal(1), 0.3);
-  for (int n : {-1, 3, 4, 100}) {
-    StartProfiler(n);
-    EXPECT_EQ(ProfilerLap(n), 0.0) << n;
-    EXPECT_EQ(ProfilerTotal(n), 0.0) << n;
-  }
-  for (int n = 0; n < 3; ++n) {
-    EngineTimerAt(kFirstProfilerTimer + n).SetClock(SystemTickClock());
-    EngineTimerAt(kFirstProfilerTimer + n).Init();
-  }
-}

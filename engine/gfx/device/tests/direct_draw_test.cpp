@@ -1,6 +1,7 @@
 // Direct drawing on the recording device: line batches split at the scratch buffers'
 // size with the segments' colours, the states around them, 2D buffer blending and
-// primitives, and particle parts with their bias and primitive kind.
+// primitives, particle parts with their bias and primitive kind, and the start of a shadow
+// view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -273,4 +274,24 @@ TEST(DirectDraw, ParticlePartsDrawWithTheirBiasAndPrimitive) {
   f.device.ReleaseDeviceTexture(&frame);
   f.device.ReleaseVertexBuffer(&vertices);
   f.device.ReleaseIndexBuffer(&indices);
+}
+
+TEST(ShadowView, TargetsTheTextureClearsItsRectangleAndDrawsOnePixelInside) {
+  Fixture f;
+  ShadowViewTarget target;
+  target.rect = gpu::Viewport{8, 4, 64, 32, 0.0f, 1.0f};
+  target.color = 0x123456;
+  EXPECT_EQ(f.device.BeginShadowView(target), -1) << "no surface";
+  EXPECT_TRUE(f.Log().Texts().empty());
+
+  target.surface = f.device.BackBuffer().surface;
+  ASSERT_TRUE(target.surface);
+  EXPECT_EQ(f.device.BeginShadowView(target), 0);
+  const Texts texts = f.Log().Texts();
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0].rfind("SetRenderTarget(", 0), 0u);
+  EXPECT_NE(texts[0].find(", null)"), std::string::npos) << "no depth surface: " << texts[0];
+  EXPECT_EQ(texts[1], "SetViewport(8, 4, 64, 32)");
+  EXPECT_EQ(texts[2], "Clear(0, 0x1, 0x00123456, 1.00)");
+  EXPECT_EQ(texts[3], "SetViewport(9, 5, 62, 30)");
 }

@@ -1,7 +1,9 @@
-// The texture-stage cache and the material render-flag cache: what reaches the device,
-// in which order, and what is never sent twice.
+// The texture-stage cache, the kept texture LOD bias, the material render-flag cache and
+// the saved view state: what reaches the device, in which order, and what is never sent
+// twice.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,20 @@ struct Fixture : DeviceFixture {
     return t;
   }
 };
+
+gpu::Matrix Filled(float base) {
+  gpu::Matrix m;
+  for (int i = 0; i < 16; ++i) m.m[i] = base + float(i);
+  return m;
+}
+
+bool Same(const gpu::Matrix& a, const gpu::Matrix& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
+
+std::string LodBiasText(uint32_t stage, float bias) {
+  uint32_t bits;
+  std::memcpy(&bits, &bias, 4);
+  return "SetStageState(" + std::to_string(stage) + ", LodBias, " + std::to_string(bits) + ")";
+}
 
 }  // namespace
 
@@ -303,4 +319,65 @@ TEST(RenderStates, CachedSettersStreamsClearsAndScenes) {
   f.device.EndScene(1);
   f.device.EndScene(1);
   EXPECT_EQ(f.Log().Texts(), (Texts{"BeginScene()", "EndScene()"}));
+}
+
+TEST(MipLodBias, SentOncePerStageInUseAndKeptForMaterialStages) {
+  Fixture f;
+  const uint32_t stages = f.device.StagesInUse();
+  ASSERT_GT(stages, 2u);
+  // Stage 1 already holds the bias: only the others are sent.
+  f.device.Stage(1).SetLodBias(-0.5f);
+  f.Log().Clear();
+  f.device.SetMipLodBias(-0.5f);
+  Texts wanted;
+  for (uint32_t s = 0; s < stages; ++s)
+    if (s != 1) wanted.push_back(LodBiasText(s, -0.5f));
+  EXPECT_EQ(f.Log().StateTexts(), wanted);
+  EXPECT_EQ(f.device.MipLodBias(), -0.5f);
+
+  f.Log().Clear();
+  f.device.SetMipLodBias(-0.5f);
+  EXPECT_TRUE(f.Log().StateTexts().empty()) << "the same bias is not sent again";
+
+  // A material stage is bound with the kept bias (its own bias adds to it).
+  StageDescriptor d;
+  f.device.Stage(0).Apply(d);
+  for (const std::string& t : f.Log().StateTexts()) EXPECT_EQ(t.find("LodBias"), std::string::npos) << t;
+  f.Log().Clear();
+  d.lodBias = 0.25f;
+  f.device.Stage(0).Apply(d);
+  EXPECT_EQ(f.Log().StateTexts(), Texts{LodBiasText(0, -0.25f)});
+}
+
+TEST(ViewState, RestorePutsBackTheViewMatrixProjectionAndViewport) {
+  Fixture f;
+  f.device.RestoreViewState();  // nothing saved yet: nothing sent
+  EXPECT_TRUE(f.Log().Texts().empty());
+
+  const gpu::Matrix view = Filled(1.0f), projection = Filled(100.0f);
+  const gpu::Viewport viewport{10, 20, 300, 200, 0.0f, 1.0f};
+  f.device.Device()->SetTransform(gpu::Transform::kView, view);
+  f.device.Device()->SetTransform(gpu::Transform::kProjection, projection);
+  f.device.Device()->SetViewport(viewport);
+  f.device.SaveViewState();
+
+  f.device.Device()->SetTransform(gpu::Transform::kView, Filled(-5.0f));
+  f.device.Device()->SetTransform(gpu::Transform::kProjection, Filled(-50.0f));
+  f.device.Device()->SetViewport(gpu::Viewport{0, 0, 64, 64, 0.0f, 1.0f});
+  f.device.Device()->SetTransform(gpu::Transform::kWorld, Filled(7.0f));  // not part of the view state
+  f.device.RestoreViewState();
+
+  gpu::Matrix m;
+  gpu::Viewport vp;
+  f.device.Device()->GetTransform(gpu::Transform::kView, &m);
+  EXPECT_TRUE(Same(m, view));
+  f.device.Device()->GetTransform(gpu::Transform::kProjection, &m);
+  EXPECT_TRUE(Same(m, projection));
+  f.device.Device()->GetTransform(gpu::Transform::kWorld, &m);
+  EXPECT_TRUE(Same(m, Filled(7.0f)));
+  f.device.Device()->GetViewport(&vp);
+  EXPECT_EQ(vp.x, 10u);
+  EXPECT_EQ(vp.y, 20u);
+  EXPECT_EQ(vp.width, 300u);
+  EXPECT_EQ(vp.height, 200u);
 }

@@ -1,5 +1,5 @@
-// The scene walk: visibility groups, view chains, group methods, culling, list capacity
-// and the material classes and render-flag words of the lists.
+// The scene walk: visibility groups, view chains, group methods, culling, list capacity,
+// the walk of every loaded scene and the material classes and render-flag words of the lists.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -173,6 +173,38 @@ TEST(RenderWalk, InactiveViewDrawsOnlyItsActiveChild) {
   EXPECT_TRUE(drawn.empty());
   EXPECT_EQ(childDrawn.size(), 1u);
   EXPECT_EQ(f.Lists().FiledCount(), 1);
+}
+
+TEST(RenderWalk, BuildRenderListsWalksEveryLoadedSceneInListOrder) {
+  ASSERT_TRUE(EngineCore::Scenes().empty());
+  std::vector<std::string> steps;
+  struct Step {
+    std::vector<std::string>* steps;
+    std::string name;
+    static void Run(void* data) {
+      auto* s = static_cast<Step*>(data);
+      s->steps->push_back(s->name);
+    }
+  };
+  RenderFixture first, second;
+  Step firstStep{&steps, "first"}, secondStep{&steps, "second"};
+  first.view->SetUserWords(&Step::Run, &firstStep);
+  second.view->SetUserWords(&Step::Run, &secondStep);
+  for (RenderFixture* f : {&first, &second}) f->AddInstance(RenderFixture::QuadMesh(kFront, 1, f->AddMaterial()));
+
+  // Nothing loaded: nothing walked.
+  EXPECT_EQ(EngineCore::BuildRenderLists(), 0);
+  EXPECT_TRUE(steps.empty());
+  EXPECT_EQ(first.Lists().FiledCount() + second.Lists().FiledCount(), 0);
+
+  EngineCore::LinkScene(&second.scene);
+  EngineCore::LinkScene(&first.scene);
+  EXPECT_EQ(EngineCore::BuildRenderLists(), 0);
+  EXPECT_EQ(steps, (std::vector<std::string>{"second", "first"}));
+  EXPECT_EQ(first.Lists().FiledCount(), 1);
+  EXPECT_EQ(second.Lists().FiledCount(), 1);
+  EngineCore::UnlinkScene(&second.scene);
+  EngineCore::UnlinkScene(&first.scene);
 }
 
 TEST(RenderLists, MaterialClassesFlagWordsAndSlots) {

@@ -287,7 +287,8 @@ TEST(ViewRender, TheDemoOvalDrawsThroughItsMainView) {
     benchtrack::DemoTrack track;
     ASSERT_TRUE(track.Load()) << EngineCore::LastErrorText();
     system->Log().Clear();
-    DrawScene(device, *track.scene);
+    ASSERT_EQ(EngineCore::Scenes(), std::vector<Scene*>{track.scene});
+    EXPECT_EQ(EngineCore::BuildRenderLists(), 0);  // the frame's walk of the loaded scenes
     // The sky first (the far layer), a depth clear, then the track, walls, grass and stands;
     // last the shadow pass clears the car's shadow texture before drawing its caster.
     EXPECT_EQ(system->Log().Count(gpu::Op::kClear), 3u);
