@@ -10,6 +10,7 @@
 
 #include "player/plrfile.h"
 #include "replay/replay.h"
+#include "shell/config.h"
 #include "shell/controls.h"
 #include "shell/game.h"
 #include "shell/hwinput.h"
@@ -72,6 +73,10 @@ TEST(HarnessRace, TenCarsAndThePaceCarThroughTwoSessions) {
     EXPECT_EQ(dyn.GetPlayerSlot(), dyn.GetSlotById(0));
     h.RunFrames(30);
     EXPECT_GT(dyn.GetPhysicsTick(), 0);
+    // trace.txt is the per-user folder's; the session's part starts at its Setup.
+    const std::string sessionTrace = h.ReadSessionTrace();
+    EXPECT_NE(sessionTrace.find("Entered DynMan::Init()"), std::string::npos);
+    EXPECT_EQ(sessionTrace.find("Entered DynMan::Enter()"), std::string::npos);
     h.EndSession();
     for (int id = 0; id < DynMan::kSlots; ++id) {
       const VehicleSlot& slot = *dyn.GetSlotById(id);
@@ -95,6 +100,8 @@ TEST(HarnessRace, TenCarsAndThePaceCarThroughTwoSessions) {
     Append(&expected, StepNamesOf(GameTable::kPost));
   }
   h.Finish();
+  // The trace lies in the harness's per-user data folder, not in the installation.
+  EXPECT_EQ(std::string(GetConfig().GetLogDir()).rfind(h.GetDataFolder(), 0), 0u) << GetConfig().GetLogDir();
   const std::vector<std::string> setup = StepNamesOf(GameTable::kSetup);
   expected.insert(expected.end(), setup.begin(), setup.begin() + 4);  // up to "Options::Setup"
   Append(&expected, StepNamesOf(GameTable::kExit));
@@ -190,6 +197,26 @@ TEST(HarnessRace, VidManHandsTheSimulationAtMostHalfASecondPerFrame) {
     EXPECT_EQ(GetDynMan().GetPhysicsTick() - last, 160);
     last = GetDynMan().GetPhysicsTick();
   }
+}
+
+// A frame step of 8/320 s gives one whole-field tick per frame.
+TEST(HarnessRace, RunTicksAtOneFieldTickPerFrame) {
+  harness::HarnessOptions options;
+  options.frameStep = 8.0 / 320;
+  RaceHarness h(options);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(TenCars()));
+  h.SetCallLogging(true);
+  int frames = 0;
+  h.RunTicks(80, [&frames](RaceHarness&) {
+    ++frames;
+    return RaceHarness::kGoOn;
+  });
+  const int ticks = GetDynMan().GetPhysicsTick();
+  EXPECT_GE(ticks, 80);
+  EXPECT_LT(ticks, 80 + 9);
+  EXPECT_EQ(Count("RunningOrder::Sort"), (ticks + 7) / 8);
+  EXPECT_NEAR(Count("RunningOrder::Sort"), frames - 1, 1);  // the first frame runs at clock 0
 }
 
 std::vector<float> RandomTable() {
