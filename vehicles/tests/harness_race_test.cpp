@@ -16,7 +16,9 @@
 #include "shell/hwinput.h"
 #include "shell/random.h"
 #include "shell/vidman.h"
+#include "ai/ai_db.h"
 #include "tests/harness/race_harness.h"
+#include "tools/lib/track_description.h"
 #include "vehicles/dyn_object_manager.h"
 #include "vehicles/dynman.h"
 
@@ -295,6 +297,41 @@ TEST(HarnessRace, KeysAndTheVirtualControllerReachHWInput) {
   EXPECT_LT(brake[4], 0.1f);
   EXPECT_GT(brake[5], 0.9f);
   EXPECT_LT(throttle[5], 0.1f);
+}
+
+}  // namespace
+
+namespace {
+
+// The harness's spots on the demo oval: two columns behind the start line, 8 m between
+// rows, on the racing surface and heading along it; pit and garage spots on the pit road.
+TEST(HarnessSpots, GridAndPitSpotsLieOnTheDemoOval) {
+  harness::FillSpotsFromDemoTrack();
+  const AIDatabase& db = GetAIDatabase();
+  const track::TrackDescription track;
+  for (int place = 1; place <= 10; ++place) {
+    const TrackSpot spot = db.GetGridSpot(place);
+    double s = 0.0, t = 0.0;
+    track.Project(Vec3d(spot.position.x, spot.position.y, spot.position.z), &s, &t);
+    EXPECT_NEAR(track.Wrap(s + 8.0 * ((place - 1) / 2 + 1)), 0.0, 1e-3) << place;  // rows 8 m apart
+    EXPECT_NEAR(std::fabs(t), 3.0, 1e-3) << place;
+    EXPECT_NEAR(spot.position.y, track.SurfacePoint(s, t).y, 1e-3) << place;  // on the surface
+    // The car looks down its -z axis: along the track.
+    const Vec3f forward = -spot.orientation.Column(2);
+    const Vec3d heading = track.Heading(s);
+    EXPECT_NEAR(forward.x, heading.x, 1e-5) << place;
+    EXPECT_NEAR(forward.z, heading.z, 1e-5) << place;
+  }
+  EXPECT_NE(db.GetGridSpot(1).position.z, db.GetGridSpot(2).position.z);  // two columns
+  for (int i = 0; i < AIDatabase::kPitSpots; ++i) {
+    double s = 0.0, t = 0.0;
+    const Vec3f p = db.GetPitSpot(i).position;
+    track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
+    EXPECT_TRUE(track.HasPitRoad(s)) << i;
+    EXPECT_GT(t, track.layout().halfWidth) << i;  // beside the track, on the infield side
+    EXPECT_NE(db.GetGarageSpot(i).position, p) << i;
+  }
+  GetAIDatabase().ResetSpots();
 }
 
 }  // namespace
