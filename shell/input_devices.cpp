@@ -65,6 +65,7 @@ void KeyboardDevice::Update(double dt, const KeyboardFrameContext& ctx) {
   uint8_t keys[kNumScanCodes];
   if (!ctx.playingBack) {
     if (!ctx.windowFocused || !input::ReadKeyboard(keys)) {
+      input::ForgetPresses();  // made in another window
       KeepStatesWithoutEvents();
       return;
     }

@@ -21,6 +21,7 @@
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
+#include "presentation/camera_manager.h"
 #include "replay/replay.h"
 #include "shell/auto_launch.h"
 #include "shell/config.h"
@@ -377,6 +378,14 @@ int VidMan::Init() {
     return 1;
   }
   trackScene_ = scene;
+  // A scene without its main view (an empty or garbage file) shows nothing: a failed load.
+  if (scene->FindView(CameraManager::kMainViewName) == nullptr) {
+    TRACE(1, "TOLK error loading scene file %s: the scene has no view %s", video.sceneFile,
+          CameraManager::kMainViewName);
+    StopLoadingScreen();
+    ReleaseSession();
+    return 1;
+  }
   trackScene_->flags |= kTrackSceneFlag;
   EngineCore::RemoveSearchPath(sceneFolder_);
   EngineCore::RemoveSearchPath(seasonVehiclesFolder_);
@@ -589,7 +598,9 @@ void VidMan::SaveScreenshots() {
                                   GetConfig().GetUserDataDir()) == 0) {
       context.AddMessage(context.Translate("Screen Saved"), kMessageLevel);
     } else {
-      TRACE(1, "Could not save a screenshot: %s", EngineCore::LastErrorText());
+      // The game goes on; the player is told in the message log.
+      TRACE(1, "Could not save screenshot: %s", EngineCore::LastErrorText());
+      context.AddMessage(context.Translate("Could not save screenshot"), kMessageLevel);
     }
   }
 }

@@ -50,11 +50,15 @@ int GameScanCodeFromSdl(int sdlScancode);
 // The SDL scancode of a game scan code, 0 (SDL_SCANCODE_UNKNOWN) when there is none.
 int SdlScancodeFromGame(int scanCode);
 
-// Copies the key array. False while the window has lost the keyboard focus (as the layer
+// Copies the key array, where a key pressed since the last read counts as down even when
+// it was released again (a tap shorter than a frame is seen once). False while the window
+// has lost the keyboard focus (as the layer
 // saw it in SDL's window events) or while the layer is closed: the caller then keeps the
 // states it had. SDL's own release of every key on focus loss therefore never reaches the
 // game.
 bool ReadKeyboard(uint8_t keys[kNumKeys]);
+// Drops the presses not read yet (keys pressed while the game's window had no focus).
+void ForgetPresses();
 
 // Applies one SDL event to the key array and the focus state. The feed calls it for every
 // event entering SDL's queue; returns true when the event was a key or focus event.

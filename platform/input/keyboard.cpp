@@ -65,6 +65,9 @@ struct KeyboardLayer {
   bool watching = false;
   bool focused = true;
   uint8_t keys[kNumKeys] = {};
+  // Keys pressed since the last read: a press released before the next read (a tap
+  // shorter than a frame) still reads as down once.
+  uint8_t pressed[kNumKeys] = {};
   LayoutLookup layout = nullptr;
 };
 
@@ -113,6 +116,7 @@ void Shutdown() {
   SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
   layer.open = false;
   std::memset(layer.keys, 0, sizeof(layer.keys));
+  std::memset(layer.pressed, 0, sizeof(layer.pressed));
   layer.focused = true;
 }
 
@@ -139,11 +143,14 @@ int SdlScancodeFromGame(int scanCode) {
 }
 
 bool ReadKeyboard(uint8_t keys[kNumKeys]) {
-  const KeyboardLayer& layer = Layer();
+  KeyboardLayer& layer = Layer();
   if (!layer.open || !layer.focused) return false;
-  std::memcpy(keys, layer.keys, kNumKeys);
+  for (int c = 0; c < kNumKeys; ++c) keys[c] = layer.keys[c] | layer.pressed[c];
+  std::memset(layer.pressed, 0, sizeof(layer.pressed));
   return true;
 }
+
+void ForgetPresses() { std::memset(Layer().pressed, 0, sizeof(Layer().pressed)); }
 
 bool FeedEvent(const SDL_Event& event) {
   KeyboardLayer& layer = Layer();
@@ -151,12 +158,16 @@ bool FeedEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       int code = GameScanCodeFromSdl(event.key.keysym.scancode);
-      if (code != 0) layer.keys[code] = event.type == SDL_KEYDOWN ? kKeyDown : 0;
+      if (code != 0) {
+        layer.keys[code] = event.type == SDL_KEYDOWN ? kKeyDown : 0;
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0) layer.pressed[code] = kKeyDown;
+      }
       return true;
     }
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         layer.focused = false;
+        std::memset(layer.pressed, 0, sizeof(layer.pressed));
         return true;
       }
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -172,6 +183,7 @@ bool FeedEvent(const SDL_Event& event) {
 void ResetKeyboard() {
   KeyboardLayer& layer = Layer();
   std::memset(layer.keys, 0, sizeof(layer.keys));
+  std::memset(layer.pressed, 0, sizeof(layer.pressed));
   layer.focused = true;
 }
 

@@ -52,9 +52,12 @@ TEST_F(TrackViewTest, TheMainViewIsDrawnOnceTheCameraManagerMadeItActive) {
   EXPECT_EQ(ClearsOfOneFrame(), 0u);
 }
 
-TEST_F(TrackViewTest, ASceneWithoutAMainViewRunsWithoutOne) {
+// A track scene without its main view could show nothing: its load fails, and the camera
+// manager finds no view.
+TEST_F(TrackViewTest, ASceneWithoutAMainViewIsALoadFailure) {
   UseScene(WriteScene("Other.scn", "VIEW=CHASE\n{\n  POS=(0.0,10.0,0.0)\n  CLEAR=TRUE\n}\n"));
-  ASSERT_EQ(vid().Init(), 0) << EngineCore::LastErrorText();
+  EXPECT_EQ(vid().Init(), 1);
+  EXPECT_EQ(vid().GetTrackScene(), nullptr);
   GetCameraManager().Init();
   EXPECT_EQ(GetCameraManager().GetMainView(), nullptr);
   EXPECT_EQ(ClearsOfOneFrame(), 0u);

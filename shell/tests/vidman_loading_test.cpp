@@ -284,7 +284,7 @@ TEST_F(VidManLoadingTest, TheScenesProgressReportsDrawLoadingFrames) {
   EXPECT_TRUE(EngineCore::Scenes().empty());
 }
 
-// A scene that cannot be loaded ends Init with the trace line; the loading screen stops at
+// A scene that cannot be loaded, or loads without its main view, ends Init with the trace line; the loading screen stops at
 // once (its pictures freed while the device is there) and nothing draws again, through
 // Exit and after it. The sanitizer build checks that nothing of the scene is left.
 TEST_F(VidManLoadingTest, ASceneThatFailsEndsTheLoadingAndLeavesNothing) {
@@ -301,6 +301,9 @@ TEST_F(VidManLoadingTest, ASceneThatFailsEndsTheLoadingAndLeavesNothing) {
       {"a mesh that is not there", WriteScene("NoMesh.scn", std::string(kMiniScene) +
                                                                 "INSTANCE=WALL\n{\n  MESHFILE=NOWHERE.MTS\n}\n")},
       {"an archive that is not there", WriteScene("NoArchive.scn", "MASFILE=NOWHERE.MAS\n" + std::string(kMiniScene))},
+      // These load as scenes, but without the main view nothing could be shown.
+      {"an empty file", WriteScene("Empty.scn", "")},
+      {"a garbage file", WriteScene("Garbage.scn", "\x01\x02 not a scene at all\n@@@\n")},
   };
   const int searchPaths = EngineCore::SearchPathCount();
   for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 // Screenshots: a rectangle of a texture (VidMan passes the back buffer) written as a 24-bit
 // BMP, bottom row first, in blue, green, red order.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,9 +104,14 @@ int Texture::SaveScreenshot(int x, int y, int width, int height, const char* fol
     }
   }
   for (int row = height - 1; row >= 0; --row) w.Raw(rows.data() + size_t(row) * rowBytes, rowBytes);
+  // A full disk or the file-size limit shows as a short write or a failed close: the
+  // partial picture is removed, so no damaged file is left behind.
   const bool written = std::fwrite(w.Bytes().data(), 1, w.Size(), f) == w.Size();
+  const int writeError = errno;
   if (std::fclose(f) != 0 || !written) {
-    EngineCore::ReportError(EngineCore::kError, "Error opening bitmap file %s", name);
+    const int error = written ? errno : writeError;
+    os::RemoveFile(name);
+    EngineCore::ReportError(EngineCore::kError, "Error writing bitmap file %s: %s", name, std::strerror(error));
     return -1;
   }
   return 0;

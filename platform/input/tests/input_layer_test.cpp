@@ -79,6 +79,19 @@ TEST_F(InputLayerTest, PushedKeyEventsReachTheKeyArray) {
   EXPECT_FALSE(input::PushKeyEvent(89, true));  // no key carries it
 }
 
+// A key pressed and released between two reads reads as down once, then as up; a held
+// key's repeats are not new presses.
+TEST_F(InputLayerTest, ATapBetweenTwoReadsIsSeenOnce) {
+  uint8_t keys[input::kNumKeys];
+  ASSERT_TRUE(input::ReadKeyboard(keys));
+  ASSERT_TRUE(input::PushKeyEvent(88, true));  // F12
+  ASSERT_TRUE(input::PushKeyEvent(88, false));
+  ASSERT_TRUE(input::ReadKeyboard(keys));
+  EXPECT_EQ(keys[88], input::kKeyDown);
+  ASSERT_TRUE(input::ReadKeyboard(keys));
+  EXPECT_EQ(keys[88], 0);
+}
+
 TEST_F(InputLayerTest, FocusLossStopsReadsSoTheReleaseOfEveryKeyStaysHidden) {
   uint8_t keys[input::kNumKeys];
   ASSERT_TRUE(input::PushKeyEvent(57, true));

@@ -1,6 +1,10 @@
 // Screenshots: file names through a run and past files already there, the BMP headers and
 // row layout, the pixel conversions per format.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -72,6 +76,33 @@ TEST(Screenshots, NumberedThroughTheRunAndPastEarlierRuns) {
   Texture::ResetScreenshotCounter();
   EXPECT_EQ(back.SaveScreenshot(0, 0, 8, 8, "/nonexistent-folder/"), -1);
   EXPECT_STREQ(EngineCore::LastErrorText(), "Error opening bitmap file /nonexistent-folder/GRAB_000.BMP");
+}
+
+// A write cut by the file-size limit (SIGXFSZ ignored, as the game does) fails cleanly:
+// -1, the reason named, and no partial picture left.
+TEST(Screenshots, ACutWriteLeavesNoPartialFile) {
+  TextureFixture f;
+  PaintBackBuffer(f);
+  Texture back;
+  TextureDevice::Global().GetBackBufferTexture(&back);
+  const std::string prefix = f.folder.Path() + "/";
+  Texture::ResetScreenshotCounter();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const bool failed = back.SaveScreenshot(0, 0, 640, 480, prefix.c_str()) == -1;
+    const bool named = std::string(EngineCore::LastErrorText()).find("Error writing bitmap file") == 0;
+    ::_exit(failed && named ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "the write ended the process";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(ReadAll(f.folder / "GRAB_000.BMP").empty());
+  EXPECT_NE(::access((f.folder / "GRAB_000.BMP").c_str(), F_OK), 0) << "a partial picture was left";
 }
 
 TEST(Screenshots, HeadersRowsAndFormats) {

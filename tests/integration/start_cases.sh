@@ -1,0 +1,391 @@
+# Start-up robustness, case by case against the real game: each row gets its own copy of the
+# demo installation, its own HOME and XDG folders, a bounded run (a hang fails the row), and
+# checks of the exit status, stderr, the trace and the files left behind. Every row runs;
+# the failed ones are listed at the end.
+NEEDS_X=1
+. "$(dirname "$0")/lib.sh"
+
+mnt=
+trap '[ -z "$mnt" ] || umount "$mnt" 2>/dev/null || true; cleanup' EXIT
+
+failed=()
+row_failed=
+# Marks the current row as failed with a reason (the row goes on with its other checks).
+bad() {
+  echo "  FAIL: $*" >&2
+  row_failed=1
+}
+
+# A fresh world for one row: $CASE/install (the current folder), $CASE/home with the XDG
+# folders; CFG is the per-user Config.ini, DATA the per-user data folder.
+new_case() {
+  row=$1
+  row_failed=
+  echo "--- $row"
+  CASE="$WORK/cases/$row"
+  mkdir -p "$CASE/home"
+  cp -r "$DEMO" "$CASE/install"
+  export HOME="$CASE/home"
+  export XDG_CONFIG_HOME="$HOME/.config"
+  export XDG_DATA_HOME="$HOME/.local/share"
+  CFG="$XDG_CONFIG_HOME/vortrek/Config.ini"
+  DATA="$XDG_DATA_HOME/vortrek"
+  cd "$CASE/install"
+}
+end_case() {
+  [ -z "$row_failed" ] || failed+=("$row")
+  cd "$WORK"
+}
+
+# Starts the game in the background (default signal actions, stderr to $CASE/err).
+start_game() {
+  env --default-signal=INT,HUP,TERM "$GAME" "$@" >/dev/null 2>"$CASE/err" &
+  pid=$!
+}
+
+# Runs the game to its end within $1 seconds; rc is its status, or "hung".
+run_game() {
+  local limit=$1
+  shift
+  rc=0
+  timeout -s KILL "$limit" env --default-signal=INT,HUP,TERM "$GAME" "$@" >/dev/null 2>"$CASE/err" || rc=$?
+  [ "$rc" != 137 ] || rc=hung
+}
+
+# One whole session: the game starts (trace=2), reaches its frame loop and is ended with
+# SIGTERM. rc is the exit status ("hung", or "nostart" when the session never began).
+session() {
+  start_game trace=2 skipoptions "$@"
+  if ! wait_for_trace "Entered Game::Restart()"; then
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    rc=nostart
+    return
+  fi
+  sleep 0.5
+  kill -TERM "$pid"
+  wait_for_exit "$pid"
+}
+
+# Ends a game started with start_game within a second after SIGTERM; sets rc and took (ms).
+term_within_a_second() {
+  local t0 t1
+  t0=$(date +%s%N)
+  kill -TERM "$pid"
+  for _ in $(seq 1 40); do
+    kill -0 "$pid" 2>/dev/null || break
+    [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ] && break
+    sleep 0.05
+  done
+  t1=$(date +%s%N)
+  took=$(( (t1 - t0) / 1000000 ))
+  wait_for_exit "$pid"
+  [ "$took" -le 1000 ] || bad "ended $took ms after SIGTERM"
+}
+
+expect_rc() { [ "$rc" = "$1" ] || bad "exit status $rc, expected $1: $(head -c 600 "$CASE/err")"; }
+expect_err() { grep -qiF -- "$1" "$CASE/err" || bad "no '$1' on stderr: $(head -c 600 "$CASE/err")"; }
+expect_trace() {
+  local log
+  log=$(trace_file)
+  [ -n "$log" ] && grep -qiF -- "$1" "$log" || bad "no '$1' in the trace"
+}
+# The per-user data folder's trace, so that rows see where the log went.
+data_trace() { echo "$DATA/Log/trace.txt"; }
+
+# --- Config.ini keeps what the player wrote ---------------------------------------------
+
+new_case unreadable_config
+mkdir -p "$CFG"
+session
+expect_rc 0
+expect_err "Could not read config file"
+[ -d "$CFG" ] || bad "the folder in Config.ini's place was replaced"
+end_case
+
+new_case keys_kept
+mkdir -p "$(dirname "$CFG")"
+sed 's|^\[AUTOLAUNCH\]$|[AUTOLAUNCH]\nVCRCYCLE=1\nVCRFILE=Race 1.Vcr\nIPADDRESS=10.0.0.7\n// my own note|' Config.ini >"$CFG"
+for start in 1 2 3; do
+  session
+  expect_rc 0
+  for line in "VCRCYCLE=1" "VCRFILE=Race 1.Vcr" "IPADDRESS=10.0.0.7" "// my own note"; do
+    grep -qxF "$line" "$CFG" || bad "start $start lost '$line'"
+  done
+  rm -f "$(data_trace)"
+done
+# Nothing changed: the file is not rewritten at all.
+before=$(stat -c '%i %Y %s' "$CFG")
+sum=$(md5sum <"$CFG")
+sleep 1
+session
+[ "$(stat -c '%i %Y %s' "$CFG")" = "$before" ] || bad "an unchanged Config.ini was rewritten"
+[ "$(md5sum <"$CFG")" = "$sum" ] || bad "Config.ini changed on a start that changed nothing"
+end_case
+
+new_case symlinked_config
+mkdir -p "$(dirname "$CFG")" "$CASE/dotfiles"
+cp Config.ini "$CASE/dotfiles/vortrek.ini"
+ln -s "$CASE/dotfiles/vortrek.ini" "$CFG"
+for start in 1 2 3; do
+  session
+  expect_rc 0
+  [ -L "$CFG" ] || bad "start $start replaced the link"
+  rm -f "$(data_trace)"
+done
+grep -qF "LOGDIR=$DATA/Log/" "$CASE/dotfiles/vortrek.ini" || bad "the link's target was not written"
+end_case
+
+new_case home_trailing_slash
+unset XDG_CONFIG_HOME XDG_DATA_HOME
+export HOME="$CASE/home/"
+for start in 1 2 3; do
+  session
+  expect_rc 0
+  grep -q '//' "$CFG" && bad "start $start wrote a doubled separator: $(grep '//' "$CFG")"
+  for key in LOGDIR=Log SAVEDIR=Save REPLAYDIR=VCR; do
+    grep -qxF "${key%%=*}=$DATA/${key#*=}/" "$CFG" || bad "start $start: ${key%%=*} left the data folder"
+  done
+  [ -f "$DATA/Log/trace.txt" ] || bad "start $start: the trace is not in the data folder"
+  [ ! -f Log/trace.txt ] || bad "start $start: the trace went into the installation"
+  rm -f "$DATA/Log/trace.txt"
+done
+end_case
+
+new_case overlong_data_folder
+long="$CASE/d"
+while [ ${#long} -lt 280 ]; do long="${long}d"; done
+export XDG_DATA_HOME="$long"
+session
+expect_rc 0
+expect_err "longer than a Config.ini line"
+[ -f Log/trace.txt ] || bad "the log folder moved"
+grep -qxF 'LOGDIR=Log\' "$CFG" || bad "LOGDIR was changed: $(grep LOGDIR "$CFG")"
+end_case
+
+# --- config= names a file that is not a Config.ini ----------------------------------------
+
+config_refused() {  # row, path, what is checked afterwards ("file", "fifo", "char")
+  new_case "$1"
+  case $3 in
+    file) printf 'shopping list\n' >"$2" ;;
+    fifo) mkfifo "$2" ;;
+    char) mknod "$2" c 1 3 ;;
+  esac
+  run_game 20 "config=$2" trace=2 skipoptions
+  expect_rc 1
+  expect_err "refused"
+  case $3 in
+    file) [ "$(cat "$2")" = "shopping list" ] || bad "the text file was changed" ;;
+    fifo) [ -p "$2" ] || bad "the FIFO was replaced" ;;
+    char) [ -c "$2" ] || bad "the device node was replaced" ;;
+  esac
+  [ ! -e "$CFG" ] || bad "a per-user Config.ini was written"
+  end_case
+}
+config_refused config_text_with_blank "$WORK/my notes.txt" file
+[ ! -e "$WORK/my" ] || { echo "  FAIL: config= was cut at the blank" >&2; failed+=(config_text_with_blank); }
+config_refused config_fifo "$WORK/config.fifo" fifo
+config_refused config_device "$WORK/config.dev" char
+
+# --- Special files never hang the game ----------------------------------------------------
+
+special_file() {  # row, file to replace, kind (fifo or char)
+  new_case "$1"
+  rm -f "$2"
+  if [ "$3" = fifo ]; then mkfifo "$2"; else mknod "$2" c 1 5; fi  # 1,5 is /dev/zero
+  start_game trace=2 skipoptions
+  local ended=
+  for _ in $(seq 1 100); do
+    if ! kill -0 "$pid" 2>/dev/null || [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ]; then
+      ended=1
+      break
+    fi
+    grep -qF "Entered Game::Restart()" "$(trace_file)" 2>/dev/null && break
+    sleep 0.2
+  done
+  [ -n "$ended" ] || kill -TERM "$pid"
+  wait_for_exit "$pid"
+  [ "$rc" != hung ] || bad "the game hung"
+  expect_err "$(basename "$2"): not a file"
+  end_case
+}
+for kind in fifo char; do
+  special_file "scene_$kind" Tracks/Oval/Oval.scn $kind
+  special_file "archive_$kind" Tracks/Oval/OVAL.MAS $kind
+  special_file "dictionary_$kind" Options/GAME.DIC $kind
+  special_file "driver_$kind" Season04/Teams/Apex/Apex.rcd $kind
+  special_file "texture_$kind" Tracks/Oval/WALL.TGA $kind
+done
+
+new_case device_as_installation_config
+rm -f Config.ini
+ln -s /dev/zero Config.ini
+session
+[ "$rc" != hung ] || bad "the game hung"
+expect_err "not a file"
+[ ! -e "$CFG" ] || [ "$(stat -c %s "$CFG")" -lt 65536 ] || bad "Config.ini grew to $(stat -c %s "$CFG") bytes"
+end_case
+
+# --- Folder walks end -------------------------------------------------------------------
+
+new_case link_loops
+ln -s .. Tracks/Oval/up
+ln -s "$PWD/Tracks" Tracks/Oval/self
+ln -s ../Tracks Tracks/loop
+session
+expect_rc 0
+end_case
+
+new_case tracks_dir_root
+sed -i 's|^TRACKSDIR=.*|TRACKSDIR=/|' Config.ini
+run_game 90 trace=2 skipoptions
+[ "$rc" != hung ] || bad "the start with TRACKSDIR=/ did not end"
+end_case
+
+# --- A quit request during the start ------------------------------------------------------
+
+new_case term_during_walk
+for i in $(seq 1 60); do mkdir -p "Tracks/Many/$i/a/b/c"; done
+start_game trace=2 skipoptions
+wait_for_trace "Entered Game::Enter()" || bad "the game did not start"
+term_within_a_second
+expect_rc 0
+expect_trace "Entered Game::Exit()"
+end_case
+
+new_case term_during_loading
+start_game trace=2 skipoptions
+wait_for_trace "Entered VidMan::Init()" || bad "the session did not begin loading"
+term_within_a_second
+expect_rc 0
+expect_trace "Entered Game::Exit()"
+end_case
+
+# --- Failures are visible -----------------------------------------------------------------
+
+new_case not_an_installation
+mkdir -p "$CASE/empty"
+cd "$CASE/empty"
+run_game 20 trace=2 skipoptions
+expect_rc 1
+expect_err "not an installation"
+[ ! -e "$CFG" ] || bad "a per-user Config.ini was written"
+end_case
+
+new_case no_display
+(
+  unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+  run_game 30 trace=2 skipoptions
+  echo "$rc" >"$CASE/rc"
+)
+rc=$(cat "$CASE/rc")
+expect_rc 1
+expect_err "No display"
+end_case
+
+new_case empty_scene
+: >Tracks/Oval/Oval.scn
+run_game 60 trace=2 skipoptions
+expect_rc 1
+expect_err "Oval.scn"
+expect_trace "Entered Game::Exit()"
+grep -qF "Entered VidMan::Restart()" "$(trace_file)" && bad "the session went on after the failed load"
+end_case
+
+# --- Screenshots at run time --------------------------------------------------------------
+
+window_id() { xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true; }
+grabs() { find "$1" -maxdepth 1 -name 'GRAB_*.BMP' 2>/dev/null | wc -l; }
+# Waits (bounded) for the game's window; win is its id, empty when none came.
+wait_for_window() {
+  for _ in $(seq 1 120); do
+    win=$(window_id)
+    [ -n "$win" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
+# Waits until the game's frame loop takes keys: F12 is tapped until a picture appears in $1.
+first_grab() {
+  wait_for_window || return 1
+  for _ in $(seq 1 60); do
+    kill -0 "$pid" 2>/dev/null || return 1
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    xdotool key F12
+    sleep 0.5
+    [ "$(grabs "$1")" -ge 1 ] && return 0
+  done
+  return 1
+}
+
+new_case ten_short_taps
+start_game trace=1 skipoptions
+if first_grab "$DATA"; then
+  sleep 0.5
+  before=$(grabs "$DATA")
+  for _ in $(seq 1 10); do
+    xdotool keydown F12
+    sleep 0.005
+    xdotool keyup F12
+    sleep 0.3
+  done
+  sleep 1
+  [ $(( $(grabs "$DATA") - before )) = 10 ] || bad "ten taps saved $(( $(grabs "$DATA") - before )) pictures"
+else
+  bad "F12 saved no first picture"
+fi
+kill -TERM "$pid"
+wait_for_exit "$pid"
+expect_rc 0
+end_case
+
+# The game runs on after a screenshot it could not write: no partial file, a message.
+screenshot_fails() {  # how the write is stopped ("ulimit" or "full")
+  if [ "$1" = ulimit ]; then
+    (ulimit -f 64 && exec env --default-signal=INT,HUP,TERM "$GAME" trace=1 skipoptions) >/dev/null 2>"$CASE/err" &
+    pid=$!
+  else
+    start_game trace=1 skipoptions
+  fi
+  wait_for_window || bad "no window"
+  sleep 3
+  [ "$1" != full ] || dd if=/dev/zero of="$DATA/fill" bs=1M 2>/dev/null || true
+  for _ in $(seq 1 10); do
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    xdotool key F12
+    sleep 0.5
+    grep -qF "Could not save screenshot" "$CASE/err" && break
+  done
+  expect_err "Could not save screenshot"
+  kill -0 "$pid" 2>/dev/null || bad "the game ended"
+  [ "$(grabs "$DATA")" = 0 ] || bad "a partial picture was left: $(ls -l "$DATA"/GRAB_* 2>&1)"
+  kill -TERM "$pid" 2>/dev/null || true
+  wait_for_exit "$pid"
+  expect_rc 0
+}
+
+new_case screenshot_file_size_limit
+session  # a first start writes the per-user folders and Config.ini without a limit
+screenshot_fails ulimit
+end_case
+
+new_case screenshot_full_disk
+mnt="$CASE/small"
+mkdir -p "$mnt"
+# Just over the 256 MB the start asks to be free, then filled once the game runs.
+if mount -t tmpfs -o size=260m tmpfs "$mnt" 2>/dev/null; then
+  export XDG_DATA_HOME="$mnt"
+  DATA="$mnt/vortrek"
+  screenshot_fails full
+  umount "$mnt" 2>/dev/null || true
+else
+  echo "  (skipped: no small file system can be mounted here)"
+fi
+mnt=
+end_case
+
+if [ ${#failed[@]} -gt 0 ]; then
+  fail "${#failed[@]} rows failed: ${failed[*]}"
+fi
+echo OK
