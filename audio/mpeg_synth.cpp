@@ -12,6 +12,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mpeg {
 namespace {
@@ -152,9 +155,10 @@ MmxWindowTable& WritableMmxTable() {
   return table;
 }
 
+// bMmxPresent: set before any decoder exists and only read afterwards.
 int& MmxFlag() {
-  static int present = 0;
-  return present;
+  static int bMmxPresent = 0;
+  return bMmxPresent;
 }
 
 std::once_flag& MmxTableOnce() {
@@ -168,26 +172,45 @@ int16_t Saturate16(int32_t v) {
   return static_cast<int16_t>(v);
 }
 
+// Round to nearest (the default rounding mode) and clip. Clipping first gives the same
+// result and keeps the conversion in range.
 int16_t RoundAndClip(float sum) {
-  const long v = std::lrintf(sum);
-  if (v > 32767) return 32767;
-  if (v < -32768) return -32768;
-  return static_cast<int16_t>(v);
+  sum = sum > 32767.0f ? 32767.0f : (sum < -32768.0f ? -32768.0f : sum);
+#if defined(__SSE2__)
+  return static_cast<int16_t>(_mm_cvtss_si32(_mm_set_ss(sum)));
+#else
+  return static_cast<int16_t>(std::lrintf(sum));
+#endif
 }
 
 // Lee's recursive split of a DCT-II, X[k] = sum x[n] cos(k(2n + 1) pi / 2N): the even
 // outputs are the transform of the mirrored sums, the odd ones the pairwise sums of the
-// transform of the scaled differences.
+// transform of the differences scaled by 1 / (2 cos((2n + 1) pi / 2N)). Five stages for
+// N = 32 (16, 8, 4, 2 and 1 factors).
 template <int N>
-inline void LeeDct(const float* x, float* X, const float* factors) {
+[[gnu::always_inline]] inline void LeeDct(const float* x, float* X, const float* factors) {
   if constexpr (N == 1) {
     X[0] = x[0];
   } else {
     constexpr int H = N / 2;
     float g[H], h[H], G[H], Hh[H];
-    for (int n = 0; n < H; ++n) {
-      g[n] = x[n] + x[N - 1 - n];
-      h[n] = (x[n] - x[N - 1 - n]) * factors[n];
+#if defined(__SSE2__)
+    if constexpr (N >= 8) {
+      // The same element-wise operations, four at a time.
+      for (int q = 0; q < H; q += 4) {
+        const __m128 lo = _mm_loadu_ps(x + q);
+        const __m128 hi = _mm_loadu_ps(x + N - 4 - q);
+        const __m128 mirrored = _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(0, 1, 2, 3));
+        _mm_storeu_ps(g + q, _mm_add_ps(lo, mirrored));
+        _mm_storeu_ps(h + q, _mm_mul_ps(_mm_sub_ps(lo, mirrored), _mm_loadu_ps(factors + q)));
+      }
+    } else
+#endif
+    {
+      for (int n = 0; n < H; ++n) {
+        g[n] = x[n] + x[N - 1 - n];
+        h[n] = (x[n] - x[N - 1 - n]) * factors[n];
+      }
     }
     LeeDct<H>(g, G, factors + H);
     LeeDct<H>(h, Hh, factors + H);
@@ -223,9 +246,63 @@ inline T* StepRings(T* b0, T* b1, int phase, const T* in, int* p, Transform tran
   return b1;
 }
 
+#if defined(__SSE2__)
+inline __m128 Reversed(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+
+// The four lane sums of four accumulators at once: lane q of the result is the sum of
+// the lanes of acc[q].
+inline __m128 SumEachOfFour(__m128 a0, __m128 a1, __m128 a2, __m128 a3) {
+  _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+  return _mm_add_ps(_mm_add_ps(a0, a1), _mm_add_ps(a2, a3));
+}
+
+// Rounds four sums to nearest (the default rounding mode) and clips them; clipping first
+// gives the same result and keeps the conversion in range.
+inline void StoreFour(__m128 sums, int16_t* out, int stride, int count) {
+  sums = _mm_min_ps(_mm_max_ps(sums, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
+  const __m128i packed = _mm_cvtps_epi32(sums);
+  out[0] = static_cast<int16_t>(_mm_cvtsi128_si32(packed));
+  out[stride] = static_cast<int16_t>(_mm_extract_epi16(packed, 2));
+  out[2 * stride] = static_cast<int16_t>(_mm_extract_epi16(packed, 4));
+  if (count == 4) out[3 * stride] = static_cast<int16_t>(_mm_extract_epi16(packed, 6));
+}
+
+// Products of one forward row: lanes hold w[k] b[k] with the loop's alternating signs.
+inline __m128 ForwardRow(const float* w, const float* b, __m128 alternate) {
+  __m128 acc = _mm_mul_ps(_mm_loadu_ps(w), _mm_loadu_ps(b));
+  acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(w + 4), _mm_loadu_ps(b + 4)));
+  acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(w + 8), _mm_loadu_ps(b + 8)));
+  acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(w + 12), _mm_loadu_ps(b + 12)));
+  return _mm_mul_ps(acc, alternate);
+}
+
+// Products of one backward row: w[-1 - k] b[k] for k = 0..14 and w[0] b[15], negated.
+inline __m128 BackwardRow(const float* w, const float* b) {
+  const __m128 last = _mm_setr_ps(w[-13], w[-14], w[-15], w[0]);
+  __m128 acc = _mm_mul_ps(Reversed(_mm_loadu_ps(w - 4)), _mm_loadu_ps(b));
+  acc = _mm_add_ps(acc, _mm_mul_ps(Reversed(_mm_loadu_ps(w - 8)), _mm_loadu_ps(b + 4)));
+  acc = _mm_add_ps(acc, _mm_mul_ps(Reversed(_mm_loadu_ps(w - 12)), _mm_loadu_ps(b + 8)));
+  acc = _mm_add_ps(acc, _mm_mul_ps(last, _mm_loadu_ps(b + 12)));
+  return _mm_sub_ps(_mm_setzero_ps(), acc);
+}
+#endif
+
+// The window loop. With SSE2 the 16-term sums are formed in four lanes, four output
+// samples at a time (a fixed order, within rounding of the sequential sum).
 void WindowFloat(const float* buffer, int p, int16_t* out, int stride) {
   const float* w = FloatWindow() + 16 - p;
   const float* b = buffer;
+#if defined(__SSE2__)
+  const __m128 alternate = _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f);
+  for (int j = 0; j < 16; j += 4) {
+    const __m128 sums = SumEachOfFour(ForwardRow(w, b, alternate), ForwardRow(w + 32, b + 16, alternate),
+                                      ForwardRow(w + 64, b + 32, alternate), ForwardRow(w + 96, b + 48, alternate));
+    StoreFour(sums, out, stride, 4);
+    out += 4 * stride;
+    w += 128;
+    b += 64;
+  }
+#else
   for (int j = 0; j < 16; ++j) {
     float sum = 0.0f;
     for (int k = 0; k < 16; k += 2) sum += w[k] * b[k] - w[k + 1] * b[k + 1];
@@ -234,6 +311,7 @@ void WindowFloat(const float* buffer, int p, int16_t* out, int stride) {
     w += 32;
     b += 16;
   }
+#endif
   {
     float sum = 0.0f;
     for (int k = 0; k < 16; k += 2) sum += w[k] * b[k];
@@ -242,6 +320,18 @@ void WindowFloat(const float* buffer, int p, int16_t* out, int stride) {
   }
   w += -32 + 2 * p;
   b -= 16;
+#if defined(__SSE2__)
+  // 15 samples in groups of four; the last group's fourth row (ring row 0) is formed
+  // inside the tables and not stored.
+  for (int j = 0; j < 15; j += 4) {
+    const __m128 sums = SumEachOfFour(BackwardRow(w, b), BackwardRow(w - 32, b - 16), BackwardRow(w - 64, b - 32),
+                                      BackwardRow(w - 96, b - 48));
+    StoreFour(sums, out, stride, j + 4 <= 15 ? 4 : 3);
+    out += 4 * stride;
+    w -= 128;
+    b -= 64;
+  }
+#else
   for (int j = 0; j < 15; ++j) {
     float sum = w[0] * b[15];
     for (int k = 0; k < 15; ++k) sum += w[-1 - k] * b[k];
@@ -250,6 +340,7 @@ void WindowFloat(const float* buffer, int p, int16_t* out, int stride) {
     w -= 32;
     b -= 16;
   }
+#endif
 }
 
 // Sum of 16 products of 16-bit values in 32 bits, wrapping as the packed multiply-add

@@ -16,3 +16,8 @@ add_library(vortrek_thirdparty INTERFACE)
 target_link_libraries(vortrek_thirdparty INTERFACE
   PkgConfig::SDL2 PkgConfig::GL PkgConfig::FREETYPE PkgConfig::FONTCONFIG PkgConfig::LIBAV
   PkgConfig::LIBARCHIVE PkgConfig::NCURSES ZLIB::ZLIB PNG::PNG JPEG::JPEG Threads::Threads ${CMAKE_DL_LIBS} rt)
+
+# The tools' own libraries (the game never links them): Layer II encoding for the demo
+# content and libmpg123 as the reference decoder of the MPEG tests and benchmark.
+pkg_check_modules(TOOLS_TWOLAME REQUIRED IMPORTED_TARGET twolame)
+pkg_check_modules(TOOLS_MPG123 REQUIRED IMPORTED_TARGET libmpg123)
