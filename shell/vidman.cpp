@@ -33,6 +33,7 @@
 #include "shell/message_log.h"
 #include "shell/message_log_draw.h"
 #include "shell/osman.h"
+#include "shell/quit_request.h"
 #include "shell/trace_log.h"
 #include "vehicles/dynman.h"
 
@@ -378,6 +379,13 @@ int VidMan::Init() {
     return 1;
   }
   trackScene_ = scene;
+  // A quit asked for while the scene loaded ends the start here, through Exit.
+  if (IsQuitRequested()) {
+    TRACE(2, "Quit requested while the scene loaded");
+    StopLoadingScreen();
+    ReleaseSession();
+    return 1;
+  }
   // A scene without its main view (an empty or garbage file) shows nothing: a failed load.
   if (scene->FindView(CameraManager::kMainViewName) == nullptr) {
     TRACE(1, "TOLK error loading scene file %s: the scene has no view %s", video.sceneFile,

@@ -2,8 +2,11 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>  // types only: the functions come from the libX11 SDL loaded
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -180,10 +183,44 @@ void MapEvent(const SDL_Event& e) {
   }
 }
 
+// A window of ours destroyed by another X client: SDL reports no event for it, and the
+// first drawing into it fails with BadWindow or BadDrawable, which Xlib's default handler
+// answers by ending the process. This handler takes those errors as "the window is gone"
+// and lets every other error go to the handler that was there before.
+std::atomic<bool> gWindowLost{false};
+XErrorHandler gPreviousXErrorHandler = nullptr;
+
+int OnXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    gWindowLost.store(true);
+    return 0;
+  }
+  return gPreviousXErrorHandler != nullptr ? gPreviousXErrorHandler(display, error) : 0;
+}
+
+void WatchForLostWindows() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (x11 == nullptr) return;
+  using SetHandler = XErrorHandler (*)(XErrorHandler);
+  if (auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetErrorHandler"))) {
+    const XErrorHandler previous = set(OnXError);
+    if (previous != OnXError) gPreviousXErrorHandler = previous;
+  }
+  ::dlclose(x11);  // SDL keeps the library loaded
+}
+
 void TranslateSdlEvents() {
   if (!State().videoStarted) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) MapEvent(e);
+  // A window destroyed from outside is closed as the player would close it.
+  if (gWindowLost.exchange(false)) {
+    for (auto& w : State().windows) {
+      if (w->sdl != nullptr && !w->destroying) PostMessage(w.get(), kMsgClose, 0, 0);
+    }
+  }
 }
 
 }  // namespace
@@ -214,6 +251,7 @@ bool InitVideo() {
     return false;
   }
   s.videoStarted = true;
+  WatchForLostWindows();
   return true;
 }
 

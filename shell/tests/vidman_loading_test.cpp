@@ -12,6 +12,7 @@
 #include "shell/loading_screen.h"
 #include "engine/gfx/scene/scene.h"
 #include "shell/osman.h"
+#include "shell/quit_request.h"
 #include "shell/tests/vidman_test_fixture.h"
 #include "shell/trace_log.h"
 #include "tools/lib/mas_writer.h"
@@ -336,6 +337,17 @@ TEST_F(VidManLoadingTest, ASceneThatFailsEndsTheLoadingAndLeavesNothing) {
     const std::string line = "TOLK error loading scene file " + c.file + ": ";
     EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
   }
+}
+
+// A quit asked for while the scene loads (a signal arriving during the loader's reports)
+// ends Init without the session: the loading screen stops and nothing of the scene stays.
+TEST_F(VidManLoadingTest, AQuitDuringTheLoadEndsInit) {
+  ctx_.onPump = [] { RequestQuit(); };
+  EXPECT_EQ(vid().Init(), 1);
+  ClearQuitRequest();
+  EXPECT_EQ(vid().GetTrackScene(), nullptr);
+  EXPECT_TRUE(EngineCore::Scenes().empty());
+  EXPECT_FALSE(vid().IsLoadingTimerRunning());
 }
 
 // --- On OpenGL: the pictures reach the screen ---------------------------------------------

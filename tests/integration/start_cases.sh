@@ -365,6 +365,34 @@ screenshot_fails() {  # how the write is stopped ("ulimit" or "full")
   expect_rc 0
 }
 
+# The window destroyed by another X client: the game ends through Post and Exit, status 0.
+new_case window_destroyed
+if command -v python3 >/dev/null; then
+  start_game trace=2 skipoptions
+  wait_for_trace "Entered Game::Restart()" || bad "the session never started"
+  wait_for_window || bad "no window"
+  python3 - "$win" <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(2)
+x.XDestroyWindow(d, int(sys.argv[1]))
+x.XCloseDisplay(d)
+PY
+  wait_for_exit "$pid"
+  expect_rc 0
+  expect_trace "Entered Game::Post()"
+  expect_trace "Entered Game::Exit()"
+else
+  echo "  (skipped: python3 is needed to destroy the window)"
+fi
+end_case
+
 new_case screenshot_file_size_limit
 session  # a first start writes the per-user folders and Config.ini without a limit
 screenshot_fails ulimit

@@ -161,7 +161,7 @@ int OverlayImage::LoadDds(const char* path, uint32_t colorKey, uint32_t loadFlag
   TextureDevice& device = TextureDevice::Global();
   int w = 0, h = 0, format = 0, fileLevels = 0;
   if (bitmap.ReadFileToMemory(path, &data, &size) != 0 ||
-      device.GetImageInfo(data.data(), size, &w, &h, &format, &fileLevels) != 0) {
+      device.GetImageInfo(data.data(), size, &w, &h, &format, &fileLevels, nullptr, path) != 0) {
     return -1;
   }
   mipLevels = LevelRule(mipLevels, w, h);

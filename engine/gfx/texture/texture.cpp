@@ -146,7 +146,7 @@ int Texture::ReadFile(const char* name) {
     return -1;
   }
   if (r != 0) return -1;
-  return device.LoadImage(data.data(), size, this, flags_ & kKindMask, 0);
+  return device.LoadImage(data.data(), size, this, flags_ & kKindMask, 0, name);
 }
 
 int Texture::ReadFileToMemory(const char* name, std::vector<uint8_t>* data, size_t* size) {
@@ -194,7 +194,7 @@ int Texture::GetImageInfo(const char* name, int* width, int* height, int* depth,
   gpu::ImageInfo info;
   int w = 0, h = 0, f = 0;
   if (ReadFileToMemory(name, &bytes, &n) != 0 ||
-      TextureDevice::Global().GetImageInfo(bytes.data(), n, &w, &h, &f, nullptr, &info) != 0) {
+      TextureDevice::Global().GetImageInfo(bytes.data(), n, &w, &h, &f, nullptr, &info, name) != 0) {
     Free();
     return -1;
   }

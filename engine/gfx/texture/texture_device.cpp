@@ -402,16 +402,36 @@ int TextureDevice::ReadBack(Texture* t, int x, int y, int width, int height, gpu
 // ---------------------------------------------------------------------------------------
 // Pictures.
 
+namespace {
+
+// Why a picture file could not be read, in the player's words.
+const char* PictureFailure(const uint8_t* data, size_t size, gpu::Result result) {
+  if (data == nullptr || size == 0 || gpu::DetectImageFileType(data, size) == gpu::ImageFileType::kUnknown) {
+    return "not a picture";
+  }
+  if (result == gpu::kOutOfMemory || result == gpu::kOutOfVideoMemory) return "too large";
+  if (result == gpu::kNotAvailable) return "a kind of picture that is not read";
+  return "damaged";
+}
+
+void ReportPictureFailure(const char* name, const char* why) {
+  EngineCore::ReportError(EngineCore::kError, "Could not load picture %s: %s",
+                          name != nullptr && name[0] != '\0' ? name : "(unnamed)", why);
+}
+
+}  // namespace
+
 int TextureDevice::GetImageInfo(const uint8_t* data, size_t size, int* width, int* height, int* format,
-                                int* mipLevels, gpu::ImageInfo* infoOut) {
+                                int* mipLevels, gpu::ImageInfo* infoOut, const char* name) {
   gpu::ImageInfo info;
-  if (data == nullptr || gpu::Failed(gpu::GetImageInfo(data, size, &info))) {
-    EngineCore::ReportError(EngineCore::kError, "Could not get image file info");
+  const gpu::Result result = data == nullptr ? gpu::kInvalidCall : gpu::GetImageInfo(data, size, &info);
+  if (gpu::Failed(result)) {
+    ReportPictureFailure(name, PictureFailure(data, size, result));
     return -1;
   }
   // A DDS file is exactly its header and the levels it names: anything else is damaged.
   if (info.fileType == gpu::ImageFileType::kDds && size != kDdsHeaderBytes + info.levelBytes) {
-    EngineCore::ReportError(EngineCore::kError, "DDS file size error for file");
+    ReportPictureFailure(name, "damaged (its size does not match its header)");
     return -1;
   }
   if (width != nullptr) *width = static_cast<int>(info.width);
@@ -422,10 +442,11 @@ int TextureDevice::GetImageInfo(const uint8_t* data, size_t size, int* width, in
   return 0;
 }
 
-int TextureDevice::LoadImage(const uint8_t* data, size_t size, Texture* t, uint32_t kinds, int level) {
+int TextureDevice::LoadImage(const uint8_t* data, size_t size, Texture* t, uint32_t kinds, int level,
+                             const char* name) {
   if (!Ready()) return -1;
   gpu::ImageInfo info;
-  if (GetImageInfo(data, size, nullptr, nullptr, nullptr, nullptr, &info) != 0) return -1;
+  if (GetImageInfo(data, size, nullptr, nullptr, nullptr, nullptr, &info, name) != 0) return -1;
   if (level == 0) {
     t->width_ = static_cast<int>(info.width);
     t->height_ = static_cast<int>(info.height);
@@ -438,9 +459,13 @@ int TextureDevice::LoadImage(const uint8_t* data, size_t size, Texture* t, uint3
                                         Texture::kRenderSurface};
   const uint32_t kind = KindOrder(kOrder, 4, t->flags_);
   gpu::PixelImage picture;
-  if (kind == 0 || gpu::Failed(gpu::DecodeImage(data, size, 0, &picture)) ||
-      WriteLevel(t, kind, level, gpu::RegionOf(picture), gpu::ImageFilter::kNone, LoadKey(t)) != 0) {
-    EngineCore::ReportError(EngineCore::kError, "Could not get image file info");
+  const gpu::Result decoded = kind == 0 ? gpu::kInvalidCall : gpu::DecodeImage(data, size, 0, &picture);
+  if (gpu::Failed(decoded)) {
+    ReportPictureFailure(name, PictureFailure(data, size, decoded));
+    return -1;
+  }
+  if (WriteLevel(t, kind, level, gpu::RegionOf(picture), gpu::ImageFilter::kNone, LoadKey(t)) != 0) {
+    ReportPictureFailure(name, "no room for it on the device");
     return -1;
   }
   t->flags_ &= ~Texture::kNotWritten;
@@ -448,10 +473,9 @@ int TextureDevice::LoadImage(const uint8_t* data, size_t size, Texture* t, uint3
 }
 
 int TextureDevice::LoadTextureFromMemory(Texture* texture, const uint8_t* data, size_t size, const char* name) {
-  (void)name;
   // Without a device the archive's lookup alone decides, as when no loader is known.
   if (!Ready()) return 0;
-  return LoadImage(data, size, texture, texture->flags_ & Texture::kKindMask, 0);
+  return LoadImage(data, size, texture, texture->flags_ & Texture::kKindMask, 0, name);
 }
 
 int TextureDevice::CopySurface(Texture* source, Texture* dest, int level) {

@@ -79,12 +79,15 @@ class TextureDevice : public TextureMemoryLoader {
   int CopyTexture(Texture* source, uint32_t sourceKinds, Texture* dest, uint32_t destKinds,
                   uint32_t options);
   // Decodes a picture file into `level` of the texture. For level 0 the texture takes the
-  // picture's size and format and its objects of `kinds` are made. 0 or -1.
-  int LoadImage(const uint8_t* data, size_t size, Texture* texture, uint32_t kinds, int level);
+  // picture's size and format and its objects of `kinds` are made. 0 or -1. A failure names
+  // the file (`name`) and why: "not a picture", "damaged", "too large" or "a kind of
+  // picture that is not read".
+  int LoadImage(const uint8_t* data, size_t size, Texture* texture, uint32_t kinds, int level,
+                const char* name = nullptr);
   // Size, engine format and levels of a picture file in memory (DDS files must be exactly
-  // their header and levels). 0 or -1.
+  // their header and levels). 0 or -1, with the file and the reason in the error text.
   int GetImageInfo(const uint8_t* data, size_t size, int* width, int* height, int* format,
-                   int* mipLevels, gpu::ImageInfo* info = nullptr);
+                   int* mipLevels, gpu::ImageInfo* info = nullptr, const char* name = nullptr);
   // The image or render surface, else `level` of the system-memory texture; null when
   // nothing lockable exists. The pitch goes into the texture. kLockReadOnly reads only.
   uint8_t* LockSurface(Texture* texture, int level, uint32_t flags);

@@ -100,6 +100,31 @@ TEST(TextureLoad, ColourKeyDefaults) {
   }
 }
 
+// A picture that cannot be read names itself and why, whichever way it is loaded.
+TEST(TextureLoad, FailuresNameTheFileAndWhy) {
+  TextureFixture f;
+  const std::string text = "just some text, no picture";
+  f.Put("NOTES.TGA", std::vector<uint8_t>(text.begin(), text.end()));
+  std::vector<uint8_t> cut = WriteDds(MipChain(ArgbPicture(64, 64, 0xFF808080), 7), gpu::Format::kDxt1);
+  cut.resize(100);
+  f.Put("CUT.DDS", cut);
+  const struct {
+    const char* file;
+    const char* text;
+  } cases[] = {
+      {"NOTES.TGA", "Could not load picture NOTES.TGA: not a picture"},
+      {"CUT.DDS", "Could not load picture CUT.DDS: damaged"},
+  };
+  for (const auto& c : cases) {
+    Texture t;
+    EXPECT_EQ(t.Load(c.file, 0, 0, Texture::kFormatArgb, kSystem), -1) << c.file;
+    EXPECT_STREQ(EngineCore::LastErrorText(), c.text);
+    int w = 0, h = 0, depth = 0, format = 0;
+    EXPECT_EQ(EngineCore::GetImageInfo(c.file, &w, &h, &depth, &format), -1);
+    EXPECT_STREQ(EngineCore::LastErrorText(), c.text);
+  }
+}
+
 TEST(TextureLoad, DdsFilesMustBeExactlyTheirLevels) {
   TextureFixture f;
   ArgbPicture grey(256, 256, 0xFF808080);
@@ -116,9 +141,9 @@ TEST(TextureLoad, DdsFilesMustBeExactlyTheirLevels) {
   EXPECT_EQ(w, 256);
   EXPECT_EQ(format, 9);
   EXPECT_EQ(EngineCore::GetImageInfo("LONGER.DDS", &w, &h, &depth, &format), -1);
-  EXPECT_STREQ(EngineCore::LastErrorText(), "DDS file size error for file");
+  EXPECT_STREQ(EngineCore::LastErrorText(), "Could not load picture LONGER.DDS: damaged (its size does not match its header)");
   EXPECT_EQ(EngineCore::GetImageInfo("SHORTER.DDS", &w, &h, &depth, &format), -1);
-  EXPECT_STREQ(EngineCore::LastErrorText(), "Could not get image file info");
+  EXPECT_STREQ(EngineCore::LastErrorText(), "Could not load picture SHORTER.DDS: damaged");
   EXPECT_EQ(EngineCore::GetImageInfo("MISSING.DDS", &w, &h, &depth, &format), -1);
   EXPECT_EQ(EngineCore::LastErrorCode(), EngineCore::kErrorNotFound);
 
