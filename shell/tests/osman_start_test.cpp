@@ -2,10 +2,13 @@
 // and the screen saver switched off for the run and restored only when Enter did it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/os/os_instance.h"
 #include "platform/window/window.h"
+#include "shell/config.h"
 #include "shell/osman.h"
 #include "shell/tests/osman_fake_context.h"
 
@@ -121,3 +124,27 @@ TEST_F(OSManStartTest, ScreenSaverIsRestoredOnlyWhenEnterSwitchedItOff) {
 }
 
 }  // namespace
+
+// The default context's start checks: the free space is that of the per-user data folder
+// (where the game writes), and a display-less SDL driver nobody asked for is no display.
+TEST(OSManDefaultContext, FreeSpaceOfTheDataFolderAndNoUnchosenOffscreenDisplay) {
+  OSManContext context;
+  const std::string saved = GetConfig().GetUserDataDir();
+  uint64_t bytes = 0;
+  GetConfig().SetUserDataDir("/nonexistent-vortrek-data-folder/");
+  EXPECT_FALSE(context.GetFreeDiskBytes(&bytes)) << "the current folder was looked at instead";
+  GetConfig().SetUserDataDir("/tmp/");
+  EXPECT_TRUE(context.GetFreeDiskBytes(&bytes));
+  GetConfig().SetUserDataDir(saved.c_str());
+
+  // The tests run SDL on its offscreen driver, chosen on purpose.
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen == nullptr || std::strcmp(chosen, "offscreen") != 0) GTEST_SKIP() << "not on the offscreen driver";
+  std::string why;
+  EXPECT_TRUE(context.HasUsableDisplay(&why)) << why;
+  const std::string keep = chosen;
+  ::unsetenv("SDL_VIDEODRIVER");
+  EXPECT_FALSE(context.HasUsableDisplay(&why));
+  EXPECT_NE(why.find("no display"), std::string::npos) << why;
+  ::setenv("SDL_VIDEODRIVER", keep.c_str(), 1);
+}
