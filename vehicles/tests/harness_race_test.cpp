@@ -3,6 +3,7 @@
 // harness per process; CTest runs every test in a process of its own).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -219,6 +220,17 @@ TEST(HarnessRace, RunTicksAtOneFieldTickPerFrame) {
   EXPECT_LT(ticks, 80 + 9);
   EXPECT_EQ(Count("RunningOrder::Sort"), (ticks + 7) / 8);
   EXPECT_NEAR(Count("RunningOrder::Sort"), frames - 1, 1);  // the first frame runs at clock 0
+
+  // A front end that holds the race paused: the frame runs only the effects of the
+  // presentation, the simulation goes on with the frame clock.
+  h.SetPaused(true);
+  const size_t before = h.GetStepNames().size();
+  h.RunFrames(2);
+  const std::vector<std::string> frame(h.GetStepNames().begin() + static_cast<long>(before), h.GetStepNames().end());
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), "SpecialFX::Update"), 2);
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), "CameraManager::Update"), 0);
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), "DynMan::Update"), 2);
+  h.SetPaused(false);
 }
 
 std::vector<float> RandomTable() {
