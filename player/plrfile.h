@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "player/profile_keys.h"
 #include "shell/key_value.h"
 
-class PlayerFile {
+class PlayerFile : public PlayerFileKeys {
  public:
   // --- Command line ---------------------------------------------------------------
   // Reads "playerno" (races without a local car) and "+gentelem" (DynMan writes the
@@ -161,7 +162,6 @@ class PlayerFile {
   // ===== End of session and messages =====
 
   // ===== Cars: what DynMan and the vehicle slots read =====
-  static constexpr int kGameModes = 9;
   static constexpr size_t kProfileNameSize = 64;
   // "Run Sessions": which sessions of the weekend are run.
   KeyValueInt& GetRunSessions() { return carSettings.runSessions; }
