@@ -86,5 +86,5 @@ bool GetCameraFilePath(const char* sceneFile, char* out, size_t size) {
 }
 
 bool GetCameraFilePath(char* out, size_t size) {
-  return GetCameraFilePath(GetPlayerFile().videoSettings.sceneFile, out, size);
+  return GetCameraFilePath(GetPlayerFile().scene.sceneFile.Get(), out, size);
 }

@@ -16,7 +16,7 @@ namespace {
 
 using input::HapticEffect;
 using input::HapticEffectType;
-using Settings = PlayerFile::ForceFeedbackSettings;
+using Settings = PlayerFile::Controls;
 
 constexpr int32_t kFull = input::kHapticMaxLevel;   // 10000
 constexpr int32_t kOffPeriod = 1000000;              // a silent wave's period, us
@@ -64,8 +64,8 @@ double Scaled(float setting, float factor) { return static_cast<double>(setting 
 
 // The update threshold of a slot in effect units: the whole part of its setting x 10000,
 // so every setting below 1.0 gives 0.
-int64_t Threshold(const PlayerFile::InputSettings::Float& setting) {
-  return static_cast<int64_t>(Trunc(setting.value)) * kFull;
+int64_t Threshold(const KeyValueFloat& setting) {
+  return static_cast<int64_t>(Trunc(setting.Get())) * kFull;
 }
 
 // trunc(2 pi x 1e6 / setting); 0 (no vibration) for a setting of 0 or NaN.
@@ -84,7 +84,7 @@ HapticEffectType WaveType(int32_t setting) {
   }
 }
 
-const Settings& FfbSettings() { return GetPlayerFile().forceFeedback; }
+const Settings& FfbSettings() { return GetPlayerFile().controls; }
 
 int64_t Distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
 
@@ -148,10 +148,10 @@ void ForceFeedback::Start() {
   CreateEffects();
 
   const Settings& s = FfbSettings();
-  numerators_[kNumeratorSteer] = PeriodNumerator(s.steerVibeFreqMult.value);
-  numerators_[kNumeratorThrottle] = PeriodNumerator(s.throttleVibeFreqMult.value);
-  numerators_[kNumeratorBrake] = PeriodNumerator(s.brakeVibeFreqMult.value);
-  numerators_[kNumeratorRumble] = PeriodNumerator(s.rumbleStripFreqMult.value);
+  numerators_[kNumeratorSteer] = PeriodNumerator(s.steerVibeFreqMult.Get());
+  numerators_[kNumeratorThrottle] = PeriodNumerator(s.throttleVibeFreqMult.Get());
+  numerators_[kNumeratorBrake] = PeriodNumerator(s.brakeVibeFreqMult.Get());
+  numerators_[kNumeratorRumble] = PeriodNumerator(s.rumbleStripFreqMult.Get());
   onRumbleStrip_ = onRoughSurface_ = prevOnRumbleStrip_ = prevOnRoughSurface_ = 0;
   paused_ = false;
 }
@@ -180,7 +180,7 @@ bool ForceFeedback::IsActuator(int controller, int32_t offset) const {
 }
 
 void ForceFeedback::AssignAxes() {
-  Settings& s = GetPlayerFile().forceFeedback;
+  Settings& s = GetPlayerFile().controls;
   const int roleControls[kRoles] = {kControlSteerLeft, kControlAccelerate, kControlBrake};
   Assignment steeringHalf;  // steering's axis half on a force-feedback controller
   for (int role = 0; role < kRoles; ++role) {
@@ -203,23 +203,23 @@ void ForceFeedback::AssignAxes() {
   // the profile asks for it.
   Assignment& steer = roles_[kRoleSteering];
   if (steer.controller >= 0) {
-    if (roles_[kRoleThrottle].controller < 0 || s.throttleFxOnSteerAxis.value != 0) {
+    if (roles_[kRoleThrottle].controller < 0 || s.throttleFxOnSteerAxis.Get() != 0) {
       roles_[kRoleThrottle] = steer;
       s.throttleFxOnSteerAxis.Set(1);
     }
-    if (roles_[kRoleBrake].controller < 0 || s.brakeFxOnSteerAxis.value != 0) {
+    if (roles_[kRoleBrake].controller < 0 || s.brakeFxOnSteerAxis.Get() != 0) {
       roles_[kRoleBrake] = steer;
       s.brakeFxOnSteerAxis.Set(1);
     }
   }
 
   // A rumble pad: everything on its Y motor, throttle and brake on X when it has one.
-  if (s.deviceType.value == kDeviceTypePad && steeringHalf.controller >= 0 &&
+  if (s.deviceType.Get() == kDeviceTypePad && steeringHalf.controller >= 0 &&
       IsActuator(steeringHalf.controller, kPadWeakAxisOffset)) {
     for (Assignment& r : roles_) r = {steeringHalf.controller, 1, kPadWeakAxisOffset};
     if (IsActuator(steeringHalf.controller, kPadStrongAxisOffset)) {
-      if (s.throttleFxOnSteerAxis.value == 0) roles_[kRoleThrottle].offset = kPadStrongAxisOffset;
-      if (s.brakeFxOnSteerAxis.value == 0) roles_[kRoleBrake].offset = kPadStrongAxisOffset;
+      if (s.throttleFxOnSteerAxis.Get() == 0) roles_[kRoleThrottle].offset = kPadStrongAxisOffset;
+      if (s.brakeFxOnSteerAxis.Get() == 0) roles_[kRoleBrake].offset = kPadStrongAxisOffset;
     }
   }
 
@@ -247,30 +247,30 @@ HapticEffect ForceFeedback::RoleEffect(HapticEffectType type, int role) const {
 }
 
 void ForceFeedback::CreateEffects() {
-  Settings& s = GetPlayerFile().forceFeedback;
-  const int32_t level = GetPlayerFile().inputSettings.ffbEffectsLevel.value;
+  Settings& s = GetPlayerFile().controls;
+  const int32_t level = GetPlayerFile().controls.effectsLevel.Get();
   const bool steer = roles_[kRoleSteering].controller >= 0;
   const bool throttle = roles_[kRoleThrottle].controller >= 0;
   const bool brake = roles_[kRoleBrake].controller >= 0;
-  const bool pad = s.deviceType.value == kDeviceTypePad;
-  if (level == 0 || s.gain.value == 0.0f) return;
+  const bool pad = s.deviceType.Get() == kDeviceTypePad;
+  if (level == 0 || s.gain.Get() == 0.0f) return;
 
   for (int slot = 0; slot < kSlots; ++slot) {
     switch (slot) {
       case kSlotSteering:
-        if (level >= 1 && s.steerForceExponent.value != 0.0f &&
-            s.steerForceInputMax.value != 0.0f && steer) {
+        if (level >= 1 && s.steerForceExponent.Get() != 0.0f &&
+            s.steerForceInputMax.Get() != 0.0f && steer) {
           CreateSlot(slot, roles_[kRoleSteering].controller,
-                     RoleEffect(WaveType(s.steerVibeWaveType.value), kRoleSteering));
+                     RoleEffect(WaveType(s.steerVibeWaveType.Get()), kRoleSteering));
         }
         break;
       case kSlotFriction:
       case kSlotDamper: {
         const bool friction = slot == kSlotFriction;
-        const float coefficient = friction ? s.steerFrictionCoefficient.value
-                                           : s.steerDamperCoefficient.value;
-        const float saturation = friction ? s.steerFrictionSaturation.value
-                                          : s.steerDamperSaturation.value;
+        const float coefficient = friction ? s.steerFrictionCoefficient.Get()
+                                           : s.steerDamperCoefficient.Get();
+        const float saturation = friction ? s.steerFrictionSaturation.Get()
+                                          : s.steerDamperSaturation.Get();
         if (level >= 2 && coefficient != 0.0f && saturation != 0.0f && steer) {
           HapticEffect e = RoleEffect(
               friction ? HapticEffectType::kFriction : HapticEffectType::kDamper, kRoleSteering);
@@ -293,10 +293,10 @@ void ForceFeedback::CreateEffects() {
             e.axes[n] = actuators_[c][n];
             e.directions[n] = n == 0 ? 1 : 0;
             input::HapticCondition& k = e.conditions[n];
-            k.positiveSaturation = Trunc(Scaled(s.springSaturationPos[c][n].value, kFull));
-            k.positiveCoefficient = Trunc(Scaled(s.springCoefficientPos[c][n].value, kFull));
-            k.negativeSaturation = Trunc(Scaled(s.springSaturationNeg[c][n].value, kFull));
-            k.negativeCoefficient = Trunc(Scaled(s.springCoefficientNeg[c][n].value, kFull));
+            k.positiveSaturation = Trunc(Scaled(s.springSaturationPos[c][n].Get(), kFull));
+            k.positiveCoefficient = Trunc(Scaled(s.springCoefficientPos[c][n].Get(), kFull));
+            k.negativeSaturation = Trunc(Scaled(s.springSaturationNeg[c][n].Get(), kFull));
+            k.negativeCoefficient = Trunc(Scaled(s.springCoefficientNeg[c][n].Get(), kFull));
           }
           // Axes without an actuator keep no spring settings.
           for (int n = actuatorCount_[c]; n < kMaxActuators; ++n) {
@@ -310,22 +310,22 @@ void ForceFeedback::CreateEffects() {
         break;
       }
       case kSlotThrottle:
-        if (level >= 4 && s.throttleVibeFreqMult.value != 0.0f &&
-            (s.throttleVibeZeroMagnitude.value != 0.0f || s.throttleVibeSlope.value != 0.0f) &&
+        if (level >= 4 && s.throttleVibeFreqMult.Get() != 0.0f &&
+            (s.throttleVibeZeroMagnitude.Get() != 0.0f || s.throttleVibeSlope.Get() != 0.0f) &&
             throttle) {
           CreateSlot(slot, roles_[kRoleThrottle].controller,
-                     RoleEffect(WaveType(s.throttleVibeWaveType.value), kRoleThrottle));
+                     RoleEffect(WaveType(s.throttleVibeWaveType.Get()), kRoleThrottle));
         }
         break;
       case kSlotBrake:
-        if (level >= 3 && s.brakeVibeFreqMult.value != 0.0f &&
-            (s.brakeVibeZeroMagnitude.value != 0.0f || s.brakeVibeSlope.value != 0.0f) && brake) {
+        if (level >= 3 && s.brakeVibeFreqMult.Get() != 0.0f &&
+            (s.brakeVibeZeroMagnitude.Get() != 0.0f || s.brakeVibeSlope.Get() != 0.0f) && brake) {
           CreateSlot(slot, roles_[kRoleBrake].controller,
-                     RoleEffect(WaveType(s.brakeVibeWaveType.value), kRoleBrake));
+                     RoleEffect(WaveType(s.brakeVibeWaveType.Get()), kRoleBrake));
         }
         break;
       case kSlotJolt:
-        if (level >= 2 && s.joltMagnitude.value != 0.0f && (steer || brake)) {
+        if (level >= 2 && s.joltMagnitude.Get() != 0.0f && (steer || brake)) {
           HapticEffect e;
           e.type = HapticEffectType::kConstantForce;
           e.duration = pad ? kPadJoltDuration : kJoltDuration;
@@ -345,7 +345,7 @@ void ForceFeedback::CreateEffects() {
             e.axes[0] = st.offset / kAxisOffsetStep;
             e.directions[0] = 1;
             e.axisCount = 1;
-            if (brake && br.controller == st.controller && s.brakeFxOnSteerAxis.value == 0) {
+            if (brake && br.controller == st.controller && s.brakeFxOnSteerAxis.Get() == 0) {
               e.axisCount = 2;
               e.axes[1] = br.offset / kAxisOffsetStep;
               e.directions[1] = 1;
@@ -360,9 +360,9 @@ void ForceFeedback::CreateEffects() {
         }
         break;
       case kSlotRumble:
-        if (level >= 2 && s.rumbleStripMagnitude.value != 0.0f && steer) {
+        if (level >= 2 && s.rumbleStripMagnitude.Get() != 0.0f && steer) {
           CreateSlot(slot, roles_[kRoleSteering].controller,
-                     RoleEffect(WaveType(s.rumbleStripWaveType.value), kRoleSteering));
+                     RoleEffect(WaveType(s.rumbleStripWaveType.Get()), kRoleSteering));
         }
         break;
       default:
@@ -385,7 +385,7 @@ void ForceFeedback::CreateSlot(int slot, int controller, const HapticEffect& eff
   // controller whose centring cannot be turned off holds its effects without playing them,
   // and the next effect tries again.
   if (!prepared_[controller]) {
-    device->SetGain(Trunc(Scaled(FfbSettings().gain.value, kFull)));
+    device->SetGain(Trunc(Scaled(FfbSettings().gain.Get(), kFull)));
     prepared_[controller] = device->SetAutocentre(false);
   }
   if (!prepared_[controller]) return;
@@ -410,12 +410,12 @@ void ForceFeedback::Send(int slot, bool start) {
   if (start) device->StartEffect(s.handle, 1);
 }
 
-void ForceFeedback::ApplyVibration(int slot, const PlayerFile::InputSettings::Float& threshold,
+void ForceFeedback::ApplyVibration(int slot, const KeyValueFloat& threshold,
                                    bool paused, int32_t magnitude, int32_t offset,
                                    int32_t period) {
   input::HapticPeriodic& block = slots_[slot].effect.periodic;
   // Small changes of period wait, unless the wave falls silent or the game is paused.
-  if (threshold.value != 0.0f && !paused &&
+  if (threshold.Get() != 0.0f && !paused &&
       Distance(block.period, period) <= Threshold(threshold) &&
       !(magnitude == 0 && block.magnitude != 0)) {
     return;
@@ -456,10 +456,10 @@ void ForceFeedback::Update() {
 
   const bool hasPlayer = sources_.hasPlayer != nullptr && sources_.hasPlayer();
   f.handsOff = !(hasPlayer && car.viewedIsPlayer && car.playerComputerControl == 0 &&
-                 !(car.playerInPitLane != 0 && s.autopit));
-  f.mimic = s.mimicSteering;
+                 !(car.playerInPitLane != 0 && GetPlayerFile().drivingAids.autopit.Get() != 0));
+  f.mimic = s.mimicSteering.Get() != 0;
   f.silent = f.handsOff && !f.mimic;
-  f.pad = s.deviceType.value == kDeviceTypePad;
+  f.pad = s.deviceType.Get() == kDeviceTypePad;
 
   // Surfaces under the wheels.
   static constexpr double kPullPerWheel[4] = {1.0, -1.0, 0.25, -0.25};
@@ -484,7 +484,7 @@ void ForceFeedback::Update() {
     f.pull = 0.0;
     if (!f.mimic) onRumbleStrip_ = onRoughSurface_ = 0;
   }
-  f.gripWeight = static_cast<double>(s.steerForceGripWeight.value) * gripFactor;
+  f.gripWeight = static_cast<double>(s.steerForceGripWeight.Get()) * gripFactor;
 
   for (int slot = 0; slot < kSlots; ++slot) {
     const EffectSlot& es = slots_[slot];
@@ -505,11 +505,11 @@ void ForceFeedback::Update() {
 
 void ForceFeedback::UpdateSteering(const Frame& f) {
   const Settings& s = FfbSettings();
-  const int32_t level = GetPlayerFile().inputSettings.ffbEffectsLevel.value;
+  const int32_t level = GetPlayerFile().controls.effectsLevel.Get();
   input::HapticPeriodic& block = slots_[kSlotSteering].effect.periodic;
   const int64_t threshold = Threshold(s.steerUpdateThresh);
-  const double inputMax = s.steerForceInputMax.value;
-  const double exponent = s.steerForceExponent.value;
+  const double inputMax = s.steerForceInputMax.Get();
+  const double exponent = s.steerForceExponent.Get();
 
   // The steering force, carried as the wave's offset.
   int32_t force = 0;
@@ -544,8 +544,8 @@ void ForceFeedback::UpdateSteering(const Frame& f) {
       y = std::pow(v, exponent);
     }
     if (x > 0.0) y = -y;
-    const double weight = s.steerForceAverageWeight.value;
-    const double smoothed = weight * (static_cast<double>(s.steerForceOutputMax.value) * k * y) +
+    const double weight = s.steerForceAverageWeight.Get();
+    const double smoothed = weight * (static_cast<double>(s.steerForceOutputMax.Get()) * k * y) +
                             (1.0 - weight) * static_cast<double>(smoothedSteerForce_);
     // Kept unlimited for the next frame; a value that no float holds stays at the limit.
     smoothedSteerForce_ =
@@ -558,20 +558,20 @@ void ForceFeedback::UpdateSteering(const Frame& f) {
   int32_t magnitude = 0;
   int32_t period = kOffPeriod;
   const double w = f.frontSpeed;
-  if (w != 0.0 && s.steerVibeFreqMult.value != 0.0f && level >= 4 && !f.silent &&
+  if (w != 0.0 && s.steerVibeFreqMult.Get() != 0.0f && level >= 4 && !f.silent &&
       numerators_[kNumeratorSteer] != 0.0) {
     const double p = std::trunc(numerators_[kNumeratorSteer] / w);
     if (p > 0.0 && p <= kMaxSteerPeriod) {
       period = static_cast<int32_t>(p);
-      magnitude = LimitTrunc(static_cast<double>(s.steerVibeSlope.value) * w +
-                                 Scaled(s.steerVibeZeroMagnitude.value, kFull),
+      magnitude = LimitTrunc(static_cast<double>(s.steerVibeSlope.Get()) * w +
+                                 Scaled(s.steerVibeZeroMagnitude.Get(), kFull),
                              0.0, kFull);
     }
   }
 
   const bool update = Distance(block.period, period) > threshold ||
                       (magnitude == 0 && block.magnitude != 0) || forceChanged ||
-                      s.steerUpdateThresh.value == 0.0f;
+                      s.steerUpdateThresh.Get() == 0.0f;
   if (!update && !f.paused) return;
   if (f.paused) {
     block.magnitude = 0;
@@ -601,15 +601,15 @@ void ForceFeedback::UpdateThrottle(const Frame& f) {
       // A pad's engine rumble: the offset grows with the engine speed above idle.
       const int32_t p = LimitTrunc((e - kPadEngineIdle) * kPadEngineScale, 0.0, INT32_MAX);
       period = p;
-      offset = LimitTrunc(Scaled(static_cast<float>(p), s.throttleVibeZeroMagnitude.value),
+      offset = LimitTrunc(Scaled(static_cast<float>(p), s.throttleVibeZeroMagnitude.Get()),
                           -kFull, kFull);
     } else {
       const double numerator = numerators_[kNumeratorThrottle];
       const double p = std::fabs(std::trunc(numerator / e));
       if (numerator != 0.0 && p != 0.0 && p <= kMaxThrottlePeriod) {
         period = static_cast<int32_t>(p);
-        magnitude = LimitTrunc(static_cast<double>(static_cast<float>(e) * s.throttleVibeSlope.value) +
-                                   Scaled(s.throttleVibeZeroMagnitude.value, kFull),
+        magnitude = LimitTrunc(static_cast<double>(static_cast<float>(e) * s.throttleVibeSlope.Get()) +
+                                   Scaled(s.throttleVibeZeroMagnitude.Get(), kFull),
                                0.0, kFull);
       }
     }
@@ -630,7 +630,7 @@ void ForceFeedback::UpdateBrake(const Frame& f) {
     const double p = std::fabs(std::trunc(numerator / r));
     if (p != 0.0 && p <= kMaxBrakePeriod) {
       period = static_cast<int32_t>(p);
-      magnitude = LimitTrunc(Scaled(b * s.brakeVibeSlope.value + s.brakeVibeZeroMagnitude.value,
+      magnitude = LimitTrunc(Scaled(b * s.brakeVibeSlope.Get() + s.brakeVibeZeroMagnitude.Get(),
                                     kFull),
                              0.0, kFull);
     }
@@ -660,7 +660,7 @@ void ForceFeedback::UpdateJolt(const Frame& f) {
     e.directions[0] = e.directions[1] = 1;
   } else if (roles_[kRoleSteering].controller >= 0 &&
              roles_[kRoleSteering].controller == roles_[kRoleBrake].controller &&
-             s.brakeFxOnSteerAxis.value == 0) {
+             s.brakeFxOnSteerAxis.Get() == 0) {
     if (f.car.hasOrientation) {
       // The force along the car's own first and third axes.
       const double(&m)[3][3] = f.car.orientation;
@@ -682,7 +682,7 @@ void ForceFeedback::UpdateJolt(const Frame& f) {
                                  impulseForce_[1] * impulseForce_[1] +
                                  impulseForce_[2] * impulseForce_[2]);
   e.constantMagnitude =
-      LimitTrunc(force * static_cast<double>(s.joltMagnitude.value) * 0.1, -kFull, kFull);
+      LimitTrunc(force * static_cast<double>(s.joltMagnitude.Get()) * 0.1, -kFull, kFull);
   Send(kSlotJolt, true);
 }
 
@@ -706,7 +706,7 @@ void ForceFeedback::UpdateRumble(const Frame& f) {
   }
 
   const double numerator = numerators_[kNumeratorRumble];
-  const float magnitudeSetting = s.rumbleStripMagnitude.value;
+  const float magnitudeSetting = s.rumbleStripMagnitude.Get();
   int32_t magnitude = 0;
   int32_t offset = 0;
   int32_t period = kOffPeriod;
@@ -729,7 +729,7 @@ void ForceFeedback::UpdateRumble(const Frame& f) {
       period = LimitTrunc(p, 0.0, kMaxRumblePeriod);
       magnitude = LimitTrunc(Scaled(magnitudeSetting, kFull), 0.0, kFull);
       offset = LimitTrunc(static_cast<double>(block.magnitude) *
-                              static_cast<double>(s.rumbleStripPullFactor.value) * f.pull,
+                              static_cast<double>(s.rumbleStripPullFactor.Get()) * f.pull,
                           -kFull, kFull);
     }
   }
@@ -742,7 +742,7 @@ void ForceFeedback::UpdateRumble(const Frame& f) {
     block.offset = 0;
     block.period = kOffPeriod;
     Send(kSlotRumble, false);
-  } else if (s.rumbleStripUpdateThresh.value == 0.0f ||
+  } else if (s.rumbleStripUpdateThresh.Get() == 0.0f ||
              Distance(block.period, period) > Threshold(s.rumbleStripUpdateThresh) ||
              (magnitude == 0 && block.magnitude != 0)) {
     block.magnitude = magnitude;

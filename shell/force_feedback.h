@@ -110,7 +110,7 @@ class ForceFeedback {
   bool SameControllerAndAxis(int roleA, int roleB) const;
   void Send(int slot, bool start);
   // Writes and sends a vibration's new wave when its period moved past the threshold.
-  void ApplyVibration(int slot, const PlayerFile::InputSettings::Float& threshold, bool paused,
+  void ApplyVibration(int slot, const KeyValueFloat& threshold, bool paused,
                       int32_t magnitude, int32_t offset, int32_t period);
 
   void UpdatePause(bool paused);

@@ -52,7 +52,7 @@ GameSessionCalls& SessionCalls(GameSessionCalls* installed) {
 
 bool GameSessionCalls::IsNetworkGame() { return GetNetComm().IsNetworkGame(); }
 bool GameSessionCalls::IsHost() { return GetNetComm().IsHost(); }
-int GameSessionCalls::GetGameMode() { return GetPlayerFile().GetSettingsType().Get(); }
+int GameSessionCalls::GetGameMode() { return GetPlayerFile().game.settingsType.Get(); }
 bool GameSessionCalls::HasPlayerVehicle() { return GetDynMan().HasPlayerVehicle(); }
 
 void GameSessionCalls::KeepPlacesAsStart() {
@@ -114,7 +114,7 @@ void Game::SetSession(int32_t type) {
     calls.AssignGarageIndices();
   }
   session_ = type;
-  GetPlayerFile().GetRaceSession().Set(type);
+  GetPlayerFile().game.raceSession.Set(type);
 }
 
 void Game::SetSessionPhase(int32_t n) {

@@ -40,7 +40,7 @@ void ReplayRecordedKeys(uint8_t keys[kNumScanCodes]) { GetReplay().GetRecordedKe
 int CurrentGamePhase() { return GetGame().GetPhase(); }
 
 void WriteDetectedCentre(int joystick, int axis, float centre) {
-  GetPlayerFile().inputSettings.axisCenter[joystick][axis].Set(centre);
+  GetPlayerFile().controls.axisCenter[joystick][axis].Set(centre);
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ int HWInput::Enter() {
   for (int c = 0; c < kNumControls; ++c) controlNames_[c] = ControlName(c);
   mouse_.Init();
   HideMouseCursor();
-  if (GetPlayerFile().inputSettings.vfxHeadTracking && hooks_.openHeadTracker != nullptr) {
+  if (GetPlayerFile().controls.vfx3DHeadTracking.Get() != 0 && hooks_.openHeadTracker != nullptr) {
     hooks_.openHeadTracker(*this);
   }
   return 0;
@@ -123,12 +123,12 @@ int HWInput::Setup() {
 
 void HWInput::Init() {
   TRACE(2, "Entered HWInput::Init()");
-  const PlayerFile::InputSettings& s = GetPlayerFile().inputSettings;
+  const PlayerFile::Controls& s = GetPlayerFile().controls;
   for (int j = 0; j < kMaxJoysticks; ++j) {
     if (!joysticks_[j].IsAssigned()) continue;
     for (int a = 0; a < JoystickDevice::kAxes; ++a) {
-      joysticks_[j].SetAxisTuning(a, 2.0f * s.axisSensitivity[j][a].value,
-                                  s.axisDeadZone[j][a].value, s.axisCenter[j][a].value);
+      joysticks_[j].SetAxisTuning(a, 2.0f * s.axisSensitivity[j][a].Get(),
+                                  s.axisDeadZone[j][a].Get(), s.axisCenter[j][a].Get());
     }
   }
   ApplyAllBindings();
@@ -139,7 +139,7 @@ void HWInput::Restart() {
   TRACE(2, "Entered HWInput::Restart()");
   mouse_.SetRange(0, 0, kFrontEndWidth, kFrontEndHeight);
   keyboard_.ResetState();
-  if (GetPlayerFile().inputSettings.ffbEffectsLevel.value != 0 &&
+  if (GetPlayerFile().controls.effectsLevel.Get() != 0 &&
       hooks_.startForceFeedback != nullptr) {
     hooks_.startForceFeedback(*this);
     forceFeedbackRunning_ = true;
@@ -172,7 +172,7 @@ void HWInput::Exit() {
   ReleaseJoysticks();
   keyboard_.Release();
   mouse_.DestroyCursors();
-  if (GetPlayerFile().inputSettings.vfxHeadTracking && hooks_.closeHeadTracker != nullptr) {
+  if (GetPlayerFile().controls.vfx3DHeadTracking.Get() != 0 && hooks_.closeHeadTracker != nullptr) {
     hooks_.closeHeadTracker(*this);
   }
   input::Shutdown();
@@ -218,44 +218,44 @@ void HWInput::UpdateControls() {
 
 void HWInput::ApplyBinding(int control, int mode) {
   if (control < 0 || control >= kNumControls) return;
-  const PlayerFile::InputSettings::Control& r = GetPlayerFile().inputSettings.controls[control];
+  const KeyValueIntPair& r = GetPlayerFile().controls.bindings[control];
   ControlBinding& b = bindings_[control];
-  if (r.device == kBindingKey) {
-    int code = r.code;
+  if (r.GetFirst() == kBindingKey) {
+    int code = r.GetSecond();
     if (code < 0 || code >= kNumScanCodes) {
       TRACE(1, "\"%s\" names key %d, which does not exist: no key bound", ControlProfileKey(control),
             code);
       code = kScanNoKey;
     }
     b.BindKey(code, mode, &keyboard_);
-  } else if (r.device == kBindingDigital) {
-    if (b.BindDigital(r.code, mode == kRepeatEveryFrame, &keyboard_) != 0 &&
-        b.BindAxis(r.code, &keyboard_) != 0) {
+  } else if (r.GetFirst() == kBindingDigital) {
+    if (b.BindDigital(r.GetSecond(), mode == kRepeatEveryFrame, &keyboard_) != 0 &&
+        b.BindAxis(r.GetSecond(), &keyboard_) != 0) {
       TRACE(1, "\"%s\" names input %d, which does not exist: nothing bound",
-            ControlProfileKey(control), r.code);
+            ControlProfileKey(control), r.GetSecond());
     }
   } else {
     TRACE(1, "\"%s\" has binding kind %d, which does not exist: nothing bound",
-          ControlProfileKey(control), r.device);
+          ControlProfileKey(control), r.GetFirst());
     b.BindKey(kScanNoKey, mode, &keyboard_);
   }
 }
 
 void HWInput::ApplyAllBindings() {
-  bool hold = GetPlayerFile().inputSettings.gearSelectButtonHold;
+  bool hold = GetPlayerFile().controls.gearSelectButtonHold.Get() != 0;
   for (int control : kControlApplyOrder) ApplyBinding(control, ControlRepeatMode(control, hold));
 }
 
 void HWInput::InitKeyTable() { ::InitKeyTable(&keyboard_, bindings_); }
 
 DrivingInputs HWInput::GetDrivingControls(double dt) {
-  const PlayerFile::InputSettings& s = GetPlayerFile().inputSettings;
+  const PlayerFile::Controls& s = GetPlayerFile().controls;
   DrivingRates rates;
-  rates.steering = s.keyboardSteering.value;
-  rates.throttle = s.keyboardThrottle.value;
-  rates.brake = s.keyboardBrake.value;
-  rates.clutch = s.keyboardClutch.value;
-  return driving_.Compute(dt, bindings_, rates, s.gearSelectButtonHold);
+  rates.steering = s.keyboardSteering.Get();
+  rates.throttle = s.keyboardThrottle.Get();
+  rates.brake = s.keyboardBrake.Get();
+  rates.clutch = s.keyboardClutch.Get();
+  return driving_.Compute(dt, bindings_, rates, s.gearSelectButtonHold.Get() != 0);
 }
 
 void HWInput::GetDrivingControls(double dt, float* steering, float* throttle, float* brake,

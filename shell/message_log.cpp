@@ -83,7 +83,7 @@ uint32_t MessageLog::LevelColour(int level) {
 
 void MessageLog::AddMessage(const char* text, int level, uint32_t colour, bool remove) {
   if (text == nullptr) return;
-  if (level > GetPlayerFile().GetMessageLevel()) return;
+  if (level > GetPlayerFile().game.messageCenterDetail.Get()) return;
   if (colour == kLevelColour) colour = LevelColour(level);
   for (const std::string& piece : WrapText(text, screenWidth_)) {
     if (piece.empty()) continue;

@@ -345,18 +345,20 @@ int VidMan::Init() {
   // A session that never reached Post lets go of its scene first.
   ReleaseSession();
   sessionFlagsDone_ = false;
-  const PlayerFile::VideoSettings& video = GetPlayerFile().videoSettings;
+  const PlayerFile& profile = GetPlayerFile();
 
   // Texture detail 3 loads textures at full size; each step below halves them once more.
-  EngineCore::SetTextureReduction(std::clamp(3 - video.textureDetail, 0, 3));
-  EngineCore::SetOverlayFormatSwitch(video.overlayFormatSwitch);
-  EngineCore::SetStageSwitch(video.stageSwitch);
-  const VisGroupBits load = LoadVisGroupBits(video.shadowDetail);
+  EngineCore::SetTextureReduction(std::clamp(3 - profile.graphics.textureDetail.Get(), 0, 3));
+  EngineCore::SetOverlayFormatSwitch(profile.graphics.compressedTextures.Get());
+  EngineCore::SetStageSwitch(profile.graphics.specular.Get());
+  const VisGroupBits load = LoadVisGroupBits(profile.graphics.shadows.Get());
   EngineCore::SetLoadVisGroupMask(load.set, 1);
   EngineCore::SetLoadVisGroupMask(load.clear, 0);
 
   // The scene's own folder and the season's vehicles folder are searched while it loads.
-  WithoutTrailingSeparator(video.scenePath, sceneFolder_, sizeof(sceneFolder_));
+  char scenePath[sizeof(sceneFolder_)];
+  profile.GetSceneFolder(scenePath, sizeof(scenePath));
+  WithoutTrailingSeparator(scenePath, sceneFolder_, sizeof(sceneFolder_));
   const Config& config = GetConfig();
   char seasonVehicles[sizeof(seasonVehiclesFolder_)];
   SafeSnprintf(seasonVehicles, sizeof(seasonVehicles) - 1, "%s%s", config.GetSeasonDir(), config.GetVehiclesDir());
@@ -370,10 +372,10 @@ int VidMan::Init() {
   // The loader's progress reports ask the loading screen for frames while the scene loads.
   EngineCore::SetSceneProgressCallback(LoadingScreenFromProgress);
   Scene* scene = nullptr;
-  const int loaded = EngineCore::LoadScene(&scene, video.sceneFile, 0);
+  const int loaded = EngineCore::LoadScene(&scene, profile.scene.sceneFile.Get(), 0);
   EngineCore::SetSceneProgressCallback(nullptr);
   if (loaded != 0 || scene == nullptr) {
-    TRACE(1, "TOLK error loading scene file %s: %s", video.sceneFile, EngineCore::LastErrorText());
+    TRACE(1, "TOLK error loading scene file %s: %s", profile.scene.sceneFile.Get(), EngineCore::LastErrorText());
     StopLoadingScreen();
     ReleaseSession();
     return 1;
@@ -388,7 +390,7 @@ int VidMan::Init() {
   }
   // A scene without its main view (an empty or garbage file) shows nothing: a failed load.
   if (scene->FindView(CameraManager::kMainViewName) == nullptr) {
-    TRACE(1, "TOLK error loading scene file %s: the scene has no view %s", video.sceneFile,
+    TRACE(1, "TOLK error loading scene file %s: the scene has no view %s", profile.scene.sceneFile.Get(),
           CameraManager::kMainViewName);
     StopLoadingScreen();
     ReleaseSession();
@@ -405,10 +407,12 @@ int VidMan::Init() {
 
 void VidMan::DrawLoadingScreen(int first, double value) {
   if (first != 0) {
-    char sceneName[PlayerFile::VideoSettings::kPathSize];
-    const PlayerFile::VideoSettings& video = GetPlayerFile().videoSettings;
-    SceneNameOf(video.sceneFile, sceneName, sizeof(sceneName));
-    loading_.Prepare(video.scenePath, sceneName);
+    const PlayerFile& profile = GetPlayerFile();
+    char sceneName[sizeof(sceneFolder_)];
+    char scenePath[sizeof(sceneFolder_)];
+    SceneNameOf(profile.scene.sceneFile.Get(), sceneName, sizeof(sceneName));
+    profile.GetSceneFolder(scenePath, sizeof(scenePath));
+    loading_.Prepare(scenePath, sceneName);
     GetOSMan().SetPumpHook(LoadingScreenFromPump);
   }
   loading_.Tick(value);

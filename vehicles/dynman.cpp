@@ -178,7 +178,7 @@ void DynMan::Init() {
   ownField_ = 0;
 
   PlayerFile& profile = GetPlayerFile();
-  const int gameMode = profile.GetSettingsType().Get();
+  const int gameMode = profile.game.settingsType.Get();
   VehicleSlot* slots = Slots();
   bool playerFound = false;
   for (int i = 0; i < kListSize; ++i) {
@@ -201,7 +201,7 @@ void DynMan::Init() {
   if (!fieldFixed_) {
     LogCall("FieldSelector::SelectField");
     selector.SelectField(profile.GetVehicleFilter(gameMode));
-    if (gameMode == kGrandPrixMode && profile.GetRunSessions().Get() != kRunSessionsOwnPlaces) {
+    if (gameMode == kGrandPrixMode && profile.raceConditions.runSessions[0].Get() != kRunSessionsOwnPlaces) {
       LogCall("AssignPlacesFromGrid");
       AssignPlacesFromGrid();
     } else {
@@ -331,7 +331,7 @@ void DynMan::StepPlayerOnly(double t) {
   Vehicle& car = playerSlot_->GetVehicle();
   if (car.GetControlMode() != kModeFullModel) return;
   // "Half Rate" steps the car on even counters only (every field tick is even).
-  if (GetPlayerFile().GetHalfRate().Get() != 0 && (counter_ & 1) != 0) return;
+  if (GetPlayerFile().drivingAids.halfRate.Get() != 0 && (counter_ & 1) != 0) return;
   if (!playerSlot_->IsPhysicsActive()) return;
   LogCall("Vehicle::Step", playerSlot_->GetSlotId());
   car.Step(t);

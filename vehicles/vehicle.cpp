@@ -155,7 +155,7 @@ void Vehicle::Step(double t) {
 }
 
 void Vehicle::ComputeSpeedProfile() {
-  if (GetPlayerFile().GetSettingsType().Get() == kDrivingSchoolMode) return;
+  if (GetPlayerFile().game.settingsType.Get() == kDrivingSchoolMode) return;
   const int id = OwnerId();
   LogCall("SimpleModel::SetPlanningTables(speed)", id);
   SetPlanningTables(true);

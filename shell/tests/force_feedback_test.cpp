@@ -62,8 +62,7 @@ class ForceFeedbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     script = Script();
-    GetPlayerFile().inputSettings = PlayerFile::InputSettings();
-    GetPlayerFile().forceFeedback = PlayerFile::ForceFeedbackSettings();
+    GetPlayerFile().ResetToDefaults();
     ResetInputElements();
     ffb_.SetInput(&hw_);
     ffb_.SetSources(ScriptedSources());
@@ -75,8 +74,7 @@ class ForceFeedbackTest : public ::testing::Test {
   }
   void TearDown() override {
     ffb_.Stop();
-    GetPlayerFile().inputSettings = PlayerFile::InputSettings();
-    GetPlayerFile().forceFeedback = PlayerFile::ForceFeedbackSettings();
+    GetPlayerFile().ResetToDefaults();
   }
 
   FakeHapticDevice* Use(int controller, std::unique_ptr<FakeHapticDevice> device) {
@@ -86,18 +84,31 @@ class ForceFeedbackTest : public ::testing::Test {
   }
   FakeHapticDevice& Wheel() { return *owned_[0]; }
   void Bind(int control, int controller, int axis, bool positive) {
-    GetPlayerFile().inputSettings.controls[control].device = kBindingDigital;
-    GetPlayerFile().inputSettings.controls[control].code =
-        JoystickAxisElementId(controller, axis, positive);
+    GetPlayerFile().controls.bindings[control].Set(kBindingDigital,
+                                                   JoystickAxisElementId(controller, axis, positive));
     hw_.ApplyAllBindings();
   }
   void BindKey(int control) {
-    GetPlayerFile().inputSettings.controls[control].device = kBindingKey;
-    GetPlayerFile().inputSettings.controls[control].code = kScanNoKey;
+    GetPlayerFile().controls.bindings[control].Set(kBindingKey, kScanNoKey);
     hw_.ApplyAllBindings();
   }
-  void Level(int level) { GetPlayerFile().inputSettings.ffbEffectsLevel.Set(level); }
-  PlayerFile::ForceFeedbackSettings& Ffb() { return GetPlayerFile().forceFeedback; }
+  void Level(int level) { GetPlayerFile().controls.effectsLevel.Set(level); }
+  // The profile back to its defaults except for the bindings and the effects level the
+  // test has set.
+  void ResetForceFeedbackKeys() {
+    PlayerFile& profile = GetPlayerFile();
+    int bindings[kNumControls][2];
+    for (int c = 0; c < kNumControls; ++c) {
+      bindings[c][0] = profile.controls.bindings[c].GetFirst();
+      bindings[c][1] = profile.controls.bindings[c].GetSecond();
+    }
+    const int level = profile.controls.effectsLevel.Get();
+    profile.ResetToDefaults();
+    for (int c = 0; c < kNumControls; ++c) profile.controls.bindings[c].Set(bindings[c][0], bindings[c][1]);
+    Level(level);
+  }
+
+  PlayerFile::Controls& Ffb() { return GetPlayerFile().controls; }
 
   // The parameters last sent for a slot.
   const input::HapticEffect& Sent(int slot) {
@@ -161,7 +172,7 @@ TEST_F(ForceFeedbackTest, RolesTakeForceFeedbackAxesOfTheirBindings) {
     script.devices[0] = script.devices[1] = nullptr;
     if (c.actuators0 >= 0) Use(0, std::make_unique<FakeHapticDevice>(c.actuators0));
     if (c.actuators1 >= 0) Use(1, std::make_unique<FakeHapticDevice>(c.actuators1));
-    GetPlayerFile().forceFeedback = PlayerFile::ForceFeedbackSettings();
+    ResetForceFeedbackKeys();
     Ffb().deviceType.Set(c.deviceType);
     Ffb().throttleFxOnSteerAxis.Set(c.throttleFx);
     Ffb().brakeFxOnSteerAxis.Set(c.brakeFx);
@@ -180,8 +191,8 @@ TEST_F(ForceFeedbackTest, RolesTakeForceFeedbackAxesOfTheirBindings) {
     EXPECT_EQ(ffb_.GetAssignment(ForceFeedback::kRoleSteering), c.steer);
     EXPECT_EQ(ffb_.GetAssignment(ForceFeedback::kRoleThrottle), c.throttle);
     EXPECT_EQ(ffb_.GetAssignment(ForceFeedback::kRoleBrake), c.brake);
-    EXPECT_EQ(Ffb().throttleFxOnSteerAxis.value, c.throttleFxAfter);
-    EXPECT_EQ(Ffb().brakeFxOnSteerAxis.value, c.brakeFxAfter);
+    EXPECT_EQ(Ffb().throttleFxOnSteerAxis.Get(), c.throttleFxAfter);
+    EXPECT_EQ(Ffb().brakeFxOnSteerAxis.Get(), c.brakeFxAfter);
     ffb_.Stop();
   }
 }
@@ -302,11 +313,11 @@ TEST_F(ForceFeedbackTest, SpringsCoverEveryActuatorAxisOfTheirController) {
   }
   // The springs of axes without an actuator become 0 in the profile.
   for (int a = 0; a < 8; ++a) {
-    EXPECT_EQ(Ffb().springSaturationPos[1][a].value == 0.0f, a >= 3) << a;
-    EXPECT_EQ(Ffb().springCoefficientNeg[1][a].value == 0.0f, a >= 3) << a;
-    EXPECT_EQ(Ffb().springSaturationNeg[0][a].value == 0.0f, a >= 1) << a;
+    EXPECT_EQ(Ffb().springSaturationPos[1][a].Get() == 0.0f, a >= 3) << a;
+    EXPECT_EQ(Ffb().springCoefficientNeg[1][a].Get() == 0.0f, a >= 3) << a;
+    EXPECT_EQ(Ffb().springSaturationNeg[0][a].Get() == 0.0f, a >= 1) << a;
   }
-  EXPECT_EQ(Ffb().springSaturationPos[2][5].value, 1.0f);  // the third controller is left alone
+  EXPECT_EQ(Ffb().springSaturationPos[2][5].Get(), 1.0f);  // the third controller is left alone
 }
 
 TEST_F(ForceFeedbackTest, ControllerThatKeepsItsCentringHoldsItsEffectsSilent) {
@@ -410,7 +421,7 @@ TEST_F(ForceFeedbackTest, SteeringForceFollowsTorqueGripAndExponent) {
   }
 
   // A lifted front wheel gives no grip: k = 0.2 + 0.9 x 0.5 x 0.8 = 0.56.
-  Ffb() = PlayerFile::ForceFeedbackSettings();
+  ResetForceFeedbackKeys();
   Ffb().steerForceAverageWeight.Set(1.0f);
   ffb_.Start();
   script.car = DrivingCar(0.0f);
@@ -513,7 +524,7 @@ TEST_F(ForceFeedbackTest, HandsOffMimicsTheComputerOrFeelsNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mimic " << c.mimic << " axis " << c.axis);
-    Ffb().mimicSteering = c.mimic;
+    Ffb().mimicSteering.Set(c.mimic ? 1 : 0);
     Ffb().steerForceInputMax.Set(c.inputMax);
     ffb_.Start();
     script.car = DrivingCar(100.0f);
@@ -543,11 +554,11 @@ TEST_F(ForceFeedbackTest, HandsOffMimicsTheComputerOrFeelsNothing) {
       {"computer drives", [](FeltCarValues& car) { car.playerComputerControl = 1; }, true, false},
       {"pit lane with autopit", [](FeltCarValues& car) { car.playerInPitLane = 1; }, true, true},
   };
-  Ffb().mimicSteering = false;
+  Ffb().mimicSteering.Set(0);
   Ffb().steerForceInputMax.Set(11500.0f);
   for (const Off& o : offs) {
     SCOPED_TRACE(o.name);
-    Ffb().autopit = o.autopit;
+    GetPlayerFile().drivingAids.autopit.Set(o.autopit ? 1 : 0);
     ffb_.Start();
     script.car = DrivingCar(100.0f);
     script.car.playerSteeringTorque = 5000.0;
@@ -558,7 +569,7 @@ TEST_F(ForceFeedbackTest, HandsOffMimicsTheComputerOrFeelsNothing) {
     ffb_.Stop();
   }
   // In the pit lane without autopit the player still drives.
-  Ffb().autopit = false;
+  GetPlayerFile().drivingAids.autopit.Set(0);
   script.hasPlayer = true;
   ffb_.Start();
   script.car = DrivingCar(100.0f);
@@ -816,7 +827,7 @@ TEST_F(ForceFeedbackTest, ExtremeSettingsAndSpeedsStayInRange) {
   Use(1, std::make_unique<FakeHapticDevice>(1));
   for (int pad = 0; pad < 2; ++pad) {
     for (float setting : settings) {
-      GetPlayerFile().forceFeedback = PlayerFile::ForceFeedbackSettings();
+      ResetForceFeedbackKeys();
       Ffb().deviceType.Set(pad != 0 ? 3 : 0);
       Ffb().steerVibeFreqMult.Set(setting);
       Ffb().throttleVibeFreqMult.Set(setting);
@@ -829,7 +840,7 @@ TEST_F(ForceFeedbackTest, ExtremeSettingsAndSpeedsStayInRange) {
       Ffb().brakeVibeSlope.Set(1e8f);
       Ffb().rumbleStripPullFactor.Set(1e8f);
       Ffb().joltMagnitude.Set(-1e8f);
-      Ffb().mimicSteering = true;
+      Ffb().mimicSteering.Set(1);
       Ffb().steerUpdateThresh.Set(0.0f);
       Bind(kControlBrake, 1, 0, true);
       ffb_.Start();
@@ -867,7 +878,7 @@ TEST_F(ForceFeedbackTest, ExtremeSettingsAndSpeedsStayInRange) {
     }
   }
   // The smoothed force survives a frame of nonsense.
-  Ffb() = PlayerFile::ForceFeedbackSettings();
+  ResetForceFeedbackKeys();
   ffb_.Start();
   script.car = DrivingCar(10.0f);
   script.car.playerSteeringTorque = std::numeric_limits<double>::quiet_NaN();

@@ -49,12 +49,12 @@ class GameSessionTest : public ::testing::Test {
   void SetUp() override {
     game_.SetSessionCalls(&recorder_);
     GetMessageLog().Clear();
-    GetPlayerFile().SetMessageLevel(3);
+    GetPlayerFile().game.messageCenterDetail.Set(3);
   }
   void TearDown() override {
     GetMessageLog().Clear();
     GetDictionary().Clear();
-    GetPlayerFile().GetRaceSession().Reset();
+    GetPlayerFile().game.raceSession.Reset();
   }
 
   Game game_;
@@ -114,16 +114,16 @@ TEST_F(GameSessionTest, SessionChangesPlaceTheCars) {
     EXPECT_EQ(recorder_.calls, c.calls) << "net " << c.net << ": " << c.from << " -> " << c.to << " mode "
                                         << c.gameMode;
     EXPECT_EQ(game_.GetSession(), c.to);
-    EXPECT_EQ(GetPlayerFile().GetRaceSession().Get(), c.to);
+    EXPECT_EQ(GetPlayerFile().game.raceSession.Get(), c.to);
   }
 }
 
 TEST_F(GameSessionTest, ProfileSessionIsClampedToItsBounds) {
   game_.SetSession(12);
   EXPECT_EQ(game_.GetSession(), 12);
-  EXPECT_EQ(GetPlayerFile().GetRaceSession().Get(), 8);
+  EXPECT_EQ(GetPlayerFile().game.raceSession.Get(), 8);
   game_.SetSession(-2);
-  EXPECT_EQ(GetPlayerFile().GetRaceSession().Get(), 0);
+  EXPECT_EQ(GetPlayerFile().game.raceSession.Get(), 0);
 }
 
 TEST_F(GameSessionTest, SessionPhasesActOnlyDuringTheFrameLoop) {
@@ -243,7 +243,7 @@ TEST(GameSessionManagers, DefaultCallsWalkEveryCar) {
   dyn.ResetSlots();
   dyn.SetVehicleCount(0);
   GetMessageLog().Clear();
-  GetPlayerFile().GetRaceSession().Reset();
+  GetPlayerFile().game.raceSession.Reset();
 }
 
 }  // namespace

@@ -111,13 +111,13 @@ TEST_F(HeadTrackerTest, HWInputOpensTheInstalledDriverOnlyWhenTheProfileAsks) {
   fs::copy_file(VORTREK_PLUGIN_FAKE_VFXDRIVE, fs::path(dir) / "vfxdrive.SO");
   const std::string previous = os::CurrentDirectory();
   ASSERT_TRUE(os::ChangeDirectory(dir));
-  PlayerFile::InputSettings& s = GetPlayerFile().inputSettings;
+  PlayerFile::Controls& s = GetPlayerFile().controls;
   HeadTracker& tracker = GetHeadTracker();
 
   for (bool option : {false, true}) {
     SCOPED_TRACE(option);
     unsetenv("FAKE_VFX_CALLS");
-    s.vfxHeadTracking = option;
+    s.vfx3DHeadTracking.Set(option ? 1 : 0);
     HWInput hw;
     ASSERT_EQ(hw.Enter(), 0);
     EXPECT_EQ(tracker.IsLoaded(), option);
@@ -127,7 +127,7 @@ TEST_F(HeadTrackerTest, HWInputOpensTheInstalledDriverOnlyWhenTheProfileAsks) {
     EXPECT_EQ(tracker.GetStatus(), HeadTracker::kClosed);
     EXPECT_EQ(Calls(), option ? "open;mode 0;close;" : "");
   }
-  s = PlayerFile::InputSettings();
+  GetPlayerFile().ResetToDefaults();
   ASSERT_TRUE(os::ChangeDirectory(previous.c_str()));
   fs::remove_all(dir);
 }

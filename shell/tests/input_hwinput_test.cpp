@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,7 +48,7 @@ class HWInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake = Fake();
-    GetPlayerFile().inputSettings = PlayerFile::InputSettings();
+    GetPlayerFile().ResetToDefaults();
     ResetInputElements();
     ASSERT_TRUE(input::Open());
     input::ResetKeyboard();
@@ -57,7 +58,7 @@ class HWInputTest : public ::testing::Test {
     hw_.Post();
     for (input::VirtualJoystick* v : virtuals_) input::DetachVirtualJoystick(v);
     hw_.Exit();
-    GetPlayerFile().inputSettings = PlayerFile::InputSettings();
+    GetPlayerFile().ResetToDefaults();
   }
 
   input::VirtualJoystick* Attach(int axes, int buttons, int hats) {
@@ -76,10 +77,9 @@ class HWInputTest : public ::testing::Test {
     fake.now += fake.step;
     hw_.Update();
   }
-  PlayerFile::InputSettings& Profile() { return GetPlayerFile().inputSettings; }
+  PlayerFile::Controls& Profile() { return GetPlayerFile().controls; }
   void Bind(int control, int device, int code) {
-    Profile().controls[control].device = device;
-    Profile().controls[control].code = code;
+    Profile().bindings[control].Set(device, code);
   }
 
   HWInput hw_;
@@ -241,6 +241,27 @@ TEST_F(HWInputTest, PlaybackAndFocusReachTheKeyboard) {
   EXPECT_TRUE(hw_.IsControlPressed(kControlAccelerate));
 }
 
+// "Keyboard Steering" is the steering ramp of a held key: 10 x rate per second.
+TEST_F(HWInputTest, KeyboardSteeringSetsTheSteeringRamp) {
+  StartSession();
+  ASSERT_TRUE(input::PushKeyEvent(203, true));  // Steer Left held
+  Frame();
+  ASSERT_TRUE(hw_.IsControlPressed(kControlSteerLeft));
+  for (float rate : {0.175f, 0.5f, 2.0f}) {
+    SCOPED_TRACE(rate);
+    Profile().keyboardSteering.Set(rate);
+    const float expected = -std::min(Profile().keyboardSteering.Get() * 10.0f * 0.01f, 1.0f);
+    DrivingInputs first = hw_.GetDrivingControls(0.01);
+    EXPECT_FLOAT_EQ(first.steering, expected);
+    // Back to the centre for the next rate.
+    ASSERT_TRUE(input::PushKeyEvent(203, false));
+    Frame();
+    for (int i = 0; i < 100; ++i) hw_.GetDrivingControls(0.01);
+    ASSERT_TRUE(input::PushKeyEvent(203, true));
+    Frame();
+  }
+}
+
 TEST_F(HWInputTest, DetectBindingPrefersAControllerInput) {
   input::VirtualJoystick* v = Attach(2, 0, 0);
   input::SetVirtualAxis(v, 1, -32768);  // pedal at rest
@@ -256,7 +277,7 @@ TEST_F(HWInputTest, DetectBindingPrefersAControllerInput) {
   ASSERT_TRUE(hw_.DetectBinding(name, &source, false));
   EXPECT_EQ(source, (BindingSource{kBindingDigital, 3}));
   EXPECT_STREQ(name, "JOY1 Y+");
-  EXPECT_EQ(Profile().axisCenter[0][1].value, 0.0f);  // one-sided from now on
+  EXPECT_EQ(Profile().axisCenter[0][1].Get(), 0.0f);  // one-sided from now on
 
   ASSERT_TRUE(input::PushKeyEvent(30, false));
   ASSERT_TRUE(input::PushKeyEvent(31, true));

@@ -16,9 +16,9 @@
 namespace {
 
 struct MessageLevel {
-  int saved = GetPlayerFile().GetMessageLevel();
-  MessageLevel() { GetPlayerFile().SetMessageLevel(3); }
-  ~MessageLevel() { GetPlayerFile().SetMessageLevel(saved); }
+  int saved = GetPlayerFile().game.messageCenterDetail.Get();
+  MessageLevel() { GetPlayerFile().game.messageCenterDetail.Set(3); }
+  ~MessageLevel() { GetPlayerFile().game.messageCenterDetail.Set(saved); }
 };
 
 // The horizontal extent of pixels of a colour on one row (-1, -1 when none).

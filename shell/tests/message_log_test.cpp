@@ -12,10 +12,10 @@ namespace {
 class MessageLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedLevel_ = GetPlayerFile().GetMessageLevel();
-    GetPlayerFile().SetMessageLevel(3);
+    savedLevel_ = GetPlayerFile().game.messageCenterDetail.Get();
+    GetPlayerFile().game.messageCenterDetail.Set(3);
   }
-  void TearDown() override { GetPlayerFile().SetMessageLevel(savedLevel_); }
+  void TearDown() override { GetPlayerFile().game.messageCenterDetail.Set(savedLevel_); }
 
   MessageLog log_;
   int savedLevel_ = 3;
@@ -32,7 +32,7 @@ TEST_F(MessageLogTest, LevelAboveThePlayersSettingIsIgnored) {
       {1, 1, true}, {1, 2, false}, {0, 1, false},
   };
   for (const Case& c : cases) {
-    GetPlayerFile().SetMessageLevel(c.setting);
+    GetPlayerFile().game.messageCenterDetail.Set(c.setting);
     log_.Clear();
     log_.AddMessage("line", c.level);
     EXPECT_EQ(log_.FindLine("line") != nullptr, c.shown) << "setting " << c.setting << " level " << c.level;

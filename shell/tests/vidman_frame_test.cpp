@@ -3,6 +3,7 @@
 // countdown, the session's restart, and the visibility-group bits by profile and session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -265,11 +266,13 @@ TEST_F(VidManFrameTest, VisibilityGroupBitsByShadowDetailAndSession) {
     const VisGroupBits expected{c.set, c.clear};
     if (c.load) {
       EXPECT_EQ(LoadVisGroupBits(c.value), expected);
-      GetPlayerFile().videoSettings.shadowDetail = c.value;
+      // "Shadows" keeps 0..3: a value beyond is clamped before VidMan reads it.
+      GetPlayerFile().graphics.shadows.Set(c.value);
       vid().Post();
       ASSERT_EQ(vid().Init(), 0);
       vid().StopLoadingScreen();
-      EXPECT_EQ(EngineCore::LoadVisGroupMask() & 0x1F, c.set);
+      EXPECT_EQ(EngineCore::LoadVisGroupMask() & 0x1F,
+                LoadVisGroupBits(std::clamp(c.value, 0, 3)).set);
     } else {
       EXPECT_EQ(DrawVisGroupBits(c.value), expected);
       ctx_.session = c.value;

@@ -367,10 +367,8 @@ TEST_F(VidManGlLoadingTest, TheBackgroundAndTheTurningWheelAreDrawn) {
   ASSERT_EQ(vid().GetWidth(), 800);
   EngineCore::AddSearchPath(VORTREK_DEMO_DIR);
   // The demo oval, by its folder in the installation.
-  PlayerFile::VideoSettings& video = GetPlayerFile().videoSettings;
   const std::string folder = std::string(VORTREK_DEMO_DIR) + "/Tracks/Oval/";
-  std::snprintf(video.scenePath, sizeof(video.scenePath), "%s", folder.c_str());
-  std::snprintf(video.sceneFile, sizeof(video.sceneFile), "%s", (folder + "Oval.scn").c_str());
+  GetPlayerFile().scene.sceneFile.Set((folder + "Oval.scn").c_str());
   ASSERT_EQ(vid().Init(), 0) << EngineCore::LastErrorText();
   ASSERT_EQ(vid().GetLoadingScreen().FrameCount(), 8);
   ASSERT_TRUE(vid().GetLoadingScreen().HasBackground());

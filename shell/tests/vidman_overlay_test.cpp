@@ -23,13 +23,13 @@ class VidManOverlayTest : public VidManTest {
     VidManTest::SetUp();
     GraphicsDevice::Global().SetSystemFactory([]() { return gpu::CreateGlSystem(); });
     GetConfig().SetVideoMode(1);  // 800 x 600
-    savedLevel_ = GetPlayerFile().GetMessageLevel();
-    GetPlayerFile().SetMessageLevel(3);
+    savedLevel_ = GetPlayerFile().game.messageCenterDetail.Get();
+    GetPlayerFile().game.messageCenterDetail.Set(3);
   }
   void TearDown() override {
     GetMessageLog().Clear();
     GetFrameRateDisplay().SetMode(FrameRateDisplay::kOff);
-    GetPlayerFile().SetMessageLevel(savedLevel_);
+    GetPlayerFile().game.messageCenterDetail.Set(savedLevel_);
     VidManTest::TearDown();
   }
   int savedLevel_ = 3;

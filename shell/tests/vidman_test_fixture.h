@@ -157,7 +157,8 @@ class VidManTest : public ::testing::Test, protected OSManTestBase {
     vid().SetContext(&ctx_);
     vid().SetBlitter(&blitter_);
     vid().SetClock(clock_);
-    savedVideo_ = GetPlayerFile().videoSettings;
+    savedScene_ = GetPlayerFile().scene.sceneFile.Get();
+    GetPlayerFile().graphics.textureDetail.Set(3);  // textures at full size
     UseScene(WriteScene("Mini.scn", kMiniScene));
   }
   void TearDown() override {
@@ -166,7 +167,8 @@ class VidManTest : public ::testing::Test, protected OSManTestBase {
     vid().SetBlitter(nullptr);
     vid().SetClock(SystemTickClock());
     GraphicsDevice::Global().SetSystemFactory(nullptr);
-    GetPlayerFile().videoSettings = savedVideo_;
+    GetPlayerFile().scene.sceneFile.Set(savedScene_.c_str());
+    GetPlayerFile().ResetToDefaults();
     GetConfig().ResetToDefaults();
     RemoveContext();
   }
@@ -182,12 +184,8 @@ class VidManTest : public ::testing::Test, protected OSManTestBase {
     std::ofstream(path) << text;
     return path;
   }
-  // The profile's scene file (and its folder, the scratch folder).
-  void UseScene(const std::string& path) {
-    PlayerFile::VideoSettings& video = GetPlayerFile().videoSettings;
-    std::snprintf(video.sceneFile, sizeof(video.sceneFile), "%s", path.c_str());
-    std::snprintf(video.scenePath, sizeof(video.scenePath), "%s/", scratch_.path.c_str());
-  }
+  // The profile's scene file (its folder is the scratch folder).
+  void UseScene(const std::string& path) { GetPlayerFile().scene.sceneFile.Set(path.c_str()); }
   // The identifier text of recording adapter n as VidMan writes it.
   static std::string GuidText(const gpu::RecordingAdapter& adapter) {
     char text[64];
@@ -207,5 +205,5 @@ class VidManTest : public ::testing::Test, protected OSManTestBase {
   RecordingBlitter blitter_;
   VidManFakeClock clock_;
   ScratchFolder scratch_;
-  PlayerFile::VideoSettings savedVideo_;
+  std::string savedScene_;
 };

@@ -346,10 +346,9 @@ void RaceHarness::PrepareController() {
   const Binding bindings[] = {{kControlSteerLeft, 0, false}, {kControlSteerRight, 0, true},
                               {kControlAccelerate, 1, true}, {kControlBrake, 2, true},
                               {kControlClutch, 3, true}};
-  PlayerFile::InputSettings& settings = GetPlayerFile().inputSettings;
+  PlayerFile::Controls& settings = GetPlayerFile().controls;
   for (const Binding& b : bindings) {
-    settings.controls[b.control].device = 1;
-    settings.controls[b.control].code = JoystickAxisElementId(0, b.axis, b.positive);
+    settings.bindings[b.control].Set(kBindingDigital, JoystickAxisElementId(0, b.axis, b.positive));
   }
 }
 

@@ -63,6 +63,8 @@ std::vector<std::string> FieldTick(int counter, int playerMode) {
 }
 
 TEST_F(DynManTest, WholeFieldTickRunsItsStepsInOrder) {
+  // "Half Rate" 0: the player's car steps on every counter, not only on the even ones.
+  GetPlayerFile().drivingAids.halfRate.Set(0);
   for (int playerMode : {kModeFullModel, kModeNetworked}) {
     SCOPED_TRACE(playerMode);
     Session({playerMode, kModeSimplified, kModeNetworked});

@@ -38,8 +38,8 @@ class DynManTest : public ::testing::Test {
     GetReplay().SetState(Replay::kStateOff);
     GetNetComm().SetRoleForTest(false, false, false);
     GetPlayerFile().SetPlayerless(false);
-    GetPlayerFile().GetHalfRate().Reset();
-    GetPlayerFile().GetSettingsType().Reset();
+    GetPlayerFile().drivingAids.halfRate.Reset();
+    GetPlayerFile().game.settingsType.Reset();
     GetDataLogger().Close();
     GetGame().SetPhase(kPhaseEnter);
     GetGame().SetPaused(0);

@@ -132,7 +132,7 @@ TEST(HarnessRace, CarsStepAtTheirRatesOverTenSeconds) {
   } cases[] = {{"full rate", false, true}, {"half rate", true, true}, {"player not physics-active", false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    GetPlayerFile().GetHalfRate().Set(c.halfRate ? 1 : 0);
+    GetPlayerFile().drivingAids.halfRate.Set(c.halfRate ? 1 : 0);
     // Player, a simplified car, a replay car; slot 3 stays unused.
     ASSERT_TRUE(h.BeginSession(SessionSpec{{kModeFullModel, kModeSimplified, kModeReplay}}));
     h.SetCallLogging(true);
@@ -173,7 +173,7 @@ TEST(HarnessRace, CarsStepAtTheirRatesOverTenSeconds) {
     EXPECT_EQ(Count("Driver::Update", 3), 0);  // not in use
     h.EndSession();
   }
-  GetPlayerFile().GetHalfRate().Reset();
+  GetPlayerFile().drivingAids.halfRate.Reset();
 
   // During replay playback no tick runs; the dynamic objects are still placed every frame.
   ASSERT_TRUE(h.BeginSession(SessionSpec{{kModeReplay, kModeReplay}}));
