@@ -6,13 +6,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/gpu/image/image.h"
+#include "tools/lib/image_writer.h"
 
 namespace gltest {
 
@@ -26,37 +30,31 @@ inline constexpr char kGlGoldenFolder[] = "platform/gpu/gl/tests/golden";
 
 // Writes an RGB PNG (alpha is not compared: the back buffer has none).
 inline bool WritePng(const std::string& path, const Image& image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = image.width;
-  png.height = image.height;
-  png.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(size_t(image.width) * image.height * 3);
-  for (size_t i = 0; i < image.pixels.size(); ++i) {
-    rgb[i * 3] = uint8_t(image.pixels[i] >> 16);
-    rgb[i * 3 + 1] = uint8_t(image.pixels[i] >> 8);
-    rgb[i * 3 + 2] = uint8_t(image.pixels[i]);
-  }
-  return png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+  ArgbPicture picture(image.width, image.height);
+  picture.pixels = image.pixels;
+  const std::vector<uint8_t> png = ::WritePng(picture, false);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  return !png.empty() && out.good();
 }
 
 // Reads a PNG as opaque 0xFFRRGGBB pixels; false when the file is missing or bad.
 inline bool ReadPng(const std::string& path, Image* out) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-  png.format = PNG_FORMAT_RGB;
-  if (png.width > 4096 || png.height > 4096) {
-    png_image_free(&png);
-    return false;
-  }
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) return false;
-  out->width = png.width;
-  out->height = png.height;
-  out->pixels.resize(size_t(png.width) * png.height);
-  for (size_t i = 0; i < out->pixels.size(); ++i) {
-    out->pixels[i] = 0xFF000000u | uint32_t(rgb[i * 3]) << 16 | uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  gpu::PixelImage decoded;
+  if (gpu::DecodeImage(file.data(), file.size(), 0, &decoded) != gpu::kOk) return false;
+  if (decoded.format != gpu::Format::kX8R8G8B8 && decoded.format != gpu::Format::kA8R8G8B8) return false;
+  out->width = decoded.width;
+  out->height = decoded.height;
+  out->pixels.resize(size_t(decoded.width) * decoded.height);
+  for (uint32_t y = 0; y < decoded.height; ++y) {
+    const uint8_t* row = decoded.bytes.data() + size_t(y) * decoded.pitch;
+    for (uint32_t x = 0; x < decoded.width; ++x) {
+      const uint8_t* p = row + size_t(x) * 4;  // blue, green, red, alpha
+      out->pixels[size_t(y) * decoded.width + x] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
   }
   return true;
 }
