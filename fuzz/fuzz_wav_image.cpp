@@ -1,5 +1,6 @@
 // Fuzzes the WAV reader and the voice's image reader: any input is refused or describes
 // data inside itself, and a voice playing it at any rate reads only that data.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!snd::SetVoiceImage(voice, data, size)) __builtin_trap();
   const uint8_t last = data[size - 1];
   const double factor = last == 0 ? 0.0 : 0.125 + (last % 64) * 1.25;
-  snd::SetVoicePlaybackRate(voice, static_cast<int32_t>(pcm.rate * factor));
+  // The file's rate may be any 32-bit value: the product is kept within the rate's range.
+  snd::SetVoicePlaybackRate(voice, static_cast<int32_t>(std::min(pcm.rate * factor, 2147483647.0)));
   snd::SetVoiceProcessor(voice, snd::kFilterStage, (last & 1) ? snd::kLagrangeInterpolator : snd::kNoFilter);
   snd::SetVoiceLoopCount(voice, (last & 2) ? 0 : 1);
   snd::SetVoicePosition(voice, static_cast<uint32_t>(last) * 7);
