@@ -64,7 +64,8 @@ struct GlWorld : benchengine::Setup {
           const MeshSection& s = *entry.section;
           if (s.buffers == nullptr) continue;
           TextureFrame* frame = list.stageCount > 0 ? StageDeviceFrame(entry.material->Stages()[0], 0) : nullptr;
-          auto& [vertices, indices] = byFrame[frame];
+          auto& [vertices, batchIndices] = byFrame[frame];
+          std::vector<uint16_t>& indices = batchIndices;  // a name the lambda below may capture
           if (list.stageCount > 0) stages[frame] = list.stages[0];
           const uint32_t base = static_cast<uint32_t>(vertices.size());
           const Mat4f& world = entry.instance->DrawMatrix();

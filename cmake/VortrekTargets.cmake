@@ -79,6 +79,18 @@ function(vortrek_test_environment out)
   set(${out} "${env}" PARENT_SCOPE)
 endfunction()
 
+# Precompiled headers (target_precompile_headers arguments), with clang only: g++ 12 then
+# reports false -Warray-bounds findings inside the standard headers it precompiled. They
+# carry no time stamps, so that one taken from the compiler cache is not refused in a fresh
+# clone.
+function(vortrek_precompile target)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  target_precompile_headers(${target} ${ARGN})
+  target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+endfunction()
+
 # One unit-test executable per subsystem from every tests/ folder below it.
 function(vortrek_add_subsystem_tests dir)
   if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${dir})
@@ -95,6 +107,7 @@ function(vortrek_add_subsystem_tests dir)
   set(exe test_${lib})
   string(REPLACE "test_vortrek_" "test_" exe "${exe}")
   add_executable(${exe} ${srcs})
+  vortrek_precompile(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/test_pch.h)
   target_link_libraries(${exe} PRIVATE vortrek_tools vortrek_all GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE
     VORTREK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORTREK_DEMO_DIR="${CMAKE_BINARY_DIR}/demo"
@@ -115,9 +128,13 @@ function(vortrek_add_subsystem_tests dir)
     add_dependencies(${exe} test_plugin_${n})
   endforeach()
   vortrek_test_environment(env)
+  # The discovered tests' properties pass through several list expansions on their way to
+  # the test file CTest reads: escaped this deep, the variables arrive as one ENVIRONMENT
+  # list (unescaped, every variable after the first was lost).
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" env "SDL_VIDEODRIVER=offscreen;${env}")
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;${env}")
+    PROPERTIES ENVIRONMENT "${env}")
 endfunction()
 
 # tests/integration/*.sh: the real game on the demo installation, one CTest each.
@@ -142,11 +159,19 @@ endfunction()
 function(vortrek_add_fuzzers)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
   add_custom_target(fuzz_all)
+  set(pch_owner "")
   foreach(s IN LISTS srcs)
     get_filename_component(n ${s} NAME_WE)
     add_executable(${n} ${s})
     target_link_libraries(${n} PRIVATE vortrek_tools vortrek_all)
     target_link_options(${n} PRIVATE -fsanitize=fuzzer)
+    # The targets share one precompiled header, made with the first.
+    if(pch_owner)
+      vortrek_precompile(${n} REUSE_FROM ${pch_owner})
+    else()
+      vortrek_precompile(${n} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/fuzz_pch.h)
+      set(pch_owner ${n})
+    endif()
     add_dependencies(fuzz_all ${n})
   endforeach()
 endfunction()

@@ -4,6 +4,35 @@
 # A test that needs an X display sets NEEDS_X=1 before sourcing this file: it then gets a
 # private virtual X server, SDL on X, and $title (the game window's title).
 set -euo pipefail
+
+# In a slow build (the sanitizer build sets VORTREK_TEST_SLOWDOWN to a whole factor) every
+# wait of a test is that many times longer: sleep and timeout are scaled here, so that the
+# tests' own waits need no change.
+slowdown=${VORTREK_TEST_SLOWDOWN:-1}
+if [ "$slowdown" != 1 ]; then
+  scaled() {
+    case $1 in
+      *[!0-9.]*) echo "$1" ;;
+      *) awk -v s="$1" -v f="$slowdown" 'BEGIN { print s * f }' ;;
+    esac
+  }
+  sleep() { command sleep "$(scaled "$1")"; }
+  timeout() {
+    local opts=()
+    while [ $# -gt 0 ]; do
+      case $1 in
+        -s | -k) opts+=("$1" "$2"); shift 2 ;;
+        -*) opts+=("$1"); shift ;;
+        *) break ;;
+      esac
+    done
+    local duration
+    duration=$(scaled "$1")
+    shift
+    command timeout "${opts[@]}" "$duration" "$@"
+  }
+fi
+
 GAME=$1
 DEMO=$2
 WORK=$(mktemp -d /tmp/vortrek_it_XXXXXX)
