@@ -52,6 +52,10 @@ class AIDatabase {
   int GetWaypointCount() const { return waypointCount_; }
   // The per-lap total of the path reference value; 0 until a speed profile exists.
   float GetPathTotal() const { return pathTotal_; }
+  // The track's "FuelUse", the integer factor of the cars' fuel-use estimates; 0 until a
+  // waypoint file gives it.
+  int GetFuelUse() const { return fuelUse_; }
+  void SetFuelUse(int fuelUse) { fuelUse_ = fuelUse; }
   void SetTrackValues(float lapLength, int waypointCount) {
     lapLength_ = lapLength;
     waypointCount_ = waypointCount;
@@ -70,6 +74,7 @@ class AIDatabase {
   int waypointCount_ = 0;
   float pathTotal_ = 0.0f;
   int speedProfiles_ = 0;
+  int fuelUse_ = 0;
 };
 
 AIDatabase& GetAIDatabase();

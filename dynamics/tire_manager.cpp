@@ -8,3 +8,8 @@ TireManager& GetTireManager() {
 
 void TireManager::LoadAll() {}
 void TireManager::Free() {}
+
+const TireBrand* TireManager::FindBrand(const char* name) {
+  lastNameAsked_ = name != nullptr ? name : "";
+  return nullptr;
+}

@@ -88,11 +88,11 @@ void Vehicle::Build() {
   VehicleDescription description;
   VehicleSetup setup;
   LogCall("VehicleDescription::Load", id);
-  description.Load(owner_ != nullptr ? owner_->GetPhysicsFile() : "", false);
+  description.Load(owner_ != nullptr ? owner_->GetPhysicsFile() : "", setup, VehicleDescription::kVehicleFile);
   LogCall("VehicleDescription::Load(setup)", id);
-  description.Load(owner_ != nullptr ? owner_->GetSetupFile() : "", true);
+  description.Load(owner_ != nullptr ? owner_->GetSetupFile() : "", setup, VehicleDescription::kSetupFile);
   LogCall("VehicleGraphics::TakeDescription", id);
-  SetPassTiming(description.aiMinPassesPerTick, description.aiRotationThreshold);
+  SetPassTiming(description.aiMinPassesPerTick, static_cast<float>(description.aiRotationThreshold));
   lastStepTime_ = GetDynMan().GetGameClock();
   LogCall("SimpleModel::Setup", id);
   SetupSimplifiedModel(description, setup);

@@ -1,0 +1,78 @@
+// The demo stock car's physics: one table of its values (physics description, engine,
+// damage and gear files), read by the generator that writes the files and by the tests that
+// load them back. Sizes come from demo_car.h; units are those of the files (degrees, rpm,
+// degrees Celsius), which docs/car-file-keys.md lists per key.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/lib/demo_car.h"
+
+namespace demo_car_physics {
+
+inline constexpr char kFolder[] = "Vehicles/Stock/";
+inline constexpr char kHdvFile[] = "StockCar.hdv";
+inline constexpr char kEngineFile[] = "StockCar_Engine.ini";
+inline constexpr char kEngineRPFile[] = "StockCar_EngineRP.ini";
+inline constexpr char kDamageFile[] = "StockCar_Damage.ini";
+inline constexpr char kGearFile[] = "StockCar_Gears.ini";
+
+// An adjustable value: its Range (minimum, step, count) and default Setting.
+struct Adjustable {
+  const char* name;  // the key without "Range"/"Setting"
+  double minimum, step;
+  int count, setting;
+  double Value() const { return minimum + step * setting; }
+};
+
+// A fixed key and its value text as written (numbers, a tuple or a quoted text).
+struct Fixed {
+  const char* key;
+  std::string value;
+};
+
+// One section of a file: fixed keys, then the adjustable values, then bare settings.
+struct Section {
+  std::string header;  // "[GENERAL]", or empty for the engine file
+  std::vector<Fixed> fixed;
+  std::vector<Adjustable> adjustable;
+  std::vector<Fixed> settings;  // settings without a range ("Gear1Setting", ...)
+};
+
+// The values the tests check by name.
+inline constexpr double kMass = 1545.0;
+inline constexpr double kInertia[3] = {2900.0, 3000.0, 600.0};
+inline constexpr double kCGHeight = 0.38;
+inline constexpr double kFuelTankPos[3] = {0.0, 0.35, 1.6};
+inline constexpr double kBodyDragBase = 0.46;
+inline constexpr int kForwardGears = 4;
+inline constexpr int kGearRatios[4][2] = {{12, 35}, {14, 29}, {14, 20}, {20, 20}};
+inline constexpr int kFinalDrive[2] = {11, 40};
+inline constexpr int kBevel[2] = {10, 10};
+inline constexpr double kEngineInertia = 0.15;
+inline constexpr double kFuelConsumption = 4.6e-05;
+inline constexpr double kIdleRPM[2] = {1800.0, 2400.0};
+inline constexpr double kLaunchRPM[2] = {3500.0, 4500.0};
+inline constexpr double kRevLimitLogic = 150.0;
+inline constexpr double kRestrictorTorqueShare = 0.75;  // of the throttle torque
+
+struct TorquePoint {
+  double rpm, brakeTorque, throttleTorque;
+};
+const std::vector<TorquePoint>& TorqueCurve();
+
+// The physics description's sections, in file order; the wheel sections hold the
+// front or rear values.
+const std::vector<Section>& HdvSections();
+// An adjustable value of a section by name (null when absent).
+const Adjustable* FindAdjustable(const std::string& header, const std::string& name);
+
+// File texts.
+std::string HdvText();
+std::string EngineText(bool restrictorPlate);
+std::string DamageText();
+std::string GearText();
+const std::vector<Fixed>& DamageKeys();
+
+}  // namespace demo_car_physics
