@@ -309,6 +309,7 @@ std::vector<CarFileKey> KnownCarFileKeys() {
     text += text.empty() ? s.name : std::string(" ") + s.name;
   }
   groupSections[car_file::kDamageFile] = "[PHYSICAL]";
+  groupSections[car_file::kEngineFile] = "(no sections)";
   for (const car_file::Key& k : car_file::AllKeys()) {
     const std::string file = k.group == car_file::kEngineFile ? "engine" : k.group == car_file::kDamageFile ? "damage" : "hdv";
     add(file, groupSections[k.group], k.name);
