@@ -5,6 +5,7 @@
 
 #include "engine/util/safe_snprintf.h"
 #include "net/netcomm.h"
+#include "shell/command_switch.h"
 #include "shell/controls.h"
 #include "vehicles/dynman.h"
 
@@ -16,8 +17,8 @@ PlayerFile& GetPlayerFile() {
 // --- Command line -----------------------------------------------------------------
 void PlayerFile::ParseCommandLine(const char* commandLine) {
   if (commandLine == nullptr) return;
-  if (std::strstr(commandLine, "playerno") != nullptr) playerless_ = true;
-  if (std::strstr(commandLine, "+gentelem") != nullptr) GetDynMan().SetTelemetryState(DynMan::kTelemetryRequested);
+  if (HasFlag(commandLine, "playerno")) playerless_ = true;
+  if (HasFlag(commandLine, "+gentelem")) GetDynMan().SetTelemetryState(DynMan::kTelemetryRequested);
 }
 
 // --- Lifecycle --------------------------------------------------------------------

@@ -11,6 +11,11 @@
 // is not there.
 bool FindSwitch(const char* commandLine, const char* name, std::string* value);
 
+// True when the flag `name` ("skipoptions") stands as a whole word: where FindSwitch would
+// find it, and ending the argument (or followed by "="). "noskipoptions" and
+// "config=/x/skipoptions.ini" hold no flag.
+bool HasFlag(const char* commandLine, const char* name);
+
 // Reads a switch value that is a whole decimal integer within [min, max]. False for an empty
 // value, trailing text or a number out of range (which is never wrapped or cut).
 bool ParseSwitchInt(const std::string& value, long min, long max, int* out);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "shell/command_switch.h"
 #include "shell/quit_request.h"
 
 Options& GetOptions() {
@@ -12,8 +13,9 @@ Options& GetOptions() {
 
 void Options::ParseCommandLine(const char* commandLine) {
   if (commandLine == nullptr) return;
-  if (std::strstr(commandLine, "altosc") != nullptr) alternateScreens_ = true;
-  if (std::strstr(commandLine, "skipoptions") != nullptr) skipMode_ = true;
+  // Whole words only: "config=/x/skipoptions.ini" is no "skipoptions".
+  if (HasFlag(commandLine, "altosc")) alternateScreens_ = true;
+  if (HasFlag(commandLine, "skipoptions")) skipMode_ = true;
 }
 
 int Options::Setup() {
