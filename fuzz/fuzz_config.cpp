@@ -1,4 +1,5 @@
-// Fuzzes the reading of Config.ini's text: sections, keys, values and clamps.
+// Fuzzes Config.ini's text: reading (sections, keys, values and clamps), the write-back
+// that merges the values into the file's own text, and the command-line switches.
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,7 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file.OpenRead(path.c_str(), true)) {
     Config config;
     config.ParseText(file);
+    file.Close();
     config.GetGridSize();
+    // The write-back merges into this very text and reads it again.
+    if (config.Save(path.c_str()) && file.OpenRead(path.c_str(), true)) {
+      Config again;
+      again.ParseText(file);
+      file.Close();
+    }
   }
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  Config fromText;
+  fromText.ParseString(text);
+  fromText.ParseCommandLine(text.c_str());
   return 0;
 }
