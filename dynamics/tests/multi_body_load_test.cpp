@@ -10,12 +10,20 @@
 #include <vector>
 
 #include "dynamics/multi_body.h"
+#include "engine/util/ascii.h"
 #include "dynamics/tests/multibody_test_support.h"
 #include "tools/lib/demo_car.h"
 #include "tools/lib/demo_car_model.h"
+#include "tools/lib/demo_car_physics.h"
+#include "vehicles/vehicle_description.h"
 #include "tools/lib/pm_writer.h"
 
 namespace {
+
+std::string AsciiUpperCopy(std::string s) {
+  for (char& c : s) c = AsciiUpper(c);
+  return s;
+}
 
 std::string Body(const std::string& name, const Vec3d& pos = {}) {
   return "[BODY]\nname=\"" + name + "\"\nmass=2\ninertia=(1,1,1)\npos=(" + PmNumber(pos.x) + "," +
@@ -325,6 +333,17 @@ TEST(MultiBodyLoadTest, DemoCarModelFromTheInstallation) {
     EXPECT_EQ(fu->posBody, model.FindBody((corner + "_SPINDLE").c_str()));
     EXPECT_EQ(fu->negBody, model.FindBody("BODY"));
   }
+  // The tank sits where the physics file puts it, and that file names the model.
+  const double* tank = demo_car_physics::kFuelTankPos;
+  EXPECT_EQ(model.FindBody("fuel_tank")->position, (Vec3d{tank[0], tank[1], tank[2]}));
+  VehicleDescription description;
+  VehicleSetup setup;
+  const std::string hdv = std::string(VORTREK_DEMO_DIR) + "/" + demo_car_physics::kFolder + demo_car_physics::kHdvFile;
+  ASSERT_EQ(description.Load(hdv.c_str(), setup, VehicleDescription::kVehicleFile), 0);
+  const std::string named = description.physicalModelFile.CStr();
+  ASSERT_GE(named.size(), 11u);
+  EXPECT_EQ(AsciiUpperCopy(named.substr(named.size() - 11)), "STOCKCAR.PM");
+
   // The file pose satisfies every constraint, so the solve at rest only carries gravity.
   mbtest::ScopedGains gains(mbtest::kCarKp, mbtest::kCarKd);
   model.ClearForces();

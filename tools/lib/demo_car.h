@@ -41,9 +41,7 @@ inline std::vector<Wheel> Wheels() {
           {"STOCKWHEELRR.MTS", {-x, kWheelRadius, z}}};
 }
 
-// The fuel tank's centre (the physics file's "FuelTankPos") and the driver's eye point,
-// body coordinates: behind the rear axle low in the boot, and the driver seated left.
-inline constexpr Vec3d kFuelTankPos{0.0, 0.40, 1.75};
+// The driver's eye point in body coordinates: the driver sits on the left.
 inline constexpr Vec3d kEyePoint{0.37, 1.05, 0.15};
 
 }  // namespace demo_car

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/lib/demo_car.h"
+#include "tools/lib/demo_car_physics.h"
 
 namespace demo_car {
 
@@ -82,7 +83,8 @@ std::string StockCarModelText() {
   WriteBar(pm, "track_bar", "rear_axle", "body", axleEnd, {axleEnd.x + 1.0, mid.y, mid.z});
 
   // Tied to the body by the car's own springs, not by constraints.
-  WriteBody(pm, "fuel_tank", 1.0, {0.1, 0.1, 0.1}, kFuelTankPos);
+  const double* tank = demo_car_physics::kFuelTankPos;
+  WriteBody(pm, "fuel_tank", 1.0, {0.1, 0.1, 0.1}, {tank[0], tank[1], tank[2]});
   WriteBody(pm, "driver_head", 6.0, {0.03, 0.03, 0.03}, kEyePoint);
   return pm.Text();
 }

@@ -10,6 +10,7 @@
 
 namespace demo_car {
 
+// Named by the physics file's "PhysicalModelFile" (demo_car_physics.h).
 inline constexpr char kModelFile[] = "Vehicles/Stock/StockCar.pm";
 inline constexpr double kSprungMass = 1300.0;
 inline constexpr Vec3d kSprungInertia{2600.0, 2700.0, 480.0};

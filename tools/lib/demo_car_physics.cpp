@@ -83,7 +83,8 @@ std::vector<Section> BuildHdv() {
                {{"Radiator", 0.0, 1.0, 1, 0}, {"BrakeDuct", 0.0, 1.0, 1, 0}},
                {}});
   s.push_back({"[SUSPENSION]",
-               {{"FrontWheelTrack", "0"},
+               {{"PhysicalModelFile", Quoted("StockCar")},
+                {"FrontWheelTrack", "0"},
                 {"RearWheelTrack", "0"},
                 {"LeftWheelBase", "0"},
                 {"RightWheelBase", "0"},
