@@ -324,6 +324,7 @@ void FillInfo(const std::string& name, const struct stat& st, bool isSymlink, Fi
   out->readOnly = (st.st_mode & S_IWUSR) == 0;
   out->size = static_cast<uint64_t>(st.st_size);
   out->lastWriteTime = static_cast<int64_t>(st.st_mtime);
+  out->lastWriteNanoseconds = static_cast<int32_t>(st.st_mtim.tv_nsec);
 }
 
 }  // namespace

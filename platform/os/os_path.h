@@ -79,6 +79,7 @@ struct FileInfo {
   bool readOnly = false;  // the owner has no write bit
   uint64_t size = 0;
   int64_t lastWriteTime = 0;  // seconds since the epoch
+  int32_t lastWriteNanoseconds = 0;  // the part of the second (0..999999999)
 };
 
 bool GetFileInfo(const char* gamePath, FileInfo* out);

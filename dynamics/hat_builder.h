@@ -1,0 +1,84 @@
+// The build-time records of the height-above-track tree: vertices in two quadtrees (corners
+// and edge midpoints), triangles, the smoothing, overlap marking and refinement, and the
+// quadratic patch of a triangle. They exist only while HatTree builds.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dynamics/hat_tree.h"
+
+class ByteWriter;
+
+// Fits the patch of a triangle through its corners (x, corrected height, z) and its three
+// edge midpoints (mid[i]: corrected height of the midpoint of corner i to i + 1), sets the
+// edge lines and the material, and lowers f by the material's sink. -1 when even the plane
+// fit failed (the quadratic attempt's coefficients are kept).
+int MakeHatPatch(HatPoly& poly, const float cx[3], const double cy[3], const float cz[3],
+                 const double mid[3], const TerrainMaterial* material, bool applySink = true);
+
+class HatTree::Builder {
+ public:
+  static constexpr int kListSize = 11;
+  static constexpr double kMaxEdge = 150.0;
+
+  struct Vertex {
+    float x = 0.0f;
+    double y = 0.0;
+    float z = 0.0f;
+    double corrected = 0.0;
+    // The height it was collected at; smoothing moves it at most 2.5 cm from there, over
+    // the first pass and the refinement's together.
+    double base = 0.0;
+    int tris[kListSize] = {};
+    int count = 0;  // keeps rising past kListSize
+    int index = -1;
+    int child[4] = {-1, -1, -1, -1};
+    int same = -1;  // next vertex with the same x and z
+  };
+  struct Triangle {
+    int corner[3] = {};
+    int mid[3] = {};
+    uint8_t noReuse = 1;
+    uint8_t selector = 0xFF;
+    uint16_t material = 0xFFFF;
+  };
+
+  explicit Builder(const TerrainMaterialTable& materials) : materials_(materials) {}
+
+  void CollectScene(Scene& scene);
+  void CollectList(const std::vector<HatInputTriangle>& triangles);
+  // Smoothing (modes 1, 2), refinement (mode 2), then the overlap marks.
+  void Prepare(int mode);
+  void ComputeGrid(double* originX, double* inverseWidth, double* originZ, double* inverseDepth) const;
+  // Allocates and fills the polygon and node arrays and writes the vertices and the tree
+  // records of the cache file into `out`.
+  void FillArrays(std::vector<HatPoly>& polys, std::vector<HatNode>& nodes, const float sines[8],
+                  ByteWriter* out);
+
+  int VertexCount() const { return cornerCount_; }
+  const std::vector<Vertex>& Vertices() const { return verts_; }
+  const std::vector<Triangle>& Triangles() const { return tris_; }
+
+  // Adds a triangle (split while an edge is above 150 m). `midHeights`, when given, become
+  // the corrected heights of the three edge midpoints.
+  void Add(const Vec3d corners[3], int material, const double* midHeights = nullptr);
+
+ private:
+  int FindOrCreate(int* root, float x, double y, float z, bool corner);
+  int Insert(const Vec3d corners[3], int material, const double* midHeights,
+             const double* cornerBases = nullptr);
+  void Smooth();
+  void Refine();
+  void MarkOverlaps();
+  Vec3d Position(int v) const { return {verts_[v].x, verts_[v].y, verts_[v].z}; }
+  // The patch of a triangle of this set from its corrected heights.
+  int Patch(const Triangle& t, HatPoly& poly, bool applySink) const;
+
+  const TerrainMaterialTable& materials_;
+  std::vector<Vertex> verts_;
+  std::vector<Triangle> tris_;
+  int cornerRoot_ = -1;
+  int midRoot_ = -1;
+  int cornerCount_ = 0;
+};

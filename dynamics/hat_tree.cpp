@@ -1,0 +1,451 @@
+// HatTree: queries, the grid and its cell roots, the split tree and the cache file. The
+// build-time records (vertices, triangles, smoothing, refinement) are in hat_builder.cpp.
+#include "dynamics/hat_tree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dynamics/hat_builder.h"
+#include "engine/math/math_routines.h"
+#include "engine/util/ascii.h"
+#include "engine/util/byte_io.h"
+#include "engine/util/data_file.h"
+#include "engine/util/file_names.h"
+#include "platform/os/os_path.h"
+#include "player/plrfile.h"
+#include "presentation/specialfx.h"
+#include "shell/config.h"
+#include "shell/trace_log.h"
+#include "shell/vidman.h"
+
+namespace {
+
+constexpr double kPiOver14 = 3.14159265358979323846 / 14.0;
+// The most polygons a cache file may declare (a tree of this size is far beyond any track).
+constexpr int32_t kMaxCachePolys = 1 << 24;
+// The most bytes read from a cache file.
+constexpr size_t kMaxCacheBytes = size_t{512} << 20;
+constexpr int kMaxCacheDepth = 64;
+constexpr size_t kPolyRecordSize = 34;
+constexpr size_t kVertexRecordSize = 16;
+constexpr uint64_t kIndexMask = (uint64_t{1} << 21) - 1;
+// Our trailer after the tree: a tag and a hash of the full scene path.
+constexpr char kTrailerTag[8] = {'V', 'T', 'H', 'A', 'T', 'S', 'C', 'N'};
+
+// 64-bit FNV-1a of the scene path upper-cased with "\" separators.
+uint64_t ScenePathHash(const char* path) {
+  uint64_t h = 1469598103934665603ull;
+  for (const char* p = path ? path : ""; *p != '\0'; ++p) {
+    char c = *p == '/' ? '\\' : *p;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    h ^= static_cast<uint8_t>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// Modification time with its nanoseconds; a missing file is -1.
+struct FileTime {
+  int64_t seconds = -1;
+  int32_t nanoseconds = 0;
+  bool operator<(const FileTime& o) const {
+    return seconds < o.seconds || (seconds == o.seconds && nanoseconds < o.nanoseconds);
+  }
+};
+
+FileTime TimeOf(const std::string& path) {
+  os::FileInfo info;
+  FileTime t;
+  if (!path.empty() && os::GetFileInfo(path.c_str(), &info) && !info.isDirectory) {
+    t.seconds = info.lastWriteTime;
+    t.nanoseconds = info.lastWriteNanoseconds;
+  }
+  return t;
+}
+
+// Switches the emulated control word to double precision for the build when the program
+// runs at single precision, and back afterwards.
+class DoublePrecisionScope {
+ public:
+  DoublePrecisionScope() {
+    single_ = (FpuControlWord() & kFpuPrecisionMask) == kFpuPrecisionSingle;
+    if (single_) SetFpuPrecision(kFpuPrecisionDouble);
+  }
+  ~DoublePrecisionScope() {
+    if (single_) LoadFpuPrecision(kFpuPrecisionSingle);
+  }
+
+ private:
+  bool single_ = false;
+};
+
+bool Finite(double v) { return std::isfinite(v); }
+
+}  // namespace
+
+struct CacheReadState {
+  int nextNode = 0;
+  int nextPoly = 0;
+  int vertexCount = 0;
+  const std::vector<float>* vx = nullptr;
+  const std::vector<double>* vy = nullptr;
+  const std::vector<float>* vz = nullptr;
+};
+
+HatTree& GetHatTree() {
+  static HatTree tree;
+  return tree;
+}
+
+HatTree::HatTree() { Clear(); }
+HatTree::~HatTree() { Clear(); }
+
+void HatTree::Clear() {
+  std::vector<HatPoly>().swap(polys_);
+  std::vector<HatNode>().swap(nodes_);
+  originX_ = inverseWidth_ = originZ_ = inverseDepth_ = 0.0;
+  std::fill(std::begin(cellRoots_), std::end(cellRoots_), nullptr);
+}
+
+void HatTree::BuildSineTable() {
+  for (int k = 0; k < 8; ++k) sines_[k] = static_cast<float>(std::sin(k * kPiOver14));
+  sines_[7] = 1.0f;
+}
+
+int HatTree::NodeCount(int n) {
+  if (n <= 0) return 0;
+  if (n <= 2) return 1;
+  return NodeCount(n - n / 2) + 1 + NodeCount(n / 2);
+}
+
+std::string HatTree::CachePath(const char* userDataDir, const char* sceneFile) {
+  std::string name(sceneFile ? sceneFile : "");
+  const size_t slash = name.find_last_of("\\/");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return std::string(userDataDir ? userDataDir : "") + "HAT\\" + name + ".hat";
+}
+
+// ---------------------------------------------------------------------------- build
+
+void HatTree::Build(int mode) {
+  const PlayerFile& profile = GetPlayerFile();
+  HatSceneSettings settings;
+  settings.sceneFile = profile.scene.sceneFile.Get();
+  settings.userDataDir = GetConfig().GetUserDataDir();
+  char ini[256];
+  GetTerrainIniPath(ini, sizeof(ini));
+  settings.terrainIniPath = ini;
+  settings.alwaysRebuild = profile.graphics.alwaysRebuildHAT.Get() != 0;
+  BuildFromScene(mode, GetVidMan().GetTrackScene(), settings, GetSpecialFX().GetTerrainMaterials());
+}
+
+void HatTree::BuildFromScene(int mode, Scene* scene, const HatSceneSettings& settings,
+                             const TerrainMaterialTable& materials) {
+  DoublePrecisionScope precision;
+  Clear();
+  BuildSineTable();
+  loadedFromCache_ = cacheWritten_ = false;
+  const std::string cachePath = CachePath(settings.userDataDir.c_str(), settings.sceneFile.c_str());
+  if (!settings.alwaysRebuild) {
+    std::string archive = settings.sceneFile;
+    for (char& c : archive) c = AsciiUpper(c);
+    const size_t scn = archive.find(".SCN");
+    if (scn != std::string::npos) {
+      archive.replace(scn, 4, ".MAS");
+      const FileTime cache = TimeOf(cachePath);
+      if (TimeOf(settings.sceneFile) < cache && TimeOf(archive) < cache &&
+          TimeOf(settings.terrainIniPath) < cache) {
+        if (LoadCache(cachePath.c_str(), settings.sceneFile.c_str(), materials) == 0) {
+          loadedFromCache_ = true;
+          FillCellRoots();
+          return;
+        }
+        Clear();
+      }
+    }
+  }
+  const size_t slash = cachePath.find_last_of("\\/");
+  if (slash != std::string::npos) os::MakeDirectories(cachePath.substr(0, slash).c_str());
+  Builder builder(materials);
+  if (scene != nullptr) builder.CollectScene(*scene);
+  builder.Prepare(mode);
+  Finish(builder, cachePath.c_str(), settings.sceneFile.c_str());
+}
+
+void HatTree::BuildFromList(int mode, const std::vector<HatInputTriangle>& triangles,
+                            const TerrainMaterialTable& materials, const char* cachePath,
+                            const char* sceneKey) {
+  DoublePrecisionScope precision;
+  Clear();
+  BuildSineTable();
+  loadedFromCache_ = cacheWritten_ = false;
+  Builder builder(materials);
+  builder.CollectList(triangles);
+  builder.Prepare(mode);
+  Finish(builder, cachePath, sceneKey);
+}
+
+// Grid, arrays (and the cache file when a path is given), then the cell roots.
+void HatTree::Finish(Builder& builder, const char* cachePath, const char* sceneKey) {
+  builder.ComputeGrid(&originX_, &inverseWidth_, &originZ_, &inverseDepth_);
+  ByteWriter out;
+  builder.FillArrays(polys_, nodes_, sines_, &out);
+  if (cachePath != nullptr) {
+    if (builder.VertexCount() > kMaxVertices) {
+      TRACE(1, "HAT cache not written: %d vertices do not fit its 21-bit indices", builder.VertexCount());
+    } else {
+      // Header, grid and counts go before what FillArrays wrote (vertices and tree).
+      ByteWriter file;
+      file.Raw(kHeader, kHeaderSize);
+      file.F64(originX_);
+      file.F64(inverseWidth_);
+      file.F64(originZ_);
+      file.F64(inverseDepth_);
+      file.I32(GetPolyCount());
+      file.I32(GetNodeCount());
+      file.I32(builder.VertexCount());
+      file.Raw(out.Bytes().data(), out.Size());
+      file.Raw(kTrailerTag, sizeof(kTrailerTag));
+      file.U64(ScenePathHash(sceneKey));
+      DeleteFileForced(cachePath);
+      DataFile f;
+      if (f.OpenWrite(cachePath, DataFile::kGzipBest, false, true)) {
+        const bool written = f.Write(file.Bytes().data(), file.Size()) == file.Size();
+        cacheWritten_ = f.Close() && written;
+      }
+      if (!cacheWritten_) TRACE(1, "Could not write %s", cachePath);
+    }
+  }
+  FillCellRoots();
+}
+
+// ---------------------------------------------------------------------------- cell roots
+
+void HatTree::FillCellRoots() {
+  std::fill(std::begin(cellRoots_), std::end(cellRoots_), nullptr);
+  if (nodes_.empty()) return;
+  const double width = inverseWidth_ != 0.0 ? 1.0 / inverseWidth_ : 0.0;
+  const double depth = inverseDepth_ != 0.0 ? 1.0 / inverseDepth_ : 0.0;
+  for (int ix = 0; ix < kGridSize; ++ix) {
+    for (int iz = 0; iz < kGridSize; ++iz) {
+      const double x0 = originX_ + (ix - 0.5) * width, x1 = originX_ + (ix + 0.5) * width;
+      const double z0 = originZ_ + (iz - 0.5) * depth, z1 = originZ_ + (iz + 0.5) * depth;
+      const double xs[4] = {x0, x1, x0, x1}, zs[4] = {z0, z0, z1, z1};
+      const HatNode* node = &nodes_[0];
+      while (node != nullptr && node->kind >= 0) {
+        const float s = sines_[node->direction];
+        const float c = node->kind == 0 ? sines_[7 - node->direction] : -sines_[7 - node->direction];
+        auto outside = [&](const HatNode& child) {
+          int below = 0, above = 0;
+          for (int k = 0; k < 4; ++k) {
+            const float p = s * static_cast<float>(xs[k]) + c * static_cast<float>(zs[k]);
+            below += p < child.min;
+            above += p > child.max;
+          }
+          return below == 4 || above == 4;
+        };
+        const bool out0 = outside(node->children[0]), out1 = outside(node->children[1]);
+        if (out0 && out1) {
+          node = nullptr;
+        } else if (out0) {
+          node = &node->children[1];
+        } else if (out1) {
+          node = &node->children[0];
+        } else {
+          break;
+        }
+      }
+      cellRoots_[ix * kGridSize + iz] = node;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------- queries
+
+bool HatTree::TestPoly(const HatPoly& poly, HatQuery& q) const {
+  for (const auto& e : poly.edges) {
+    if (!(e[0] * q.x + e[1] * q.z >= e[2])) return false;
+  }
+  const double h = poly.Height(q.x, q.z);
+  const double d = h - q.y;
+  if (d <= q.limit && std::fabs(d) < q.bestDistance) {
+    q.bestDistance = std::fabs(d);
+    q.height = h;
+    q.polygon = &poly;
+    return true;
+  }
+  return false;
+}
+
+void HatTree::Descend(const HatNode* node, HatQuery& q) const {
+  const float x = static_cast<float>(q.x), z = static_cast<float>(q.z);
+  while (node != nullptr) {
+    if (node->kind < 0) {
+      const int n = node->kind == HatNode::kTwoLeaf ? 2 : 1;
+      for (int i = 0; i < n; ++i) TestPoly(node->polys[i], q);
+      return;
+    }
+    const float s = sines_[node->direction];
+    const float c = sines_[7 - node->direction];
+    const float p = node->kind == 0 ? s * x + c * z : s * x - c * z;
+    const HatNode& first = node->children[0];
+    const HatNode& second = node->children[1];
+    if (first.min <= p && p <= first.max) Descend(&first, q);
+    node = (second.min <= p && p <= second.max) ? &second : nullptr;
+  }
+}
+
+const HatPoly* HatTree::FindPoly(HatQuery& q) const {
+  if (q.polygon != nullptr && q.polygon->noReuse == 0 && TestPoly(*q.polygon, q)) return q.polygon;
+  q.polygon = nullptr;
+  // Round to nearest in the current rounding mode: half-way points go to the even cell.
+  const double column = std::nearbyint((q.x - originX_) * inverseWidth_);
+  const double row = std::nearbyint((q.z - originZ_) * inverseDepth_);
+  if (!(column >= 0.0 && column < kGridSize && row >= 0.0 && row < kGridSize)) return nullptr;
+  const HatNode* root = cellRoots_[static_cast<int>(column) * kGridSize + static_cast<int>(row)];
+  if (root == nullptr) return nullptr;
+  Descend(root, q);
+  return q.polygon;
+}
+
+const HatPoly* HatTree::GetNormal(HatQuery& q, float normal[3]) const {
+  const HatPoly* poly = FindPoly(q);
+  if (poly == nullptr) return nullptr;
+  const double x = static_cast<float>(q.x), z = static_cast<float>(q.z);
+  const double gx = 2.0 * poly->a * x + poly->c * z + poly->d;
+  const double gz = 2.0 * poly->b * z + poly->c * x + poly->e;
+  const double k = 1.0 / std::sqrt(gx * gx + gz * gz + 1.0);
+  normal[0] = static_cast<float>(-gx * k);
+  normal[1] = static_cast<float>(k);
+  normal[2] = static_cast<float>(-gz * k);
+  return poly;
+}
+
+// ---------------------------------------------------------------------------- cache reading
+
+int HatTree::LoadCache(const char* path, const char* scenePath, const TerrainMaterialTable& materials) {
+  DataFile file;
+  if (!file.OpenRead(path, false)) {
+    Clear();
+    return -1;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  for (;;) {
+    const size_t n = file.Read(chunk, sizeof(chunk));
+    if (n == 0) break;
+    if (bytes.size() + n > kMaxCacheBytes) {
+      file.Close();
+      Clear();
+      return -1;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  file.Close();
+  return LoadCacheBytes(bytes.data(), bytes.size(), scenePath, materials);
+}
+
+int HatTree::ReadNode(ByteReader& in, HatNode* node, int depth, CacheReadState& st,
+                      const TerrainMaterialTable& materials) {
+  if (depth > kMaxCacheDepth) return -1;
+  node->min = in.F32();
+  node->max = in.F32();
+  const int8_t kind = in.I8();
+  if (!in.Ok() || !Finite(node->min) || !Finite(node->max)) return -1;
+  if (kind == 0 || kind == 1) {
+    const uint8_t direction = in.U8();
+    if (!in.Ok() || direction > 7) return -1;
+    if (st.nextNode > GetNodeCount() - 2) return -1;
+    node->kind = kind;
+    node->direction = direction;
+    node->children = &nodes_[static_cast<size_t>(st.nextNode)];
+    st.nextNode += 2;
+    if (ReadNode(in, &node->children[0], depth + 1, st, materials) != 0) return -1;
+    return ReadNode(in, &node->children[1], depth + 1, st, materials);
+  }
+  if (kind != HatNode::kOneLeaf && kind != HatNode::kTwoLeaf) return -1;
+  const int count = -kind;
+  if (st.nextPoly > GetPolyCount() - count) return -1;
+  node->kind = kind;
+  node->direction = -1;
+  node->polys = &polys_[static_cast<size_t>(st.nextPoly)];
+  for (int i = 0; i < count; ++i) {
+    double mid[3];
+    for (double& m : mid) m = in.F64();
+    const uint64_t packed = in.U64();
+    const uint16_t materialIndex = in.U16();
+    if (!in.Ok()) return -1;
+    float cx[3], cz[3];
+    double cy[3];
+    for (int k = 0; k < 3; ++k) {
+      const uint64_t index = (packed >> (21 * k)) & kIndexMask;
+      if (index >= static_cast<uint64_t>(st.vertexCount) || !Finite(mid[k])) return -1;
+      cx[k] = (*st.vx)[index];
+      cy[k] = (*st.vy)[index];
+      cz[k] = (*st.vz)[index];
+    }
+    const TerrainMaterial* material = materials.GetMaterial(materialIndex);
+    if (material == nullptr) return -1;
+    HatPoly& poly = polys_[static_cast<size_t>(st.nextPoly++)];
+    if (MakeHatPatch(poly, cx, cy, cz, mid, material) != 0) return -1;
+    poly.noReuse = 1;
+  }
+  return 0;
+}
+
+int HatTree::LoadCacheBytes(const uint8_t* data, size_t size, const char* scenePath,
+                            const TerrainMaterialTable& materials) {
+  Clear();
+  BuildSineTable();
+  ByteReader in(data, size);
+  const uint8_t* header = in.Take(kHeaderSize);
+  auto fail = [&] {
+    Clear();
+    return -1;
+  };
+  if (header == nullptr || std::memcmp(header, kHeader, kHeaderSize) != 0) return fail();
+  const double originX = in.F64(), inverseWidth = in.F64(), originZ = in.F64(), inverseDepth = in.F64();
+  const int32_t polyCount = in.I32(), nodeCount = in.I32(), vertexCount = in.I32();
+  if (!in.Ok() || !Finite(originX) || !Finite(inverseWidth) || !Finite(originZ) || !Finite(inverseDepth))
+    return fail();
+  if (polyCount < 0 || polyCount > kMaxCachePolys || vertexCount < 0 || vertexCount > kMaxVertices)
+    return fail();
+  if (nodeCount != NodeCount(polyCount)) return fail();
+  if (!in.CanTake(static_cast<uint64_t>(vertexCount), kVertexRecordSize)) return fail();
+  std::vector<float> vx(static_cast<size_t>(vertexCount)), vz(static_cast<size_t>(vertexCount));
+  std::vector<double> vy(static_cast<size_t>(vertexCount));
+  for (int32_t i = 0; i < vertexCount; ++i) {
+    vx[i] = in.F32();
+    vy[i] = in.F64();
+    vz[i] = in.F32();
+    if (!Finite(vx[i]) || !Finite(vy[i]) || !Finite(vz[i])) return fail();
+  }
+  if (!in.CanTake(static_cast<uint64_t>(polyCount), kPolyRecordSize)) return fail();
+  originX_ = originX;
+  inverseWidth_ = inverseWidth;
+  originZ_ = originZ;
+  inverseDepth_ = inverseDepth;
+  polys_.resize(static_cast<size_t>(polyCount));
+  nodes_.resize(static_cast<size_t>(nodeCount));
+  if (nodeCount > 0) {
+    CacheReadState st;
+    st.nextNode = 1;
+    st.vertexCount = vertexCount;
+    st.vx = &vx;
+    st.vy = &vy;
+    st.vz = &vz;
+    if (ReadNode(in, &nodes_[0], 0, st, materials) != 0) return fail();
+    if (st.nextNode != nodeCount || st.nextPoly != polyCount) return fail();
+  }
+  char tag[sizeof(kTrailerTag)];
+  in.Bytes(tag, sizeof(tag));
+  const uint64_t hash = in.U64();
+  if (!in.Ok() || std::memcmp(tag, kTrailerTag, sizeof(tag)) != 0 || hash != ScenePathHash(scenePath) ||
+      in.Remaining() != 0)
+    return fail();
+  FillCellRoots();
+  return 0;
+}
