@@ -191,35 +191,39 @@ void HatTree::BuildFromList(int mode, const std::vector<HatInputTriangle>& trian
 // Grid, arrays (and the cache file when a path is given), then the cell roots.
 void HatTree::Finish(Builder& builder, const char* cachePath, const char* sceneKey) {
   builder.ComputeGrid(&originX_, &inverseWidth_, &originZ_, &inverseDepth_);
+  SaveCache(cachePath, builder, sceneKey);
+  FillCellRoots();
+}
+
+int HatTree::SaveCache(const char* path, Builder& builder, const char* sceneKey) {
   ByteWriter out;
   builder.FillArrays(polys_, nodes_, sines_, &out);
-  if (cachePath != nullptr) {
-    if (builder.VertexCount() > kMaxVertices) {
-      TRACE(1, "HAT cache not written: %d vertices do not fit its 21-bit indices", builder.VertexCount());
-    } else {
-      // Header, grid and counts go before what FillArrays wrote (vertices and tree).
-      ByteWriter file;
-      file.Raw(kHeader, kHeaderSize);
-      file.F64(originX_);
-      file.F64(inverseWidth_);
-      file.F64(originZ_);
-      file.F64(inverseDepth_);
-      file.I32(GetPolyCount());
-      file.I32(GetNodeCount());
-      file.I32(builder.VertexCount());
-      file.Raw(out.Bytes().data(), out.Size());
-      file.Raw(kTrailerTag, sizeof(kTrailerTag));
-      file.U64(ScenePathHash(sceneKey));
-      DeleteFileForced(cachePath);
-      DataFile f;
-      if (f.OpenWrite(cachePath, DataFile::kGzipBest, false, true)) {
-        const bool written = f.Write(file.Bytes().data(), file.Size()) == file.Size();
-        cacheWritten_ = f.Close() && written;
-      }
-      if (!cacheWritten_) TRACE(1, "Could not write %s", cachePath);
-    }
+  if (path == nullptr) return 0;
+  if (builder.VertexCount() > kMaxVertices) {
+    TRACE(1, "HAT cache not written: %d vertices do not fit its 21-bit indices", builder.VertexCount());
+    return 0;
   }
-  FillCellRoots();
+  // Header, grid and counts go before what FillArrays wrote (vertices and tree).
+  ByteWriter file;
+  file.Raw(kHeader, kHeaderSize);
+  file.F64(originX_);
+  file.F64(inverseWidth_);
+  file.F64(originZ_);
+  file.F64(inverseDepth_);
+  file.I32(GetPolyCount());
+  file.I32(GetNodeCount());
+  file.I32(builder.VertexCount());
+  file.Raw(out.Bytes().data(), out.Size());
+  file.Raw(kTrailerTag, sizeof(kTrailerTag));
+  file.U64(ScenePathHash(sceneKey));
+  DeleteFileForced(path);
+  DataFile f;
+  if (f.OpenWrite(path, DataFile::kGzipBest, false, true)) {
+    const bool written = f.Write(file.Bytes().data(), file.Size()) == file.Size();
+    cacheWritten_ = f.Close() && written;
+  }
+  if (!cacheWritten_) TRACE(1, "Could not write %s", path);
+  return 0;
 }
 
 // ---------------------------------------------------------------------------- cell roots

@@ -132,6 +132,9 @@ class HatTree {
   void BuildSineTable();
   void FillCellRoots();
   void Finish(Builder& builder, const char* cachePath, const char* sceneKey);
+  // Fills the polygon and node arrays from the build list and, with a path, writes the cache
+  // file (a failed write still fills the arrays). 0.
+  int SaveCache(const char* path, Builder& builder, const char* sceneKey);
   bool TestPoly(const HatPoly& poly, HatQuery& query) const;
   void Descend(const HatNode* node, HatQuery& query) const;
   int ReadNode(class ByteReader& in, HatNode* node, int depth, struct CacheReadState& state,

@@ -26,7 +26,7 @@ TEST(TerrainMaterialTableTest, ReadsFeedbackSectionsAndTheirValues) {
   table.ReadText(
       "[TRACKVARS]\nGRIPVAR=0.5\n\n"
       "[FEEDBACK]\nMATERIALS= dryasphalt , ,PAVED,\nDRY=1.0 WET=0.8 RESISTANCE=0.1\nSINK=0.02\n\n"
-      "[FEEDBACK]\nMATERIALS=RUMBLE\nWET=0.7 DRY=0.9 BUMPAMP=0.08 BUMPWAVELEN=1\n\n"
+      "[FEEDBACK]\nMATERIALS=RUMBLE\nWET=0.7\nDRY=0.9 BUMPAMP=0.08 BUMPWAVELEN=1\n\n"
       "[FEEDBACK]\nMATERIALS=MUD\nDRY=-1 COLLFRICT=0.4 SPARKS=(1) BUMPWAVELEN=6\n"
       "DRY=GRIPVAR\n\n"
       "DRY=0.3\n");
@@ -37,7 +37,7 @@ TEST(TerrainMaterialTableTest, ReadsFeedbackSectionsAndTheirValues) {
   EXPECT_FLOAT_EQ(paved->dryGrip - paved->wetGripLoss, 0.8f);
   EXPECT_FLOAT_EQ(paved->resistance, 0.1f);
   EXPECT_FLOAT_EQ(paved->sink, 0.02f);
-  // WET before DRY: the later DRY resets the loss to the whole grip, so wet grip is 0.
+  // WET on a line before DRY: the later DRY resets the loss to the whole grip (wet grip 0).
   const TerrainMaterial* rumble = table.GetMaterial(1);
   EXPECT_FLOAT_EQ(rumble->dryGrip - rumble->wetGripLoss, 0.0f);
   EXPECT_FLOAT_EQ(rumble->bumpAmplitude, 0.02f);
