@@ -14,6 +14,7 @@
 #include "engine/gfx/mesh/mts_format.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/util/byte_io.h"
+#include "platform/os/os_path.h"
 #include "presentation/specialfx.h"
 #include "shell/trace_log.h"
 
@@ -39,6 +40,8 @@ constexpr double kCrossingEndDistance = 0.001;
 // single precision, always falls inside its node.
 constexpr float kNodeMargin = 0.001f;
 constexpr size_t kTriangleGrowth = 8192;
+// Records handled between two looks at the program's quit request.
+constexpr int kStopCheckInterval = 2048;
 
 // Gaussian elimination with partial pivoting of an n x (n + 1) augmented matrix. False when
 // a pivot is 0 or not finite; the solution is then whatever the back substitution gives.
@@ -307,6 +310,7 @@ void HatTree::Builder::CollectScene(Scene& scene) {
     const Mat4f& world = instance->WorldMatrix();
     for (int m = 0; m < instance->GetMeshCount(); ++m) {
       const Mesh* mesh = instance->GetMesh(m);
+      if (Stopped()) return;
       if (mesh == nullptr || (mesh->flags & mesh_flags::kHatTarget) == 0) continue;
       char meshName[64];
       instance->GetName(meshName, sizeof(meshName));
@@ -357,6 +361,7 @@ void HatTree::Builder::Smooth() {
   };
   std::vector<double> corrected(verts_.size());
   for (size_t p = 0; p < verts_.size(); ++p) {
+    if (Stopped()) return;
     const Vertex& vp = verts_[p];
     corrected[p] = vp.y;
     if (vp.count < 2 || vp.count > kListSize) continue;
@@ -450,6 +455,7 @@ void HatTree::Builder::Refine() {
   Builder fine(materials_);
   std::vector<std::array<int, 4>> quarters(tris_.size());
   for (size_t i = 0; i < tris_.size(); ++i) {
+    if (Stopped()) return;
     const Triangle& t = tris_[i];
     Vec3d p[3], m[3];
     double pb[3], mb[3];
@@ -464,6 +470,10 @@ void HatTree::Builder::Refine() {
     for (int q = 0; q < 4; ++q) quarters[i][q] = fine.Insert(parts[q], t.material, nullptr, bases[q]);
   }
   fine.Smooth();
+  if (fine.Stopped()) {
+    stopped_ = true;
+    return;
+  }
 
   // Each original triangle comes back whole where its patch matches the four small ones at
   // their edge midpoints; otherwise the four stay (no partial merges).
@@ -610,6 +620,7 @@ void HatTree::Builder::MarkOverlaps() {
     return false;
   };
   for (size_t i = 0; i < rects.size(); ++i) {
+    if (Stopped()) return;
     for (size_t j = i + 1; j < rects.size() && rects[j].minX < rects[i].maxX; ++j) {
       if (!(rects[j].minZ < rects[i].maxZ && rects[j].maxZ > rects[i].minZ)) continue;
       Triangle& a = tris_[rects[i].tri];
@@ -619,10 +630,19 @@ void HatTree::Builder::MarkOverlaps() {
   }
 }
 
-void HatTree::Builder::Prepare(int mode) {
-  if (mode >= 1) Smooth();
-  if (mode >= 2) Refine();
-  MarkOverlaps();
+bool HatTree::Builder::Stopped() {
+  if (!stopped_ && --stopCountdown_ <= 0) {
+    stopCountdown_ = kStopCheckInterval;
+    stopped_ = os::StopRequested();
+  }
+  return stopped_;
+}
+
+bool HatTree::Builder::Prepare(int mode) {
+  if (mode >= 1 && !Stopped()) Smooth();
+  if (mode >= 2 && !Stopped()) Refine();
+  if (!Stopped()) MarkOverlaps();
+  return !Stopped();
 }
 
 // ---------------------------------------------------------------------------- grid and tree

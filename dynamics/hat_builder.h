@@ -48,8 +48,11 @@ class HatTree::Builder {
 
   void CollectScene(Scene& scene);
   void CollectList(const std::vector<HatInputTriangle>& triangles);
-  // Smoothing (modes 1, 2), refinement (mode 2), then the overlap marks.
-  void Prepare(int mode);
+  // Smoothing (modes 1, 2), refinement (mode 2), then the overlap marks. False when the
+  // program was asked to quit on the way (os::StopRequested): the build is abandoned.
+  bool Prepare(int mode);
+  // True once a quit request stopped a step (checked every few thousand records).
+  bool Stopped();
   void ComputeGrid(double* originX, double* inverseWidth, double* originZ, double* inverseDepth) const;
   // Allocates and fills the polygon and node arrays and writes the vertices and the tree
   // records of the cache file into `out`.
@@ -81,4 +84,6 @@ class HatTree::Builder {
   int cornerRoot_ = -1;
   int midRoot_ = -1;
   int cornerCount_ = 0;
+  int stopCountdown_ = 0;
+  bool stopped_ = false;
 };

@@ -171,7 +171,11 @@ void HatTree::BuildFromScene(int mode, Scene* scene, const HatSceneSettings& set
   if (slash != std::string::npos) os::MakeDirectories(cachePath.substr(0, slash).c_str());
   Builder builder(materials);
   if (scene != nullptr) builder.CollectScene(*scene);
-  builder.Prepare(mode);
+  // A quit request abandons the build: the session is ending and the tree stays empty.
+  if (!builder.Prepare(mode)) {
+    TRACE(2, "HAT build abandoned on a quit request");
+    return;
+  }
   Finish(builder, cachePath.c_str(), settings.sceneFile.c_str());
 }
 
@@ -184,7 +188,7 @@ void HatTree::BuildFromList(int mode, const std::vector<HatInputTriangle>& trian
   loadedFromCache_ = cacheWritten_ = false;
   Builder builder(materials);
   builder.CollectList(triangles);
-  builder.Prepare(mode);
+  if (!builder.Prepare(mode)) return;
   Finish(builder, cachePath, sceneKey);
 }
 

@@ -13,6 +13,7 @@
 #include "dynamics/tests/hat_test_grounds.h"
 #include "engine/util/byte_io.h"
 #include "engine/util/tests/temp_folder.h"
+#include "platform/os/os_path.h"
 
 namespace {
 
@@ -411,6 +412,26 @@ TEST_F(HatCacheHostileTest, IndicesAndNestingBeyondTheirLimits) {
   EXPECT_EQ(Load(HandMadeCache(0, 1, 2, 3, 0, trailer)), -1) << "material outside the table";
   EXPECT_EQ(Load(HandMadeCache(0, 2, 2, 0, kPoly, trailer)), -1) << "a tree that ends before its count";
   EXPECT_EQ(Load(HandMadeCache(70, 200, 2, 0, (200 - 71) * kPoly, trailer)), -1) << "nesting deeper than 64";
+}
+
+}  // namespace
+
+namespace {
+
+bool AlwaysStop() { return true; }
+
+// A quit request while the tree builds abandons it: the session is ending anyway.
+TEST(HatTreeStopTest, QuitRequestAbandonsTheBuild) {
+  const TerrainMaterialTable table = SmallTable();
+  os::SetStopCheck(AlwaysStop);
+  HatTree tree;
+  tree.BuildFromList(2, Plane(0, 0, 10, 10.0, 0.0), table);
+  os::SetStopCheck(nullptr);
+  EXPECT_EQ(tree.GetPolyCount(), 0);
+  HatQuery q = Query(5, 0, 5);
+  EXPECT_EQ(tree.FindPoly(q), nullptr);
+  tree.BuildFromList(2, Plane(0, 0, 10, 10.0, 0.0), table);
+  EXPECT_EQ(tree.GetPolyCount(), 200);
 }
 
 }  // namespace
