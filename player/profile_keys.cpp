@@ -126,7 +126,7 @@ PlayerFileKeys::PlayerFileKeys() {
   scene.sceneDescription.Init("Scene Description", "Oval");
   scene.aiDatabaseFile.Init("AI Database File", "Tracks\\Oval\\Oval.AIW");
   driver.section.Init("DRIVER");
-  driver.vehicleFile.Init("Vehicle File", "Vehicles\\Stock\\Stock.veh");
+  driver.vehicleFile.Init("Vehicle File", "Vehicles\\Stock\\Car03.veh");
   driver.drivingSchoolVehicleFile.Init("Driving School Vehicle File", "");
   driver.modificationFile.Init("Modification File", "");
   driver.driverName.Init("Driver Name", "Casey Marlow");

@@ -9,6 +9,7 @@
 #include "race/vehicle_status.h"
 #include "replay/replay.h"
 #include "vehicles/dynman.h"
+#include "vehicles/vehicle_list.h"
 #include "vehicles/vehicle_slot.h"
 
 void AssignPlacesFromGrid() {
@@ -32,4 +33,7 @@ void FieldSelector::SetupPaceCar() {
   }
   paceCar->GetVehicle().SetControlMode(mode, 0);
   paceCar->SetSlotId(DynMan::kPaceCarSlot);
+  // The pace car's entry is the definition described as "pace car".
+  const int definition = GetVehicleList().FindByDescription("pace car");
+  if (definition >= 0) paceCar->SetDefinition(definition);
 }

@@ -10,7 +10,7 @@ void AssignPlacesFromGrid();
 class FieldSelector {
  public:
   // Slot 10 gets its control mode (1; 2 on a network client; 3 while a replay is played
-  // back) and its slot id.
+  // back), its slot id and the definition described as "pace car" (case ignored).
   void SetupPaceCar();
   // Chooses the field by a game mode's vehicle class filter.
   void SelectField(const char* /*classFilter*/) {}

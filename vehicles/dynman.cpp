@@ -404,13 +404,12 @@ void DynMan::StepWholeField(double t) {
 }
 
 // --- Services of later stages -------------------------------------------------------------
-// Least forms: the aid keys and telemetry files come with the car definitions, the draft
-// field with the simplified model.
+// Least forms: the aid keys come with the player's services (dynman_services.cpp), the
+// draft field with the simplified model.
 
 void DynMan::HandleDrivingAidKeys() {}
 void DynMan::BuildDraftTable() {}
 void DynMan::UpdateDraft() {}
-void DynMan::GenerateTelemetryFiles() {}
 
 // ===== Car values felt through force feedback =====
 void DynMan::GetFeltCarValues(FeltCarValues* out) const {

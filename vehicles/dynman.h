@@ -7,6 +7,7 @@
 // library, the data logger, HWInput's force feedback and the game clock (VidMan).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vehicles/vehicle_slot.h"
@@ -133,8 +134,17 @@ class DynMan {
   // The draft field's table and its update.
   void BuildDraftTable();
   void UpdateDraft();
-  // Channel files for every vehicle definition; empty until the car definitions.
+  // With "+gentelem": for every vehicle definition in turn the player slot takes it and the
+  // data logger writes its channel table into "<vehicle file base>.<Scene Description>.spt";
+  // then the player's definition and "Telemetry File" are restored. Nothing without a
+  // player slot.
   void GenerateTelemetryFiles();
+  // The standings text of in-use entry `index` into `out` (size bytes, cut with its
+  // terminator): outside the race the best lap, in the race the leader's total time or
+  // another car's gap ("+1 Lap", "+1:05.250"), "--:--.---" when there is none. Returns 3
+  // when `out` holds a status word instead ("DQ", or the out-reason word in the race), 0
+  // otherwise; 0 with `out` untouched for an index outside the in-use list.
+  int FormatRaceTime(int index, char* out, size_t size);
 
   // ===== Car values felt through force feedback =====
   // The viewed car's brake, engine speed and steering; of the player's car its

@@ -2,14 +2,18 @@
 #include "vehicles/vehicle_slot.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "ai/ai_db.h"
 #include "ai/running_order.h"
+#include "engine/util/ascii.h"
 #include "engine/util/safe_snprintf.h"
+#include "frontend/screens/career_number_text.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
+#include "player/career.h"
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
 #include "presentation/cockpit.h"
@@ -17,8 +21,10 @@
 #include "shell/call_log.h"
 #include "shell/dictionary.h"
 #include "shell/game.h"
+#include "shell/trace_log.h"
 #include "vehicles/dyn_object_manager.h"
 #include "vehicles/dynman.h"
+#include "vehicles/vehicle_list.h"
 
 namespace {
 
@@ -27,6 +33,8 @@ constexpr float kNever = std::numeric_limits<float>::lowest();
 // Engine speed in revolutions per minute from radians per second.
 constexpr double kRadPerSecToRpm = 9.549296;
 constexpr int kRaceSession = 7;
+// The game mode ("Settings Type") of a career.
+constexpr int kGameModeCareer = 8;
 constexpr int kFormationLapPhase = 3;
 constexpr int kCountdownPhase = 4;
 
@@ -76,6 +84,47 @@ const char* VehicleSlot::GetVehicleFileName() const {
 }
 
 void VehicleSlot::SetVehicleFile(const char* path) { CopyText(vehicleFile_, sizeof vehicleFile_, path); }
+
+void VehicleSlot::SetDefinition(int n) {
+  const VehicleDefinition* d = GetVehicleList().GetDefinition(n);
+  if (d == nullptr) {
+    TRACE(1, "No vehicle definition %d for slot %d", n, slotId_);
+    return;
+  }
+  SetDriverName(d->driverName);
+  CopyText(description_, sizeof description_, d->description);
+  CopyText(shortText_, sizeof shortText_, d->number);
+  CopyText(team_, sizeof team_, d->team);
+  carNumber_ = std::atoi(d->number);
+  commId_ = std::atoi(d->commId);
+  // A cut path could name another file: one that does not fit is left out.
+  if (d->filePath.size() < sizeof vehicleFile_) {
+    CopyText(vehicleFile_, sizeof vehicleFile_, d->filePath.c_str());
+  } else {
+    vehicleFile_[0] = '\0';
+    TRACE(1, "Vehicle file too long for slot %d: %s", slotId_, d->filePath.c_str());
+  }
+  definitionIndex_ = n;
+}
+
+void VehicleSlot::SetDefinitionByPrefix(const char* prefix) {
+  VehicleList& list = GetVehicleList();
+  list.SelectByPrefix(prefix);
+  SetDefinition(list.GetCurrentIndex());
+}
+
+void VehicleSlot::GetNumberText(char* out, int size) const {
+  if (out == nullptr || size < 1) return;
+  const VehicleDefinition* d = GetVehicleList().GetDefinition(definitionIndex_);
+  const char* text = "";
+  if (d != nullptr) {
+    PlayerFile& profile = GetPlayerFile();
+    const bool careerCar = profile.game.settingsType.Get() == kGameModeCareer &&
+                           IsPlayer() && AsciiEqualNoCase(d->filePath.c_str(), GetCareerVehicleFile());
+    text = careerCar ? GetCareerNumberText() : d->number;
+  }
+  CopyText(out, static_cast<size_t>(size), text);
+}
 
 void VehicleSlot::ResetIdentity() {
   driverName_[0] = description_[0] = shortText_[0] = team_[0] = shortName_[0] = '\0';

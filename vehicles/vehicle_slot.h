@@ -56,6 +56,21 @@ class VehicleSlot : public Driver {
   // The physics file of the car's definition (empty until definitions are read).
   const char* GetPhysicsFile() const { return ""; }
   int GetCarNumber() const { return carNumber_; }
+  int GetCommId() const { return commId_; }
+  const char* GetDescription() const { return description_; }
+  const char* GetShortText() const { return shortText_; }
+  const char* GetTeam() const { return team_; }
+  // Takes the identity of vehicle definition n of the vehicle list (nothing when there is
+  // none): driver, description, short text (the number), team, car number, comm id, vehicle
+  // file and definition index. A path longer than the file field leaves it empty.
+  void SetDefinition(int n);
+  // Selects the first definition whose file name begins with `prefix` (index 0 when none)
+  // and takes it.
+  void SetDefinitionByPrefix(const char* prefix);
+  // The car-number text shown for the car (size-1 characters at most, terminated): in a
+  // career, the career's own text for the player's career car; otherwise the definition's
+  // number; empty without a definition. Nothing for a null buffer or a size below 1.
+  void GetNumberText(char* out, int size) const;
   int GetDefinitionIndex() const { return definitionIndex_; }
 
   // --- Flags ----------------------------------------------------------------------------

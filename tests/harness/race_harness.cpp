@@ -26,6 +26,7 @@
 #include "shell/random.h"
 #include "shell/vidman.h"
 #include "vehicles/dynman.h"
+#include "vehicles/vehicle_list.h"
 
 #ifndef VORTREK_DEMO_DIR
 #define VORTREK_DEMO_DIR ""
@@ -319,12 +320,36 @@ void RaceHarness::FillField() {
     const int mode = i < static_cast<int>(spec_.modes.size()) ? spec_.modes[static_cast<size_t>(i)] : kModeUnused;
     dyn.GetSlotById(i)->GetVehicle().SetControlMode(mode, 0);
   }
+  AssignDefinitions();
   dyn.SetVehicleCount(dyn.BuildVehicleList());
   dyn.SetFieldFixed(true);
   FillSpotsFromDemoTrack();
   Game& game = GetGame();
   game.SetSession(spec_.sessionType);
   game.SetSessionPhase(spec_.sessionPhase);
+}
+
+void RaceHarness::AssignDefinitions() {
+  DynMan& dyn = GetDynMan();
+  VehicleList& list = GetVehicleList();
+  int playerDefinition = -1;
+  if (list.SelectByFile(GetPlayerFile().driver.vehicleFile.Get())) playerDefinition = list.GetCurrentIndex();
+  list.ApplyClassFilter("DEMO");
+  int nextDemo = 0;
+  for (int i = 0; i < DynMan::kListSize; ++i) {
+    const size_t n = static_cast<size_t>(i);
+    const int mode = n < spec_.modes.size() ? spec_.modes[n] : kModeUnused;
+    if (mode == kModeUnused) continue;
+    VehicleSlot* slot = dyn.GetSlotById(i);
+    if (n < spec_.definitions.size() && !spec_.definitions[n].empty()) {
+      slot->SetDefinitionByPrefix(spec_.definitions[n].c_str());
+    } else if (mode == 0 && playerDefinition >= 0) {
+      slot->SetDefinition(playerDefinition);
+    } else {
+      while (list.GetFilteredIndex(nextDemo) == playerDefinition && playerDefinition >= 0) ++nextDemo;
+      if (list.GetFilteredIndex(nextDemo) >= 0) slot->SetDefinition(list.GetFilteredIndex(nextDemo++));
+    }
+  }
 }
 
 void RaceHarness::Reseed() {

@@ -47,6 +47,9 @@ struct HarnessOptions {
 struct SessionSpec {
   // Control modes of slots 0..9 (missing slots stay -1); mode 0 makes the player's car.
   std::vector<int> modes;
+  // Each used slot's vehicle definition by file-name prefix ("CAR42"). Without one the
+  // player's car takes the profile's vehicle and the others the "DEMO" cars in list order.
+  std::vector<std::string> definitions = {};
   int sessionType = 7;   // the race
   int sessionPhase = 0;
 };
@@ -176,6 +179,8 @@ class RaceHarness {
   int OnSetup();
   int OnNextState();
   void FillField();
+  // Gives every used slot its vehicle definition (SessionSpec::definitions).
+  void AssignDefinitions();
   void Reseed();
   // Before HWInput's Setup: the virtual controller and its bindings in the profile.
   void PrepareController();

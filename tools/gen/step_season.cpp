@@ -3,24 +3,12 @@
 #include <string>
 
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_drivers.h"
 
 namespace {
 
-struct DemoDriver {
-  const char* name;
-  int speed, aggression, concentration, fitness;
-};
-
-constexpr DemoDriver kDrivers[] = {
-    {"Casey Marlow", 92, 55, 88, 90},   {"Dale Renfro", 89, 70, 84, 86},
-    {"Jody Keller", 87, 40, 91, 88},    {"Tomas Brandt", 85, 65, 80, 84},
-    {"Ray Okafor", 84, 50, 86, 89},     {"Lenny Voss", 82, 75, 78, 80},
-    {"Mika Sorensen", 81, 45, 83, 85},  {"Wes Callahan", 79, 60, 79, 82},
-    {"Ana Ferreira", 78, 52, 82, 87},   {"Jules Moreau", 76, 58, 77, 81},
-};
-
-std::string DriverRecord(const DemoDriver& d) {
-  return std::string(d.name) + "\n{\n" +
+std::string DriverRecord(const demo_drivers::Driver& d) {
+  return std::string(d.first) + " " + d.last + "\n{\n" +
          "  Speed=" + std::to_string(d.speed) + "\n" +
          "  Aggression=" + std::to_string(d.aggression) + "\n" +
          "  Concentration=" + std::to_string(d.concentration) + "\n" +
@@ -61,8 +49,8 @@ bool WriteSeason(GenContext& ctx) {
 
   // Two team folders, so the season scan merges files from subfolders too.
   std::string teamA, teamB;
-  for (size_t i = 0; i < sizeof(kDrivers) / sizeof(kDrivers[0]); ++i) {
-    (i % 2 == 0 ? teamA : teamB) += DriverRecord(kDrivers[i]);
+  for (const demo_drivers::Driver& d : demo_drivers::kDrivers) {
+    (std::string(d.team) == "Apex" ? teamA : teamB) += DriverRecord(d);
   }
   if (!GenWriteFile(ctx.Path("Season04/Teams/Apex/Apex.rcd"), teamA)) return false;
   if (!GenWriteFile(ctx.Path("Season04/Teams/Bolt/Bolt.rcd"), teamB)) return false;

@@ -80,10 +80,10 @@ ArgbPicture PaintSky() {
   return p;
 }
 
-// The stock car's livery: a blue body, a yellow stripe and a white roundel with a black
-// number bar.
-ArgbPicture PaintLivery() {
-  ArgbPicture p(256, 256, Rgb(20, 60, 170));
+}  // namespace
+
+ArgbPicture PaintLivery(uint32_t body) {
+  ArgbPicture p(256, 256, body);
   for (uint32_t y = 0; y < p.height; ++y)
     for (uint32_t x = 0; x < p.width; ++x) {
       if (y >= 112 && y < 144) p.At(x, y) = Rgb(250, 210, 0);
@@ -93,8 +93,6 @@ ArgbPicture PaintLivery() {
     }
   return p;
 }
-
-}  // namespace
 
 std::vector<DemoTextureFile> DemoTextureFiles() {
   std::vector<DemoTextureFile> files;
@@ -117,7 +115,7 @@ std::vector<DemoTextureFile> DemoTextureFiles() {
   add("Tracks/Oval/FENCE.BMP", WriteBmp(fence, 8), fence, 0, true);
   const ArgbPicture sky = PaintSky();
   add("Tracks/Oval/SKY.JPG", WriteJpeg(sky, 92), sky, 12, false);
-  const ArgbPicture livery = PaintLivery();
+  const ArgbPicture livery = PaintLivery(kDemoLiveryBody);
   add("Vehicles/Stock/STOCK.PNG", WritePng(livery, false), livery, 0, false);
   return files;
 }

@@ -21,5 +21,10 @@ struct DemoTextureFile {
   bool keyed = false;          // magenta marks transparent pixels
 };
 
+// The stock car's livery: a body of the given colour (ARGB), a yellow stripe and a white
+// roundel with a black number bar. The landed car's body is blue.
+constexpr uint32_t kDemoLiveryBody = 0xFF143CAA;
+ArgbPicture PaintLivery(uint32_t body);
+
 // Every file, in writing order (a picture's "_MIPnn" files follow it).
 std::vector<DemoTextureFile> DemoTextureFiles();

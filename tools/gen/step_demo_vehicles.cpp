@@ -1,0 +1,76 @@
+// The demo field's car entries: ten race-car definitions beside the stock car's archive,
+// one per driver of the season, the pace car's definition, and a paint scheme for each car
+// (the livery in the car's colour, in a folder named like it, with its description).
+#include <cstdio>
+#include <string>
+
+#include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_drivers.h"
+#include "tools/lib/demo_textures.h"
+#include "tools/lib/image_writer.h"
+
+namespace {
+
+std::string Vec3(const float (&v)[3]) {
+  char text[96];
+  std::snprintf(text, sizeof(text), "(%.3f, %.3f, %.3f)", v[0], v[1], v[2]);
+  return text;
+}
+
+std::string ColorLine(uint32_t rgb) {
+  return "Color=(" + std::to_string((rgb >> 16) & 255) + ", " + std::to_string((rgb >> 8) & 255) + ", " +
+         std::to_string(rgb & 255) + ")\n";
+}
+
+std::string CockpitLines() {
+  using namespace demo_drivers;
+  return "Eyepoint=" + Vec3(kEyepoint) + "\nMirrorPos=" + Vec3(kMirrorPos) + "\nMirrorNorm=" + Vec3(kMirrorNorm) +
+         "\n";
+}
+
+// A small scheme: the livery in the car's colour, 32 x 32.
+bool WriteScheme(GenContext& ctx, const std::string& folder, const std::string& name, uint32_t rgb,
+                 const std::string& description) {
+  ArgbPicture picture = PaintLivery(0xFF000000u | rgb);
+  for (int i = 0; i < 3; ++i) picture = HalvePicture(picture);
+  const std::vector<uint8_t> dds = WriteDds({picture}, gpu::Format::kX8R8G8B8);
+  const std::string base = ctx.Path(folder + name + "/" + name);
+  return GenMakeDirs(ctx.Path(folder + name)) &&
+         GenWriteFile(base + ".dds", std::string(dds.begin(), dds.end())) &&
+         GenWriteFile(base + ".txt", "description=\"" + description + "\"\n");
+}
+
+bool WriteDemoVehicles(GenContext& ctx) {
+  using namespace demo_drivers;
+  for (int i = 0; i < kDriverCount; ++i) {
+    const Driver& d = kDrivers[i];
+    char name[16];
+    std::snprintf(name, sizeof(name), "Car%02d", d.number);
+    std::string veh = std::string("// Demo race car ") + name + ".\n";
+    veh += "Number=\"" + std::to_string(d.number) + "\"\n";
+    veh += "Driver=\"" + std::string(d.first) + ", " + d.last + "\"\n";
+    veh += "Team=\"" + std::string(d.team) + "\"\n";
+    // Every second car has no description, so the "#number team" form shows.
+    if (i % 2 == 0) veh += "Description=\"Stock car " + std::to_string(d.number) + "\"\n";
+    veh += "Classes=\"DEMO\"\n";
+    veh += ColorLine(d.color);
+    veh += CockpitLines();
+    if (!GenWriteFile(ctx.Path(std::string("Vehicles/Stock/") + name + ".veh"), veh)) return false;
+    if (!WriteScheme(ctx, "Vehicles/Stock/", name, d.color, std::string("Stock car ") + std::to_string(d.number))) {
+      return false;
+    }
+  }
+  std::string pace = "// The demo field's pace car: never a race car, never driven by the AI.\n";
+  pace += "Description=\"" + std::string(kPaceCarDescription) + "\"\n";
+  pace += "Driver=\"Pace, Car\"\n";
+  pace += "Team=\"Race Control\"\n";
+  pace += "Classes=\"PACE NotAI\"\n";
+  pace += ColorLine(kPaceCarColor);
+  pace += CockpitLines();
+  return GenMakeDirs(ctx.Path("Vehicles/PaceCar")) && GenWriteFile(ctx.Path(kPaceCarFile), pace) &&
+         WriteScheme(ctx, "Vehicles/", "PaceCar", kPaceCarColor, "Pace car");
+}
+
+}  // namespace
+
+VORTREK_GEN_STEP("demo_vehicles", 55, WriteDemoVehicles);

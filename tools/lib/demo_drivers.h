@@ -1,0 +1,43 @@
+// The demo season's ten drivers and their cars: the driver records of the season folder and
+// the race-car definitions of the vehicles folder are written from this one table.
+#pragma once
+
+#include <cstdint>
+
+namespace demo_drivers {
+
+struct Driver {
+  const char* first;
+  const char* last;
+  const char* team;  // the record folder under "Season04\Teams\" and the car's team
+  int number;
+  uint32_t color;  // the car's colour, 0xRRGGBB
+  int speed, aggression, concentration, fitness;
+};
+
+inline constexpr Driver kDrivers[] = {
+    {"Casey", "Marlow", "Apex", 3, 0xC81E1E, 92, 55, 88, 90},
+    {"Dale", "Renfro", "Bolt", 8, 0x1E50C8, 89, 70, 84, 86},
+    {"Jody", "Keller", "Apex", 11, 0x1EA03C, 87, 40, 91, 88},
+    {"Tomas", "Brandt", "Bolt", 17, 0xE6B41E, 85, 65, 80, 84},
+    {"Ray", "Okafor", "Apex", 24, 0x8C28B4, 84, 50, 86, 89},
+    {"Lenny", "Voss", "Bolt", 31, 0xF07814, 82, 75, 78, 80},
+    {"Mika", "Sorensen", "Apex", 42, 0x14B4B4, 81, 45, 83, 85},
+    {"Wes", "Callahan", "Bolt", 48, 0x323232, 79, 60, 79, 82},
+    {"Ana", "Ferreira", "Apex", 55, 0xF0F0F0, 78, 52, 82, 87},
+    {"Jules", "Moreau", "Bolt", 88, 0xDC508C, 76, 58, 77, 81},
+};
+inline constexpr int kDriverCount = static_cast<int>(sizeof(kDrivers) / sizeof(kDrivers[0]));
+
+// The driver's cockpit eye point in the demo car's body axes (left of the centre line, about
+// 1.1 m up, a little behind the middle of the wheelbase), and the mirror after it.
+inline constexpr float kEyepoint[3] = {0.37f, 1.10f, 0.25f};
+inline constexpr float kMirrorPos[3] = {0.0f, 1.18f, -0.55f};
+inline constexpr float kMirrorNorm[3] = {0.0f, 0.0f, 1.0f};
+
+// The pace car's definition.
+inline constexpr char kPaceCarFile[] = "Vehicles/PaceCar/PaceCar.veh";
+inline constexpr char kPaceCarDescription[] = "pace car";
+inline constexpr uint32_t kPaceCarColor = 0xFFD700;
+
+}  // namespace demo_drivers
