@@ -3,9 +3,12 @@
 
 #include <string>
 
+#include "engine/util/ascii.h"
 #include "engine/util/dir_list.h"
+#include "engine/util/safe_snprintf.h"
 #include "shell/config.h"
 #include "shell/trace_log.h"
+#include "vehicles/scene_list.h"
 
 RecordTree& GetGameDatabase() {
   static RecordTree tree;
@@ -43,3 +46,35 @@ void LoadGameDatabase() {
   MergeSeasonFiles(tree, config.GetSeasonDir(), "*.rcd");
   MergeSeasonFiles(tree, config.GetSeasonDir(), "*.pit");
 }
+
+namespace GameDatabase {
+
+int GetSeasonRaceValue(char* out, size_t size, const char* key, const char* scene) {
+  if (out == nullptr || size == 0) return 1;
+  out[0] = '\0';
+  char name[64] = {};
+  if (scene != nullptr) {
+    SafeSnprintf(name, sizeof name - 1, "%s", scene);
+  } else if (const SceneEntry* current = GetSceneList().GetCurrent()) {
+    SafeSnprintf(name, sizeof name - 1, "%s", current->name);
+  }
+  const RecordNode* races = GetGameDatabase().Find("SeasonRaces");
+  const RecordNode* race = races != nullptr && name[0] != '\0' ? races->FindChild(name) : nullptr;
+  const RecordNode* value = race != nullptr && key != nullptr ? race->FindChild(key) : nullptr;
+  if (value == nullptr) return 1;
+  SafeSnprintf(out, size - 1, "%s", value->HasValue() ? value->GetValue() : "");
+  return 0;
+}
+
+int GetEventName(char* out, size_t size) { return GetSeasonRaceValue(out, size, "EventName"); }
+int GetLocation(char* out, size_t size) { return GetSeasonRaceValue(out, size, "Location"); }
+int GetTrackName(char* out, size_t size) { return GetSeasonRaceValue(out, size, "TrackName"); }
+int GetVenueName(char* out, size_t size) { return GetSeasonRaceValue(out, size, "VenueName"); }
+
+bool IsRoadCourse(const char* scene) {
+  char type[64];
+  if (scene == nullptr || GetSeasonRaceValue(type, sizeof type, "Track Type", scene) != 0) return false;
+  return AsciiEqualNoCase(type, "road course");
+}
+
+}  // namespace GameDatabase

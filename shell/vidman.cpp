@@ -36,6 +36,7 @@
 #include "shell/quit_request.h"
 #include "shell/trace_log.h"
 #include "vehicles/dynman.h"
+#include "vehicles/scene_list.h"
 
 namespace {
 
@@ -346,6 +347,8 @@ int VidMan::Init() {
   ReleaseSession();
   sessionFlagsDone_ = false;
   const PlayerFile& profile = GetPlayerFile();
+  // The profile's scene becomes the list's current one.
+  GetSceneList().SelectByName(profile.scene.sceneDescription.Get());
 
   // Texture detail 3 loads textures at full size; each step below halves them once more.
   EngineCore::SetTextureReduction(std::clamp(3 - profile.graphics.textureDetail.Get(), 0, 3));

@@ -111,7 +111,7 @@ void DynMan::GenerateTelemetryFiles() {
     logger.Close();
     player->Post();
   }
-  player->SetDefinition(savedDefinition);
+  if (savedDefinition >= 0) player->SetDefinition(savedDefinition);
   player->Init(1);
   player->Restart(0);
   profile.drivingAids.telemetryFile.Set(savedTelemetryFile.c_str());

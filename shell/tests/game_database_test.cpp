@@ -102,8 +102,9 @@ TEST(GameDatabase, DemoSeasonReadsBack) {
   GetGameDatabase().Clear();
   LoadGameDatabase();
   RecordTree& db = GetGameDatabase();
-  ASSERT_NE(db.FindPath("SeasonRaces\\Oval\\Track Type"), nullptr);
-  EXPECT_STREQ(db.FindPath("SeasonRaces\\Oval\\Track Type")->GetValue(), "Speedway");
+  // The oval's season race lies in its own ".gdb", which the scene list merges.
+  ASSERT_NE(db.FindPath("RaceOrder\\Oval"), nullptr);
+  EXPECT_EQ(db.FindPath("SeasonRaces\\Oval"), nullptr);
   EXPECT_STREQ(db.FindPath("Casey Marlow\\Speed")->GetValue(), "92");
   EXPECT_STREQ(db.FindPath("Jules Moreau\\Speed")->GetValue(), "76");
   EXPECT_NE(db.FindPath("PitCrews\\Apex\\FuelTime"), nullptr);

@@ -1,5 +1,6 @@
-// The season folder: game.gdb with the season's one race on the demo oval, driver records
-// ("*.rcd", one file per team folder) and the pit crews ("*.pit"), in the record syntax.
+// The season folder: game.gdb with the season's race order, driver records ("*.rcd", one
+// file per team folder) and the pit crews ("*.pit"), in the record syntax; and the demo
+// oval's season race in the scene's own Oval.gdb.
 #include <string>
 
 #include "tools/gen/gen_registry.h"
@@ -29,23 +30,26 @@ bool WriteSeason(GenContext& ctx) {
       "RaceOrder\n"
       "{\n"
       "  Oval=1\n"
-      "}\n"
-      "SeasonRaces\n"
-      "{\n"
-      "  Oval\n"
-      "  {\n"
-      "    EventName=Vortrek Demo 200\n"
-      "    Location=Harbor Falls\n"
-      "    TrackName=Demo Oval\n"
-      "    VenueName=Harbor Falls Speedway\n"
-      "    Track Type=Speedway\n"
-      "    SettingsFolder=Oval\n"
-      "    Average Day Temp=78\n"
-      "    Average Rain=0.2\n"
-      "    RestrictorPlate=0\n"
-      "  }\n"
       "}\n";
   if (!GenWriteFile(ctx.Path("Season04/game.gdb"), gdb)) return false;
+  // The oval's season race lies in the scene's own ".gdb": the scene list merges it under
+  // "SeasonRaces" and keeps its checksum.
+  const std::string ovalGdb =
+      "Oval\n"
+      "{\n"
+      "  EventName=Vortrek Demo 200\n"
+      "  Location=Harbor Falls\n"
+      "  TrackName=Demo Oval\n"
+      "  VenueName=Harbor Falls Speedway\n"
+      "  Track Type=Speedway\n"
+      "  SettingsFolder=Oval\n"
+      "  Average Day Temp=78\n"
+      "  Average Rain=0.2\n"
+      "  RestrictorPlate=0\n"
+      "}\n";
+  if (!GenMakeDirs(ctx.Path("Tracks/Oval")) || !GenWriteFile(ctx.Path("Tracks/Oval/Oval.gdb"), ovalGdb)) {
+    return false;
+  }
 
   // Two team folders, so the season scan merges files from subfolders too.
   std::string teamA, teamB;
