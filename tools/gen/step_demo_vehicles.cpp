@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_car_physics.h"
 #include "tools/lib/demo_drivers.h"
 #include "tools/lib/demo_textures.h"
 #include "tools/lib/image_writer.h"
@@ -26,6 +27,13 @@ std::string CockpitLines() {
   using namespace demo_drivers;
   return "Eyepoint=" + Vec3(kEyepoint) + "\nMirrorPos=" + Vec3(kMirrorPos) + "\nMirrorNorm=" + Vec3(kMirrorNorm) +
          "\n";
+}
+
+// The stock car's physics file without its extension (the reader adds ".HDV"). Companion
+// keys are written only for files the installation has.
+std::string PhysicsName() {
+  const std::string file = demo_car_physics::kHdvFile;
+  return file.substr(0, file.rfind('.'));
 }
 
 // A small scheme: the livery in the car's colour, 32 x 32.
@@ -53,6 +61,7 @@ bool WriteDemoVehicles(GenContext& ctx) {
     // Every second car has no description, so the "#number team" form shows.
     if (i % 2 == 0) veh += "Description=\"Stock car " + std::to_string(d.number) + "\"\n";
     veh += "Classes=\"DEMO\"\n";
+    veh += "HDVehicle=\"" + PhysicsName() + "\"\n";
     veh += ColorLine(d.color);
     veh += CockpitLines();
     if (!GenWriteFile(ctx.Path(std::string("Vehicles/Stock/") + name + ".veh"), veh)) return false;
@@ -65,6 +74,8 @@ bool WriteDemoVehicles(GenContext& ctx) {
   pace += "Driver=\"Pace, Car\"\n";
   pace += "Team=\"Race Control\"\n";
   pace += "Classes=\"PACE NotAI\"\n";
+  // The pace car's physics file lies in the stock cars' folder, found below VEHICLESDIR.
+  pace += "HDVehicle=\"Stock\\" + PhysicsName() + "\"\n";
   pace += ColorLine(kPaceCarColor);
   pace += CockpitLines();
   return GenMakeDirs(ctx.Path("Vehicles/PaceCar")) && GenWriteFile(ctx.Path(kPaceCarFile), pace) &&

@@ -265,8 +265,9 @@ TEST_F(VehicleDefinitionTest, ListSortsByNumberAndFiltersByClass) {
 }
 
 TEST_F(VehicleDefinitionTest, DemoInstallationDefinitions) {
+  GetConfig().SetVehiclesDir(VORTREK_DEMO_DIR "/Vehicles/");
   VehicleList list;
-  ASSERT_EQ(list.LoadFrom(VORTREK_DEMO_DIR "/Vehicles/"), 11);
+  ASSERT_EQ(list.LoadAll(), 11);
   std::vector<std::string> numbers;
   for (int i = 0; i < list.GetCount(); ++i) numbers.push_back(list.GetDefinition(i)->number);
   EXPECT_EQ(numbers, (std::vector<std::string>{"", "3", "8", "11", "17", "24", "31", "42", "48", "55", "88"}));
@@ -304,7 +305,10 @@ TEST_F(VehicleDefinitionTest, DemoInstallationDefinitions) {
   char text[64];
   ASSERT_TRUE(car.GetPaintSchemeDescription(4, text, sizeof(text)));
   EXPECT_STREQ(text, "Stock car 24");
-  EXPECT_TRUE(car.physicsFile.empty());
+  // The physics file is found beside the definition, the pace car's below VEHICLESDIR.
+  EXPECT_EQ(car.physicsFile, Upper(VORTREK_DEMO_DIR "/Vehicles\\Stock\\") + "StockCar.HDV");
+  EXPECT_EQ(pace->physicsFile, std::string(GetConfig().GetVehiclesDir()) + "Stock\\StockCar.HDV");
+  EXPECT_TRUE(car.headPhysicsFile.empty());
 }
 
 }  // namespace
