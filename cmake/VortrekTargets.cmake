@@ -152,6 +152,11 @@ function(vortrek_add_integration_tests)
     else()
       set_tests_properties(integration.${n} PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}")
     endif()
+    # The start-up cases time how fast the game reacts (a quit within a second, taps
+    # shorter than a frame): they run alone, so other tests cannot slow the game down.
+    if(n STREQUAL "start_cases")
+      set_tests_properties(integration.${n} PROPERTIES RUN_SERIAL TRUE)
+    endif()
   endforeach()
 endfunction()
 

@@ -80,7 +80,8 @@ term_within_a_second() {
   t1=$(date +%s%N)
   took=$(( (t1 - t0) / 1000000 ))
   wait_for_exit "$pid"
-  [ "$took" -le 1000 ] || bad "ended $took ms after SIGTERM"
+  # A sanitizer build runs everything several times slower, its exit path too.
+  [ "$took" -le $(( 1000 * ${VORTREK_TEST_SLOWDOWN:-1} )) ] || bad "ended $took ms after SIGTERM"
 }
 
 expect_rc() { [ "$rc" = "$1" ] || bad "exit status $rc, expected $1: $(head -c 600 "$CASE/err")"; }
