@@ -30,7 +30,7 @@ void WriteModelError(const char* format, ...) {
   char text[512];
   va_list args;
   va_start(args, format);
-  SafeVsnprintf(text, sizeof(text), format, args);
+  SafeVsnprintf(text, sizeof(text) - 1, format, args);  // the buffer holds count + 1 bytes
   va_end(args);
   DataFile file;
   if (file.OpenAppend(ModelErrorPath().c_str(), DataFile::kPlain, true, false)) file.WriteString(text);
