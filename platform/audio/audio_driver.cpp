@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/audio/audio_internal.h"
+#include "platform/audio/stream_internal.h"
 
 namespace snd {
 
@@ -77,6 +78,7 @@ void SyncMixer(Driver& driver) {
   driver.applying.swap(driver.pending);
   for (const VoiceCommand& c : driver.applying) driver.mixer.Apply(c);
   driver.applying.clear();
+  driver.mixer.SetStreams(driver.streams);
   driver.appliedGeneration = driver.queuedGeneration;
   for (Voice& voice : driver.voices) {
     if (!voice.allocated) continue;
@@ -123,17 +125,6 @@ int32_t GetPreference(int number) {
   return it == Lib().preferences.end() ? 0 : it->second;
 }
 
-void Serve() {
-  Lock hold(Lib().lock);
-  ++Lib().serves;
-  ReapFreedBlocks(Lib());
-}
-
-uint64_t ServeCount() {
-  Lock hold(Lib().lock);
-  return Lib().serves;
-}
-
 // --- Output -----------------------------------------------------------------------------
 
 void SelectOutput(OutputKind kind, const std::string& sdlDriverName) {
@@ -168,13 +159,24 @@ Driver* OpenDigitalDriver(int rate, int bits, int channels) {
   driver->pending.reserve(kMaxVoices * 8);
   driver->applying.reserve(kMaxVoices * 8);
   if (kind == OutputKind::kDevice && !OpenDeviceOutput(*driver, sdlName)) return nullptr;
-  Lock hold(Lib().lock);
-  Lib().drivers.push_back(driver.get());
+  {
+    Lock hold(Lib().lock);
+    Lib().drivers.push_back(driver.get());
+  }
+  StartFeeder();
   return driver.release();
 }
 
 void CloseDriver(Driver* driver) {
   if (!driver) return;
+  std::vector<Stream*> streams;
+  {
+    Lock hold(Lib().lock);
+    auto& drivers = Lib().drivers;
+    if (std::find(drivers.begin(), drivers.end(), driver) == drivers.end()) return;
+    streams = driver->streams;
+  }
+  for (Stream* stream : streams) CloseStream(stream);
   {
     Lock hold(Lib().lock);
     auto& drivers = Lib().drivers;
@@ -182,6 +184,7 @@ void CloseDriver(Driver* driver) {
     if (it == drivers.end()) return;
     drivers.erase(it);
   }
+  StopFeeder();
   CloseDeviceOutput(*driver);  // the callback has returned for good after this
   {
     Lock hold(Lib().lock);
@@ -206,7 +209,15 @@ bool RenderFrames(Driver* driver, int16_t* out, size_t frames) {
     Lock hold(lib.lock);
     SyncMixer(*driver);
   }
-  driver->mixer.Mix(out, frames);
+  // A recording waits for the feeder wherever a stream would run dry before its end, so
+  // what it renders does not depend on the feeder's timing.
+  constexpr size_t kChunkFrames = 256;
+  for (size_t done = 0; done < frames;) {
+    const size_t n = std::min(kChunkFrames, frames - done);
+    WaitForStreams(driver->mixer.Streams(), driver->rate, n);
+    driver->mixer.Mix(out + 2 * done, n);
+    done += n;
+  }
   Lock hold(lib.lock);
   SyncMixer(*driver);
   return true;

@@ -44,6 +44,7 @@ struct Driver {
   std::array<Voice, kMaxVoices> voices;
   std::array<std::unique_ptr<Reverb>, kMaxVoices> reverbs;  // made on first use, kept
   std::array<bool, kFilterCount + 1> filterOpen{};
+  std::vector<Stream*> streams;  // open streams, under the lock; the mixer takes a copy in
 };
 
 struct Library {
@@ -75,5 +76,7 @@ void ReapFreedBlocks(Library& lib);
 // The SDL output of a driver (sdl_output.cpp): opens and starts it, or stops and closes it.
 bool OpenDeviceOutput(Driver& driver, const std::string& sdlDriverName);
 void CloseDeviceOutput(Driver& driver);
+// Holds a device's mixer off (true) and lets it go on (false); nothing for a recording.
+void LockDeviceOutput(Driver& driver, bool lock);
 
 }  // namespace snd

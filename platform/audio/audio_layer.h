@@ -1,12 +1,13 @@
 // The sound library the game's audio device plays through: start-up, preferences, one
 // digital driver (16-bit stereo output over SDL2, or a recording sink for tests and the
 // headless harness), voices that play in-memory WAV images at a given rate with explicit
-// left and right levels, per-voice filters, and whole-file reads through the game's file
-// callbacks. The game computes gain, pan and Doppler itself; the layer only resamples,
+// left and right levels, per-voice filters, streams of WAV and MPEG files fed by one feeder
+// thread, and whole-file reads through the game's file callbacks. The game computes gain, pan and Doppler itself; the layer only resamples,
 // filters, scales and sums (docs/audio-layer.md).
 //
 // Every call is made on one thread (the game's); the mixer runs on SDL's audio thread and
-// sees the game's commands from its next mixed block. A null driver or voice makes every
+// sees the game's commands from its next mixed block; a stream's end callback runs on the
+// feeder thread. A null driver or voice makes every
 // call a no-op.
 #pragma once
 
@@ -35,7 +36,7 @@ constexpr int kPreferenceMixerOption = 31;
 constexpr int kPreferenceFeederInterval = 42;
 int32_t SetPreference(int number, int32_t value);
 int32_t GetPreference(int number);
-// Asks for one immediate pass of the stream feeder. Counted (ServeCount) until streams exist.
+// Asks for one immediate pass of the stream feeder (counted, ServeCount).
 void Serve();
 uint64_t ServeCount();
 
@@ -174,5 +175,36 @@ bool GetWavInfo(const Block* block, WavInfo* info);
 // Writes 16-bit PCM as a WAV file (the harness's recordings, tools). False on a write error.
 bool WriteWavFile(const std::string& path, const int16_t* samples, size_t frames, int channels,
                   int rate);
+
+// --- Streams ----------------------------------------------------------------------------
+
+// A file played while it is read: a name ending ".mp3" (any case) is MPEG audio, any other a
+// RIFF PCM WAV. One feeder thread, started with the first driver and stopped with the last,
+// reads and decodes every stream into its ring; the mixer resamples it to the driver rate
+// and scales it by the stream's levels (docs/audio-layer.md).
+struct Stream;
+
+// Opens a stream through the file callbacks (or the path layer). Null when the file cannot
+// be opened or is not playable audio of its kind, or the driver is null. The stream is
+// ready but silent until StartStream.
+Stream* OpenStream(Driver* driver, const char* name);
+// Returns once the feeder and the mixer have let go of the stream and its file is closed;
+// no callback for the stream runs afterwards.
+void CloseStream(Stream* stream);
+// Plays an opened stream; resumes a paused one; a playing or ended one is left alone.
+void StartStream(Stream* stream);
+// 1 pauses (the stream keeps its place and cannot end), 0 resumes.
+void PauseStream(Stream* stream, int onOff);
+void SetStreamLevels(Stream* stream, float left, float right);  // each clamped to 0..1
+// Called once, on the feeder thread, when the stream's source is exhausted and its last
+// sample has been mixed. It must not call stream operations (the feeder holds them off).
+using StreamCallback = void (*)(Stream* stream);
+void RegisterStreamCallback(Stream* stream, StreamCallback callback);
+int StreamRate(const Stream* stream);      // the decoded rate; 0 for null
+int StreamChannels(const Stream* stream);  // 1 or 2; 0 for null
+
+// Receives the layer's trace lines (a stream that ran dry, ...); null tells nobody.
+using TraceHook = void (*)(int level, const char* text);
+void SetTraceHook(TraceHook hook);
 
 }  // namespace snd

@@ -1,5 +1,7 @@
 #include "platform/audio/mixer.h"
 
+#include "platform/audio/stream_internal.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -97,7 +99,7 @@ bool VoiceControl::Apply(const VoiceCommand& c) {
   return false;
 }
 
-Mixer::Mixer(int rate) : rate_(rate) {}
+Mixer::Mixer(int rate) : rate_(rate) { streams_.reserve(32); }
 
 void Mixer::Apply(const VoiceCommand& c) {
   if (c.voice < 0 || c.voice >= kMaxVoices) return;
@@ -225,6 +227,7 @@ void Mixer::Mix(int16_t* out, size_t frames) {
     const size_t n = std::min(frames, kBlockFrames);
     std::fill(acc_.begin(), acc_.begin() + 2 * n, 0.0f);
     for (VoiceState& voice : voices_) MixVoice(voice, acc_.data(), n);
+    for (Stream* stream : streams_) MixStream(*stream, rate_, acc_.data(), n);
     for (size_t i = 0; i < 2 * n; ++i) {
       const float v = std::nearbyint(acc_[i]);
       out[i] = static_cast<int16_t>(v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v));

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/audio/audio_layer.h"
 #include "platform/audio/pcm_image.h"
@@ -69,6 +70,9 @@ class Mixer {
   // Mixes `frames` stereo frames (left first) into out.
   void Mix(int16_t* out, size_t frames);
   const VoiceControl& Control(int voice) const { return voices_[voice].control; }
+  // The streams mixed after the voices (the driver's open streams, taken in between blocks).
+  void SetStreams(const std::vector<Stream*>& streams) { streams_.assign(streams.begin(), streams.end()); }
+  const std::vector<Stream*>& Streams() const { return streams_; }
 
  private:
   struct VoiceState {
@@ -83,6 +87,7 @@ class Mixer {
   int rate_;
   std::array<VoiceState, kMaxVoices> voices_;
   std::array<float, 2 * kBlockFrames> acc_;
+  std::vector<Stream*> streams_;
 };
 
 }  // namespace snd

@@ -86,4 +86,13 @@ void CloseDeviceOutput(Driver& driver) {
   driver.device = false;
 }
 
+void LockDeviceOutput(Driver& driver, bool lock) {
+  if (!driver.device) return;
+  if (lock) {
+    SDL_LockAudioDevice(driver.deviceId);
+  } else {
+    SDL_UnlockAudioDevice(driver.deviceId);
+  }
+}
+
 }  // namespace snd
