@@ -18,22 +18,6 @@ namespace {
 
 using mpeg_tools::ChannelMode;
 
-// Decodes a whole stream through the holder, one frame's PCM per read.
-std::vector<int16_t> DecodeAll(const std::vector<uint8_t>& stream) {
-  std::vector<int16_t> pcm;
-  MemoryMpegReader reader(stream.data(), stream.size());
-  MpegDecoderHolder holder;
-  if (!holder.Create(&reader, 0, static_cast<int32_t>(stream.size()))) return pcm;
-  const int step = holder.Decoder()->cPcmStepBytes;
-  std::vector<int16_t> frame(static_cast<size_t>(step) / 2);
-  for (;;) {
-    const int got = holder.Read(frame.data(), step);
-    if (got == 0) break;
-    pcm.insert(pcm.end(), frame.begin(), frame.begin() + got / 2);
-  }
-  return pcm;
-}
-
 // Interleaved test music: two partials per channel and a little noise.
 std::vector<int16_t> Music(int rate, int channels, double seconds) {
   const int frames = static_cast<int>(rate * seconds);
