@@ -3,10 +3,16 @@
 
 #include <cstring>
 
+#include "engine/util/data_file.h"
+#include "engine/util/file_names.h"
+#include "engine/util/lasting_file.h"
 #include "engine/util/safe_snprintf.h"
 #include "net/netcomm.h"
+#include "platform/os/os_path.h"
 #include "shell/command_switch.h"
 #include "shell/controls.h"
+#include "shell/game.h"
+#include "shell/trace_log.h"
 #include "vehicles/dynman.h"
 
 PlayerFile& GetPlayerFile() {
@@ -48,6 +54,106 @@ int PlayerFile::GetInactiveSleep() const {
   if (net.IsDedicatedServer()) return -1;
   if (net.IsNetworkGame() && net.IsHost()) return 0;
   return game.inactiveSleepTime.Get();
+}
+
+// --- The profile file -------------------------------------------------------------
+namespace {
+constexpr int kHeaderTextWidth = PlayerFile::kHeaderWidth - 4;  // between "//*" and "*"
+constexpr int kMultiplayerMode = 5;
+constexpr int kMaxCars = 10;
+constexpr int kHeadTrackingControls = 40;
+
+// The texts of header lines 2..9.
+constexpr const char* kHeaderTexts[PlayerFile::kHeaderLines - 2] = {
+    "",
+    "  Player File",
+    "",
+    "  Edit at your own risk!",
+    "",
+    "  Vortrek stock-car racing simulation",
+    "  Vortrek writes this file; keys it does not know are dropped",
+    "",
+};
+
+// On a dedicated server the profile is only read and written in the first phase.
+bool DedicatedOutsideFirstPhase() {
+  return GetNetComm().IsDedicatedServer() && GetGame().GetPhase() != kPhaseEnter;
+}
+}  // namespace
+
+void PlayerFile::SetPath(const char* path) { path_.Assign(path != nullptr ? path : ""); }
+
+bool PlayerFile::WriteProfileText(DataFile& file) {
+  char border[kHeaderWidth + 2];
+  std::memset(border, '*', kHeaderWidth);
+  border[0] = border[1] = '/';
+  border[kHeaderWidth] = '\n';
+  border[kHeaderWidth + 1] = '\0';
+  bool ok = file.WriteString(border);
+  for (const char* text : kHeaderTexts) {
+    ok = file.Printf("//*%-*.*s*\n", kHeaderTextWidth, kHeaderTextWidth, text) && ok;
+  }
+  ok = file.WriteString(border) && ok;
+  return KeyList().WriteAll(file) && ok;
+}
+
+int PlayerFile::ReadProfileKeys(DataFile& file) { return KeyList().ReadAll(file); }
+
+int PlayerFile::Load() {
+  if (DedicatedOutsideFirstPhase()) {
+    SelectGameMode();
+    return 0;
+  }
+  // The flag follows the file each time, so a writable profile opened after a read-only
+  // one is not taken as read-only.
+  os::FileInfo info;
+  char escaped[DataFile::kNameSize];
+  const bool escapedOk = SanitizePath(path_.CStr(), escaped, sizeof escaped);
+  readOnly_ = escapedOk && os::GetFileInfo(escaped, &info) && info.readOnly;
+  DataFile file;
+  if (path_.Empty() || !file.OpenRead(path_.CStr(), true)) {
+    TRACE(1, "Cannot open the profile %s", path_.CStr());
+    return -1;
+  }
+  char unescaped[DataFile::kNameSize];
+  if (UnescapeFileName(path_.CStr(), unescaped, sizeof unescaped)) path_.Assign(unescaped);
+
+  ApplyControlsPreset();
+  ReadProfileKeys(file);
+  file.Close();
+
+  if (game.fidelityUnilateralNeutralizer.Get() != 0) game.fidelityUnilateralNeutralizer.Set(1);
+  if (controls.vfx3DHeadTracking.Get() != 0 &&
+      controls.optionsNumControls.Get() < kHeadTrackingControls) {
+    controls.optionsNumControls.Set(kHeadTrackingControls);
+  }
+
+  DynMan& dyn = GetDynMan();
+  const int mode = game.settingsType.Get();
+  int cars = 0;
+  if (mode != kMultiplayerMode && mode >= 0 && mode < kGameModes) {
+    cars = game.opponents[mode].Get() + (dyn.HasPlayer() ? 1 : 0);
+    cars = cars < 1 ? 1 : (cars > kMaxCars ? kMaxCars : cars);
+  }
+  dyn.SetVehicleCount(cars);
+
+  LoadChampionshipHistory();
+  LoadCareerSeason();
+  SelectGameMode();
+  return 0;
+}
+
+int PlayerFile::Save() {
+  if (DedicatedOutsideFirstPhase()) return 0;
+  const bool traced = GetGame().GetPhase() != kPhaseFrame;
+  if (traced) TRACE(2, "Attempting to save to %s", LastingTemporaryName(path_.CStr()).c_str());
+  const bool ok = WriteLastingFile(path_.CStr(), [this](DataFile& file) { return WriteProfileText(file); });
+  SaveChampionshipHistory();
+  SaveCareerSeason();
+  const int result = ok ? 0 : -1;
+  if (traced) TRACE(2, "Retcode: %d for renaming to %s", result, path_.CStr());
+  if (!ok) TRACE(1, "The profile %s could not be saved; the old file is kept", path_.CStr());
+  return result;
 }
 
 // --- Derived values ---------------------------------------------------------------

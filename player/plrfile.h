@@ -1,14 +1,16 @@
 // PlayerFile: the player profile (.PLR) with every game, graphics, sound, control and
 // multiplayer option. Its keys (player/profile_keys.h) are named members grouped by the
 // file's sections; readers use them directly and write through their clamping setters.
-// Reading and writing the profile file come later: for now every key keeps its default
-// until code sets it.
+// The profile file is a text file: a header of ten comment lines, then every key in
+// registration order (docs/profile-file.md).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "player/profile_keys.h"
+
+class DataFile;
 
 class PlayerFile : public PlayerFileKeys {
  public:
@@ -41,6 +43,39 @@ class PlayerFile : public PlayerFileKeys {
   // Time".
   int GetInactiveSleep() const;
 
+  // --- The profile file ----------------------------------------------------------------
+  // The profile file's path (a game path, stored unescaped).
+  void SetPath(const char* path);
+  const char* GetPath() const { return path_.CStr(); }
+  // Set by Load from the file's state: the file on disk is read-only.
+  bool IsReadOnly() const { return readOnly_; }
+
+  // Reads the profile file into the keys and applies what they say; 0, or -1 when the file
+  // cannot be opened (every key then keeps its value).
+  int Load();
+  // Writes the profile file through a temporary file renamed over it; 0, or -1 when the
+  // old file was kept because the new one could not be written completely.
+  int Save();
+
+  // The file's text: the header, then every key in order. False when a write failed.
+  bool WriteProfileText(DataFile& file);
+  // Reads every key from the open file; returns how many were found.
+  int ReadProfileKeys(DataFile& file);
+
+  // Lines of the header, each kHeaderWidth characters plus a line feed.
+  static constexpr int kHeaderLines = 10;
+  static constexpr int kHeaderWidth = 67;
+
+  // Steps of Load and Save that other parts of the profile fill in: the controller preset
+  // applied before reading, the selection of the stored game mode, and the championship
+  // history's and career season's files in the profile folder.
+  void ApplyControlsPreset() {}
+  void SelectGameMode() {}
+  void LoadChampionshipHistory() {}
+  void SaveChampionshipHistory() {}
+  void LoadCareerSeason() {}
+  void SaveCareerSeason() {}
+
   // --- Derived values -----------------------------------------------------------------
   // The vehicle class filter ("Allowed Vehicles") of a game mode ("" outside 0..8).
   const char* GetVehicleFilter(int gameMode) const;
@@ -54,6 +89,8 @@ class PlayerFile : public PlayerFileKeys {
 
  private:
   bool playerless_ = false;
+  bool readOnly_ = false;
+  DynString path_;
   // The profile's name; no key holds it (the profile file is named after it).
   char profileName_[kProfileNameSize] = "Player";
 };

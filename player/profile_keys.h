@@ -422,6 +422,8 @@ class PlayerFileKeys {
   // Detail" take the configuration's TEXDETAIL and OBJDETAIL as theirs.
   PlayerFileKeys();
   ~PlayerFileKeys() = default;
+  // The list the profile file is read into and written from.
+  KeyValueList& KeyList() { return keys_; }
 
  private:
   void RegisterAxes(Controls& c);

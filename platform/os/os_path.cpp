@@ -558,6 +558,19 @@ bool MakeWritable(const char* gamePath) {
   });
 }
 
+bool SyncFile(const char* gamePath) {
+  return Attempt(gamePath, Want::kAny, false, [](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int rc;
+    do {
+      rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    ::close(fd);
+    return rc == 0;
+  });
+}
+
 bool IsReadWritable(const char* gamePath) {
   return Attempt(gamePath, Want::kAny, false, [](const std::string& path) {
     struct stat st;

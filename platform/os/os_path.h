@@ -91,6 +91,10 @@ bool ListDirectory(const char* gamePath, std::vector<FileInfo>* out);
 // Adds the owner's write bit to a file's mode.
 bool MakeWritable(const char* gamePath);
 
+// Forces a file's (or a folder's) data and metadata to the disk (fsync); false when it
+// cannot be opened or the sync fails.
+bool SyncFile(const char* gamePath);
+
 // True when this process may read and write the file and its owner's read and write bits
 // are set (root may write anything, so the mode bits are what says "read-only").
 bool IsReadWritable(const char* gamePath);
