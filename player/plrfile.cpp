@@ -14,6 +14,7 @@
 #include "shell/game.h"
 #include "shell/trace_log.h"
 #include "vehicles/dynman.h"
+#include "vehicles/scene_list.h"
 
 PlayerFile& GetPlayerFile() {
   static PlayerFile profile;
@@ -127,6 +128,8 @@ int PlayerFile::Load() {
       controls.optionsNumControls.Get() < kHeadTrackingControls) {
     controls.optionsNumControls.Set(kHeadTrackingControls);
   }
+
+  GetSceneList().SelectByFile(scene.sceneFile.Get());
 
   DynMan& dyn = GetDynMan();
   const int mode = game.settingsType.Get();
