@@ -586,6 +586,8 @@ void ApplyNumbers(const Key& k, const double* in, Context& c) {
       const double limited = std::clamp(count, 0.0, static_cast<double>(VehicleDescription::kMaxRangeCount));
       if (limited != count) Trace("%s: %s count %g limited to %g", c.path, k.name, count, limited);
       r->count = static_cast<int32_t>(limited);
+      // A range given again, shorter, must leave the setting on one of its steps.
+      r->SetIndex(r->index);
       break;
     }
     case Type::kSetting:

@@ -78,6 +78,7 @@ void ApplyTireBrand(const char* text, Context& c) {
     return;
   }
   c.s->general[VehicleSetup::kTireCompound].count = brand->compoundCount;
+  c.s->general[VehicleSetup::kTireCompound].SetIndex(c.s->general[VehicleSetup::kTireCompound].index);
   c.d->tireBrandFile.Assign(brand->fileText.c_str());
   c.d->tireBrandCheck = static_cast<int32_t>(brand->checksum + kBrandCheckOffset);
 }

@@ -207,6 +207,14 @@ TEST_F(CarFileTest, ReaderEdgeCases) {
          EXPECT_EQ(s.general[VS::kWedge].index, 0);
          EXPECT_NE(trace.find("FuelRange count"), std::string::npos);
        }},
+      {"a setting before its range has no step to name; a range given again shorter clamps it",
+       "[GENERAL]\nWedgeSetting=7\nWedgeRange=(0,1,4)\nFuelRange=(1,1,9)\nFuelSetting=8\nFuelRange=(1,1,3)\n\n",
+       [](auto&, auto& s, auto&) {
+         EXPECT_EQ(s.general[VS::kWedge].count, 4);
+         EXPECT_EQ(s.general[VS::kWedge].index, 0);
+         EXPECT_EQ(s.general[VS::kFuel].count, 3);
+         EXPECT_EQ(s.general[VS::kFuel].index, 2);
+       }},
       {"a tyre brand with an extension asks for the name without it",
        "[GENERAL]\nTireBrand=\"DEMO.tbc\"\n\n",
        [](auto&, auto& s, auto& trace) {
