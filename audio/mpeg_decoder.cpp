@@ -358,17 +358,14 @@ int CMpegBase::Read(void* dst, int count) {
   if (count <= 0 || out == nullptr || cPcmStepBytes <= 0) return 0;
   while (offset < count) {
     if (nPcmBufferPos == cPcmStepBytes && count - offset >= cPcmStepBytes) {
-      // A whole frame fits: decode it straight into the caller's buffer. The caller's
-      // bytes need not be aligned for 16-bit values, so an unaligned destination goes
-      // through pcmFrame.
-      int16_t* direct = reinterpret_cast<uintptr_t>(out + offset) % alignof(int16_t) == 0
-                            ? reinterpret_cast<int16_t*>(out + offset)
-                            : pcmFrame;
-      if (DecodeFrame(direct) != 0) {
+      // A whole frame fits. It is decoded into pcmFrame, which holds the largest frame,
+      // and copied: a later frame of the stream may decode to more bytes than the first
+      // one set (another layer or channel count), which the caller's room would not hold.
+      if (DecodeFrame(pcmFrame) != 0) {
         AudioPrint(kAudioInfoLevel, "mpeg fail 1 %d\n", cPcmStepBytes);
         std::memset(out + offset, 0, static_cast<size_t>(cPcmStepBytes));
       } else {
-        if (direct == pcmFrame) std::memcpy(out + offset, pcmFrame, static_cast<size_t>(cPcmStepBytes));
+        std::memcpy(out + offset, pcmFrame, static_cast<size_t>(cPcmStepBytes));
         produced += cPcmStepBytes;
       }
       ++cFramesDecoded;
