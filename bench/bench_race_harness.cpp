@@ -47,8 +47,8 @@ Figures InChild(const std::function<Figures()>& work) {
   return figures;
 }
 
-harness::SessionSpec TenCarsAndPlayer() {
-  return harness::SessionSpec{{kModeFullModel, kModeSimplified, kModeSimplified, kModeSimplified, kModeSimplified,
+harness::SessionPlan TenCarsAndPlayer() {
+  return harness::SessionPlan{{kModeFullModel, kModeSimplified, kModeSimplified, kModeSimplified, kModeSimplified,
                                kModeSimplified, kModeSimplified, kModeSimplified, kModeSimplified, kModeSimplified}};
 }
 

@@ -133,7 +133,7 @@ TEST(HatHarnessTest, SessionsBuildLoadAndClearTheTree) {
   const std::string cache = h.GetDataFolder() + "/vortrek/HAT/Oval.hat";
   HatTree& tree = GetHatTree();
   EXPECT_EQ(tree.GetPolyCount(), 0);
-  ASSERT_TRUE(h.BeginSession(harness::SessionSpec{{0}}));
+  ASSERT_TRUE(h.BeginSession(harness::SessionPlan{{0}}));
   EXPECT_GT(GetSpecialFX().GetTerrainMaterialCount(), 0);
   EXPECT_GT(tree.GetPolyCount(), 1000);
   EXPECT_FALSE(tree.WasLoadedFromCache());
@@ -145,7 +145,7 @@ TEST(HatHarnessTest, SessionsBuildLoadAndClearTheTree) {
   EXPECT_EQ(tree.GetPolyCount(), 0);
   EXPECT_EQ(GetSpecialFX().GetTerrainMaterialCount(), 0);
 
-  ASSERT_TRUE(h.BeginSession(harness::SessionSpec{{0}}));
+  ASSERT_TRUE(h.BeginSession(harness::SessionPlan{{0}}));
   EXPECT_TRUE(tree.WasLoadedFromCache());
   EXPECT_EQ(tree.GetPolyCount(), polys);
   h.EndSession();
@@ -154,7 +154,7 @@ TEST(HatHarnessTest, SessionsBuildLoadAndClearTheTree) {
   char ini[256];
   GetTerrainIniPath(ini, sizeof(ini));
   ASSERT_TRUE(SetTimeFrom(cache, os::ResolvePath(ini), -1));
-  ASSERT_TRUE(h.BeginSession(harness::SessionSpec{{0}}));
+  ASSERT_TRUE(h.BeginSession(harness::SessionPlan{{0}}));
   EXPECT_FALSE(tree.WasLoadedFromCache());
   EXPECT_EQ(tree.GetPolyCount(), polys);
   h.EndSession();

@@ -204,9 +204,9 @@ RaceHarness::Command RaceHarness::WaitForCommand() {
   return command;
 }
 
-bool RaceHarness::BeginSession(const SessionSpec& spec) {
+bool RaceHarness::BeginSession(const SessionPlan& plan) {
   if (state_ != State::kBetweenSessions) return false;
-  spec_ = spec;
+  plan_ = plan;
   Send(Command::kBegin);
   if (gameEnded_) {
     state_ = State::kFinished;
@@ -317,7 +317,7 @@ int RaceHarness::OnNextState() {
 void RaceHarness::FillField() {
   DynMan& dyn = GetDynMan();
   for (int i = 0; i < DynMan::kListSize; ++i) {
-    const int mode = i < static_cast<int>(spec_.modes.size()) ? spec_.modes[static_cast<size_t>(i)] : kModeUnused;
+    const int mode = i < static_cast<int>(plan_.modes.size()) ? plan_.modes[static_cast<size_t>(i)] : kModeUnused;
     dyn.GetSlotById(i)->GetVehicle().SetControlMode(mode, 0);
   }
   AssignDefinitions();
@@ -325,8 +325,8 @@ void RaceHarness::FillField() {
   dyn.SetFieldFixed(true);
   FillSpotsFromDemoTrack();
   Game& game = GetGame();
-  game.SetSession(spec_.sessionType);
-  game.SetSessionPhase(spec_.sessionPhase);
+  game.SetSession(plan_.sessionType);
+  game.SetSessionPhase(plan_.sessionPhase);
 }
 
 void RaceHarness::AssignDefinitions() {
@@ -338,11 +338,11 @@ void RaceHarness::AssignDefinitions() {
   int nextDemo = 0;
   for (int i = 0; i < DynMan::kListSize; ++i) {
     const size_t n = static_cast<size_t>(i);
-    const int mode = n < spec_.modes.size() ? spec_.modes[n] : kModeUnused;
+    const int mode = n < plan_.modes.size() ? plan_.modes[n] : kModeUnused;
     if (mode == kModeUnused) continue;
     VehicleSlot* slot = dyn.GetSlotById(i);
-    if (n < spec_.definitions.size() && !spec_.definitions[n].empty()) {
-      slot->SetDefinitionByPrefix(spec_.definitions[n].c_str());
+    if (n < plan_.definitions.size() && !plan_.definitions[n].empty()) {
+      slot->SetDefinitionByPrefix(plan_.definitions[n].c_str());
     } else if (mode == 0 && playerDefinition >= 0) {
       slot->SetDefinition(playerDefinition);
     } else {

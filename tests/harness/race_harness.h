@@ -44,7 +44,7 @@ struct HarnessOptions {
 };
 
 // A session as the front end would start it.
-struct SessionSpec {
+struct SessionPlan {
   // Control modes of slots 0..9 (missing slots stay -1); mode 0 makes the player's car.
   std::vector<int> modes;
   // Each used slot's vehicle definition by file-name prefix ("CAR42"). Without one the
@@ -101,7 +101,7 @@ class RaceHarness {
   bool Start();
   // Setup (the field filled in the front end's place), Init and Restart; the game then
   // waits before its first frame. False when the game is not between sessions.
-  bool BeginSession(const SessionSpec& spec);
+  bool BeginSession(const SessionPlan& plan);
   // Frames, with the optional callback each frame.
   void RunFrames(int frames, const FrameCallback& callback = {});
   // Frames until DynMan's physics tick has advanced by `ticks`.
@@ -179,7 +179,7 @@ class RaceHarness {
   int OnSetup();
   int OnNextState();
   void FillField();
-  // Gives every used slot its vehicle definition (SessionSpec::definitions).
+  // Gives every used slot its vehicle definition (SessionPlan::definitions).
   void AssignDefinitions();
   void Reseed();
   // Before HWInput's Setup: the virtual controller and its bindings in the profile.
@@ -199,7 +199,7 @@ class RaceHarness {
   bool idle_ = false;
   bool gameEnded_ = false;
 
-  SessionSpec spec_;
+  SessionPlan plan_;
   int framesLeft_ = 0;
   FrameCallback callback_;
   int frame_ = 0;

@@ -17,12 +17,12 @@
 namespace {
 
 using harness::RaceHarness;
-using harness::SessionSpec;
+using harness::SessionPlan;
 
 TEST(HarnessDefinitions, PlayerDemoCarsAndPaceCarCarryTheirDefinitions) {
   RaceHarness h;
   ASSERT_TRUE(h.Start());
-  ASSERT_TRUE(h.BeginSession(SessionSpec{{0, 1, 1, 1, 1, 1, 1, 1, 1, 1}}));
+  ASSERT_TRUE(h.BeginSession(SessionPlan{{0, 1, 1, 1, 1, 1, 1, 1, 1, 1}}));
   DynMan& dyn = GetDynMan();
   const VehicleList& list = GetVehicleList();
   ASSERT_EQ(list.GetCount(), 11);
@@ -58,7 +58,7 @@ TEST(HarnessDefinitions, PlayerDemoCarsAndPaceCarCarryTheirDefinitions) {
   h.EndSession();
 
   // Each slot named by prefix; a prefix nothing matches takes the first definition.
-  ASSERT_TRUE(h.BeginSession(SessionSpec{{0, 1, 1}, {"car88", "CAR4", "nothing"}}));
+  ASSERT_TRUE(h.BeginSession(SessionPlan{{0, 1, 1}, {"car88", "CAR4", "nothing"}}));
   EXPECT_EQ(dyn.GetSlotById(0)->GetCarNumber(), 88);
   EXPECT_EQ(dyn.GetSlotById(1)->GetCarNumber(), 42);
   EXPECT_EQ(dyn.GetSlotById(2)->GetDefinitionIndex(), 0);

@@ -26,11 +26,11 @@
 namespace {
 
 using harness::RaceHarness;
-using harness::SessionSpec;
+using harness::SessionPlan;
 
 constexpr int kTen[] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
-SessionSpec TenCars() { return SessionSpec{std::vector<int>(std::begin(kTen), std::end(kTen))}; }
+SessionPlan TenCars() { return SessionPlan{std::vector<int>(std::begin(kTen), std::end(kTen))}; }
 
 // Entries of the call log by call name and slot.
 int Count(const char* call, int slot = -1) {
@@ -134,7 +134,7 @@ TEST(HarnessRace, CarsStepAtTheirRatesOverTenSeconds) {
     SCOPED_TRACE(c.name);
     GetPlayerFile().drivingAids.halfRate.Set(c.halfRate ? 1 : 0);
     // Player, a simplified car, a replay car; slot 3 stays unused.
-    ASSERT_TRUE(h.BeginSession(SessionSpec{{kModeFullModel, kModeSimplified, kModeReplay}}));
+    ASSERT_TRUE(h.BeginSession(SessionPlan{{kModeFullModel, kModeSimplified, kModeReplay}}));
     h.SetCallLogging(true);
     dyn.GetSlotById(0)->SetPhysicsActive(c.playerActive);
     dyn.GetSlotById(2)->GetVehicle().SetVelocity(Vec3f(10, 0, 0));
@@ -176,7 +176,7 @@ TEST(HarnessRace, CarsStepAtTheirRatesOverTenSeconds) {
   GetPlayerFile().drivingAids.halfRate.Reset();
 
   // During replay playback no tick runs; the dynamic objects are still placed every frame.
-  ASSERT_TRUE(h.BeginSession(SessionSpec{{kModeReplay, kModeReplay}}));
+  ASSERT_TRUE(h.BeginSession(SessionPlan{{kModeReplay, kModeReplay}}));
   GetReplay().SetState(Replay::kStatePlayingBack);
   const long framesBefore = GetDynObjectManager().GetFrameCount();
   h.RunFrames(60);

@@ -12,7 +12,7 @@ TEST(HarnessAudio, EachFrameRendersOneFrameStepOfTheGamesDriver) {
   harness::RaceHarness h;  // 1/60 s frames
   ASSERT_TRUE(h.Start());
   EXPECT_EQ(snd::SelectedOutput(), snd::OutputKind::kRecording);
-  ASSERT_TRUE(h.BeginSession(harness::SessionSpec{{0}}));
+  ASSERT_TRUE(h.BeginSession(harness::SessionPlan{{0}}));
 
   // The driver the game's audio device would open, with one voice playing a second of
   // numbered samples at 22050 Hz: 367.5 frames a frame step, so whole frames alternate.
