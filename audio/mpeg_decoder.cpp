@@ -358,14 +358,20 @@ int CMpegBase::Read(void* dst, int count) {
   if (count <= 0 || out == nullptr || cPcmStepBytes <= 0) return 0;
   while (offset < count) {
     if (nPcmBufferPos == cPcmStepBytes && count - offset >= cPcmStepBytes) {
-      // A whole frame fits. It is decoded into pcmFrame, which holds the largest frame,
-      // and copied: a later frame of the stream may decode to more bytes than the first
-      // one set (another layer or channel count), which the caller's room would not hold.
-      if (DecodeFrame(pcmFrame) != 0) {
+      // A whole frame fits: decode it straight into the caller's buffer when the room
+      // left holds the largest frame any layer can give, since a later frame of the
+      // stream may decode to more bytes than the first one set (another layer or
+      // channel count). Otherwise, and for a destination not aligned for 16-bit
+      // values, it goes through pcmFrame and is copied.
+      const bool roomForAny = count - offset >= static_cast<int>(sizeof(pcmFrame));
+      int16_t* direct = roomForAny && reinterpret_cast<uintptr_t>(out + offset) % alignof(int16_t) == 0
+                            ? reinterpret_cast<int16_t*>(out + offset)
+                            : pcmFrame;
+      if (DecodeFrame(direct) != 0) {
         AudioPrint(kAudioInfoLevel, "mpeg fail 1 %d\n", cPcmStepBytes);
         std::memset(out + offset, 0, static_cast<size_t>(cPcmStepBytes));
       } else {
-        std::memcpy(out + offset, pcmFrame, static_cast<size_t>(cPcmStepBytes));
+        if (direct == pcmFrame) std::memcpy(out + offset, pcmFrame, static_cast<size_t>(cPcmStepBytes));
         produced += cPcmStepBytes;
       }
       ++cFramesDecoded;

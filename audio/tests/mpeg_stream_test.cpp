@@ -1,5 +1,6 @@
 // Layer I and II decoding against libmpg123's generic decoder, the file player's reading
 // and the PCM read loop's cases, Layer III and hostile streams.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -189,6 +190,19 @@ TEST_F(ReadLoop, WholeFrameGoesStraightIntoTheDestination) {
   EXPECT_EQ(Decoder().pcmFrame[0], 0x5555);
   EXPECT_EQ(Decoder().cFramesDecoded, 1);
   ExpectPcm(pcm, 0);
+}
+
+TEST_F(ReadLoop, ALaterLargerFrameNeverWritesPastTheCallersRoom) {
+  // A mono Layer I frame sets a 768-byte step; the stereo Layer II frames after it decode
+  // to 4608 bytes each. Reads of exactly one step must stay inside the caller's bytes.
+  std::vector<uint8_t> stream = RandomStream(1, 44100, ChannelMode::kMono, 1);
+  const std::vector<uint8_t> larger = RandomStream(2, 44100, ChannelMode::kStereo, 2);
+  stream.insert(stream.end(), larger.begin(), larger.end());
+  Open(stream);
+  ASSERT_EQ(step_, 768);
+  std::vector<uint8_t> room(static_cast<size_t>(step_) + 8192, 0xAB);
+  for (int i = 0; i < 3; ++i) holder_.Read(room.data(), step_);
+  EXPECT_TRUE(std::all_of(room.begin() + step_, room.end(), [](uint8_t b) { return b == 0xAB; }));
 }
 
 TEST_F(ReadLoop, PartialReadsKeepTheRestAndCrossFrameBoundaries) {
