@@ -417,7 +417,7 @@ int Game::Start() {
   return 0;
 }
 
-void Game::Stop() { GetTireManager().Free(); }
+void Game::Stop() { GetTireManager().FreeAll(); }
 
 const char* GetSessionName(int type, bool display) {
   struct Names {

@@ -77,9 +77,9 @@ void ApplyTireBrand(const char* text, Context& c) {
     Trace("*.hdv file references unknown tire compound \"%s\"", c.s->tireBrand);
     return;
   }
-  c.s->general[VehicleSetup::kTireCompound].count = brand->compoundCount;
+  c.s->general[VehicleSetup::kTireCompound].count = brand->GetCompoundCount();
   c.s->general[VehicleSetup::kTireCompound].SetIndex(c.s->general[VehicleSetup::kTireCompound].index);
-  c.d->tireBrandFile.Assign(brand->fileText.c_str());
+  c.d->tireBrandFile.Assign(brand->path.c_str());
   c.d->tireBrandCheck = static_cast<int32_t>(brand->checksum + kBrandCheckOffset);
 }
 

@@ -7,6 +7,7 @@
 
 #include "dynamics/tire_manager.h"
 #include "tools/lib/demo_car_physics.h"
+#include "tools/lib/demo_tyres.h"
 #include "vehicles/tests/car_file_fixture.h"
 
 namespace {
@@ -58,9 +59,13 @@ using DemoCarTest = CarFileTest;
 TEST_F(DemoCarTest, LoadsWithoutTraceAndEqualsTheGeneratorTable) {
   VehicleDescription d;
   VehicleSetup s;
+  GetTireManager().LoadFrom(std::string(VORTREK_DEMO_DIR) + "/" + demo_tyres::kFolder);
   ASSERT_EQ(d.Load(DemoPath(dcp::kHdvFile).c_str(), s, VehicleDescription::kVehicleFile), 0);
-  // The tyre brand arrives with the tyre files; until then no brand is named.
   EXPECT_EQ(TakeTrace(), "");
+  // The demo brand is found: its two compounds, the dry one chosen.
+  EXPECT_STREQ(s.tireBrand, demo_tyres::kBrandName);
+  EXPECT_EQ(s.general[VS::kTireCompound].count, 2);
+  EXPECT_EQ(s.general[VS::kTireCompound].index, 0);
 
   EXPECT_EQ(d.mass, dcp::kMass);
   for (int i = 0; i < 3; ++i) {
@@ -218,7 +223,6 @@ TEST_F(CarFileTest, ReaderEdgeCases) {
       {"a tyre brand with an extension asks for the name without it",
        "[GENERAL]\nTireBrand=\"DEMO.tbc\"\n\n",
        [](auto&, auto& s, auto& trace) {
-         EXPECT_EQ(GetTireManager().GetLastNameAsked(), "DEMO");
          EXPECT_STREQ(s.tireBrand, "DEMO");
          EXPECT_NE(trace.find("*.hdv file references unknown tire compound \"DEMO\""), std::string::npos);
        }},

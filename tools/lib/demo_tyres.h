@@ -1,0 +1,30 @@
+// The demo tyre brand "DEMO": three slip curves and a dry and a wet compound with the demo
+// car's wheel size (demo_car.h), shared by the generator and the tests.
+#pragma once
+
+#include "tools/lib/tbc_writer.h"
+
+namespace demo_tyres {
+
+// The tyre folder is the season folder's vehicles folder.
+inline constexpr char kFolder[] = "Season04/Vehicles/";
+inline constexpr char kFile[] = "DEMO.tbc";
+inline constexpr char kBrandName[] = "DEMO";
+inline constexpr char kDryCompound[] = "Dry Compound";
+inline constexpr char kWetCompound[] = "Wet Compound";
+inline constexpr char kLateralCurve[] = "Lateral";
+inline constexpr char kBrakingCurve[] = "Braking";
+inline constexpr char kTractiveCurve[] = "Tractive";
+
+// Dry-compound values the tests check.
+inline constexpr double kSpringBase = 130000.0;
+inline constexpr double kSpringkPa = 1000.0;
+inline constexpr double kOptimumTemp = 90.0;
+inline constexpr double kStartingTemp = 40.0;
+inline constexpr double kDryLatLong[2] = {1.30, 1.35};
+inline constexpr double kWetLatLong[2] = {0.75, 0.80};
+inline constexpr double kRadiusRPM = 4.2e-07;  // per rpm, as written
+
+const tbc::Brand& DemoBrand();
+
+}  // namespace demo_tyres
