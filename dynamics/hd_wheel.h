@@ -1,0 +1,83 @@
+// The full car model's wheel record (one per corner) and the fitting of a tyre compound to
+// it: the compound's wheel values turned into the units and constants every physics tick
+// uses, a new tyre at its starting temperature and set pressure.
+#pragma once
+
+#include <cstdint>
+
+#include "dynamics/physics_body.h"
+#include "dynamics/tire_manager.h"
+
+// One corner of the full model: its bodies and its tyre, brake and detachment state.
+struct HDWheel {
+  int32_t corner = 0;
+  PhysicsBody* wheelBody = nullptr;
+  PhysicsBody* spindleBody = nullptr;
+
+  // ---- tyre (fitted by HDVehicle::InitTire) ----
+  double slipSpeedFloor = 0.0;
+  double inverseSlipSpeedFloor = 0.0;
+  double radius = 0.0;
+  double radiusGrowth = 0.0;  // per rad/s of spin
+  double widthOuter = 0.0;
+  double widthInner = 0.0;
+  double verticalRate = 0.0;  // N/m
+  double tireDamper = 0.0;
+  double lobeLift = 0.0, lobePeak = 0.0, lobeDwell = 0.0, lobeZeroLiftSpeed = 0.0, lobesPerRev = 0.0;
+  double speedEffects[2] = {};
+  CubicCurve loadSensitivity;
+  double dryLatGrip = 0.0, latWetLoss = 0.0, dryLongGrip = 0.0, longWetLoss = 0.0;
+  TireLoadFactor latPeak, longPeak;
+  const SlipCurve* latCurve = nullptr;
+  const SlipCurve* brakingCurve = nullptr;
+  const SlipCurve* tractiveCurve = nullptr;
+  double inverseLatStiffness = 0.0;
+  double camberLatFactor = 0.0, optimumCamber = 0.0, camberLongFactor = 0.0, camberScale = 0.0, camberFalloff = 0.0;
+  double rollingResistanceFirst = 0.0;
+  double startingTemp = 0.0;  // K
+  double optimumTemp = 0.0;   // K
+  double inverseOptimumTemp = 0.0;
+  double tempGripOffset = 0.0, tempGripSlope = 0.0, tempGripLimit = 0.0;
+  double optimumPressureBase = 0.0, optimumPressureMult = 0.0;
+  double pressureGripFactor = 0.0;
+  uint8_t tireFlag = 0;
+  double treadTemps[3] = {};  // inside, middle, outside, K
+  double gasTemp = 0.0;       // K
+  double secondTemp = 0.0;    // K
+  double pressurePerKelvin = 0.0;
+  double pressure = 0.0;      // current, kPa
+  double setPressure = 0.0;   // cold, kPa
+  double springBase = 0.0, springPerKPa = 0.0;
+  double treadState = 0.0;
+  double inverseHeatDistrib[2] = {};
+  double heating[2] = {};
+  double transfer[3] = {};
+  double airTreadRate = 0.0;
+  double wearRate = 0.0;
+  double dryLatGripCopy = 0.0, dryLongGripCopy = 0.0;
+  double rollingResistance = 0.0;
+
+  // ---- brake ----
+  double brakeTemp = 0.0;       // K
+  double brakeThickness = 0.0;  // m
+
+  // ---- wheel motion and state ----
+  Vec3d cornerRotation;          // the corner's own rotation vector (body axes)
+  uint8_t useCornerRotation = 0;
+  double rotationAngle = 0.0;    // about the axle
+  double spin = 0.0;             // rad/s about the axle
+  double damage = 0.0;           // largest accumulated bend
+  uint8_t detached = 0;
+  uint8_t spindleDetached = 0;
+  double lastContactHeight[2] = {};
+};
+
+// Fits compound `compoundIndex` of `brand` to wheel position `wheel` (0 front left .. 3 rear
+// right) with the car's tyre grip multiplier. On success stores the car's wet-grip reference
+// as this wheel gives it; false (nothing changed) when the brand has no such compound.
+bool FitTire(HDWheel& w, const TireBrand& brand, int compoundIndex, int wheel, double gripMultiplier,
+             double* wetGripReference);
+
+// The track's tyre-wear factor for the player's car ("PlayerTireWear"): 1.0 until the effects
+// manager reads it from the track.
+double TrackPlayerTireWear();
