@@ -64,6 +64,10 @@ class AIDatabase {
   // total positive.
   void ComputeSpeedProfile(Vehicle& vehicle);
   int GetSpeedProfileCount() const { return speedProfiles_; }
+  // Lays the racing-groove strips along the whole waypoint loop (the effects manager asks
+  // once its reactions exist). Least form: counts the requests.
+  void LayGrooveStrips() { ++grooveStripRequests_; }
+  int GetGrooveStripRequests() const { return grooveStripRequests_; }
 
  private:
   static TrackSpot SpotAt(int i);
@@ -75,6 +79,7 @@ class AIDatabase {
   float pathTotal_ = 0.0f;
   int speedProfiles_ = 0;
   int fuelUse_ = 0;
+  int grooveStripRequests_ = 0;
 };
 
 AIDatabase& GetAIDatabase();

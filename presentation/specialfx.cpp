@@ -1,160 +1,53 @@
-// SpecialFX, least form: the terrain materials read from terrain.ini and the ground tree's
-// build in Init and release in Post; the other phases do no work yet.
+// SpecialFX: the session's terrain materials, reactions and their particle systems, the
+// scene's material binding, the ground tree, the track surface and the per-track factors.
 #include "presentation/specialfx.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/ai_db.h"
 #include "dynamics/hat_tree.h"
+#include "engine/core/engine_core.h"
+#include "engine/gfx/instance/instance.h"
+#include "engine/gfx/material/material.h"
+#include "engine/gfx/material/material_library.h"
+#include "engine/gfx/particle/particle_system.h"
+#include "engine/gfx/scene/scene.h"
 #include "engine/util/ascii.h"
-#include "engine/util/data_file.h"
-#include "engine/util/line_parser.h"
+#include "engine/util/file_names.h"
+#include "player/plrfile.h"
 #include "shell/config.h"
+#include "shell/game_database.h"
 #include "shell/trace_log.h"
+#include "shell/vidman.h"
+#include "vehicles/scene_list.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr float kShortestBumpWavelength = 3.0f;
+constexpr int kPasses = 4;
+constexpr double kGridSpotSearchHeight = 10.0;  // a grid spot looks for its ground from here
+constexpr double kSearchBelow = 1e37;
+constexpr int kGrooveZBias = 2;
+constexpr int kWallSkidZBias = 1;
+// Descriptor particle flags the engine does not take: the emitters' own fade.
+constexpr uint32_t kAlphaFade = 0x800;
 
-// A plain number: the value starts with a digit or "."; anything else (a track variable,
-// which this least form does not keep, or a leading minus) counts as absent.
-bool PlainNumber(const char* token, float* out) {
-  if (token == nullptr || !(IsAsciiDigit(token[0]) || token[0] == '.')) return false;
-  *out = std::strtof(token, nullptr);
-  return true;
+// The name prefix of swaying trees, compared without regard to case.
+constexpr char kTreePrefix[] = "LPTREE";
+
+uint32_t FloatBits(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof(bits));
+  return bits;
 }
 
-bool ReadNumber(LineParser& parser, const char* key, float* out) {
-  return parser.FindKey(key) == 1 && PlainNumber(parser.Token(), out);
-}
-
-// MATERIALS must be the first item of its line; its value is the rest of the line up to a
-// double quote, upper-cased, without blanks and empty entries.
-bool ReadPrefixes(const char* line, std::string* out) {
-  static constexpr char kKey[] = "MATERIALS=";
-  if (std::strncmp(line, kKey, sizeof(kKey) - 1) != 0) return false;
-  std::string entry;
-  out->clear();
-  auto flush = [&] {
-    if (entry.empty()) return;
-    if (!out->empty()) out->push_back(',');
-    *out += entry;
-    entry.clear();
-  };
-  for (const char* p = line + sizeof(kKey) - 1; *p != '\0' && *p != '"'; ++p) {
-    if (*p == ',') {
-      flush();
-    } else if (!IsAsciiSpace(*p)) {
-      entry.push_back(AsciiUpper(*p));
-    }
-  }
-  flush();
-  return true;
-}
-
-void ReadFeedbackLine(LineParser& parser, TerrainMaterial* m) {
-  ReadPrefixes(parser.RawLine(), &m->prefixes);
-  float v = 0.0f;
-  if (ReadNumber(parser, "DRY", &v)) {
-    m->dryGrip = v;
-    m->wetGripLoss = v;
-  }
-  if (ReadNumber(parser, "WET", &v)) m->wetGripLoss = m->dryGrip - v;
-  if (ReadNumber(parser, "RESISTANCE", &v)) m->resistance = v;
-  if (ReadNumber(parser, "BUMPAMP", &v)) m->bumpAmplitude = v * 0.25f;
-  if (ReadNumber(parser, "BUMPWAVELEN", &v)) {
-    m->bumpFrequency = static_cast<float>(kTwoPi / std::fmax(v, kShortestBumpWavelength));
-  }
-  if (ReadNumber(parser, "SPRING", &v)) m->spring = v;
-  if (ReadNumber(parser, "DAMPER", &v)) m->damper = v;
-  if (ReadNumber(parser, "COLLFRICT", &v)) m->collisionFriction = v;
-  if (ReadNumber(parser, "SINK", &v)) m->sink = v;
-  int flag = 0;
-  if (parser.GetInts("SPARKS", &flag) == 1) m->sparks = flag != 0;
+void CopyName(char* out, size_t size, const std::string& name) {
+  std::snprintf(out, size, "%s", name.c_str());
 }
 
 }  // namespace
-
-bool TerrainMaterial::Matches(const char* upperName) const {
-  size_t start = 0;
-  while (start < prefixes.size()) {
-    size_t end = prefixes.find(',', start);
-    if (end == std::string::npos) end = prefixes.size();
-    const size_t n = end - start;
-    if (n > 0 && std::strncmp(upperName, prefixes.data() + start, n) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-// Lines come from `next(buffer, size)` until it returns false. A [FEEDBACK] section starts
-// at a data line holding the header and ends at the first empty line.
-template <typename NextLine>
-void TerrainMaterialTable::Parse(NextLine next) {
-  LineParser parser;
-  TerrainMaterial* current = nullptr;
-  while (next(parser.RawLine(), LineParser::kLineSize)) {
-    const int kind = parser.Prepare();
-    if (kind == LineParser::kEmpty) {
-      current = nullptr;
-      continue;
-    }
-    if (kind != LineParser::kData) continue;
-    const char* line = parser.RawLine();
-    if (std::strstr(line, "[FEEDBACK]") != nullptr) {
-      materials_.emplace_back();
-      current = &materials_.back();
-      continue;
-    }
-    if (std::strstr(line, "[TRACKVARS]") != nullptr || std::strstr(line, "[LOOSE]") != nullptr) {
-      current = nullptr;
-      continue;
-    }
-    if (current != nullptr) ReadFeedbackLine(parser, current);
-  }
-}
-
-bool TerrainMaterialTable::Read(const char* path) {
-  materials_.clear();
-  DataFile file;
-  if (!file.OpenRead(path, true)) return false;
-  Parse([&](char* buffer, int size) { return file.ReadLine(buffer, size) != nullptr; });
-  file.Close();
-  return true;
-}
-
-void TerrainMaterialTable::ReadText(const std::string& text) {
-  materials_.clear();
-  size_t pos = 0;
-  Parse([&](char* buffer, int size) {
-    if (pos >= text.size()) return false;
-    size_t end = text.find('\n', pos);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const size_t n = std::min(end - pos, static_cast<size_t>(size - 1));
-    std::memcpy(buffer, text.data() + pos, n);
-    buffer[n] = '\0';
-    pos = end;
-    return true;
-  });
-}
-
-int TerrainMaterialTable::Find(const char* name) const {
-  if (name == nullptr) return -1;
-  std::string upper(name);
-  for (char& c : upper) c = AsciiUpper(c);
-  for (size_t i = 0; i < materials_.size(); ++i) {
-    if (materials_[i].Matches(upper.c_str())) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-const TerrainMaterial* TerrainMaterialTable::GetMaterial(int index) const {
-  if (index < 0 || index >= GetCount()) return nullptr;
-  return &materials_[static_cast<size_t>(index)];
-}
 
 void GetTerrainIniPath(char* buffer, size_t size) {
   std::snprintf(buffer, size, "%s%sterrain.ini", "", GetConfig().GetTracksDir());
@@ -165,22 +58,251 @@ SpecialFX& GetSpecialFX() {
   return manager;
 }
 
-void SpecialFX::Enter() {}
-void SpecialFX::Setup() {}
+void SpecialFX::Enter() { TRACE(2, "Entered SpecialFX::Enter()"); }
+void SpecialFX::Setup() { TRACE(2, "Entered SpecialFX::Setup()"); }
+void SpecialFX::Restart() { TRACE(2, "Entered SpecialFX::Restart()"); }
+void SpecialFX::Update() {}
+void SpecialFX::Exit() { TRACE(2, "Entered SpecialFX::Exit()"); }
 
-void SpecialFX::Init() {
-  char path[256];
-  GetTerrainIniPath(path, sizeof(path));
-  if (!materials_.Read(path)) TRACE(1, "Could not open %s", path);
-  GetHatTree().Build(2);
+int SpecialFX::CreationPass(int kind) {
+  using namespace reaction_kind;
+  switch (kind) {
+    case kSkid: case kSoftSkid: case kWetSkid: case kGroove: case kWetGroove:
+    case kRedStrip: case kGreenStrip: case kWhiteStrip: case kWallSkid:
+      return 0;
+    case kParticle: case kSpark: case kRain:
+      return 1;
+    case kFlames:
+      return 3;
+    default:  // dust, smokes, spray and unrecognised kinds
+      return 2;
+  }
 }
 
-void SpecialFX::Restart() {}
-void SpecialFX::Update() {}
+bool SpecialFX::IsScaledKind(int kind) {
+  using namespace reaction_kind;
+  switch (kind) {
+    case kGroove: case kWetGroove: case kRedStrip: case kGreenStrip: case kWhiteStrip: case kWallSkid:
+      return false;
+    default:
+      return true;
+  }
+}
+
+int SpecialFX::ParticleCount(int kind, int count, int specialFx, bool raceGroove) {
+  if (!IsScaledKind(kind)) return raceGroove ? count : 0;
+  return specialFx <= 0 ? 0 : count >> (kMaxDetail - std::min(specialFx, kMaxDetail));
+}
+
+void SpecialFX::FillDescriptor(const TerrainReaction& reaction, ParticleDescriptor* out) {
+  const ReactionDescription& d = reaction.description;
+  ParticleDescriptor p;
+  std::snprintf(p.name, sizeof(p.name), "%s", d.name);
+  p.flags = d.particleFlags & ~kAlphaFade;
+  p.particleCount = d.count;
+  for (int i = 0; i < 3; ++i) p.unused[i] = FloatBits(d.scale[i]);
+  CopyName(p.templateFile, sizeof(p.templateFile), d.mesh);
+  p.materialFlags = particle_material_flags::kKeepBlend;
+  p.materialValue = d.vertexFlags;
+  p.stageValueB = d.pixelFlags;
+  p.alphaLevel = d.chroma;
+  p.colour = d.colour;
+  p.blendLow = static_cast<uint16_t>(d.blend & 0xFFFFu);
+  p.blendHigh = static_cast<uint16_t>(d.blend >> 16);
+  CopyName(p.texture, sizeof(p.texture), d.texture);
+  CopyName(p.secondTexture, sizeof(p.secondTexture), d.environment);
+  *out = p;
+}
+
+int SpecialFX::Init() {
+  TRACE(2, "Entered SpecialFX::Init()");
+  TerrainIniContext context;
+  const char* scene = GetSceneList().GetCurrentName();
+  context.sceneName = scene != nullptr ? scene : "";
+  context.gameMode = GetPlayerFile().game.settingsType.Get();
+  context.waypointCount = GetAIDatabase().GetWaypointCount();
+  context.defaultSearchPath = std::string("") + GetConfig().GetVehiclesDir();
+  context.seasonRaceValue = [](const char* key, std::string* value) {
+    char text[128];
+    if (GameDatabase::GetSeasonRaceValue(text, sizeof(text), key) != 0) return false;
+    *value = text;
+    return true;
+  };
+
+  char path[512];
+  GetTerrainIniPath(path, sizeof(path));
+  FileChecksum(path, kChecksumModulus, kChecksumStartWeight, &terrainIniChecksum);
+  if (!materials_.Read(path, context)) {
+    TRACE(1, "Could not open %s", path);
+    return 1;
+  }
+
+  Scene* trackScene = GetVidMan().GetTrackScene();
+  EngineCore::AddSearchPath(materials_.GetSearchPath().c_str());
+  MasArchive* archive = nullptr;
+  EngineCore::OpenMasFile(&archive, materials_.GetMasFile().c_str());
+  CreateParticleSystems(trackScene);
+  EngineCore::RemoveSearchPath(materials_.GetSearchPath().c_str());
+  if (archive != nullptr) EngineCore::CloseMasFile(archive);
+
+  BindSceneMaterials(trackScene);
+  CacheReactions();
+  GetHatTree().Build(2);
+  GetAIDatabase().LayGrooveStrips();
+  FindTrackSurface();
+  ApplySeasonRaceFactors();
+  CollectTrees(trackScene);
+  return 0;
+}
+
+void SpecialFX::CreateParticleSystems(Scene* scene) {
+  scene_ = scene;
+  if (scene != nullptr && scene->particleHooks == nullptr) {
+    scene->particleHooks = &hooks_;
+    hooksLent_ = true;
+  }
+  const PlayerFile& profile = GetPlayerFile();
+  const int specialFx = std::clamp(profile.graphics.specialFX.Get(), 0, kMaxDetail);
+  const bool raceGroove = profile.graphics.raceGroove.Get();
+  for (int pass = 0; pass < kPasses; ++pass) {
+    for (int i = 0; i < materials_.GetReactionCount(); ++i) {
+      TerrainReaction& reaction = *materials_.GetReaction(i);
+      if (CreationPass(reaction.kind) == pass) CreateParticleSystem(scene, reaction, specialFx, raceGroove);
+    }
+  }
+}
+
+void SpecialFX::CreateParticleSystem(Scene* scene, TerrainReaction& reaction, int specialFx, bool raceGroove) {
+  if (IsScaledKind(reaction.kind)) reaction.detailShift = kMaxDetail - specialFx;
+  reaction.count = ParticleCount(reaction.kind, reaction.count, specialFx, raceGroove);
+  if (reaction.count <= 0) return;
+
+  ReactionDescription& d = reaction.description;
+  std::snprintf(d.name, sizeof(d.name), "Reaction%02d", reaction.index);
+  d.count = reaction.count;
+  std::copy(reaction.scale, reaction.scale + 3, d.scale);
+  ParticleDescriptor descriptor;
+  FillDescriptor(reaction, &descriptor);
+  ParticleSystem* system = nullptr;
+  if (!EngineCore::IsGraphicsEnabled()) {
+    EngineCore::ReportError(-1, "No graphics device for particle system %s", d.name);
+  } else if (scene == nullptr || scene->CreateParticleSystem(&system, descriptor) != 0) {
+    system = nullptr;
+  }
+  reaction.system = system;
+  reaction.inverseDuration = reaction.duration > 0.0f ? 1.0f / reaction.duration : 0.0f;
+  reaction.nextIndex = 0;
+  if (system == nullptr) {
+    char error[256] = {};
+    EngineCore::GetLastError(nullptr, error, sizeof(error));
+    TRACE(1, "Could not create %d-particle system using MTS:%s or BMP:%s with flags 0x%08x", reaction.count,
+          d.mesh.c_str(), d.texture.c_str(), d.particleFlags);
+    TRACE(1, "TOLK Error: %s", error);
+    // Without a system the emitters leave the reaction alone: no pool is kept for it.
+    return;
+  }
+  reaction.particles.resize(static_cast<size_t>(reaction.count));
+  for (int i = 0; i < reaction.count; ++i) {
+    ReactionParticle& p = reaction.particles[static_cast<size_t>(i)];
+    p.index = i;
+    p.live = false;
+    p.duration = reaction.duration;
+    std::copy(reaction.envelope, reaction.envelope + 3, p.envelope);
+    std::copy(reaction.distribution, reaction.distribution + 2, p.distribution);
+  }
+  reaction.liveTable.assign(static_cast<size_t>(reaction.count), 0);
+  if (reaction.kind == reaction_kind::kGroove) system->SetZBias(kGrooveZBias);
+  if (reaction.kind == reaction_kind::kWallSkid) system->SetZBias(kWallSkidZBias);
+}
+
+void SpecialFX::BindSceneMaterials() { BindSceneMaterials(GetVidMan().GetTrackScene()); }
+
+void SpecialFX::BindSceneMaterials(Scene* scene) {
+  MaterialLibrary* library = scene != nullptr ? scene->GetMaterialLibrary() : nullptr;
+  if (library == nullptr) return;
+  for (int i = 0; i < library->MaterialCount(); ++i) {
+    Material* material = library->GetMaterial(i);
+    if (material == nullptr) continue;
+    TerrainMaterial* record = materials_.GetMaterial(materials_.Find(material->Name().c_str()));
+    material->SetUserData(record, Material::kTerrainProperty);
+  }
+}
+
+void SpecialFX::CacheReactions() {
+  for (int i = 0; i < materials_.GetReactionCount(); ++i) {
+    TerrainReaction* r = materials_.GetReaction(i);
+    switch (r->kind) {
+      case reaction_kind::kSpark: spark_ = r; break;
+      case reaction_kind::kRain: rain_ = r; break;
+      case reaction_kind::kWhiteSmoke: whiteSmoke_ = r; break;
+      case reaction_kind::kBlackSmoke: blackSmoke_ = r; break;
+      case reaction_kind::kFlames: flames_ = r; break;
+      case reaction_kind::kWallSkid: wallSkid_ = r; break;
+      default: break;
+    }
+  }
+}
+
+// The ground under starting-grid spot 0 (the pole), searched from 10 m above it.
+void SpecialFX::FindTrackSurface() {
+  const TrackSpot spot = GetAIDatabase().GetGridSpot(1);
+  HatQuery query;
+  query.x = spot.position.x;
+  query.y = spot.position.y;
+  query.z = spot.position.z;
+  query.limit = kGridSpotSearchHeight;
+  query.bestDistance = kSearchBelow;
+  const HatPoly* poly = GetHatTree().FindPoly(query);
+  if (poly == nullptr || poly->material == nullptr) return;
+  trackSurface_ = poly->material;
+  AIDryGrip = trackSurface_->dryGrip;
+  AIWetGrip = trackSurface_->dryGrip - trackSurface_->wetGripLoss;
+}
+
+void SpecialFX::ApplySeasonRaceFactors() {
+  AITireWear = AIFuelMult = PlayerTireWear = PlayerFuelMult = 1.0f;
+  struct Factor {
+    const char* key;
+    float* value;
+  };
+  const Factor factors[] = {{"AIDryGrip", &AIDryGrip},           {"AIWetGrip", &AIWetGrip},
+                            {"AITireWear", &AITireWear},         {"AIFuelMult", &AIFuelMult},
+                            {"PlayerTireWear", &PlayerTireWear}, {"PlayerFuelMult", &PlayerFuelMult}};
+  for (const Factor& f : factors) {
+    char text[64];
+    if (GameDatabase::GetSeasonRaceValue(text, sizeof(text), f.key) == 0) *f.value = std::strtof(text, nullptr);
+  }
+}
+
+void SpecialFX::CollectTrees(Scene* scene) {
+  trees_.clear();
+  if (scene == nullptr) return;
+  const size_t prefix = sizeof(kTreePrefix) - 1;
+  for (int i = 0; i < scene->GetInstanceCount(); ++i) {
+    Instance* instance = scene->GetInstance(i);
+    if (instance == nullptr || (instance->Flags() & instance_flags::kMoving) == 0) continue;
+    const std::string& name = instance->Name();
+    if (name.size() >= prefix && AsciiCompareNoCaseN(name.c_str(), kTreePrefix, prefix) == 0) {
+      trees_.push_back(TreeRecord{instance});
+    }
+  }
+}
 
 void SpecialFX::Post() {
+  TRACE(2, "Entered SpecialFX::Post()");
+  trees_.clear();
   GetHatTree().Clear();
+  for (int i = 0; i < materials_.GetReactionCount(); ++i) {
+    TerrainReaction* r = materials_.GetReaction(i);
+    r->particles.clear();
+    r->liveTable.clear();
+    if (r->system != nullptr && scene_ != nullptr) scene_->DestroyParticleSystem(r->system);
+    r->system = nullptr;
+  }
+  if (hooksLent_ && scene_ != nullptr && scene_->particleHooks == &hooks_) scene_->particleHooks = nullptr;
+  hooksLent_ = false;
   materials_.Clear();
+  spark_ = rain_ = whiteSmoke_ = blackSmoke_ = flames_ = wallSkid_ = nullptr;
+  trackSurface_ = nullptr;
+  scene_ = nullptr;
 }
-
-void SpecialFX::Exit() {}

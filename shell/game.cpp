@@ -134,7 +134,7 @@ const GameStep kInitSteps[] = {
     MANAGER_STEP(Options, Init, kGoOn),
     MANAGER_STEP(Steward, Init, kGoOn),
     MANAGER_STEP(HWInput, Init, kGoOn),
-    MANAGER_STEP(SpecialFX, Init, kGoOn),
+    MANAGER_STEP(SpecialFX, Init, kStop),  // no terrain.ini: no ground to drive on
     MANAGER_STEP(DynMan, Init, kGoOn),
     MANAGER_STEP(CameraManager, Init, kGoOn),
     MANAGER_STEP(Sound, Init, kGoOn),

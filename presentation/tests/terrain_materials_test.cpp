@@ -1,5 +1,5 @@
-// The least terrain-material table: reading terrain.ini's [FEEDBACK] sections, the prefix
-// lookup in file order, and the demo installation's terrain.ini against its scene.
+// The terrain-material table: reading terrain.ini's [FEEDBACK] sections, the prefix lookup in
+// file order, and the demo installation's terrain.ini against its scene.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/archive/mas_archive.h"
 #include "engine/core/engine_core.h"
@@ -42,9 +43,9 @@ TEST(TerrainMaterialTableTest, ReadsFeedbackSectionsAndTheirValues) {
   EXPECT_FLOAT_EQ(rumble->dryGrip - rumble->wetGripLoss, 0.0f);
   EXPECT_FLOAT_EQ(rumble->bumpAmplitude, 0.02f);
   EXPECT_NEAR(rumble->bumpFrequency, 2 * 3.14159265 / 3.0, 1e-6);
-  // A leading minus and a track variable are not plain numbers: the grip stays 0.
+  // A leading minus names a variable (undefined: the grip stays); a defined one gives its value.
   const TerrainMaterial* mud = table.GetMaterial(2);
-  EXPECT_FLOAT_EQ(mud->dryGrip, 0.0f);
+  EXPECT_FLOAT_EQ(mud->dryGrip, 0.5f);
   EXPECT_FLOAT_EQ(mud->collisionFriction, 0.4f);
   EXPECT_TRUE(mud->sparks);
   EXPECT_NEAR(mud->bumpFrequency, 2 * 3.14159265 / 6.0, 1e-6);
@@ -77,7 +78,22 @@ TEST(TerrainMaterialTableTest, DemoTerrainIniReadsBackWithTheTableValues) {
     }
     EXPECT_FLOAT_EQ(m->collisionFriction, r.collisionFriction);
     EXPECT_EQ(m->sparks, r.sparks);
+    EXPECT_EQ(m->scraping, r.scraping);
+    EXPECT_EQ(m->wallSkids, r.wallSkids);
+    EXPECT_EQ(m->legal, r.legal ? 1 : 0);
+    int codes[3] = {-1, -1, -1};
+    ASSERT_TRUE(terrain_ini::SoundCodes(r.sound.c_str(), codes));
+    EXPECT_EQ(std::vector<int>(m->soundCodes, m->soundCodes + 3), std::vector<int>(codes, codes + 3));
+    ASSERT_EQ(m->reactionCount, static_cast<int>(r.reactions.size()));
+    for (int k = 0; k < m->reactionCount; ++k) {
+      EXPECT_EQ(m->reactions[k]->kind, reaction_kind::FromName(r.reactions[k].kind.c_str()));
+      EXPECT_EQ(m->reactions[k]->description.texture, r.reactions[k].texture + ".BMP");
+    }
   }
+  // The paved surfaces share their skid and smoke reactions; the loose ones stand alone.
+  EXPECT_EQ(table.GetMaterial(0)->reactions[0], table.GetMaterial(1)->reactions[0]);
+  EXPECT_EQ(table.GetReactionCount(), 2 + 1 + static_cast<int>(track::LooseReactions().size()));
+  EXPECT_EQ(table.GetMasFile(), "CMAPS.MAS");
   // File order binds: the pit wall before the outer wall, whose prefix begins the other.
   EXPECT_EQ(table.GetMaterial(table.Find(track::materials::kPitWall))->prefixes, "SOLIDWALLPIT");
   EXPECT_EQ(table.GetMaterial(table.Find(track::materials::kWall))->prefixes, "SOLIDWALL");

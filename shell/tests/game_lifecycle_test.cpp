@@ -44,7 +44,7 @@ const std::vector<PartStep> kInit = {
     {"Replay::Init"},        {"Game::SetRoleFromNetwork"}, {"VidMan::Init", kStop},
     {"SearchGrid::Build"},   {"Weather::Init"},            {"AIDatabase::Init"},
     {"Options::Init"},       {"Steward::Init"},            {"HWInput::Init"},
-    {"SpecialFX::Init"},     {"DynMan::Init"},             {"CameraManager::Init"},
+    {"SpecialFX::Init", kStop}, {"DynMan::Init"},             {"CameraManager::Init"},
     {"Sound::Init"},         {"Render::Init"},             {"PitMan::Init"},
     {"OnScreen::Init"},      {"OSMan::PumpMessages"},      {"NetComm::Init"},
     {"Commentary::Init"},

@@ -327,6 +327,7 @@ void RaceHarness::FillField() {
   Game& game = GetGame();
   game.SetSession(plan_.sessionType);
   game.SetSessionPhase(plan_.sessionPhase);
+  if (plan_.beforeInit) plan_.beforeInit();
 }
 
 void RaceHarness::AssignDefinitions() {

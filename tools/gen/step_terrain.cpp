@@ -1,11 +1,16 @@
-// The installation's terrain.ini (the demo track's surface table).
+// The installation's terrain.ini (the demo track's surface table) and the effects archive
+// its reactions' textures come from.
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/mas_writer.h"
 #include "tools/lib/track_surfaces.h"
 
 namespace {
 
 bool WriteTerrainIni(GenContext& ctx) {
-  return GenMakeDirs(ctx.Path("Tracks")) && GenWriteFile(ctx.Path(track::kTerrainIni), track::TerrainIniText());
+  MasWriter effects;
+  for (const auto& [name, bytes] : track::EffectsTextures()) effects.AddCompressed(name, bytes);
+  return GenMakeDirs(ctx.Path("Tracks")) && GenWriteFile(ctx.Path(track::kTerrainIni), track::TerrainIniText()) &&
+         GenMakeDirs(ctx.Path("Vehicles")) && effects.WriteFile(ctx.Path(track::kEffectsArchive));
 }
 
 }  // namespace

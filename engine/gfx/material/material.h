@@ -98,6 +98,18 @@ class Material {
   void SetStageObject(void* value, uint32_t selector);
   void* GetStageObject(uint32_t selector) const;
 
+  // ---------------------------------------------------------------- user data
+  // A pointer the game attaches with a flag word that says what it points at (4096: the
+  // terrain record of the surface); the engine never looks at it. Apart from the stage
+  // objects, whose selector 4096 names a stage's frame array.
+  static constexpr uint32_t kTerrainProperty = 4096;
+  void SetUserData(void* data, uint32_t flag) {
+    userData_ = data;
+    userDataFlag_ = flag;
+  }
+  // The user data stored with `flag`, else null.
+  void* GetProperty(uint32_t flag) const { return flag == userDataFlag_ ? userData_ : nullptr; }
+
   // ---------------------------------------------------------------- textures
   // Loads the textures of one stage (or all for -1) through the library's shared frame
   // arrays; 0, or -1 at the first failure. Does nothing unless active and pending.
@@ -124,4 +136,6 @@ class Material {
   float reflectionLevel_ = 1.0f;
   ReflectionLevel* levelRecord_ = nullptr;
   MaterialLibrary* library_ = nullptr;
+  void* userData_ = nullptr;
+  uint32_t userDataFlag_ = 0;
 };
