@@ -31,7 +31,7 @@ constexpr double kStiffnessSlip = 0.0001;
 
 }  // namespace
 
-double TrackPlayerTireWear() { return 1.0; }
+double TrackPlayerTireWear() { return static_cast<double>(GetSpecialFX().PlayerTireWear); }
 
 bool FitTire(HDWheel& w, const TireBrand& brand, int compoundIndex, int wheel, double grip,
              double* wetGripReference) {

@@ -78,6 +78,5 @@ struct HDWheel {
 bool FitTire(HDWheel& w, const TireBrand& brand, int compoundIndex, int wheel, double gripMultiplier,
              double* wetGripReference);
 
-// The track's tyre-wear factor for the player's car ("PlayerTireWear"): 1.0 until the effects
-// manager reads it from the track.
+// The track's tyre-wear factor for the player's car: the effects manager's "PlayerTireWear".
 double TrackPlayerTireWear();

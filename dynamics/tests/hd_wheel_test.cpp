@@ -21,6 +21,8 @@ class TyreFitTest : public TireTest {
   void TearDown() override {
     GetPlayerFile().drivingAids.halfRate.Reset();
     GetSpecialFX().GetTerrainMaterials().Clear();
+    GetSpecialFX().PlayerTireWear = 1.0f;
+    GetPlayerFile().game.tireWearMultiplier[GetPlayerFile().game.settingsType.Get()].Reset();
     TireTest::TearDown();
   }
 
@@ -127,6 +129,11 @@ TEST_F(TyreFitTest, DemoTyreWetReferenceAndTyreChange) {
   // At its starting temperature the gas gives the cold rate, not the hot GetSpringRate.
   EXPECT_DOUBLE_EQ(w.verticalRate, 175.0 * 1000 + 130000);
   EXPECT_LT(w.verticalRate, demo.compounds[0].GetSpringRate(demo.compounds[0].wheels[1], 175.0));
+  // The wear rate takes the track's factor and the profile's option of the game mode.
+  GetSpecialFX().PlayerTireWear = 2.0f;
+  GetPlayerFile().game.tireWearMultiplier[GetPlayerFile().game.settingsType.Get()].Set(3);
+  ASSERT_TRUE(FitTire(w, demo, 0, 1, 1.1, &reference));
+  EXPECT_DOUBLE_EQ(w.wearRate, TireWheelData().wearRate * 2.0 * 3.0 * w.inverseLatStiffness);
   const double ratio = (demo_tyres::kWetLatLong[0] + demo_tyres::kWetLatLong[1]) /
                        (demo_tyres::kDryLatLong[0] + demo_tyres::kDryLatLong[1]);
   EXPECT_NEAR(reference, 0.75 * ratio, 1e-7);
