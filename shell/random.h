@@ -62,6 +62,8 @@ class Random {
   void SetSource(RandomSource* source);
 
   float GetUniform(int i) const { return uniform_[i & (kTableSize - 1)]; }
+  // The uniform table's entry at the shared running index (0..1); the index advances.
+  float NextUniform() { return uniform_[index_++ % kTableSize]; }
   float GetSigned(int i) const { return signed_[i & (kTableSize - 1)]; }
 
  private:
