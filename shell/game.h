@@ -108,6 +108,12 @@ class Game {
   void SetPaused(uint8_t flag);
   // The operations the session changes make; nullptr restores the managers.
   void SetSessionCalls(GameSessionCalls* calls) { sessionCalls_ = calls; }
+  // The flag word; kFlagFullTank makes the garage setup rules fill the fuel to the last
+  // setting.
+  static constexpr uint32_t kFlagFullTank = 1u;
+  uint32_t GetFlags() const { return flags_; }
+  void SetFlags(uint32_t flags) { flags_ = flags; }
+  bool IsFullTankSet() const { return (flags_ & kFlagFullTank) != 0; }
   // The lifecycle stores the phase itself; tests set it to act as a given phase.
   void SetPhase(int32_t phase) { phase_ = phase; }
 
@@ -128,6 +134,7 @@ class Game {
   int32_t session_ = 1;
   int32_t sessionPhase_ = 0;
   uint8_t paused_ = 0;
+  uint32_t flags_ = 0;
   float version_ = 0.0f;
   int32_t buildId_ = -1;
   GameStepRunner* runner_ = nullptr;

@@ -8,6 +8,9 @@ class SetupManager {
   void PrepareFolders() {}
   void ChooseForPlayer(int /*playerIndex*/) {}
   void ChooseForCars() {}
+  // The garage's per-profile data: taken up after a profile is loaded, stored with it.
+  void LoadRules() {}
+  void SaveRules() {}
 };
 
 SetupManager& GetSetupManager();

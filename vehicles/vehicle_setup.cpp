@@ -1,5 +1,5 @@
-// VehicleSetup: records, the gear-ratio table and its file, the ratio operations and the
-// fuel-use estimate.
+// VehicleSetup: records, the gear-ratio table and its file, the setting operations, the
+// baseline, the ratio operations and the fuel-use estimate.
 #include "vehicles/vehicle_setup.h"
 
 #include <algorithm>
@@ -76,9 +76,12 @@ bool GearRatioTable::Load(const char* path) {
   return true;
 }
 
-VehicleSetup::VehicleSetup() { ResetReadings(); }
+VehicleSetup::VehicleSetup() {
+  SetUnits(0);
+  ResetTemperatures();
+}
 
-void VehicleSetup::ResetReadings() {
+void VehicleSetup::ResetTemperatures() {
   std::fill(std::begin(readingTemperatures), std::end(readingTemperatures), kReadingTemperature);
   for (int w = 0; w < kWheels; ++w) {
     brakeTemperature[w] = kReadingTemperature;
@@ -88,7 +91,65 @@ void VehicleSetup::ResetReadings() {
   }
 }
 
-void VehicleSetup::ApplyConstraints(int /*record*/) {}
+void VehicleSetup::SetWheelSettingIndex(int wheel, int record, int index) {
+  if (wheel < 0 || wheel >= kWheels || record < 0 || record >= kWheelRecords) return;
+  VehicleSetupValue& value = Wheel(wheel, record);
+  const int32_t before = value.index;
+  value.SetIndex(index);
+  const int id = WheelRecordId(wheel, record);
+  if (symmetric) {
+    ApplyConstraints(id);
+    // Front left with front right, rear left with rear right.
+    VehicleSetupValue& mirror = Wheel(wheel ^ 1, record);
+    if (mirror.count == value.count) mirror.index = value.index;
+  }
+  ApplyConstraints(id);
+  if (value.index != before) {
+    custom = 1;
+    modified = true;
+  }
+}
+
+void VehicleSetup::SetCarSettingIndex(int record, int index) {
+  if (record < 0 || record >= kGeneralRecords) return;
+  VehicleSetupValue& value = general[record];
+  const int32_t before = value.index;
+  value.SetIndex(index);
+  ApplyConstraints(record);
+  if (value.index == before) return;
+  modified = true;
+  const bool strategy = record == kTireCompound || record == kFuel || record >= kNumPitstops;
+  if (!strategy) custom = 1;
+}
+
+bool VehicleSetup::IsAdjustable(int group, int record) const {
+  const bool wheel = group >= 0 && group < kWheels;
+  if (wheel ? (record < 0 || record >= kWheelRecords) : (group != kGeneralGroup || record < 0 || record >= kGeneralRecords))
+    return false;
+  const VehicleSetupValue& value = wheel ? Wheel(group, record) : general[record];
+  for (const int step : {-1, 1}) {
+    const int target = value.index + step;
+    if (target < 0 || target >= value.count) continue;
+    VehicleSetup trial(*this);
+    if (wheel) trial.SetWheelSettingIndex(group, record, target);
+    else trial.SetCarSettingIndex(record, target);
+    const VehicleSetupValue& after = wheel ? trial.Wheel(group, record) : trial.general[record];
+    if (after.index != value.index) return true;
+  }
+  return false;
+}
+
+void VehicleSetup::StoreBaseline() {
+  for (VehicleSetupValue& v : wheelRecords) v.baseline = v.index;
+  for (VehicleSetupValue& v : general) v.baseline = v.index;
+}
+
+void VehicleSetup::RevertToBaseline() {
+  for (VehicleSetupValue& v : wheelRecords) v.index = v.baseline;
+  for (VehicleSetupValue& v : general) v.index = v.baseline;
+  std::fill(std::begin(sliders), std::end(sliders), 0.5f);
+  modified = true;
+}
 
 double VehicleSetup::GearRatio(int record) const {
   if (record < kReverse || record >= kGear1 + kMaxGears) return 0.0;

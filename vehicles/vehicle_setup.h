@@ -2,6 +2,7 @@
 // physics file defines, with the gear-ratio table and the flags copied from that file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -72,9 +73,35 @@ class VehicleSetup {
     return wheelRecords[wheel * kWheelRecords + record];
   }
 
-  // The constraints of the garage rules over one record or (record -1) all of them.
-  // Nothing is constrained yet: the garage-setup rules fill this in.
+  // The garage's operations on one setting. The group of IsAdjustable is the wheel (0-3)
+  // or kGeneralGroup for the general records.
+  static constexpr int kGeneralGroup = 4;
+  // Clamps the index and applies the constraints (with symmetric on, the mirrored wheel's
+  // record takes the same index when both have the same count); a change sets custom and
+  // modified.
+  void SetWheelSettingIndex(int wheel, int record, int index);
+  // Clamps the index and applies the constraints; a change sets modified, and custom unless
+  // the record is the tyre compound, the fuel or a pit-stop record.
+  void SetCarSettingIndex(int record, int index);
+  // True when one step down or up would change the record under the constraints. Worked
+  // out on a copy: this setup and its flags stay as they are.
+  bool IsAdjustable(int group, int record) const;
+  // The index of every record becomes its baseline (after a setup is loaded).
+  void StoreBaseline();
+  // Every record back to its baseline, the sliders to 0.5; sets modified.
+  void RevertToBaseline();
+
+  // The constraints of the garage rules over one changed record or (kAllRecords) all of
+  // them. A changed record is a general record number (0-54) or WheelRecordId of a wheel's.
+  static constexpr int kAllRecords = -1;
+  static constexpr int WheelRecordId(int wheel, int record) {
+    return kGeneralRecords + wheel * kWheelRecords + record;
+  }
   void ApplyConstraints(int record);
+
+  // Sets one basic slider (0 Downforce, 1 Balance, 2 Ride, 3 Gearing; 0 .. 1, 0.5 = the
+  // baseline), clears custom, sets modified and maps the sliders onto the records.
+  void SetBasicValue(int slider, float value);
 
   // Overall ratio of gear record k (kReverse .. kGear1 + 6) with the current final drive,
   // negative for reverse; 0 for other records.
@@ -83,8 +110,38 @@ class VehicleSetup {
   // Enabled gear records from gear 1 up to the first disabled one.
   int ForwardGearCount() const;
 
+  // Units (0 metric, 1 imperial) and the unit texts, translated through the dictionary.
+  void SetUnits(int32_t value);
+  enum UnitText : int { kUnitPressure, kUnitLength, kUnitAngle, kUnitSpringRate, kUnitDamperRate, kUnitFuel };
+  const char* GetUnitText(int which) const { return unitTexts[which]; }
+
+  // Display texts: each writes the record's text field and returns it.
+  const char* FormatWheelSetting(int wheel, int record);
+  const char* FormatCarSetting(int record);
+  // A temperature in kelvin as whole degrees Celsius or Fahrenheit ("%d%c%s").
+  void FormatTemperature(float kelvin, char* out, size_t size) const;
+  // The wheel's tyre temperatures inside, middle, outside ("%3d/%3d/%3d"), or one of them.
+  void FormatTyreTemperatures(int wheel, char* out, size_t size) const;
+  void FormatTyreTemperature(int wheel, int which, char* out, size_t size) const;
+  void FormatTyrePressure(int wheel, char* out, size_t size) const;
+  // The static weight on a wheel for a car of total weight `weight` (N), in N or lbs.
+  double CornerWeight(int wheel, double weight) const;
+  void FormatCornerWeight(int wheel, double weight, char* out, size_t size) const;
+
+  // The garage estimates (acceleration, top speed, cornering) into the labels and values;
+  // "N/A" where a value cannot be computed.
+  void EstimatePerformance();
+
+  // Writes the setup file. Without force an unmodified setup writes nothing and gives 0.
+  // The file is replaced in one step; 0 on success (modified cleared), -1 on any failure
+  // (the old file kept, modified kept).
+  int Write(const char* path, int force);
+  // The text Write puts in the file.
+  std::string WriteText();
+
   bool modified = false;
   int32_t units = 0;
+  char unitTexts[6][16] = {};
   std::string notes;
   char tireBrand[64] = {};
   VehicleSetupValue wheelRecords[kWheels * kWheelRecords];
@@ -111,7 +168,11 @@ class VehicleSetup {
   float brakeSecond[kWheels];
   float tyreTemperatures[kWheels][3];
   float tyrePressure[kWheels];
-  void ResetReadings();
+  // Garage readings back to their defaults.
+  void ResetTemperatures();
+
+  // The tyre compound's display text ("Unknown" without a brand's compound).
+  const char* CompoundName() const;
 };
 
 // Laps per litre from the engine's fuel estimate and consumption, the track's "FuelUse",

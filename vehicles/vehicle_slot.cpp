@@ -113,6 +113,15 @@ void VehicleSlot::SetDefinitionByPrefix(const char* prefix) {
   SetDefinition(list.GetCurrentIndex());
 }
 
+void VehicleSlot::SetSetupFile(const char* path) {
+  if (path == nullptr || std::strlen(path) < sizeof setupFile_) {
+    CopyText(setupFile_, sizeof setupFile_, path != nullptr ? path : "");
+  } else {
+    setupFile_[0] = '\0';
+    TRACE(1, "Setup file too long for slot %d: %s", slotId_, path);
+  }
+}
+
 void VehicleSlot::GetNumberText(char* out, int size) const {
   if (out == nullptr || size < 1) return;
   const VehicleDefinition* d = GetVehicleList().GetDefinition(definitionIndex_);

@@ -67,6 +67,9 @@ class VehicleSlot : public Driver {
   // Selects the first definition whose file name begins with `prefix` (index 0 when none)
   // and takes it.
   void SetDefinitionByPrefix(const char* prefix);
+  // The garage setup file the car is built over; a path longer than the field leaves it
+  // empty (a cut path could name another file), with a level-1 trace.
+  void SetSetupFile(const char* path);
   // The car-number text shown for the car (size-1 characters at most, terminated): in a
   // career, the career's own text for the player's career car; otherwise the definition's
   // number; empty without a definition. Nothing for a null buffer or a size below 1.
