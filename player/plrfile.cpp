@@ -15,6 +15,7 @@
 #include "shell/trace_log.h"
 #include "vehicles/dynman.h"
 #include "vehicles/scene_list.h"
+#include "vehicles/setup_manager.h"
 
 PlayerFile& GetPlayerFile() {
   static PlayerFile profile;
@@ -82,7 +83,12 @@ bool DedicatedOutsideFirstPhase() {
 }
 }  // namespace
 
-void PlayerFile::SetPath(const char* path) { path_.Assign(path != nullptr ? path : ""); }
+void PlayerFile::SetPath(const char* path) {
+  const char* text = path != nullptr ? path : "";
+  // Another profile: the garage forgets the old one's rules and files.
+  if (this == &GetPlayerFile() && std::strcmp(text, path_.CStr()) != 0) GetSetupManager().Reset();
+  path_.Assign(text);
+}
 
 bool PlayerFile::WriteProfileText(DataFile& file) {
   char border[kHeaderWidth + 2];

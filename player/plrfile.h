@@ -47,6 +47,13 @@ class PlayerFile : public PlayerFileKeys {
   // The profile file's path (a game path, stored unescaped).
   void SetPath(const char* path);
   const char* GetPath() const { return path_.CStr(); }
+  // The profile file's path (a new profile's is "<save folder>Player\Player.PLR" until one
+  // is set) and its folder with the trailing separator; 0, or -1 for a missing buffer, a
+  // size below 1 or a text that does not fit.
+  int GetFilePath(char* out, size_t size) const;
+  int GetProfileFolder(char* out, size_t size) const;
+  // The track the profile races on: the scene list's current scene ("Oval" before one).
+  const char* GetCurrentTrackName() const;
   // Set by Load from the file's state: the file on disk is read-only.
   bool IsReadOnly() const { return readOnly_; }
 

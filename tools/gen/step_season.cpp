@@ -30,6 +30,17 @@ bool WriteSeason(GenContext& ctx) {
       "RaceOrder\n"
       "{\n"
       "  Oval=1\n"
+      "}\n"
+      // The setups a new track folder of the garage library starts with, from the save
+      // folder (the demo setups, tools/lib/demo_setups.h).
+      "Circuit_Settings_Folder_Create_Actions\n"
+      "{\n"
+      "  Oval\n"
+      "  {\n"
+      "    Copy=OvalQualify.svm\n"
+      "    Default=OvalRace.svm\n"
+      "    AI=OvalAI.svm\n"
+      "  }\n"
       "}\n";
   if (!GenWriteFile(ctx.Path("Season04/game.gdb"), gdb)) return false;
   // The oval's season race lies in the scene's own ".gdb": the scene list merges it under
