@@ -105,6 +105,8 @@ class AnimController {
   // Pose at key 0, timer reset to 0 and paused until playing starts.
   void Rewind();
   void RequestStart() { pose_.state |= kStartRequested; }
+  // Playback (and a pending start) stops; the pose stays where it is.
+  void Stop() { pose_.state &= ~(kPlaying | kStartRequested); }
   void SetHold(bool hold) { pose_.state = hold ? (pose_.state | kHold) : (pose_.state & ~kHold); }
   // Clears the hold flag and lets the timer run again.
   void Resume();

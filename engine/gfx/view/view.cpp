@@ -414,3 +414,16 @@ void View::ProjectPoint(const Vec3f& world, int* x, int* y) const {
   if (x != nullptr) *x = sx;
   if (y != nullptr) *y = sy;
 }
+
+bool View::ProjectPoint(const Vec3f& world, float farLimit, Projection* out) const {
+  const Vec3f p = TransformPoint(world, viewMatrix_);
+  Projection r;
+  r.distance = p.z;
+  r.inFront = p.z > 0.0f;
+  if (r.inFront) {
+    r.x = p.x * scaleX_ / p.z + centreX_;
+    r.y = p.y * scaleY_ / p.z + centreY_;
+  }
+  if (out != nullptr) *out = r;
+  return r.inFront && p.z <= farLimit;
+}

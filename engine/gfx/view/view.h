@@ -184,6 +184,16 @@ class View {
   // Screen position of a world point, clamped to the viewport. A point behind the eye or in
   // the eye plane still gets a position on the viewport's edge or centre.
   void ProjectPoint(const Vec3f& world, int* x, int* y) const;
+  // The full projection of a world point: its unclamped screen position (pixels of the
+  // viewport's target), whether it lies in front of the eye plane, and its distance along
+  // the view direction. True when it is in front and not beyond `farLimit`.
+  struct Projection {
+    float x = 0.0f;
+    float y = 0.0f;
+    bool inFront = false;
+    float distance = 0.0f;
+  };
+  bool ProjectPoint(const Vec3f& world, float farLimit, Projection* out) const;
 
  private:
   struct Blank {};

@@ -1,0 +1,115 @@
+// Graphics utilities: material values, screen projection and instance geometry.
+#include "presentation/graphics_utils.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "engine/gfx/instance/instance.h"
+#include "engine/gfx/material/material.h"
+#include "engine/gfx/material/material_library.h"
+#include "engine/gfx/mesh/mesh.h"
+#include "engine/gfx/scene/scene.h"
+#include "engine/gfx/view/view.h"
+#include "shell/vidman.h"
+
+MaterialLibrary* GetMaterialLibrary(Scene* scene) {
+  if (scene == nullptr) scene = GetVidMan().GetTrackScene();
+  return scene != nullptr ? scene->GetMaterialLibrary() : nullptr;
+}
+
+int SetMaterialValue(const char* materialName, void* value, uint32_t flags) {
+  MaterialLibrary* library = GetMaterialLibrary(nullptr);
+  if (library == nullptr || materialName == nullptr) return 1;
+  Material* material = library->FindMaterial(materialName);
+  if (material == nullptr) return 1;
+  material->SetUserData(value, flags);
+  return 0;
+}
+
+bool ProjectToScreen(const View& view, const Vec3f& world, Vec2f* screen) {
+  View::Projection p;
+  const bool visible = view.ProjectPoint(world, view.FarClip(), &p);
+  if (screen != nullptr) *screen = {p.x, p.y};
+  return visible;
+}
+
+namespace {
+
+// Visits every vertex position of the meshes of the finest detail class.
+void ForEachFineVertex(const Instance& instance, const std::function<void(const Vec3f&)>& visit) {
+  const float level = GetInstanceDetailLevel(instance);
+  for (Mesh* mesh = instance.FirstMesh(); mesh != nullptr; mesh = mesh->next) {
+    if (mesh->lodIn > level) continue;
+    for (const MeshSection& section : mesh->sections) {
+      for (const MeshVertex& v : section.vertices) visit(v.position);
+    }
+  }
+}
+
+}  // namespace
+
+float GetInstanceDetailLevel(const Instance& instance) {
+  float level = -1.0f;
+  for (Mesh* mesh = instance.FirstMesh(); mesh != nullptr; mesh = mesh->next) {
+    if (level < 0.0f || mesh->lodIn < level) level = mesh->lodIn;
+  }
+  return level;
+}
+
+bool ComputeInstanceBounds(const Instance& instance, Vec3f* min, Vec3f* max) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  Vec3f lo{kLargest, kLargest, kLargest};
+  Vec3f hi{-kLargest, -kLargest, -kLargest};
+  bool any = false;
+  ForEachFineVertex(instance, [&](const Vec3f& p) {
+    any = true;
+    lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
+    hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+  });
+  if (min != nullptr) *min = lo;
+  if (max != nullptr) *max = hi;
+  return any;
+}
+
+bool ComputeInstanceWorldBounds(const Instance& instance, Vec3f* min, Vec3f* max) {
+  Vec3f lo, hi;
+  if (!ComputeInstanceBounds(instance, &lo, &hi)) {
+    if (min != nullptr) *min = lo;
+    if (max != nullptr) *max = hi;
+    return false;
+  }
+  if (min != nullptr) *min = lo + instance.Position();
+  if (max != nullptr) *max = hi + instance.Position();
+  return true;
+}
+
+bool FindSupportVertex(const Instance& instance, const Vec3f& direction, Vec3f* vertex) {
+  bool any = false;
+  float best = 0.0f;
+  Vec3f found;
+  ForEachFineVertex(instance, [&](const Vec3f& p) {
+    const float d = Dot(p, direction);
+    if (!any || d > best) {
+      best = d;
+      found = p;
+      any = true;
+    }
+  });
+  if (any && vertex != nullptr) *vertex = found;
+  return any;
+}
+
+float ComputeInstanceRadiusSquared(const Instance& instance) {
+  float r2 = 0.0f;
+  ForEachFineVertex(instance, [&](const Vec3f& p) { r2 = std::fmax(r2, LengthSquared(p)); });
+  return r2;
+}
+
+int PlaneNormalFromPoints(const Vec3f& p0, const Vec3f& p1, const Vec3f& p2, Vec3f* normal) {
+  const Vec3f n = Cross(p0 - p1, p2 - p1);
+  const float length = Length(n);
+  if (length == 0.0f) return -1;
+  if (normal != nullptr) *normal = n * (1.0f / length);
+  return 0;
+}

@@ -1,0 +1,39 @@
+// Graphics utilities of the race display on top of the engine: the track scene's material
+// library and material values, projecting world points to the screen, and geometry over
+// a scene instance's meshes.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/math/math_types.h"
+
+class Instance;
+class MaterialLibrary;
+class Scene;
+class View;
+
+// The scene's material library; null = the track scene's. Null when there is none.
+MaterialLibrary* GetMaterialLibrary(Scene* scene);
+// Keeps `value` (with its flag word) with the named material of the track scene's library:
+// 0, or 1 when the library or the material is missing.
+int SetMaterialValue(const char* materialName, void* value, uint32_t flags = 0);
+// The screen position of a world point through the view: false when the point lies behind
+// the camera or beyond the view's far clip plane (the output is written either way).
+bool ProjectToScreen(const View& view, const Vec3f& world, Vec2f* screen);
+
+// The finest level-of-detail class of the instance's meshes: the smallest LOD-in distance
+// (docs/screen-items.md); -1 without meshes. The routines below read only the meshes of
+// that class.
+float GetInstanceDetailLevel(const Instance& instance);
+// The axis-aligned box of the vertices in the instance's own coordinates; false (the box
+// left at +/- the largest float) without vertices.
+bool ComputeInstanceBounds(const Instance& instance, Vec3f* min, Vec3f* max);
+// The same box moved to the instance's position.
+bool ComputeInstanceWorldBounds(const Instance& instance, Vec3f* min, Vec3f* max);
+// The vertex with the largest dot product with `direction` (the first on a tie); false
+// without vertices.
+bool FindSupportVertex(const Instance& instance, const Vec3f& direction, Vec3f* vertex);
+// The largest squared distance of a vertex from the instance's origin (0 without vertices).
+float ComputeInstanceRadiusSquared(const Instance& instance);
+// The unit normal of (p0 - p1) x (p2 - p1): 0, or -1 when that cross product has length 0.
+int PlaneNormalFromPoints(const Vec3f& p0, const Vec3f& p1, const Vec3f& p2, Vec3f* normal);
