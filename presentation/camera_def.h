@@ -94,6 +94,10 @@ class CameraDef {
   // The trackside switch point; false (out untouched) when the camera has kNoActivation.
   bool GetActivationLocation(Vec3f* out) const;
   float GetActivationRadius() const { return activationRadius_; }
+  void SetActivation(const Vec3f& location, float radius) {
+    activationLocation_ = location;
+    activationRadius_ = radius;
+  }
   bool ShakesWithPassingCars() const { return (flags1_ & kPassingCarsShake) != 0; }
   bool HasNoActivation() const { return (flags1_ & kNoActivation) != 0; }
 

@@ -2,6 +2,7 @@
 #include "presentation/camera_file.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/util/data_file.h"
@@ -38,13 +39,13 @@ bool CameraManager::LoadCameraFile(const char* path) {
     if (parser.Prepare() != LineParser::kData) continue;
     // Only a camera's first line; the lines of a camera are read by the camera.
     if (parser.GetQuoted(kCameraKey, name, sizeof(name)) == 0) continue;
-    CameraDefRef camera;
-    if (!camera.Read(name, file, parser)) {
+    auto camera = std::make_unique<CameraDef>();
+    if (!camera->Read(name, file, parser)) {
       TRACE(1, "Camera %s in %s could not be read", name, path);
       continue;
     }
-    if (camera.GetKind() == CameraDef::kUnread) TRACE(1, "Camera %s in %s has no Type and never moves", name, path);
-    cameras_.push_back(std::move(camera));
+    if (camera->GetKind() == CameraDef::kUnread) TRACE(1, "Camera %s in %s has no Type and never moves", name, path);
+    AddCamera(std::move(camera));
   }
   file.Close();
   return true;

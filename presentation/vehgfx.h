@@ -4,8 +4,10 @@
 // the presentation subsystem puts the real car graphics here.
 #pragma once
 
+#include "engine/math/math_routines.h"
 #include "engine/math/math_types.h"
 
+class Instance;
 class VehicleSlot;
 
 class VehicleGraphics {
@@ -33,7 +35,35 @@ class VehicleGraphics {
     orientation_ = orientation;
   }
   const Vec3f& GetPosition() const { return position_; }
+  const EulerAngles& GetAngles() const { return angles_; }
   const Mat3f& GetOrientation() const { return orientation_; }
+
+  // The offsets the cameras follow, in the car's own coordinates: the driver's eye (from
+  // the definition), the settled head offset added to it, and the mirror point.
+  void SetEyeOffset(const Vec3f& offset) { eyeOffset_ = offset; }
+  void SetHeadOffset(const Vec3f& offset) { headOffset_ = offset; }
+  void SetMirrorOffset(const Vec3f& offset) { mirrorOffset_ = offset; }
+  const Vec3f& GetEyeOffset() const { return eyeOffset_; }
+  const Vec3f& GetHeadOffset() const { return headOffset_; }
+  const Vec3f& GetMirrorOffset() const { return mirrorOffset_; }
+  // The drawn pose applied to a point of the car (EulerToMatrix's column-vector rotation).
+  Vec3f PosePoint(const Vec3f& local) const {
+    Mat3f m;
+    EulerToMatrix(angles_, m);
+    return position_ + m * local;
+  }
+  // The cockpit eye: the eye offset plus the head offset, posed.
+  Vec3f GetEyePosition() const { return PosePoint(eyeOffset_ + headOffset_); }
+  Vec3f GetMirrorPosition() const { return PosePoint(mirrorOffset_); }
+
+  // The car's root instance in the scene and its cockpit instance (null while the car has
+  // none).
+  void SetInstances(Instance* root, Instance* cockpit) {
+    rootInstance_ = root;
+    cockpitInstance_ = cockpit;
+  }
+  Instance* GetRootInstance() const { return rootInstance_; }
+  Instance* GetCockpitInstance() const { return cockpitInstance_; }
 
  private:
   VehicleSlot* owner_ = nullptr;
@@ -42,4 +72,9 @@ class VehicleGraphics {
   Vec3f position_;
   EulerAngles angles_;
   Mat3f orientation_;
+  Vec3f eyeOffset_;
+  Vec3f headOffset_;
+  Vec3f mirrorOffset_;
+  Instance* rootInstance_ = nullptr;
+  Instance* cockpitInstance_ = nullptr;
 };

@@ -36,6 +36,11 @@ class AutoLaunch {
     return active_ && (mode_ == kAutoLaunchQuickRace || mode_ == kAutoLaunchReplay);
   }
   void Reset() { active_ = false; }
+  // The remaining time (seconds) of the front end's attract-mode overlay; while it is
+  // positive the overlay covers the picture (the screen mirror stays off). 0 until the
+  // attract mode sets it.
+  double GetOverlayTime() const { return overlayTime_; }
+  void SetOverlayTime(double seconds) { overlayTime_ = seconds; }
 
  private:
   int mode_ = kAutoLaunchOff;
@@ -44,6 +49,7 @@ class AutoLaunch {
   std::string replayFile_;
   std::string address_;
   bool active_ = false;
+  double overlayTime_ = 0.0;
 };
 
 AutoLaunch& GetAutoLaunch();

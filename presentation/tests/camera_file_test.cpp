@@ -22,7 +22,7 @@
 
 namespace {
 
-using Cameras = std::vector<CameraDefRef>;
+using Cameras = std::vector<CameraDef*>;
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -47,7 +47,7 @@ TEST(CameraFileReader, ReadsEachKeyAndKeepsDefaultsForWhatDoesNotParse) {
   const auto kindOf = [](const char* typeLine) {
     return [typeLine](const Cameras& c) {
       ASSERT_EQ(c.size(), 1u) << typeLine;
-      EXPECT_EQ(c[0].GetKind(), AsciiEqualNoCase(typeLine, "SWINGMAN") ? 1 : 0);
+      EXPECT_EQ(c[0]->GetKind(), AsciiEqualNoCase(typeLine, "SWINGMAN") ? 1 : 0);
     };
   };
   const ReaderCase cases[] = {
@@ -56,17 +56,17 @@ TEST(CameraFileReader, ReadsEachKeyAndKeepsDefaultsForWhatDoesNotParse) {
       {"Type=Local", "qelCam=A\n{\nType=Local\n}\n", kindOf("Local")},
       {"Type=Swingman", "qelCam=A\n{\nType=Swingman\n}\n", kindOf("Swingman")},
       {"Type=World", "qelCam=A\n{\nType=World\n}\n",
-       [](const Cameras& c) { EXPECT_EQ(c.at(0).GetKind(), CameraDef::kWorld); }},
+       [](const Cameras& c) { EXPECT_EQ(c.at(0)->GetKind(), CameraDef::kWorld); }},
       {"any other word is World", "qelCam=A\n{\nType=Crane\n}\n",
-       [](const Cameras& c) { EXPECT_EQ(c.at(0).GetKind(), CameraDef::kWorld); }},
+       [](const Cameras& c) { EXPECT_EQ(c.at(0)->GetKind(), CameraDef::kWorld); }},
       {"no Type never moves", "qelCam=A\n{\nPosition=(1,2,3)\n}\n",
        [](const Cameras& c) {
          ASSERT_EQ(c.size(), 1u);
-         EXPECT_EQ(c[0].GetKind(), CameraDef::kUnread);
+         EXPECT_EQ(c[0]->GetKind(), CameraDef::kUnread);
          const Vec3f p(5, 5, 5), v;
          const EulerAngles a;
          EXPECT_FALSE(c[0]->Move(&p, &a, &v, 0.1));
-         EXPECT_EQ(c[0].GetCurrentPosition(), Vec3f());
+         EXPECT_EQ(c[0]->GetCurrentPosition(), Vec3f());
        }},
       {"defaults", "qelCam=\"Plain One\"\n{\n}\n",
        [](const Cameras& c) {
@@ -150,9 +150,9 @@ qelCam="Full"
       {"Flags1 0x8 hides the activation location", "qelCam=A\n{\nFlags1=(8)\nActivationLocation=(1,2,3)\n}\n",
        [](const Cameras& c) {
          Vec3f at(9, 9, 9);
-         EXPECT_FALSE(c.at(0).GetActivationLocation(&at));
+         EXPECT_FALSE(c.at(0)->GetActivationLocation(&at));
          EXPECT_EQ(at, Vec3f(9, 9, 9));
-         EXPECT_TRUE(c.at(0).HasNoActivation());
+         EXPECT_TRUE(c.at(0)->HasNoActivation());
        }},
       {"a path of 3 points gives none", "qelCam=A\n{\nType=World\n" + Path(3) + "}\n",
        [](const Cameras& c) { EXPECT_EQ(c.at(0)->GetSplinePath(), nullptr); }},
@@ -191,18 +191,18 @@ qelCam="Full"
       {"a camera cut off by the end of the file is kept", "qelCam=A\n{\nType=Local\nTrackingRate=(0)",
        [](const Cameras& c) {
          ASSERT_EQ(c.size(), 1u);
-         EXPECT_EQ(c[0].GetKind(), CameraDef::kLocal);
+         EXPECT_EQ(c[0]->GetKind(), CameraDef::kLocal);
          EXPECT_EQ(c[0]->GetTrackingRate(), 0.0f);
        }},
       {"two cameras in file order, lines between them ignored",
        "Type=Swingman\nqelCam=\"First\"\n{\nType=World\n}\nFOV=(10,10)\nqelCam=\"Second\"\n{\nType=Local\n}\n",
        [](const Cameras& c) {
          ASSERT_EQ(c.size(), 2u);
-         EXPECT_EQ(c[0].GetName(), "First");
-         EXPECT_EQ(c[0].GetKind(), CameraDef::kWorld);
-         EXPECT_EQ(c[1].GetName(), "Second");
-         EXPECT_EQ(c[1].GetKind(), CameraDef::kLocal);
-         EXPECT_EQ(c[1].GetFOV(), Vec2f(60, 45));
+         EXPECT_EQ(c[0]->GetName(), "First");
+         EXPECT_EQ(c[0]->GetKind(), CameraDef::kWorld);
+         EXPECT_EQ(c[1]->GetName(), "Second");
+         EXPECT_EQ(c[1]->GetKind(), CameraDef::kLocal);
+         EXPECT_EQ(c[1]->GetFOV(), Vec2f(60, 45));
        }},
   };
   TempFolder folder;
@@ -228,8 +228,8 @@ TEST(CameraFileReader, AGzipFileReadsAsItsPlainFormAndAMissingFileAddsNothing) {
   CameraManager manager;
   ASSERT_TRUE(manager.LoadCameraFile(gz.c_str()));
   ASSERT_EQ(manager.GetCameras().size(), 1u);
-  EXPECT_EQ(manager.GetCameras()[0].GetName(), "Z");
-  EXPECT_EQ(manager.GetCameras()[0].GetPosition(), Vec3f(1, 2, 3));
+  EXPECT_EQ(manager.GetCameras()[0]->GetName(), "Z");
+  EXPECT_EQ(manager.GetCameras()[0]->GetPosition(), Vec3f(1, 2, 3));
 
   // A second file appends; a missing one adds nothing.
   EXPECT_FALSE(manager.LoadCameraFile((folder / "Missing.cam").c_str()));
@@ -359,12 +359,12 @@ TEST_F(DemoCameraFile, TracksideCamerasCoverTheLapAndThePitRoad) {
     float radius;
   };
   std::vector<Zone> zones;
-  for (const CameraDefRef& cam : manager.GetCameras()) {
-    if (!AsciiEqualNoCase(cam.GetGroup().c_str(), demo_cameras::kTrackside)) continue;
-    EXPECT_EQ(cam.GetKind(), CameraDef::kWorld);
+  for (const CameraDef* cam : manager.GetCameras()) {
+    if (!AsciiEqualNoCase(cam->GetGroup().c_str(), demo_cameras::kTrackside)) continue;
+    EXPECT_EQ(cam->GetKind(), CameraDef::kWorld);
     Zone z;
-    ASSERT_TRUE(cam.GetActivationLocation(&z.at));
-    z.radius = cam.GetActivationRadius();
+    ASSERT_TRUE(cam->GetActivationLocation(&z.at));
+    z.radius = cam->GetActivationRadius();
     zones.push_back(z);
   }
   EXPECT_EQ(zones.size(), static_cast<size_t>(demo_cameras::kTracksideCount));

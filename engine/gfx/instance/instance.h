@@ -40,6 +40,8 @@ inline constexpr uint32_t kSpecial2 = 0x1000;
 inline constexpr uint32_t kBillboardUpright = 0x2000;  // turns about the vertical axis only
 inline constexpr uint32_t kScaled = 0x4000;
 inline constexpr uint32_t kMeshPending = 0x8000;
+// Not drawn through a view while its scene draws a mirror (scene_flags::kDrawingMirror).
+inline constexpr uint32_t kHiddenFromMirrors = 0x10000;
 inline constexpr uint32_t kHidden = kNotDrawn | kNotUpdated;
 }  // namespace instance_flags
 

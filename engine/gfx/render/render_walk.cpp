@@ -44,6 +44,8 @@ struct Walk {
 void CullAndFile(Walk& w, Instance& inst) {
   const bool changed = inst.UpdateTransform(&w.view, nullptr) != 0;
   if ((inst.Flags() & instance_flags::kNotUpdated) != 0) return;
+  if ((w.scene.flags & scene_flags::kDrawingMirror) != 0 && (inst.Flags() & instance_flags::kHiddenFromMirrors) != 0)
+    return;
   for (Mesh* mesh = inst.FirstMesh(); mesh != nullptr; mesh = mesh->next) {
     if ((mesh->flags & mesh_flags::kMorphTarget) != 0) continue;
     // A lit mesh that moved is lit again for its new placement.

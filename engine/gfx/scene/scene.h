@@ -47,6 +47,9 @@ inline constexpr uint32_t kFogChanged = 0x10000;
 inline constexpr uint32_t kShadowResources = 0x100000;
 inline constexpr uint32_t kLightingMode1 = 0x200000;
 inline constexpr uint32_t kLightingMode2 = 0x400000;
+// Set while a mirror view is drawn: instances with instance_flags::kHiddenFromMirrors are
+// left out.
+inline constexpr uint32_t kDrawingMirror = 0x800000;
 inline constexpr uint32_t kLoaded = kChanged | kFogChanged;  // set when the file was read
 }  // namespace scene_flags
 
