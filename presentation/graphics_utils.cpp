@@ -4,18 +4,57 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
+#include "engine/core/engine_core.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
 #include "engine/gfx/material/material_library.h"
 #include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/gfx/view/view.h"
+#include "engine/util/ascii.h"
+#include "shell/trace_log.h"
 #include "shell/vidman.h"
 
 MaterialLibrary* GetMaterialLibrary(Scene* scene) {
   if (scene == nullptr) scene = GetVidMan().GetTrackScene();
   return scene != nullptr ? scene->GetMaterialLibrary() : nullptr;
+}
+
+int SetMaterialTextures(const char* materialName, int stage, const char* first, const char* second,
+                        const char* third, Scene* scene) {
+  MaterialLibrary* library = GetMaterialLibrary(scene);
+  Material* material = library != nullptr && materialName != nullptr ? library->FindMaterial(materialName) : nullptr;
+  if (material != nullptr) {
+    for (const char* candidate : {first, second, third}) {
+      if (candidate == nullptr) continue;
+      const std::string path(candidate);
+      const size_t cut = path.find_last_of('\\');
+      const std::string folder = cut != std::string::npos ? path.substr(0, cut) : std::string();
+      const std::string base = cut != std::string::npos ? path.substr(cut + 1) : path;
+      if (!folder.empty()) EngineCore::AddSearchPath(folder.c_str());
+      const bool applied = material->SetStageTexture(1u << stage, base.c_str()) == 0;
+      if (!folder.empty()) EngineCore::RemoveSearchPath(folder.c_str());
+      if (applied) return 0;
+    }
+  }
+  auto text = [](const char* s) { return s != nullptr ? s : "(null)"; };
+  TRACE(1, "Unable to adjust texture for material: %s, tex1=%s, tex2=%s, tex3=%s", text(materialName), text(first),
+        text(second), text(third));
+  return 1;
+}
+
+int ShowSceneInstance(const char* instanceName, bool shown) {
+  Scene* scene = GetVidMan().GetTrackScene();
+  if (scene == nullptr || instanceName == nullptr) return 1;
+  // Instance names are kept upper-cased.
+  std::string upper(instanceName);
+  for (char& c : upper) c = AsciiUpper(c);
+  Instance* instance = scene->FindInstance(upper.c_str());
+  if (instance == nullptr) return 1;
+  instance->SetVisible(shown ? 1 : 0, shown ? 1 : 0, 1, 0);
+  return 0;
 }
 
 int SetMaterialValue(const char* materialName, void* value, uint32_t flags) {

@@ -14,6 +14,14 @@ class View;
 
 // The scene's material library; null = the track scene's. Null when there is none.
 MaterialLibrary* GetMaterialLibrary(Scene* scene);
+// Gives stage `stage` of the named material of the scene's library (null: the track
+// scene's) the first candidate texture that can be applied (each a path whose folder is a
+// search path for the call): 0, or 1 with a trace when none could.
+int SetMaterialTextures(const char* materialName, int stage, const char* first, const char* second,
+                        const char* third, Scene* scene);
+// Draws and updates (or hides) the named instance of the track scene: 0, or 1 when the scene
+// has no such instance.
+int ShowSceneInstance(const char* instanceName, bool shown);
 // Keeps `value` (with its flag word) with the named material of the track scene's library:
 // 0, or 1 when the library or the material is missing.
 int SetMaterialValue(const char* materialName, void* value, uint32_t flags = 0);

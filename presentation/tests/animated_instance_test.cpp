@@ -14,6 +14,7 @@
 #include "engine/gfx/scene/scene.h"
 #include "engine/timer/tests/fake_tick_clock.h"
 #include "presentation/animated_instance.h"
+#include "presentation/graphics_utils.h"
 #include "shell/tests/vidman_test_fixture.h"
 #include "shell/trace_log.h"
 #include "tools/lib/anm_writer.h"
@@ -139,6 +140,22 @@ TEST_F(AnimatedInstanceTest, EveryLoadFailureIsTracedAndLeavesAClearRecord) {
   EXPECT_TRUE(none.Load(demo_flag::kMesh, nullptr, "FLAGONCE.ANM", nullptr));
   EXPECT_TRUE(none.Load(demo_flag::kMesh, "PROPFLAG", nullptr, nullptr));
   EXPECT_FALSE(none.IsLoaded());
+}
+
+TEST_F(AnimatedInstanceTest, SceneInstancesShownByNameAndMaterialTextureFailuresTraced) {
+  AnimatedInstance flag;
+  ASSERT_FALSE(flag.Load(demo_flag::kMesh, "PROPFLAG", "FLAGONCE.ANM", nullptr)) << Errors();
+  EXPECT_EQ(ShowSceneInstance("propflag", false), 0);
+  EXPECT_FALSE(Drawn(flag.GetInstance()));
+  EXPECT_EQ(ShowSceneInstance("PropFlag", true), 0);
+  EXPECT_TRUE(Drawn(flag.GetInstance()));
+  EXPECT_EQ(ShowSceneInstance("NOSUCHPROP", true), 1);
+
+  EXPECT_EQ(SetMaterialTextures("NOSUCHMATERIAL", 0, "A\\ONE.BMP", nullptr, "THREE.BMP", nullptr), 1);
+  EXPECT_NE(Errors().find("Unable to adjust texture for material: NOSUCHMATERIAL, tex1=A\\ONE.BMP, tex2=(null), "
+                          "tex3=THREE.BMP"),
+            std::string::npos)
+      << Errors();
 }
 
 }  // namespace
