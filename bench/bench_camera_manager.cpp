@@ -16,6 +16,7 @@
 namespace {
 
 void BM_CameraManagerUpdate(benchmark::State& state) {
+  const std::string savedScene = GetPlayerFile().scene.sceneFile.Get();
   GetPlayerFile().ResetToDefaults();
   GetPlayerFile().scene.sceneFile.Set("");
   Scene scene;
@@ -54,6 +55,8 @@ void BM_CameraManagerUpdate(benchmark::State& state) {
   }
   cams.Post();
   cams.SetContext(nullptr);
+  GetPlayerFile().ResetToDefaults();
+  GetPlayerFile().scene.sceneFile.Set(savedScene.c_str());
 }
 BENCHMARK(BM_CameraManagerUpdate)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

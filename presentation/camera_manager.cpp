@@ -330,7 +330,11 @@ bool CameraManager::CycleTargetVehicle(int direction) {
     if (!ctx.HasPlayer() || player < 0 || player >= ctx.CarCount()) return false;
     target = player;
   } else {
-    const int start = ctx.CarPlace(viewed);
+    // Before the running order exists (the viewed car holds no place within the list) the
+    // list order stands in for it.
+    const bool byList = ctx.CarPlace(viewed) < 1 || ctx.CarPlace(viewed) > ctx.CarCount();
+    auto placeOf = [&ctx, byList](int i) { return byList ? i + 1 : ctx.CarPlace(i); };
+    const int start = placeOf(viewed);
     int place = start;
     for (int step = 0; step < ctx.CarCount() && target < 0; ++step) {
       const int count = ctx.CarCount();
@@ -339,7 +343,7 @@ bool CameraManager::CycleTargetVehicle(int direction) {
       if (place < 1) place = count;
       if (place == start) return false;
       for (int i = 0; i < ctx.CarCount(); ++i) {
-        if (ctx.CarPlace(i) == place && ctx.CarDrawn(i)) {
+        if (placeOf(i) == place && ctx.CarDrawn(i)) {
           target = i;
           break;
         }

@@ -32,6 +32,7 @@ using camtest::RecordingContext;
 class CameraManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    savedScene_ = GetPlayerFile().scene.sceneFile.Get();
     GetPlayerFile().ResetToDefaults();
     GetPlayerFile().scene.sceneFile.Set("");  // no track camera file
     View::SetScreenSize(800, 600);
@@ -64,6 +65,7 @@ class CameraManagerTest : public ::testing::Test {
     cams.Post();
     cams.SetContext(nullptr);
     GetPlayerFile().ResetToDefaults();
+    GetPlayerFile().scene.sceneFile.Set(savedScene_.c_str());
   }
   CameraDef* Add(const char* name, const char* group, int kind) {
     auto c = std::make_unique<CameraDef>();
@@ -82,6 +84,7 @@ class CameraManagerTest : public ::testing::Test {
     ctx.keys.clear();
   }
 
+  std::string savedScene_;
   Scene scene;
   RecordingContext ctx;
   CameraManager cams;
@@ -190,6 +193,10 @@ TEST_F(CameraManagerTest, CycleTargetVehicle) {
     EXPECT_EQ(ctx.cars[size_t(before)]->viewMode, 0);
     EXPECT_EQ(ctx.cars[size_t(c.viewed)]->viewMode, 0);
   }
+  // Before the running order exists the list order stands in for the places.
+  for (auto& car : ctx.cars) car->place = 0;
+  EXPECT_TRUE(cams.CycleTargetVehicle(1));
+  EXPECT_EQ(ctx.viewed, 2);  // index 1 has no graphics
   // One car: nothing to cycle to.
   ctx.cars.resize(1);
   EXPECT_FALSE(cams.CycleTargetVehicle(1));
