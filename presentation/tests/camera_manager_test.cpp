@@ -427,7 +427,9 @@ TEST_F(CameraManagerTest, TheListenerFollowsTheMainView) {
     ASSERT_EQ(ctx.listeners.size(), 1u) << c.camera;
     const auto& l = ctx.listeners[0];
     EXPECT_EQ(l.hasVelocity, c.hasVelocity) << c.camera;
-    if (c.hasVelocity) EXPECT_EQ(l.velocity, c.cameraVelocity ? local->GetVelocity() : c.velocity) << c.camera;
+    if (c.hasVelocity) {
+      EXPECT_EQ(l.velocity, c.cameraVelocity ? local->GetVelocity() : c.velocity) << c.camera;
+    }
     const View* main = cams.GetMainView();
     const Mat4f& m = main->ViewMatrix();
     EXPECT_EQ(l.position, main->EyePosition());

@@ -127,7 +127,9 @@ TEST_F(ScreenItemTest, CreationFailuresLeaveTheItemReleasedAndTheArchiveClosed) 
     EXPECT_EQ(item.CreateTextItem("label", 0xFFFFFFFFu, c.texture, 5, 6, 0, 20, 10, 0, c.archive), c.result)
         << c.texture;
     EXPECT_EQ(item.IsCreated(), c.result == 0) << c.texture;
-    if (c.result != 0) EXPECT_EQ(item.GetImage(), nullptr) << c.texture;
+    if (c.result != 0) {
+      EXPECT_EQ(item.GetImage(), nullptr) << c.texture;
+    }
     EXPECT_EQ(EngineCore::ArchiveCount(), archives) << c.texture;
     EXPECT_EQ(item.GetText(), "label");
   }
