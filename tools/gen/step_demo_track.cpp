@@ -32,8 +32,13 @@ std::vector<double> ClosedRows(const TrackDescription& d) {
   return rows;
 }
 
+// True when paved pit road (the pit road itself or its lead-in or lead-out) lies beside the
+// track at s.
+bool HasPavedPit(const TrackDescription& d, double s) { return d.HasPitRoad(s) || d.HasPitLead(s); }
+
 // The offset of the infield's edge at row s for the quad towards the next row: the pit
-// road's inside edge where the pit road runs along the whole quad, else the apron's.
+// road's inside edge where the pit road or its lead runs along the whole quad, else the
+// apron's.
 double InfieldEdge(const TrackDescription& d, double s, bool pitQuad) {
   const std::vector<Band> bands = d.Bands(s);
   double edge = 0;
@@ -68,11 +73,12 @@ std::vector<uint8_t> SurfaceMesh(const TrackDescription& d) {
   }
 
   // Flat bands inside the racing surface, one quad of its own per pair of rows.
-  auto flatBand = [&](int material, double from, double to, bool stripes, bool pitOnly) {
+  // `only`: the quads to build (all when null).
+  auto flatBand = [&](int material, double from, double to, bool stripes, bool (*only)(const TrackDescription&, double, double)) {
     m.Use(material);
     for (size_t k = 0; k + 1 < rows.size(); ++k) {
       const double s0 = rows[k], s1 = rows[k + 1];
-      if (pitOnly && !(d.HasPitRoad(s0) && d.HasPitRoad(s1))) continue;
+      if (only != nullptr && !only(d, s0, s1)) continue;
       const Vec3d p[4] = {d.GroundPoint(s0, from), d.GroundPoint(s1, from), d.GroundPoint(s1, to),
                           d.GroundPoint(s0, to)};
       const Vec2f uv[4] = {Uv(0, s0 / kTextureMetres), Uv(0, s1 / kTextureMetres),
@@ -84,10 +90,17 @@ std::vector<uint8_t> SurfaceMesh(const TrackDescription& d) {
     }
   };
   const double hw = l.halfWidth;
-  flatBand(rumble, hw, hw + l.rumbleWidth, true, false);
-  flatBand(apron, hw + l.rumbleWidth, hw + l.rumbleWidth + l.apronWidth, false, false);
+  flatBand(rumble, hw, hw + l.rumbleWidth, true, nullptr);
+  flatBand(apron, hw + l.rumbleWidth, hw + l.rumbleWidth + l.apronWidth, false, nullptr);
   const double pitFrom = hw + l.rumbleWidth + l.apronWidth + l.pitWallWidth;
-  flatBand(pit, pitFrom, pitFrom + l.pitRoadWidth, false, true);
+  flatBand(pit, pitFrom, pitFrom + l.pitRoadWidth, false,
+           [](const TrackDescription& t, double s0, double s1) { return t.HasPitRoad(s0) && t.HasPitRoad(s1); });
+  // The lead-in and lead-out: pit road from the apron to the pit road's inside edge, where
+  // no pit wall stands.
+  flatBand(pit, pitFrom - l.pitWallWidth, pitFrom + l.pitRoadWidth, false,
+           [](const TrackDescription& t, double s0, double s1) {
+             return HasPavedPit(t, s0) && HasPavedPit(t, s1) && !(t.HasPitRoad(s0) && t.HasPitRoad(s1));
+           });
   return m.Build();
 }
 
@@ -162,7 +175,7 @@ std::vector<uint8_t> GrassMesh(const TrackDescription& d) {
   m.Use(infield);
   for (size_t k = 0; k + 1 < rows.size(); ++k) {
     const double s0 = rows[k], s1 = rows[k + 1];
-    const bool pitQuad = d.HasPitRoad(s0) && d.HasPitRoad(s1);
+    const bool pitQuad = HasPavedPit(d, s0) && HasPavedPit(d, s1);
     const Vec3d p[4] = {d.GroundPoint(s0, InfieldEdge(d, s0, pitQuad)), d.GroundPoint(s1, InfieldEdge(d, s1, pitQuad)),
                         d.Spine(s1), d.Spine(s0)};
     const Vec2f uv[4] = {uvOf(p[0]), uvOf(p[1]), uvOf(p[2]), uvOf(p[3])};

@@ -152,6 +152,12 @@ bool TrackDescription::HasPitRoad(double s) const {
   return w <= layout_.pitHalfLength || w >= Length() - layout_.pitHalfLength;
 }
 
+bool TrackDescription::HasPitLead(double s) const {
+  const double w = Wrap(s);
+  const double from = layout_.pitHalfLength, to = layout_.pitHalfLength + layout_.pitLeadLength;
+  return (w > from && w <= to) || (w < Length() - from && w >= Length() - to);
+}
+
 std::vector<Band> TrackDescription::Bands(double s) const {
   const Layout& l = layout_;
   const double hw = HalfWidth(s);
@@ -167,6 +173,8 @@ std::vector<Band> TrackDescription::Bands(double s) const {
     bands.push_back({Surface::kPitWall, materials::kPitWall, edge + l.pitWallWidth, edge});
     edge += l.pitWallWidth;
     bands.push_back({Surface::kPitRoad, materials::kPitRoad, edge + l.pitRoadWidth, edge});
+  } else if (HasPitLead(s)) {
+    bands.push_back({Surface::kPitRoad, materials::kPitRoad, edge + l.pitWallWidth + l.pitRoadWidth, edge});
   }
   return bands;
 }
@@ -220,6 +228,8 @@ std::vector<double> TrackDescription::Rows(double straightStep, double turnStep)
   }
   joints.push_back(layout_.pitHalfLength);
   joints.push_back(l - layout_.pitHalfLength);
+  joints.push_back(layout_.pitHalfLength + layout_.pitLeadLength);
+  joints.push_back(l - layout_.pitHalfLength - layout_.pitLeadLength);
   std::sort(joints.begin(), joints.end());
   std::vector<double> rows;
   for (size_t i = 0; i + 1 < joints.size(); ++i) {

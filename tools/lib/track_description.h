@@ -43,6 +43,7 @@ struct Layout {
   double pitWallHeight = 1.0;
   double pitRoadWidth = 12.0;
   double pitHalfLength = 170.0;  // the pit road runs over s in [-170, 170]
+  double pitLeadLength = 80.0;   // paved way in and out beyond each end of the pit wall
   double wallWidth = 0.6;        // the wall's face stands on the racing surface's outside edge
   double wallHeight = 1.2;
 };
@@ -81,6 +82,9 @@ class TrackDescription {
 
   // True when the pit road runs beside the track at s.
   bool HasPitRoad(double s) const;
+  // True on the pit road's lead-in and lead-out: beyond either end of the pit wall by at
+  // most pitLeadLength, where paved pit road without a wall joins the apron to the pit road.
+  bool HasPitLead(double s) const;
   // The cross-section at s from the outer wall to the infield grass's edge, ordered from
   // the outside in. The infield grass runs from the last band's left edge to the spine.
   std::vector<Band> Bands(double s) const;
