@@ -30,6 +30,12 @@ class Driver {
   void ResetAtStart() {}
   // Drops every reference to a removed car.
   void ForgetVehicle(VehicleSlot* slot);
+  // Clears the pit references, then keeps the waypoint of the car's pit-spot branch nearest
+  // its pit spot with that waypoint's pit lane; without a pit index or such a branch the pit
+  // lane is 1 and there is no pit-spot waypoint. A car without a pit index gets one first.
+  void FindPitSpotWaypoint();
+  const Waypoint* GetPitSpotWaypoint() const { return pitSpotWaypoint_; }
+  int GetPitLaneBranch() const { return pitLaneBranch_; }
 
   Vehicle& GetVehicle() { return vehicle_; }
   const Vehicle& GetVehicle() const { return vehicle_; }
@@ -50,4 +56,6 @@ class Driver {
   VehicleSlot* driverOwner_ = nullptr;
   VehicleSlot* target_ = nullptr;
   uint32_t state_ = 0;
+  const Waypoint* pitSpotWaypoint_ = nullptr;
+  int pitLaneBranch_ = 1;
 };

@@ -21,10 +21,25 @@ class Steward {
   // ===== End of session changes =====
 
   // ===== Start places (least form) =====
-  // The car's start place: the AI database's grid spot of its starting place. True when
-  // the place is the car's pit stall, which the least form never gives.
+  // The car's start place, true when it is the car's pit stall: in a race during the
+  // walkthrough, formation and countdown (phases 2 to 4) its grid spot; in qualifying grid
+  // spot 1 for every car but the player's; otherwise its garage spot.
   bool GetStartPosition(const VehicleSlot& slot, Vec3f* position, Mat3f* orientation) const;
+  // The AI database's grid spot of the car's starting place.
+  void GetGridStartPosition(const VehicleSlot& slot, Vec3f* position, Mat3f* orientation) const;
+  // The AI database's garage spot of the car's pit index and garage index.
+  void GetGarageStartPosition(const VehicleSlot& slot, Vec3f* position, Mat3f* orientation) const;
   // ===== End of start places =====
+
+  // ===== Pit road (least form) =====
+  // Race control's pit-road speed limit in m/s (55 mph); permanent slow-car markers of the
+  // AI waypoints read it through this address, so a change reaches them.
+  const float* GetPitRoadSpeedLimit() const { return &pitRoadSpeedLimit_; }
+  void SetPitRoadSpeedLimit(float limit) { pitRoadSpeedLimit_ = limit; }
+  // ===== End of pit road =====
+
+ private:
+  float pitRoadSpeedLimit_ = 24.5872f;
 };
 
 Steward& GetSteward();

@@ -19,6 +19,7 @@
 #include "engine/gfx/material/material_library.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/util/tests/temp_folder.h"
+#include "player/plrfile.h"
 #include "platform/os/os_path.h"
 #include "presentation/specialfx.h"
 #include "shell/vidman.h"
@@ -158,12 +159,6 @@ TEST(SpecialFXSessionTest, GridSpotZeroChoosesTheTrackSurface) {
   ASSERT_TRUE(h.Start());
   SpecialFX& fx = GetSpecialFX();
   const track::TrackDescription d;
-  auto spotAt = [](const Vec3d& p) {
-    TrackSpot s;
-    s.position = Vec3f(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
-    s.orientation = Mat3f::Identity();
-    return s;
-  };
   struct Case {
     const char* name;
     Vec3d where;
@@ -177,7 +172,12 @@ TEST(SpecialFXSessionTest, GridSpotZeroChoosesTheTrackSurface) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     harness::SessionPlan plan{{0}};
-    plan.beforeInit = [&] { GetAIDatabase().SetSpots({spotAt(c.where)}, {}, {}); };
+    // Init reads the profile's waypoint file: one whose grid has only slot 0, there.
+    const std::string file = h.GetFolder() + "/spot.AIW";
+    plan.beforeInit = [&] {
+      std::ofstream(file) << "[GRID]\nGridIndex=0\nPos=(" << c.where.x << "," << c.where.y << "," << c.where.z << ")\n\n";
+      GetPlayerFile().scene.aiDatabaseFile.Set(file.c_str());
+    };
     ASSERT_TRUE(h.BeginSession(plan));
     EXPECT_FLOAT_EQ(fx.AIDryGrip, c.dry);
     EXPECT_FLOAT_EQ(fx.AIWetGrip, c.wet);

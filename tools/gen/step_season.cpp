@@ -1,10 +1,13 @@
 // The season folder: game.gdb with the season's race order, driver records ("*.rcd", one
 // file per team folder) and the pit crews ("*.pit"), in the record syntax; and the demo
 // oval's season race in the scene's own Oval.gdb.
+#include <cstdio>
 #include <string>
 
 #include "tools/gen/gen_registry.h"
 #include "tools/lib/demo_drivers.h"
+#include "tools/lib/demo_waypoints.h"
+#include "tools/lib/track_description.h"
 
 namespace {
 
@@ -15,6 +18,19 @@ std::string DriverRecord(const demo_drivers::Driver& d) {
          "  Concentration=" + std::to_string(d.concentration) + "\n" +
          "  Fitness=" + std::to_string(d.fitness) + "\n" +
          "  Intimidation=50\n  Status=50\n  Courtesy=60\n  Crash=5\n  CompletedLaps%=95\n}\n";
+}
+
+// The oval's six segment keys: where the description's turns begin, are halfway and end.
+std::string SegmentKeys() {
+  static const char* const kKeys[] = {"Turn 1", "Turn 2", "Back Straight", "Turn 3", "Turn 4", "Front Straight"};
+  const std::vector<double> fractions = demo_waypoints::SegmentFractions(track::TrackDescription());
+  std::string out;
+  for (size_t i = 0; i < fractions.size(); ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "  %s=%.6f\n", kKeys[i], fractions[i]);
+    out += line;
+  }
+  return out;
 }
 
 bool WriteSeason(GenContext& ctx) {
@@ -46,8 +62,9 @@ bool WriteSeason(GenContext& ctx) {
   // The oval's season race lies in the scene's own ".gdb": the scene list merges it under
   // "SeasonRaces" and keeps its checksum.
   const std::string ovalGdb =
-      "Oval\n"
-      "{\n"
+      std::string(
+          "Oval\n"
+          "{\n"
       "  EventName=Vortrek Demo 200\n"
       "  Location=Harbor Falls\n"
       "  TrackName=Demo Oval\n"
@@ -56,8 +73,8 @@ bool WriteSeason(GenContext& ctx) {
       "  SettingsFolder=Oval\n"
       "  Average Day Temp=78\n"
       "  Average Rain=0.2\n"
-      "  RestrictorPlate=0\n"
-      "}\n";
+      "  RestrictorPlate=0\n") +
+      SegmentKeys() + "}\n";
   if (!GenMakeDirs(ctx.Path("Tracks/Oval")) || !GenWriteFile(ctx.Path("Tracks/Oval/Oval.gdb"), ovalGdb)) {
     return false;
   }

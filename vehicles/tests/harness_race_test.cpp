@@ -341,7 +341,7 @@ TEST(HarnessSpots, GridAndPitSpotsLieOnTheDemoOval) {
     track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
     EXPECT_TRUE(track.HasPitRoad(s)) << i;
     EXPECT_GT(t, track.layout().halfWidth) << i;  // beside the track, on the infield side
-    EXPECT_NE(db.GetGarageSpot(i).position, p) << i;
+    EXPECT_EQ(db.GetGarageSpot(i).position, p) << i;  // a car's garage is its pit stall
   }
   GetAIDatabase().ResetSpots();
 }

@@ -1,0 +1,89 @@
+// The waypoint database in the headless race harness on the demo installation: start
+// places from the file's grid and stalls, and the player's pit entry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/ai_db.h"
+#include "tests/harness/race_harness.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+using harness::RaceHarness;
+using harness::SessionPlan;
+
+constexpr int kRaceSession = 7;
+constexpr int kFormationPhase = 3;
+constexpr int kPracticeSession = 1;
+
+SessionPlan Field(bool player, int session, int phase) {
+  SessionPlan plan{std::vector<int>(10, kModeSimplified)};
+  if (player) plan.modes[0] = kModeFullModel;
+  plan.sessionType = session;
+  plan.sessionPhase = phase;
+  return plan;
+}
+
+// The horizontal angle between the car's forward axis and a direction.
+float HeadingError(const Mat3f& orientation, const Vec3f& direction) {
+  const Vec3f forward = -orientation.Column(2);
+  return std::fabs(std::remainder(std::atan2(forward.x, forward.z) - std::atan2(direction.x, direction.z), 2.0f * kPi));
+}
+
+TEST(AIHarness, FormationPutsTheFieldOnTheFilesGrid) {
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(Field(false, kRaceSession, kFormationPhase)));
+  AIDatabase& db = GetAIDatabase();
+  ASSERT_GT(db.GetWaypointCount(), 400);  // the demo file was read
+  DynMan& dyn = GetDynMan();
+  ASSERT_EQ(dyn.GetVehicleCount(), 10);
+  for (int i = 0; i < 10; ++i) {
+    const VehicleSlot& slot = *dyn.GetSlot(i);
+    const TrackSpot spot = db.GetGridSpot(slot.GetStatus().GetStartPlace());
+    EXPECT_EQ(slot.GetVehicle().GetPosition(), spot.position) << i;
+  }
+  h.RunSeconds(2.0);
+  for (int i = 0; i < 10; ++i) {
+    const VehicleSlot& slot = *dyn.GetSlot(i);
+    const Vec3f p = slot.GetVehicle().GetPosition();
+    const TrackSpot spot = db.GetGridSpot(slot.GetStatus().GetStartPlace());
+    EXPECT_LT(std::hypot(p.x - spot.position.x, p.z - spot.position.z), 0.5f) << i;
+    const Waypoint* w = db.FindNearestWaypoint(p);
+    ASSERT_NE(w, nullptr);
+    EXPECT_LT(HeadingError(slot.GetVehicle().GetOrientation(), w->direction), 0.01f) << i;
+    EXPECT_GT(slot.GetVehicle().GetOrientation().Column(1).y, 0.99f) << i;  // upright on the bank
+  }
+  h.EndSession();
+  h.Finish();
+}
+
+TEST(AIHarness, PracticeStartsInTheStallsAndThePlayerGetsAPitEntry) {
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(Field(true, kPracticeSession, 0)));
+  AIDatabase& db = GetAIDatabase();
+  DynMan& dyn = GetDynMan();
+  for (int i = 0; i < 10; ++i) {
+    const VehicleSlot& slot = *dyn.GetSlot(i);
+    ASSERT_GE(slot.GetPitSpotIndex(), 0) << i;
+    EXPECT_EQ(slot.GetVehicle().GetPosition(), db.GetPitSpot(slot.GetPitSpotIndex()).position) << i;
+  }
+  // The player's pit entry: 20 m before the main waypoint that branches into the pit lane.
+  ASSERT_TRUE(db.HasPlayerPitEntryDistance());
+  const Waypoint* entry = nullptr;
+  for (int i = 0; i < db.GetWaypointCount() && entry == nullptr; ++i) {
+    const Waypoint* w = db.GetWaypoint(i);
+    if (w->branchId == 0 && w->branch != nullptr && w->branch->branchId == 1) entry = w;
+  }
+  ASSERT_NE(entry, nullptr);
+  EXPECT_FLOAT_EQ(db.GetPlayerPitEntryDistance(), entry->pathDistance - 20.0f);
+  EXPECT_TRUE(db.IsPlayerPitOnLeft());
+  h.EndSession();
+  h.Finish();
+}
+
+}  // namespace
