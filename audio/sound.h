@@ -15,6 +15,8 @@ class Sound {
   // Pause and resume every voice and stream (window deactivation); least form: nothing.
   void PauseAllSounds() {}
   void ResumeAllSounds() {}
+  // The music stream's volume (0..1); least form: nothing.
+  void SetMusicVolume(float /*volume*/) {}
 };
 
 Sound& GetSound();

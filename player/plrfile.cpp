@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "audio/sound.h"
+#include "audio/speech_player.h"
 #include "engine/util/data_file.h"
 #include "engine/util/file_names.h"
 #include "engine/util/lasting_file.h"
@@ -149,6 +151,9 @@ int PlayerFile::Load() {
   LoadChampionshipHistory();
   LoadCareerSeason();
   SelectGameMode();
+  GetSetupManager().LoadRules();
+  GetSound().SetMusicVolume(sound.musicVolume.Get());
+  GetSpeechPlayer().StopAll();
   return 0;
 }
 
@@ -159,6 +164,7 @@ int PlayerFile::Save() {
   const bool ok = WriteLastingFile(path_.CStr(), [this](DataFile& file) { return WriteProfileText(file); });
   SaveChampionshipHistory();
   SaveCareerSeason();
+  GetSetupManager().SaveRules();
   const int result = ok ? 0 : -1;
   if (traced) TRACE(2, "Retcode: %d for renaming to %s", result, path_.CStr());
   if (!ok) TRACE(1, "The profile %s could not be saved; the old file is kept", path_.CStr());

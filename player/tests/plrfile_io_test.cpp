@@ -17,23 +17,14 @@
 #include "engine/util/lasting_file.h"
 #include "engine/util/tests/temp_folder.h"
 #include "net/netcomm.h"
+#include "platform/os/os_path.h"
 #include "player/plrfile.h"
+#include "player/tests/profile_test_files.h"
 #include "shell/game.h"
 #include "vehicles/dynman.h"
+#include "vehicles/scene_list.h"
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 void WriteGzip(const std::string& path, const std::string& bytes) {
   gzFile gz = gzopen(path.c_str(), "wb6");
@@ -247,6 +238,22 @@ TEST_F(ProfileFileTest, LoadStepsAfterReading) {
     Loaded(c.text);
     EXPECT_EQ(GetDynMan().GetVehicleCount(), c.cars) << c.text;
   }
+}
+
+TEST_F(ProfileFileTest, LoadMakesTheSceneOfSceneFileTheCurrentOne) {
+  for (const char* scene : {"Tracks/Oval/Oval.scn", "Tracks/Road/Road.scn", "Tracks/Speedway/Speedway.scn"}) {
+    const std::string path = tmp_ / scene;
+    ASSERT_TRUE(os::MakeDirectories(path.substr(0, path.find_last_of('/')).c_str()));
+    WriteBytes(path, "x");
+  }
+  SceneList& scenes = GetSceneList();
+  ASSERT_EQ(scenes.LoadFrom((tmp_ / "Tracks/").c_str()), 3);
+  for (const char* name : {"Road", "Speedway", "Oval"}) {
+    Loaded(std::string("Scene File=\"Tracks\\") + name + "\\" + name + ".scn\"\n");
+    ASSERT_NE(scenes.GetCurrent(), nullptr);
+    EXPECT_STREQ(scenes.GetCurrent()->name, name);
+  }
+  scenes.LoadFrom((tmp_ / "NoTracks/").c_str());
 }
 
 TEST_F(ProfileFileTest, ReadOnlyFlagFollowsTheFile) {
