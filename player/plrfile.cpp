@@ -127,7 +127,8 @@ int PlayerFile::Load() {
   char unescaped[DataFile::kNameSize];
   if (UnescapeFileName(path_.CStr(), unescaped, sizeof unescaped)) path_.Assign(unescaped);
 
-  ApplyControlsPreset();
+  // Bindings the file does not hold keep the connected controller's preset.
+  ApplyControlsPreset(Machine::Current().ControllerKind(false));
   ReadProfileKeys(file);
   file.Close();
 

@@ -73,10 +73,49 @@ class PlayerFile : public PlayerFileKeys {
   static constexpr int kHeaderLines = 10;
   static constexpr int kHeaderWidth = 67;
 
-  // Steps of Load and Save that other parts of the profile fill in: the controller preset
-  // applied before reading, the selection of the stored game mode, and the championship
-  // history's and career season's files in the profile folder.
-  void ApplyControlsPreset() {}
+  // --- Settings presets (player/presets.cpp) ------------------------------------------
+  // What the presets take from the machine: the configuration's OBJDETAIL, TEXDETAIL,
+  // CPURATING and SYSTEMRAM and the input layer's two controller flags (a controller in
+  // slot JOY1, one in JOY2).
+  struct Machine {
+    int objectDetail = 1;
+    int textureDetail = 1;
+    int cpuRating = 1;
+    int systemRam = 0;
+    bool firstController = false;
+    bool secondController = false;
+    // The running game's configuration and input layer.
+    static Machine Current();
+    // The controls preset of the connected controller: 2 with a controller in JOY1, else
+    // 3 with one in JOY2 when `withSecond`, else 1.
+    int ControllerKind(bool withSecond) const;
+  };
+
+  // Each reads its selector key and writes its group of keys, every value clamped.
+  // "Difficulty" 1..5 (0 leaves the keys; outside 0..5 it becomes 0).
+  void ApplyDifficultyPreset();
+  // "Basic Rules" 1 or 2 for the practice, quick-race and grand-prix keys (0: nothing).
+  void ApplyRulesPreset();
+  // Stores `kind` (clamped) as "Basic Controls"; kinds 1 keyboard, 2 first controller and
+  // 3 second controller set the bindings and "Speed Sensitive Steering", 0 changes nothing.
+  void ApplyControlsPreset(int kind);
+  // "Basic Display" 1..4, then the rules of the machine's CPURATING, TEXDETAIL and SYSTEMRAM.
+  void ApplyDisplayPreset() { ApplyDisplayPreset(Machine::Current()); }
+  void ApplyDisplayPreset(const Machine& machine);
+  // "Basic Audio" 1..3.
+  void ApplyAudioPreset();
+  // "FFB Device Type" 0..3 (none, wheel, stick, rumble pad), the springs included.
+  void ApplyForceFeedbackPreset();
+  // A new profile's presets from the machine: without `detect` only "Basic Controls" 1,
+  // with it the controls preset of the connected controller; then "Basic Display" and
+  // "Basic Audio" from the configuration (when not 0), and the force-feedback, difficulty,
+  // rules, display and audio presets.
+  void ApplyHardwarePresets(bool detect) { ApplyHardwarePresets(detect, Machine::Current()); }
+  void ApplyHardwarePresets(bool detect, const Machine& machine);
+
+  // Steps of Load and Save that other parts of the profile fill in: the selection of the
+  // stored game mode, and the championship history's and career season's files in the
+  // profile folder.
   void SelectGameMode() {}
   void LoadChampionshipHistory() {}
   void SaveChampionshipHistory() {}

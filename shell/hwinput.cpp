@@ -121,6 +121,13 @@ int HWInput::Setup() {
   return 0;
 }
 
+bool HWInput::HasController(int slot) const {
+  if (slot < 0 || slot >= kMaxJoysticks) return false;
+  if (joystickCount_ > 0) return joysticks_[slot].IsAssigned();
+  // Setup enumerates the attached controllers into the slots in the layer's order.
+  return input::IsOpen() && input::CountJoysticks() > slot;
+}
+
 void HWInput::Init() {
   TRACE(2, "Entered HWInput::Init()");
   const PlayerFile::Controls& s = GetPlayerFile().controls;

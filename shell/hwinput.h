@@ -98,6 +98,11 @@ class HWInput {
   const KeyboardDevice& GetKeyboard() const { return keyboard_; }
   JoystickDevice& GetJoystick(int index) { return joysticks_[index]; }
   int GetJoystickCount() const { return joystickCount_; }
+  // The input layer's controller flags: a controller in slot JOY1 (first) or JOY2 (second).
+  // Before Setup has enumerated the controllers, the ones it will put there.
+  bool HasFirstController() const { return HasController(0); }
+  bool HasSecondController() const { return HasController(1); }
+  bool HasController(int slot) const;
   // The window procedure reports keyboard focus changes; unfocused, the keys keep their
   // states and queue nothing.
   void SetKeyboardFocus(bool focused) { keyboardFocus_ = focused; }
