@@ -193,3 +193,53 @@ void PlayerFile::GetProfileName(char* out, size_t size) const {
   if (out == nullptr || size == 0) return;
   SafeSnprintf(out, size - 1, "%s", profileName_);
 }
+
+// --- Driving aids -------------------------------------------------------------------------
+
+bool PlayerFile::IsDrivingAidAllowed(int aid) const {
+  constexpr int kMultiplayerMode = 5;
+  constexpr int kDrivingSchoolMode = 6;
+  const int mode = game.settingsType.Get();
+  const int bit = aid & 31;
+  if (mode == kMultiplayerMode) return ((static_cast<uint32_t>(multiplayer.multiAllowedAids.Get()) >> bit) & 1u) != 0;
+  if (mode == kDrivingSchoolMode) return ((static_cast<uint32_t>(game.schoolAllowedAids.Get()) >> bit) & 1u) != 0;
+  return true;
+}
+
+int PlayerFile::GetDrivingAid(int aid) const {
+  const DrivingAids& a = drivingAids;
+  switch (aid) {
+    case 0: return a.throttleControl.Get();
+    case 1: return a.antilockBrakes.Get();
+    case 2: return a.stabilityControl.Get();
+    case 3: return a.shiftMode.Get();
+    case 4: return a.autoClutch.Get() ? 1 : 0;
+    case 5: return a.invulnerability.Get() ? 1 : 0;
+    case 6: return a.oppositeLock.Get() ? 1 : 0;
+    case 7: return a.steeringHelp.Get();
+    case 8: return a.brakeHelp.Get();
+    case 9: return a.spinRecovery.Get();
+    case 10: return a.autopit.Get() ? 1 : 0;
+    case 11: return a.autoPaceLap.Get() ? 1 : 0;
+    default: return 0;
+  }
+}
+
+void PlayerFile::SetDrivingAid(int aid, int value) {
+  DrivingAids& a = drivingAids;
+  switch (aid) {
+    case 0: a.throttleControl.Set(value); break;
+    case 1: a.antilockBrakes.Set(value); break;
+    case 2: a.stabilityControl.Set(value); break;
+    case 3: a.shiftMode.Set(value); break;
+    case 4: a.autoClutch.Set(value != 0); break;
+    case 5: a.invulnerability.Set(value != 0); break;
+    case 6: a.oppositeLock.Set(value != 0); break;
+    case 7: a.steeringHelp.Set(value); break;
+    case 8: a.brakeHelp.Set(value); break;
+    case 9: a.spinRecovery.Set(value); break;
+    case 10: a.autopit.Set(value != 0); break;
+    case 11: a.autoPaceLap.Set(value != 0); break;
+    default: break;
+  }
+}

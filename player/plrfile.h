@@ -131,6 +131,19 @@ class PlayerFile : public PlayerFileKeys {
   // The player's name, at most size-1 characters.
   void GetProfileName(char* out, size_t size) const;
 
+  // --- Driving aids ---------------------------------------------------------------------
+  // The twelve aids by index, in this order: "Throttle Control", "Antilock Brakes",
+  // "Stability Control", "Shift Mode", "Auto Clutch", "Invulnerability", "Opposite Lock",
+  // "Steering Help", "Brake Help", "Spin Recovery", "Autopit", "Auto Pace Lap".
+  static constexpr int kDrivingAids = 12;
+  // Whether the player may change aid `aid` in the current game mode ("Settings Type"): in
+  // multiplayer (5) bit `aid` of "Multi Allowed Aids", in the driving school (6) bit `aid`
+  // of "School Allowed Aids" (bit numbers taken modulo 32); in every other mode always.
+  bool IsDrivingAidAllowed(int aid) const;
+  // The value of aid `aid` (0..11; 0 outside), and its clamping setter (nothing outside).
+  int GetDrivingAid(int aid) const;
+  void SetDrivingAid(int aid, int value);
+
   static constexpr size_t kProfileNameSize = 64;
 
  private:

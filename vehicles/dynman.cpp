@@ -404,10 +404,9 @@ void DynMan::StepWholeField(double t) {
 }
 
 // --- Services of later stages -------------------------------------------------------------
-// Least forms: the aid keys come with the player's services (dynman_services.cpp), the
-// draft field with the simplified model.
+// Least forms: the draft field comes with the simplified model. The aid keys are among the
+// player's services (dynman_services.cpp).
 
-void DynMan::HandleDrivingAidKeys() {}
 void DynMan::BuildDraftTable() {}
 void DynMan::UpdateDraft() {}
 

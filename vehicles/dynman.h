@@ -129,8 +129,15 @@ class DynMan {
   double GetGameClock() const;
 
   // --- Services of later stages (least forms) --------------------------------------------
-  // The player's driving-aid keys and car switches; empty until the car definitions.
+  // Once a frame, with a player and the game not paused: Ctrl+F1..F9 cycle the driving
+  // aids (CycleDrivingAid), then the car controls work the full model's switches: the
+  // pit-road limiter (ignition on, engine running, "Autopit" off), the brake bias one step
+  // to the front or rear, the ignition and the starter.
   void HandleDrivingAidKeys();
+  // Aid `aid` (PlayerFile's index) one level up from `setting`, past `maximum` back to
+  // off, with the message "<label> <level>" as the only line of that label; a disallowed
+  // aid shows "<label> Disallowed" and keeps its value.
+  void CycleDrivingAid(int aid, int setting, int maximum, const char* label);
   // The draft field's table and its update.
   void BuildDraftTable();
   void UpdateDraft();

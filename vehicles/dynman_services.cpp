@@ -1,15 +1,19 @@
-// DynMan's services for the player: the standings text of a car and the telemetry channel
-// files of every vehicle definition.
+// DynMan's services for the player: the driving-aid keys and the car's switches, the
+// standings text of a car and the telemetry channel files of every vehicle definition.
 #include <cmath>
 #include <cstring>
 #include <string>
 
+#include "dynamics/hdvehicle.h"
 #include "engine/util/safe_snprintf.h"
 #include "player/plrfile.h"
 #include "replay/data_logger.h"
 #include "shell/call_log.h"
 #include "shell/dictionary.h"
+#include "shell/controls.h"
 #include "shell/game.h"
+#include "shell/hwinput.h"
+#include "shell/message_log.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_list.h"
 
@@ -36,7 +40,115 @@ void Translated(const char* word, char* out, size_t size) {
   SafeSnprintf(out, size - 1, "%s", text);
 }
 
+// The Control keys (left and right) and the Ctrl+F1..F9 table of aid keys.
+constexpr int kScanLeftControl = 29;
+constexpr int kScanRightControl = 157;
+constexpr int kMessageLevel = 3;
+
+struct AidKey {
+  int scanCode;
+  int aid;  // PlayerFile's aid index
+  int maximum;
+  const char* label;
+};
+
+constexpr AidKey kAidKeys[] = {
+    {59, 7, 2, "Steering Help:"},      // F1
+    {60, 8, 2, "Braking Help:"},       // F2
+    {61, 2, 2, "Stability Control:"},  // F3
+    {62, 9, 1, "Spin Recovery:"},      // F4
+    {63, 5, 1, "Invulnerability:"},    // F5
+    {64, 4, 1, "Auto Clutch:"},        // F6
+    {65, 3, 3, "Auto Shifting:"},      // F7
+    {66, 0, 2, "Traction Control:"},   // F8
+    {67, 1, 2, "Anti-lock Brakes:"},   // F9
+};
+
+constexpr int kShiftingAid = 3;
+constexpr int kFullAutoShifting = 3;
+
+const char* LevelWord(int aid, int value, int maximum) {
+  if (value == 0) return "Off";
+  if (aid == kShiftingAid) {
+    if (value == 1) return "Upshifts";
+    if (value == 2) return "Downshifts";
+    return "On";
+  }
+  if (value == 1) return maximum == 2 ? "Low" : "On";
+  return "High";
+}
+
 }  // namespace
+
+void DynMan::HandleDrivingAidKeys() {
+  if (!HasPlayer() || GetGame().IsPaused()) return;
+  HWInput& input = GetHWInput();
+  const KeyboardDevice& keyboard = input.GetKeyboard();
+  const bool control = ((keyboard.GetKeyState(kScanLeftControl) | keyboard.GetKeyState(kScanRightControl)) & kKeyHeld) != 0;
+  if (keyboard.IsPresent() && control) {
+    PlayerFile& profile = GetPlayerFile();
+    for (int i = 0; i < keyboard.GetEventCount(); ++i) {
+      const int code = keyboard.GetEvent(i) & ~kKeyModCtrl;
+      for (const AidKey& key : kAidKeys) {
+        if (key.scanCode != code) continue;
+        CycleDrivingAid(key.aid, profile.GetDrivingAid(key.aid), key.maximum, key.label);
+      }
+    }
+  }
+
+  HDVehicle& car = GetHDVehicle();
+  if (input.IsControlPressed(kControlRpmLimiter) && car.IsIgnitionOn() && !car.GetAutopitAid() &&
+      car.IsEngineRunning()) {
+    LogCall("HDVehicle::SetSwitch");
+    car.SetSwitch(!car.GetSwitch(), false);
+  }
+  if (input.IsControlPressed(kControlBrakeBiasFront)) {
+    LogCall("HDVehicle::AdjustBrakeBias");
+    car.AdjustBrakeBias(-1);
+  }
+  if (input.IsControlPressed(kControlBrakeBiasRear)) {
+    LogCall("HDVehicle::AdjustBrakeBias");
+    car.AdjustBrakeBias(1);
+  }
+  if (input.IsControlPressed(kControlIgnition)) {
+    LogCall("HDVehicle::SetIgnition");
+    car.SetIgnition(!car.IsIgnitionOn());
+  }
+  if (input.IsControlPressed(kControlStarter) && car.CanStartEngine()) {
+    LogCall("HDVehicle::StartEngine");
+    car.StartEngine(false);
+  }
+}
+
+void DynMan::CycleDrivingAid(int aid, int setting, int maximum, const char* label) {
+  PlayerFile& profile = GetPlayerFile();
+  MessageLog& log = GetMessageLog();
+  char labelText[Dictionary::kSharedSize];
+  GetDictionary().Translate(label, labelText, sizeof labelText);
+  char word[Dictionary::kSharedSize];
+  char message[2 * Dictionary::kSharedSize];
+  if (!profile.IsDrivingAidAllowed(aid)) {
+    GetDictionary().Translate("Disallowed", word, sizeof word);
+    SafeSnprintf(message, sizeof message - 1, "%s %s", labelText, word);
+    log.AddMessage(message, kMessageLevel, MessageLog::kLevelColour);
+    return;
+  }
+  int value = setting + 1;
+  if (value > maximum) value = 0;
+  // The key toggles shifting between off and fully automatic; the half-automatic modes
+  // are reached from the option screens only.
+  if (aid == kShiftingAid && value != 0) value = kFullAutoShifting;
+  profile.SetDrivingAid(aid, value);
+
+  GetDictionary().Translate(LevelWord(aid, value, maximum), word, sizeof word);
+  char prefix[Dictionary::kSharedSize + 1];
+  SafeSnprintf(prefix, sizeof prefix - 1, "%s ", labelText);
+  log.RemoveMessage(prefix, true);
+  SafeSnprintf(message, sizeof message - 1, "%s%s", prefix, word);
+  log.AddMessage(message, kMessageLevel, MessageLog::kLevelColour);
+  LogCall("HDVehicle::RefreshDrivingAids");
+  GetHDVehicle().RefreshDrivingAids();
+}
 
 int DynMan::FormatRaceTime(int index, char* out, size_t size) {
   if (index < 0 || index >= GetVehicleCount() || out == nullptr || size == 0) return 0;
