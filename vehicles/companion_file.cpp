@@ -20,7 +20,8 @@ std::string FolderOf(const char* path) {
 
 }  // namespace
 
-bool FindCompanionFile(const char* ownFile, const char* name, const char* extension, std::string* out) {
+bool FindCompanionFile(const char* ownFile, const char* name, const char* extension, std::string* out,
+                       CompanionTrace trace) {
   out->clear();
   if (name == nullptr || name[0] == '\0') return false;
   std::string file = name;
@@ -37,7 +38,11 @@ bool FindCompanionFile(const char* ownFile, const char* name, const char* extens
       return true;
     }
   }
-  TRACE(1, "Could not find %s", file.c_str());
+  if (trace != nullptr) {
+    trace("Could not find %s", file.c_str());
+  } else {
+    TRACE(1, "Could not find %s", file.c_str());
+  }
   return false;
 }
 

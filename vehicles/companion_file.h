@@ -10,7 +10,10 @@
 // folder (Config VEHICLESDIR) and in "common\" of the installation folder, in that order.
 // Returns true with the found path in `out`; otherwise traces "Could not find %s" (level 1),
 // leaves `out` empty and returns false. Case differences on disk are found by the path layer.
-bool FindCompanionFile(const char* ownFile, const char* name, const char* extension, std::string* out);
+// A reader with its own trace rules passes `trace` to report the miss in their place.
+using CompanionTrace = void (*)(const char* format, ...);
+bool FindCompanionFile(const char* ownFile, const char* name, const char* extension, std::string* out,
+                       CompanionTrace trace = nullptr);
 
 // The files matching `pattern` ("*.veh") in `folder` and every subfolder, in the folder
 // list's order (sorted by name with `sortByName`), each as `folder` as given (without a

@@ -12,10 +12,9 @@
 #include "engine/util/ascii.h"
 #include "engine/util/data_file.h"
 #include "engine/util/line_parser.h"
-#include "platform/os/os_path.h"
 #include "player/plrfile.h"
-#include "shell/config.h"
 #include "vehicles/car_file_keys.h"
+#include "vehicles/companion_file.h"
 #include "vehicles/season_race.h"
 
 namespace {
@@ -38,21 +37,6 @@ bool IsRestrictorPlateTrack() {
   char* end = nullptr;
   const double number = std::strtod(value, &end);
   return end != value && *end == '\0' && number == 1.0;
-}
-
-// The companion file's path: beside the physics file, then in the vehicles folder, then in
-// the installation's "COMMON\" folder. Empty when found nowhere.
-std::string FindCompanionFile(const char* physicsPath, const char* name, const char* extension) {
-  std::string file(name);
-  if (file.find('.') == std::string::npos) file += extension;
-  std::string own(physicsPath);
-  const size_t cut = own.find_last_of("/\\");
-  own = cut == std::string::npos ? std::string() : own.substr(0, cut + 1);
-  const std::string candidates[] = {own + file, std::string(GetConfig().GetVehiclesDir()) + file, "COMMON\\" + file};
-  for (const std::string& c : candidates)
-    if (os::FileExists(c.c_str())) return c;
-  Trace("Could not find %s", file.c_str());
-  return {};
 }
 
 void LoadGearFile(const char* path, VehicleSetup& setup) {
@@ -138,8 +122,8 @@ void ApplyFileKey(Action action, const char* text, Context& c) {
   }
   if (c.mode == VehicleDescription::kSetupFile || c.mode == VehicleDescription::kNoCompanions) return;
   const char* extension = action == Action::kPhysicalModelFile ? ".PM" : ".INI";
-  const std::string path = FindCompanionFile(c.path, text, extension);
-  if (path.empty()) return;
+  std::string path;
+  if (!FindCompanionFile(c.path, text, extension, &path, car_file::Trace)) return;
   VehicleDescription& d = *c.d;
   const bool load = c.mode == VehicleDescription::kVehicleFile;
   switch (action) {

@@ -107,6 +107,11 @@ void VehicleSlot::SetDefinition(int n) {
   definitionIndex_ = n;
 }
 
+const char* VehicleSlot::GetPhysicsFile() const {
+  const VehicleDefinition* d = GetVehicleList().GetDefinition(definitionIndex_);
+  return d != nullptr ? d->physicsFile.c_str() : "";
+}
+
 void VehicleSlot::SetDefinitionByPrefix(const char* prefix) {
   VehicleList& list = GetVehicleList();
   list.SelectByPrefix(prefix);

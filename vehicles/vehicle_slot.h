@@ -53,8 +53,9 @@ class VehicleSlot : public Driver {
   const char* GetVehicleFile() const { return vehicleFile_; }
   void SetVehicleFile(const char* path);
   const char* GetSetupFile() const { return setupFile_; }
-  // The physics file of the car's definition (empty until definitions are read).
-  const char* GetPhysicsFile() const { return ""; }
+  // The physics file (.hdv) of the car's definition, as its "HDVehicle" key found it; empty
+  // without a definition or when the definition names none that exists.
+  const char* GetPhysicsFile() const;
   int GetCarNumber() const { return carNumber_; }
   int GetCommId() const { return commId_; }
   const char* GetDescription() const { return description_; }

@@ -2,6 +2,7 @@
 // the "DEMO" cars for the others, the pace car's own definition, or each slot's by prefix.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tests/harness/race_harness.h"
 #include "tools/lib/demo_drivers.h"
 #include "vehicles/dynman.h"
+#include "vehicles/vehicle_description.h"
 #include "vehicles/vehicle_list.h"
 
 namespace {
@@ -87,6 +89,38 @@ TEST(HarnessDefinitions, PlayerDemoCarsAndPaceCarCarryTheirDefinitions) {
   EXPECT_STREQ(text, "88");
   SetCareerVehicleFile("");
   h.EndSession();
+}
+
+// The slots hand their definitions' physics files to the cars: every car of the demo field
+// is built from the stock car's .hdv, whose pass timing (2 passes per tick, rotation
+// threshold 0.05 rad/s) replaces the defaults set here to other values.
+TEST(HarnessDefinitions, DemoCarsAreBuiltFromTheirPhysicsFiles) {
+  VehicleDescription::Defaults& defaults = VehicleDescription::GetDefaults();
+  const VehicleDescription::Defaults saved = defaults;
+  defaults.aiMinPassesPerTick = 5;
+  defaults.aiRotationThreshold = 0.3f;
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(SessionPlan{{0, 1, 1, 1, 1, 1, 1, 1, 1, 1}}));
+  DynMan& dyn = GetDynMan();
+  for (int id = 0; id <= DynMan::kPaceCarSlot; ++id) {
+    VehicleSlot& slot = *dyn.GetSlotById(id);
+    const std::string physics = slot.GetPhysicsFile();
+    ASSERT_GE(physics.size(), 12u) << id;
+    EXPECT_EQ(physics.substr(physics.size() - 12), "StockCar.HDV") << id;
+    EXPECT_EQ(slot.GetVehicle().GetPassesPerTick(), 2) << id;
+    EXPECT_NEAR(slot.GetVehicle().GetRotationThresholdSquared(), 0.0025f, 1e-7f) << id;
+  }
+  // The pace car's file is found below the vehicles folder, the race cars' beside them.
+  EXPECT_NE(std::string(dyn.GetSlotById(DynMan::kPaceCarSlot)->GetPhysicsFile()).find("Stock\\StockCar.HDV"),
+            std::string::npos);
+  h.RunFrames(5);
+  const std::string trace = h.ReadSessionTrace();
+  for (const char* error : {"Could not", "missing", "unknown tire", "illegal"}) {
+    EXPECT_EQ(trace.find(error), std::string::npos) << error;
+  }
+  h.EndSession();
+  defaults = saved;
 }
 
 }  // namespace
