@@ -60,7 +60,7 @@ bool WriteDemoVehicles(GenContext& ctx) {
     veh += "Team=\"" + std::string(d.team) + "\"\n";
     // Every second car has no description, so the "#number team" form shows.
     if (i % 2 == 0) veh += "Description=\"Stock car " + std::to_string(d.number) + "\"\n";
-    veh += "Classes=\"DEMO\"\n";
+    veh += "Classes=\"" + std::string(kRaceCarClasses) + "\"\n";
     veh += "HDVehicle=\"" + PhysicsName() + "\"\n";
     veh += ColorLine(d.color);
     veh += CockpitLines();

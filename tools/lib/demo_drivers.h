@@ -29,6 +29,10 @@ inline constexpr Driver kDrivers[] = {
 };
 inline constexpr int kDriverCount = static_cast<int>(sizeof(kDrivers) / sizeof(kDrivers[0]));
 
+// The race cars' classes: "DEMO" and the words of the profile's default "Allowed Vehicles"
+// filter ("AND: Korvan ClosedWheel 2003"), so that filter finds the demo field.
+inline constexpr char kRaceCarClasses[] = "DEMO Korvan ClosedWheel 2003";
+
 // The driver's cockpit eye point in the demo car's body axes (left of the centre line, about
 // 1.1 m up, a little behind the middle of the wheelbase), and the mirror after it.
 inline constexpr float kEyepoint[3] = {0.37f, 1.10f, 0.25f};

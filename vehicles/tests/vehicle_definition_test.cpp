@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/os/os_path.h"
+#include "player/plrfile.h"
 #include "shell/config.h"
 #include "shell/trace_log.h"
 #include "tools/lib/demo_drivers.h"
@@ -278,6 +279,11 @@ TEST_F(VehicleDefinitionTest, DemoInstallationDefinitions) {
   EXPECT_EQ(list.ApplyClassFilter("DEMO NOT: NotAI"), 10);
   EXPECT_EQ(list.ApplyClassFilter("NOT: NotAI"), 10);
   for (int n = 0; n < 10; ++n) EXPECT_STRNE(list.GetFiltered(n)->number, "");
+  // The profile's default class filter finds the ten race cars, the driving school's none.
+  const PlayerFile& profile = GetPlayerFile();
+  EXPECT_EQ(list.ApplyClassFilter(profile.GetVehicleFilter(0)), 10);
+  for (int n = 0; n < 10; ++n) EXPECT_STRNE(list.GetFiltered(n)->number, "");
+  EXPECT_EQ(list.ApplyClassFilter(profile.GetVehicleFilter(6)), 0);
 
   // Every field of one race car as the generator wrote it.
   const VehicleDefinition& car = *list.GetDefinition(5);
@@ -292,7 +298,7 @@ TEST_F(VehicleDefinitionTest, DemoInstallationDefinitions) {
   EXPECT_STREQ(car.team, d.team);
   EXPECT_STREQ(car.description, "Stock car 24");
   EXPECT_STREQ(list.GetDefinition(6)->description, "#31 Bolt");
-  EXPECT_STREQ(car.classes, "DEMO");
+  EXPECT_STREQ(car.classes, "DEMO Korvan ClosedWheel 2003");
   EXPECT_EQ(car.color, 0xFF000000u | d.color);
   ExpectVec(car.eyePoint, demo_drivers::kEyepoint[0], demo_drivers::kEyepoint[1], demo_drivers::kEyepoint[2], "eye");
   ExpectVec(car.cameraTarget, demo_drivers::kEyepoint[0], demo_drivers::kEyepoint[1], demo_drivers::kEyepoint[2],
