@@ -41,6 +41,8 @@ struct GearRatioTable {
   bool Load(const char* path);
 };
 
+struct TireCompound;
+
 class VehicleSetup {
  public:
   static constexpr int kWheels = 4;
@@ -131,6 +133,14 @@ class VehicleSetup {
   // The garage estimates (acceleration, top speed, cornering) into the labels and values;
   // "N/A" where a value cannot be computed.
   void EstimatePerformance();
+  // The speed (m/s) at the rev limit in forward gear n (1 ..), on the loaded radius of the
+  // driven tyres; 0 without the setup's tyre brand or compound, or without that gear.
+  double TopSpeedInGear(int gear) const;
+  // The loaded radius of the driven tyres for a drive layout (VehicleDescription::WheelDrive);
+  // 0 without the setup's tyre brand or compound.
+  double EffectiveTireRadius(int wheelDrive) const;
+  // The setup's compound of its tyre brand, or null.
+  const TireCompound* Compound() const;
 
   // Writes the setup file. Without force an unmodified setup writes nothing and gives 0.
   // The file is replaced in one step; 0 on success (modified cleared), -1 on any failure

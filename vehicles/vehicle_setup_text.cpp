@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "dynamics/tire_manager.h"
 #include "engine/util/safe_snprintf.h"
 #include "shell/dictionary.h"
 #include "vehicles/vehicle_description.h"
@@ -59,7 +60,10 @@ void VehicleSetup::SetUnits(int32_t value) {
   SafeSnprintf(unitTexts[kUnitFuel], sizeof unitTexts[0] - 1, "%s", fuel.c_str());
 }
 
-const char* VehicleSetup::CompoundName() const { return "Unknown"; }
+const char* VehicleSetup::CompoundName() const {
+  const TireCompound* compound = Compound();
+  return compound != nullptr ? compound->name.c_str() : "Unknown";
+}
 
 namespace {
 

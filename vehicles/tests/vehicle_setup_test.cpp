@@ -519,7 +519,7 @@ TEST_F(VehicleSetupTest, DisplayTexts) {
       {-1, VS::kLeftCaster, "0.0 deg", "0.0 deg"},
       {-1, VS::kSteerLock, "20.0 deg", "20.0 deg"},
       {-1, VS::kLeftTrackBar, "0.0 cm", "0.000 in"},
-      {-1, VS::kTireCompound, "Unknown", "Unknown"},
+      {-1, VS::kTireCompound, "Dry Compound", "Dry Compound"},
       {-1, VS::kFrontAntiSway, "0.0 cm", "0.000 in"},
       {-1, VS::kFrontWing, "1", "1"},
       {-1, VS::kEngineBrakingMap, "0", "0"},
@@ -579,10 +579,6 @@ TEST_F(VehicleSetupTest, DisplayTexts) {
   EXPECT_STREQ(text, "22.5 psi");
   s.ResetTemperatures();
   EXPECT_EQ(s.tyreTemperatures[0][1], VS::kReadingTemperature);
-
-  // The estimates stay "N/A" until the tyre compounds are read.
-  s.EstimatePerformance();
-  for (const char* value : s.estimateValues) EXPECT_STREQ(value, "N/A");
 }
 
 TEST_F(VehicleSetupTest, CornerWeights) {
