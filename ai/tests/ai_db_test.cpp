@@ -23,7 +23,9 @@ class AIDatabaseTest : public ::testing::Test {
   static AIDatabase& db() { return GetAIDatabase(); }
   // Reads `text` as a waypoint file.
   bool Read(const std::string& text) {
-    const std::string path = ::testing::TempDir() + "ai_db_test.AIW";
+    // Each test writes its own file: ctest runs the tests of this fixture at once.
+    const std::string path = ::testing::TempDir() + "ai_db_test_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".AIW";
     std::ofstream(path, std::ios::binary) << text;
     db().SetDefaults();
     return db().ReadWaypointFile(path.c_str());
