@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const Vec3f target(12.0f, 1.0f, -30.0f), velocity(40.0f, 0.0f, 3.0f);
   const EulerAngles heading(0.02f, 2.5f, -0.01f);
-  for (const CameraDefRef& ref : manager.GetCameras()) {
+  for (CameraDef* ref : manager.GetCameras()) {
     CameraDef& cam = *ref;
     if (const SplinePath* spline = cam.GetSplinePath()) {
       const int n = spline->GetPointCount();
