@@ -91,6 +91,10 @@ class Vehicle {
   // (`handOver`) comes with the control-mode services.
   int SetControlMode(int mode, int handOver);
   int GetControlMode() const { return controlMode_; }
+  // The update mode: 0 this machine's car on the full model, 1 other cars, 2 a networked
+  // car, 3 a further remote mode. It follows the control mode until the network modes keep
+  // their own (an empty slot counts as another car).
+  int GetUpdateMode() const { return controlMode_ == 0 || controlMode_ == 2 ? controlMode_ : 1; }
 
   // --- Services of later stages (least forms: they record the call) -------------------
   void UpdateContacts();
