@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_car_graphics.h"
 #include "tools/lib/demo_car_physics.h"
 #include "tools/lib/demo_drivers.h"
 #include "tools/lib/demo_textures.h"
@@ -62,6 +63,7 @@ bool WriteDemoVehicles(GenContext& ctx) {
     if (i % 2 == 0) veh += "Description=\"Stock car " + std::to_string(d.number) + "\"\n";
     veh += "Classes=\"" + std::string(kRaceCarClasses) + "\"\n";
     veh += "HDVehicle=\"" + PhysicsName() + "\"\n";
+    veh += "Graphics=\"" + std::string(demo_car_graphics::kStockGraphicsKey) + "\"\n";
     veh += ColorLine(d.color);
     veh += CockpitLines();
     if (!GenWriteFile(ctx.Path(std::string("Vehicles/Stock/") + name + ".veh"), veh)) return false;
@@ -76,6 +78,7 @@ bool WriteDemoVehicles(GenContext& ctx) {
   pace += "Classes=\"PACE NotAI\"\n";
   // The pace car's physics file lies in the stock cars' folder, found below VEHICLESDIR.
   pace += "HDVehicle=\"Stock\\" + PhysicsName() + "\"\n";
+  pace += "Graphics=\"" + std::string(demo_car_graphics::kPaceGraphicsKey) + "\"\n";
   pace += ColorLine(kPaceCarColor);
   pace += CockpitLines();
   return GenMakeDirs(ctx.Path("Vehicles/PaceCar")) && GenWriteFile(ctx.Path(kPaceCarFile), pace) &&

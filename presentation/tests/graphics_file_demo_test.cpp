@@ -1,0 +1,126 @@
+// The demo cars' graphics templates through the preprocessor: for every slot and detail
+// level each loads as a scene on the recording device, with its root "SLOT%03d", the hull
+// as the root's first mesh, and exactly one mesh of the body and of each wheel.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "engine/core/engine_core.h"
+#include "engine/gfx/instance/instance.h"
+#include "engine/gfx/mesh/mesh.h"
+#include "engine/gfx/mesh/mts_format.h"
+#include "engine/gfx/scene/scene.h"
+#include "engine/gfx/device/display_settings.h"
+#include "engine/gfx/device/graphics_device.h"
+#include "platform/gpu/gpu.h"
+#include "engine/util/ascii.h"
+#include "engine/util/tests/temp_folder.h"
+#include "platform/os/os_path.h"
+#include "presentation/graphics_file.h"
+#include "presentation/tests/error_capture.h"
+#include "shell/config.h"
+#include "tools/lib/demo_car_graphics.h"
+#include "vehicles/vehicle_list.h"
+
+namespace {
+
+using namespace demo_car_graphics;
+
+// The engine's own graphics device on the recording back end, which scenes build their
+// device resources on.
+struct RecordingEngine {
+  DisplayAdapterList adapters;
+  bool ok = false;
+  RecordingEngine() {
+    EngineCore::Init(nullptr, 0, 0, 0);
+    GraphicsDevice& device = GraphicsDevice::Global();
+    device.SetSystemFactory([] { return std::unique_ptr<gpu::System>(gpu::CreateRecordingSystem()); });
+    ok = device.Init() == 0 && adapters.Build(device, 0) > 0 &&
+         adapters.SelectDisplayMode(device, 0, 640, 480, 7, 60, 1, 0) == 0;
+  }
+  ~RecordingEngine() {
+    EngineCore::Shutdown();
+    GraphicsDevice::Global().Shutdown();
+    GraphicsDevice::Global().SetSystemFactory(nullptr);
+  }
+};
+
+// The installation as the current folder, the vehicle list read from it.
+struct DemoFolder {
+  std::string previous = os::CurrentDirectory();
+  DemoFolder() {
+    os::ChangeDirectory(VORTREK_DEMO_DIR);
+    GetConfig().SetSeasonDir("Season04\\");
+    GetConfig().SetVehiclesDir("Vehicles\\");
+    GetVehicleList().LoadAll();
+  }
+  ~DemoFolder() {
+    GetVehicleList().LoadFrom("Nothing");
+    os::ChangeDirectory(previous.c_str());
+  }
+};
+
+int ChildMeshes(Instance* root, const char* name) {
+  for (Instance* c = root->FirstChild(); c != nullptr; c = c->NextSibling()) {
+    char buffer[64];
+    c->GetName(buffer, sizeof(buffer));
+    if (AsciiEqualNoCase(buffer, name)) return c->GetMeshCount();
+  }
+  return -1;
+}
+
+TEST(GraphicsFileDemo, EveryCarSlotAndLevelLoadsAsAScene) {
+  RecordingEngine engine;
+  ASSERT_TRUE(engine.ok);
+  DemoFolder demo;
+  TempFolder scratch;
+  const std::string out = scratch / "vehgen.scn";
+  // The ten race cars share one template: each template is tried with the first car
+  // that names it.
+  std::set<std::string> templates;
+  for (int i = 0; i < GetVehicleList().GetCount(); ++i) {
+    const VehicleDefinition* d = GetVehicleList().GetDefinition(i);
+    ASSERT_FALSE(d->graphicsFile.empty()) << d->filePath;
+    if (!templates.insert(d->graphicsFile).second) continue;
+    for (int slot = 0; slot <= 10; ++slot) {
+      for (int level = 0; level <= 4; ++level) {
+        SCOPED_TRACE(d->graphicsFile + " slot " + std::to_string(slot) + " level " + std::to_string(level));
+        GraphicsFileInputs in;
+        in.templatePath = d->graphicsFile;
+        in.vehiclePath = d->filePath;
+        in.slotId = slot;
+        in.detailLevel = level;
+        in.inCar = level == 0 ? 0 : slot % 2;
+        ErrorCapture errors;
+        ASSERT_TRUE(PreprocessGraphicsFile(out.c_str(), in, nullptr));
+        EngineCore::ResetError();
+        Scene* scene = nullptr;
+        ASSERT_EQ(EngineCore::LoadScene(&scene, out.c_str(), 0), 0) << EngineCore::LastErrorText();
+        char root[16];
+        std::snprintf(root, sizeof(root), "SLOT%03d", slot);
+        Instance* car = scene->FindInstance(root);
+        ASSERT_NE(car, nullptr);
+        ASSERT_GE(car->GetMeshCount(), 1);
+        EXPECT_NE(car->GetMesh(0)->flags & mesh_flags::kCollisionTarget, 0u);
+        EXPECT_EQ(car->GetMesh(0)->lodOut, 0.0f);  // the hull is never drawn
+        EXPECT_EQ(ChildMeshes(car, kBodyInstance), 1);
+        for (const char* wheel : kWheelInstances) EXPECT_EQ(ChildMeshes(car, wheel), 1) << wheel;
+        // The player's car keeps its body in sight; the others' fades at a distance.
+        Mesh* body = nullptr;
+        for (Instance* c = car->FirstChild(); c != nullptr; c = c->NextSibling()) {
+          if (c->GetMeshCount() > 0 && body == nullptr) body = c->GetMesh(0);
+        }
+        ASSERT_NE(body, nullptr);
+        if (level > 0) {
+          EXPECT_EQ(body->lodOut, in.inCar ? 5000.0f : 600.0f);
+        }
+        EXPECT_EQ(errors.Text(), "");
+        EXPECT_EQ(EngineCore::UnloadScene(scene), 0);
+      }
+    }
+  }
+  EXPECT_EQ(templates.size(), 2u);
+}
+
+}  // namespace
