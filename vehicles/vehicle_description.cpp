@@ -13,9 +13,9 @@
 #include "engine/util/data_file.h"
 #include "engine/util/line_parser.h"
 #include "player/plrfile.h"
+#include "shell/game_database.h"
 #include "vehicles/car_file_keys.h"
 #include "vehicles/companion_file.h"
-#include "vehicles/season_race.h"
 
 namespace {
 
@@ -30,8 +30,14 @@ constexpr uint32_t kBrandCheckOffset = 279175584u;
 // effects manager reads the track's factors.
 double TrackPlayerFuelMult() { return 1.0; }
 
+// The current scene's season-race value for `key`, or null when its entry lacks it.
+const char* SeasonRaceValue(const char* key, char* out, size_t size) {
+  return GameDatabase::GetSeasonRaceValue(out, size, key) == 0 ? out : nullptr;
+}
+
 bool IsRestrictorPlateTrack() {
-  const char* value = GetSeasonRaceValue("RestrictorPlate");
+  char text[64];
+  const char* value = SeasonRaceValue("RestrictorPlate", text, sizeof text);
   if (value == nullptr) return false;
   if (AsciiEqualNoCase(value, "true") || AsciiEqualNoCase(value, "yes")) return true;
   char* end = nullptr;
@@ -51,7 +57,9 @@ void LoadGearFile(const char* path, VehicleSetup& setup) {
 
 void ApplyTireBrand(const char* text, Context& c) {
   std::string name(text);
-  if (const char* override = GetSeasonRaceValue("TireBrandOverride")) name = override;
+  char value[64];
+  const char* override = SeasonRaceValue("TireBrandOverride", value, sizeof value);
+  if (override != nullptr && override[0] != '\0') name = override;
   const size_t dot = name.find_last_of('.');
   if (dot != std::string::npos) name.resize(dot);
   std::snprintf(c.s->tireBrand, sizeof(c.s->tireBrand), "%s", name.c_str());

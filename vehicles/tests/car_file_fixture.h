@@ -13,7 +13,8 @@
 #include "platform/os/os_path.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
-#include "vehicles/season_race.h"
+#include "shell/game_database.h"
+#include "vehicles/scene_list.h"
 #include "vehicles/vehicle_description.h"
 
 class CarFileTest : public ::testing::Test {
@@ -25,17 +26,29 @@ class CarFileTest : public ::testing::Test {
     errors_ = std::tmpfile();
     ASSERT_NE(errors_, nullptr);
     GetTraceLog().SetErrorStream(errors_);
-    ClearSeasonRaceValues();
+    GetGameDatabase().Clear();
   }
   void TearDown() override {
     GetTraceLog().SetErrorStream(nullptr);
     std::fclose(errors_);
-    ClearSeasonRaceValues();
+    GetGameDatabase().Clear();
+    GetSceneList().LoadFrom((dir_ + "/none/").c_str());
     GetGame().SetPhase(kPhaseEnter);
     GetAIDatabase().SetFuelUse(0);
     const std::string cmd = "rm -rf '" + dir_ + "'";
     (void)!std::system(cmd.c_str());
     os::FlushPathCache();
+  }
+
+  // Makes the demo oval the current scene with a season-race entry holding just `key` (none
+  // when `value` is null).
+  void SetSeasonRaceValue(const char* key, const char* value) {
+    GetGameDatabase().Clear();
+    const std::string entry = value != nullptr ? std::string("    ") + key + "=" + value + "\n" : "";
+    ASSERT_TRUE(GetGameDatabase().LoadText(("SeasonRaces\n{\n  Oval\n  {\n" + entry + "  }\n}\n").c_str(),
+                                           "game.gdb"));
+    ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_DIR "/Tracks/"), 1);
+    ASSERT_TRUE(GetSceneList().SelectByName("Oval"));
   }
 
   // Writes a file in the scratch folder and returns its path.

@@ -337,6 +337,16 @@ TEST_F(CarFileTest, EngineChoiceByRestrictorPlateAndMode) {
     EXPECT_EQ(std::string(d.restrictorPlateFile.CStr()).empty(), !paths);
   }
   SetSeasonRaceValue("RestrictorPlate", nullptr);
+
+  // The track's tyre brand override replaces the file's brand; an empty one does not.
+  const std::string branded = Write("b.hdv", "[GENERAL]\nTireBrand=\"Own.tbc\"\n\n");
+  for (const auto& [override, expected] : {std::pair{"Track.tbc", "Track"}, std::pair{"", "Own"}}) {
+    SetSeasonRaceValue("TireBrandOverride", override);
+    VehicleDescription d;
+    VehicleSetup s;
+    ASSERT_EQ(d.Load(branded.c_str(), s, VehicleDescription::kVehicleFile), 0);
+    EXPECT_STREQ(s.tireBrand, expected) << override;
+  }
   const std::string missing = Write("m.hdv", "[ENGINE]\nNormal=\"nowhere\"\n\n");
   VehicleDescription d;
   VehicleSetup s;
