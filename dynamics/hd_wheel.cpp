@@ -23,12 +23,6 @@ constexpr double kHalfRateSlipSpeedFloor = 20.0;
 constexpr double kHalfRateTyreFactor = static_cast<double>(0.92f);  // the single-precision 0.92
 constexpr double kStiffnessSlip = 0.0001;
 
-// Level-1 trace that stays silent during the frame loop.
-#define TRACE_OUTSIDE_FRAME(...)                                    \
-  do {                                                              \
-    if (GetGame().GetPhase() != kPhaseFrame) TRACE(1, __VA_ARGS__); \
-  } while (0)
-
 }  // namespace
 
 double TrackPlayerTireWear() { return static_cast<double>(GetSpecialFX().PlayerTireWear); }
@@ -69,11 +63,11 @@ bool FitTire(HDWheel& w, const TireBrand& brand, int compoundIndex, int wheel, d
   w.brakingCurve = brand.FindCurve(t.brakingCurve);
   w.tractiveCurve = brand.FindCurve(t.tractiveCurve);
   if (w.latCurve == nullptr || w.brakingCurve == nullptr || w.tractiveCurve == nullptr)
-    TRACE_OUTSIDE_FRAME("Could not find one of tire slip curves %s/%s/%s", t.latCurve, t.brakingCurve, t.tractiveCurve);
+    HD_TRACE_OUTSIDE_FRAME("Could not find one of tire slip curves %s/%s/%s", t.latCurve, t.brakingCurve, t.tractiveCurve);
   const double stiffness = w.latCurve != nullptr ? w.latCurve->Evaluate(1.0, kStiffnessSlip) * 10000.0 : 0.0;
   w.inverseLatStiffness = stiffness != 0.0 ? 1.0 / stiffness : 0.0;
 
-  if (!(t.optimumCamber < kQuarterTurn)) TRACE_OUTSIDE_FRAME("Tire optimum camber angle should be less than 90 degrees");
+  if (!(t.optimumCamber < kQuarterTurn)) HD_TRACE_OUTSIDE_FRAME("Tire optimum camber angle should be less than 90 degrees");
   w.camberLatFactor = t.camberLatFactor;
   w.optimumCamber = t.optimumCamber;
   w.camberLongFactor = t.camberLongFactor * kTwoOverPi;

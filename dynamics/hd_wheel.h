@@ -72,6 +72,13 @@ struct HDWheel {
   double lastContactHeight[2] = {};
 };
 
+// A level-1 trace line that stays silent during the frame loop (needs shell/game.h and
+// shell/trace_log.h).
+#define HD_TRACE_OUTSIDE_FRAME(...)                                 \
+  do {                                                              \
+    if (GetGame().GetPhase() != kPhaseFrame) TRACE(1, __VA_ARGS__); \
+  } while (0)
+
 // Fits compound `compoundIndex` of `brand` to wheel position `wheel` (0 front left .. 3 rear
 // right) with the car's tyre grip multiplier. On success stores the car's wet-grip reference
 // as this wheel gives it; false (nothing changed) when the brand has no such compound.

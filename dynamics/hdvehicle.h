@@ -1,91 +1,320 @@
-// HDVehicle: the one full physical car model, driven by the car in control mode 0.
-// Least form: the reset, build and step calls and what they were given, and the driver's
-// switches (pit-road limiter, brake bias, ignition, starter) with the aid refresh, each
-// keeping the state it sets and how often it was called; the dynamics subsystem puts the
-// real model here.
+// HDVehicle: the one full physical model of the car driven on this machine (the car in
+// control mode 0). It is built from the car's physics file and setup, holds the multibody
+// model with the bodies it binds by name, the four wheel records with their tyres, the
+// driving aids, the aero coefficients with their damage, the engine's torque table and the
+// career multipliers, and offers the operations the car and the race use on it.
+// The step stays a counting stand-in until the full step exists; the driver's switches
+// (pit-road limiter, brake bias, ignition, starter) keep the state they set and count calls.
+// Every operation and getter does nothing (zeros) on a cleared model: after construction,
+// Reset or a refused build.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "dynamics/aero_blocks.h"
+#include "dynamics/hd_wheel.h"
+#include "dynamics/multi_body.h"
+#include "vehicles/vehicle_setup.h"
+
+class Vehicle;
 class VehicleSlot;
+class VehicleDescription;
+
+// The driver's head model; its build and motion come with the head's own model. Least
+// form: counts its resets.
+struct HDDriverHead {
+  int resets = 0;
+  void Reset() { ++resets; }
+};
+
+// A wing's lift and drag as quadratics of its garage setting, with the as-loaded constant
+// terms that damage is measured from.
+struct HDWingAero {
+  double setting = 0.0;
+  double lift[3] = {};  // l0, l1, l2
+  double drag[3] = {};  // d0, d1, d2
+  double currentLift = 0.0, currentDrag = 0.0;
+  double loadedLift = 0.0, loadedDrag = 0.0;
+};
+
+// The radiator opening: drag, lift and a term of the engine model, each base + s x rate.
+struct HDRadiatorAero {
+  double setting = 0.0;
+  double dragBase = 0.0, dragRate = 0.0;
+  double liftBase = 0.0, liftRate = 0.0;
+  double thirdBase = 0.0, thirdRate = 0.0;
+  double currentDrag = 0.0, currentLift = 0.0, currentThird = 0.0;
+  double loadedDrag = 0.0, loadedLift = 0.0;
+  double maximum = 0.0;  // the value of the setting's last step
+};
+
+// The body and diffuser terms the career multipliers scale with the wings'.
+struct HDBodyAero {
+  double dragBase = 0.0, dragHeight = 0.0, dragRake = 0.0;
+  double diffuserBase[3] = {};
+  double diffuserRake[3] = {};
+};
 
 class HDVehicle {
  public:
-  void Reset() {
-    built_ = nullptr;
-    ++resets_;
-  }
-  void Build(VehicleSlot& slot) { built_ = &slot; }
-  void Step(double t) {
-    lastStep_ = t;
-    ++steps_;
-  }
-  // The slot built for, null after a reset.
-  VehicleSlot* GetBuiltFor() const { return built_; }
+  static constexpr int kWheels = 4;
+  // The driving aids in profile order.
+  enum Aid : int {
+    kThrottleControl = 0, kAntilockBrakes, kStabilityControl, kShiftMode, kAutoClutch, kInvulnerability,
+    kOppositeLock, kSteeringHelp, kBrakeHelp, kSpinRecovery, kAutopit, kAutoPaceLap, kAids
+  };
+  // Shift-assist bits.
+  static constexpr int32_t kAutoLift = 1;
+  static constexpr int32_t kAutoBlip = 2;
+  // The career multipliers in their order.
+  enum CareerMultiplier : int { kGrip = 0, kDrag, kDownforce, kAirStream, kTorqueShape, kRevRange, kCareerMultipliers };
+  // The multibody model's stabilisation runs at this rate (halved with "Half Rate").
+  static constexpr int kTickRate = 320;
+  static constexpr double kDefaultTemperature = 293.16;  // K
+  static constexpr double kDefaultBrakeThickness = 0.028;  // m
+  static constexpr double kDefaultPressure = 155.0;  // kPa
+  // One torque-table entry per this many rad/s of engine speed.
+  static constexpr double kTorqueStep = 32.0;
+  // The bodies bound by name, in binding order.
+  static constexpr int kBoundBodies = 12;
+  static const char* const kBodyNames[kBoundBodies];
+  // SetWheelValue kinds.
+  static constexpr int kWheelSetPressure = 1;
+
+  HDVehicle();
+  ~HDVehicle();
+  HDVehicle(const HDVehicle&) = delete;
+  HDVehicle& operator=(const HDVehicle&) = delete;
+
+  // Hands the wheels' brake and tyre readings and the engine temperatures to the garage
+  // setup, closes the data logger, then clears the model back to its defaults.
+  void Reset();
+  // Builds the model for `owner` from its definition's physics file and its setup file.
+  // False (one level-1 trace line, the model cleared) when the model file does not load or
+  // lacks the main body or a wheel, or when the tyres cannot be fitted.
+  bool Build(Vehicle& owner);
+  // The same from the given physics and setup files (tools and tests).
+  bool Build(Vehicle& owner, const char* physicsFile, const char* setupFile);
+  // One physics tick (stand-in: counts the ticks of a built model).
+  void Step(double t);
+
+  bool IsBuilt() const { return owner_ != nullptr; }
+  Vehicle* GetOwner() const { return owner_; }
+  // The slot of the car built for, null while cleared.
+  VehicleSlot* GetBuiltFor() const;
   long GetStepCount() const { return steps_; }
   int GetResetCount() const { return resets_; }
+
+  // --- Operations ------------------------------------------------------------------------
+  // Copies the twelve aids, the shift assist and the speed-sensitive steering factor from
+  // the profile again (aids the game mode disallows cleared).
+  void RefreshDrivingAids();
+  // Every body at rest, every wheel's spin 0, both accumulators cleared.
+  void StopMotion();
+  // Places the model so that the chassis reference point lands on `position` with
+  // `orientation` (body to world).
+  void Teleport(const Vec3d& position, const Mat3d& orientation);
+  // Moves the whole model by `offset`, keeping its orientation.
+  void MoveBy(const Vec3d& offset);
+  // A force at a world point: force and torque about the chassis position go to the
+  // external accumulator and on to the controls' force feedback.
+  void AddExternalForce(const Vec3d& point, const Vec3d& force);
+  // Switches off what holds the corner's wheel (0..3) to the car.
+  void DetachWheel(int corner);
+  // Damage to the front wing (A) or the rear wing (B).
+  void AddAeroDamageA(float amount);
+  void AddAeroDamageB(float amount);
+  void RepairAeroDamage();
+  // The sum over the six damageable coefficients of (current - as loaded).
+  double GetAeroDamage() const;
+  // The largest damage value of the four wheels.
+  double GetWheelDamage() const;
+  // Scales the aero coefficients and reshapes the torque table by the career multipliers.
+  void ApplyCareerMultipliers();
+  // After a tick: the corner's wheel body follows `parent` (its spindle or the rear axle)
+  // turned by the corner rotation and the wheel's rotation angle, spinning about its axle;
+  // a detached wheel is parked at the origin.
+  void AlignWheelBody(int corner, PhysicsBody* parent);
+  // Takes the wheel body's angular momentum about its axle out of the body and returns it.
+  double RemoveWheelSpin(int corner);
+  // Fits the selected compound of the fitted brand to one wheel (0..3).
+  void InitTire(int wheel);
+  // Kind 1 stores the wheel's set pressure (kPa) for the next fitting; other kinds nothing.
+  void SetWheelValue(int wheel, int kind, double value);
+  // The aero settings applied to the live model (front wing, rear wing, radiator).
+  void SetFrontWing(double value);
+  void SetRearWing(double value);
+  void SetRadiator(double value);
+  // The aero coefficients from the description at the setup's values.
+  void SetupAero(const VehicleSetup& setup, const VehicleDescription& description);
+
+  // --- Geometry helpers --------------------------------------------------------------------
+  static Vec3d MatrixTimes(const Mat3d& m, const Vec3d& v);
+  static Vec3d TransposedTimes(const Mat3d& m, const Vec3d& v);
+  static Vec3d WorldToBody(const PhysicsBody& body, const Vec3d& point);
+  static Vec3d BodyToWorld(const PhysicsBody& body, const Vec3d& point);
+
+  // --- State read by the car, the race and the tests ---------------------------------------
+  double GetTime() const { return time_; }
+  double GetTickLength() const { return tickLength_; }
+  int GetAid(int aid) const { return aid >= 0 && aid < kAids ? aids_[aid] : 0; }
+  int32_t GetShiftAssist() const { return shiftAssist_; }
+  double GetSpeedSensitiveFactor() const { return speedSensitiveFactor_; }
+  int32_t GetStepValue() const { return stepValue_; }
+  const double* GetStepAccumulator() const { return stepAccumulator_; }
+  const double* GetExternalAccumulator() const { return external_; }
+  double GetCareerMultiplier(int which) const { return career_[which]; }
+  const HDWheel& GetWheel(int corner) const { return wheels_[corner]; }
+  HDWheel& GetWheel(int corner) { return wheels_[corner]; }
+  MultiBody& GetModel() { return model_; }
+  PhysicsBody* GetChassis() const { return chassis_; }
+  PhysicsBody* GetRearAxle() const { return rearAxle_; }
+  PhysicsBody* GetFuelTank() const { return fuelTank_; }
+  PhysicsBody* GetHeadBody() const { return headBody_; }
+  BarPoint* GetSteeringEnd(int side) const { return steeringEnds_[side]; }
+  // How many of the twelve named bodies the model gave.
+  int GetBoundBodyCount() const;
+  const Vec3d& GetReferencePoint() const { return reference_; }
+  // The chassis reference point in main-body coordinates (the placement sets it).
+  void SetReferencePoint(const Vec3d& point) {
+    if (IsBuilt()) reference_ = point;
+  }
+  // The reference point's world position (zero while cleared).
+  Vec3d GetReferencePosition() const;
+  const HDWingAero& GetFrontWing() const { return frontWing_; }
+  const HDWingAero& GetRearWing() const { return rearWing_; }
+  const HDRadiatorAero& GetRadiator() const { return radiator_; }
+  const HDBodyAero& GetBodyAero() const { return bodyAero_; }
+  const AeroElement& GetFender(int side) const { return fenders_[side]; }
+  const TireBrand* GetTireBrand() const { return brand_; }
+  int GetCompoundIndex() const { return compoundIndex_; }
+  double GetWetGripReference() const { return wetGripReference_; }
+  double GetEngineTemperature(int which) const { return engineTemps_[which]; }
+  const HDDriverHead& GetHead() const { return head_; }
+  // Torque table: (closed-throttle torque, full-throttle extra) per 32 rad/s.
+  using TorquePair = std::pair<float, float>;
+  const std::vector<TorquePair>& GetTorqueTable() const { return torqueTable_; }
+  double GetMaxEngineSpeed() const { return maxEngineSpeed_; }
+  // A torque table and maximum engine speed given directly (tests and tools).
+  void SetTorqueTable(std::vector<TorquePair> table, double maxEngineSpeed);
 
   // --- Driver's switches -------------------------------------------------------------
   // The pit-road speed limiter; `quiet` false asks for the switch's click.
   void SetSwitch(bool on, bool quiet) {
-    limiter_ = on;
-    lastSwitchQuiet_ = quiet;
-    ++switchCalls_;
+    switches_.limiter = on;
+    counts_.lastSwitchQuiet = quiet;
+    ++counts_.switchCalls;
   }
-  bool GetSwitch() const { return limiter_; }
+  bool GetSwitch() const { return switches_.limiter; }
   // One brake-bias step: below 0 to the front, above 0 to the rear.
   void AdjustBrakeBias(int step) {
-    lastBiasStep_ = step;
-    ++biasCalls_;
+    counts_.lastBiasStep = step;
+    ++counts_.biasCalls;
   }
-  bool IsIgnitionOn() const { return ignition_; }
-  void SetIgnition(bool on) { ignition_ = on; }
-  bool IsEngineRunning() const { return running_; }
-  void SetEngineRunning(bool on) { running_ = on; }
-  // The engine can be started: ignition on and not running, and (least form) not barred by
+  bool IsIgnitionOn() const { return switches_.ignition; }
+  void SetIgnition(bool on) { switches_.ignition = on; }
+  bool IsEngineRunning() const { return switches_.running; }
+  void SetEngineRunning(bool on) { switches_.running = on; }
+  // The engine can be started: ignition on and not running, and (stand-in) not barred by
   // SetStartable.
-  bool CanStartEngine() const { return ignition_ && !running_ && startable_; }
-  void SetStartable(bool on) { startable_ = on; }
+  bool CanStartEngine() const { return switches_.ignition && !switches_.running && switches_.startable; }
+  void SetStartable(bool on) { switches_.startable = on; }
   void StartEngine(bool quiet) {
-    running_ = true;
-    lastStartQuiet_ = quiet;
-    ++starts_;
+    switches_.running = true;
+    counts_.lastStartQuiet = quiet;
+    ++counts_.starts;
   }
-  // Copies the driving aids from the profile again (least form: counted).
-  void RefreshDrivingAids() { ++aidRefreshes_; }
   // The car's "Autopit" aid: the pit-road limiter is then worked by the car, not the driver.
-  bool GetAutopitAid() const { return autopit_; }
-  void SetAutopitAid(bool on) { autopit_ = on; }
+  bool GetAutopitAid() const { return aids_[kAutopit] != 0; }
+  void SetAutopitAid(bool on) { aids_[kAutopit] = on ? 1 : 0; }
 
-  int GetSwitchCallCount() const { return switchCalls_; }
-  bool GetLastSwitchQuiet() const { return lastSwitchQuiet_; }
-  int GetBrakeBiasCallCount() const { return biasCalls_; }
-  int GetLastBrakeBiasStep() const { return lastBiasStep_; }
-  int GetStartCount() const { return starts_; }
-  bool GetLastStartQuiet() const { return lastStartQuiet_; }
-  int GetAidRefreshCount() const { return aidRefreshes_; }
+  int GetSwitchCallCount() const { return counts_.switchCalls; }
+  bool GetLastSwitchQuiet() const { return counts_.lastSwitchQuiet; }
+  int GetBrakeBiasCallCount() const { return counts_.biasCalls; }
+  int GetLastBrakeBiasStep() const { return counts_.lastBiasStep; }
+  int GetStartCount() const { return counts_.starts; }
+  bool GetLastStartQuiet() const { return counts_.lastStartQuiet; }
+  int GetAidRefreshCount() const { return counts_.aidRefreshes; }
   // The switches and their counts back to a new model's (tests).
   void ResetSwitches() {
-    limiter_ = ignition_ = running_ = autopit_ = lastSwitchQuiet_ = lastStartQuiet_ = false;
-    startable_ = true;
-    switchCalls_ = biasCalls_ = lastBiasStep_ = starts_ = aidRefreshes_ = 0;
+    switches_ = Switches();
+    counts_ = Counts();
+    aids_[kAutopit] = 0;
   }
 
  private:
-  VehicleSlot* built_ = nullptr;
-  double lastStep_ = 0.0;
+  struct Switches {
+    bool limiter = false;
+    bool ignition = false;
+    bool running = false;
+    bool startable = true;
+  };
+  struct Counts {
+    bool lastSwitchQuiet = false;
+    bool lastStartQuiet = false;
+    int switchCalls = 0;
+    int biasCalls = 0;
+    int lastBiasStep = 0;
+    int starts = 0;
+    int aidRefreshes = 0;
+  };
+
+  // Every member back to its cleared value (the multibody model emptied).
+  void Clear();
+  // The defaults of a cleared model.
+  void SetDefaults();
+  // Loads the model file and binds the bodies and steering ends; false when the model
+  // cannot be stepped (no file, no main body or a wheel missing).
+  bool BindParts(const char* modelFile);
+  // Fits the tyres of the setup's compound; false (traced) when they cannot be fitted.
+  bool FitTyres(const VehicleDescription& description, const VehicleSetup& setup);
+  // The torque table from the engine file up to the maximum engine speed.
+  void BuildTorqueTable(const VehicleDescription& description, const VehicleSetup& setup);
+  void ReshapeTorqueTable();
+  // Adds wing damage, holds it in its window and applies the wing's setting again.
+  void DamageWing(HDWingAero& wing, double amount);
+
+  double time_ = 0.0;
+  double tickLength_ = 0.0;
+  uint8_t aids_[kAids] = {};
+  int32_t shiftAssist_ = 0;
+  double speedSensitiveFactor_ = 0.0;
+  int32_t stepValue_ = 0;
+  double stepAccumulator_[6] = {};
+  PhysicsBody* fuelTank_ = nullptr;
+  PhysicsBody* headBody_ = nullptr;
+  HDDriverHead head_;
+  HDWheel wheels_[kWheels];
+  PhysicsBody* rearAxle_ = nullptr;
+  VehicleSetupValue settingRecord_;
+  MultiBody model_;
+  PhysicsBody* chassis_ = nullptr;
+  Vec3d reference_;  // chassis reference point, body axes
+  Vec3d eyePoint_;   // relative to the chassis
+  std::unique_ptr<PhysicsBody*[]> bodies_;  // one entry per body of the model
+  BarPoint* steeringEnds_[2] = {};
+  HDWingAero frontWing_, rearWing_;
+  HDRadiatorAero radiator_;
+  HDBodyAero bodyAero_;
+  AeroElement fenders_[2];
+  std::vector<TorquePair> torqueTable_;
+  double maxEngineSpeed_ = 0.0;
+  double engineTemps_[2] = {};
+  Vehicle* owner_ = nullptr;
+  double external_[6] = {};
+  double career_[kCareerMultipliers] = {};
+  const TireBrand* brand_ = nullptr;
+  int compoundIndex_ = 0;
+  double wetGripReference_ = 0.0;
+
+  Switches switches_;
+  Counts counts_;
   long steps_ = 0;
   int resets_ = 0;
-  bool limiter_ = false;
-  bool ignition_ = false;
-  bool running_ = false;
-  bool startable_ = true;
-  bool autopit_ = false;
-  bool lastSwitchQuiet_ = false;
-  bool lastStartQuiet_ = false;
-  int switchCalls_ = 0;
-  int biasCalls_ = 0;
-  int lastBiasStep_ = 0;
-  int starts_ = 0;
-  int aidRefreshes_ = 0;
 };
 
+// The one full model, made on first use.
 HDVehicle& GetHDVehicle();

@@ -86,6 +86,13 @@ class ForceFeedback {
   // A force applied to the player's car at a point (collision response), world
   // coordinates; the torque is kept but felt by no effect.
   void AddImpulse(const double force[3], const double torque[3]);
+  // The collision force and torque gathered since the last frame.
+  void GetImpulse(double force[3], double torque[3]) const {
+    for (int i = 0; i < 3; ++i) {
+      force[i] = impulseForce_[i];
+      torque[i] = impulseTorque_[i];
+    }
+  }
   // Stops and releases every effect and hands the devices back.
   void Stop();
 

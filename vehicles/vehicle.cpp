@@ -8,6 +8,7 @@
 #include "engine/math/math_routines.h"
 #include "player/plrfile.h"
 #include "shell/call_log.h"
+#include "shell/trace_log.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_description.h"
 #include "vehicles/vehicle_slot.h"
@@ -80,7 +81,8 @@ void Vehicle::Build() {
   autoControl_ = owner_ != nullptr && owner_->IsPlayer() ? 0 : kAutoControlComputer;
   if (controlMode_ == kModeFullModel) {
     LogCall("HDVehicle::Build", id);
-    if (owner_ != nullptr) GetHDVehicle().Build(*owner_);
+    // A refused build leaves the model cleared: the car stays in mode 0 without moving.
+    if (owner_ != nullptr && !GetHDVehicle().Build(*this)) TRACE(1, "Could not build the full car model for car %d", id);
   } else if (controlMode_ < kModeSimplified || controlMode_ > kModeReplay) {
     return;
   }

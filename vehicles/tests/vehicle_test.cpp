@@ -5,6 +5,7 @@
 
 #include "dynamics/hdvehicle.h"
 #include "engine/math/math_routines.h"
+#include "shell/call_log.h"
 #include "vehicles/tests/dynman_fixture.h"
 
 namespace {
@@ -96,8 +97,15 @@ TEST_F(DynManTest, SetControlModeReturnsTheOldModeAndBuildUsesTheFullModelInMode
   Vehicle& car = dyn().GetSlotById(0)->GetVehicle();
   EXPECT_EQ(car.SetControlMode(kModeFullModel, 0), kModeUnused);
   EXPECT_EQ(car.SetControlMode(kModeSimplified, 0), kModeFullModel);
+  // The full model is built for slot 0; without car files the build is refused and the
+  // model stays cleared (the harness builds it from the demo's files).
+  GetCallLog().SetEnabled(true);
+  GetCallLog().Clear();
   Session({kModeFullModel});
-  EXPECT_EQ(GetHDVehicle().GetBuiltFor(), dyn().GetSlotById(0));
+  int builds = 0;
+  for (const CallLogEntry& e : GetCallLog().Entries()) builds += CallLog::Format(e) == "HDVehicle::Build(0)";
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(GetHDVehicle().GetBuiltFor(), nullptr);
   dyn().Post();
   EXPECT_EQ(GetHDVehicle().GetBuiltFor(), nullptr);
 }

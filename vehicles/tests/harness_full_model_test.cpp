@@ -1,0 +1,122 @@
+// The player's car in mode 0 builds the full car model from the demo installation's files,
+// session after session, and the driving-aid keys reach the built model.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dynamics/hdvehicle.h"
+#include "player/plrfile.h"
+#include "shell/trace_log.h"
+#include "tests/harness/race_harness.h"
+#include "vehicles/dynman.h"
+
+namespace {
+
+using harness::RaceHarness;
+using harness::SessionPlan;
+
+constexpr int kCtrl = 29;
+constexpr int kF8 = 66;
+
+// Level-1 trace lines written while it lives.
+class ErrorCapture {
+ public:
+  ErrorCapture() : file_(std::tmpfile()) { GetTraceLog().SetErrorStream(file_); }
+  ~ErrorCapture() {
+    GetTraceLog().SetErrorStream(nullptr);
+    std::fclose(file_);
+  }
+  std::string Text() const {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) text.append(buffer, n);
+    return text;
+  }
+
+ private:
+  FILE* file_;
+};
+
+// What a build leaves that a second build must repeat.
+struct BuiltState {
+  std::vector<double> values;
+  bool operator==(const BuiltState&) const = default;
+};
+
+BuiltState Record(HDVehicle& car) {
+  BuiltState s;
+  for (int i = 0; i < car.GetModel().GetBodyCount(); ++i) {
+    const PhysicsBody& b = *car.GetModel().GetBody(i);
+    s.values.insert(s.values.end(), {b.position.x, b.position.y, b.position.z, b.mass});
+  }
+  for (int c = 0; c < HDVehicle::kWheels; ++c) {
+    const HDWheel& w = car.GetWheel(c);
+    s.values.insert(s.values.end(), {w.verticalRate, w.pressure, w.dryLatGrip, w.wearRate, w.startingTemp});
+  }
+  s.values.push_back(car.GetTickLength());
+  s.values.push_back(car.GetWetGripReference());
+  return s;
+}
+
+TEST(HarnessFullModel, TheDemoCarBuildsTheFullModelEverySession) {
+  ErrorCapture errors;
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  HDVehicle& car = GetHDVehicle();
+  std::vector<BuiltState> built;
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    ASSERT_TRUE(h.BeginSession(SessionPlan{{0, 1}}));
+    ASSERT_TRUE(car.IsBuilt());
+    EXPECT_EQ(car.GetBuiltFor(), GetDynMan().GetSlotById(0));
+    // Ten of the twelve bodies: the demo's rear wheels hang on the axle without spindles.
+    EXPECT_EQ(car.GetBoundBodyCount(), 10);
+    EXPECT_NE(car.GetRearAxle(), nullptr);
+    const TireBrand* brand = car.GetTireBrand();
+    ASSERT_NE(brand, nullptr);
+    EXPECT_EQ(brand->name, "DEMO");
+    for (int c = 0; c < HDVehicle::kWheels; ++c) {
+      const HDWheel& w = car.GetWheel(c);
+      EXPECT_NE(w.wheelBody, nullptr) << c;
+      EXPECT_EQ(w.spindleBody != nullptr, c < 2) << c;
+      EXPECT_NE(w.latCurve, nullptr) << c;
+      EXPECT_NE(w.brakingCurve, nullptr) << c;
+      EXPECT_NE(w.tractiveCurve, nullptr) << c;
+      EXPECT_GT(w.verticalRate, 0.0) << c;
+    }
+    built.push_back(Record(car));
+    h.RunFrames(3);
+    EXPECT_FALSE(std::ifstream(ModelErrorPath()).good());
+
+    // An aid changed through the keys reaches the model.
+    PlayerFile& profile = GetPlayerFile();
+    profile.SetDrivingAid(HDVehicle::kThrottleControl, 0);
+    bool pressed = false;
+    h.RunFrames(2, [&](RaceHarness& harness) {
+      if (!pressed) {
+        harness.PressKey(kCtrl);
+        harness.PressKey(kF8);
+        pressed = true;
+      }
+      return RaceHarness::kGoOn;
+    });
+    EXPECT_EQ(profile.GetDrivingAid(HDVehicle::kThrottleControl), 1);
+    EXPECT_EQ(car.GetAid(HDVehicle::kThrottleControl), 1);
+    profile.SetDrivingAid(HDVehicle::kThrottleControl, 0);
+
+    h.EndSession();
+    // DynMan's Post clears the model.
+    EXPECT_FALSE(car.IsBuilt());
+    EXPECT_EQ(car.GetModel().GetBodyCount(), 0);
+  }
+  ASSERT_EQ(built.size(), 2u);
+  EXPECT_TRUE(built[0] == built[1]);
+  EXPECT_EQ(errors.Text(), "");
+}
+
+}  // namespace
