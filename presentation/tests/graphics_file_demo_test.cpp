@@ -8,6 +8,7 @@
 
 #include "engine/core/engine_core.h"
 #include "engine/gfx/instance/instance.h"
+#include "engine/gfx/material/material.h"
 #include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/mesh/mts_format.h"
 #include "engine/gfx/scene/scene.h"
@@ -61,13 +62,26 @@ struct DemoFolder {
   }
 };
 
-int ChildMeshes(Instance* root, const char* name) {
+Instance* Child(Instance* root, const char* name) {
   for (Instance* c = root->FirstChild(); c != nullptr; c = c->NextSibling()) {
     char buffer[64];
     c->GetName(buffer, sizeof(buffer));
-    if (AsciiEqualNoCase(buffer, name)) return c->GetMeshCount();
+    if (AsciiEqualNoCase(buffer, name)) return c;
   }
-  return -1;
+  return nullptr;
+}
+
+// The meshes of the root's child of that name, -1 when there is none.
+int ChildMeshes(Instance* root, const char* name) {
+  Instance* c = Child(root, name);
+  return c != nullptr ? c->GetMeshCount() : -1;
+}
+
+bool HasMaterial(const Mesh& mesh, const char* name) {
+  for (const MeshSection& s : mesh.sections) {
+    if (s.material != nullptr && AsciiEqualNoCase(s.material->Name().c_str(), name)) return true;
+  }
+  return false;
 }
 
 TEST(GraphicsFileDemo, EveryCarSlotAndLevelLoadsAsAScene) {
@@ -106,12 +120,20 @@ TEST(GraphicsFileDemo, EveryCarSlotAndLevelLoadsAsAScene) {
         EXPECT_EQ(car->GetMesh(0)->lodOut, 0.0f);  // the hull is never drawn
         EXPECT_EQ(ChildMeshes(car, kBodyInstance), 1);
         for (const char* wheel : kWheelInstances) EXPECT_EQ(ChildMeshes(car, wheel), 1) << wheel;
-        // The player's car keeps its body in sight; the others' fades at a distance.
-        Mesh* body = nullptr;
-        for (Instance* c = car->FirstChild(); c != nullptr; c = c->NextSibling()) {
-          if (c->GetMeshCount() > 0 && body == nullptr) body = c->GetMesh(0);
+        for (const char* spindle : kSpindleInstances) {
+          ASSERT_EQ(ChildMeshes(car, spindle), 1) << spindle;
+          EXPECT_TRUE(HasMaterial(*Child(car, spindle)->GetMesh(0), kDiscGlowMaterial)) << spindle;
         }
-        ASSERT_NE(body, nullptr);
+        for (const Part& part : Parts()) {
+          const bool kept = part.keep == Keep::kAlways || (part.keep == Keep::kSession && level > 0) ||
+                            (part.keep == Keep::kPlayerCar && in.inCar == 1);
+          EXPECT_EQ(ChildMeshes(car, part.instance), kept ? 1 : -1) << part.instance;
+          if (kept && part.lodIn >= 0.0f) {
+            EXPECT_EQ(Child(car, part.instance)->GetMesh(0)->lodIn, part.lodIn);
+          }
+        }
+        // The player's car keeps its body in sight; the others' fades at a distance.
+        Mesh* body = Child(car, kBodyInstance)->GetMesh(0);
         if (level > 0) {
           EXPECT_EQ(body->lodOut, in.inCar ? 5000.0f : 600.0f);
         }

@@ -8,6 +8,7 @@
 
 #include "tools/gen/gen_registry.h"
 #include "tools/lib/demo_car.h"
+#include "tools/lib/demo_car_graphics.h"
 #include "tools/lib/mas_writer.h"
 #include "tools/lib/mesh_builder.h"
 
@@ -124,6 +125,8 @@ bool WriteDemoCar(GenContext& ctx) {
   MasWriter archive;
   archive.AddCompressed(kBodyMesh, BodyMesh());
   for (const Wheel& w : Wheels()) archive.AddCompressed(w.mesh, WheelMesh(w));
+  // The parts the car's graphics template names (tires, spindles, suspension, driver...).
+  for (auto& [name, bytes] : demo_car_graphics::PartMeshes()) archive.AddCompressed(name, bytes);
   return GenMakeDirs(ctx.Path("Vehicles/Stock")) && archive.WriteFile(ctx.Path(kArchive));
 }
 

@@ -1,6 +1,8 @@
 // The demo cars' graphics templates and the collision hull they share.
 #include "tools/lib/demo_car_graphics.h"
 
+#include <cmath>
+
 #include "tools/lib/demo_car.h"
 #include "tools/lib/mesh_builder.h"
 
@@ -16,48 +18,12 @@ std::string DetailLines(const std::string& indent, const std::string& mesh) {
   return s;
 }
 
-}  // namespace
-
-std::string TemplateText(const char* archive) {
-  using namespace demo_car;
-  std::string s;
-  s += "// A demo car's graphics: one root instance per slot. Lines that start with a detail\n";
-  s += "// token are kept at that detail level only, <DASHHIGH> lines for the player's car and\n";
-  s += "// <DASHLOW> lines for the others, <SPIN> lines in the car viewer only.\n";
-  s += "SEARCHPATH=<TEAMDIR>\n";
-  s += std::string("MASFILE=<TEAMDIR>") + archive + "\n\n";
-  s += "INSTANCE=SLOT<ID>\n{\n";
-  s += "  MOVEABLE=TRUE\n";
-  s += "  // The collision hull comes first; it is never drawn.\n";
-  s += std::string("  MESHFILE=<VEHDIR>") + kHullMesh + "\n";
-  s += "  COLLTARGET=TRUE\n";
-  s += std::string("  INSTANCE=") + kBodyInstance + "\n  {\n";
-  s += "    MOVEABLE=TRUE\n";
-  s += DetailLines("    ", kBodyMesh);
-  s += std::string("    <SPIN>MESHFILE=<TEAMDIR>") + kBodyMesh + "\n";
-  s += "    // Other cars fade out at a distance; the player's car never does.\n";
-  s += "    <DASHLOW>LODOUT=(600.0)\n";
-  s += "    <DASHHIGH>LODOUT=(5000.0)\n";
-  s += "  }\n";
-  const std::vector<Wheel> wheels = Wheels();
-  for (size_t i = 0; i < wheels.size(); ++i) {
-    s += std::string("  INSTANCE=") + kWheelInstances[i] + "\n  {\n";
-    s += "    MOVEABLE=TRUE\n";
-    s += std::string("    <NOTSPIN>MESHFILE=<TEAMDIR>") + wheels[i].mesh + "\n";
-    s += std::string("    <SPIN>MESHFILE=<TEAMDIR>") + wheels[i].mesh + "\n";
-    s += "  }\n";
-  }
-  s += "}\n";
-  return s;
-}
-
-std::vector<uint8_t> HullMesh() {
-  using namespace demo_car;
-  MeshBuilder m;
-  m.Use(m.AddMaterial(SceneryMaterial(kHullMaterial, "", 0x808080)));
-  const double x = kWidth / 2, z = kLength / 2, y0 = kBodyBottom, y1 = kRoofHeight;
-  // Corner k: bit 0 picks +x, bit 1 +y, bit 2 +z.
-  auto corner = [&](int k) { return Vec3d{(k & 1) ? x : -x, (k & 2) ? y1 : y0, (k & 4) ? z : -z}; };
+// A closed box of one material around `centre` with half sizes `half`.
+void Box(MeshBuilder& m, const Vec3d& centre, const Vec3d& half) {
+  auto corner = [&](int k) {
+    return Vec3d{centre.x + ((k & 1) ? half.x : -half.x), centre.y + ((k & 2) ? half.y : -half.y),
+                 centre.z + ((k & 4) ? half.z : -half.z)};
+  };
   const int faces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
   const Vec3d normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   const Vec2f uv[4] = {Vec2f(0, 0), Vec2f(0, 1), Vec2f(1, 1), Vec2f(1, 0)};
@@ -65,6 +31,183 @@ std::vector<uint8_t> HullMesh() {
     const Vec3d p[4] = {corner(faces[f][0]), corner(faces[f][1]), corner(faces[f][2]), corner(faces[f][3])};
     m.FlatQuad(p, uv, normals[f]);
   }
+}
+
+std::vector<uint8_t> BoxMesh(const char* material, uint32_t rgb, const std::vector<std::pair<Vec3d, Vec3d>>& boxes,
+                             float lodIn = -1.0f) {
+  MeshBuilder m;
+  m.Use(m.AddMaterial(SceneryMaterial(material, "", rgb)));
+  for (const auto& b : boxes) Box(m, b.first, b.second);
+  if (lodIn >= 0.0f) m.Mesh().lodIn = lodIn;
+  return m.Build();
+}
+
+constexpr int kSegments = 20;
+
+// A disc facing along x at `x` (hub coordinates), of radius r.
+void Disc(MeshBuilder& m, double x, double r) {
+  m.Reserve(kSegments + 1);
+  const Vec3d normal{x >= 0 ? 1.0 : -1.0, 0, 0};
+  const uint16_t hub = m.Vertex({x, 0, 0}, normal, Vec2f(0.5f, 0.5f));
+  for (int k = 0; k < kSegments; ++k) {
+    const double a = 2 * kPiD * k / kSegments;
+    m.Vertex({x, r * std::cos(a), r * std::sin(a)}, normal,
+             Vec2f(static_cast<float>(0.5 + 0.5 * std::cos(a)), static_cast<float>(0.5 + 0.5 * std::sin(a))));
+  }
+  for (int k = 0; k < kSegments; ++k)
+    m.Triangle(hub, static_cast<uint16_t>(hub + 1 + k), static_cast<uint16_t>(hub + 1 + (k + 1) % kSegments), normal);
+}
+
+// The tire: its tread and inner wall, centred on the hub, the hub stored as its placement.
+std::vector<uint8_t> TireMesh(const demo_car::Wheel& wheel) {
+  using namespace demo_car;
+  MeshBuilder m;
+  m.Use(m.AddMaterial(SceneryMaterial(kTyreMaterial, "", 0x181818)));
+  const double half = kWheelWidth / 2, inner = wheel.hub.x > 0 ? -half : half;
+  auto ring = [&](double x, int k) {
+    const double a = 2 * kPiD * k / kSegments;
+    return Vec3d{x, kWheelRadius * std::cos(a), kWheelRadius * std::sin(a)};
+  };
+  for (int k = 0; k < kSegments; ++k) {
+    const Vec3d p[4] = {ring(-half, k), ring(-half, k + 1), ring(half, k + 1), ring(half, k)};
+    const Vec2f uv[4] = {Vec2f(0, 0), Vec2f(0, 1), Vec2f(1, 1), Vec2f(1, 0)};
+    const double a = 2 * kPiD * (k + 0.5) / kSegments;
+    m.FlatQuad(p, uv, Vec3d{0, std::cos(a), std::sin(a)});
+  }
+  Disc(m, inner, kWheelRadius);
+  m.Mesh().position = {static_cast<float>(wheel.hub.x), static_cast<float>(wheel.hub.y), static_cast<float>(wheel.hub.z)};
+  return m.Build();
+}
+
+// The spindle: the rim on the outer face and the brake disc just inside it, on the hub.
+std::vector<uint8_t> SpindleMesh(const demo_car::Wheel& wheel) {
+  using namespace demo_car;
+  MeshBuilder m;
+  const int rim = m.AddMaterial(SceneryMaterial(kRimMaterial, "", 0xB0B0B8));
+  const int glow = m.AddMaterial(SceneryMaterial(kDiscGlowMaterial, "", 0x603020));
+  const double outer = wheel.hub.x > 0 ? kWheelWidth / 2 : -kWheelWidth / 2;
+  m.Use(rim);
+  Disc(m, outer * 1.01, kWheelRadius * 0.72);
+  m.Use(glow);
+  Disc(m, outer * 0.6, kWheelRadius * 0.5);
+  m.Mesh().position = {static_cast<float>(wheel.hub.x), static_cast<float>(wheel.hub.y), static_cast<float>(wheel.hub.z)};
+  return m.Build();
+}
+
+}  // namespace
+
+const std::vector<Part>& Parts() {
+  static const std::vector<Part> parts = {
+      {"SUSPENSION", "STOCKSUSP.MTS", Keep::kAlways, 0.0f},
+      {"HELMET", "STOCKHELMET.MTS", Keep::kAlways, -1.0f},
+      {"WHEEL", "STOCKSTEER.MTS", Keep::kAlways, -1.0f},
+      {"DEBRIS0", "STOCKDEBRISL.MTS", Keep::kSession, -1.0f},
+      {"DEBRIS1", "STOCKDEBRISR.MTS", Keep::kSession, -1.0f},
+      {"INTACT", "STOCKINTACT.MTS", Keep::kSession, -1.0f},
+      {"PARTOFF", "STOCKPARTOFF.MTS", Keep::kSession, -1.0f},
+      {kCockpitInstance, "STOCKDASH.MTS", Keep::kPlayerCar, -1.0f},
+  };
+  return parts;
+}
+
+namespace {
+
+// "LF" of "STOCKWHEELLF.MTS".
+std::string Corner(const demo_car::Wheel& wheel) {
+  const std::string mesh = wheel.mesh;
+  return mesh.substr(mesh.size() - 6, 2);
+}
+std::string TireMeshName(const demo_car::Wheel& wheel) { return "STOCKTIRE" + Corner(wheel) + ".MTS"; }
+std::string SpindleMeshName(const demo_car::Wheel& wheel) { return "STOCKSPINDLE" + Corner(wheel) + ".MTS"; }
+
+// An instance block below the root whose every line carries `token`. A closing brace takes
+// the token after it: "}//" is no block end for the scene reader, while "//}" would be.
+std::string Block(const std::string& name, const std::string& body, const std::string& token) {
+  std::string s = "  " + token + "INSTANCE=" + name + "\n  " + token + "{\n    " + token + "MOVEABLE=TRUE\n";
+  size_t start = 0;
+  while (start < body.size()) {
+    const size_t end = body.find('\n', start);
+    s += "    " + token + body.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  return s + "  }" + token + "\n";
+}
+
+}  // namespace
+
+std::string TemplateText(const char* archive) {
+  using namespace demo_car;
+  std::string s;
+  s += "// A demo car's graphics: one root instance per slot. Lines that start with a detail\n";
+  s += "// token are kept at that detail level only, <DASHHIGH> lines for the player's car and\n";
+  s += "// <DASHLOW> lines for the others, <SPIN> lines in the car viewer only. A closing\n";
+  s += "// brace carries its block's token after it.\n";
+  s += "SEARCHPATH=<TEAMDIR>\n";
+  s += std::string("MASFILE=<TEAMDIR>") + archive + "\n\n";
+  s += "INSTANCE=SLOT<ID>\n{\n";
+  s += "  MOVEABLE=TRUE\n";
+  s += "  // The collision hull comes first; it is never drawn.\n";
+  s += std::string("  MESHFILE=<VEHDIR>") + kHullMesh + "\n";
+  s += "  COLLTARGET=TRUE\n";
+  std::string body = DetailLines("", kBodyMesh);
+  body += std::string("<SPIN>MESHFILE=<TEAMDIR>") + kBodyMesh + "\n";
+  body += "// Other cars fade out at a distance; the player's car never does.\n";
+  body += "<DASHLOW>LODOUT=(600.0)\n";
+  body += "<DASHHIGH>LODOUT=(5000.0)\n";
+  s += Block(kBodyInstance, body, "");
+  const std::vector<Wheel> wheels = Wheels();
+  for (size_t i = 0; i < wheels.size(); ++i) {
+    const std::string tire = TireMeshName(wheels[i]);
+    s += Block(kWheelInstances[i], "<NOTSPIN>MESHFILE=<TEAMDIR>" + tire + "\n<SPIN>MESHFILE=<TEAMDIR>" + tire + "\n", "");
+    s += Block(kSpindleInstances[i], "MESHFILE=<TEAMDIR>" + SpindleMeshName(wheels[i]) + "\n", "");
+  }
+  for (const Part& part : Parts()) {
+    std::string lines = std::string("MESHFILE=<TEAMDIR>") + part.mesh + "\n";
+    if (part.lodIn >= 0.0f) lines += "LODIN=(" + std::to_string(part.lodIn).substr(0, 3) + ")\n";
+    const char* token = part.keep == Keep::kSession ? "<NOTSPIN>" : part.keep == Keep::kPlayerCar ? "<DASHHIGH>" : "";
+    s += Block(part.instance, lines, token);
+  }
+  s += "}\n";
+  return s;
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> PartMeshes() {
+  using namespace demo_car;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> meshes;
+  for (const Wheel& w : Wheels()) {
+    meshes.emplace_back(TireMeshName(w), TireMesh(w));
+    meshes.emplace_back(SpindleMeshName(w), SpindleMesh(w));
+  }
+  const double x = kTrack / 2, z = kWheelbase / 2, r = kWheelRadius;
+  const double nose = -kLength / 2, side = kWidth / 2;
+  const Vec3d eye{kEyePoint.x, kEyePoint.y, kEyePoint.z};
+  // The axles' bars between the hubs, drawn from any distance.
+  meshes.emplace_back("STOCKSUSP.MTS",
+                      BoxMesh("STOCKSUSP", 0x404040, {{{0, r, -z}, {x, 0.03, 0.03}}, {{0, r, z}, {x, 0.03, 0.03}}}, 0.0f));
+  meshes.emplace_back("STOCKHELMET.MTS", BoxMesh("STOCKHELMET", 0xE0E0E0, {{eye, {0.13, 0.14, 0.15}}}));
+  meshes.emplace_back("STOCKSTEER.MTS",
+                      BoxMesh("STOCKSTEER", 0x202020, {{{eye.x, eye.y - 0.30, eye.z - 0.45}, {0.18, 0.18, 0.02}}}));
+  // The bumper corners that come off, and the bumper whole or with a corner gone.
+  meshes.emplace_back("STOCKDEBRISL.MTS",
+                      BoxMesh("STOCKTRIM", 0x303030, {{{side - 0.15, 0.40, nose + 0.10}, {0.15, 0.10, 0.10}}}));
+  meshes.emplace_back("STOCKDEBRISR.MTS",
+                      BoxMesh("STOCKTRIM", 0x303030, {{{-side + 0.15, 0.40, nose + 0.10}, {0.15, 0.10, 0.10}}}));
+  meshes.emplace_back("STOCKINTACT.MTS",
+                      BoxMesh("STOCKTRIM", 0x303030, {{{0, 0.30, nose + 0.05}, {side - 0.30, 0.05, 0.05}}}));
+  meshes.emplace_back("STOCKPARTOFF.MTS",
+                      BoxMesh("STOCKTRIM", 0x303030, {{{-0.30, 0.30, nose + 0.05}, {side - 0.60, 0.05, 0.05}}}));
+  // The dashboard in front of the driver, seen from the cockpit only.
+  meshes.emplace_back("STOCKDASH.MTS",
+                      BoxMesh("STOCKDASH", 0x282828, {{{0, eye.y - 0.25, eye.z - 0.75}, {side - 0.25, 0.08, 0.12}}}));
+  return meshes;
+}
+
+std::vector<uint8_t> HullMesh() {
+  using namespace demo_car;
+  MeshBuilder m;
+  m.Use(m.AddMaterial(SceneryMaterial(kHullMaterial, "", 0x808080)));
+  const double bottom = kBodyBottom, top = kRoofHeight;
+  Box(m, {0, (bottom + top) / 2, 0}, {kWidth / 2, (top - bottom) / 2, kLength / 2});
   // Never drawn at any distance: it is there to be hit.
   m.Mesh().lodIn = 0.0f;
   m.Mesh().lodOut = 0.0f;

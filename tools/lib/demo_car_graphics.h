@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace demo_car_graphics {
@@ -26,9 +27,36 @@ inline constexpr char kStockGraphicsKey[] = "STOCKCAR";
 inline constexpr char kPaceGraphicsKey[] = "PACECAR";
 
 // The instances below the root: the body, then the wheels left front, right front, left
-// rear, right rear.
+// rear, right rear, each a tire and a spindle centred on its hub.
 inline constexpr const char* kBodyInstance = "BODY";
 inline constexpr const char* kWheelInstances[4] = {"LFTIRE", "RFTIRE", "LRTIRE", "RRTIRE"};
+inline constexpr const char* kSpindleInstances[4] = {"LFSPINDLE", "RFSPINDLE", "LRSPINDLE", "RRSPINDLE"};
+// The material on each spindle's brake disc that glows when the brakes are hot.
+inline constexpr char kDiscGlowMaterial[] = "DISCGLOW";
+inline constexpr char kCockpitInstance[] = "COCKPIT";
+
+// When a part's lines are kept.
+enum class Keep {
+  kAlways,
+  kSession,     // not in the car viewer (<NOTSPIN>)
+  kPlayerCar,   // the player's cars only (<DASHHIGH>)
+};
+
+// One part of the car below the root: its instance, its mesh in the car's archive and
+// when it is kept. Parts in body coordinates unless their mesh stores a placement.
+struct Part {
+  const char* instance;
+  const char* mesh;
+  Keep keep;
+  float lodIn;  // -1: the mesh's own
+};
+
+// The parts below the root after the body and wheels, in template order.
+const std::vector<Part>& Parts();
+
+// Every mesh the car's archive holds besides the body and the whole wheels: tires,
+// spindles and the parts, as (name, file bytes).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> PartMeshes();
 
 // The template text of a car whose archive (in its .veh's folder) is `archive`.
 std::string TemplateText(const char* archive);
