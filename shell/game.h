@@ -91,6 +91,9 @@ class Game {
   void SetRole(int32_t role) { role_ = role; }
   int32_t GetSession() const { return session_; }
   int32_t GetSessionPhase() const { return sessionPhase_; }
+  // The kind of the running session beside its phase; 2 keeps the track's announcer quiet.
+  int32_t GetSessionKind() const { return sessionKind_; }
+  void SetSessionKind(int32_t kind) { sessionKind_ = kind; }
   bool IsPaused() const { return paused_ != 0; }
   float GetVersion() const { return version_; }
   void SetVersion(float version) { version_ = version; }
@@ -133,6 +136,7 @@ class Game {
   int32_t role_ = kRoleOther;
   int32_t session_ = 1;
   int32_t sessionPhase_ = 0;
+  int32_t sessionKind_ = 0;
   uint8_t paused_ = 0;
   uint32_t flags_ = 0;
   float version_ = 0.0f;

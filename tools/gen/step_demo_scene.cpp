@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_ambient.h"
 #include "tools/lib/demo_flag.h"
 #include "tools/lib/shadow_car.h"
 #include "tools/lib/track_description.h"
@@ -29,7 +30,7 @@ std::string Mesh(const char* file) { return std::string("MESHFILE=") + file; }
 // and needs no placement. The racing surface receives shadows where the detail allows it
 // and comes without them at the lowest detail.
 std::vector<std::string> DemoSceneInstances() {
-  return {
+  std::vector<std::string> blocks = {
       Block("INSTANCE=TRACK", {"VISGROUPS=(" + std::to_string(kVisShadows) + ")", Mesh(track::kSurfaceMesh),
                                "HATTARGET=TRUE", "SHADOWRECEIVER=TRUE"}),
       Block("INSTANCE=TRACK", {"VISGROUPS=(" + std::to_string(kVisNoShadows) + ")", Mesh(track::kSurfaceMesh),
@@ -44,6 +45,12 @@ std::vector<std::string> DemoSceneInstances() {
       Block(std::string("INSTANCE=") + shadow_car::kInstance,
             {Mesh(shadow_car::kMesh), "POS=(0.0,0.3,-120.0)", "SHADOWCASTER=TRUE"}),
   };
+  // The ambient sound emitters (in the grandstand's group): small markers whose SPECIAL2
+  // value names the sound.
+  for (const DemoEmitter& e : DemoEmitters()) {
+    blocks.push_back(Block(std::string("INSTANCE=") + e.instance, DemoEmitterKeys(e)));
+  }
+  return blocks;
 }
 
 std::string DemoSceneText() {
@@ -65,8 +72,10 @@ std::string DemoSceneText() {
                                "SIZE=(0.4,0.15)", "CENTER=(0.5,0.075)", "CLEAR=TRUE"});
   s += Block("GROUP=CIRCUIT", {"TYPE=INSTANCE", "INSTANCE=TRACK", "INSTANCE=WALLS", "INSTANCE=GRASS",
                                "LINK=GRANDSTAND", "ADJACENT=GRANDSTAND"});
-  s += Block("GROUP=GRANDSTAND", {"TYPE=INSTANCE", "INSTANCE=STANDS", std::string("INSTANCE=") + demo_flag::kInstance,
-                                  "LINK=CIRCUIT", "ADJACENT=CIRCUIT"});
+  std::vector<std::string> stands = {"TYPE=INSTANCE", "INSTANCE=STANDS", std::string("INSTANCE=") + demo_flag::kInstance};
+  for (const DemoEmitter& e : DemoEmitters()) stands.push_back(std::string("INSTANCE=") + e.instance);
+  stands.insert(stands.end(), {"LINK=CIRCUIT", "ADJACENT=CIRCUIT"});
+  s += Block("GROUP=GRANDSTAND", stands);
   for (const std::string& block : DemoSceneInstances()) s += block;
   s += "// End of scene.\n";
   return s;
