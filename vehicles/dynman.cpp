@@ -424,6 +424,14 @@ void DynMan::GetFeltCarValues(FeltCarValues* out) const {
     out->playerComputerControl = static_cast<int32_t>(player.GetAutoControlReasons());
     out->playerInPitLane = player.GetPitLaneFlag();
     out->viewedIsPlayer = viewedSlot_ == playerSlot_;
+    // The chassis orientation of the full model, once it is built for the player's car.
+    const HDVehicle& model = GetHDVehicle();
+    if (model.GetBuiltFor() == playerSlot_ && model.GetChassis() != nullptr) {
+      out->hasOrientation = true;
+      const Mat3d& m = model.GetChassis()->orientation;
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) out->orientation[r][c] = m(r, c);
+    }
   }
 }
 // ===== End of felt car values =====

@@ -90,6 +90,12 @@ TEST(HarnessFullModel, TheDemoCarBuildsTheFullModelEverySession) {
       EXPECT_GT(w.verticalRate, 0.0) << c;
     }
     built.push_back(Record(car));
+    // The force feedback feels the built model's chassis orientation.
+    FeltCarValues felt;
+    GetDynMan().GetFeltCarValues(&felt);
+    EXPECT_TRUE(felt.hasOrientation);
+    EXPECT_EQ(felt.orientation[1][2], car.GetChassis()->orientation(1, 2));
+    EXPECT_EQ(felt.orientation[2][0], car.GetChassis()->orientation(2, 0));
     h.RunFrames(3);
     EXPECT_FALSE(std::ifstream(ModelErrorPath()).good());
 
