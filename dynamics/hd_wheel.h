@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "dynamics/aero_blocks.h"
 #include "dynamics/physics_body.h"
 #include "dynamics/tire_manager.h"
 
@@ -56,6 +57,9 @@ struct HDWheel {
   double wearRate = 0.0;
   double dryLatGripCopy = 0.0, dryLongGripCopy = 0.0;
   double rollingResistance = 0.0;
+
+  // ---- suspension ----
+  DamperUnit suspension;  // the corner's spring-damper; its reference travel is the free length
 
   // ---- brake ----
   double brakeTemp = 0.0;       // K

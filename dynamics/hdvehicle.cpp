@@ -54,6 +54,25 @@ void SetPairValue(HDVehicle::TorquePair& pair, double value) {
   pair.second = static_cast<float>(value - static_cast<double>(pair.first));
 }
 
+// A description's force vectors (left, right, up, down, aft, fore) as the +x, -x, +y, -y,
+// +z, -z coefficients of the body axes (x left, y up, z aft).
+DirectionalDrag ToDirectionalDrag(const AeroDirectionBlock& block) {
+  DirectionalDrag d;
+  const double* vectors[DirectionalDrag::kDirections] = {block.left, block.right, block.up,
+                                                         block.down, block.aft,   block.fore};
+  for (int i = 0; i < DirectionalDrag::kDirections; ++i) std::copy(vectors[i], vectors[i] + 3, d.vectors[i]);
+  std::copy(std::begin(block.rot), std::end(block.rot), d.rotation);
+  return d;
+}
+
+// A wing's polynomials and their constant terms as the as-loaded copies.
+void SetWingPolynomials(HDWingAero& wing, const double lift[3], const double drag[3]) {
+  std::copy(lift, lift + 3, wing.lift);
+  std::copy(drag, drag + 3, wing.drag);
+  wing.loadedLift = wing.lift[0];
+  wing.loadedDrag = wing.drag[0];
+}
+
 double PairValue(const HDVehicle::TorquePair& pair) {
   return static_cast<double>(pair.first) + static_cast<double>(pair.second);
 }
@@ -100,6 +119,7 @@ void HDVehicle::Clear() {
   radiator_ = HDRadiatorAero();
   bodyAero_ = HDBodyAero();
   fenders_[0] = fenders_[1] = AeroElement();
+  lastWedge_ = wedgeRate_ = trackBarBase_ = 0.0;
   torqueTable_.clear();
   torqueTable_.shrink_to_fit();
   maxEngineSpeed_ = 0.0;
@@ -192,6 +212,15 @@ bool HDVehicle::Build(Vehicle& owner, const char* physicsFile, const char* setup
 
   BuildTorqueTable(description, setup);
   SetupAero(setup, description);
+  // The track bar's base: the pivot's body-side height as placed, less the setup's value,
+  // so the setup's own value leaves the built pose.
+  if (const MultiBodyJoint* joint = FindTrackBarJoint()) {
+    const JointPoint* bodySide = joint->posBody == chassis_ ? joint->posPoint : joint->negPoint;
+    trackBarBase_ = bodySide->local.y - setup.general[VehicleSetup::kRightTrackBar].Value();
+  }
+  wedgeRate_ = description.wedgePushrod;
+  lastWedge_ = 0.0;
+  SetWedge(setup.general[VehicleSetup::kWedge].Value());
   if (!FitTyres(description, setup)) {
     owner_ = nullptr;
     Reset();
@@ -323,24 +352,35 @@ void HDVehicle::SetupAero(const VehicleSetup& setup, const VehicleDescription& d
     fenders_[side].Setup(description.fenders[side]);
     fenders_[side].ApplySetting(setup.general[VehicleSetup::kLeftFenderFlare + side].Value());
   }
-  auto wing = [](HDWingAero& w, const double lift[3], const double drag[3]) {
-    w = HDWingAero();
-    std::copy(lift, lift + 3, w.lift);
-    std::copy(drag, drag + 3, w.drag);
-    w.loadedLift = w.lift[0];
-    w.loadedDrag = w.drag[0];
-  };
-  wing(frontWing_, description.frontWing.lift, description.frontWing.drag);
+
+  const FrontWingDescription& fw = description.frontWing;
+  frontWing_ = HDWingAero();
+  frontWing_.present = fw.present;
+  frontWing_.maxHeight = fw.maxHeight;
+  frontWing_.liftHeight = fw.liftHeight;
+  frontWing_.yaw.Setup(fw.liftSideways, fw.liftPeakYaw[0], fw.liftPeakYaw[1]);
+  frontWing_.directional = ToDirectionalDrag(fw.directions);
+  frontWing_.centre = {fw.center[0], fw.center[1], fw.center[2]};
+  SetWingPolynomials(frontWing_, fw.lift, fw.drag);
   SetFrontWing(setup.general[VehicleSetup::kFrontWing].Value());
-  wing(rearWing_, description.rearWing.lift, description.rearWing.drag);
+
+  const RearWingDescription& rw = description.rearWing;
+  rearWing_ = HDWingAero();
+  rearWing_.present = rw.present;
+  rearWing_.yaw.Setup(rw.liftSideways, rw.liftPeakYaw[0], rw.liftPeakYaw[1]);
+  rearWing_.directional = ToDirectionalDrag(rw.directions);
+  rearWing_.centre = {rw.center[0], rw.center[1], rw.center[2]};
+  SetWingPolynomials(rearWing_, rw.lift, rw.drag);
   SetRearWing(setup.general[VehicleSetup::kRearWing].Value());
 
+  const BodyAeroDescription& body = description.body;
   bodyAero_ = HDBodyAero();
-  bodyAero_.dragBase = description.body.dragBase;
-  bodyAero_.dragHeight = description.body.dragHeightAvg;
-  bodyAero_.dragRake = description.body.dragHeightDiff;
-  std::copy(std::begin(description.diffuser.base), std::end(description.diffuser.base), bodyAero_.diffuserBase);
-  std::copy(std::begin(description.diffuser.rake), std::end(description.diffuser.rake), bodyAero_.diffuserRake);
+  bodyAero_.directional = ToDirectionalDrag(body.directions);
+  bodyAero_.centre = {body.center[0], body.center[1], body.center[2]};
+  bodyAero_.dragBase = body.dragBase;
+  bodyAero_.dragHeight = body.dragHeightAvg;
+  bodyAero_.dragRake = body.dragHeightDiff;
+  bodyAero_.maxHeight = body.maxHeight;
 
   const double duct = setup.general[VehicleSetup::kBrakeDuct].Value();
   const VehicleSetupValue& opening = setup.general[VehicleSetup::kRadiator];
@@ -355,6 +395,67 @@ void HDVehicle::SetupAero(const VehicleSetup& setup, const VehicleDescription& d
   radiator_.loadedLift = radiator_.liftBase;
   radiator_.maximum = opening.minimum + opening.step * std::max(opening.count - 1, 0);
   SetRadiator(opening.Value());
+
+  const DiffuserDescription& d = description.diffuser;
+  bodyAero_.diffuserPresent = d.present;
+  std::copy(std::begin(d.base), std::end(d.base), bodyAero_.diffuserBase);
+  bodyAero_.diffuserBaseLimit = d.baseLimit;
+  bodyAero_.diffuserFrontHeight = d.frontHeight;
+  std::copy(std::begin(d.rake), std::end(d.rake), bodyAero_.diffuserRake);
+  bodyAero_.diffuserRakeLimit = d.rakeLimit;
+  bodyAero_.diffuserRakeExtra = d.rakeExtra;
+  const double h = d.frontHeight;
+  if (h > 0.0) {
+    bodyAero_.diffuserShape[0] = h;
+    bodyAero_.diffuserShape[1] = -1.0 / (h * h);
+    bodyAero_.diffuserShape[2] = 2.0 / h;
+  }
+  bodyAero_.diffuserYaw.Setup(d.sideways, d.peakYaw[0], d.peakYaw[1]);
+  bodyAero_.diffuserCentre = {d.center[0], d.center[1], d.center[2]};
+}
+
+void HDVehicle::ApplySetting(int id, double value) {
+  if (!IsBuilt()) return;
+  switch (id) {
+    case VehicleSetup::kWedge: SetWedge(value); break;
+    case VehicleSetup::kLeftFenderFlare: fenders_[0].ApplySetting(value); break;
+    case VehicleSetup::kRightFenderFlare: fenders_[1].ApplySetting(value); break;
+    case VehicleSetup::kRightTrackBar: SetTrackBar(value); break;
+    case VehicleSetup::kFrontWing: SetFrontWing(value); break;
+    case VehicleSetup::kRearWing: SetRearWing(value); break;
+    case VehicleSetup::kRadiator: SetRadiator(value); break;
+    default: break;
+  }
+}
+
+void HDVehicle::SetWedge(double value) {
+  if (!IsBuilt()) return;
+  wheels_[2].suspension.referenceTravel += (value - lastWedge_) * wedgeRate_;
+  lastWedge_ = value;
+}
+
+MultiBodyJoint* HDVehicle::FindTrackBarJoint() {
+  if (!IsBuilt() || rearAxle_ == nullptr) return nullptr;
+  for (int i = 0; i < model_.GetJointCount(); ++i) {
+    MultiBodyJoint* j = model_.GetJoint(i);
+    if (j->posPoint == nullptr || j->negPoint == nullptr) continue;
+    if ((j->posBody == chassis_ && j->negBody == rearAxle_) || (j->posBody == rearAxle_ && j->negBody == chassis_)) return j;
+  }
+  return nullptr;
+}
+
+void HDVehicle::SetTrackBar(double value) {
+  MultiBodyJoint* joint = FindTrackBarJoint();
+  if (joint == nullptr) return;
+  const bool bodyPositive = joint->posBody == chassis_;
+  JointPoint* bodySide = bodyPositive ? joint->posPoint : joint->negPoint;
+  JointPoint* axleSide = bodyPositive ? joint->negPoint : joint->posPoint;
+  // The body-side point moves to its new height; the axle's point is taken where it now is.
+  bodySide->local.y = value + trackBarBase_;
+  bodySide->arm = MatrixTimes(chassis_->orientation, bodySide->local);
+  joint->position = chassis_->position + bodySide->arm;
+  axleSide->local = WorldToBody(*rearAxle_, joint->position);
+  axleSide->arm = joint->position - rearAxle_->position;
 }
 
 void HDVehicle::SetFrontWing(double value) {

@@ -33,6 +33,12 @@ struct HDDriverHead {
 // A wing's lift and drag as quadratics of its garage setting, with the as-loaded constant
 // terms that damage is measured from.
 struct HDWingAero {
+  int32_t present = 0;
+  double maxHeight = 0.0;
+  double liftHeight = 0.0;
+  YawFactor yaw;
+  DirectionalDrag directional;
+  Vec3d centre;
   double setting = 0.0;
   double lift[3] = {};  // l0, l1, l2
   double drag[3] = {};  // d0, d1, d2
@@ -51,11 +57,23 @@ struct HDRadiatorAero {
   double maximum = 0.0;  // the value of the setting's last step
 };
 
-// The body and diffuser terms the career multipliers scale with the wings'.
+// The body's drag and the diffuser.
 struct HDBodyAero {
+  DirectionalDrag directional;
+  Vec3d centre;
   double dragBase = 0.0, dragHeight = 0.0, dragRake = 0.0;
+  double maxHeight = 0.0;
+  int32_t diffuserPresent = 0;
   double diffuserBase[3] = {};
+  double diffuserBaseLimit = 0.0;
+  double diffuserFrontHeight = 0.0;
   double diffuserRake[3] = {};
+  double diffuserRakeLimit = 0.0;
+  double diffuserRakeExtra = 0.0;
+  // The front height h, -1 / h^2 and 2 / h; all 0 unless h is positive.
+  double diffuserShape[3] = {};
+  YawFactor diffuserYaw;
+  Vec3d diffuserCentre;
 };
 
 class HDVehicle {
@@ -144,6 +162,19 @@ class HDVehicle {
   void InitTire(int wheel);
   // Kind 1 stores the wheel's set pressure (kPa) for the next fitting; other kinds nothing.
   void SetWheelValue(int wheel, int kind, double value);
+  // A garage setting applied to the live model: 3 wedge, 9 and 10 the fender flares, 14 the
+  // right track bar, 27 front wing, 28 rear wing, 29 radiator; other ids do nothing.
+  void ApplySetting(int id, double value);
+  // The change since the last wedge, times the wedge rate, added to the rear left spring's
+  // free length.
+  void SetWedge(double value);
+  // The body-side height of the joint between main body and rear axle: value + base.
+  void SetTrackBar(double value);
+  double GetLastWedge() const { return lastWedge_; }
+  double GetWedgeRate() const { return wedgeRate_; }
+  double GetTrackBarBase() const { return trackBarBase_; }
+  // The joint that ties the main body to the rear axle, or null.
+  MultiBodyJoint* FindTrackBarJoint();
   // The aero settings applied to the live model (front wing, rear wing, radiator).
   void SetFrontWing(double value);
   void SetRearWing(double value);
@@ -300,6 +331,9 @@ class HDVehicle {
   HDRadiatorAero radiator_;
   HDBodyAero bodyAero_;
   AeroElement fenders_[2];
+  double lastWedge_ = 0.0;
+  double wedgeRate_ = 0.0;
+  double trackBarBase_ = 0.0;
   std::vector<TorquePair> torqueTable_;
   double maxEngineSpeed_ = 0.0;
   double engineTemps_[2] = {};

@@ -389,6 +389,97 @@ TEST_F(HDVehicleTest, AeroDamageStaysInItsWindowAndRepairs) {
   EXPECT_NEAR(car.GetAeroDamage(), (0.23 + 0.18) * static_cast<double>(0.1f), 1e-12);
 }
 
+TEST_F(HDVehicleTest, SetupAdjustmentsOnTheLiveModel) {
+  auto diffuser = [](double frontHeight) {
+    return [frontHeight](std::string& t) {
+      AddAero(t);
+      Replace(t, "[GENERAL]\n", "[GENERAL]\nWedgePushrod=0.01\n");
+      Replace(t, "BrakeDuctRange=(0,1,1)", "BrakeDuctRange=(0,0.5,3)");
+      Replace(t, "[BODYAERO]\n",
+              "[DIFFUSER]\nDiffuserBase=(-1.2,0.3,0.05)\nDiffuserFrontHeight=" + std::to_string(frontHeight) +
+                  "\nDiffuserRake=(0.1,0.2,0.3)\n\n[BODYAERO]\n");
+    };
+  };
+  std::string svm = ReadFile(setup_);
+  Replace(svm, "BrakeDuctSetting=0", "BrakeDuctSetting=2");
+  const std::string setup = Write("car/Duct.svm", svm);
+  ASSERT_TRUE(Build(Car(diffuser(0.08)), setup));
+  HDVehicle& car = GetHDVehicle();
+
+  // The as-loaded copies are the constant terms; a front wing setting of 0 gives them.
+  EXPECT_EQ(car.GetFrontWing().loadedLift, -0.4);
+  EXPECT_EQ(car.GetFrontWing().loadedDrag, 0.1);
+  EXPECT_EQ(car.GetRearWing().loadedLift, -0.8);
+  car.ApplySetting(27, 0.0);
+  EXPECT_EQ(car.GetFrontWing().currentLift, -0.4);
+  EXPECT_EQ(car.GetFrontWing().currentDrag, 0.1);
+  car.ApplySetting(28, 2.0);
+  EXPECT_DOUBLE_EQ(car.GetRearWing().currentLift, -0.8 - 0.05 * 2 + 0.002 * 4);
+  EXPECT_DOUBLE_EQ(car.GetRearWing().currentDrag, 0.2 + 0.02 * 2 + 0.0005 * 4);
+  car.ApplySetting(9, 2.0);
+  EXPECT_DOUBLE_EQ(car.GetFender(0).currentLift, -0.1 + 0.02 * 2 + 0.003 * 4);
+  EXPECT_DOUBLE_EQ(car.GetFender(1).currentLift, -0.12);  // the right fender keeps its setting
+
+  // The radiator's three terms, its bases with the brake duct's value (1.0).
+  const HDRadiatorAero& radiator = car.GetRadiator();
+  EXPECT_DOUBLE_EQ(radiator.dragBase, 1.0 * 0.03);
+  EXPECT_DOUBLE_EQ(radiator.liftBase, 1.0 * 0.02);
+  car.ApplySetting(29, 0.5);
+  EXPECT_EQ(radiator.setting, 0.5);
+  EXPECT_DOUBLE_EQ(radiator.currentDrag, 0.03 + 0.5 * 0.05);
+  EXPECT_DOUBLE_EQ(radiator.currentLift, 0.02 + 0.5 * 0.01);
+  EXPECT_DOUBLE_EQ(radiator.currentThird, radiator.thirdBase + 0.5 * radiator.thirdRate);
+
+  // The diffuser's shape terms only for a positive front height.
+  EXPECT_DOUBLE_EQ(car.GetBodyAero().diffuserShape[1], -1.0 / (0.08 * 0.08));
+  EXPECT_DOUBLE_EQ(car.GetBodyAero().diffuserShape[2], 2.0 / 0.08);
+  EXPECT_EQ(car.GetBodyAero().diffuserBase[0], -1.2);
+
+  // Id 5 (front anti-sway) and ids outside 3..29 change nothing.
+  const HDWingAero front = car.GetFrontWing();
+  const double freeLength = car.GetWheel(2).suspension.referenceTravel;
+  for (int id : {5, 0, 2, 30, -1, 13}) car.ApplySetting(id, 7.0);
+  EXPECT_EQ(car.GetFrontWing().currentLift, front.currentLift);
+  EXPECT_EQ(car.GetWheel(2).suspension.referenceTravel, freeLength);
+
+  // The same wedge twice changes the rear left spring's free length once.
+  const double wedge = car.GetLastWedge();
+  car.ApplySetting(3, wedge + 1.0);
+  const double once = car.GetWheel(2).suspension.referenceTravel;
+  EXPECT_DOUBLE_EQ(once - freeLength, 0.01);
+  car.ApplySetting(3, wedge + 1.0);
+  EXPECT_EQ(car.GetWheel(2).suspension.referenceTravel, once);
+  EXPECT_EQ(car.GetWheel(3).suspension.referenceTravel, 0.0);
+
+  // The track bar: the setup's own value moves nothing, a change moves the body-side point
+  // of the pivot by the change.
+  MultiBodyJoint* pivot = car.FindTrackBarJoint();
+  ASSERT_NE(pivot, nullptr);
+  const bool bodyPositive = pivot->posBody == car.GetChassis();
+  JointPoint* bodySide = bodyPositive ? pivot->posPoint : pivot->negPoint;
+  const Vec3d local = bodySide->local, world = pivot->position;
+  VehicleDescription description;
+  VehicleSetup values;
+  description.Load(Car(diffuser(0.08)).c_str(), values, VehicleDescription::kVehicleFile);
+  description.Load(setup.c_str(), values, VehicleDescription::kSetupFile);
+  const double setting = values.general[VehicleSetup::kRightTrackBar].Value();
+  car.ApplySetting(14, setting);
+  EXPECT_NEAR(Length(bodySide->local - local), 0.0, 1e-15);
+  EXPECT_NEAR(Length(pivot->position - world), 0.0, 1e-12);
+  car.ApplySetting(14, setting + 0.025);
+  EXPECT_NEAR(bodySide->local.y - local.y, 0.025, 1e-12);
+  EXPECT_EQ(bodySide->local.x, local.x);
+  // Both ends of the joint meet at the new point.
+  PhysicsBody* axle = car.GetRearAxle();
+  JointPoint* axleSide = bodyPositive ? pivot->negPoint : pivot->posPoint;
+  EXPECT_NEAR(Length(HDVehicle::BodyToWorld(*axle, axleSide->local) -
+                     HDVehicle::BodyToWorld(*car.GetChassis(), bodySide->local)), 0.0, 1e-12);
+
+  // Without a positive front height the shape terms are 0.
+  ASSERT_TRUE(Build(Car(diffuser(0.0)), setup));
+  for (double v : car.GetBodyAero().diffuserShape) EXPECT_EQ(v, 0.0);
+}
+
 TEST_F(HDVehicleTest, TeleportMoveByStopMotionAndExternalForce) {
   ASSERT_TRUE(BuildDemo());
   HDVehicle& car = GetHDVehicle();
