@@ -2,9 +2,12 @@
 // header, are checked and walked without overrunning; a file the check accepts keeps every
 // record and clip range it names inside the file, and stays accepted after the writes the
 // speech library makes in place (state bytes, phrase variables, enable bits, history).
+// Then the same bytes, read as an event file and banks followed by a script, drive the speech
+// library through posts and plays: every range it plays must lie inside its bank's audio.
 #include <cstdint>
 #include <vector>
 
+#include "audio/speech_events.h"
 #include "audio/speech_files.h"
 
 using namespace speech;
@@ -63,9 +66,92 @@ void WalkBank(SpeechBankHeader& h, bool checked, uint8_t fill) {
   }
 }
 
+// Takes `n` bytes, or what is left.
+struct Input {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  size_t Left() const { return size - at; }
+  uint8_t U8() { return at < size ? data[at++] : 0; }
+  uint16_t U16() { return uint16_t(U8() | (U8() << 8)); }
+  std::vector<uint8_t> Take(size_t n) {
+    if (n > Left()) n = Left();
+    std::vector<uint8_t> out(data + at, data + at + n);
+    at += n;
+    return out;
+  }
+};
+
+uint32_t g_clock = 0;
+uint32_t FuzzClock() { return g_clock; }
+
+void CheckedPlay(const SpeechEvents::PlaySegment& s) {
+  const SpeechBankHeader bank = SpeechEvents::GetBank(int(s.bank));
+  if (bank.Bytes().Data() == nullptr || uint64_t{s.offset} + s.length > bank.AudioBytes()) __builtin_trap();
+}
+
+// u16 event file length, the event file, u8 bank count, per bank u16 length and the header,
+// then the script.
+void RunLibrary(const uint8_t* data, size_t size) {
+  namespace se = SpeechEvents;
+  Input in{data, size};
+  std::vector<uint8_t> events = in.Take(in.U16());
+  const int bankCount = in.U8() % 8;
+  std::vector<uint8_t> banks[8];
+  for (int i = 0; i < bankCount; ++i) banks[i] = in.Take(in.U16());
+  SpeechBankHeader table[8];
+  g_clock = 0;
+  se::Init(&CheckedPlay, 0, 44100);
+  se::GetHostCallbacks()->clock = &FuzzClock;
+  se::SetBankTable(8, table);
+  for (int i = 0; i < bankCount; ++i) se::RegisterBank(banks[i].data(), banks[i].size());
+  se::LoadEventFile(events.data(), events.size(), 0);
+  const uint8_t a = events.size() > 9 ? events[8] : 0;
+  const uint8_t b = events.size() > 9 ? events[9] : 0;
+  int plays = 0;
+  for (int op = 0; op < 256 && in.Left() > 0; ++op) {
+    const uint8_t code = in.U8();
+    switch (code % 8) {
+      case 0: {
+        const uint16_t id = in.U16();
+        const int count = in.U8() % 21;  // 20 is refused
+        int32_t args[20] = {};
+        for (int k = 0; k < count; ++k) args[k] = int32_t(int8_t(in.U8()));
+        se::PostArgs(se::MakeEventKey(a, b, id), count, args);
+        break;
+      }
+      case 1:
+        if (plays++ < 32) se::PlayNext(in.U8() % 9);
+        break;
+      case 2:
+        g_clock += in.U8();
+        break;
+      case 3:
+        se::SetVariant(in.U8());
+        break;
+      case 4:
+        se::ClearQueue();
+        break;
+      case 5:
+        if (plays++ < 32) se::Prepare(in.U8() % 9);
+        break;
+      case 6:
+        if (plays++ < 32) se::PlayChannelNow(in.U8() % 9);
+        break;
+      default: {
+        const uint8_t m = in.U8();
+        se::SetChannelMode(m % 3, (m >> 2) % 8);
+        break;
+      }
+    }
+  }
+  se::Shutdown();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  RunLibrary(data, size);
   const uint8_t fill = size > 0 ? data[size - 1] : 0;
   {
     std::vector<uint8_t> bytes(data, data + size);
