@@ -3,6 +3,8 @@
 // subsystem puts the real car sounds here.
 #pragma once
 
+#include "engine/math/math_types.h"
+
 class VehicleSlot;
 
 class VehicleSounds {
@@ -14,9 +16,25 @@ class VehicleSounds {
   void Release() { ready_ = false; }
   bool IsReady() const { return ready_; }
   int GetStopCount() const { return stops_; }
+  // The engine's speed range (rad/s) the engine sounds are pitched over.
+  void UpdateEngineRange(float maximum, float minimum) {
+    engineMax_ = maximum;
+    engineMin_ = minimum;
+  }
+  float GetEngineMax() const { return engineMax_; }
+  float GetEngineMin() const { return engineMin_; }
+  // Where the exhaust sits in the car (body frame).
+  void SetExhaustPoint(const Vec3f& point) { exhaust_ = point; }
+  const Vec3f& GetExhaustPoint() const { return exhaust_; }
+  // The gear-change sound of a car without the full model.
+  void PlayShiftSound(bool up) { ++(up ? upshifts_ : downshifts_); }
+  int GetShiftSoundCount(bool up) const { return up ? upshifts_ : downshifts_; }
 
  private:
   VehicleSlot* owner_ = nullptr;
   bool ready_ = false;
   int stops_ = 0;
+  float engineMax_ = 0.0f, engineMin_ = 0.0f;
+  Vec3f exhaust_;
+  int upshifts_ = 0, downshifts_ = 0;
 };

@@ -65,6 +65,65 @@ class VehicleGraphics {
   Instance* GetRootInstance() const { return rootInstance_; }
   Instance* GetCockpitInstance() const { return cockpitInstance_; }
 
+  // --- The car model's shape, read and written by the simplified model's set-up ---------
+  // Parts of the drawn car; each may be absent. A part's shape is its mesh's bounding box
+  // here (the real car graphics answer from the mesh itself), at an offset in the car.
+  enum PartId { kPartBody, kPartWheelFL, kPartWheelFR, kPartWheelRL, kPartWheelRR, kPartFrontWing, kPartRearWing, kParts };
+  struct Part {
+    bool present = false;
+    Vec3f low, high;  // the mesh's bounding box
+    Vec3f offset;     // the instance's place in the car
+  };
+  void SetPart(int id, const Vec3f& low, const Vec3f& high, const Vec3f& offset) {
+    parts_[id].present = true;
+    parts_[id].low = low;
+    parts_[id].high = high;
+    parts_[id].offset = offset;
+  }
+  const Part& GetPart(int id) const { return parts_[id]; }
+  void ClearParts() {
+    for (Part& p : parts_) p = Part();
+    hasWheelCentres_ = false;
+  }
+  // The point of a part's mesh furthest in `direction` (without its offset); false for an
+  // absent part.
+  bool GetExtremePoint(int id, const Vec3f& direction, Vec3f* out) const {
+    const Part& p = parts_[id];
+    if (!p.present) return false;
+    *out = Vec3f(direction.x >= 0.0f ? p.high.x : p.low.x, direction.y >= 0.0f ? p.high.y : p.low.y,
+                 direction.z >= 0.0f ? p.high.z : p.low.z);
+    return true;
+  }
+  // The body's bounding box and its lowest point (the floor height).
+  const Vec3f& GetBoxLow() const { return parts_[kPartBody].low; }
+  const Vec3f& GetBoxHigh() const { return parts_[kPartBody].high; }
+  float GetFloorHeight() const { return parts_[kPartBody].present ? parts_[kPartBody].low.y : 0.0f; }
+  // Wheel centres (front left, front right, rear left, rear right), car coordinates.
+  void SetWheelCentre(int wheel, const Vec3f& centre) {
+    wheelCentres_[wheel] = centre;
+    hasWheelCentres_ = true;
+  }
+  const Vec3f& GetWheelCentre(int wheel) const { return wheelCentres_[wheel]; }
+  bool HasWheelCentres() const { return hasWheelCentres_; }
+  // The model's offset in the car's body frame and the steering lock (rad).
+  void SetModelOffset(const Vec3f& offset) { modelOffset_ = offset; }
+  const Vec3f& GetModelOffset() const { return modelOffset_; }
+  void SetSteeringLock(float lock) { steeringLock_ = lock; }
+  float GetSteeringLock() const { return steeringLock_; }
+  // Toe and camber a wheel is drawn with (rad).
+  void SetWheelAlignment(int wheel, float toe, float camber) {
+    wheelToe_[wheel] = toe;
+    wheelCamber_[wheel] = camber;
+  }
+  float GetWheelToe(int wheel) const { return wheelToe_[wheel]; }
+  float GetWheelCamber(int wheel) const { return wheelCamber_[wheel]; }
+  // The 13 probe points and the 4 undertray points.
+  static constexpr int kProbes = 13;
+  void SetProbePoint(int i, const Vec3f& p) { probePoints_[i] = p; }
+  const Vec3f& GetProbePoint(int i) const { return probePoints_[i]; }
+  void SetUndertrayPoint(int i, const Vec3f& p) { undertray_[i] = p; }
+  const Vec3f& GetUndertrayPoint(int i) const { return undertray_[i]; }
+
  private:
   VehicleSlot* owner_ = nullptr;
   bool loaded_ = false;
@@ -77,4 +136,12 @@ class VehicleGraphics {
   Vec3f mirrorOffset_;
   Instance* rootInstance_ = nullptr;
   Instance* cockpitInstance_ = nullptr;
+  Part parts_[kParts];
+  Vec3f wheelCentres_[4];
+  bool hasWheelCentres_ = false;
+  Vec3f modelOffset_;
+  float steeringLock_ = 0.0f;
+  float wheelToe_[4] = {}, wheelCamber_[4] = {};
+  Vec3f probePoints_[kProbes];
+  Vec3f undertray_[4];
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 class VehicleSlot;
+class VehicleSetup;
 
 class PitStop {
  public:
@@ -18,9 +19,13 @@ class PitStop {
   void SetOnTrack() { state_ = kOnTrack; }
   int GetState() const { return state_; }
   long GetStepCount() const { return steps_; }
+  // The crew takes its set-up (fuel, tyres, pit-stop plan) from the car's setup.
+  void ApplySetup(const VehicleSetup& /*setup*/) { ++setups_; }
+  long GetSetupCount() const { return setups_; }
 
  private:
   VehicleSlot* owner_ = nullptr;
   int state_ = kOnTrack;
   long steps_ = 0;
+  long setups_ = 0;
 };

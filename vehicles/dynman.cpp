@@ -403,12 +403,8 @@ void DynMan::StepWholeField(double t) {
   }
 }
 
-// --- Services of later stages -------------------------------------------------------------
-// Least forms: the draft field comes with the simplified model. The aid keys are among the
-// player's services (dynman_services.cpp).
-
-void DynMan::BuildDraftTable() {}
-void DynMan::UpdateDraft() {}
+// The draft field is in draft_field.cpp; the aid keys are among the player's services
+// (dynman_services.cpp).
 
 // ===== Car values felt through force feedback =====
 void DynMan::GetFeltCarValues(FeltCarValues* out) const {

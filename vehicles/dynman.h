@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vehicles/draft_field.h"
 #include "vehicles/vehicle_slot.h"
 
 // ===== Car values felt through force feedback =====
@@ -141,6 +142,7 @@ class DynMan {
   // The draft field's table and its update.
   void BuildDraftTable();
   void UpdateDraft();
+  const DraftTable& GetDraftTable() const { return draftTable_; }
   // With "+gentelem": for every vehicle definition in turn the player slot takes it and the
   // data logger writes its channel table into "<vehicle file base>.<Scene Description>.spt";
   // then the player's definition and "Telemetry File" are restored. Nothing without a
@@ -174,6 +176,7 @@ class DynMan {
   int ListPosition(const VehicleSlot* slot) const;
 
   VehicleSlot* list_[kListSize] = {};
+  DraftTable draftTable_;
   int32_t count_ = 1;
   VehicleSlot* paceCars_[1] = {};
   int32_t paceCarCount_ = 1;

@@ -53,6 +53,7 @@ void Vehicle::Reset() {
     GetHDVehicle().Reset();
   }
   speedPlanning_.reset();
+  torquePoints_ = 0;
   velocity_ = bodyVelocity_ = angularVelocity_ = Vec3f();
   acceleration_ = bodyAcceleration_ = Vec3f();
   throttle_ = steering_ = brake_ = 0.0f;
@@ -94,12 +95,17 @@ void Vehicle::Build() {
   LogCall("VehicleDescription::Load(setup)", id);
   description.Load(owner_ != nullptr ? owner_->GetSetupFile() : "", setup, VehicleDescription::kSetupFile);
   LogCall("VehicleGraphics::TakeDescription", id);
+  SetupFrom(description, setup);
+}
+
+void Vehicle::SetupFrom(const VehicleDescription& description, const VehicleSetup& setup) {
+  const int id = OwnerId();
   SetPassTiming(description.aiMinPassesPerTick, static_cast<float>(description.aiRotationThreshold));
   lastStepTime_ = GetDynMan().GetGameClock();
-  LogCall("SimpleModel::Setup", id);
+  LogCall("Vehicle::SetupSimplifiedModel", id);
   SetupSimplifiedModel(description, setup);
-  LogCall("SimpleModel::SetPlanningTables(normal)", id);
-  SetPlanningTables(false);
+  LogCall("Vehicle::RefreshPlanningTables(0)", id);
+  RefreshPlanningTables(0);
 }
 
 void Vehicle::RunSimplifiedPass() {
@@ -159,12 +165,12 @@ void Vehicle::Step(double t) {
 void Vehicle::ComputeSpeedProfile() {
   if (GetPlayerFile().game.settingsType.Get() == kDrivingSchoolMode) return;
   const int id = OwnerId();
-  LogCall("SimpleModel::SetPlanningTables(speed)", id);
-  SetPlanningTables(true);
+  LogCall("Vehicle::RefreshPlanningTables(1)", id);
+  RefreshPlanningTables(1);
   LogCall("AIDatabase::ComputeSpeedProfile", id);
   GetAIDatabase().ComputeSpeedProfile(*this);
-  LogCall("SimpleModel::SetPlanningTables(normal)", id);
-  SetPlanningTables(false);
+  LogCall("Vehicle::RefreshPlanningTables(0)", id);
+  RefreshPlanningTables(0);
 }
 
 int Vehicle::SetControlMode(int mode, int /*handOver*/) {
@@ -190,11 +196,33 @@ void Vehicle::SetEmptyMass(float kg) {
 
 void Vehicle::UpdateContacts() {}
 
-void Vehicle::Teleport(const Vec3f& position, const Mat3f& orientation) {
+Vec3f Vehicle::GetReferencePoint() const {
+  float front = 0.0f;
+  for (int w = 0; w < 2; ++w) front += (wheels_[w].restHeight - wheels_[w].radius) * 0.5f;
+  float minZ = 0.0f;
+  for (const Vec3f& p : probes_) minZ = std::min(minZ, p.z);
+  return Vec3f(0.0f, front, minZ);
+}
+
+void Vehicle::Teleport(const Vec3f& point, const Mat3f& orientation) {
+  orientation_ = orientation;
+  euler_ = OrientationToEuler(orientation);
+  // The reference point (the front end at ground level) goes on the point.
+  position_ = point - orientation_ * GetReferencePoint();
+  cachedWaypoint_ = -1;
+  UpdateContactCentre();
+}
+
+void Vehicle::SetMotion(const Vec3f& position, const Mat3f& orientation, const Vec3f& velocity) {
   position_ = position;
   orientation_ = orientation;
   euler_ = OrientationToEuler(orientation);
+  UpdateContactCentre();
+  velocity_ = velocity;
+  bodyVelocity_ = orientation_.Transposed() * velocity_;
 }
+
+void Vehicle::UpdateContactCentre() { contactCentre_ = orientation_ * probeStart_ + position_; }
 
 void Vehicle::UpdateGraphicsPose() { graphics_.SetPose(position_, euler_, orientation_); }
 void Vehicle::UpdateEffects() {}
@@ -205,6 +233,7 @@ void Vehicle::UpdateRecovery(double /*interval*/) {}
 void Vehicle::StopMotion() {
   velocity_ = bodyVelocity_ = angularVelocity_ = Vec3f();
   acceleration_ = bodyAcceleration_ = Vec3f();
+  for (SimpleWheel& wheel : wheels_) wheel.spin = 0.0f;
 }
 
 void Vehicle::ResetEngineSpeed() {}

@@ -13,8 +13,10 @@
 #include "engine/math/math_types.h"
 #include "presentation/vehgfx.h"
 #include "race/pit_stop.h"
+#include "vehicles/vehicle_description.h"
 
 class VehicleSlot;
+class TireBrand;
 
 // Control modes.
 constexpr int kModeUnused = -1;
@@ -31,13 +33,85 @@ float MassWithFuel(float emptyMass, float fuelLitres);
 // (docs/math-conventions.md).
 EulerAngles OrientationToEuler(const Mat3f& orientation);
 
-// One wheel of the simplified model; the model's own fields grow with it.
+// The code of a tyre compound's name: 2 hard, 3 soft, 4 intermediate, 5 wet, 6 monsoon,
+// 7 dry, 1 any other name.
+int TireCompoundFromName(const char* name);
+
+// One wheel of the simplified model (front left, front right, rear left, rear right).
 struct SimpleWheel {
+  // Set-up values.
+  Vec3f attachment;           // the wheel centre in the body frame
+  float staticShare = 0.0f;   // share of the car's weight
+  float staticLoad = 0.0f;    // N
+  float restHeight = 0.0f;    // attachment height at build
+  float travelTerm = 0.0f;
+  float seriesStiffness = 0.0f;  // spring and tyre in series, N/m
+  float springStiffness = 0.0f;  // the pass's spring constant (series x "AISpringRate")
+  float supportConstant = 0.0f;  // N carried on the ground whatever the deflection
+  float damperFactor = 0.0f;     // N s/m
+  float tyreShare = 0.0f;
+  float baseInertia = 0.0f, inertia = 0.0f, inverseInertia = 0.0f;  // spin, kg m^2
   float passLength = 0.0f;  // seconds of one model pass
+  float brakeInverse = 0.0f;
+  float coupling[4] = {};  // spring-coupling terms (data)
+  float tyreTemperature = 0.0f;  // K
+  float one = 1.0f, zero = 0.0f;
+  float limits[2] = {1e37f, 1e37f};
   float scale[2] = {1.0f, 1.0f};
   float gripScale = 1.0f;
-  float spin = 0.0f;  // rad/s
   float travel = 0.0f;
+  float lift = 0.0f;  // jack height
+  // Tyre values (Vehicle::SetTire).
+  int32_t compound = 0;
+  uint8_t wetLook = 0;
+  float radius = 0.0f;      // loaded rolling radius
+  float springRate = 0.0f;  // the compound's vertical rate at 190 kPa
+  float dryGrip = 0.0f, wetGrip = 0.0f;
+  float grip = 0.0f;  // effective friction coefficient
+  float wear = 1.0f;
+  float heat = 0.0f;
+  float relaxationInverse = 0.0f;
+  float loadLimit = 0.0f, loadSensitivity = 0.0f;
+  float gripFactor = 0.0f;     // 1 / the compound's peak slip
+  float rollingFactor = 0.0f;  // m: rolling torque per newton of normal force
+  // Pass state.
+  Vec3f contact;           // world
+  Vec3f contactVelocity;   // body frame
+  Vec3f normal;            // world
+  Vec3f bodyNormal;        // body frame
+  float distance = 0.0f;   // from the attachment to the ground along the normal
+  float penetration = 0.0f;
+  float normalSpeedLimit = 4.0f;
+  float load = 0.0f, normalForce = 0.0f;
+  float maxFriction = 0.0f, frictionScale = 1.0f;
+  float rollingTorque = 0.0f;
+  float anchorX = 0.0f, anchorZ = 0.0f;
+  float steerAngle = 0.0f, steerCos = 1.0f, steerSin = 0.0f;
+  float driveTorque = 0.0f, brakeTorque = 0.0f;
+  float spin = 0.0f;  // rad/s, negative rolling forwards
+  float spinAngle = 0.0f;
+  float torqueShare = 0.0f;
+  Vec3f force;  // tyre force, body frame
+  uint8_t grounded = 0;
+  const struct HatPoly* polygon = nullptr;  // the ground query's cached polygon
+};
+
+// The speed-planning tables: 15 entries over an argument range, read with one rule.
+struct PlanningTable {
+  static constexpr int kEntries = 15;
+  float entries[kEntries] = {};
+  float scale = 0.0f;  // argument x scale = fractional index
+  // Entry floor(x) plus the slope of its interval; below 0 entry 0, past the last interval
+  // along it. A NaN or -inf argument reads entry 0, +inf the last entry.
+  float Lookup(float argument) const;
+};
+
+// A point of the track for the planning aids: lateral gravity, vertical and longitudinal
+// terms (m/s^2). A flat level point is (0, -9.81, 0).
+struct PlanningPoint {
+  float lateral = 0.0f;
+  float vertical = -9.81f;
+  float longitudinal = 0.0f;
 };
 
 struct WheelGraphicsRecord {
@@ -56,6 +130,7 @@ class Vehicle {
   static constexpr int kWheels = 4;
   static constexpr int kProbes = 13;
   static constexpr int kMaxGears = 10;
+  static constexpr int kMaxForwardGears = 7;
   static constexpr int kNoPreviousGear = -2;
   static constexpr int kMinPasses = 1;
   static constexpr int kMaxPasses = 64;
@@ -81,6 +156,9 @@ class Vehicle {
   // Builds the car for a session start: its auto control, the full model in mode 0, the
   // simplified model's timing and set-up from the physics description.
   void Build();
+  // Build's last steps on a loaded description and setup: the pass timing, the simplified
+  // model's set-up and its planning tables.
+  void SetupFrom(const VehicleDescription& description, const VehicleSetup& setup);
   // One step to time t (the end of the tick), by control mode.
   void Step(double t);
   // The AI database's speed limits for this car, with the planning tables in their
@@ -100,6 +178,9 @@ class Vehicle {
   void UpdateContacts();
   // Puts the car's reference point at a place with an orientation.
   void Teleport(const Vec3f& position, const Mat3f& orientation);
+  // The reference point in the body frame: the front end of the car on its centre line at
+  // the front wheels' ground level.
+  Vec3f GetReferencePoint() const;
   void UpdateGraphicsPose();
   void UpdateEffects();
   void UpdateWear(double interval);
@@ -111,6 +192,97 @@ class Vehicle {
   // Switch 0: the limiter; `quiet` without its sound.
   void SetSwitch(int which, bool on, bool quiet);
   void StepNetworked(double t);
+
+  // --- Simplified model: tyres, gears and scale ----------------------------------------
+  // The compound (index in the car's tyre brand) on one wheel, with its model values.
+  void SetTire(int wheel, int compound);
+  // Every wheel's compound; `refresh` rebuilds the planning tables.
+  void SetAllTires(int compound, bool refresh);
+  // The effective grip of wheel 0-3, or of all four for a negative wheel number.
+  void SetWheelValue(float grip, int wheel);
+  // Scales the car's grip (and, by the profile's performance-variation flags, its torque,
+  // gearing and fuel use) to `scale` of its own.
+  void SetPerformanceScale(float scale);
+  float GetPerformanceScale() const { return performanceScale_; }
+  // The profile's performance-variation flags: bit 0 torque, bit 1 gearing, bit 2 fuel use.
+  static void SetPerformanceVariation(uint32_t flags) { performanceVariation_ = flags; }
+  // A gear change of a car without the full model: neutral while the shift timer runs,
+  // which the model's passes complete.
+  void ShiftGear(int gear);
+  // A gear event into the second race event queue, at most once every 4.5 s.
+  void QueueGearEvent();
+  // The failure timers of the car (their draws come with the wear and failures; until then
+  // no failure is due).
+  void ScheduleFailures();
+  float GetFailureTime(int which) const { return failureTimes_[which]; }
+  // The world position of the contact centre from the pose.
+  void UpdateContactCentre();
+  // The draft air velocity (world; y 0) the draft field writes.
+  void SetDraftVelocity(const Vec3f& v) { draftVelocity_ = v; }
+  const Vec3f& GetDraftVelocity() const { return draftVelocity_; }
+  const Vec3f& GetAcceleration() const { return acceleration_; }
+  const Vec3f& GetBodyVelocity() const { return bodyVelocity_; }
+  // Places the car's centre of mass at a pose with a world velocity (the body velocity
+  // follows).
+  void SetMotion(const Vec3f& position, const Mat3f& orientation, const Vec3f& velocity);
+
+  // --- Speed planning -------------------------------------------------------------------
+  // Form 0: racing; form 1: for the track's speed profile.
+  void RefreshPlanningTables(int form);
+  float GetBaseThrottle() const;
+  float GetSteadyThrottle() const;
+  float GetGripLimit() const;
+  float GetCornerSpeedGuess(float radius, float factor) const;
+  float GetSpeedAfterBraking(float speed, float distance, float factor) const;
+  float SolveCornerSpeed(float a, const PlanningPoint& point, float curvature, float step) const;
+  float GetCornerBraking(float speed, float a, const PlanningPoint& point, float curvature) const;
+  float GetCornerAcceleration(float speed, float a, const PlanningPoint& point, float curvature) const;
+  enum PlanningTableId { kTableCornerSpeed, kTableLateralPositive, kTableLateralNegative, kTableBraking, kTableTraction };
+  const PlanningTable& GetPlanningTable(int which) const { return planning_[which]; }
+  float GetDownforceFactor() const { return downforce_[0]; }
+  float GetDragFactor() const { return dragFactor_; }
+  float GetBrakingCap() const { return brakingCap_; }
+  float GetDrivenWheelRadius() const { return drivenRadius_; }
+
+  // The multibody model's unsprung mass (wheels, spindles and rear axle) and its height,
+  // from the wheels' attachment heights; 0 and 0 when the file does not read.
+  void ComputeUnsprungMass(const char* modelFile, float* mass, float* height);
+
+  // --- Set-up values (read by tests and the AI) -----------------------------------------
+  float GetLoadTransferHeight() const { return loadTransferHeight_[0]; }
+  float GetFuelUse() const { return fuelUse_; }
+  float GetTankCapacity() const { return tankCapacity_; }
+  float GetRevLimit() const { return revLimit_; }
+  float GetIdleSpeed() const { return idleSpeed_; }
+  float GetLaunchSpeed() const { return launchSpeed_; }
+  int GetTorquePointCount() const { return torquePoints_; }
+  const float* GetTorqueTable() const { return speedPlanning_.get(); }
+  float GetUpshiftSpeed() const { return upshiftSpeed_; }
+  float GetDownshiftSpeed(int gear) const { return downshiftSpeed_[gear]; }
+  float GetGearRatio(int gear) const { return gearRatios_[gear]; }
+  float GetCurrentRatio() const { return gearRatio_; }
+  int GetForwardGears() const { return forwardGears_; }
+  int GetTargetGear() const { return targetGear_; }
+  float GetShiftTimer() const { return shiftTimer_; }
+  uint8_t GetShiftDone() const { return shiftDone_; }
+  void SetGearboxStuck(uint8_t on) { gearboxStuck_ = on; }
+  float GetUpshiftTime() const { return upshiftTime_; }
+  float GetDownshiftTime() const { return downshiftTime_; }
+  float GetBrakeCoefficient(int axle) const { return brakeCoefficient_[axle]; }
+  float GetBrakeConstant(int axle) const { return brakeConstant_[axle]; }
+  float GetDragCoefficient(int axis) const { return drag_[axis]; }
+  float GetCentreOfPressureArm() const { return pressureArm_; }
+  float GetRollCoupling() const { return rollCoupling_; }
+  float GetTopSpeedWheel() const { return topSpeedWheel_; }
+  const Vec3f& GetGraphicsOffset() const { return graphicsOffset_; }
+  const Vec3f& GetProbe(int i) const { return probes_[i]; }
+  uint8_t GetProbesAdjusted() const { return probesAdjusted_; }
+  const Vec3f& GetContactCentre() const { return contactCentre_; }
+  const Vec3f& GetExhaustPoint() const { return exhaust_; }
+  int GetDrivetrainState() const { return drivetrainState_; }
+  float GetDrivenWheelSpeed() const { return drivenSpeed_; }
+  SimpleWheel& GetWheelRecord(int i) { return wheels_[i]; }
+  long GetGearEventCount() const { return gearEvents_; }
 
   // --- State ----------------------------------------------------------------------------
   VehicleGraphics& GetGraphics() { return graphics_; }
@@ -169,7 +341,21 @@ class Vehicle {
   void StepWheelsAndTyres();
   void IntegrateBody();
   void SetupSimplifiedModel(const class VehicleDescription& description, const class VehicleSetup& setup);
-  void SetPlanningTables(bool speedPlanning);
+  // Set-up steps that need the graphics object (vehicles/simple_setup.cpp).
+  void SetupProbes(const class VehicleDescription& description);
+  // One wheel's tyre force (stage 4.6) and its spin over the pass (stage 5.6).
+  void ComputeTyreForce(SimpleWheel& wheel, bool front);
+  void StepWheelSpin(SimpleWheel& wheel, float h);
+  // Mean spin of the driven wheels.
+  float DrivenWheelSpin() const;
+  // The torque-curve pair at an engine speed (zero-throttle torque, full-throttle extra).
+  void LookupTorque(float engineSpeed, float* zero, float* extra) const;
+  float VerticalLoad(float v, float a, const PlanningPoint& point) const;
+  float LateralNeed(float v, float curvature, const PlanningPoint& point) const;
+  const PlanningTable& LateralTable(float need) const;
+  // sqrt(F^2 - L^2) / F of a cornering point (0 when the tyres have no force to spare), and
+  // the vertical load there.
+  float CornerGripShare(float speed, float a, const PlanningPoint& point, float curvature, float* load) const;
   // The timing of the simplified model from "AIMinPassesPerTick" and
   // "AIRotationThreshold".
   void SetPassTiming(int minPasses, float rotationThreshold);
@@ -244,6 +430,69 @@ class Vehicle {
   float wallSkidThreshold_ = 0.0f;
   float offTrackTimer_ = 0.0f;
   uint8_t networked_ = 0;
+
+  // simplified model: body and set-up
+  Vec3f force_;   // body-frame force accumulator
+  Vec3f torque_;  // body-frame torque accumulator
+  float pitchMoment_ = 0.0f;
+  Vec3f inertia_;
+  Vec3f rotationScale_;
+  float loadTransferHeight_[2] = {};
+  float performanceScale_ = 1.0f;
+  float lastRefresh_ = -3.4028235e38f;
+  Vec3f graphicsOffset_;
+  float cgLateral_ = 0.0f;
+  // drivetrain
+  float engineInertia_ = 0.0f, inverseEngineInertia_ = 0.0f;
+  float revLimit_ = 0.0f, idleSpeed_ = 0.0f, launchSpeed_ = 0.0f;
+  int32_t torquePoints_ = 0;
+  float torqueInterp_[2] = {};  // zero-throttle torque and full-throttle extra at the engine speed
+  float engineTorque_ = 0.0f;
+  uint8_t speedLimiter_ = 0;
+  float starterTiming_ = 3.0f;
+  float startCountdown_ = 0.0f;
+  float steeringLock_ = 0.43f;
+  float rollCoupling_ = 0.0f;
+  float axleStiffness_[2] = {};  // mean spring stiffness of the front and rear pair
+  int32_t forwardGears_ = 0;
+  float upshiftTime_ = 0.0f, downshiftTime_ = 0.0f;
+  float upshiftSpeed_ = 0.0f;
+  float downshiftSpeed_[8] = {};
+  float topSpeedWheel_ = 0.0f;
+  int32_t drivetrainState_ = 0;
+  uint8_t launchFlag_ = 0;
+  float drivenSpeed_ = 0.0f;  // driven wheels' speed in engine terms, rad/s
+  uint8_t shiftDone_ = 0;
+  uint8_t gearboxStuck_ = 0;
+  double lastGearEvent_ = -1e9;
+  long gearEvents_ = 0;
+  // brakes (front, rear)
+  float brakeCoefficient_[2] = {}, brakeConstant_[2] = {};
+  float brakeHeat_[2][3] = {};
+  // aerodynamics
+  float drag_[4] = {};       // per body axis, and a copy of z
+  float downforce_[2] = {};  // coefficient and copy
+  float bodyLift_ = 0.0f;
+  float pressureArm_ = 0.0f;
+  float throttleDrag_ = 0.0f;
+  float tankInverse_ = 0.0f;
+  float failureTimes_[5] = {};
+  const TireBrand* brand_ = nullptr;
+  DamageDescription damageValues_;
+  // probes and contact
+  Vec3f probeStart_;
+  float probeReach_[2] = {};
+  uint8_t probesAdjusted_ = 0;
+  Vec3f wheelCentre_;
+  Vec3f exhaust_;
+  uint32_t carRandom_ = 0;
+  // speed planning
+  PlanningTable planning_[5];
+  float dragFactor_ = 0.0f;
+  float drivenRadius_ = 0.0f;
+  float brakingCap_ = 0.0f;
+
+  static uint32_t performanceVariation_;
 
   long passCount_ = 0;
   long stepCount_ = 0;

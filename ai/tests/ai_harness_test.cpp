@@ -44,12 +44,16 @@ TEST(AIHarness, FormationPutsTheFieldOnTheFilesGrid) {
   for (int i = 0; i < 10; ++i) {
     const VehicleSlot& slot = *dyn.GetSlot(i);
     const TrackSpot spot = db.GetGridSpot(slot.GetStatus().GetStartPlace());
-    EXPECT_EQ(slot.GetVehicle().GetPosition(), spot.position) << i;
+    // The car's reference point (its front end at ground level) stands on the spot.
+    const Vehicle& car = slot.GetVehicle();
+    const Vec3f reference = car.GetPosition() + car.GetOrientation() * car.GetReferencePoint();
+    EXPECT_LT(Length(reference - spot.position), 1e-4f) << i;
   }
   h.RunSeconds(2.0);
   for (int i = 0; i < 10; ++i) {
     const VehicleSlot& slot = *dyn.GetSlot(i);
-    const Vec3f p = slot.GetVehicle().GetPosition();
+    const Vehicle& car = slot.GetVehicle();
+    const Vec3f p = car.GetPosition() + car.GetOrientation() * car.GetReferencePoint();
     const TrackSpot spot = db.GetGridSpot(slot.GetStatus().GetStartPlace());
     EXPECT_LT(std::hypot(p.x - spot.position.x, p.z - spot.position.z), 0.5f) << i;
     const Waypoint* w = db.FindNearestWaypoint(p);
@@ -70,7 +74,9 @@ TEST(AIHarness, PracticeStartsInTheStallsAndThePlayerGetsAPitEntry) {
   for (int i = 0; i < 10; ++i) {
     const VehicleSlot& slot = *dyn.GetSlot(i);
     ASSERT_GE(slot.GetPitSpotIndex(), 0) << i;
-    EXPECT_EQ(slot.GetVehicle().GetPosition(), db.GetPitSpot(slot.GetPitSpotIndex()).position) << i;
+    const Vehicle& car = slot.GetVehicle();
+    const Vec3f reference = car.GetPosition() + car.GetOrientation() * car.GetReferencePoint();
+    EXPECT_LT(Length(reference - db.GetPitSpot(slot.GetPitSpotIndex()).position), 1e-4f) << i;
   }
   // The player's pit entry: 20 m before the main waypoint that branches into the pit lane.
   ASSERT_TRUE(db.HasPlayerPitEntryDistance());

@@ -166,8 +166,12 @@ TEST(HarnessRace, CarsStepAtTheirRatesOverTenSeconds) {
       }
     }
     EXPECT_EQ(Count("DynObjectManager:Vehicle::Step", 1), field);
-    EXPECT_EQ(dyn.GetSlotById(1)->GetVehicle().GetPassCount() - passesBefore, 2 * field);
-    EXPECT_EQ(Count("SimpleModel::Integrate", 1), 2 * field);
+    // Two passes a field tick, three while the car turns faster than its threshold (as it
+    // may while it settles on its springs).
+    const long passes = dyn.GetSlotById(1)->GetVehicle().GetPassCount() - passesBefore;
+    EXPECT_GE(passes, 2 * field);
+    EXPECT_LE(passes, 3 * field);
+    EXPECT_EQ(Count("SimpleModel::Integrate", 1), passes);
     EXPECT_EQ(Count("SimpleModel::Integrate", 2), 0);
     EXPECT_EQ(dyn.GetSlotById(2)->GetVehicle().GetPosition(), replayStart);
     EXPECT_EQ(Count("Driver::Update", 3), 0);  // not in use

@@ -173,8 +173,10 @@ TEST_F(DynManTest, RestartPutsCarsOnTheirGridSpotsAndThePlayerInControl) {
     if (id <= 1) {
       EXPECT_EQ(slot.GetStatus().GetStartPlace(), id + 1);
     }
-    EXPECT_EQ(slot.GetVehicle().GetPosition(), spot.position) << id;
-    EXPECT_EQ(slot.GetVehicle().GetGraphics().GetPosition(), spot.position) << id;
+    // The car's reference point (its front end at ground level) stands on the spot.
+    const Vehicle& car = slot.GetVehicle();
+    EXPECT_EQ(car.GetPosition() + car.GetOrientation() * car.GetReferencePoint(), spot.position) << id;
+    EXPECT_EQ(car.GetGraphics().GetPosition(), car.GetPosition()) << id;
     EXPECT_EQ(slot.GetPitSpotIndex(), id) << id;
     // The player is driven here; the others keep their computer control.
     EXPECT_EQ(slot.GetVehicle().GetAutoControlReasons(), id == 1 ? 0u : 1u) << id;

@@ -1,0 +1,200 @@
+// The simplified car model's passes on the flat ground of the height tree: wheels in the air,
+// cars settling at their ride heights, a car parked on a slope, gear changes and the wheel's
+// spin angle.
+#include <cmath>
+#include <numbers>
+
+#include "vehicles/dynman.h"
+#include "vehicles/tests/simple_car_fixture.h"
+
+namespace {
+
+// The floor's height in the body frame, as the set-up placed it.
+float FloorBody(const Vehicle& car) {
+  VehicleDescription d;
+  VehicleSetup s;
+  simple_car::LoadDemo(&d, &s);
+  return car.GetGraphics().GetFloorHeight() - static_cast<float>(d.graphicalOffset[1]) + car.GetGraphicsOffset().y;
+}
+
+float RideHeight(int wheel) {
+  VehicleDescription d;
+  VehicleSetup s;
+  simple_car::LoadDemo(&d, &s);
+  return static_cast<float>(s.Wheel(wheel, VehicleSetup::kRideHeight).Value());
+}
+
+// Puts the car level with its floor `drop` above its set ride heights, at rest.
+void Drop(Vehicle& car, float drop) {
+  const float floor = FloorBody(car);
+  const float ride = (RideHeight(0) + RideHeight(2)) * 0.5f;
+  car.SetMotion(Vec3f(0.0f, ride - floor + drop, 0.0f), Mat3f(), Vec3f());
+}
+
+TEST_F(SimpleCarTest, WheelsInTheAirCarryNothingAndOnlyGravityAndAirAct) {
+  Vehicle car;
+  Build(car);
+  car.SetMotion(Vec3f(0.0f, 5.0f, 0.0f), Mat3f(), Vec3f(0.0f, 0.0f, -30.0f));
+  car.SetEngineSpeed(car.GetIdleSpeed());
+  double t = 0.0;
+  Run(car, 0.025, &t);
+  for (int w = 0; w < Vehicle::kWheels; ++w) {
+    EXPECT_EQ(car.GetWheel(w).normalForce, 0.0f) << w;
+    EXPECT_EQ(car.GetWheel(w).force, Vec3f()) << w;
+  }
+  // Gravity, drag against the forward motion and the downforce only.
+  const Vec3f a = car.GetAcceleration();
+  const float v = car.GetBodyVelocity().z;
+  const float drag = car.GetDragCoefficient(2) * v * v / car.GetMass();
+  EXPECT_NEAR(a.x, 0.0f, 1e-4);
+  EXPECT_NEAR(a.z, drag, 0.02f);
+  EXPECT_NEAR(a.y, -9.81f - car.GetDownforceFactor() * v * v / car.GetMass(), 0.02f);
+
+  // One wheel lifted clear of the ground carries nothing while the others stand.
+  Vehicle tilted;
+  Build(tilted);
+  Drop(tilted, 0.0f);
+  Mat3f roll;
+  EulerAngles angles(0.0f, 0.0f, 0.12f);
+  EulerToMatrix(angles, roll);
+  tilted.SetMotion(tilted.GetPosition() + Vec3f(0.0f, 0.05f, 0.0f), roll, Vec3f());
+  Run(tilted, 0.025, &t);
+  int airborne = 0;
+  for (int w = 0; w < Vehicle::kWheels; ++w) {
+    if (tilted.GetWheel(w).penetration < -0.05f) {
+      ++airborne;
+      EXPECT_EQ(tilted.GetWheel(w).normalForce, 0.0f) << w;
+      EXPECT_EQ(tilted.GetWheel(w).force, Vec3f()) << w;
+    }
+  }
+  EXPECT_EQ(airborne, 2);
+}
+
+TEST_F(SimpleCarTest, TenDemoCarsDroppedSettleAtTheirRideHeightsCarryingTheirShares) {
+  const float g = 9.81f;
+  for (int i = 0; i < 10; ++i) {
+    Vehicle car;
+    Build(car);
+    Drop(car, 0.05f);
+    double t = 0.0;
+    Run(car, 2.0, &t);
+    const float floor = FloorBody(car);
+    for (int w = 0; w < Vehicle::kWheels; ++w) {
+      EXPECT_NEAR(FloorAbove(car, w, floor), RideHeight(w), 0.005f) << "car " << i << " wheel " << w;
+    }
+    float total = 0.0f;
+    for (int w = 0; w < Vehicle::kWheels; ++w) total += car.GetWheel(w).normalForce * car.GetWheel(w).normal.y;
+    EXPECT_NEAR(total, car.GetMass() * g, car.GetMass() * g * 0.02f) << i;
+    for (int w = 0; w < Vehicle::kWheels; ++w) {
+      EXPECT_NEAR(car.GetWheel(w).normalForce / total, car.GetWheel(w).staticShare, 0.03f) << "car " << i << " wheel " << w;
+    }
+    EXPECT_LT(Length(car.GetVelocity()), 0.01f);
+  }
+}
+
+TEST_F(SimpleCarTest, ACarParkedOnASlopeWithTheBrakesReleasedDoesNotCreep) {
+  Flat(0.1);  // 10 % uphill towards +z
+  Vehicle car;
+  Build(car);
+  Drop(car, 0.0f);
+  // Level the car on the slope's angle and lift it onto the surface.
+  Mat3f pitch;
+  EulerToMatrix(EulerAngles(std::atan(-0.1f), 0.0f, 0.0f), pitch);
+  const Vec3f p = car.GetPosition();
+  car.SetMotion(p, pitch, Vec3f());
+  // The engine idles in neutral and the brakes are off.
+  car.SetEngineSpeed(car.GetIdleSpeed());
+  car.SetControls(0.0f, 0.0f, 0.0f);
+  double t = 0.0;
+  Run(car, 1.0, &t);
+  float anchors[4][2];
+  for (int w = 0; w < Vehicle::kWheels; ++w) {
+    anchors[w][0] = car.GetWheel(w).anchorX;
+    anchors[w][1] = car.GetWheel(w).anchorZ;
+  }
+  for (int tick = 0; tick < 400; ++tick) {
+    Run(car, 0.025, &t);
+    for (int w = 0; w < Vehicle::kWheels; ++w) {
+      const SimpleWheel& wheel = car.GetWheel(w);
+      ASSERT_EQ(wheel.anchorX, anchors[w][0]) << tick;
+      ASSERT_EQ(wheel.anchorZ, anchors[w][1]) << tick;
+      ASSERT_LT(std::hypot(wheel.contact.x - wheel.anchorX, wheel.contact.z - wheel.anchorZ), 0.075f) << tick << " " << w;
+    }
+  }
+  EXPECT_EQ(car.GetBrake(), 0.0f);
+}
+
+TEST_F(SimpleCarTest, GearChangesGoThroughNeutralWithTheRevMatchingThrottle) {
+  Vehicle car;
+  Build(car);
+  Drop(car, 0.0f);
+  car.SetEngineSpeed(car.GetIdleSpeed());
+  double t = 0.0;
+  Run(car, 0.5, &t);
+
+  // From neutral into first: the target and the shift-done byte at once.
+  car.ShiftGear(1);
+  EXPECT_EQ(car.GetTargetGear(), 1);
+  EXPECT_EQ(car.GetShiftDone(), 1);
+  EXPECT_EQ(car.GetGear(), 0);
+  Run(car, 0.5, &t);
+  EXPECT_EQ(car.GetGear(), 1);
+
+  // An upshift from 3 to 4 at speed: neutral, the throttle matching the revs of 4th, then 4th.
+  car.ShiftGear(0);
+  car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f(0.0f, 0.0f, -40.0f));
+  for (int w = 0; w < Vehicle::kWheels; ++w) car.GetWheelRecord(w).spin = -40.0f / car.GetWheel(w).radius;
+  car.SetEngineSpeed(600.0f);
+  car.ShiftGear(3);
+  Run(car, 1.0, &t);
+  ASSERT_EQ(car.GetGear(), 3);
+  car.SetControls(1.0f, 0.0f, 0.0f);
+  car.ShiftGear(4);
+  EXPECT_EQ(car.GetGear(), 0);
+  EXPECT_EQ(car.GetTargetGear(), 4);
+  const float shiftTime = car.GetUpshiftTime();
+  ASSERT_GT(shiftTime, 0.05f);
+  Run(car, 0.025, &t);
+  EXPECT_EQ(car.GetGear(), 0);
+  const float spin = (car.GetWheel(2).spin + car.GetWheel(3).spin) * 0.5f;
+  const float target = spin * -car.GetGearRatio(4);
+  EXPECT_NEAR(car.GetThrottle(), std::clamp((target - car.GetEngineSpeed()) * 0.01f + 0.5f, 0.0f, 1.0f), 0.06f);
+  Run(car, shiftTime, &t);
+  EXPECT_EQ(car.GetGear(), 4);
+
+  // A downshift while braking above half the rev limit: neutral until its timer runs out,
+  // and one gear event, at most one every 4.5 s.
+  GetDynMan().SetClockSource(nullptr);
+  car.SetControls(0.0f, 0.5f, 0.0f);
+  car.SetEngineSpeed(car.GetRevLimit() * 0.8f);
+  const long events = car.GetGearEventCount();
+  car.ShiftGear(3);
+  EXPECT_EQ(car.GetGear(), 0);
+  EXPECT_EQ(car.GetGearEventCount(), events + 1);
+  Run(car, car.GetDownshiftTime() * 0.5, &t);
+  EXPECT_EQ(car.GetGear(), 0);
+  Run(car, car.GetDownshiftTime(), &t);
+  EXPECT_EQ(car.GetGear(), 3);
+  car.SetEngineSpeed(car.GetRevLimit() * 0.8f);
+  car.ShiftGear(2);
+  EXPECT_EQ(car.GetGearEventCount(), events + 1);  // the same game time: no second event
+
+  // A stuck gearbox changes nothing.
+  car.SetGearboxStuck(1);
+  const int gear = car.GetTargetGear();
+  car.ShiftGear(4);
+  EXPECT_EQ(car.GetTargetGear(), gear);
+}
+
+TEST_F(SimpleCarTest, ASpinAngleOfMoreThanEightTurnsIsTakenModuloATurn) {
+  Vehicle car;
+  Build(car);
+  car.SetMotion(Vec3f(0.0f, 50.0f, 0.0f), Mat3f(), Vec3f());
+  car.SetEngineSpeed(car.GetIdleSpeed());
+  car.GetWheelRecord(0).spinAngle = 51.0f;
+  double t = 0.0;
+  Run(car, 0.025, &t);
+  EXPECT_NEAR(car.GetWheel(0).spinAngle, std::fmod(51.0f, 2.0f * std::numbers::pi_v<float>), 1e-4);
+}
+
+}  // namespace
