@@ -173,6 +173,9 @@ class VidMan : private LoadingScreenHost {
   int GetRefresh() const { return refresh_; }
   uint32_t GetDeviceFlags() const { return deviceFlags_; }
   Scene* GetTrackScene() const { return trackScene_; }
+  // Hands over a track scene loaded elsewhere (an engine started without graphics, tests);
+  // the caller unloads it and sets null before the session is released.
+  void SetTrackScene(Scene* scene) { trackScene_ = scene; }
   // The frame-rate read-out (the global FrameRateDisplay): 0 off, 2 shown; its top edge.
   int GetFrameRateMode() const;
   int GetFrameRateY() const;
