@@ -108,7 +108,6 @@ void HDVehicle::Clear() {
   stepValue_ = 0;
   std::fill(std::begin(stepAccumulator_), std::end(stepAccumulator_), 0.0);
   fuelTank_ = headBody_ = rearAxle_ = chassis_ = nullptr;
-  head_ = HDDriverHead{head_.resets};
   for (HDWheel& w : wheels_) w = HDWheel();
   settingRecord_ = VehicleSetupValue();
   model_.Clear();
@@ -130,6 +129,7 @@ void HDVehicle::Clear() {
   brand_ = nullptr;
   compoundIndex_ = 0;
   wetGripReference_ = 0.0;
+  headOffset_ = Vec3d();
   switches_ = Switches();
 }
 
@@ -173,11 +173,15 @@ bool HDVehicle::Build(Vehicle& owner) {
   const VehicleSlot* slot = owner.GetOwner();
   const VehicleDefinition* definition =
       slot != nullptr ? GetVehicleList().GetDefinition(slot->GetDefinitionIndex()) : nullptr;
+  const float* eye = definition != nullptr ? definition->eyePoint : nullptr;
   return Build(owner, definition != nullptr ? definition->physicsFile.c_str() : "",
-               slot != nullptr ? slot->GetSetupFile() : "");
+               slot != nullptr ? slot->GetSetupFile() : "",
+               definition != nullptr ? definition->headPhysicsFile.c_str() : "",
+               eye != nullptr ? Vec3d{eye[0], eye[1], eye[2]} : Vec3d());
 }
 
-bool HDVehicle::Build(Vehicle& owner, const char* physicsFile, const char* setupFile) {
+bool HDVehicle::Build(Vehicle& owner, const char* physicsFile, const char* setupFile, const char* headFile,
+                      const Vec3d& eyePoint) {
   if (IsBuilt()) Reset();
   owner_ = &owner;
   const DoublePrecisionScope precision;
@@ -228,7 +232,25 @@ bool HDVehicle::Build(Vehicle& owner, const char* physicsFile, const char* setup
   }
   ApplyCareerMultipliers();
   RefreshDrivingAids();
+  PlaceHead(headFile, eyePoint);
   return true;
+}
+
+void HDVehicle::PlaceHead(const char* headFile, const Vec3d& eyePoint) {
+  // The head rests at the eye point, posed with the chassis.
+  const Vec3d rest = eyePoint_ + eyePoint;
+  if (headBody_ != nullptr) {
+    Vec3d angles;
+    body_math::MatrixToAngles(chassis_->orientation, angles);
+    headBody_->position = BodyToWorld(*chassis_, rest);
+    headBody_->SetOrientation(angles);
+  }
+  head_.Build(headBody_, headFile != nullptr ? headFile : "", rest, Vec3d());
+  head_.Settle(*chassis_, &headOffset_);
+  if (owner_ != nullptr) {
+    owner_->GetGraphics().SetHeadOffset(Vec3f(static_cast<float>(headOffset_.x), static_cast<float>(headOffset_.y),
+                                              static_cast<float>(headOffset_.z)));
+  }
 }
 
 bool HDVehicle::BindParts(const char* modelFile) {
@@ -248,6 +270,8 @@ bool HDVehicle::BindParts(const char* modelFile) {
     wheels_[c].spindleBody = found[2 + 2 * c];
   }
   rearAxle_ = found[9];
+  // The model file is drawn in the car frame: its origin is the eye point's reference.
+  if (chassis_ != nullptr) eyePoint_ = WorldToBody(*chassis_, Vec3d());
   fuelTank_ = found[10];
   headBody_ = found[11];
   for (int i = 0; i < 5; ++i) {

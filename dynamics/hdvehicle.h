@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dynamics/aero_blocks.h"
+#include "dynamics/driver_head.h"
 #include "dynamics/hd_wheel.h"
 #include "dynamics/multi_body.h"
 #include "vehicles/vehicle_setup.h"
@@ -22,13 +23,6 @@
 class Vehicle;
 class VehicleSlot;
 class VehicleDescription;
-
-// The driver's head model; its build and motion come with the head's own model. Least
-// form: counts its resets.
-struct HDDriverHead {
-  int resets = 0;
-  void Reset() { ++resets; }
-};
 
 // A wing's lift and drag as quadratics of its garage setting, with the as-loaded constant
 // terms that damage is measured from.
@@ -114,8 +108,10 @@ class HDVehicle {
   // False (one level-1 trace line, the model cleared) when the model file does not load or
   // lacks the main body or a wheel, or when the tyres cannot be fitted.
   bool Build(Vehicle& owner);
-  // The same from the given physics and setup files (tools and tests).
-  bool Build(Vehicle& owner, const char* physicsFile, const char* setupFile);
+  // The same from the given physics and setup files and, when given, the head physics file
+  // and eye point of the car's definition (tools and tests).
+  bool Build(Vehicle& owner, const char* physicsFile, const char* setupFile, const char* headFile = "",
+             const Vec3d& eyePoint = Vec3d());
   // One physics tick (stand-in: counts the ticks of a built model).
   void Step(double t);
 
@@ -224,7 +220,12 @@ class HDVehicle {
   int GetCompoundIndex() const { return compoundIndex_; }
   double GetWetGripReference() const { return wetGripReference_; }
   double GetEngineTemperature(int which) const { return engineTemps_[which]; }
-  const HDDriverHead& GetHead() const { return head_; }
+  const DriverHead& GetHead() const { return head_; }
+  DriverHead& GetHead() { return head_; }
+  // The car frame's origin in chassis coordinates, where the eye point counts from.
+  const Vec3d& GetEyePointReference() const { return eyePoint_; }
+  // The head's settled offset handed to the car's graphics.
+  const Vec3d& GetSettledHeadOffset() const { return headOffset_; }
   // Torque table: (closed-throttle torque, full-throttle extra) per 32 rad/s.
   using TorquePair = std::pair<float, float>;
   const std::vector<TorquePair>& GetTorqueTable() const { return torqueTable_; }
@@ -305,6 +306,8 @@ class HDVehicle {
   // The torque table from the engine file up to the maximum engine speed.
   void BuildTorqueTable(const VehicleDescription& description, const VehicleSetup& setup);
   void ReshapeTorqueTable();
+  // The head at the eye point, settled; its offset handed to the car's graphics.
+  void PlaceHead(const char* headFile, const Vec3d& eyePoint);
   // Adds wing damage, holds it in its window and applies the wing's setting again.
   void DamageWing(HDWingAero& wing, double amount);
 
@@ -317,7 +320,7 @@ class HDVehicle {
   double stepAccumulator_[6] = {};
   PhysicsBody* fuelTank_ = nullptr;
   PhysicsBody* headBody_ = nullptr;
-  HDDriverHead head_;
+  DriverHead head_;
   HDWheel wheels_[kWheels];
   PhysicsBody* rearAxle_ = nullptr;
   VehicleSetupValue settingRecord_;
@@ -343,6 +346,7 @@ class HDVehicle {
   const TireBrand* brand_ = nullptr;
   int compoundIndex_ = 0;
   double wetGripReference_ = 0.0;
+  Vec3d headOffset_;
 
   Switches switches_;
   Counts counts_;

@@ -1,9 +1,10 @@
 // The demo stock car's physics description with its engine (normal and restrictor-plate),
-// damage and gear-ratio files, beside the car's archive.
+// damage and gear-ratio files and the driver's head physics, beside the car's archive.
 #include <string>
 
 #include "tools/gen/gen_registry.h"
 #include "tools/lib/demo_car_physics.h"
+#include "tools/lib/demo_head.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ bool WriteDemoCarPhysics(GenContext& ctx) {
   return GenMakeDirs(folder) && GenWriteFile(folder + kHdvFile, HdvText()) &&
          GenWriteFile(folder + kEngineFile, EngineText(false)) &&
          GenWriteFile(folder + kEngineRPFile, EngineText(true)) && GenWriteFile(folder + kDamageFile, DamageText()) &&
-         GenWriteFile(folder + kGearFile, GearText());
+         GenWriteFile(folder + kGearFile, GearText()) &&
+         GenWriteFile(ctx.Path(demo_head::kFile), demo_head::HeadText());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tools/lib/demo_car_graphics.h"
 #include "tools/lib/demo_car_physics.h"
 #include "tools/lib/demo_drivers.h"
+#include "tools/lib/demo_head.h"
 #include "tools/lib/demo_textures.h"
 #include "tools/lib/image_writer.h"
 
@@ -66,6 +67,7 @@ bool WriteDemoVehicles(GenContext& ctx) {
     veh += "Graphics=\"" + std::string(demo_car_graphics::kStockGraphicsKey) + "\"\n";
     veh += ColorLine(d.color);
     veh += CockpitLines();
+    veh += "HeadPhysics=\"" + std::string(demo_head::kKeyValue) + "\"\n";
     if (!GenWriteFile(ctx.Path(std::string("Vehicles/Stock/") + name + ".veh"), veh)) return false;
     if (!WriteScheme(ctx, "Vehicles/Stock/", name, d.color, std::string("Stock car ") + std::to_string(d.number))) {
       return false;

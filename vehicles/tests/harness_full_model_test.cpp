@@ -2,6 +2,7 @@
 // session after session, and the driving-aid keys reach the built model.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -59,6 +60,8 @@ BuiltState Record(HDVehicle& car) {
     s.values.insert(s.values.end(), {w.verticalRate, w.pressure, w.dryLatGrip, w.wearRate, w.startingTemp});
   }
   s.values.push_back(car.GetTickLength());
+  s.values.insert(s.values.end(), {car.GetSettledHeadOffset().x, car.GetSettledHeadOffset().y,
+                                   car.GetSettledHeadOffset().z});
   s.values.push_back(car.GetWetGripReference());
   return s;
 }
@@ -89,6 +92,17 @@ TEST(HarnessFullModel, TheDemoCarBuildsTheFullModelEverySession) {
       EXPECT_NE(w.tractiveCurve, nullptr) << c;
       EXPECT_GT(w.verticalRate, 0.0) << c;
     }
+    // The head hangs on the demo's springs, settled at build; the car's graphics hold its
+    // offset.
+    const DriverHead& head = car.GetHead();
+    ASSERT_NE(head.GetHead(), nullptr);
+    EXPECT_EQ(head.GetHead(), car.GetHeadBody());
+    EXPECT_EQ(head.GetSpringCount(), 4);
+    const Vec3d settled = car.GetSettledHeadOffset();
+    EXPECT_LE(std::fabs(settled.x) + std::fabs(settled.y) + std::fabs(settled.z), 3 * 0.03);
+    const Vec3f& shown = GetDynMan().GetSlotById(0)->GetVehicle().GetGraphics().GetHeadOffset();
+    EXPECT_EQ(shown.x, static_cast<float>(settled.x));
+    EXPECT_EQ(shown.y, static_cast<float>(settled.y));
     built.push_back(Record(car));
     // The force feedback feels the built model's chassis orientation.
     FeltCarValues felt;
