@@ -314,7 +314,9 @@ TEST_F(VehicleDefinitionTest, DemoInstallationDefinitions) {
   // The physics file is found beside the definition, the pace car's below VEHICLESDIR.
   EXPECT_EQ(car.physicsFile, Upper(VORTREK_DEMO_DIR "/Vehicles\\Stock\\") + "StockCar.HDV");
   EXPECT_EQ(pace->physicsFile, std::string(GetConfig().GetVehiclesDir()) + "Stock\\StockCar.HDV");
-  EXPECT_TRUE(car.headPhysicsFile.empty());
+  // The race cars' head physics file beside them; the pace car has none.
+  EXPECT_EQ(car.headPhysicsFile, Upper(VORTREK_DEMO_DIR "/Vehicles\\Stock\\") + "StockCar_Head.INI");
+  EXPECT_TRUE(pace->headPhysicsFile.empty());
 }
 
 }  // namespace
