@@ -9,6 +9,7 @@
 #include "engine/core/engine_core.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
+#include "engine/gfx/material/texture_stage.h"
 #include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/mesh/mts_format.h"
 #include "engine/gfx/scene/scene.h"
@@ -131,6 +132,22 @@ TEST(GraphicsFileDemo, EveryCarSlotAndLevelLoadsAsAScene) {
           if (kept && part.lodIn >= 0.0f) {
             EXPECT_EQ(Child(car, part.instance)->GetMesh(0)->lodIn, part.lodIn);
           }
+        }
+        // Each flip book's material has its frames.
+        for (const FlipBook& book : FlipBooks()) {
+          const bool tread = std::string(book.material) == "TREAD";
+          Instance* holder = Child(car, tread ? kWheelInstances[0] : book.material);
+          if (holder == nullptr) {
+            EXPECT_EQ(level, 0) << book.material;  // the lights are not in the viewer
+            continue;
+          }
+          bool found = false;
+          for (const MeshSection& section : holder->GetMesh(0)->sections) {
+            if (section.material == nullptr || section.material->Name() != book.material) continue;
+            found = true;
+            EXPECT_EQ(section.material->Stages()[0].frameCount, book.frames) << book.material;
+          }
+          EXPECT_TRUE(found) << book.material;
         }
         // The player's car keeps its body in sight; the others' fades at a distance.
         Mesh* body = Child(car, kBodyInstance)->GetMesh(0);

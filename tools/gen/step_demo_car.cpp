@@ -125,8 +125,9 @@ bool WriteDemoCar(GenContext& ctx) {
   MasWriter archive;
   archive.AddCompressed(kBodyMesh, BodyMesh());
   for (const Wheel& w : Wheels()) archive.AddCompressed(w.mesh, WheelMesh(w));
-  // The parts the car's graphics template names (tires, spindles, suspension, driver...).
-  for (auto& [name, bytes] : demo_car_graphics::PartMeshes()) archive.AddCompressed(name, bytes);
+  // The parts the car's graphics template names (tires, spindles, suspension, lights...)
+  // and the pictures of their flip books.
+  for (auto& [name, bytes] : demo_car_graphics::PartFiles()) archive.AddCompressed(name, bytes);
   return GenMakeDirs(ctx.Path("Vehicles/Stock")) && archive.WriteFile(ctx.Path(kArchive));
 }
 

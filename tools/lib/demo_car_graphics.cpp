@@ -2,8 +2,10 @@
 #include "tools/lib/demo_car_graphics.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "tools/lib/demo_car.h"
+#include "tools/lib/image_writer.h"
 #include "tools/lib/mesh_builder.h"
 
 namespace demo_car_graphics {
@@ -33,13 +35,55 @@ void Box(MeshBuilder& m, const Vec3d& centre, const Vec3d& half) {
   }
 }
 
-std::vector<uint8_t> BoxMesh(const char* material, uint32_t rgb, const std::vector<std::pair<Vec3d, Vec3d>>& boxes,
+std::vector<uint8_t> BoxMesh(const MaterialDesc& material, const std::vector<std::pair<Vec3d, Vec3d>>& boxes,
                              float lodIn = -1.0f) {
   MeshBuilder m;
-  m.Use(m.AddMaterial(SceneryMaterial(material, "", rgb)));
+  m.Use(m.AddMaterial(material));
   for (const auto& b : boxes) Box(m, b.first, b.second);
   if (lodIn >= 0.0f) m.Mesh().lodIn = lodIn;
   return m.Build();
+}
+
+MaterialDesc Plain(const char* name, uint32_t rgb) { return SceneryMaterial(name, "", rgb); }
+
+// The material of a flip book: its frames in order, stepped by the car's code.
+MaterialDesc FlipBookMaterial(const FlipBook& book) {
+  MaterialDesc m = SceneryMaterial(book.material, book.texture, 0xFFFFFF);
+  m.stages[0].frameCount = book.frames;
+  for (int i = 0; i < book.frames; ++i) m.stages[0].sequence.push_back(static_cast<uint32_t>(i));
+  return m;
+}
+
+const FlipBook& Book(const char* material) {
+  for (const FlipBook& b : FlipBooks()) {
+    if (std::string(b.material) == material) return b;
+  }
+  return FlipBooks().front();
+}
+
+// Frame `frame` of a flip book: the tread blurs with each frame, a light is dark then lit,
+// the backfire flares and dies away.
+ArgbPicture FlipBookFrame(const FlipBook& book, int frame) {
+  ArgbPicture p(8, 8);
+  const std::string name = book.material;
+  for (uint32_t y = 0; y < 8; ++y) {
+    for (uint32_t x = 0; x < 8; ++x) {
+      uint32_t c;
+      if (name == "TREAD") {
+        const int grooves = (y % 4 < 2) ? 0x30 : 0x10;
+        const int blur = 0x20 - (0x20 - 0x18) * frame / 2;
+        c = static_cast<uint32_t>(frame == 0 ? grooves : blur) * 0x010101u;
+      } else if (name == "BACKFIRE") {
+        const double heat = std::sin(kPiD * (frame + 0.5) / book.frames);
+        c = static_cast<uint32_t>(255 * heat) << 16 | static_cast<uint32_t>(160 * heat * heat) << 8;
+      } else {
+        const uint32_t lit = name == "BRAKELIGHT" ? 0xFF2010u : 0xFFB000u;
+        c = frame == 0 ? 0x401008u : lit;
+      }
+      p.At(x, y) = 0xFF000000u | c;
+    }
+  }
+  return p;
 }
 
 constexpr int kSegments = 20;
@@ -62,7 +106,9 @@ void Disc(MeshBuilder& m, double x, double r) {
 std::vector<uint8_t> TireMesh(const demo_car::Wheel& wheel) {
   using namespace demo_car;
   MeshBuilder m;
-  m.Use(m.AddMaterial(SceneryMaterial(kTyreMaterial, "", 0x181818)));
+  const int tread = m.AddMaterial(FlipBookMaterial(Book("TREAD")));
+  const int wall = m.AddMaterial(SceneryMaterial(kTyreMaterial, "", 0x181818));
+  m.Use(tread);
   const double half = kWheelWidth / 2, inner = wheel.hub.x > 0 ? -half : half;
   auto ring = [&](double x, int k) {
     const double a = 2 * kPiD * k / kSegments;
@@ -74,6 +120,7 @@ std::vector<uint8_t> TireMesh(const demo_car::Wheel& wheel) {
     const double a = 2 * kPiD * (k + 0.5) / kSegments;
     m.FlatQuad(p, uv, Vec3d{0, std::cos(a), std::sin(a)});
   }
+  m.Use(wall);
   Disc(m, inner, kWheelRadius);
   m.Mesh().position = {static_cast<float>(wheel.hub.x), static_cast<float>(wheel.hub.y), static_cast<float>(wheel.hub.z)};
   return m.Build();
@@ -105,9 +152,22 @@ const std::vector<Part>& Parts() {
       {"DEBRIS1", "STOCKDEBRISR.MTS", Keep::kSession, -1.0f},
       {"INTACT", "STOCKINTACT.MTS", Keep::kSession, -1.0f},
       {"PARTOFF", "STOCKPARTOFF.MTS", Keep::kSession, -1.0f},
+      {"BRAKELIGHT", "STOCKBRAKELT.MTS", Keep::kSession, -1.0f},
+      {"RAINLIGHT", "STOCKRAINLT.MTS", Keep::kSession, -1.0f},
+      {"BACKFIRE", "STOCKBACKFIRE.MTS", Keep::kSession, -1.0f},
       {kCockpitInstance, "STOCKDASH.MTS", Keep::kPlayerCar, -1.0f},
   };
   return parts;
+}
+
+const std::vector<FlipBook>& FlipBooks() {
+  static const std::vector<FlipBook> books = {
+      {"TREAD", "TREAD.BMP", 3},
+      {"BRAKELIGHT", "BRAKELT.BMP", 2},
+      {"RAINLIGHT", "RAINLT.BMP", 2},
+      {"BACKFIRE", "BACKFIRE.BMP", 32},
+  };
+  return books;
 }
 
 namespace {
@@ -171,7 +231,7 @@ std::string TemplateText(const char* archive) {
   return s;
 }
 
-std::vector<std::pair<std::string, std::vector<uint8_t>>> PartMeshes() {
+std::vector<std::pair<std::string, std::vector<uint8_t>>> PartFiles() {
   using namespace demo_car;
   std::vector<std::pair<std::string, std::vector<uint8_t>>> meshes;
   for (const Wheel& w : Wheels()) {
@@ -183,22 +243,39 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> PartMeshes() {
   const Vec3d eye{kEyePoint.x, kEyePoint.y, kEyePoint.z};
   // The axles' bars between the hubs, drawn from any distance.
   meshes.emplace_back("STOCKSUSP.MTS",
-                      BoxMesh("STOCKSUSP", 0x404040, {{{0, r, -z}, {x, 0.03, 0.03}}, {{0, r, z}, {x, 0.03, 0.03}}}, 0.0f));
-  meshes.emplace_back("STOCKHELMET.MTS", BoxMesh("STOCKHELMET", 0xE0E0E0, {{eye, {0.13, 0.14, 0.15}}}));
+                      BoxMesh(Plain("STOCKSUSP", 0x404040), {{{0, r, -z}, {x, 0.03, 0.03}}, {{0, r, z}, {x, 0.03, 0.03}}}, 0.0f));
+  meshes.emplace_back("STOCKHELMET.MTS", BoxMesh(Plain("STOCKHELMET", 0xE0E0E0), {{eye, {0.13, 0.14, 0.15}}}));
   meshes.emplace_back("STOCKSTEER.MTS",
-                      BoxMesh("STOCKSTEER", 0x202020, {{{eye.x, eye.y - 0.30, eye.z - 0.45}, {0.18, 0.18, 0.02}}}));
+                      BoxMesh(Plain("STOCKSTEER", 0x202020), {{{eye.x, eye.y - 0.30, eye.z - 0.45}, {0.18, 0.18, 0.02}}}));
   // The bumper corners that come off, and the bumper whole or with a corner gone.
   meshes.emplace_back("STOCKDEBRISL.MTS",
-                      BoxMesh("STOCKTRIM", 0x303030, {{{side - 0.15, 0.40, nose + 0.10}, {0.15, 0.10, 0.10}}}));
+                      BoxMesh(Plain("STOCKTRIM", 0x303030), {{{side - 0.15, 0.40, nose + 0.10}, {0.15, 0.10, 0.10}}}));
   meshes.emplace_back("STOCKDEBRISR.MTS",
-                      BoxMesh("STOCKTRIM", 0x303030, {{{-side + 0.15, 0.40, nose + 0.10}, {0.15, 0.10, 0.10}}}));
+                      BoxMesh(Plain("STOCKTRIM", 0x303030), {{{-side + 0.15, 0.40, nose + 0.10}, {0.15, 0.10, 0.10}}}));
   meshes.emplace_back("STOCKINTACT.MTS",
-                      BoxMesh("STOCKTRIM", 0x303030, {{{0, 0.30, nose + 0.05}, {side - 0.30, 0.05, 0.05}}}));
+                      BoxMesh(Plain("STOCKTRIM", 0x303030), {{{0, 0.30, nose + 0.05}, {side - 0.30, 0.05, 0.05}}}));
   meshes.emplace_back("STOCKPARTOFF.MTS",
-                      BoxMesh("STOCKTRIM", 0x303030, {{{-0.30, 0.30, nose + 0.05}, {side - 0.60, 0.05, 0.05}}}));
+                      BoxMesh(Plain("STOCKTRIM", 0x303030), {{{-0.30, 0.30, nose + 0.05}, {side - 0.60, 0.05, 0.05}}}));
+  // The lights and the exhaust at the tail.
+  const double tail = kLength / 2;
+  meshes.emplace_back("STOCKBRAKELT.MTS", BoxMesh(FlipBookMaterial(Book("BRAKELIGHT")),
+                                                  {{{side - 0.25, 0.70, tail}, {0.18, 0.05, 0.02}},
+                                                   {{-side + 0.25, 0.70, tail}, {0.18, 0.05, 0.02}}}));
+  meshes.emplace_back("STOCKRAINLT.MTS",
+                      BoxMesh(FlipBookMaterial(Book("RAINLIGHT")), {{{0, 0.90, tail + 0.01}, {0.06, 0.04, 0.02}}}));
+  meshes.emplace_back("STOCKBACKFIRE.MTS", BoxMesh(FlipBookMaterial(Book("BACKFIRE")),
+                                                   {{{-side + 0.20, 0.30, tail + 0.08}, {0.08, 0.08, 0.08}}}));
+  for (const FlipBook& book : FlipBooks()) {
+    const std::string base = std::string(book.texture).substr(0, std::string(book.texture).rfind('.'));
+    for (int f = 0; f < book.frames; ++f) {
+      char name[64];
+      std::snprintf(name, sizeof(name), "%s%02d.BMP", base.c_str(), f);
+      meshes.emplace_back(name, WriteBmp(FlipBookFrame(book, f), 24));
+    }
+  }
   // The dashboard in front of the driver, seen from the cockpit only.
   meshes.emplace_back("STOCKDASH.MTS",
-                      BoxMesh("STOCKDASH", 0x282828, {{{0, eye.y - 0.25, eye.z - 0.75}, {side - 0.25, 0.08, 0.12}}}));
+                      BoxMesh(Plain("STOCKDASH", 0x282828), {{{0, eye.y - 0.25, eye.z - 0.75}, {side - 0.25, 0.08, 0.12}}}));
   return meshes;
 }
 

@@ -54,9 +54,20 @@ struct Part {
 // The parts below the root after the body and wheels, in template order.
 const std::vector<Part>& Parts();
 
-// Every mesh the car's archive holds besides the body and the whole wheels: tires,
-// spindles and the parts, as (name, file bytes).
-std::vector<std::pair<std::string, std::vector<uint8_t>>> PartMeshes();
+// A flip-book material of the car: its pictures "<texture base>00.BMP" and on, one per
+// frame, shown in order.
+struct FlipBook {
+  const char* material;
+  const char* texture;  // the stage's texture name, ".BMP"
+  int frames;
+};
+// The tires' tread (three blur frames), the brake and rain lights (off, on) and the
+// exhaust's backfire (32 frames).
+const std::vector<FlipBook>& FlipBooks();
+
+// Every file the car's archive holds besides the body and the whole wheels: tires,
+// spindles, the parts' meshes and the flip books' pictures, as (name, file bytes).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> PartFiles();
 
 // The template text of a car whose archive (in its .veh's folder) is `archive`.
 std::string TemplateText(const char* archive);
