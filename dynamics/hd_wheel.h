@@ -58,7 +58,17 @@ struct HDWheel {
   double dryLatGripCopy = 0.0, dryLongGripCopy = 0.0;
   double rollingResistance = 0.0;
 
-  // ---- suspension ----
+  // ---- placement and suspension ----
+  double unsprungMass = 0.0;
+  uint8_t axleWheel = 0;         // hangs on the rear axle (no spindle)
+  double staticTyreRate = 0.0;   // N/m at the setup's pressure
+  double cornerLoad = 0.0;       // N, sprung
+  double staticDeflection = 0.0;
+  double rideHeightOffset = 0.0;
+  double toe = 0.0, camber = 0.0;  // rad
+  double steeringLever = 0.0;
+  uint8_t hasKingpin = 0;
+  Vec3d upperBallJoint, lowerBallJoint;  // world, as placed
   DamperUnit suspension;  // the corner's spring-damper; its reference travel is the free length
 
   // ---- brake ----

@@ -112,6 +112,11 @@ void HDVehicle::Clear() {
   settingRecord_ = VehicleSetupValue();
   model_.Clear();
   reference_ = eyePoint_ = Vec3d();
+  for (Vec3d& w : modelWheels_) w = Vec3d();
+  floor_ = 0.0;
+  signature_ = 0.0f;
+  centreOfGravity_ = bodyOffset_ = descriptionInertia_ = Vec3d();
+  steering_ = Steering();
   bodies_.reset();
   steeringEnds_[0] = steeringEnds_[1] = nullptr;
   frontWing_ = rearWing_ = HDWingAero();
@@ -210,10 +215,8 @@ bool HDVehicle::Build(Vehicle& owner, const char* physicsFile, const char* setup
     Reset();
     return false;
   }
-  // The chassis reference point stays the main body's centre until the placement moves it
-  // to the car's centre of gravity.
-  reference_ = Vec3d();
-
+  // The placement puts the chassis reference point on the car's centre of gravity.
+  Assemble(setup, description);
   BuildTorqueTable(description, setup);
   SetupAero(setup, description);
   // The track bar's base: the pivot's body-side height as placed, less the setup's value,

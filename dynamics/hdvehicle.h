@@ -178,6 +178,30 @@ class HDVehicle {
   // The aero coefficients from the description at the setup's values.
   void SetupAero(const VehicleSetup& setup, const VehicleDescription& description);
 
+  // --- Placement ---------------------------------------------------------------------------
+  // Places the wheels, masses, tank and axle, settles the car on its tyres, derives the main
+  // body's inertia, the front links, the steering and the rest state of the links.
+  void Assemble(const VehicleSetup& setup, const VehicleDescription& description);
+  // The front suspension's layout check and the caster settings.
+  void SetupFrontLinks(const VehicleSetup& setup, const VehicleDescription& description);
+  // The steering lock values and the front wheels' steering levers.
+  void MeasureSteering(const VehicleSetup& setup, const VehicleDescription& description);
+  // The named bar's attachment on `body` in world coordinates; zero (traced) without it.
+  Vec3d GetBarPoint(const char* bar, const PhysicsBody* body);
+  // The wheel centres before placement: the model file's wheel bodies (car frame).
+  Vec3d GetModelWheelCentre(int corner) const { return modelWheels_[corner]; }
+  // The floor plane's height the placement counts from.
+  double GetFloorHeight() const { return floor_; }
+  float GetGeometrySignature() const { return signature_; }
+  const Vec3d& GetCentreOfGravity() const { return centreOfGravity_; }
+  const Vec3d& GetBodyOffset() const { return bodyOffset_; }
+  const Vec3d& GetDescriptionInertia() const { return descriptionInertia_; }
+  double GetSteeringLock() const { return steering_.lock; }
+  double GetMaxSteeringLock() const { return steering_.maximum; }
+  double GetInverseMaxSteeringLock() const { return steering_.inverseMaximum; }
+  double GetSteeringLockFraction() const { return steering_.fraction; }
+  double GetHalfSteeringRange() const { return steering_.half; }
+
   // --- Geometry helpers --------------------------------------------------------------------
   static Vec3d MatrixTimes(const Mat3d& m, const Vec3d& v);
   static Vec3d TransposedTimes(const Mat3d& m, const Vec3d& v);
@@ -334,6 +358,16 @@ class HDVehicle {
   HDRadiatorAero radiator_;
   HDBodyAero bodyAero_;
   AeroElement fenders_[2];
+  struct Steering {
+    double lock = 0.0, maximum = 0.0, inverseMaximum = 0.0, fraction = 0.0, half = 0.0;
+  };
+  Vec3d modelWheels_[kWheels];
+  double floor_ = 0.0;
+  float signature_ = 0.0f;
+  Vec3d centreOfGravity_;
+  Vec3d bodyOffset_;
+  Vec3d descriptionInertia_;
+  Steering steering_;
   double lastWedge_ = 0.0;
   double wedgeRate_ = 0.0;
   double trackBarBase_ = 0.0;

@@ -651,3 +651,29 @@ void MultiBody::SetBarLengthFromPose(MultiBodyBar* bar) {
   const Vec3d q = bar->negBody->position + body_math::MulVec(bar->negBody->orientation, bar->negPoint->local);
   bar->posPoint->restLength = bar->negPoint->restLength = Length(p - q);
 }
+
+void MultiBody::RefreshRestState() {
+  for (int i = 0; i < jointCount_; ++i) {
+    MultiBodyJoint& j = joints_[i];
+    if (j.posPoint == nullptr || j.negPoint == nullptr) continue;
+    const Vec3d point = j.posBody->position + body_math::MulVec(j.posBody->orientation, j.posPoint->local);
+    j.posBody->SetJointPoint(*j.posPoint, point);
+    j.negBody->SetJointPoint(*j.negPoint, point);
+    j.position = point;
+  }
+  for (int i = 0; i < hingeCount_; ++i) {
+    MultiBodyHinge& h = hinges_[i];
+    if (h.posAxis == nullptr || h.negAxis == nullptr) continue;
+    const Vec3d axis = body_math::MulVec(h.posBody->orientation, h.posAxis->axis);
+    h.posBody->SetHingeAxis(*h.posAxis, axis);
+    h.negBody->SetHingeAxis(*h.negAxis, axis);
+    h.axis = axis;
+  }
+  for (int i = 0; i < barCount_; ++i) {
+    MultiBodyBar& b = bars_[i];
+    if (b.posPoint == nullptr || b.negPoint == nullptr) continue;
+    SetBarLengthFromPose(&b);
+    b.posEnd = b.posBody->position + body_math::MulVec(b.posBody->orientation, b.posPoint->local);
+    b.negEnd = b.negBody->position + body_math::MulVec(b.negBody->orientation, b.negPoint->local);
+  }
+}

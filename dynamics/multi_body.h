@@ -100,6 +100,9 @@ class MultiBody {
   void MoveBodies(PhysicsBody* body, const Vec3d& position, const Vec3d& angles, bool connected);
   // The bar's rest length becomes the current distance of its ends.
   void SetBarLengthFromPose(MultiBodyBar* bar);
+  // After the bodies were placed: every joint's and hinge's attachments taken again at the
+  // point and axis its positive attachment gives now, every bar's rest length from the pose.
+  void RefreshRestState();
 
   int GetBodyCount() const { return bodyCount_; }
   PhysicsBody* GetBody(int i) { return &bodies_[i]; }

@@ -114,19 +114,12 @@ void PhysicsBody::AllocateAttachments() {
   jointCount_ = hingeCount_ = barCount_ = 0;
 }
 
-JointPoint* PhysicsBody::AddJointPoint(const Vec3d& worldPoint, int row, int sign) {
-  if (jointCount_ >= jointCapacity_) return nullptr;
-  JointPoint& p = joints_[jointCount_++];
+void PhysicsBody::SetJointPoint(JointPoint& p, const Vec3d& worldPoint) const {
   p.local = MulTransposed(orientation, worldPoint - position);
   p.arm = MulVec(orientation, p.local);
-  p.row = row;
-  p.sign = sign;
-  return &p;
 }
 
-HingeAxis* PhysicsBody::AddHingeAxis(const Vec3d& worldAxis, int row, int sign, MultiBodyHinge* hinge) {
-  if (hingeCount_ >= hingeCapacity_) return nullptr;
-  HingeAxis& h = hinges_[hingeCount_++];
+void PhysicsBody::SetHingeAxis(HingeAxis& h, const Vec3d& worldAxis) const {
   h.axis = Normalized(MulTransposed(orientation, worldAxis));
   // The auxiliary vector must stay well away from the axis: x for an axis far from x, else
   // y (the other way round, a wheel's axis along x would give no perpendicular at all).
@@ -135,6 +128,21 @@ HingeAxis* PhysicsBody::AddHingeAxis(const Vec3d& worldAxis, int row, int sign, 
   h.v = Normalized(Cross(h.axis, h.u));
   h.worldU = MulVec(orientation, h.u);
   h.worldV = MulVec(orientation, h.v);
+}
+
+JointPoint* PhysicsBody::AddJointPoint(const Vec3d& worldPoint, int row, int sign) {
+  if (jointCount_ >= jointCapacity_) return nullptr;
+  JointPoint& p = joints_[jointCount_++];
+  SetJointPoint(p, worldPoint);
+  p.row = row;
+  p.sign = sign;
+  return &p;
+}
+
+HingeAxis* PhysicsBody::AddHingeAxis(const Vec3d& worldAxis, int row, int sign, MultiBodyHinge* hinge) {
+  if (hingeCount_ >= hingeCapacity_) return nullptr;
+  HingeAxis& h = hinges_[hingeCount_++];
+  SetHingeAxis(h, worldAxis);
   h.hinge = hinge;
   h.row = row;
   h.sign = sign;

@@ -80,6 +80,9 @@ class PhysicsBody {
   JointPoint* AddJointPoint(const Vec3d& worldPoint, int row, int sign);
   HingeAxis* AddHingeAxis(const Vec3d& worldAxis, int row, int sign, MultiBodyHinge* hinge);
   BarPoint* AddBarPoint(const Vec3d& worldPoint, int row, int sign, double restLength);
+  // An attachment taken again at a world point or axis from the body's current pose.
+  void SetJointPoint(JointPoint& p, const Vec3d& worldPoint) const;
+  void SetHingeAxis(HingeAxis& h, const Vec3d& worldAxis) const;
   // Attachment capacities: counted while a model reads its constraints, then allocated.
   void CountAttachments(int joints, int hinges, int bars);
   void AllocateAttachments();

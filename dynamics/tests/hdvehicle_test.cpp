@@ -21,6 +21,7 @@
 #include "replay/data_logger.h"
 #include "shell/force_feedback.h"
 #include "tools/lib/demo_car_model.h"
+#include "tools/lib/demo_car_physics.h"
 #include "tools/lib/demo_tyres.h"
 #include "tools/lib/tbc_writer.h"
 #include "vehicles/vehicle.h"
@@ -187,10 +188,117 @@ TEST_F(HDVehicleTest, TheDemoCarBindsItsBodiesAndFitsItsTyres) {
   }
   EXPECT_EQ(car.GetTireBrand(), GetTireManager().FindBrand("DEMO"));
   EXPECT_EQ(car.GetCompoundIndex(), 0);
-  // The model's time and the pose's reference: the main body's centre until the placement.
-  EXPECT_EQ(car.GetReferencePoint().x, 0.0);
-  EXPECT_EQ(car.GetReferencePosition().y, car.GetChassis()->position.y);
+  // The pose's reference point is the car's centre of gravity.
+  EXPECT_NEAR(Length(car.GetReferencePosition() - car.GetCentreOfGravity()), 0.0, 1e-12);
   EXPECT_EQ(TakeTrace(), "");
+}
+
+TEST_F(HDVehicleTest, StaticPlacementOfTheDemoCar) {
+  ASSERT_TRUE(BuildDemo());
+  HDVehicle& car = GetHDVehicle();
+  MultiBody& model = car.GetModel();
+  namespace dc = demo_car_physics;
+  VehicleDescription description;
+  VehicleSetup setup;
+  description.Load(Car().c_str(), setup, VehicleDescription::kVehicleFile);
+  description.Load(setup_.c_str(), setup, VehicleDescription::kSetupFile);
+  // Masses: the main body takes what the other bodies (the head aside, the tank empty)
+  // leave; the tank holds one step below the chosen litres.
+  const VehicleSetupValue& fuelSetting = setup.general[VehicleSetup::kFuel];
+  const double fuel = fuelSetting.minimum + (fuelSetting.index - 1) * fuelSetting.step;
+  EXPECT_DOUBLE_EQ(car.GetChassis()->mass, dc::kMass - (4 * 25.0 + 2 * 15.0 + 70.0 + 1.0));
+  EXPECT_EQ(car.GetChassis()->mass, 1344.0);
+  EXPECT_DOUBLE_EQ(car.GetFuelTank()->mass, fuel * 0.726 + 1.0);
+  // The whole car's centre of gravity (the head aside) on the setup's target.
+  double total = 0.0;
+  Vec3d moment;
+  for (int i = 0; i < model.GetBodyCount(); ++i) {
+    const PhysicsBody& b = *model.GetBody(i);
+    if (&b == car.GetHeadBody()) continue;
+    total += b.mass;
+    moment = moment + b.position * b.mass;
+  }
+  EXPECT_DOUBLE_EQ(total, dc::kMass + fuel * 0.726);
+  const Vec3d cg = car.GetCentreOfGravity();
+  // The centre of gravity before the settle moved the wheels and axle down.
+  double unsprungDrop = 0.0;
+  for (int c = 0; c < 4; ++c) {
+    const HDWheel& w = car.GetWheel(c);
+    unsprungDrop += w.staticDeflection * (w.wheelBody->mass + (w.spindleBody != nullptr ? w.spindleBody->mass : 0.0));
+  }
+  unsprungDrop += 0.5 * (car.GetWheel(2).staticDeflection + car.GetWheel(3).staticDeflection) * car.GetRearAxle()->mass;
+  const Vec3d mean = moment * (1.0 / total);
+  EXPECT_NEAR(mean.x, cg.x, 1e-9);
+  EXPECT_NEAR(mean.z, cg.z, 1e-9);
+  EXPECT_NEAR(mean.y + unsprungDrop / total, cg.y, 1e-9);
+  EXPECT_NEAR(cg.y, car.GetFloorHeight() + dc::kCGHeight, 1e-12);
+  const Vec3d fl = car.GetModelWheelCentre(0), fr = car.GetModelWheelCentre(1), rl = car.GetModelWheelCentre(2),
+              rr = car.GetModelWheelCentre(3);
+  EXPECT_NEAR(cg.x, 0.5 * (fl.x + rl.x) + (0.5 * (fr.x + rr.x) - 0.5 * (fl.x + rl.x)) * 0.45, 1e-9);
+  EXPECT_NEAR(cg.z, 0.5 * (fl.z + fr.z) + (0.5 * (rl.z + rr.z) - 0.5 * (fl.z + fr.z)) * 0.48, 1e-9);
+
+  // Corner loads of the sprung weight, 48 % rear and 45 % right.
+  const double weight = (car.GetChassis()->mass + car.GetFuelTank()->mass) * 9.81;
+  const double loads[4] = {weight * 0.52 * 0.55, weight * 0.45 * 0.52, weight * 0.48 * 0.55, weight * 0.45 * 0.48};
+  double sum = 0.0, unsprung = 0.0;
+  for (int c = 0; c < 4; ++c) {
+    const HDWheel& w = car.GetWheel(c);
+    EXPECT_NEAR(w.cornerLoad, loads[c], 1e-6) << c;
+    sum += w.cornerLoad;
+    unsprung += w.unsprungMass * 9.81;
+    EXPECT_DOUBLE_EQ(w.staticDeflection, (w.unsprungMass * 9.81 + w.cornerLoad) / w.staticTyreRate) << c;
+    EXPECT_EQ(w.axleWheel, c >= 2) << c;
+    EXPECT_EQ(w.unsprungMass, c < 2 ? 40.0 : 25.0 + 35.0) << c;
+  }
+  EXPECT_NEAR(sum, weight, 1e-6);
+  EXPECT_NEAR(sum + unsprung, (dc::kMass + fuel * 0.726) * 9.81, 1e-6);
+
+  // The front wheels move by their static deflection only: the model's front wheels stand
+  // at the front ride height.
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_NEAR(car.GetWheel(c).wheelBody->position.y, car.GetModelWheelCentre(c).y - car.GetWheel(c).staticDeflection,
+                1e-12);
+  }
+  // The geometry signature over the model's wheel centres.
+  float signature = 0.0f;
+  const float lateral[4] = {static_cast<float>(fl.x), static_cast<float>(fr.x), static_cast<float>(rl.x),
+                            static_cast<float>(rr.x)};
+  const float along[4] = {static_cast<float>(fl.z), static_cast<float>(fr.z), static_cast<float>(rl.z),
+                          static_cast<float>(rr.z)};
+  const float factors[4][2] = {{1.13f, 1.31f}, {2.13f, 2.31f}, {3.13f, 3.31f}, {4.13f, 4.31f}};
+  for (int c = 0; c < 4; ++c) signature += lateral[c] * factors[c][0] + along[c] * factors[c][1];
+  EXPECT_EQ(car.GetGeometrySignature(), signature);
+  // Every inertia component positive, no trace.
+  EXPECT_GT(car.GetChassis()->inertia.x, 0.0);
+  EXPECT_GT(car.GetChassis()->inertia.y, 0.0);
+  EXPECT_GT(car.GetChassis()->inertia.z, 0.0);
+  // The links: four per front corner, a kingpin kept, the steering lever finite; the bars'
+  // rest lengths are those of the placed pose.
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_EQ(car.GetWheel(c).hasKingpin, 1) << c;
+    EXPECT_GT(car.GetWheel(c).upperBallJoint.y, car.GetWheel(c).lowerBallJoint.y) << c;
+    EXPECT_TRUE(std::isfinite(car.GetWheel(c).steeringLever)) << c;
+  }
+  for (int i = 0; i < model.GetBarCount(); ++i) {
+    const MultiBodyBar& b = *model.GetBar(i);
+    const double length = Length(HDVehicle::BodyToWorld(*b.posBody, b.posPoint->local) -
+                                 HDVehicle::BodyToWorld(*b.negBody, b.negPoint->local));
+    EXPECT_NEAR(b.posPoint->restLength, length, 1e-12) << b.name;
+  }
+  for (int i = 0; i < model.GetJointCount(); ++i) {
+    const MultiBodyJoint& j = *model.GetJoint(i);
+    EXPECT_NEAR(Length(HDVehicle::BodyToWorld(*j.posBody, j.posPoint->local) -
+                       HDVehicle::BodyToWorld(*j.negBody, j.negPoint->local)), 0.0, 1e-12) << j.name;
+  }
+  EXPECT_EQ(TakeTrace(), "");
+
+  // The physics file's own setup: 67 litres in the tank.
+  ASSERT_TRUE(Build(Car(), ""));
+  EXPECT_NEAR(car.GetFuelTank()->mass, 49.642, 1e-12);
+  const double full[4] = {3910.0, 3199.0, 3609.0, 2953.0};
+  for (int c = 0; c < 4; ++c) EXPECT_NEAR(car.GetWheel(c).cornerLoad, full[c], 1.0) << c;
+  // About 12.9 mm front left at the tyre's rate.
+  EXPECT_NEAR(car.GetWheel(0).staticDeflection, 0.0129, 0.0005);
 }
 
 TEST_F(HDVehicleTest, DrivingAidsFromTheProfile) {
