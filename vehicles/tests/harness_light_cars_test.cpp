@@ -1,0 +1,185 @@
+// Computer cars on the demo oval in the headless harness: ten light cars settle on the grid,
+// and ten light cars driven by a scripted driver (pure pursuit on the track's centre line and
+// one speed plan followed by a PI controller, shifting at each car's own shift points) lap
+// the oval. Each test starts its own game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "tests/harness/race_harness.h"
+#include "tools/lib/track_description.h"
+#include "vehicles/dynman.h"
+
+namespace {
+
+using harness::HarnessOptions;
+using harness::RaceHarness;
+using harness::SessionPlan;
+
+// The race's formation phase: every car on its grid spot on the front straight.
+SessionPlan TenLightCars() {
+  SessionPlan plan{std::vector<int>(10, kModeSimplified)};
+  plan.sessionType = 7;
+  plan.sessionPhase = 3;
+  plan.definitions = {"CAR03", "CAR08", "CAR11", "CAR17", "CAR24", "CAR31", "CAR42", "CAR48", "CAR55", "CAR88"};
+  return plan;
+}
+
+HarnessOptions FieldTickFrames() {
+  HarnessOptions o;
+  o.frameStep = 1.0 / 40.0;  // one whole-field tick per frame
+  return o;
+}
+
+bool Finite(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The scripted driver of one light car: steering by pure pursuit on the centre line moved to
+// the car's lane, throttle and brake from a PI controller on one speed plan for the oval,
+// gears at the car's own upshift and downshift speeds.
+class ScriptedDriver {
+ public:
+  ScriptedDriver(const track::TrackDescription& track, double lane) : track_(track), lane_(lane) {}
+
+  // The speed plan: the corner speed in the turns, and no more than a braking distance of
+  // 5 m/s^2 allows before them.
+  double PlannedSpeed(double s) const {
+    double v = kStraightSpeed;
+    for (double d = 0.0; d <= 200.0; d += 5.0) {
+      if (track_.Curvature(track_.Wrap(s + d)) != 0.0) v = std::min(v, std::sqrt(kTurnSpeed * kTurnSpeed + 2.0 * 5.0 * d));
+    }
+    return v;
+  }
+
+  void Drive(Vehicle& car, double dt) {
+    const Vec3f p = car.GetPosition();
+    double s = 0.0, t = 0.0;
+    track_.Project(Vec3d(p.x, p.y, p.z), &s, &t);
+    const Vec3f v = car.GetVelocity();
+    const double speed = std::sqrt(v.x * v.x + v.z * v.z);
+    // Pure pursuit towards a point of the lane ahead.
+    const double look = std::max(12.0, 0.6 * speed);
+    const Vec3d target = track_.SurfacePoint(track_.Wrap(s + look), lane_);
+    const Vec3f local = car.GetOrientation().Transposed() * (Vec3f(float(target.x), float(target.y), float(target.z)) - p);
+    const double alpha = std::atan2(-local.x, -local.z);  // positive: the target lies to the right
+    // The path's curvature, and a yaw damper on the difference between the car's yaw rate
+    // and the rate that curvature asks for (positive yaw turns the car to the right).
+    const double curvature = 2.0 * std::sin(alpha) / look;
+    const double yawError = car.GetAngularVelocity().y - speed * curvature;
+    const double steer = std::atan(kWheelbase * curvature) - kYawDamping * yawError;
+    // The speed plan through a PI controller.
+    const double error = PlannedSpeed(s) - speed;
+    integral_ = std::clamp(integral_ + error * dt, -20.0, 20.0);
+    const double u = 0.25 * error + 0.1 * integral_;
+    car.SetControls(float(std::clamp(u, 0.0, 1.0)), float(std::clamp(-0.3 * error, 0.0, 1.0)),
+                    float(std::clamp(steer / kSteeringLock, -1.0, 1.0)));
+    // Gears at the car's shift points, once the engine runs.
+    if (car.GetEngineSpeed() <= 0.0f || car.GetShiftTimer() > 0.0f) return;
+    const int gear = car.GetGear();
+    if (gear == 0 && car.GetTargetGear() == 0) {
+      car.ShiftGear(1);
+    } else if (gear > 0 && gear < car.GetForwardGears() && car.GetEngineSpeed() >= car.GetUpshiftSpeed()) {
+      car.ShiftGear(gear + 1);
+    } else if (gear > 1 && car.GetEngineSpeed() < car.GetDownshiftSpeed(gear)) {
+      car.ShiftGear(gear - 1);
+    }
+  }
+
+  double Lane() const { return lane_; }
+
+ private:
+  static constexpr double kStraightSpeed = 70.0;
+  static constexpr double kTurnSpeed = 44.0;
+  static constexpr double kWheelbase = 2.8;
+  static constexpr double kSteeringLock = 0.43;
+  static constexpr double kYawDamping = 0.12;
+  const track::TrackDescription& track_;
+  double lane_;
+  double integral_ = 0.0;
+};
+
+TEST(HarnessLightCars, TenCarsSettleOnTheGrid) {
+  RaceHarness h(FieldTickFrames());
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(TenLightCars()));
+  DynMan& dyn = GetDynMan();
+  ASSERT_EQ(dyn.GetVehicleCount(), 10);
+  h.RunSeconds(3.0);
+  for (int i = 0; i < 10; ++i) {
+    const Vehicle& car = dyn.GetSlot(i)->GetVehicle();
+    EXPECT_TRUE(Finite(car.GetPosition())) << i;
+    EXPECT_LT(Length(car.GetVelocity()), 0.02f) << i;
+    EXPECT_LT(Length(car.GetAngularVelocity()), 0.02f) << i;
+    float load = 0.0f;
+    for (int w = 0; w < Vehicle::kWheels; ++w) {
+      const SimpleWheel& wheel = car.GetWheel(w);
+      EXPECT_EQ(wheel.grounded, 1) << i << " " << w;
+      // Each spring compressed by about its static load (the fuel's weight on top).
+      EXPECT_NEAR(wheel.penetration * wheel.seriesStiffness, wheel.staticLoad, wheel.staticLoad * 0.08f) << i << " " << w;
+      load += wheel.normalForce;
+    }
+    // On the front straight's 4 degree bank the wheels carry the weight's normal part.
+    EXPECT_NEAR(load, car.GetMass() * 9.81f * std::cos(4.0f * 3.14159265f / 180.0f), car.GetMass() * 9.81f * 0.03f) << i;
+  }
+  h.EndSession();
+  h.Finish();
+}
+
+TEST(HarnessLightCars, TenCarsDrivenByTheScriptedDriverLapTheOval) {
+  RaceHarness h(FieldTickFrames());
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(TenLightCars()));
+  DynMan& dyn = GetDynMan();
+  ASSERT_EQ(dyn.GetVehicleCount(), 10);
+  const track::TrackDescription track;
+  std::vector<ScriptedDriver> drivers;
+  std::vector<double> distance(10, 0.0), lastS(10, 0.0);
+  for (int i = 0; i < 10; ++i) {
+    const Vec3f p = dyn.GetSlot(i)->GetVehicle().GetPosition();
+    double s, t;
+    track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
+    drivers.emplace_back(track, t > 0 ? 3.0 : -3.0);  // each car keeps its grid column
+    lastS[i] = s;
+  }
+  double worstOffset = 0.0;
+  bool finite = true;
+  float topSpeed = 0.0f;
+  const double laps = 10.0;
+  const double lapLength = track.Length();
+  int frames = 0;
+  const auto driveAll = [&](RaceHarness& game) {
+    for (int i = 0; i < 10; ++i) {
+      Vehicle& car = dyn.GetSlot(i)->GetVehicle();
+      finite = finite && Finite(car.GetPosition()) && Finite(car.GetVelocity()) && Finite(car.GetAngularVelocity()) &&
+               std::isfinite(car.GetEngineSpeed());
+      const Vec3f p = car.GetPosition();
+      double s, t;
+      track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
+      double ds = s - lastS[i];
+      if (ds < -lapLength / 2) ds += lapLength;
+      if (ds > lapLength / 2) ds -= lapLength;
+      distance[i] += ds;
+      lastS[i] = s;
+      worstOffset = std::max(worstOffset, std::fabs(t) / track.HalfWidth(s));
+      topSpeed = std::max(topSpeed, Length(car.GetVelocity()));
+      drivers[size_t(i)].Drive(car, game.GetFrameStep());
+    }
+    ++frames;
+    return RaceHarness::kGoOn;
+  };
+  // Until every car has covered ten laps (at most 15 simulated minutes).
+  while (*std::min_element(distance.begin(), distance.end()) < laps * lapLength && frames < 40 * 900 && finite) {
+    h.RunFrames(400, driveAll);
+  }
+  EXPECT_TRUE(finite);
+  for (int i = 0; i < 10; ++i) EXPECT_GE(distance[i], laps * lapLength) << i;
+  EXPECT_LT(worstOffset, 1.0);  // nobody left the racing surface
+  EXPECT_GT(topSpeed, 55.0f);
+  // About 33 s a lap on this plan: the field ran ten laps in under six minutes of game time.
+  EXPECT_LT(frames, 40 * 360);
+  h.EndSession();
+  h.Finish();
+}
+
+}  // namespace
