@@ -1,6 +1,8 @@
 // Commentary, least form: every call the lifecycle makes, with no work yet.
 #include "audio/commentary.h"
 
+#include "shell/call_log.h"
+
 Commentary& GetCommentary() {
   static Commentary manager;
   return manager;
@@ -8,4 +10,7 @@ Commentary& GetCommentary() {
 
 void Commentary::Init() {}
 void Commentary::Restart() {}
-void Commentary::Update(int /*flag*/) {}
+void Commentary::Update(int flag) {
+  if (flag != 0) LogCall("Commentary::Update(forced)");
+}
+void Commentary::PostManualControlWarning() { LogCall("Commentary::PostManualControlWarning"); }

@@ -7,7 +7,9 @@ class Commentary {
  public:
   void Init();
   void Restart();
-  void Update(int flag);  // the game calls it with 0
+  void Update(int flag);  // the game calls it with 0; 1 forces an update at once
+  // "Prepare For Manual Control"; least form: noted in the call log.
+  void PostManualControlWarning();
 };
 
 Commentary& GetCommentary();

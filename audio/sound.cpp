@@ -1,6 +1,8 @@
 // Sound, least form: every call the lifecycle makes, with no work yet.
 #include "audio/sound.h"
 
+#include "shell/call_log.h"
+
 Sound& GetSound() {
   static Sound manager;
   return manager;
@@ -13,3 +15,9 @@ void Sound::Restart() {}
 void Sound::Update() {}
 void Sound::Post() {}
 void Sound::Exit() {}
+
+void Sound::PlayEventSound(int number, float volume) {
+  LogCall("Sound::PlayEventSound");
+  lastEventSound_ = number;
+  lastEventVolume_ = volume;
+}

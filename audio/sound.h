@@ -17,6 +17,15 @@ class Sound {
   void ResumeAllSounds() {}
   // The music stream's volume (0..1); least form: nothing.
   void SetMusicVolume(float /*volume*/) {}
+  // Plays event sound `number` (5, 6 and 7 are the storm claps) at a volume of 0..1; least
+  // form: noted in the call log, the last number and volume kept.
+  void PlayEventSound(int number, float volume);
+  int GetLastEventSound() const { return lastEventSound_; }
+  float GetLastEventVolume() const { return lastEventVolume_; }
+
+ private:
+  int lastEventSound_ = -1;
+  float lastEventVolume_ = 0.0f;
 };
 
 Sound& GetSound();

@@ -29,6 +29,9 @@ class VehicleSounds {
   // The gear-change sound of a car without the full model.
   void PlayShiftSound(bool up) { ++(up ? upshifts_ : downshifts_); }
   int GetShiftSoundCount(bool up) const { return up ? upshifts_ : downshifts_; }
+  // The car's sounds start afresh (a race event); least form: counted.
+  void Reset() { ++resets_; }
+  int GetResetCount() const { return resets_; }
 
  private:
   VehicleSlot* owner_ = nullptr;
@@ -37,4 +40,5 @@ class VehicleSounds {
   float engineMax_ = 0.0f, engineMin_ = 0.0f;
   Vec3f exhaust_;
   int upshifts_ = 0, downshifts_ = 0;
+  int resets_ = 0;
 };

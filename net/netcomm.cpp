@@ -1,6 +1,9 @@
 // NetComm, least form: the lifecycle's calls, with no network behind them yet.
 #include "net/netcomm.h"
 
+#include "race/event_queue.h"
+#include "shell/call_log.h"
+
 NetComm& GetNetComm() {
   static NetComm net;
   return net;
@@ -13,9 +16,19 @@ void NetComm::Init() {}
 void NetComm::Post() {}
 void NetComm::Exit() {}
 void NetComm::SynchronizeWithServer() {}
-void NetComm::ReceiveMessages() {}
+void NetComm::ReceiveMessages() {
+  EventQueue& incoming = GetFirstRaceEventQueue();
+  for (const EventRecord& r : received_) incoming.Append().CopyFrom(r);
+  received_.clear();
+}
 void NetComm::Update() {}
-void NetComm::SendMessages() {}
+void NetComm::SendMessages() {
+  EventQueue& local = GetSecondRaceEventQueue();
+  sent_.clear();
+  local.Rewind();
+  EventRecord r;
+  while (local.GetNext(r)) sent_.push_back(r);
+}
 int NetComm::LaunchDedicatedServer() { return 0; }
 
 // ===== Session changes =====
@@ -37,3 +50,32 @@ void NetComm::SetTimeSinceLastRecord(int slot, double seconds) {
   if (ValidSlot(slot)) sinceLastRecord_[slot] = seconds;
 }
 // ===== End of per-slot state records =====
+
+// ===== Race events =====
+void NetComm::RecordRemoteState(int slot, const EventRecord& record, double time) {
+  if (!ValidSlot(slot)) return;
+  LogCall("NetComm::RecordRemoteState", slot);
+  BufferedState* b = buffered_[slot];
+  for (int i = kBufferedStates - 1; i > 0; --i) b[i] = b[i - 1];
+  b[0].time = time;
+  b[0].record.CopyFrom(record);
+  if (bufferedCount_[slot] < kBufferedStates) ++bufferedCount_[slot];
+  sinceLastRecord_[slot] = 0.0;
+}
+
+int NetComm::GetBufferedStateCount(int slot) const { return ValidSlot(slot) ? bufferedCount_[slot] : 0; }
+
+const NetComm::BufferedState* NetComm::GetBufferedState(int slot, int i) const {
+  if (!ValidSlot(slot) || i < 0 || i >= bufferedCount_[slot]) return nullptr;
+  return &buffered_[slot][i];
+}
+
+void NetComm::SwitchSession(int which) {
+  LogCall("NetComm::SwitchSession");
+  lastSessionSwitch_ = which;
+}
+
+void NetComm::HandReceivedRecords(const std::vector<EventRecord>& records) {
+  received_.insert(received_.end(), records.begin(), records.end());
+}
+// ===== End of race events =====

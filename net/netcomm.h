@@ -3,6 +3,10 @@
 // not a dedicated server); the multiplayer subsystem puts the real NetComm here.
 #pragma once
 
+#include <vector>
+
+#include "race/event_record.h"
+
 class NetComm {
  public:
   // Reads "+password", "+host", "+connect", "+name", "+gamename", "+maxplayers"; the
@@ -45,6 +49,26 @@ class NetComm {
   // result is the result of Game::Exit.
   int LaunchDedicatedServer();
 
+  // ===== Race events (least form until the network layer) =====
+  // The network state buffer of a slot: the last records received, by session time.
+  static constexpr int kBufferedStates = 4;
+  struct BufferedState {
+    double time = 0.0;
+    EventRecord record;
+  };
+  void RecordRemoteState(int slot, const EventRecord& record, double time);
+  int GetBufferedStateCount(int slot) const;
+  // Newest first (i = 0).
+  const BufferedState* GetBufferedState(int slot, int i) const;
+  // The session switch race events ask for (0 or 1).
+  void SwitchSession(int which);
+  int GetLastSessionSwitch() const { return lastSessionSwitch_; }
+  // Test hooks: records handed to the receiver are appended to the incoming queue at the
+  // next ReceiveMessages; the sender keeps what it read from the local queue last frame.
+  void HandReceivedRecords(const std::vector<EventRecord>& records);
+  const std::vector<EventRecord>& GetLastSentRecords() const { return sent_; }
+  // ===== End of race events =====
+
   // ===== Session changes (least form) =====
   // Place the cars for the race: the host by its own order, a client by the server's.
   void HostPlaceCarsForRace();
@@ -57,6 +81,11 @@ class NetComm {
   bool dedicated_ = false;
   double sendInterval_[kSlots] = {};
   double sinceLastRecord_[kSlots] = {};
+  BufferedState buffered_[kSlots][kBufferedStates];
+  int bufferedCount_[kSlots] = {};
+  int lastSessionSwitch_ = -1;
+  std::vector<EventRecord> received_;
+  std::vector<EventRecord> sent_;
 };
 
 NetComm& GetNetComm();

@@ -4,8 +4,11 @@
 // the presentation subsystem puts the real car graphics here.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/math/math_routines.h"
 #include "engine/math/math_types.h"
+#include "shell/call_log.h"
 
 class Instance;
 class VehicleSlot;
@@ -124,8 +127,44 @@ class VehicleGraphics {
   void SetUndertrayPoint(int i, const Vec3f& p) { undertray_[i] = p; }
   const Vec3f& GetUndertrayPoint(int i) const { return undertray_[i]; }
 
+  // --- Race events (least form: the values and a note in the call log) ----------------
+  static constexpr int kStateBlockSize = 18;
+  // The car's appearance starts afresh.
+  void ResetFromEvent() { LogCall("VehicleGraphics::ResetFromEvent", OwnerId()); }
+  // The 18-byte graphics state block of a remote car.
+  void SetStateBlock(const uint8_t block[kStateBlockSize]) {
+    LogCall("VehicleGraphics::SetStateBlock", OwnerId());
+    for (int i = 0; i < kStateBlockSize; ++i) stateBlock_[i] = block[i];
+  }
+  const uint8_t* GetStateBlock() const { return stateBlock_; }
+  // Six motion values and a word sent by the car.
+  void ApplyMotionValues(const float values[6], uint32_t word) {
+    LogCall("VehicleGraphics::ApplyMotionValues", OwnerId());
+    for (int i = 0; i < 6; ++i) motionValues_[i] = values[i];
+    motionWord_ = word;
+  }
+  const float* GetMotionValues() const { return motionValues_; }
+  uint32_t GetMotionWord() const { return motionWord_; }
+  void ApplyEventWord(uint32_t word) {
+    LogCall("VehicleGraphics::ApplyEventWord", OwnerId());
+    eventWord_ = word;
+  }
+  // The car was repaired in its pit stop; the word is the time of the repair.
+  void ApplyRepair(uint32_t word) {
+    LogCall("VehicleGraphics::ApplyRepair", OwnerId());
+    repairWord_ = word;
+  }
+  uint32_t GetEventWord() const { return eventWord_; }
+  uint32_t GetRepairWord() const { return repairWord_; }
+
  private:
+  int OwnerId() const;
   VehicleSlot* owner_ = nullptr;
+  uint8_t stateBlock_[kStateBlockSize] = {};
+  float motionValues_[6] = {};
+  uint32_t motionWord_ = 0;
+  uint32_t eventWord_ = 0;
+  uint32_t repairWord_ = 0;
   bool loaded_ = false;
   int viewMode_ = kViewExterior;
   Vec3f position_;

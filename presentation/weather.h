@@ -3,6 +3,8 @@
 // weather here.
 #pragma once
 
+#include <cstdint>
+
 class Weather {
  public:
   void Init();
@@ -19,7 +21,20 @@ class Weather {
     offPathWetness_ = offPath;
   }
 
+  // --- Race events (least form: the values and a note in the call log) ----------------
+  // The weather's three values broadcast by the host.
+  void ApplyValues(const uint32_t values[3]);
+  // The sky object's two names.
+  void ApplySkyNames(const char* first, const char* second);
+  // A lightning flash of intensity 0..1 waiting to be shown.
+  void SetPendingFlash(float intensity);
+  float GetPendingFlash() const { return pendingFlash_; }
+  const char* GetSkyName(int i) const { return skyNames_[i & 1]; }
+
  private:
+  uint32_t values_[3] = {};
+  char skyNames_[2][32] = {};
+  float pendingFlash_ = 0.0f;
   float onPathWetness_ = 0.0f;
   float offPathWetness_ = 0.0f;
 };

@@ -22,6 +22,10 @@ class PitStop {
   // The crew takes its set-up (fuel, tyres, pit-stop plan) from the car's setup.
   void ApplySetup(const VehicleSetup& /*setup*/) { ++setups_; }
   long GetSetupCount() const { return setups_; }
+  // A pit event from a race event (states 0..4); least form: the state and a call note.
+  void ApplyEvent(int state);
+  // The pit-stop penalty is served or forgiven.
+  void ClearPenalty();
 
  private:
   VehicleSlot* owner_ = nullptr;

@@ -2,6 +2,7 @@
 #include "race/steward.h"
 
 #include "ai/ai_db.h"
+#include "shell/call_log.h"
 #include "shell/game.h"
 #include "vehicles/vehicle_slot.h"
 
@@ -59,3 +60,61 @@ void Steward::GetGarageStartPosition(const VehicleSlot& slot, Vec3f* position, M
   *orientation = spot.orientation;
 }
 // ===== End of start places =====
+
+// ===== Race events (least form) =====
+void Steward::SetRunningOrderEntry(int place, int slot) {
+  if (place >= 0 && place < 10) runningOrder_[place] = slot;
+}
+
+int Steward::GetRunningOrderEntry(int place) const { return place >= 0 && place < 10 ? runningOrder_[place] : -1; }
+
+void Steward::ApplyStart(uint32_t lightsWord, float startTime) {
+  LogCall("Steward::ApplyStart");
+  lightsWord_ = lightsWord;
+  startTime_ = startTime;
+}
+
+void Steward::ApplyPhaseChange(int phase, float endTime, float now) {
+  LogCall("Steward::ApplyPhaseChange");
+  phaseTime_ = now;
+  endTime_ = endTime;
+  GetGame().SetSessionPhase(phase);
+}
+
+void Steward::SetCautionPhase(int phase, int detail) {
+  LogCall("Steward::SetCautionPhase");
+  cautionPhase_ = phase;
+  cautionDetail_ = detail;
+}
+
+void Steward::SetSectionCount(int count) {
+  sectionCount_ = count < 0 ? 0 : (count > kMaxSections ? kMaxSections : count);
+  ClearSectionStates();
+}
+
+void Steward::ClearSectionStates() {
+  for (uint8_t& s : sectionStates_) s = 0;
+}
+
+void Steward::SetSectionState(int index, int state) {
+  if (index < 0 || index >= sectionCount_) return;
+  LogCall("Steward::SetSectionState");
+  sectionStates_[index] = static_cast<uint8_t>(state & 63);
+}
+
+int Steward::GetSectionState(int index) const {
+  return index >= 0 && index < sectionCount_ ? sectionStates_[index] : 0;
+}
+
+void Steward::SetPitExitWarning(bool on) {
+  LogCall(on ? "Steward::SetPitExitWarning(1)" : "Steward::SetPitExitWarning(0)");
+  pitExitWarning_ = on;
+}
+
+void Steward::ApplyGreenFlag(float time) {
+  LogCall("Steward::ApplyGreenFlag");
+  greenTime_ = time;
+}
+
+void Steward::HandleGridOrderLeave(int slot, float /*time*/) { LogCall("Steward::HandleGridOrderLeave", slot); }
+// ===== End of race events =====

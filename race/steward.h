@@ -3,6 +3,8 @@
 // Steward here.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/math/math_types.h"
 
 class VehicleSlot;
@@ -38,8 +40,47 @@ class Steward {
   void SetPitRoadSpeedLimit(float limit) { pitRoadSpeedLimit_ = limit; }
   // ===== End of pit road =====
 
+  // ===== Race events (least form: the values, each change noted in the call log) =====
+  static constexpr int kMaxCautionPhase = 8;
+  static constexpr int kMaxSessionPhase = 8;
+  // The running order: the car at each place (0-based), -1 for none.
+  void SetRunningOrderEntry(int place, int slot);
+  int GetRunningOrderEntry(int place) const;
+  // The race start: the lights word and the start time.
+  void ApplyStart(uint32_t lightsWord, float startTime);
+  // A session phase change: notes the time and the end time, then sets the phase.
+  void ApplyPhaseChange(int phase, float endTime, float now);
+  void SetCautionPhase(int phase, int detail);
+  int GetCautionPhase() const { return cautionPhase_; }
+  // The track sections, each with a 6-bit state.
+  void SetSectionCount(int count);
+  int GetSectionCount() const { return sectionCount_; }
+  void ClearSectionStates();
+  void SetSectionState(int index, int state);
+  int GetSectionState(int index) const;
+  void SetPitExitWarning(bool on);
+  bool GetPitExitWarning() const { return pitExitWarning_; }
+  // The green flag a client receives.
+  void ApplyGreenFlag(float time);
+  float GetGreenTime() const { return greenTime_; }
+  // A car left the grid order (an engine failure in the warm-up).
+  void HandleGridOrderLeave(int slot, float time);
+  // ===== End of race events =====
+
  private:
+  static constexpr int kMaxSections = 1024;
   float pitRoadSpeedLimit_ = 24.5872f;
+  int runningOrder_[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int cautionPhase_ = 0;
+  int cautionDetail_ = 0;
+  int sectionCount_ = 0;
+  uint8_t sectionStates_[kMaxSections] = {};
+  bool pitExitWarning_ = false;
+  uint32_t lightsWord_ = 0;
+  float startTime_ = 0.0f;
+  float endTime_ = 0.0f;
+  float phaseTime_ = 0.0f;
+  float greenTime_ = 0.0f;
 };
 
 Steward& GetSteward();

@@ -1,6 +1,8 @@
 // VehicleStatus, least form: place tracking and the states the car services set.
 #include "race/vehicle_status.h"
 
+#include "shell/call_log.h"
+
 const char* VehicleStatus::GetOutReasonWord(int code) {
   static const char* const kWords[] = {"Engine", "Gearbox", "Clutch", "Suspension",
                                        "Brakes", "Accident", "Stall", "Fuel"};
@@ -50,3 +52,56 @@ void VehicleStatus::ResetForSessionEnd() {
 }
 
 void VehicleStatus::RunRuleChecks(double /*interval*/, int /*mode*/) { ++ruleChecks_; }
+
+// ===== Race events (least form) =====
+void VehicleStatus::ApplyRunningOrder(int place, bool second, int carAhead, int carBehind) {
+  LogCall("VehicleStatus::ApplyRunningOrder", slotId_);
+  place_ = place;
+  if (second) secondPlace_ = place;
+  carAhead_ = carAhead;
+  carBehind_ = carBehind;
+}
+
+void VehicleStatus::TakeLeaderTimes(float best, float /*sector1*/, float /*sector2*/) {
+  LogCall("VehicleStatus::TakeLeaderTimes", slotId_);
+  bestLap = best;
+}
+
+void VehicleStatus::ApplyLineCrossing(float /*time*/, float /*eventTime*/, int /*line*/, int /*laps*/) {
+  LogCall("VehicleStatus::ApplyLineCrossing", slotId_);
+}
+
+void VehicleStatus::ApplyFlagEvent(int /*kind*/, int /*value*/) { LogCall("VehicleStatus::ApplyFlagEvent", slotId_); }
+
+void VehicleStatus::ClearPendingPenalties() {
+  LogCall("VehicleStatus::ClearPendingPenalties", slotId_);
+  pendingStops = 0;
+}
+
+void VehicleStatus::Retire(int reason) {
+  LogCall("VehicleStatus::Retire", slotId_);
+  finishState = kOutOfRace;
+  outReason = reason;
+}
+
+void VehicleStatus::Unretire() {
+  LogCall("VehicleStatus::Unretire", slotId_);
+  finishState = kRunning;
+  outReason = 0;
+}
+
+void VehicleStatus::Disqualify() {
+  LogCall("VehicleStatus::Disqualify", slotId_);
+  finishState = kDisqualified;
+}
+
+void VehicleStatus::TakeStartTime(float time) {
+  LogCall("VehicleStatus::TakeStartTime", slotId_);
+  startTime_ = time;
+}
+
+void VehicleStatus::SetLapsBehindPace(int laps) {
+  LogCall("VehicleStatus::SetLapsBehindPace", slotId_);
+  lapsBehindPace_ = laps;
+}
+// ===== End of race events =====

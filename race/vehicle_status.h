@@ -70,6 +70,32 @@ class VehicleStatus {
   int pendingStops = 0;
   bool swept = false;
 
+  // --- Race events (least form: each notes its call in the call log and keeps the values;
+  // the race-status rules come with the Steward) --------------------------------------------
+  // Running order: the place, and the second place field too when `second`; the cars ahead
+  // and behind (-1 for none).
+  void ApplyRunningOrder(int place, bool second, int carAhead, int carBehind);
+  // The leader's best lap and its first two sector times.
+  void TakeLeaderTimes(float bestLap, float sector1, float sector2);
+  // A line crossing of a remote car: the lap or sector time, the event time, the line and
+  // the laps completed (65535: a crossing before the start, the simple form).
+  void ApplyLineCrossing(float time, float eventTime, int line, int lapsCompleted);
+  void ApplyFlagEvent(int kind, int value);
+  void ClearPendingPenalties();
+  void Retire(int reason);
+  void Unretire();
+  void Disqualify();
+  void TakeStartTime(float time);
+  void SetSecondOrder(int order) { secondOrder_ = order; }
+  int GetSecondOrder() const { return secondOrder_; }
+  int GetSecondPlace() const { return secondPlace_; }
+  int GetCarAhead() const { return carAhead_; }
+  int GetCarBehind() const { return carBehind_; }
+  void SetLapsBehindPace(int laps);
+  void LowerLapsBehindPace() { --lapsBehindPace_; }
+  int GetLapsBehindPace() const { return lapsBehindPace_; }
+  float GetStartTime() const { return startTime_; }
+
   int GetRuleCheckCount() const { return ruleChecks_; }
   bool GetReceivedBit31() const { return receivedBit31_; }
 
@@ -84,4 +110,10 @@ class VehicleStatus {
   bool keepPlace_ = false;
   bool receivedBit31_ = false;
   int ruleChecks_ = 0;
+  int secondPlace_ = 0;
+  int secondOrder_ = 0;
+  int carAhead_ = -1;
+  int carBehind_ = -1;
+  int lapsBehindPace_ = 0;
+  float startTime_ = 0.0f;
 };

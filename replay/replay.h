@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "race/event_record.h"
 
 class Replay {
  public:
@@ -28,9 +31,12 @@ class Replay {
   void SetState(int state) { state_ = state; }
   // True while a replay is played back (state 2).
   bool IsPlayingBack() const { return state_ == kStatePlayingBack; }
+  // Least recorder: the local queue's records read at the frame's end, kept for tests.
+  const std::vector<EventRecord>& GetLastRecordedEvents() const { return recorded_; }
 
  private:
   int state_ = kStateOff;
+  std::vector<EventRecord> recorded_;
 };
 
 Replay& GetReplay();

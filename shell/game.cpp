@@ -71,6 +71,12 @@ int ProcessSecondRaceEvents(Game&) {
   return 0;
 }
 
+// Every car posts its full state into the local queue, after DynMan has stepped them.
+int PostVehicleStates(Game&) {
+  GetSecondRaceEventQueue().PostVehicleStates();
+  return 0;
+}
+
 int SelectConfiguredDriver(Game&) { return GetVidMan().SelectDriver(GetConfig().GetVideoDriver()); }
 
 int SetRoleFromNetwork(Game& game) {
@@ -188,7 +194,7 @@ const GameStep kFrameSimulationSteps[] = {
     MANAGER_STEP(Steward, Update, kGoOn),
     MANAGER_STEP(HWInput, Update, kGoOn),
     MANAGER_STEP(DynMan, Update, kGoOn),  // steps every car
-    {"EventQueue::Flush", [](Game&) { EventQueue::Flush(); return 0; }, kGoOn},
+    {"EventQueue::PostVehicleStates", PostVehicleStates, kGoOn},
     MANAGER_STEP(NetComm, Update, kGoOn),
     MANAGER_STEP(NetComm, SendMessages, kGoOn),
     MANAGER_STEP(Replay, FrameEnd, kGoOn),

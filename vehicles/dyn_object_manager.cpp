@@ -28,3 +28,7 @@ void DynObjectManager::Update(double t) {
     }
   }
 }
+
+void DynObjectManager::ApplyEvent(int /*kind*/, int slot, const uint8_t* /*state*/) {
+  LogCall("DynObjectManager::ApplyEvent", slot);
+}

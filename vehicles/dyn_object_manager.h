@@ -4,6 +4,7 @@
 // registration order. The contacts and vehicle-state issues put the real manager here.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 class VehicleSlot;
@@ -23,10 +24,18 @@ class DynObjectManager {
 
   const std::vector<VehicleSlot*>& GetCars() const { return cars_; }
   long GetFrameCount() const { return frames_; }
+  // The trackside objects that race events may move; least form: a count and a note of
+  // each applied event in the call log.
+  int GetObjectCount() const { return objectCount_; }
+  void SetObjectCount(int count) { objectCount_ = count < 0 ? 0 : count; }
+  // A remote car's object event (class 1 types 1-6): the object's kind of motion, the
+  // car that set it moving and its 26-byte state.
+  void ApplyEvent(int kind, int slot, const uint8_t* state);
 
  private:
   std::vector<VehicleSlot*> cars_;
   long frames_ = 0;
+  int objectCount_ = 0;
 };
 
 DynObjectManager& GetDynObjectManager();

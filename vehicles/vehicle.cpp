@@ -239,3 +239,5 @@ void Vehicle::StopMotion() {
 void Vehicle::ResetEngineSpeed() {}
 void Vehicle::SetSwitch(int /*which*/, bool /*on*/, bool /*quiet*/) {}
 void Vehicle::StepNetworked(double /*t*/) {}
+
+void Vehicle::RepairBodyDamage() { LogCall("Vehicle::RepairBodyDamage", OwnerId()); }

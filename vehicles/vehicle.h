@@ -188,6 +188,8 @@ class Vehicle {
   void UpdateRecovery(double interval);
   // Stops every motion of the car.
   void StopMotion();
+  // The body damage is repaired in the pit stop (a race event); least form: a call note.
+  void RepairBodyDamage();
   void ResetEngineSpeed();
   // Switch 0: the limiter; `quiet` without its sound.
   void SetSwitch(int which, bool on, bool quiet);

@@ -8,6 +8,9 @@
 
 #include "ai/driver.h"
 
+class EventQueue;
+class EventRecord;
+
 class VehicleSlot : public Driver {
  public:
   static constexpr uint32_t kFlagCollidable = 1u << 0;
@@ -117,6 +120,20 @@ class VehicleSlot : public Driver {
   float GetLastMessageTime() const { return lastMessageTime_; }
   void SetLastMessageTime(float t) { lastMessageTime_ = t; }
 
+  // --- Race-event states (vehicle_slot_state.cpp) ----------------------------------------
+  // The car's full state (class 1 type 0, 52 bytes) at `time`, with this slot as sub-index.
+  void FillStateRecord(EventRecord& record, float time) const;
+  // Posts the full state into `queue` for a car in control mode 0 or 1; in a network game
+  // only when the slot's send interval has run out (counted down by the frame time, kept
+  // within 0-5 s).
+  void QueueStateRecord(EventQueue& queue);
+  // The 3-bit mode value of the last received status word.
+  void SetReceivedModeValue(int value) { receivedModeValue_ = value; }
+  int GetReceivedModeValue() const { return receivedModeValue_; }
+  // The value race control supplies for the car (0..1), from its gap broadcast.
+  void SetStewardValue(float value) { stewardValue_ = value; }
+  float GetStewardValue() const { return stewardValue_; }
+
  private:
   // The spot lookups of a restart assign the pit spot first when it is still -1.
   int PitSpotForLookup();
@@ -142,4 +159,6 @@ class VehicleSlot : public Driver {
   float sendCountdown_ = 0.0f;
   uint32_t flags_ = kIdentityFlags;
   int32_t paceCarFlag_ = 0;
+  int32_t receivedModeValue_ = 0;
+  float stewardValue_ = 0.0f;
 };

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "shell/call_log.h"
 #include "shell/command_switch.h"
 #include "shell/quit_request.h"
 
@@ -28,3 +29,8 @@ void Options::Restart() {}
 void Options::Post() {}
 
 int Options::GetNextState() { return IsQuitRequested() ? kStateEndSession : kStateRun; }
+
+void Options::StepPreRaceShow() {
+  LogCall("Options::StepPreRaceShow");
+  ++preRaceShowSteps_;
+}

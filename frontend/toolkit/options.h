@@ -27,6 +27,10 @@ class Options {
   // kStateRun until a quit is requested, then kStateEndSession.
   int GetNextState();
   bool IsPaused() const { return paused_; }
+  // One step of the pre-race show (the fly-over) announced by the Steward; least form:
+  // counted and noted in the call log.
+  void StepPreRaceShow();
+  int GetPreRaceShowSteps() const { return preRaceShowSteps_; }
 
   // The screen the pause overlay shows over a paused race (least form: settable).
   static constexpr int kPauseScreenNone = 0;
@@ -39,6 +43,7 @@ class Options {
   bool alternateScreens_ = false;
   bool skipMode_ = false;
   bool paused_ = false;
+  int preRaceShowSteps_ = 0;
   int setupCount_ = 0;
   int pauseScreen_ = kPauseScreenNone;
 };

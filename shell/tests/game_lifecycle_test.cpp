@@ -62,7 +62,7 @@ const std::vector<PartStep> kFrameSimulation = {
     {"Replay::FrameStart"},  {"NetComm::ReceiveMessages"},      {"Replay::AfterReceive"},
     {"EventQueue::ProcessAll(first)"}, {"PitMan::Update"},      {"AIDatabase::Update"},
     {"Steward::Update"},     {"HWInput::Update"},               {"DynMan::Update"},
-    {"EventQueue::Flush"},   {"NetComm::Update"},               {"NetComm::SendMessages"},
+    {"EventQueue::PostVehicleStates"}, {"NetComm::Update"},               {"NetComm::SendMessages"},
     {"Replay::FrameEnd"},    {"EventQueue::ProcessAll(second)"},
 };
 const std::vector<PartStep> kFramePresentation = {

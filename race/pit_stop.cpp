@@ -1,0 +1,12 @@
+// PitStop, least form: the pit events race events carry.
+#include "race/pit_stop.h"
+
+#include "shell/call_log.h"
+#include "vehicles/vehicle_slot.h"
+
+void PitStop::ApplyEvent(int state) {
+  LogCall("PitStop::ApplyEvent", owner_ != nullptr ? owner_->GetSlotId() : -1);
+  state_ = state;
+}
+
+void PitStop::ClearPenalty() { LogCall("PitStop::ClearPenalty", owner_ != nullptr ? owner_->GetSlotId() : -1); }
