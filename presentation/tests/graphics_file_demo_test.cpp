@@ -9,6 +9,7 @@
 #include "engine/core/engine_core.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
+#include "engine/gfx/material/material_format.h"
 #include "engine/gfx/material/texture_stage.h"
 #include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/mesh/mts_format.h"
@@ -128,10 +129,17 @@ TEST(GraphicsFileDemo, EveryCarSlotAndLevelLoadsAsAScene) {
         for (const Part& part : Parts()) {
           const bool kept = part.keep == Keep::kAlways || (part.keep == Keep::kSession && level > 0) ||
                             (part.keep == Keep::kPlayerCar && in.inCar == 1);
-          EXPECT_EQ(ChildMeshes(car, part.instance), kept ? 1 : -1) << part.instance;
+          EXPECT_EQ(ChildMeshes(car, part.instance), kept ? (part.lastMesh != nullptr ? 2 : 1) : -1) << part.instance;
           if (kept && part.lodIn >= 0.0f) {
             EXPECT_EQ(Child(car, part.instance)->GetMesh(0)->lodIn, part.lodIn);
           }
+        }
+        // The player's cockpit ends with the mirror, whose texture is a render texture.
+        if (Instance* cockpit = Child(car, kCockpitInstance)) {
+          Mesh* mirror = cockpit->GetMesh(cockpit->GetMeshCount() - 1);
+          ASSERT_TRUE(HasMaterial(*mirror, kMirrorMaterial));
+          const TextureStage& stage = mirror->sections[0].material->Stages()[0];
+          EXPECT_NE(stage.flags & stage_flags::kRenderTarget, 0u);
         }
         // Each flip book's material has its frames.
         for (const FlipBook& book : FlipBooks()) {

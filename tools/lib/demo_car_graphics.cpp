@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "tools/lib/demo_car.h"
+#include "engine/gfx/material/material_format.h"
+#include "tools/lib/demo_drivers.h"
 #include "tools/lib/image_writer.h"
 #include "tools/lib/mesh_builder.h"
 
@@ -155,7 +157,7 @@ const std::vector<Part>& Parts() {
       {"BRAKELIGHT", "STOCKBRAKELT.MTS", Keep::kSession, -1.0f},
       {"RAINLIGHT", "STOCKRAINLT.MTS", Keep::kSession, -1.0f},
       {"BACKFIRE", "STOCKBACKFIRE.MTS", Keep::kSession, -1.0f},
-      {kCockpitInstance, "STOCKDASH.MTS", Keep::kPlayerCar, -1.0f},
+      {kCockpitInstance, "STOCKDASH.MTS", Keep::kPlayerCar, -1.0f, "STOCKMIRROR.MTS"},
   };
   return parts;
 }
@@ -223,6 +225,7 @@ std::string TemplateText(const char* archive) {
   }
   for (const Part& part : Parts()) {
     std::string lines = std::string("MESHFILE=<TEAMDIR>") + part.mesh + "\n";
+    if (part.lastMesh != nullptr) lines += std::string("MESHFILE=<TEAMDIR>") + part.lastMesh + "\n";
     if (part.lodIn >= 0.0f) lines += "LODIN=(" + std::to_string(part.lodIn).substr(0, 3) + ")\n";
     const char* token = part.keep == Keep::kSession ? "<NOTSPIN>" : part.keep == Keep::kPlayerCar ? "<DASHHIGH>" : "";
     s += Block(part.instance, lines, token);
@@ -265,6 +268,21 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> PartFiles() {
                       BoxMesh(FlipBookMaterial(Book("RAINLIGHT")), {{{0, 0.90, tail + 0.01}, {0.06, 0.04, 0.02}}}));
   meshes.emplace_back("STOCKBACKFIRE.MTS", BoxMesh(FlipBookMaterial(Book("BACKFIRE")),
                                                    {{{-side + 0.20, 0.30, tail + 0.08}, {0.08, 0.08, 0.08}}}));
+  // The mirror at the mirror point, facing the driver, and the picture its render texture
+  // is sized by.
+  {
+    MaterialDesc mirror = SceneryMaterial(kMirrorMaterial, kMirrorTexture, 0xFFFFFF);
+    mirror.stages[0].flags |= stage_flags::kTargetRequested;
+    MeshBuilder m;
+    m.Use(m.AddMaterial(mirror));
+    const Vec3d c{demo_drivers::kMirrorPos[0], demo_drivers::kMirrorPos[1], demo_drivers::kMirrorPos[2]};
+    const Vec3d p[4] = {c + Vec3d{0.25, 0.05, 0}, c + Vec3d{0.25, -0.05, 0}, c + Vec3d{-0.25, -0.05, 0},
+                        c + Vec3d{-0.25, 0.05, 0}};
+    const Vec2f uv[4] = {Vec2f(0, 0), Vec2f(0, 1), Vec2f(1, 1), Vec2f(1, 0)};
+    m.FlatQuad(p, uv, Vec3d{0, 0, 1});
+    meshes.emplace_back("STOCKMIRROR.MTS", m.Build());
+    meshes.emplace_back(kMirrorTexture, WriteBmp(ArgbPicture(128, 32, 0xFF404850u), 24));
+  }
   for (const FlipBook& book : FlipBooks()) {
     const std::string base = std::string(book.texture).substr(0, std::string(book.texture).rfind('.'));
     for (int f = 0; f < book.frames; ++f) {

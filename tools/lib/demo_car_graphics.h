@@ -34,6 +34,10 @@ inline constexpr const char* kSpindleInstances[4] = {"LFSPINDLE", "RFSPINDLE", "
 // The material on each spindle's brake disc that glows when the brakes are hot.
 inline constexpr char kDiscGlowMaterial[] = "DISCGLOW";
 inline constexpr char kCockpitInstance[] = "COCKPIT";
+// The cockpit's mirror: its last mesh, whose material's texture is made a render texture
+// (stage flag 0x2) for the camera manager to draw the rear view into.
+inline constexpr char kMirrorMaterial[] = "MIRROR";
+inline constexpr char kMirrorTexture[] = "MIRROR.BMP";
 
 // When a part's lines are kept.
 enum class Keep {
@@ -49,6 +53,7 @@ struct Part {
   const char* mesh;
   Keep keep;
   float lodIn;  // -1: the mesh's own
+  const char* lastMesh = nullptr;  // a second mesh after the first
 };
 
 // The parts below the root after the body and wheels, in template order.
