@@ -2,12 +2,15 @@
 // centre of gravity, the static settle on the tyres, the main body's inertia, the front
 // links with their caster, the steering geometry and the links' rest state.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 
 #include "dynamics/body_math.h"
 #include "dynamics/hdvehicle.h"
 #include "engine/util/ascii.h"
+#include "player/plrfile.h"
+#include "presentation/weather.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
 #include "vehicles/vehicle_description.h"
@@ -205,6 +208,131 @@ void HDVehicle::Assemble(const VehicleSetup& setup, const VehicleDescription& de
   SetupFrontLinks(setup, description);
   MeasureSteering(setup, description);
   model_.RefreshRestState();
+  // The track bar's base: the pivot's body-side height as placed, less the setup's value,
+  // so the setup's own value leaves the built pose.
+  if (const MultiBodyJoint* joint = FindTrackBarJoint()) {
+    const JointPoint* bodySide = joint->posBody == chassis_ ? joint->posPoint : joint->negPoint;
+    trackBarBase_ = bodySide->local.y - setup.general[VehicleSetup::kRightTrackBar].Value();
+  }
+
+  // 14. The springs: softer and less damped with the half-rate aid; each wheel's rate along
+  // its spring's line, its static compression under the corner load and its free length.
+  const bool halfRate = GetPlayerFile().drivingAids.halfRate.Get() != 0;
+  springFactor_ = halfRate ? 0.875 : 1.0;
+  damperFactor_ = halfRate ? 0.9 : 1.0;
+  for (int c = 0; c < kWheels; ++c) {
+    HDWheel& w = wheels_[c];
+    const WheelDescription& d = description.wheels[c];
+    PhysicsBody* carrier = w.spindleBody != nullptr ? w.spindleBody : rearAxle_ != nullptr ? rearAxle_ : w.wheelBody;
+    const Vec3d centre = w.wheelBody->position;
+    const Vec3d spindleEnd = centre + Vec3d{d.pushrodSpindle[0], d.pushrodSpindle[1], d.pushrodSpindle[2]};
+    const Vec3d bodyEnd = centre + Vec3d{d.pushrodBody[0], d.pushrodBody[1], d.pushrodBody[2]};
+    w.springSpindleEnd = WorldToBody(*carrier, spindleEnd);
+    w.springBodyEnd = WorldToBody(*chassis_, bodyEnd);
+    w.springLength = Length(bodyEnd - spindleEnd);
+    const double vertical = w.springLength > 0.0 ? (bodyEnd.y - spindleEnd.y) / w.springLength : 1.0;
+    const double third = setup.general[c < kRL ? VehicleSetup::kFront3rdSpring : VehicleSetup::kRear3rdSpring].Value();
+    w.wheelRate = (0.5 * third + setup.Wheel(c, VehicleSetup::kSpring).Value() * d.springMult) * springFactor_;
+    if (description.adjustSuspRates && vertical != 0.0) w.wheelRate /= vertical * vertical;
+    w.staticCompression = w.wheelRate > 0.0 ? w.cornerLoad / w.wheelRate : 0.0;
+    w.suspension.referenceTravel = w.springLength + w.staticCompression;
+  }
+
+  // 15. The wedge, then the half-rate aid's extra damping from the estimated lift.
+  wedgeRate_ = description.wedgePushrod;
+  lastWedge_ = 0.0;
+  SetWedge(setup.general[VehicleSetup::kWedge].Value());
+  float rides = 0.0f;
+  double rideSum = 0.0;
+  for (int c = 0; c < kWheels; ++c) rideSum += setup.Wheel(c, VehicleSetup::kRideHeight).Value();
+  rides = static_cast<float>(0.1 * rideSum);
+  const double h = static_cast<double>(rides);
+  auto general = [&](int record) { return setup.general[record].Value(); };
+  double fenderDrag = 0.0, leftLift = 0.0, rightLift = 0.0;
+  description.FenderForces(0, general(VehicleSetup::kLeftFenderFlare), &fenderDrag, &leftLift);
+  description.FenderForces(1, general(VehicleSetup::kRightFenderFlare), &fenderDrag, &rightLift);
+  liftEstimate_ = static_cast<float>(leftLift) + static_cast<float>(rightLift) +
+                  static_cast<float>(description.FrontWingLift(general(VehicleSetup::kFrontWing), h)) +
+                  static_cast<float>(description.RearWingLift(general(VehicleSetup::kRearWing))) +
+                  static_cast<float>(description.BodyLift(general(VehicleSetup::kRadiator), general(VehicleSetup::kBrakeDuct))) +
+                  static_cast<float>(description.DiffuserDownforce(h));
+  const double shares[2] = {1.0 - f, f};
+  for (int axle = 0; axle < 2; ++axle) {
+    extraDamping_[axle] = 0.0;
+    const double left = setup.Wheel(2 * axle, VehicleSetup::kSpring).Value();
+    const double right = setup.Wheel(2 * axle + 1, VehicleSetup::kSpring).Value();
+    if (!halfRate || !(left > 0.0) || !(right > 0.0)) continue;
+    extraDamping_[axle] = (1.0 - springFactor_) * shares[axle] * std::sqrt(0.5 / left + 0.5 / right) *
+                          -static_cast<double>(liftEstimate_) * 0.88 * 0.5;
+  }
+}
+
+bool HDVehicle::SetupWheels(const VehicleSetup& setup, const VehicleDescription& description) {
+  if (!IsBuilt()) return false;
+  // 1. Each wheel's spring-damper, brake and spin inertia.
+  const double ambient = static_cast<double>(GetWeather().GetAmbientTemperature()) + 273.16;
+  const double duct = setup.general[VehicleSetup::kBrakeDuct].Value();
+  for (int c = 0; c < kWheels; ++c) {
+    HDWheel& w = wheels_[c];
+    const WheelDescription& d = description.wheels[c];
+    w.travelLimits[0] = w.travelLimits[1] = -DBL_MAX;
+    w.suspensionScales[0] = w.suspensionScales[1] = 1.0;
+    const double r = 1.0;  // no key gives a wheel's motion ratio
+    const SpringTravelDescription& t = d.travel;
+    const double stops[8] = {t.bumpTravel,     t.reboundTravel,        t.bumpStopSpring, t.bumpStopRisingSpring,
+                             t.bumpStopDamper, t.bumpStopRisingDamper, t.bumpStage2,     t.reboundStage2};
+    auto value = [&](int record) { return setup.Wheel(c, record).Value(); };
+    w.suspension.damper.Setup(r, r * springFactor_, r * damperFactor_, stops, value(VehicleSetup::kSpring) * d.springMult,
+                              value(VehicleSetup::kPacker), value(VehicleSetup::kFastBump), value(VehicleSetup::kSlowBump),
+                              value(VehicleSetup::kFastRebound), value(VehicleSetup::kSlowRebound), w.staticCompression,
+                              0.0);
+    w.brakeHeating = d.brakeHeating;
+    w.brakeCooling = d.brakeCooling[0];
+    w.brakeCoolingPerSpeed = d.brakeCooling[1] + duct * d.brakeDuctCooling;
+    w.brakeOptimumTemp = d.brakeOptimumTemp;
+    w.brakeFadeWindow = d.brakeFadeRange;
+    w.brakeFadeRate = d.brakeFadeRange != 0.0 ? M_PI / d.brakeFadeRange : 0.0;
+    w.brakeEffectiveness = 1.0;
+    w.brakeMinThickness = d.brakeFailure[0];
+    w.brakeFailureSecond = d.brakeFailure[1];
+    w.brakeWearRate = d.brakeWearRate;
+    w.spinInertiaPerThickness = d.brakeDiscInertia;
+    w.baseSpinInertia = d.spinInertia;
+    const VehicleSetupValue& disc = setup.Wheel(c, VehicleSetup::kBrakeDisc);
+    w.brakeThickness = disc.count > 0 ? disc.Value() : kDefaultBrakeThickness;
+    w.brakeTorqueGain = d.brakeTorque;
+    w.brakeTorqueOffset = d.frictionTorque;
+    w.brakeTemp = ambient;
+  }
+
+  // 2. The tyres.
+  if (!FitTyres(description, setup)) return false;
+
+  // 3. Third springs between each axle and the body.
+  thirdSpringsActive_ = 0;
+  for (int axle = 0; axle < 2; ++axle) {
+    const SpringTravelDescription& t = description.thirdSprings[axle];
+    const double stops[8] = {t.bumpTravel,     t.reboundTravel,        t.bumpStopSpring, t.bumpStopRisingSpring,
+                             t.bumpStopDamper, t.bumpStopRisingDamper, t.bumpStage2,     t.reboundStage2};
+    const int base = axle == 0 ? VehicleSetup::kFront3rdPacker : VehicleSetup::kRear3rdPacker;
+    auto value = [&](int offset) { return setup.general[base + offset].Value(); };
+    thirdSprings_[axle] = DamperUnit();
+    // Records in file order: packer, spring, slow bump, fast bump, slow rebound, fast rebound.
+    thirdSpringsActive_ |= thirdSprings_[axle].damper.Setup(1.0, springFactor_, damperFactor_, stops, value(1), value(0),
+                                                           value(3), value(2), value(5), value(4), 0.0, 0.0);
+  }
+
+  // 4. Anti-roll bars (the wheels' ratio term is 1), 5. brake pressures and bias.
+  antiRoll_[0] = description.FrontAntiSwayRate(setup.general[VehicleSetup::kFrontAntiSway].Value()) * 0.5;
+  antiRoll_[1] = description.RearAntiSwayRate(setup.general[VehicleSetup::kRearAntiSway].Value()) * 0.5;
+  brakePressure_ = setup.general[VehicleSetup::kBrakePressure].Value();
+  handbrakePressure_ = setup.general[VehicleSetup::kHandbrakePress].Value();
+  rearBrakeBias_ = setup.general[VehicleSetup::kRearBrake].Value();
+
+  // 6. The aerodynamics, then the career multipliers over all of it.
+  SetupAero(setup, description);
+  ApplyCareerMultipliers();
+  return true;
 }
 
 void HDVehicle::SetupFrontLinks(const VehicleSetup& setup, const VehicleDescription& /*description*/) {

@@ -70,10 +70,24 @@ struct HDWheel {
   uint8_t hasKingpin = 0;
   Vec3d upperBallJoint, lowerBallJoint;  // world, as placed
   DamperUnit suspension;  // the corner's spring-damper; its reference travel is the free length
+  double travelLimits[2] = {};  // bump, rebound
+  double suspensionScales[2] = {};
+  double wheelRate = 0.0;         // N/m at the wheel
+  double staticCompression = 0.0;
+  double springLength = 0.0;      // settled
+  Vec3d springSpindleEnd, springBodyEnd;  // local to the carrier and to the main body
 
   // ---- brake ----
   double brakeTemp = 0.0;       // K
   double brakeThickness = 0.0;  // m
+  double brakeHeating = 0.0;
+  double brakeCooling = 0.0, brakeCoolingPerSpeed = 0.0;
+  double brakeOptimumTemp = 0.0, brakeFadeWindow = 0.0, brakeFadeRate = 0.0;
+  double brakeEffectiveness = 0.0;
+  double brakeMinThickness = 0.0, brakeFailureSecond = 0.0;
+  double brakeWearRate = 0.0;
+  double spinInertiaPerThickness = 0.0, baseSpinInertia = 0.0;
+  double brakeTorqueGain = 0.0, brakeTorqueOffset = 0.0;
 
   // ---- wheel motion and state ----
   Vec3d cornerRotation;          // the corner's own rotation vector (body axes)

@@ -123,6 +123,13 @@ void HDVehicle::Clear() {
   radiator_ = HDRadiatorAero();
   bodyAero_ = HDBodyAero();
   fenders_[0] = fenders_[1] = AeroElement();
+  springFactor_ = damperFactor_ = 1.0;
+  extraDamping_[0] = extraDamping_[1] = 0.0;
+  liftEstimate_ = 0.0f;
+  thirdSprings_[0] = thirdSprings_[1] = DamperUnit();
+  thirdSpringsActive_ = 0;
+  antiRoll_[0] = antiRoll_[1] = 0.0;
+  brakePressure_ = handbrakePressure_ = rearBrakeBias_ = 0.0;
   lastWedge_ = wedgeRate_ = trackBarBase_ = 0.0;
   torqueTable_.clear();
   torqueTable_.shrink_to_fit();
@@ -218,22 +225,11 @@ bool HDVehicle::Build(Vehicle& owner, const char* physicsFile, const char* setup
   // The placement puts the chassis reference point on the car's centre of gravity.
   Assemble(setup, description);
   BuildTorqueTable(description, setup);
-  SetupAero(setup, description);
-  // The track bar's base: the pivot's body-side height as placed, less the setup's value,
-  // so the setup's own value leaves the built pose.
-  if (const MultiBodyJoint* joint = FindTrackBarJoint()) {
-    const JointPoint* bodySide = joint->posBody == chassis_ ? joint->posPoint : joint->negPoint;
-    trackBarBase_ = bodySide->local.y - setup.general[VehicleSetup::kRightTrackBar].Value();
-  }
-  wedgeRate_ = description.wedgePushrod;
-  lastWedge_ = 0.0;
-  SetWedge(setup.general[VehicleSetup::kWedge].Value());
-  if (!FitTyres(description, setup)) {
+  if (!SetupWheels(setup, description)) {
     owner_ = nullptr;
     Reset();
     return false;
   }
-  ApplyCareerMultipliers();
   RefreshDrivingAids();
   PlaceHead(headFile, eyePoint);
   return true;

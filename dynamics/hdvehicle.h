@@ -182,6 +182,9 @@ class HDVehicle {
   // Places the wheels, masses, tank and axle, settles the car on its tyres, derives the main
   // body's inertia, the front links, the steering and the rest state of the links.
   void Assemble(const VehicleSetup& setup, const VehicleDescription& description);
+  // The suspension, brakes, tyres, third springs, anti-roll bars, brake pressures and aero.
+  // False when the tyres cannot be fitted.
+  bool SetupWheels(const VehicleSetup& setup, const VehicleDescription& description);
   // The front suspension's layout check and the caster settings.
   void SetupFrontLinks(const VehicleSetup& setup, const VehicleDescription& description);
   // The steering lock values and the front wheels' steering levers.
@@ -201,6 +204,18 @@ class HDVehicle {
   double GetInverseMaxSteeringLock() const { return steering_.inverseMaximum; }
   double GetSteeringLockFraction() const { return steering_.fraction; }
   double GetHalfSteeringRange() const { return steering_.half; }
+  double GetSpringFactor() const { return springFactor_; }
+  double GetDamperFactor() const { return damperFactor_; }
+  // Extra damping of the half-rate aid, front and rear axle.
+  double GetExtraDamping(int axle) const { return extraDamping_[axle]; }
+  // The aerodynamic lift the garage estimates for the setup (single precision).
+  float GetLiftEstimate() const { return liftEstimate_; }
+  const DamperUnit& GetThirdSpring(int axle) const { return thirdSprings_[axle]; }
+  bool HasThirdSprings() const { return thirdSpringsActive_ != 0; }
+  double GetAntiRollRate(int axle) const { return antiRoll_[axle]; }
+  double GetBrakePressure() const { return brakePressure_; }
+  double GetHandbrakePressure() const { return handbrakePressure_; }
+  double GetRearBrakeBias() const { return rearBrakeBias_; }
 
   // --- Geometry helpers --------------------------------------------------------------------
   static Vec3d MatrixTimes(const Mat3d& m, const Vec3d& v);
@@ -368,6 +383,13 @@ class HDVehicle {
   Vec3d bodyOffset_;
   Vec3d descriptionInertia_;
   Steering steering_;
+  double springFactor_ = 1.0, damperFactor_ = 1.0;
+  double extraDamping_[2] = {};
+  float liftEstimate_ = 0.0f;
+  DamperUnit thirdSprings_[2];
+  int32_t thirdSpringsActive_ = 0;
+  double antiRoll_[2] = {};
+  double brakePressure_ = 0.0, handbrakePressure_ = 0.0, rearBrakeBias_ = 0.0;
   double lastWedge_ = 0.0;
   double wedgeRate_ = 0.0;
   double trackBarBase_ = 0.0;

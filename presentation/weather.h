@@ -20,6 +20,9 @@ class Weather {
     onPathWetness_ = onPath;
     offPathWetness_ = offPath;
   }
+  // The air temperature, degrees Celsius ("AmbientTemp"; 20 until the weather reads it).
+  float GetAmbientTemperature() const { return ambientTemperature_; }
+  void SetAmbientTemperature(float celsius) { ambientTemperature_ = celsius; }
 
   // --- Race events (least form: the values and a note in the call log) ----------------
   // The weather's three values broadcast by the host.
@@ -37,6 +40,7 @@ class Weather {
   float pendingFlash_ = 0.0f;
   float onPathWetness_ = 0.0f;
   float offPathWetness_ = 0.0f;
+  float ambientTemperature_ = 20.0f;
 };
 
 Weather& GetWeather();

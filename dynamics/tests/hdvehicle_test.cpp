@@ -301,6 +301,122 @@ TEST_F(HDVehicleTest, StaticPlacementOfTheDemoCar) {
   EXPECT_NEAR(car.GetWheel(0).staticDeflection, 0.0129, 0.0005);
 }
 
+TEST_F(HDVehicleTest, PlacementEdgeCases) {
+  HDVehicle& car = GetHDVehicle();
+  const std::string svm = ReadFile(setup_);
+  auto setupWith = [&](const std::string& from, const std::string& to) {
+    std::string text = svm;
+    for (size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+    return Write("car/Edge.svm", text);
+  };
+  // Overrides 0: the wheels keep the model's places (the demo's are symmetric already).
+  ASSERT_TRUE(BuildDemo());
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(car.GetWheel(c).wheelBody->position.x, car.GetModelWheelCentre(c).x) << c;
+    EXPECT_EQ(car.GetWheel(c).wheelBody->position.z, car.GetModelWheelCentre(c).z) << c;
+  }
+  const double halfTrack = car.GetModelWheelCentre(0).x;
+  const double wheelBase = car.GetModelWheelCentre(2).z - car.GetModelWheelCentre(0).z;
+  // A track override moves both wheels of the axle by half the change; a wheelbase override
+  // moves the side's front and rear wheel.
+  ASSERT_TRUE(Build(Car([&](std::string& t) {
+    Replace(t, "FrontWheelTrack=0", "FrontWheelTrack=" + std::to_string(2 * halfTrack + 0.02));
+    Replace(t, "LeftWheelBase=0", "LeftWheelBase=" + std::to_string(wheelBase + 0.1));
+  })));
+  EXPECT_NEAR(car.GetWheel(0).wheelBody->position.x, halfTrack + 0.01, 1e-6);
+  EXPECT_NEAR(car.GetWheel(1).wheelBody->position.x, -halfTrack - 0.01, 1e-6);
+  EXPECT_NEAR(car.GetWheel(0).wheelBody->position.z, car.GetModelWheelCentre(0).z - 0.05, 1e-6);
+  EXPECT_NEAR(car.GetWheel(2).wheelBody->position.z, car.GetModelWheelCentre(2).z + 0.05, 1e-6);
+  EXPECT_NEAR(car.GetWheel(3).wheelBody->position.z, car.GetModelWheelCentre(3).z, 1e-12);
+
+  // Fuel index 0: one step below the minimum, held at empty.
+  ASSERT_TRUE(Build(Car(), setupWith("FuelSetting=50", "FuelSetting=0")));
+  EXPECT_EQ(car.GetFuelTank()->mass, 1.0);
+
+  // The half-rate aid: softer springs, less damping and extra damping from the lift
+  // estimate; without it none.
+  for (int halfRate : {0, 1}) {
+    GetPlayerFile().drivingAids.halfRate.Set(halfRate);
+    ASSERT_TRUE(Build(Car(AddAero)));
+    EXPECT_EQ(car.GetSpringFactor(), halfRate ? 0.875 : 1.0);
+    EXPECT_EQ(car.GetDamperFactor(), halfRate ? 0.9 : 1.0);
+    EXPECT_NE(car.GetLiftEstimate(), 0.0f);
+    for (int axle = 0; axle < 2; ++axle) EXPECT_EQ(car.GetExtraDamping(axle) != 0.0, halfRate == 1) << axle;
+  }
+  GetPlayerFile().drivingAids.halfRate.Set(0);
+  // Each spring's free length: its settled length plus its compression under the load.
+  for (int c = 0; c < 4; ++c) {
+    const HDWheel& w = car.GetWheel(c);
+    EXPECT_GT(w.wheelRate, 0.0) << c;
+    EXPECT_NEAR(w.staticCompression * w.wheelRate, w.cornerLoad, 1e-6) << c;
+    if (c != 2) {
+      EXPECT_DOUBLE_EQ(w.suspension.referenceTravel, w.springLength + w.staticCompression) << c;
+    }
+    EXPECT_EQ(w.brakeTemp, 293.16) << c;
+  }
+
+  // Toe-in turns both front wheels' fronts toward the centre line; negative camber tilts
+  // their tops inward.
+  std::string aligned = svm;
+  Replace(aligned, "FrontToeInSetting=4", "FrontToeInSetting=8");
+  for (size_t at; (at = aligned.find("CamberSetting=12")) != std::string::npos;) aligned.replace(at, 16, "CamberSetting=4");
+  ASSERT_TRUE(Build(Car(), Write("car/Aligned.svm", aligned)));
+  for (int c = 0; c < 2; ++c) {
+    HDWheel& w = car.GetWheel(c);
+    EXPECT_EQ(w.useCornerRotation, 1);
+    w.rotationAngle = 0.0;
+    car.AlignWheelBody(c, w.spindleBody);
+    const Mat3d body = car.GetChassis()->orientation;
+    const Vec3d forward = HDVehicle::TransposedTimes(body, w.wheelBody->orientation.Column(2) * -1.0);
+    const Vec3d top = HDVehicle::TransposedTimes(body, w.wheelBody->orientation.Column(1));
+    const double inward = c == 0 ? -1.0 : 1.0;  // the left wheel's centre line lies towards -x
+    EXPECT_GT(forward.x * inward, 0.0) << c;
+    EXPECT_GT(top.x * inward, 0.0) << c;
+  }
+
+  // A front corner with three links: traced once, built, that wheel without a kingpin.
+  std::string model = ReadFile((folder_ / "car/StockCar.pm"));
+  const size_t at = model.find("[BAR]\nname=\"fl_aft_lower\"");
+  ASSERT_NE(at, std::string::npos);
+  model.erase(at, model.find("\n\n", at) + 2 - at);
+  Write("car/ThreeLinks.pm", model);
+  TakeTrace();
+  ASSERT_TRUE(Build(Car([](std::string& t) {
+    Replace(t, "PhysicalModelFile=\"StockCar\"", "PhysicalModelFile=\"ThreeLinks\"");
+  })));
+  const std::string trace = TakeTrace();
+  EXPECT_EQ(trace, "vortrek: Sorry, only support independent 5-link front suspensions right now\n");
+  EXPECT_EQ(car.GetWheel(0).hasKingpin, 0);
+  EXPECT_EQ(car.GetWheel(0).steeringLever, 0.0);
+  EXPECT_EQ(car.GetWheel(1).hasKingpin, 1);
+}
+
+TEST_F(HDVehicleTest, BuildingTwiceGivesTheSameModel) {
+  HDVehicle& car = GetHDVehicle();
+  auto state = [&] {
+    std::vector<double> v;
+    MultiBody& model = car.GetModel();
+    for (int i = 0; i < model.GetBodyCount(); ++i) {
+      const PhysicsBody& b = *model.GetBody(i);
+      v.insert(v.end(), {b.position.x, b.position.y, b.position.z, b.mass, b.inertia.x, b.inertia.y, b.inertia.z});
+      v.insert(v.end(), std::begin(b.orientation.m), std::end(b.orientation.m));
+    }
+    for (int i = 0; i < model.GetBarCount(); ++i) v.push_back(model.GetBar(i)->posPoint->restLength);
+    for (int c = 0; c < 4; ++c) {
+      const HDWheel& w = car.GetWheel(c);
+      v.insert(v.end(), {w.cornerLoad, w.staticDeflection, w.wheelRate, w.suspension.referenceTravel,
+                         w.suspension.damper.springRate, w.steeringLever, w.verticalRate});
+    }
+    v.push_back(car.GetGeometrySignature());
+    v.push_back(car.GetSettledHeadOffset().y);
+    return v;
+  };
+  ASSERT_TRUE(BuildDemo());
+  const std::vector<double> first = state();
+  ASSERT_TRUE(BuildDemo());
+  EXPECT_TRUE(state() == first);
+}
+
 TEST_F(HDVehicleTest, DrivingAidsFromTheProfile) {
   ASSERT_TRUE(BuildDemo());
   HDVehicle& car = GetHDVehicle();
@@ -554,10 +670,11 @@ TEST_F(HDVehicleTest, SetupAdjustmentsOnTheLiveModel) {
   const double wedge = car.GetLastWedge();
   car.ApplySetting(3, wedge + 1.0);
   const double once = car.GetWheel(2).suspension.referenceTravel;
-  EXPECT_DOUBLE_EQ(once - freeLength, 0.01);
+  EXPECT_NEAR(once - freeLength, 0.01, 1e-15);
+  const double rightRear = car.GetWheel(3).suspension.referenceTravel;
   car.ApplySetting(3, wedge + 1.0);
   EXPECT_EQ(car.GetWheel(2).suspension.referenceTravel, once);
-  EXPECT_EQ(car.GetWheel(3).suspension.referenceTravel, 0.0);
+  EXPECT_EQ(car.GetWheel(3).suspension.referenceTravel, rightRear);
 
   // The track bar: the setup's own value moves nothing, a change moves the body-side point
   // of the pivot by the change.
