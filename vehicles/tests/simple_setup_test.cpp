@@ -442,3 +442,104 @@ TEST_F(SimpleCarTest, PlanningTablesLookUpExtrapolateAndScaleByForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tyres, grip and the performance scale with the profile's variation bits.
+TEST_F(SimpleCarTest, TyreGripAndPerformanceOperationsChangeTheModel) {
+  Vehicle car;
+  Build(car);
+  const TireBrand* brand = GetTireManager().FindBrand(demo_tyres::kBrandName);
+  ASSERT_NE(brand, nullptr);
+  int wet = -1;
+  for (int i = 0; i < brand->GetCompoundCount(); ++i) {
+    if (TireCompoundFromName(brand->compounds[size_t(i)].name.c_str()) == 5) wet = i;
+  }
+  ASSERT_GE(wet, 0);
+  const float dryGrip = car.GetWheel(2).grip;
+  car.SetTire(2, wet);
+  EXPECT_EQ(car.GetWheel(2).wetLook, 1);
+  EXPECT_EQ(car.GetWheel(2).compound, wet);
+  EXPECT_NE(car.GetWheel(2).grip, dryGrip);  // the wet compound's own dry grip
+  EXPECT_EQ(car.GetWheel(1).wetLook, 0);
+  car.SetAllTires(0, true);
+  EXPECT_EQ(car.GetWheel(2).wetLook, 0);
+  EXPECT_FLOAT_EQ(car.GetWheel(2).grip, dryGrip);
+  // Compound codes by exact name.
+  const struct {
+    const char* name;
+    int code;
+  } names[] = {{"Hard Compound", 2}, {"Soft Compound", 3}, {"Intermediate Compound", 4}, {"Wet", 5},
+               {"Monsoon Compound", 6}, {"Dry", 7}, {"wet compound", 1}, {"", 1}};
+  for (const auto& n : names) EXPECT_EQ(TireCompoundFromName(n.name), n.code) << n.name;
+
+  car.SetWheelValue(0.5f, 1);
+  EXPECT_EQ(car.GetWheel(1).grip, 0.5f);
+  EXPECT_EQ(car.GetWheel(0).grip, dryGrip);
+  car.SetWheelValue(0.9f, -1);
+  for (int w = 0; w < 4; ++w) EXPECT_EQ(car.GetWheel(w).grip, 0.9f);
+
+  // A scale of 1.2 from 1: grip x 1.2; with all three variation bits the torque at full
+  // throttle x 1.2^0.45, the gears / 1.2^0.27 and the fuel use x 1.2^0.25.
+  Vehicle::SetPerformanceVariation(7);
+  const float zero = car.GetTorqueTable()[20], extra = car.GetTorqueTable()[21];
+  const float gear = car.GetGearRatio(2), fuelUse = car.GetFuelUse();
+  car.SetPerformanceScale(1.2f);
+  Vehicle::SetPerformanceVariation(0);
+  EXPECT_NEAR(car.GetWheel(0).grip, 0.9f * 1.2f, 1e-5);
+  EXPECT_FLOAT_EQ(car.GetTorqueTable()[20], zero);
+  EXPECT_NEAR(car.GetTorqueTable()[21], (zero + extra) * std::pow(1.2f, 0.45f) - zero, 1e-2);
+  EXPECT_NEAR(car.GetGearRatio(2), gear / std::pow(1.2f, 0.27f), 1e-5);
+  EXPECT_NEAR(car.GetFuelUse(), fuelUse * std::pow(1.2f, 0.25f), 1e-9);
+  EXPECT_EQ(car.GetPerformanceScale(), 1.2f);
+  // Back to 1: the ratio is taken from the last scale.
+  car.SetPerformanceScale(1.0f);
+  EXPECT_NEAR(car.GetWheel(0).grip, 0.9f, 1e-5);
+}
+
+// Car files are outside input: values that would break the model are bounded.
+TEST_F(SimpleCarTest, AbsurdCarFileValuesAreBounded) {
+  VehicleDescription base;
+  VehicleSetup baseSetup;
+  simple_car::LoadDemo(&base, &baseSetup);
+  const float inf = std::numeric_limits<float>::infinity();
+  {
+    VehicleDescription d = base;
+    VehicleSetup s = baseSetup;
+    s.general[VehicleSetup::kRevLimit].minimum = inf;
+    d.forwardGears = 12;
+    d.mass = 0.0;
+    d.inertia[1] = -5.0;
+    Vehicle car;
+    Build(car, d, s);
+    EXPECT_LE(car.GetTorquePointCount(), 2048);
+    EXPECT_GE(car.GetTorquePointCount(), 2);
+    EXPECT_EQ(car.GetForwardGears(), 7);
+    car.SetMotion(Vec3f(0, 0.5f, 0), Mat3f(), Vec3f(0, 0, -10));
+    car.SetAngularVelocity(Vec3f(0, 0.5f, 0));
+    double t = 0.0;
+    Run(car, 1.0, &t);
+    EXPECT_TRUE(std::isfinite(car.GetPosition().x) && std::isfinite(car.GetPosition().y));
+    EXPECT_TRUE(std::isfinite(car.GetAngularVelocity().y));
+  }
+  {
+    VehicleDescription d = base;
+    VehicleSetup s = baseSetup;
+    s.general[VehicleSetup::kRevLimit].minimum = std::numeric_limits<float>::quiet_NaN();
+    d.forwardGears = 0;
+    Vehicle car;
+    Build(car, d, s);
+    EXPECT_EQ(car.GetTorquePointCount(), 2);
+    EXPECT_EQ(car.GetForwardGears(), 1);
+  }
+  {  // A top gear of ratio 0: top speed in wheel terms 0.
+    VehicleDescription d = base;
+    VehicleSetup s = baseSetup;
+    s.gears.ratios[static_cast<size_t>(s.general[VehicleSetup::kGear1 + 3].index)] = {0, 20};
+    Vehicle car;
+    Build(car, d, s);
+    EXPECT_EQ(car.GetTopSpeedWheel(), 0.0f);
+  }
+}
+
+}  // namespace
