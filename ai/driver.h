@@ -45,6 +45,50 @@ class Driver {
   uint32_t GetStateWord() const { return state_; }
   void SetStateWord(uint32_t state) { state_ = state; }
 
+  // --- Ratings ------------------------------------------------------------------------------
+  // Scripted failure kinds of a season's race events ("Engine" ... "Stall - DNS"), and the
+  // mark of an unknown kind.
+  enum ScriptedKind : int32_t {
+    kEngineFailure = 0, kBrakesFailure, kGearboxFailure, kSuspensionFailure, kStall, kStallDNS,
+    kUnknownKind
+  };
+  static constexpr int kScriptedEvents = 5;
+  struct ScriptedEvent {
+    int32_t lap = -1;  // -1: none
+    int32_t kind = kUnknownKind;
+  };
+
+  // The driver's ratings from its record in the game database (or defaults with a random
+  // spread), the effective pace for this track and session, and the season's scripted
+  // failures; once per full restart of the car. Draws from the simulation stream.
+  void LoadRatings();
+  // The lap of the scripted event of that kind, or -1.
+  int GetScriptedFailureLap(int kind) const;
+  const ScriptedEvent& GetScriptedEvent(int i) const { return scripted_[i]; }
+
+  // Ratings, 0..1 (the pace car's are all 1).
+  float speedRating = 0.0f;
+  float concentration = 0.0f;
+  float fitness = 0.0f;
+  float aggression = 0.0f;
+  float intimidation = 0.0f;
+  float status = 0.0f;
+  float courtesy = 0.0f;
+  float completedLaps = 0.0f;  // "CompletedLaps%" as written with a record
+  float crash = 0.0f;          // "Crash" as written
+  float highLineTireWear = 0.8f;
+  float experienceSource = 1.0f;
+  float experience[2] = {0.0f, 0.0f};
+  float powerFactor = 1.0f;
+  float effectivePace = 1.0f;
+  float referenceFactor[2] = {1.0f, 1.0f};
+  float paceExcess = 0.0f;
+  float offsets[2] = {-0.01f, -0.01f};
+  // The first line-change value: how close behind another car the driver follows (m).
+  float followDistance = 8.0f;
+  // The qualifying factor shared by every driver (the season race's "Qualifying" x 0.25).
+  static float qualifyingFactor;
+
   // The spots the slot looked up at its restart.
   TrackSpot gridSpot;
   TrackSpot garageSpot;
@@ -58,4 +102,5 @@ class Driver {
   uint32_t state_ = 0;
   const Waypoint* pitSpotWaypoint_ = nullptr;
   int pitLaneBranch_ = 1;
+  ScriptedEvent scripted_[kScriptedEvents];
 };

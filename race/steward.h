@@ -67,6 +67,12 @@ class Steward {
   void HandleGridOrderLeave(int slot, float time);
   // ===== End of race events =====
 
+  // ===== Race length (least form) =====
+  // (laps in the game database + 1) / (laps chosen + 1); 1 until race control sets it.
+  float GetRaceLengthFactor() const { return raceLengthFactor_; }
+  void SetRaceLengthFactor(float factor) { raceLengthFactor_ = factor; }
+  // ===== End of race length =====
+
  private:
   static constexpr int kMaxSections = 1024;
   float pitRoadSpeedLimit_ = 24.5872f;
@@ -81,6 +87,7 @@ class Steward {
   float endTime_ = 0.0f;
   float phaseTime_ = 0.0f;
   float greenTime_ = 0.0f;
+  float raceLengthFactor_ = 1.0f;
 };
 
 Steward& GetSteward();

@@ -400,6 +400,7 @@ int Game::Start() {
   if (GetOSMan().Enter() != 0) return 1;
   GetDictionary().Load(GetConfig().GetOptionsDir());
   GetRandom().Seed();
+  GetSimulationRandom().Seed();
   GetTireManager().LoadAll();
   LoadGameDatabase();
 

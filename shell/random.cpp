@@ -34,6 +34,11 @@ Random& GetRandom() {
   return random;
 }
 
+Random& GetSimulationRandom() {
+  static Random random;
+  return random;
+}
+
 RandomSource& Random::Source() {
   static RandomSource systemSource;
   return source_ != nullptr ? *source_ : systemSource;

@@ -77,4 +77,10 @@ class Random {
   RandomSource* source_ = nullptr;
 };
 
+// The presentation stream: cameras, sounds, effects and everything else that only changes
+// what is seen and heard.
 Random& GetRandom();
+// The simulation stream: every draw that decides the race (the cars, the drivers' ratings,
+// race control, the weather's forecast). It has its own time readings, so a seeded run
+// repeats whatever the presentation draws.
+Random& GetSimulationRandom();

@@ -75,6 +75,10 @@ class RaceHarness::Clock : public TickClock {
   uint64_t counter_ = 1;  // a real counter never reads 0
 };
 
+// The simulation stream's readings come from the seed mixed with this, so the two streams
+// differ and neither's draws move the other.
+constexpr uint32_t kSimulationSeedMix = 0x5EEDu;
+
 // The random generator's time readings, derived from the seed.
 class RaceHarness::Source : public RandomSource {
  public:
@@ -150,11 +154,14 @@ bool RaceHarness::Start() {
   current = this;
   clock_ = new Clock;
   source_ = new Source;
+  simulationSource_ = new Source;
   osContext_ = new OSContext;
   runner_ = new Runner(*this);
   GetOSMan().SetContext(osContext_);
   source_->Reset(options_.seed);
+  simulationSource_->Reset(options_.seed ^ kSimulationSeedMix);
   GetRandom().SetSource(source_);
+  GetSimulationRandom().SetSource(simulationSource_);
   if (PrepareProgram(options_.commandLine) != 0) return false;
   // No window and no GL: the recording back end without its call log. No sound device:
   // the sound layer's recording output, rendered frame by frame below.
@@ -261,16 +268,19 @@ void RaceHarness::Finish() {
   GetVidMan().SetClock(SystemTickClock());
   GetHWInput().SetSources(DefaultHWInputSources());
   GetRandom().SetSource(nullptr);
+  GetSimulationRandom().SetSource(nullptr);
   GetOSMan().SetContext(nullptr);
   input::DetachVirtualJoystick(static_cast<input::VirtualJoystick*>(joystick_));
   joystick_ = nullptr;
   delete runner_;
   delete clock_;
   delete source_;
+  delete simulationSource_;
   delete osContext_;
   runner_ = nullptr;
   clock_ = nullptr;
   source_ = nullptr;
+  simulationSource_ = nullptr;
   osContext_ = nullptr;
   current = nullptr;
   if (!previousFolder_.empty()) os::ChangeDirectory(previousFolder_.c_str());
@@ -355,7 +365,9 @@ void RaceHarness::AssignDefinitions() {
 
 void RaceHarness::Reseed() {
   source_->Reset(options_.seed);
+  simulationSource_->Reset(options_.seed ^ kSimulationSeedMix);
   GetRandom().Seed();
+  GetSimulationRandom().Seed();
 }
 
 void RaceHarness::MarkSessionTrace() { sessionTraceStart_ = ReadTrace().size(); }

@@ -219,6 +219,7 @@ class RaceHarness {
   Runner* runner_ = nullptr;
   Clock* clock_ = nullptr;
   Source* source_ = nullptr;
+  Source* simulationSource_ = nullptr;
   OSContext* osContext_ = nullptr;
   void* joystick_ = nullptr;  // the input layer's virtual controller
 };

@@ -73,7 +73,8 @@ bool WriteSeason(GenContext& ctx) {
       "  SettingsFolder=Oval\n"
       "  Average Day Temp=78\n"
       "  Average Rain=0.2\n"
-      "  RestrictorPlate=0\n") +
+      "  RestrictorPlate=0\n"
+      "  TireWearToTakeHighLine=0.8\n") +
       SegmentKeys() + "}\n";
   if (!GenMakeDirs(ctx.Path("Tracks/Oval")) || !GenWriteFile(ctx.Path("Tracks/Oval/Oval.gdb"), ovalGdb)) {
     return false;
