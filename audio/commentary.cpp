@@ -14,3 +14,4 @@ void Commentary::Update(int flag) {
   if (flag != 0) LogCall("Commentary::Update(forced)");
 }
 void Commentary::PostManualControlWarning() { LogCall("Commentary::PostManualControlWarning"); }
+void Commentary::OnRaceEvent(int /*kind*/, int /*value*/) { LogCall("Commentary::OnRaceEvent"); }

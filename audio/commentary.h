@@ -10,6 +10,8 @@ class Commentary {
   void Update(int flag);  // the game calls it with 0; 1 forces an update at once
   // "Prepare For Manual Control"; least form: noted in the call log.
   void PostManualControlWarning();
+  // A race event told to the commentary (kind, value); least form: noted in the call log.
+  void OnRaceEvent(int kind, int value);
 };
 
 Commentary& GetCommentary();

@@ -2,8 +2,12 @@
 #include "race/steward.h"
 
 #include "ai/ai_db.h"
+#include "audio/commentary.h"
+#include "player/plrfile.h"
 #include "shell/call_log.h"
 #include "shell/game.h"
+#include "shell/message_log.h"
+#include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
 
 namespace {
@@ -11,6 +15,7 @@ constexpr int kQualifySession = 5;
 constexpr int kRaceSession = 7;
 constexpr int kWalkthroughPhase = 2;
 constexpr int kCountdownPhase = 4;
+constexpr int kGreenPhase = 5;
 }  // namespace
 
 Steward& GetSteward() {
@@ -68,10 +73,21 @@ void Steward::SetRunningOrderEntry(int place, int slot) {
 
 int Steward::GetRunningOrderEntry(int place) const { return place >= 0 && place < 10 ? runningOrder_[place] : -1; }
 
+// The countdown: the start time, the session's end after the profile's race time in
+// minutes, the countdown phase, and every car's race status told the start time.
 void Steward::ApplyStart(uint32_t lightsWord, float startTime) {
   LogCall("Steward::ApplyStart");
   lightsWord_ = lightsWord;
   startTime_ = startTime;
+  const PlayerFile& profile = GetPlayerFile();
+  const int mode = profile.game.settingsType.Get();
+  const double minutes = mode >= 0 && mode < PlayerFileKeys::kGameModes ? profile.game.raceTime[mode].Get() : 0;
+  endTime_ = static_cast<float>(startTime + minutes * 60.0);
+  GetGame().SetSessionPhase(kCountdownPhase);
+  DynMan& dyn = GetDynMan();
+  for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
+    if (VehicleSlot* slot = dyn.GetListEntry(i)) slot->GetStatus().TakeStartTime(startTime);
+  }
 }
 
 void Steward::ApplyPhaseChange(int phase, float endTime, float now) {
@@ -111,9 +127,18 @@ void Steward::SetPitExitWarning(bool on) {
   pitExitWarning_ = on;
 }
 
+// The green flag a client receives from the host: the green phase from the event time, the
+// player's race status told it, the message log's hold line replaced by "Green Flag", and the
+// commentary told.
 void Steward::ApplyGreenFlag(float time) {
   LogCall("Steward::ApplyGreenFlag");
+  GetGame().SetSessionPhase(kGreenPhase);
   greenTime_ = time;
+  if (VehicleSlot* player = GetDynMan().GetPlayerSlot()) player->GetStatus().TakeGreenTime(time);
+  MessageLog& log = GetMessageLog();
+  log.RemoveMessage("Withholding Green Flag Until Track Order", true);
+  log.AddMessage("Green Flag", 3);
+  GetCommentary().OnRaceEvent(0, 0);
 }
 
 void Steward::HandleGridOrderLeave(int slot, float /*time*/) { LogCall("Steward::HandleGridOrderLeave", slot); }

@@ -100,6 +100,11 @@ void VehicleStatus::TakeStartTime(float time) {
   startTime_ = time;
 }
 
+void VehicleStatus::TakeGreenTime(float time) {
+  LogCall("VehicleStatus::TakeGreenTime", slotId_);
+  greenTime_ = time;
+}
+
 void VehicleStatus::SetLapsBehindPace(int laps) {
   LogCall("VehicleStatus::SetLapsBehindPace", slotId_);
   lapsBehindPace_ = laps;

@@ -86,6 +86,9 @@ class VehicleStatus {
   void Unretire();
   void Disqualify();
   void TakeStartTime(float time);
+  // The green flag's time (a client's player car).
+  void TakeGreenTime(float time);
+  float GetGreenTime() const { return greenTime_; }
   void SetSecondOrder(int order) { secondOrder_ = order; }
   int GetSecondOrder() const { return secondOrder_; }
   int GetSecondPlace() const { return secondPlace_; }
@@ -116,4 +119,5 @@ class VehicleStatus {
   int carBehind_ = -1;
   int lapsBehindPace_ = 0;
   float startTime_ = 0.0f;
+  float greenTime_ = 0.0f;
 };

@@ -10,6 +10,7 @@
 #include "race/pace_car.h"
 #include "race/tests/race_event_fixture.h"
 #include "race/vehicle_status.h"
+#include "shell/message_log.h"
 #include "shell/trace_log.h"
 
 namespace {
@@ -118,7 +119,9 @@ TEST_F(RaceEventDispatch, EveryRowReachesItsTargetUnderItsGates) {
       {"pace car line, caution", Rec(4, 8, 10, std::vector<uint8_t>(8, 0)), caution, {"PaceCar::SetLineState(10)"}},
       {"sections", Rec(4, 10, 63, {1, 0, 0x82, 0}), kHost, {"Steward::SetSectionState", "Steward::SetSectionState"}},
       {"more sections", Rec(4, 11, 63, {0x45, 0x04}), kHost, {"Steward::SetSectionState"}},
-      {"start", Rec(4, 20, 63, std::vector<uint8_t>(8, 0)), kHost, {"Steward::ApplyStart"}},
+      {"start", Rec(4, 20, 63, std::vector<uint8_t>(8, 0)), kHost,
+       {"Steward::ApplyStart", "VehicleStatus::TakeStartTime(0)", "VehicleStatus::TakeStartTime(1)",
+        "VehicleStatus::TakeStartTime(2)", "VehicleStatus::TakeStartTime(3)"}},
       {"start in replay playback", Rec(4, 20, 63, std::vector<uint8_t>(8, 0)), replay, {}},
       {"caution phase, client", Rec(4, 22, 63, {2, 0}), kClient, {"Steward::SetCautionPhase"}},
       {"caution phase, client before green", Rec(4, 22, 63, {2, 0}), clientPhase4, {}},
@@ -133,7 +136,7 @@ TEST_F(RaceEventDispatch, EveryRowReachesItsTargetUnderItsGates) {
       {"pit-exit warning off", Rec(4, 34, 63), kHost, {"Steward::SetPitExitWarning(0)"}},
       {"line-up, client", Rec(4, 37, 63, lineup), kClient, {"CautionLineup::TakeBroadcast"}},
       {"line-up, host", Rec(4, 37, 63, lineup), kHost, {}},
-      {"green flag, client", Rec(4, 38, 63), kClient, {"Steward::ApplyGreenFlag"}},
+      {"green flag, client", Rec(4, 38, 63), kClient, {"Steward::ApplyGreenFlag", "Commentary::OnRaceEvent"}},
       {"green flag, host", Rec(4, 38, 63), kHost, {}},
       {"manual control warning, client", Rec(4, 39, 63, {1}), kClient, {"Commentary::PostManualControlWarning"}},
       {"manual control warning off", Rec(4, 39, 63, {0}), kClient, {}},
@@ -166,6 +169,14 @@ TEST_F(RaceEventDispatch, EveryRowReachesItsTargetUnderItsGates) {
 }
 
 TEST_F(RaceEventDispatch, HandlersReceiveTheirPayloadValues) {
+  auto cat = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  When phase3 = kHost;
+  phase3.sessionPhase = 3;
+  When clientPhase4 = kClient;
+  clientPhase4.sessionPhase = 4;
   // Running order: places, neighbours, the second place, the leader's times, the Steward's list.
   std::vector<uint8_t> order = FloatBytes({52.5f, 17.0f, 18.0f});
   order.insert(order.end(), {1, 2, 0, 1});
@@ -225,6 +236,18 @@ TEST_F(RaceEventDispatch, HandlersReceiveTheirPayloadValues) {
   Run(Rec(4, 43, 1, {3, 0, 0, 0}), kHost);
   Run(Rec(4, 40, 63), kHost);
   EXPECT_EQ(dyn.GetSlotById(1)->GetStatus().GetLapsBehindPace(), 2);
+
+  // The countdown: phase 4, every car told the start time; a client's green flag: phase 5,
+  // the hold message replaced.
+  Run(Rec(4, 20, 63, cat({1, 0, 0, 0}, FloatBytes({65.0f}))), phase3);
+  EXPECT_EQ(GetGame().GetSessionPhase(), 4);
+  EXPECT_EQ(dyn.GetSlotById(2)->GetStatus().GetStartTime(), 65.0f);
+  GetMessageLog().AddMessage("Withholding Green Flag Until Track Order", 3);
+  Run(Rec(4, 38, 63, {}, 71.5f), clientPhase4);
+  EXPECT_EQ(GetGame().GetSessionPhase(), 5);
+  EXPECT_EQ(GetSteward().GetGreenTime(), 71.5f);
+  EXPECT_EQ(GetMessageLog().FindLine("Withholding Green Flag Until Track Order"), nullptr);
+  EXPECT_NE(GetMessageLog().FindLine("Green Flag"), nullptr);
 
   // Phase change and the line-up a client takes.
   Run(Rec(4, 21, 63, {3, 0, 0, 0, 0, 0, 0x61, 0x45}), kHost);
