@@ -13,6 +13,7 @@
 #include "presentation/weather.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
+#include "vehicles/vehicle.h"
 #include "vehicles/vehicle_description.h"
 
 namespace {
@@ -140,6 +141,8 @@ void HDVehicle::Assemble(const VehicleSetup& setup, const VehicleDescription& de
   centreOfGravity_ = target;
   const double* given = description.graphicalOffset;
   bodyOffset_ = chassis_->position - before + Vec3d{given[0], given[1], given[2]};
+  owner_->GetGraphics().SetBodyOffset(
+      Vec3f(static_cast<float>(bodyOffset_.x), static_cast<float>(bodyOffset_.y), static_cast<float>(bodyOffset_.z)));
 
   // 8. The sprung corner loads from the weight's rear and right shares.
   const double weight = ((fuelTank_ != nullptr ? fuelTank_->mass : 0.0) + chassis_->mass) * kGravity;

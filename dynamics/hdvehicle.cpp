@@ -13,6 +13,7 @@
 #include "player/career.h"
 #include "player/plrfile.h"
 #include "replay/data_logger.h"
+#include "shell/call_log.h"
 #include "shell/force_feedback.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
@@ -197,6 +198,7 @@ bool HDVehicle::Build(Vehicle& owner, const char* physicsFile, const char* setup
   if (IsBuilt()) Reset();
   owner_ = &owner;
   const DoublePrecisionScope precision;
+  LogCall("HDVehicle::BuildSettings");
 
   const PlayerFile& profile = GetPlayerFile();
   const int halfRate = profile.drivingAids.halfRate.Get() != 0 ? 1 : 0;
@@ -206,6 +208,7 @@ bool HDVehicle::Build(Vehicle& owner, const char* physicsFile, const char* setup
   const double k = 0.8 * rate;
   GetMultiBodyGains() = {k * k, 2.0 * k};
 
+  LogCall("HDVehicle::CareerMultipliers");
   std::fill(std::begin(career_), std::end(career_), 1.0);
   float supplied[Career::kCarMultipliers];
   if (profile.game.settingsType.Get() == kCareerMode && GetCareer().GetCarMultipliers(supplied)) {
@@ -214,23 +217,29 @@ bool HDVehicle::Build(Vehicle& owner, const char* physicsFile, const char* setup
 
   VehicleSetup setup;
   VehicleDescription description;
+  LogCall("HDVehicle::ReadFiles");
   description.Load(physicsFile != nullptr ? physicsFile : "", setup, VehicleDescription::kVehicleFile);
   description.Load(setupFile != nullptr ? setupFile : "", setup, VehicleDescription::kSetupFile);
 
+  LogCall("HDVehicle::BindParts");
   if (!BindParts(description.physicalModelFile.CStr())) {
     owner_ = nullptr;  // nothing of this build goes to the garage
     Reset();
     return false;
   }
   // The placement puts the chassis reference point on the car's centre of gravity.
+  LogCall("HDVehicle::Assemble");
   Assemble(setup, description);
   BuildTorqueTable(description, setup);
+  LogCall("HDVehicle::SetupWheels");
   if (!SetupWheels(setup, description)) {
     owner_ = nullptr;
     Reset();
     return false;
   }
+  LogCall("HDVehicle::RefreshDrivingAids");
   RefreshDrivingAids();
+  LogCall("HDVehicle::PlaceHead");
   PlaceHead(headFile, eyePoint);
   return true;
 }

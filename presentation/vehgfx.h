@@ -41,6 +41,10 @@ class VehicleGraphics {
   const EulerAngles& GetAngles() const { return angles_; }
   const Mat3f& GetOrientation() const { return orientation_; }
 
+  // The full car model's body offset from its placement (the car is drawn by it).
+  void SetBodyOffset(const Vec3f& offset) { bodyOffset_ = offset; }
+  const Vec3f& GetBodyOffset() const { return bodyOffset_; }
+
   // The offsets the cameras follow, in the car's own coordinates: the driver's eye (from
   // the definition), the settled head offset added to it, and the mirror point.
   void SetEyeOffset(const Vec3f& offset) { eyeOffset_ = offset; }
@@ -172,6 +176,7 @@ class VehicleGraphics {
   Mat3f orientation_;
   Vec3f eyeOffset_;
   Vec3f headOffset_;
+  Vec3f bodyOffset_;
   Vec3f mirrorOffset_;
   Instance* rootInstance_ = nullptr;
   Instance* cockpitInstance_ = nullptr;

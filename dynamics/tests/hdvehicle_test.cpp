@@ -19,6 +19,7 @@
 #include "player/career.h"
 #include "player/plrfile.h"
 #include "replay/data_logger.h"
+#include "shell/call_log.h"
 #include "shell/force_feedback.h"
 #include "tools/lib/demo_car_model.h"
 #include "tools/lib/demo_car_physics.h"
@@ -411,10 +412,24 @@ TEST_F(HDVehicleTest, BuildingTwiceGivesTheSameModel) {
     v.push_back(car.GetSettledHeadOffset().y);
     return v;
   };
+  GetCallLog().SetEnabled(true);
+  GetCallLog().Clear();
   ASSERT_TRUE(BuildDemo());
   const std::vector<double> first = state();
+  // The build's steps in their order.
+  std::vector<std::string> steps;
+  for (const CallLogEntry& e : GetCallLog().Entries()) steps.push_back(CallLog::Format(e));
+  GetCallLog().SetEnabled(false);
+  GetCallLog().Clear();
+  const std::vector<std::string> expected = {
+      "HDVehicle::BuildSettings", "HDVehicle::CareerMultipliers", "HDVehicle::ReadFiles", "HDVehicle::BindParts",
+      "HDVehicle::Assemble",      "HDVehicle::SetupWheels",       "HDVehicle::RefreshDrivingAids",
+      "HDVehicle::PlaceHead"};
+  EXPECT_EQ(steps, expected);
   ASSERT_TRUE(BuildDemo());
   EXPECT_TRUE(state() == first);
+  // The body offset goes to the car's graphics for drawing.
+  EXPECT_EQ(owner_.GetGraphics().GetBodyOffset().y, static_cast<float>(car.GetBodyOffset().y));
 }
 
 TEST_F(HDVehicleTest, DrivingAidsFromTheProfile) {
