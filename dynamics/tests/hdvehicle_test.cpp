@@ -375,6 +375,24 @@ TEST_F(HDVehicleTest, PlacementEdgeCases) {
     EXPECT_GT(top.x * inward, 0.0) << c;
   }
 
+  // Caster: the upper arm's outer points move aft by d, the lower arm's forward by d, with
+  // d = (tan c x (upper - lower ball joint height) - (their fore-aft difference)) / 2.
+  auto outer = [&](const char* bar) {
+    const MultiBodyBar* b = car.GetModel().FindBar(bar);
+    return b->posBody == car.GetWheel(0).spindleBody ? b->posPoint->local : b->negPoint->local;
+  };
+  ASSERT_TRUE(BuildDemo());
+  const Vec3d upper0 = outer("fl_fore_upper"), lower0 = outer("fl_aft_lower");
+  const double rise = car.GetWheel(0).upperBallJoint.y - car.GetWheel(0).lowerBallJoint.y;
+  const double along = car.GetWheel(0).upperBallJoint.z - car.GetWheel(0).lowerBallJoint.z;
+  ASSERT_TRUE(Build(Car(), setupWith("LeftCasterSetting=4", "LeftCasterSetting=8")));
+  const double d = (std::tan(2.0 * 0.017453292519943295) * rise - along) * 0.5;
+  EXPECT_GT(d, 0.0);
+  // The spindle frame is the car's (the spindle is not turned), so z is fore-aft.
+  EXPECT_NEAR(outer("fl_fore_upper").z - upper0.z, d, 1e-9);
+  EXPECT_NEAR(outer("fl_aft_lower").z - lower0.z, -d, 1e-9);
+  EXPECT_NEAR(outer("fl_fore_upper").y, upper0.y, 1e-12);
+
   // A front corner with three links: traced once, built, that wheel without a kingpin.
   std::string model = ReadFile((folder_ / "car/StockCar.pm"));
   const size_t at = model.find("[BAR]\nname=\"fl_aft_lower\"");
