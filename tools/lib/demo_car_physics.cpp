@@ -43,6 +43,14 @@ std::vector<Section> BuildHdv() {
                 {"AIDamperSlow", "1"},
                 {"AIDamperFast", "0.2"},
                 {"AITorqueStab", Tuple({1, 1, 1})},
+                {"AIDownforceZArm", "0.275"},
+                {"AIDownforceBias", "1"},
+                {"GraphicalOffset", Tuple({0, 0, 0})},
+                {"FeelerOffset", Tuple({0, 0, 0})},
+                {"FLUndertray", Tuple({0.3, 0.12, -0.3})},
+                {"FRUndertray", Tuple({-0.3, 0.12, -0.3})},
+                {"RLUndertray", Tuple({0.3, 0.12, 0.3})},
+                {"RRUndertray", Tuple({-0.3, 0.12, 0.3})},
                 {"FeelerFrontLeft", Feeler(hx, lo, -hz)},
                 {"FeelerFrontRight", Feeler(-hx, lo, -hz)},
                 {"FeelerRearLeft", Feeler(hx, lo, hz)},
@@ -125,7 +133,7 @@ std::vector<Section> BuildHdv() {
                 {"HandbrakePress", 0.0, 1.0, 1, 0}},
                {}});
   s.push_back({"[ENGINE]",
-               {{"Normal", Quoted("StockCar_Engine")}, {"RestrictorPlate", Quoted("StockCar_EngineRP")}},
+               {{"Normal", Quoted("StockCar_Engine")}, {"RestrictorPlate", Quoted("StockCar_EngineRP")}, {"SpeedLimiter", "1"}},
                {{"RevLimit", 8500.0, 100.0, 11, 5}, {"EngineMap", 0.0, 1.0, 1, 0}, {"EngineBrakingMap", 0.0, 1.0, 1, 0}},
                {}});
   s.push_back({"[DRIVELINE]",

@@ -37,6 +37,10 @@ tbc::WheelBlock AllWheels(std::initializer_list<double> dry, std::initializer_li
            {"LatPeak", Tuple({0.09, 0.12, 30000})},
            {"LongPeak", Tuple({0.08, 0.10, 30000})},
            {"RollingResistance", "1500"},
+           // The light model's grip: no load sensitivity yet, saturating at a slip of 0.1.
+           {"AISens", Tuple({1, 1})},
+           {"AIPeakSlip", "0.1"},
+           {"AIGripMult", "1"},
            {"RadiusRPM", Num(kRadiusRPM)},
            {"Temperatures", Tuple(temperatures)},
            {"LatCurve", Quoted(kLateralCurve)},

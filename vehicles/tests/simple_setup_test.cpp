@@ -422,10 +422,12 @@ TEST_F(SimpleCarTest, PlanningTablesLookUpExtrapolateAndScaleByForm) {
     const PlanningTable& braking1 = car.GetPlanningTable(Vehicle::kTableBraking);
     const PlanningTable& lateral1 = car.GetPlanningTable(Vehicle::kTableLateralPositive);
     for (int i = 1; i < PlanningTable::kEntries; ++i) {
-      EXPECT_NEAR(brakingScaled.entries[i], braking0.entries[i] * scale, braking0.entries[i] * 1e-4) << i;
-      EXPECT_NEAR(braking1.entries[i], braking0.entries[i] / game.aiBrakeGripUsage.Get() * 0.93f, braking0.entries[i] * 1e-4)
+      // Within 1 %: the load moved between the wheels grows with the grip, and the tyres'
+      // load sensitivity bends the sum.
+      EXPECT_NEAR(brakingScaled.entries[i], braking0.entries[i] * scale, braking0.entries[i] * 0.01) << i;
+      EXPECT_NEAR(braking1.entries[i], braking0.entries[i] / game.aiBrakeGripUsage.Get() * 0.93f, braking0.entries[i] * 0.01)
           << scale << " " << i;
-      EXPECT_NEAR(lateral1.entries[i], lateral0.entries[i] / game.aiCornerGripUsage.Get() * 0.86f, lateral0.entries[i] * 1e-4)
+      EXPECT_NEAR(lateral1.entries[i], lateral0.entries[i] / game.aiCornerGripUsage.Get() * 0.86f, lateral0.entries[i] * 0.01)
           << scale << " " << i;
     }
     car.RefreshPlanningTables(0);
