@@ -116,3 +116,57 @@ TEST_F(SimpleCarTest, TheSlipstreamLowersTheLightCarsDrag) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a final drive of 2.8 the demo car's top speed is limited by drag, not revs: a
+// follower in the leader's slipstream closes on it.
+TEST_F(DraftFieldTest, WithDragLimitedGearingTheFollowerClosesOnTheLeader) {
+  GetTireManager().LoadFrom(std::string(VORTREK_DEMO_DIR) + "/Season04/Vehicles/");
+  std::vector<HatInputTriangle> ground = simple_car::Ground(8, 1000.0);
+  GetHatTree().BuildFromList(0, ground, simple_car::RoadTable());
+  VehicleDescription d;
+  VehicleSetup s;
+  simple_car::LoadDemo(&d, &s);
+  s.gears.finalDrives = {{10, 28}};
+  s.general[VehicleSetup::kFinalDrive].index = 0;
+  for (int i = 0; i < 2; ++i) {
+    Car(i).SetupFrom(d, s);
+    Car(i).SetMotion(Vec3f(0.0f, 0.45f, 2500.0f + 8.0f * float(i)), Mat3f(), Vec3f(0.0f, 0.0f, -60.0f));
+    Car(i).SetEngineSpeed(Car(i).GetIdleSpeed());
+    Car(i).ShiftGear(4);
+    Car(i).SetControls(1.0f, 0.0f, 0.0f);
+  }
+  Car(2).SetMotion(Vec3f(500.0f, 0.45f, 0.0f), Mat3f(), Vec3f());
+  double t = 0.0;
+  const auto gap = [&] { return Car(1).GetPosition().z - Car(0).GetPosition().z; };
+  // Full throttle, both cars held on the line x = 0 (positive steering turns right, to -x).
+  const auto holdLine = [&] {
+    for (int i = 0; i < 2; ++i) {
+      Vehicle& car = Car(i);
+      const float steer = 0.02f * car.GetPosition().x + 0.02f * car.GetVelocity().x - 0.5f * car.GetAngularVelocity().y;
+      car.SetControls(1.0f, 0.0f, std::clamp(steer, -0.2f, 0.2f));
+    }
+  };
+  for (int tick = 0; tick < 40 * 4; ++tick) {  // settle into top gear at speed
+    t += 0.025;
+    holdLine();
+    Car(0).Step(t);
+    Car(1).Step(t);
+    if (tick % 5 == 0) dyn().UpdateDraft();
+  }
+  const float before = gap();
+  for (int tick = 0; tick < 40 * 20; ++tick) {
+    t += 0.025;
+    holdLine();
+    Car(0).Step(t);
+    Car(1).Step(t);
+    if (tick % 5 == 0) dyn().UpdateDraft();
+  }
+  EXPECT_LT(Car(1).GetDraftVelocity().z, 0.0f);  // the air moves with the follower
+  EXPECT_LT(gap(), before - 1.0f) << before;
+  GetHatTree().Clear();
+  GetTireManager().FreeAll();
+}
+
+}  // namespace
