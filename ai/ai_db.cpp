@@ -191,6 +191,7 @@ void AIDatabase::RestartWith(float grip, int trackType) {
   for (Waypoint& w : waypoints_) w.ComputeGeometry();
   // (4) Segment data, branch distances, lane runs.
   for (Waypoint& w : waypoints_) w.ComputeSegmentData();
+  ComputeCurvatures(nullptr);
   ComputeBranchDistances();
   for (Waypoint& w : waypoints_) w.ComputeLaneRunLengths();
   // (5)
@@ -311,6 +312,7 @@ void AIDatabase::UpdateWith(float grip) {
       w.ComputeGeometry();
     } else {
       w.ComputeSegmentData();
+      ComputeCurvatures(&w);
     }
   }
   updateCursor = end;
@@ -557,7 +559,3 @@ void AIDatabase::FindCarsPitSpotWaypoints() {
   }
 }
 
-void AIDatabase::ComputeSpeedProfile(Vehicle& /*vehicle*/) {
-  ++speedProfiles_;
-  referenceLapTime = lapLength > 0.0f ? lapLength : 1.0f;
-}

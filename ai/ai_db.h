@@ -121,9 +121,16 @@ class AIDatabase {
   int GetFirstGridBranch() const { return firstGridBranch; }
   int GetFirstPitSpotBranch() const { return firstPitSpotBranch; }
   const char* GetWaypointFilePath() const { return path_; }
-  // The speed limits of every waypoint for one car. Least form: only makes the reference
-  // lap time positive.
+  // The highest speed the car can carry at every waypoint (cornering, then limited by the
+  // braking ahead and the acceleration behind), the reference time of each waypoint and
+  // the reference lap time, on the car's planning tables; the racing line refined first.
   void ComputeSpeedProfile(Vehicle& vehicle);
+  // Tries the racing-line point of every waypoint a few centimetres either side of its dry
+  // line and keeps the fastest.
+  void RefineRacingLine(Vehicle& vehicle);
+  // Curvature, grade and gravity of a waypoint's racing line from its neighbours, on the
+  // height tree's surface; null: every waypoint, then the curvatures of lanes 0 and 1.
+  void ComputeCurvatures(Waypoint* waypoint);
   int GetSpeedProfileCount() const { return speedProfiles_; }
   // Lays the racing-groove strips along the whole waypoint loop (the effects manager asks
   // once its reactions exist). Least form: counts the requests.
@@ -189,7 +196,16 @@ class AIDatabase {
   static TrackSpot ToTrackSpot(const Vec3f& position, const Vec3f& orientation);
   static SpotRecord FromTrackSpot(const TrackSpot& spot);
 
+  // The racing-line values of one waypoint (lane -1) or one lane's curvature.
+  void ComputeCurvatureOf(Waypoint& w, int lane);
+  float CornerSpeedOf(const Vehicle& vehicle, const Waypoint& w) const;
+  void BrakingPass(const Vehicle& vehicle);
+  void AccelerationPass(const Vehicle& vehicle);
+  void ComputeReferenceTimes();
+
   std::vector<Waypoint> waypoints_;
+  // The last surface the curvature passes found, where the next query starts.
+  const struct HatPoly* surfaceHint_ = nullptr;
   std::vector<SpotRecord> grid_, pits_, garages_, teleports_;
   char path_[kPathSize + 1] = {};
   float playerPitEntryDistance_ = 0.0f;

@@ -111,7 +111,14 @@ class Waypoint {
   // Speed profile: cornering, braking-limited and acceleration-limited speeds, the planned
   // speed and the time from the line along it.
   float cornerSpeed = 0.0f, brakeSpeed = 0.0f, accelSpeed = 0.0f, plannedSpeed = 0.0f;
-  float referenceTime = 0.0f;
+  float referenceTime = -1.0f;  // -1 until a speed profile gives it
+  // Curvature inputs of the speed profile (docs/ai-driver.md): the racing line's curvature
+  // (positive turning left), its grade (positive over a crest), the curvatures of lanes 0 and
+  // 1, and gravity in the waypoint's frame as (lateral, vertical, longitudinal).
+  float curvature = 0.0f;
+  float grade = 0.0f;
+  float laneCurvature[2] = {0.0f, 0.0f};
+  Vec3f banking = Vec3f(0.0f, -9.81f, 0.0f);
   float laneRunLength[2] = {0.0f, 0.0f};
   // The allowance above the waypoint's plane the ground step reads (plus 0.75 m) and the
   // no-ground flag; no key fills them.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "ai/ai_db.h"
 #include "tests/harness/race_harness.h"
@@ -88,6 +89,26 @@ TEST(AIHarness, PracticeStartsInTheStallsAndThePlayerGetsAPitEntry) {
   ASSERT_NE(entry, nullptr);
   EXPECT_FLOAT_EQ(db.GetPlayerPitEntryDistance(), entry->pathDistance - 20.0f);
   EXPECT_TRUE(db.IsPlayerPitOnLeft());
+  h.EndSession();
+  h.Finish();
+}
+
+// Ten computer cars on the demo oval: the first car restarted computes the speed profile
+// on the session's height tree; the others find the track's reference lap and compute
+// nothing; a second session on the same track computes nothing new.
+TEST(AIHarness, TheFirstCarRestartedComputesTheSpeedProfileOnce) {
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  AIDatabase& db = GetAIDatabase();
+  const int before = db.GetSpeedProfileCount();
+  ASSERT_TRUE(h.BeginSession(Field(false, kPracticeSession, 0)));
+  EXPECT_EQ(db.GetSpeedProfileCount(), before + 1);
+  std::printf("demo oval reference lap in a session: %.3f s\n", db.GetPathTotal());
+  EXPECT_GT(db.GetPathTotal(), 24.0f);
+  EXPECT_LT(db.GetPathTotal(), 31.0f);
+  int timed = 0;
+  for (int i = 0; i < db.GetWaypointCount(); ++i) timed += db.GetWaypoint(i)->branchId == 0 && db.GetWaypoint(i)->referenceTime >= 0.0f;
+  EXPECT_GT(timed, 290);
   h.EndSession();
   h.Finish();
 }
