@@ -87,6 +87,7 @@ class Config {
   void SetInstallFrom(const char* v) { SetFolder(installFrom_, v); }
   void SetInstallTo(const char* v) { SetFolder(installTo_, v); }
   void SetCameraEditorDir(const char* v) { SetFolder(cameraEditorDir_, v); }
+  void SetCommentaryDir(const char* v) { SetFolder(commentaryDir_, v); }
   void SetUserDataDir(const char* v) { SetFolder(userDataDir_, v); }
   void SetConfigPath(const char* path) { configPath_.Assign(path ? path : ""); }
 
