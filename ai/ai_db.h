@@ -133,8 +133,22 @@ class AIDatabase {
   void ComputeCurvatures(Waypoint* waypoint);
   int GetSpeedProfileCount() const { return speedProfiles_; }
   // Lays the racing-groove strips along the whole waypoint loop (the effects manager asks
-  // once its reactions exist). Least form: counts the requests.
-  void LayGrooveStrips() { ++grooveStripRequests_; }
+  // once the height tree is built).
+  void LayGrooveStrips() {
+    ++grooveStripRequests_;
+    DrawWaypointPath(0, -1);
+  }
+  // A cross-track strip of a waypoint fitted to the surface: mode 0 the groove (groove
+  // lateral + dry lateral, "GrooveWidth"), 1 the wet line ("GrooveWidthWet"), 2 the dry line.
+  struct GrooveStrip {
+    Vec3f centre;
+    Vec3f halfExtent;  // the right end is centre + halfExtent
+    float fraction[2] = {0.0f, 1.0f};  // moved where an end was pulled in
+  };
+  void GetGrooveStrip(const Waypoint& w, GrooveStrip* out, int mode) const;
+  // Lays the strips of the waypoint loop from `first` to `last` (the whole loop when last
+  // lies below first) with the effects manager, with "Race Groove" on.
+  void DrawWaypointPath(int first, int last);
   int GetGrooveStripRequests() const { return grooveStripRequests_; }
   // The pass (0..2) and the cursor (-1 idle) of the re-blend.
   int GetUpdatePhase() const { return updatePhase; }

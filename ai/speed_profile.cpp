@@ -6,10 +6,13 @@
 #include <cmath>
 
 #include "ai/ai_db.h"
+#include "ai/surface_height.h"
 #include "dynamics/hat_tree.h"
 #include "vehicles/vehicle.h"
 
 namespace {
+
+using ai_surface::OnSurface;
 
 constexpr float kGravity = 9.81f;
 // The step the cornering-speed solve widens its bracket by.
@@ -18,24 +21,6 @@ constexpr float kSolveStep = 16.0f;
 constexpr int kRefineTrials = 10;
 constexpr float kRefineFirst = -0.045f;
 constexpr float kRefineStep = 0.01f;
-// How far above a point the surface it stands on may lie.
-constexpr double kSurfaceReach = 2.0;
-
-// Replaces the point's height by the surface's under it; false where there is none.
-bool OnSurface(Vec3f* point, const HatPoly** hint) {
-  HatQuery q;
-  q.x = point->x;
-  q.y = point->y;
-  q.z = point->z;
-  q.limit = kSurfaceReach;
-  q.polygon = *hint;
-  const HatPoly* poly = GetHatTree().FindPoly(q);
-  if (poly == nullptr) return false;
-  *hint = poly;
-  point->y = static_cast<float>(q.height);
-  return true;
-}
-
 // The signed curvature of the circle through (0, 0) and the two outer points given in a
 // plane's coordinates (u across, c along): positive when the outer points lie on +u.
 float ThreePointCurvature(float au, float ac, float bu, float bc) {

@@ -291,6 +291,7 @@ void SpecialFX::CollectTrees(Scene* scene) {
 void SpecialFX::Post() {
   TRACE(2, "Entered SpecialFX::Post()");
   trees_.clear();
+  strips_.clear();
   GetHatTree().Clear();
   for (int i = 0; i < materials_.GetReactionCount(); ++i) {
     TerrainReaction* r = materials_.GetReaction(i);
@@ -305,4 +306,21 @@ void SpecialFX::Post() {
   spark_ = rain_ = whiteSmoke_ = blackSmoke_ = flames_ = wallSkid_ = nullptr;
   trackSurface_ = nullptr;
   scene_ = nullptr;
+}
+
+void SpecialFX::EmitStripSegment(int kind, const Vec3f& a0, const Vec3f& a1, uint32_t colourA, const Vec3f& b0,
+                                 const Vec3f& b1, uint32_t colourB) {
+  StripSegment segment;
+  segment.kind = kind;
+  segment.a[0] = a0;
+  segment.a[1] = a1;
+  segment.b[0] = b0;
+  segment.b[1] = b1;
+  segment.colourA = colourA;
+  segment.colourB = colourB;
+  strips_.push_back(segment);
+}
+
+void SpecialFX::ClearKind(int kind) {
+  std::erase_if(strips_, [kind](const StripSegment& s) { return s.kind == kind; });
 }

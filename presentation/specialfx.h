@@ -89,6 +89,21 @@ class SpecialFX {
   // particle hooks borrows the manager's until Post.
   void CreateParticleSystems(Scene* scene);
 
+  // --- Strips laid by the AI waypoint database (the racing groove and the school's
+  // markers). Least form: each segment and clear is recorded; the effects emission puts
+  // them into the reactions' particles. ---
+  struct StripSegment {
+    int kind = 0;
+    Vec3f a[2], b[2];  // the two corners at each end
+    uint32_t colourA = 0, colourB = 0;
+  };
+  // One strip quad of the first reaction of `kind`, from the pair a to the pair b.
+  void EmitStripSegment(int kind, const Vec3f& a0, const Vec3f& a1, uint32_t colourA, const Vec3f& b0,
+                        const Vec3f& b1, uint32_t colourB);
+  // Retires every strip of the first reaction of `kind`.
+  void ClearKind(int kind);
+  const std::vector<StripSegment>& GetStripSegments() const { return strips_; }
+
  private:
   void CreateParticleSystem(Scene* scene, TerrainReaction& reaction, int specialFx, bool raceGroove);
   void CacheReactions();
@@ -108,6 +123,7 @@ class SpecialFX {
   Scene* scene_ = nullptr;  // the scene the particle systems were made in
   EffectsParticleHooks hooks_;
   bool hooksLent_ = false;
+  std::vector<StripSegment> strips_;
 };
 
 SpecialFX& GetSpecialFX();

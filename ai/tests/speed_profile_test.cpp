@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,17 +14,12 @@
 #include "dynamics/hat_tree.h"
 #include "tools/lib/demo_hat_ground.h"
 #include "tools/lib/track_description.h"
+#include "ai/tests/waypoint_fixture.h"
 #include "vehicles/tests/simple_car_fixture.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
-
-// A path of waypoints as the file gives them.
-struct PathPoint {
-  Vec3f position, perp, normal = Vec3f(0, 1, 0);
-  float distance = 0.0f;
-};
 
 class SpeedProfileTest : public SimpleCarTest {
  protected:
@@ -40,29 +34,7 @@ class SpeedProfileTest : public SimpleCarTest {
   static AIDatabase& db() { return GetAIDatabase(); }
 
   // Reads the points as one path, closed or open, and derives it for a dry track.
-  void Read(const std::vector<PathPoint>& points, bool closed) {
-    const int n = static_cast<int>(points.size());
-    std::string text = "number_waypoints=" + std::to_string(n) + "\n";
-    for (int i = 0; i < n; ++i) {
-      const PathPoint& p = points[static_cast<size_t>(i)];
-      const int prev = i > 0 ? i - 1 : (closed ? n - 1 : -1);
-      const int next = i < n - 1 ? i + 1 : (closed ? 0 : -1);
-      char line[512];
-      std::snprintf(line, sizeof line,
-                    "wp_pos=(%.5f,%.5f,%.5f) wp_perp=(%.6f,%.6f,%.6f) wp_normal=(%.6f,%.6f,%.6f) "
-                    "wp_width=(9,9,9,9) wp_dwidth=(10,10,0,0) wp_score=(0,%.4f) wp_branchID=0\n"
-                    "wp_ptrs=(%d,%d,-1)\n",
-                    p.position.x, p.position.y, p.position.z, p.perp.x, p.perp.y, p.perp.z, p.normal.x,
-                    p.normal.y, p.normal.z, p.distance, prev, next);
-      text += line;
-    }
-    const std::string path = ::testing::TempDir() + "speed_profile_" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".AIW";
-    std::ofstream(path, std::ios::binary) << text;
-    db().SetDefaults();
-    ASSERT_TRUE(db().ReadWaypointFile(path.c_str()));
-    db().RestartWith(1.0f, TrackInfo::kSpeedway);
-  }
+  void Read(const std::vector<PathPoint>& points, bool closed) { ReadPath(points, closed); }
 
   // A circle of radius r around the origin, driven anticlockwise seen from above (a left
   // turn) or clockwise; perp always to the right of travel.
