@@ -226,6 +226,48 @@ TEST_F(SpeedProfileTest, DemoOvalBankedTurnsAndReferenceLap) {
   const double bank = d.layout().turnBankDegrees * kPi / 180.0;
   const double r = d.layout().turnRadius - 4.5;
   EXPECT_NEAR(curvature, std::cos(bank) / r, 0.02 * std::cos(bank) / r);
+
+  // An independent oracle over the main loop: from the cornering speeds, integrate the
+  // braking limit backward and the acceleration limit forward in fine steps with the same
+  // car functions, round the loop twice so the limits wrap.
+  std::vector<const Waypoint*> loop;
+  const Waypoint* start = db().GetWaypoint(0);
+  for (const Waypoint* w = start; w != nullptr && (loop.empty() || w != start) && loop.size() < 1000; w = w->next)
+    loop.push_back(w);
+  const size_t n = loop.size();
+  ASSERT_GT(n, 100u);
+  auto at = [](const Waypoint& w) {
+    PlanningPoint p;
+    p.lateral = w.banking.x;
+    p.vertical = w.banking.y;
+    p.longitudinal = w.banking.z;
+    return p;
+  };
+  constexpr int kSteps = 50;
+  std::vector<float> braking(n), planned(n);
+  for (size_t i = 0; i < n; ++i) braking[i] = loop[i]->cornerSpeed;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = n - 1 - k, next = (i + 1) % n;
+      const Waypoint& w = *loop[i];
+      const float step = Length(loop[next]->racingPoint - w.racingPoint) / kSteps;
+      float v = braking[next];
+      for (int s = 0; s < kSteps && v > 0.0f; ++s) v += car.GetCornerBraking(v, w.grade, at(w), w.curvature) * step / v;
+      braking[i] = std::min(braking[i], v);
+    }
+  }
+  planned = braking;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < n; ++i) {
+      const size_t next = (i + 1) % n;
+      const Waypoint& w = *loop[i];
+      const float step = Length(loop[next]->racingPoint - w.racingPoint) / kSteps;
+      float v = planned[i];
+      for (int s = 0; s < kSteps && v > 0.0f; ++s) v += car.GetCornerAcceleration(v, w.grade, at(w), w.curvature) * step / v;
+      planned[next] = std::min(planned[next], v);
+    }
+  }
+  for (size_t i = 0; i < n; ++i) EXPECT_NEAR(loop[i]->plannedSpeed, planned[i], 0.5f) << i;
 }
 
 }  // namespace
