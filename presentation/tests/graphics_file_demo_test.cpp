@@ -3,7 +3,10 @@
 // as the root's first mesh, and exactly one mesh of the body and of each wheel.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "engine/core/engine_core.h"
@@ -17,12 +20,14 @@
 #include "engine/gfx/device/display_settings.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/image/image.h"
 #include "engine/util/ascii.h"
 #include "engine/util/tests/temp_folder.h"
 #include "platform/os/os_path.h"
 #include "presentation/graphics_file.h"
 #include "presentation/tests/error_capture.h"
 #include "shell/config.h"
+#include "tools/lib/demo_car.h"
 #include "tools/lib/demo_car_graphics.h"
 #include "vehicles/vehicle_list.h"
 
@@ -134,6 +139,16 @@ TEST(GraphicsFileDemo, EveryCarSlotAndLevelLoadsAsAScene) {
             EXPECT_EQ(Child(car, part.instance)->GetMesh(0)->lodIn, part.lodIn);
           }
         }
+        // The paint materials a scheme's pictures go to.
+        const struct {
+          const char* instance;
+          const char* material;
+        } paints[] = {{kBodyInstance, demo_car::kBodyMaterial}, {kSpindleInstances[0], demo_car::kRimMaterial},
+                      {"HELMET", kHelmetMaterial},            {"HELMET", kDriverMaterial},
+                      {"LEFT_ARM", kArmMaterial},             {"RIGHT_ARM", kArmMaterial}};
+        for (const auto& paint : paints) {
+          EXPECT_TRUE(HasMaterial(*Child(car, paint.instance)->GetMesh(0), paint.material)) << paint.material;
+        }
         // The player's cockpit ends with the mirror, whose texture is a render texture.
         if (Instance* cockpit = Child(car, kCockpitInstance)) {
           Mesh* mirror = cockpit->GetMesh(cockpit->GetMeshCount() - 1);
@@ -168,6 +183,30 @@ TEST(GraphicsFileDemo, EveryCarSlotAndLevelLoadsAsAScene) {
     }
   }
   EXPECT_EQ(templates.size(), 2u);
+}
+
+// Beside every car's paint scheme lie the pictures of its other paint materials, and none
+// of them counts as a scheme of its own.
+TEST(GraphicsFileDemo, SchemesHaveThePicturesOfEveryPaintMaterial) {
+  DemoFolder demo;
+  std::set<std::string> schemes;
+  for (int i = 0; i < GetVehicleList().GetCount(); ++i) {
+    const VehicleDefinition* d = GetVehicleList().GetDefinition(i);
+    for (int n = 0; n < d->paintSchemeCount; ++n) {
+      char scheme[512];
+      ASSERT_TRUE(d->GetPaintSchemePath(n, scheme, sizeof(scheme)));
+      if (!schemes.insert(scheme).second) continue;
+      const std::string base = std::string(scheme).substr(0, std::string(scheme).rfind('.'));
+      for (const char* suffix : kSchemePictureSuffixes) {
+        const std::string path = os::ResolvePath((base + suffix + ".dds").c_str());
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        gpu::PixelImage picture;
+        EXPECT_EQ(gpu::DecodeImage(file.data(), file.size(), 0, &picture), gpu::kOk) << base << suffix;
+      }
+    }
+  }
+  EXPECT_EQ(schemes.size(), 11u);  // ten race cars and the pace car
 }
 
 }  // namespace

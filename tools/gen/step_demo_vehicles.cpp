@@ -45,9 +45,19 @@ bool WriteScheme(GenContext& ctx, const std::string& folder, const std::string& 
   for (int i = 0; i < 3; ++i) picture = HalvePicture(picture);
   const std::vector<uint8_t> dds = WriteDds({picture}, gpu::Format::kX8R8G8B8);
   const std::string base = ctx.Path(folder + name + "/" + name);
-  return GenMakeDirs(ctx.Path(folder + name)) &&
-         GenWriteFile(base + ".dds", std::string(dds.begin(), dds.end())) &&
-         GenWriteFile(base + ".txt", "description=\"" + description + "\"\n");
+  if (!GenMakeDirs(ctx.Path(folder + name)) || !GenWriteFile(base + ".dds", std::string(dds.begin(), dds.end())) ||
+      !GenWriteFile(base + ".txt", "description=\"" + description + "\"\n")) {
+    return false;
+  }
+  // The other paint materials' pictures beside the scheme: the rims in a light tint of
+  // the car's colour, the driver's suit, arms and helmet in its colour.
+  for (const char* suffix : demo_car_graphics::kSchemePictureSuffixes) {
+    const bool rim = std::string(suffix) == "rim";
+    const uint32_t tint = rim ? (((rgb >> 1) & 0x7F7F7F) + 0x808080) : rgb;
+    const std::vector<uint8_t> plain = WriteDds({ArgbPicture(8, 8, 0xFF000000u | tint)}, gpu::Format::kX8R8G8B8);
+    if (!GenWriteFile(base + suffix + ".dds", std::string(plain.begin(), plain.end()))) return false;
+  }
+  return true;
 }
 
 bool WriteDemoVehicles(GenContext& ctx) {

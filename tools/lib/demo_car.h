@@ -21,10 +21,12 @@ inline constexpr double kWheelWidth = 0.28;
 
 inline constexpr char kArchive[] = "Vehicles/Stock/STOCKCAR.MAS";
 inline constexpr char kBodyMesh[] = "STOCKBODY.MTS";
-inline constexpr char kBodyMaterial[] = "STOCKBODY";
+// The paint materials take the car's paint scheme: the body and the rims here, the
+// driver's in demo_car_graphics.h.
+inline constexpr char kBodyMaterial[] = "PCCARBODY";
 inline constexpr char kGlassMaterial[] = "STOCKGLASS";
 inline constexpr char kTyreMaterial[] = "STOCKTYRE";
-inline constexpr char kRimMaterial[] = "STOCKRIM";
+inline constexpr char kRimMaterial[] = "PCRIMS";
 inline constexpr char kLiveryTexture[] = "STOCK.PNG";
 
 struct Wheel {

@@ -149,6 +149,8 @@ const std::vector<Part>& Parts() {
   static const std::vector<Part> parts = {
       {"SUSPENSION", "STOCKSUSP.MTS", Keep::kAlways, 0.0f},
       {"HELMET", "STOCKHELMET.MTS", Keep::kAlways, -1.0f},
+      {"LEFT_ARM", "STOCKARML.MTS", Keep::kAlways, -1.0f},
+      {"RIGHT_ARM", "STOCKARMR.MTS", Keep::kAlways, -1.0f},
       {"WHEEL", "STOCKSTEER.MTS", Keep::kAlways, -1.0f},
       {"DEBRIS0", "STOCKDEBRISL.MTS", Keep::kSession, -1.0f},
       {"DEBRIS1", "STOCKDEBRISR.MTS", Keep::kSession, -1.0f},
@@ -247,7 +249,20 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> PartFiles() {
   // The axles' bars between the hubs, drawn from any distance.
   meshes.emplace_back("STOCKSUSP.MTS",
                       BoxMesh(Plain("STOCKSUSP", 0x404040), {{{0, r, -z}, {x, 0.03, 0.03}}, {{0, r, z}, {x, 0.03, 0.03}}}, 0.0f));
-  meshes.emplace_back("STOCKHELMET.MTS", BoxMesh(Plain("STOCKHELMET", 0xE0E0E0), {{eye, {0.13, 0.14, 0.15}}}));
+  // The helmet, with the driver's shoulders below it, and the arms to the steering wheel.
+  {
+    MeshBuilder m;
+    m.Use(m.AddMaterial(Plain(kHelmetMaterial, 0xE0E0E0)));
+    Box(m, eye, {0.13, 0.14, 0.15});
+    m.Use(m.AddMaterial(Plain(kDriverMaterial, 0x2040A0)));
+    Box(m, {eye.x, eye.y - 0.35, eye.z + 0.05}, {0.22, 0.18, 0.12});
+    meshes.emplace_back("STOCKHELMET.MTS", m.Build());
+  }
+  for (const double side : {1.0, -1.0}) {
+    const Vec3d arm{eye.x + side * 0.17, eye.y - 0.40, eye.z - 0.25};
+    meshes.emplace_back(side > 0 ? "STOCKARML.MTS" : "STOCKARMR.MTS",
+                        BoxMesh(Plain(kArmMaterial, 0x2040A0), {{arm, {0.05, 0.05, 0.22}}}));
+  }
   meshes.emplace_back("STOCKSTEER.MTS",
                       BoxMesh(Plain("STOCKSTEER", 0x202020), {{{eye.x, eye.y - 0.30, eye.z - 0.45}, {0.18, 0.18, 0.02}}}));
   // The bumper corners that come off, and the bumper whole or with a corner gone.

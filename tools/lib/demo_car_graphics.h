@@ -34,6 +34,13 @@ inline constexpr const char* kSpindleInstances[4] = {"LFSPINDLE", "RFSPINDLE", "
 // The material on each spindle's brake disc that glows when the brakes are hot.
 inline constexpr char kDiscGlowMaterial[] = "DISCGLOW";
 inline constexpr char kCockpitInstance[] = "COCKPIT";
+// The driver's paint materials (the body's and the rims' are in demo_car.h).
+inline constexpr char kDriverMaterial[] = "PCCARDRIVER";
+inline constexpr char kArmMaterial[] = "PC_DRIVER_ARM";
+inline constexpr char kHelmetMaterial[] = "PCDRIVERHELM";
+// The pictures beside each paint scheme "<name>.dds" for the other paint materials, by
+// the suffix each material's picture adds to the scheme's name.
+inline constexpr const char* kSchemePictureSuffixes[4] = {"rim", "driver", "_driver_arm", "_driverHelm"};
 // The cockpit's mirror: its last mesh, whose material's texture is made a render texture
 // (stage flag 0x2) for the camera manager to draw the rear view into.
 inline constexpr char kMirrorMaterial[] = "MIRROR";
