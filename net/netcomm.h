@@ -3,6 +3,7 @@
 // not a dedicated server); the multiplayer subsystem puts the real NetComm here.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "race/event_record.h"
@@ -34,6 +35,11 @@ class NetComm {
     host_ = host;
     dedicated_ = dedicated;
   }
+
+  // The player's name in a multiplayer session ("" when there is none; the profile then
+  // names the player). Least form: tests set it.
+  const char* GetMultiplayerName() const { return multiplayerName_.c_str(); }
+  void SetMultiplayerNameForTest(const char* name) { multiplayerName_ = name != nullptr ? name : ""; }
 
   // ===== Per-slot state records (least form: settable) =====
   static constexpr int kSlots = 11;
@@ -79,6 +85,7 @@ class NetComm {
   bool networkGame_ = false;
   bool host_ = false;
   bool dedicated_ = false;
+  std::string multiplayerName_;
   double sendInterval_[kSlots] = {};
   double sinceLastRecord_[kSlots] = {};
   BufferedState buffered_[kSlots][kBufferedStates];

@@ -24,22 +24,10 @@ PlayerFile& GetPlayerFile() {
   return profile;
 }
 
-// --- Command line -----------------------------------------------------------------
-void PlayerFile::ParseCommandLine(const char* commandLine) {
-  if (commandLine == nullptr) return;
-  if (HasFlag(commandLine, "playerno")) playerless_ = true;
-  if (HasFlag(commandLine, "+gentelem")) GetDynMan().SetTelemetryState(DynMan::kTelemetryRequested);
-}
-
-// --- Lifecycle --------------------------------------------------------------------
+// --- Controls ---------------------------------------------------------------------
 namespace {
 constexpr int kKeyboardPreset = 1;
 }  // namespace
-
-void PlayerFile::Enter() { ApplyPresetBindings(kKeyboardPreset); }
-int PlayerFile::Setup() { return 0; }
-void PlayerFile::Restart() {}
-void PlayerFile::Post() {}
 
 void PlayerFile::ApplyPresetBindings(int preset) {
   for (int c = 0; c < kControls; ++c) {
@@ -51,13 +39,6 @@ void PlayerFile::ApplyPresetBindings(int preset) {
 void PlayerFile::ResetToDefaults() {
   ResetKeys();
   ApplyPresetBindings(kKeyboardPreset);
-}
-
-int PlayerFile::GetInactiveSleep() const {
-  const NetComm& net = GetNetComm();
-  if (net.IsDedicatedServer()) return -1;
-  if (net.IsNetworkGame() && net.IsHost()) return 0;
-  return game.inactiveSleepTime.Get();
 }
 
 // --- The profile file -------------------------------------------------------------
@@ -110,7 +91,7 @@ int PlayerFile::ReadProfileKeys(DataFile& file) { return KeyList().ReadAll(file)
 
 int PlayerFile::Load() {
   if (DedicatedOutsideFirstPhase()) {
-    SelectGameMode();
+    SelectGameMode(game.settingsType.Get());
     return 0;
   }
   // The flag follows the file each time, so a writable profile opened after a read-only
@@ -151,7 +132,7 @@ int PlayerFile::Load() {
 
   LoadChampionshipHistory();
   LoadCareerSeason();
-  SelectGameMode();
+  SelectGameMode(game.settingsType.Get());
   GetSetupManager().LoadRules();
   GetSound().SetMusicVolume(sound.musicVolume.Get());
   GetSpeechPlayer().StopAll();
@@ -189,22 +170,7 @@ void PlayerFile::GetSceneFolder(char* out, size_t size) const {
   SafeSnprintf(out, size - 1, "%.*s", static_cast<int>(length), file);
 }
 
-void PlayerFile::GetProfileName(char* out, size_t size) const {
-  if (out == nullptr || size == 0) return;
-  SafeSnprintf(out, size - 1, "%s", profileName_);
-}
-
 // --- Driving aids -------------------------------------------------------------------------
-
-bool PlayerFile::IsDrivingAidAllowed(int aid) const {
-  constexpr int kMultiplayerMode = 5;
-  constexpr int kDrivingSchoolMode = 6;
-  const int mode = game.settingsType.Get();
-  const int bit = aid & 31;
-  if (mode == kMultiplayerMode) return ((static_cast<uint32_t>(multiplayer.multiAllowedAids.Get()) >> bit) & 1u) != 0;
-  if (mode == kDrivingSchoolMode) return ((static_cast<uint32_t>(game.schoolAllowedAids.Get()) >> bit) & 1u) != 0;
-  return true;
-}
 
 int PlayerFile::GetDrivingAid(int aid) const {
   const DrivingAids& a = drivingAids;

@@ -7,28 +7,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "player/profile_keys.h"
 
 class DataFile;
+class VehicleSlot;
 
 class PlayerFile : public PlayerFileKeys {
  public:
   PlayerFile() = default;
 
   // --- Command line ---------------------------------------------------------------
-  // Reads "playerno" (races without a local car) and "+gentelem" (DynMan writes the
-  // telemetry channel files).
+  // "playerno" anywhere in the line, case ignored, makes races run without a local car;
+  // "+gentelem" makes DynMan write the telemetry channel files.
   void ParseCommandLine(const char* commandLine);
   bool IsPlayerless() const { return playerless_; }
   void SetPlayerless(bool on) { playerless_ = on; }
 
   // --- Lifecycle ------------------------------------------------------------------
-  // Until profiles are loaded, Enter gives the controls the keyboard preset's bindings.
-  void Enter();
-  // 0 = go on; non-zero makes the game quit.
+  // Enter keeps the first vehicle slot, translates the quick-chat defaults and loads the
+  // newest profile (or creates "Player"); LoadFirstProfile's result.
+  int Enter();
+  // Saves and loads the profile again after the front end: 1 when the load fails (the game
+  // quits), else 0.
   int Setup();
   void Restart();
+  // Saves the profile after each session.
   void Post();
 
   // Sets the binding of every control that controls preset `preset` names (1 keyboard,
@@ -41,17 +46,56 @@ class PlayerFile : public PlayerFileKeys {
   // Milliseconds the message pump sleeps while the window is inactive: -1 (no sleep) on a
   // dedicated server, 0 when this machine hosts a network game, otherwise "Inactive Sleep
   // Time".
-  int GetInactiveSleep() const;
+  int GetMessageLoopSleep() const;
 
+  // --- Profiles on disk ------------------------------------------------------------------
+  // Every profile lives in its own folder under the save folder: "<save><name>\" holds
+  // "<name>.PLR", "Championship.bch", "Career.ini" and the "Settings" folder.
+  //
+  // Opens the newest "*.PLR" under the save folder (subfolders included); with none,
+  // creates "Player", loads it and sets both new-profile flags. Load's result.
+  int LoadFirstProfile();
+  // Stores `path` and loads it. A text that does not contain the save folder (case
+  // ignored) is a profile name and becomes that profile's file path; a name that is not a
+  // safe profile name (IsSafeProfileName) gives no path and the load fails (-1).
+  int Open(const char* path);
+  // A new profile `name` with every key at its default and the presets of this machine,
+  // its folders made and its file saved. 0, or -1 (nothing made) for an unsafe name.
+  int Create(const char* name);
+  // A name that stays inside its own folder under the save folder: not empty, not "." or
+  // "..", and without "\", "/" or ":".
+  static bool IsSafeProfileName(const char* name);
+  // The file path of profile `name` ("<save><name>\<name>.PLR").
+  static std::string ProfileFilePath(const char* name);
+
+  // The two new-profile flags (0: the front end's first screen, 1: its profile screen),
+  // set when Enter found no profile and created one. TakeNewProfileFlag tests and clears.
+  static constexpr int kNewProfileFlags = 2;
+  bool IsNewProfile(int which) const;
+  bool TakeNewProfileFlag(int which);
+
+  // --- The profile file ----------------------------------------------------------------
   // --- The profile file ----------------------------------------------------------------
   // The profile file's path (a game path, stored unescaped).
   void SetPath(const char* path);
   const char* GetPath() const { return path_.CStr(); }
-  // The profile file's path (a new profile's is "<save folder>Player\Player.PLR" until one
-  // is set) and its folder with the trailing separator; 0, or -1 for a missing buffer, a
-  // size below 1 or a text that does not fit.
+  // The profile file's path (before one is set, the path of the profile "Player") and its
+  // folder (escaped for the file system, up to and including its last separator); 0, or -1
+  // for a missing buffer, a size below 1 or a text that does not fit.
   int GetFilePath(char* out, size_t size) const;
   int GetProfileFolder(char* out, size_t size) const;
+  // The profile folder followed by "Championship.bch".
+  int GetChampionshipPath(char* out, size_t size) const;
+  // The vehicle settings' folder inside the profile folder: "Settings" when "Player Car
+  // Equal" is on, else "Settings\" and the first four characters of the vehicle file's
+  // name. GetSettingsFolder is the profile folder, that and a closing backslash.
+  void GetSettingsSubfolder(char* out, size_t size) const;
+  int GetSettingsFolder(char* out, size_t size) const;
+  // The first four characters of the name (without folder) of "Vehicle File"; false when
+  // that name is empty.
+  bool GetVehicleShortName(char* out, size_t size) const;
+  // The name of "Vehicle File" without its folder.
+  void GetVehicleFileName(char* out, size_t size) const;
   // The track the profile races on: the scene list's current scene ("Oval" before one).
   const char* GetCurrentTrackName() const;
   // Set by Load from the file's state: the file on disk is read-only.
@@ -113,10 +157,29 @@ class PlayerFile : public PlayerFileKeys {
   void ApplyHardwarePresets(bool detect) { ApplyHardwarePresets(detect, Machine::Current()); }
   void ApplyHardwarePresets(bool detect, const Machine& machine);
 
-  // Steps of Load and Save that other parts of the profile fill in: the selection of the
-  // stored game mode, and the championship history's and career season's files in the
-  // profile folder.
-  void SelectGameMode() {}
+  // --- Game modes --------------------------------------------------------------------
+  // "Settings Type": 1 practice, 2 quick race, 3 grand prix, 4 championship, 5 multiplayer,
+  // 6 driving school, 7 replay, 8 career; the per-mode keys' index (0 is "CURNT ").
+  //
+  // Makes `mode` (1..8) the current one: its race settings are copied into the "CURNT "
+  // keys, "Race Session" follows practice (1) and quick race (7), and the race length is
+  // applied. False for any other mode, and nothing changes.
+  bool SelectGameMode(int mode);
+  // The current qualifying laps, race laps and race time: 2, 5 and 15, or the current
+  // scene's "SeasonRaces" values with the race's laps and time scaled by `fraction` (a
+  // negative fraction: the current "Race Length"); race laps at least 3.
+  void ApplyRaceLength(double fraction);
+  // Copies mode `mode`'s "Allowed Vehicles", at most n characters, and terminates it at
+  // position n: the buffer holds n + 1 characters. Empty outside 0..8.
+  void GetAllowedVehicles(int mode, char* out, size_t n) const;
+  // Before a multiplayer session: "Vehicle File" and "Paint Scheme Index" are kept in the
+  // "Previous" keys; Restore puts them back when there are any and empties "Previous
+  // Vehicle File".
+  void SaveVehicleChoice();
+  void RestoreVehicleChoice();
+
+  // Steps of Load and Save that other parts of the profile fill in: the championship
+  // history's and career season's files in the profile folder.
   void LoadChampionshipHistory() {}
   void SaveChampionshipHistory() {}
   void LoadCareerSeason() {}
@@ -128,7 +191,8 @@ class PlayerFile : public PlayerFileKeys {
   // The folder of "Scene File": its text up to and including the last separator ("" when
   // it has none), cut to size - 1 characters.
   void GetSceneFolder(char* out, size_t size) const;
-  // The player's name, at most size-1 characters.
+  // The player's name: the network layer's multiplayer name when it has one, else the
+  // profile file's name without folder and ".PLR"; at most size-1 characters.
   void GetProfileName(char* out, size_t size) const;
 
   // --- Driving aids ---------------------------------------------------------------------
@@ -140,18 +204,25 @@ class PlayerFile : public PlayerFileKeys {
   // multiplayer (5) bit `aid` of "Multi Allowed Aids", in the driving school (6) bit `aid`
   // of "School Allowed Aids" (bit numbers taken modulo 32); in every other mode always.
   bool IsDrivingAidAllowed(int aid) const;
+  // In multiplayer (5) only: sets or clears bit `aid` (modulo 32) of "Multi Allowed Aids".
+  void SetDrivingAidAllowed(int aid, bool on);
   // The value of aid `aid` (0..11; 0 outside), and its clamping setter (nothing outside).
   int GetDrivingAid(int aid) const;
   void SetDrivingAid(int aid, int value);
 
-  static constexpr size_t kProfileNameSize = 64;
+  // The name of the profile Enter creates when there is none.
+  static constexpr const char* kDefaultProfileName = "Player";
 
  private:
+  // Enter's translation of the twelve quick-chat defaults.
+  void TranslateQuickChats();
+
   bool playerless_ = false;
   bool readOnly_ = false;
+  bool newProfile_[kNewProfileFlags] = {};
   DynString path_;
-  // The profile's name; no key holds it (the profile file is named after it).
-  char profileName_[kProfileNameSize] = "Player";
+  // The first vehicle slot, kept at Enter.
+  VehicleSlot* vehicleSlot_ = nullptr;
 };
 
 PlayerFile& GetPlayerFile();

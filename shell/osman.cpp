@@ -46,7 +46,7 @@ bool OSManContext::IsGamePaused() { return GetGame().IsPaused(); }
 void OSManContext::SetGamePaused(bool paused) { GetGame().SetPaused(paused); }
 void OSManContext::PauseSound() { GetSound().PauseAllSounds(); }
 void OSManContext::ResumeSound() { GetSound().ResumeAllSounds(); }
-int OSManContext::GetInactiveSleep() { return GetPlayerFile().GetInactiveSleep(); }
+int OSManContext::GetMessageLoopSleep() { return GetPlayerFile().GetMessageLoopSleep(); }
 bool OSManContext::IsWindowedMode() { return GetConfig().GetWindowedMode(); }
 bool OSManContext::GetFreeDiskBytes(uint64_t* bytes) {
   const std::string folder = GetConfig().GetUserDataDir();
@@ -363,7 +363,7 @@ int OSMan::PumpMessages() {
   }
   if (pumpHook_ != nullptr) pumpHook_();
   if (!active_) {
-    const int sleepMs = Context().GetInactiveSleep();
+    const int sleepMs = Context().GetMessageLoopSleep();
     if (sleepMs > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
     } else if (sleepMs == 0) {

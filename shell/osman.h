@@ -35,7 +35,7 @@ class OSManContext {
   virtual void PauseSound();
   virtual void ResumeSound();
   // Milliseconds the pump sleeps while the window is inactive; negative: no sleep.
-  virtual int GetInactiveSleep();
+  virtual int GetMessageLoopSleep();
   virtual bool IsWindowedMode();
   // Free bytes of the file system holding the per-user data folder, where the game writes.
   virtual bool GetFreeDiskBytes(uint64_t* bytes);

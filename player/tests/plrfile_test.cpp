@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/util/tests/temp_folder.h"
+#include "shell/config.h"
 #include "shell/controls.h"
 
 namespace {
@@ -42,30 +44,39 @@ TEST_F(PlayerFileTest, SceneFolderIsTheSceneFileUpToItsLastSeparator) {
   }
 }
 
+// Without a controller, the profile Enter creates has the keyboard preset's bindings; the
+// controls the preset does not name keep their registered pairs.
 TEST_F(PlayerFileTest, EnterGivesTheControlsTheKeyboardPreset) {
+  TempFolder tmp;
+  const std::string savedSaveDir = GetConfig().GetSaveDir();
+  GetConfig().SetSaveDir((tmp.Path() + "/").c_str());
   PlayerFile& profile = GetPlayerFile();
   profile.ResetKeys();
+  const int hornKind = profile.controls.bindings[kControlHorn].GetFirst();
+  const int hornCode = profile.controls.bindings[kControlHorn].GetSecond();
   // The registered pairs differ from the preset's.
   EXPECT_EQ(profile.controls.bindings[kControlAccelerate].GetSecond(), 30);
   EXPECT_EQ(profile.controls.bindings[kControlLookBehind].GetSecond(), 48);
   profile.controls.bindings[kControlHorn].Set(1, 7);
-  profile.Enter();
+  EXPECT_EQ(profile.Enter(), 0);
   for (int c = 0; c < kNumControls; ++c) {
     BindingSource preset;
     if (!ControlPresetSource(1, c, &preset)) continue;
     EXPECT_EQ(profile.controls.bindings[c].GetFirst(), preset.kind) << c;
     EXPECT_EQ(profile.controls.bindings[c].GetSecond(), preset.code) << c;
   }
-  // A control the preset does not name keeps its binding.
-  EXPECT_EQ(profile.controls.bindings[kControlHorn].GetFirst(), 1);
-  EXPECT_EQ(profile.controls.bindings[kControlHorn].GetSecond(), 7);
+  EXPECT_EQ(profile.controls.bindings[kControlHorn].GetFirst(), hornKind);
+  EXPECT_EQ(profile.controls.bindings[kControlHorn].GetSecond(), hornCode);
+  profile.SetPath("");
+  for (int i = 0; i < PlayerFile::kNewProfileFlags; ++i) profile.TakeNewProfileFlag(i);
+  GetConfig().SetSaveDir(savedSaveDir.c_str());
 }
 
 TEST_F(PlayerFileTest, InactiveSleepAndVehicleFilterComeFromTheirKeys) {
   PlayerFile& profile = GetPlayerFile();
-  EXPECT_EQ(profile.GetInactiveSleep(), 25);
+  EXPECT_EQ(profile.GetMessageLoopSleep(), 25);
   profile.game.inactiveSleepTime.Set(400);
-  EXPECT_EQ(profile.GetInactiveSleep(), 250);
+  EXPECT_EQ(profile.GetMessageLoopSleep(), 250);
   EXPECT_STREQ(profile.GetVehicleFilter(0), "AND: Korvan ClosedWheel 2003");
   EXPECT_STREQ(profile.GetVehicleFilter(6), "AND: DrivingSchool");
   EXPECT_STREQ(profile.GetVehicleFilter(9), "");

@@ -51,7 +51,7 @@ class FakeOSManContext : public OSManContext {
     soundPaused = false;
     ++soundResumes;
   }
-  int GetInactiveSleep() override {
+  int GetMessageLoopSleep() override {
     ++inactiveSleepAsked;
     return inactiveSleep;
   }

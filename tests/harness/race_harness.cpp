@@ -100,7 +100,7 @@ class RaceHarness::Source : public RandomSource {
 class RaceHarness::OSContext : public OSManContext {
  public:
   bool IsDedicatedServer() override { return true; }
-  int GetInactiveSleep() override { return -1; }
+  int GetMessageLoopSleep() override { return -1; }
 };
 
 // Every lifecycle step as the default runs it, except the front end's three answers.
@@ -114,7 +114,9 @@ class RaceHarness::Runner : public GameStepRunner {
     if (name == "Options::GetNextState") return owner_.OnNextState();
     if (name == "Options::IsPaused") return owner_.paused_ ? 1 : 0;
     if (name == "HWInput::Setup") owner_.PrepareController();
-    return step.call(game);
+    const int result = step.call(game);
+    if (name == "PlayerFile::Setup") owner_.KeepPlannedCount();
+    return result;
   }
 
  private:
@@ -338,6 +340,11 @@ void RaceHarness::FillField() {
   game.SetSession(plan_.sessionType);
   game.SetSessionPhase(plan_.sessionPhase);
   if (plan_.beforeInit) plan_.beforeInit();
+}
+
+void RaceHarness::KeepPlannedCount() {
+  DynMan& dyn = GetDynMan();
+  dyn.SetVehicleCount(dyn.BuildVehicleList());
 }
 
 void RaceHarness::AssignDefinitions() {

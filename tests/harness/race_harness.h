@@ -182,6 +182,9 @@ class RaceHarness {
   int OnSetup();
   int OnNextState();
   void FillField();
+  // After the profile's Setup: the profile's reload counted the cars of its own game mode;
+  // the session races the planned field.
+  void KeepPlannedCount();
   // Gives every used slot its vehicle definition (SessionPlan::definitions).
   void AssignDefinitions();
   void Reseed();

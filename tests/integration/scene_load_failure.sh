@@ -10,7 +10,8 @@ timeout -s KILL 60 "$GAME" trace=2 skipoptions >/dev/null 2>"$WORK/game.err" || 
 [ "$rc" = 1 ] || fail "exit status $rc: $(cat "$WORK/game.err")"
 log=$(find . "$HOME" -name trace.txt | head -n 1)
 [ -n "$log" ] || fail "no trace.txt written"
-grep -qE 'TOLK error loading scene file Tracks\\Oval\\Oval\.scn: .*OVAL\.MAS' "$log" ||
+# The scene file in any case: a new profile names it as the scene list does (".SCN").
+grep -qiE 'TOLK error loading scene file Tracks\\Oval\\Oval\.scn: .*OVAL\.MAS' "$log" ||
   fail "no scene error line: $(cat "$log")"
 phases=$(grep -o 'Entered Game::[A-Za-z]*()' "$log" | tr '\n' ' ')
 [ "$phases" = "Entered Game::Enter() Entered Game::Setup() Entered Game::Init() Entered Game::Exit() " ] ||
