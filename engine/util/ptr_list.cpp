@@ -1,5 +1,5 @@
-// PtrList: appending, freeing and taking the first entry.
-#include "presentation/ptr_list.h"
+// PtrList: appending, walking, removing, freeing and taking the first entry.
+#include "engine/util/ptr_list.h"
 
 bool PtrList::AppendNode(void* data, Owner owner, Owner blockA, Owner blockB) {
   if (data == nullptr) return false;
@@ -63,4 +63,39 @@ void* PtrList::At(int i) const {
   const Node* n = head_.get();
   for (; n != nullptr && i > 0; --i) n = n->next.get();
   return n != nullptr ? n->data : nullptr;
+}
+
+void* PtrList::First() {
+  cursor_ = head_.get();
+  return cursor_ != nullptr ? cursor_->data : nullptr;
+}
+
+void* PtrList::Next() {
+  if (cursor_ != nullptr) cursor_ = cursor_->next.get();
+  return cursor_ != nullptr ? cursor_->data : nullptr;
+}
+
+bool PtrList::Remove(const void* data) {
+  if (data == nullptr) return false;
+  Node* previous = nullptr;
+  std::unique_ptr<Node>* link = &head_;
+  while (*link != nullptr && (*link)->data != data) {
+    previous = link->get();
+    link = &(*link)->next;
+  }
+  if (*link == nullptr) return false;
+  std::unique_ptr<Node> node = std::move(*link);
+  *link = std::move(node->next);
+  if (tail_ == node.get()) tail_ = previous;
+  if (cursor_ == node.get()) cursor_ = link->get();
+  --count_;
+  return true;
+}
+
+int PtrList::IndexOf(const void* data) const {
+  int i = 0;
+  for (const Node* n = head_.get(); n != nullptr; n = n->next.get(), ++i) {
+    if (n->data == data && data != nullptr) return i;
+  }
+  return -1;
 }

@@ -1,0 +1,114 @@
+// The career season: the field of the career (`CareerParticipant`, each with its year
+// statistics and, for the player, the `Career`), the awards of the season's races and the
+// record tree of the career's game data ("Career.gdb" and one season-type file from the
+// season folder). One season lives for the life of the program (GetCareerSeason); every
+// `Career` reaches its constants through it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "engine/util/dyn_string.h"
+#include "engine/util/ptr_list.h"
+#include "engine/util/record_tree.h"
+#include "player/career.h"
+#include "player/career_stats.h"
+
+// One entrant of the career's field.
+struct CareerParticipant {
+  DynString VehicleFile;
+  uint8_t Place = 0;
+  PtrListOf<CareerYearStats> years;  // newest first
+  std::unique_ptr<CareerBase> career;  // the player's team, null for the others
+  uint8_t IsPlayer = 0;
+
+  // The newest year record, or null.
+  CareerYearStats* NewestYear() const { return years.At(0); }
+};
+
+// The awards of one finished race: driver names and the money paid.
+struct RaceAwards {
+  DynString Track;
+  DynString Pole;
+  int32_t PoleBonus = 0;
+  DynString RaceWinner;
+  int32_t RaceWinnerBonus = 0;
+  DynString LedMostLaps;
+  int32_t LedMostLapsBonus = 0;
+  DynString BestLap;
+  int32_t BestLapBonus = 0;
+  DynString BestRookie;
+  int32_t BestRookieBonus = 0;
+  DynString MostImprovement;
+  int32_t MostImprovementBonus = 0;
+};
+
+// The season's operations; every one but the destructor is the season's own.
+class CareerSeasonBase {
+ public:
+  virtual RecordTree& GetDatabase() = 0;                         // 0
+  virtual ~CareerSeasonBase() = default;                         // 2
+  virtual void Reset() = 0;                                      // 6
+  virtual bool IsActive() const = 0;                             // 8
+  virtual int GetRaceIndex() const = 0;                          // 9
+  virtual int GetYear() const = 0;                               // 17
+  virtual int GetParticipantCount() const = 0;                   // 23
+  virtual CareerParticipant* GetParticipant(int index) const = 0;  // 24
+  virtual CareerParticipant* GetPlayerParticipant() const = 0;   // 25
+};
+
+class CareerSeason : public CareerSeasonBase {
+ public:
+  static constexpr int kDefaultSeasonType = 2;
+  static constexpr int kDefaultYear = 2004;
+
+  CareerSeason() = default;
+  CareerSeason(const CareerSeason&) = delete;
+  CareerSeason& operator=(const CareerSeason&) = delete;
+  ~CareerSeason() override;
+
+  RecordTree& GetDatabase() override { return database_; }
+  // The tree, participants and awards cleared; season type 2, race 0, session -1, inactive.
+  void Reset() override;
+  bool IsActive() const override { return active_ != 0; }
+  int GetRaceIndex() const override { return raceIndex_; }
+  int GetYear() const override { return year_; }
+  // The count of participants as a byte, as the season keeps it.
+  int GetParticipantCount() const override { return static_cast<uint8_t>(participants_.Count()); }
+  CareerParticipant* GetParticipant(int index) const override { return participants_.At(index); }
+  // The first participant marked as the player, or null.
+  CareerParticipant* GetPlayerParticipant() const override;
+
+  int GetSeasonType() const { return seasonType_; }
+  int GetSession() const { return session_; }
+  int GetAwardsCount() const { return awards_.Count(); }
+  RaceAwards* GetAwards(int index) const { return awards_.At(index); }
+
+  // Loads "Career.gdb" from the season folder into the tree; true when a line was read.
+  bool LoadGameData();
+  // Loads the season-type file of `seasonType` (SeasonTypeFileName) into the tree.
+  bool LoadSeasonTypeData(int seasonType);
+  // The season-type file: "SeasonTypes" child "Short" (type 0), "Medium" (1) or "Long" (any
+  // other), "Career_Short.gdb" when the record or child is missing. Cut to size - 1.
+  void SeasonTypeFileName(int seasonType, char* out, size_t size) const;
+
+  // Entrants and awards handed to the season (the season's own steps and tests).
+  void AppendParticipant(std::unique_ptr<CareerParticipant> participant);
+  void AppendAwards(std::unique_ptr<RaceAwards> awards);
+
+ private:
+  PtrListOf<CareerParticipant> participants_;
+  PtrListOf<RaceAwards> awards_;
+  int32_t seasonType_ = kDefaultSeasonType;
+  uint8_t raceIndex_ = 0;
+  int8_t session_ = -1;
+  RecordTree database_;
+  uint16_t year_ = kDefaultYear;
+  uint8_t active_ = 0;
+};
+
+// The one career season the profile keeps.
+std::unique_ptr<CareerSeasonBase> CreateCareerSeason();
+// The program's career season, made by CreateCareerSeason on first use.
+CareerSeasonBase& GetCareerSeason();
