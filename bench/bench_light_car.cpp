@@ -2,15 +2,19 @@
 // the demo oval's ground tree (four ground queries; target at most 3 us), the set-up of a car
 // from parsed files with its unsprung-mass model and planning tables (at most 5 ms), and ten
 // cars with the draft field for 60 simulated seconds at one whole-field tick per 1/40 s (at
-// most 0.15 s of wall time).
+// most 0.15 s of wall time); and the level of detail: one light-car whole-field tick (its
+// passes over 1/40 s) against one full-model tick (1/320 s) of the same demo car on the same
+// oval, at most a quarter of it, so a simulated second of the light car costs at most 1/32.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "bench/bench_engine.h"
 #include "dynamics/hat_tree.h"
+#include "dynamics/hdvehicle.h"
 #include "dynamics/tire_manager.h"
 #include "tools/lib/demo_car_physics.h"
 #include "tools/lib/demo_hat_ground.h"
@@ -67,6 +71,22 @@ struct LightCarWorld : benchengine::Setup {
   }
 };
 
+// A car on the oval's front straight, 3 m left of the centre line, heading along it at 40 m/s.
+struct StraightStart {
+  Vec3f position, velocity;
+  Mat3f orientation;
+  StraightStart() {
+    const track::TrackDescription track;
+    const Vec3d p = track.SurfacePoint(0.0, 3.0) + track.SurfaceNormal(0.0) * 0.45;
+    const Vec3d h = track.Heading(0.0);
+    orientation.SetColumn(2, Vec3f(float(-h.x), float(-h.y), float(-h.z)));
+    orientation.SetColumn(1, Vec3f(0, 1, 0));
+    orientation.SetColumn(0, Cross(orientation.Column(1), orientation.Column(2)));
+    position = Vec3f(float(p.x), float(p.y), float(p.z));
+    velocity = Vec3f(float(h.x), 0, float(h.z)) * 40.0f;
+  }
+};
+
 void BM_LightCarPassOnTheOval(benchmark::State& state) {
   LightCarWorld& w = benchengine::Use<LightCarWorld>();
   if (!w.ok || !w.Oval()) {
@@ -76,16 +96,8 @@ void BM_LightCarPassOnTheOval(benchmark::State& state) {
   Vehicle car;
   car.SetControlMode(kModeSimplified, 0);
   car.SetupFrom(w.description, w.setup);
-  const track::TrackDescription track;
-  const auto place = [&] {
-    const Vec3d p = track.SurfacePoint(0.0, 3.0) + track.SurfaceNormal(0.0) * 0.45;
-    const Vec3d h = track.Heading(0.0);
-    Mat3f r;
-    r.SetColumn(2, Vec3f(float(-h.x), float(-h.y), float(-h.z)));
-    r.SetColumn(1, Vec3f(0, 1, 0));
-    r.SetColumn(0, Cross(r.Column(1), r.Column(2)));
-    car.SetMotion(Vec3f(float(p.x), float(p.y), float(p.z)), r, Vec3f(float(h.x), 0, float(h.z)) * 40.0f);
-  };
+  const StraightStart start;
+  const auto place = [&] { car.SetMotion(start.position, start.orientation, start.velocity); };
   place();
   car.SetEngineSpeed(car.GetIdleSpeed());
   car.SetControls(0.5f, 0.0f, 0.0f);
@@ -157,5 +169,63 @@ void BM_TenLightCarsWithDraftForAMinute(benchmark::State& state) {
   dyn.SetVehicleCount(0);
 }
 BENCHMARK(BM_TenLightCarsWithDraftForAMinute)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The medians of both ticks and their ratio, measured in one run: each iteration times a
+// block of light-car ticks and a block of full-model ticks, both on the oval's straight.
+void BM_LevelOfDetailLightAgainstFullTick(benchmark::State& state) {
+  LightCarWorld& w = benchengine::Use<LightCarWorld>();
+  if (!w.ok || !w.Oval()) {
+    state.SkipWithError("demo files");
+    return;
+  }
+  const std::string folder = std::string(VORTREK_DEMO_DIR) + "/" + demo_car_physics::kFolder;
+  const std::string hdv = folder + demo_car_physics::kHdvFile;
+  const std::string svm = folder + "Oval.race.svm";
+  Vehicle light;
+  light.SetControlMode(kModeSimplified, 0);
+  light.SetupFrom(w.description, w.setup);
+  Vehicle owner;
+  if (!GetHDVehicle().Build(owner, hdv.c_str(), svm.c_str())) {
+    state.SkipWithError("the full model was not built");
+    return;
+  }
+  const StraightStart start;
+  const auto place = [&] {
+    light.SetMotion(start.position, start.orientation, start.velocity);
+    light.SetEngineSpeed(light.GetIdleSpeed());
+    light.SetControls(0.5f, 0.0f, 0.0f);
+    Mat3d rd;
+    for (int i = 0; i < 9; ++i) rd[i] = start.orientation[i];
+    const Vec3f& q = start.position;
+    GetHDVehicle().Teleport(Vec3d(q.x, q.y, q.z), rd);
+  };
+  place();
+  constexpr int kBlock = 40;  // one simulated second of light ticks, and as many full ticks
+  std::vector<double> lightTimes, fullTimes;
+  double tLight = 0.0, tFull = 0.0;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const Clock::time_point a = Clock::now();
+    for (int i = 0; i < kBlock; ++i) light.Step(tLight += 1.0 / 40.0);
+    const Clock::time_point b = Clock::now();
+    for (int i = 0; i < kBlock; ++i) GetHDVehicle().Step(tFull += 1.0 / 320.0);
+    const Clock::time_point c = Clock::now();
+    lightTimes.push_back(std::chrono::duration<double, std::micro>(b - a).count() / kBlock);
+    fullTimes.push_back(std::chrono::duration<double, std::micro>(c - b).count() / kBlock);
+    state.PauseTiming();
+    place();
+    state.ResumeTiming();
+  }
+  const auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double lightMedian = median(lightTimes), fullMedian = median(fullTimes);
+  state.counters["light_tick_us"] = lightMedian;
+  state.counters["full_tick_us"] = fullMedian;
+  state.counters["light_over_full"] = fullMedian > 0.0 ? lightMedian / fullMedian : 0.0;
+  GetHDVehicle().Reset();
+}
+BENCHMARK(BM_LevelOfDetailLightAgainstFullTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -656,6 +656,12 @@ void HDVehicle::Teleport(const Vec3d& position, const Mat3d& orientation) {
   for (HDWheel& w : wheels_) w.lastContactHeight[0] = w.lastContactHeight[1] = -DBL_MAX;
 }
 
+Vec3d HDVehicle::GetSlipstreamVelocity() const {
+  if (owner_ == nullptr) return Vec3d();
+  const Vec3f& v = owner_->GetDraftVelocity();
+  return Vec3d(v.x, v.y, v.z);
+}
+
 void HDVehicle::MoveBy(const Vec3d& offset) {
   if (!IsBuilt()) return;
   Vec3d angles;

@@ -138,6 +138,9 @@ class HDVehicle {
   void AddExternalForce(const Vec3d& point, const Vec3d& force);
   // Switches off what holds the corner's wheel (0..3) to the car.
   void DetachWheel(int corner);
+  // The air velocity the draft field gives the car (world, m/s; 0 while cleared): the
+  // aerodynamic forces take the car's speed through the air as its velocity less this.
+  Vec3d GetSlipstreamVelocity() const;
   // Damage to the front wing (A) or the rear wing (B).
   void AddAeroDamageA(float amount);
   void AddAeroDamageB(float amount);

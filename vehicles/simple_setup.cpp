@@ -543,5 +543,5 @@ void Vehicle::SetupProbes(const VehicleDescription& d) {
   for (const Vec3f& p : probes_) reach = std::max(reach, Length(p));
   probeReach_[0] = reach;
   probeReach_[1] = reach + 0.1f;
-  // The car's scene instance takes the probe segments (with the real car graphics).
+  SetInstanceProbes();
 }

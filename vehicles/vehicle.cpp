@@ -58,7 +58,7 @@ void Vehicle::Reset() {
   acceleration_ = bodyAcceleration_ = Vec3f();
   throttle_ = steering_ = brake_ = 0.0f;
   draftVelocity_ = Vec3f();
-  cachedWaypoint_ = -1;
+  cachedWaypoint_ = nullptr;
   for (SimpleWheel& wheel : wheels_) wheel = SimpleWheel();
   engineSpeed_ = 0.0f;
   gear_ = 0;
@@ -202,15 +202,6 @@ Vec3f Vehicle::GetReferencePoint() const {
   float minZ = 0.0f;
   for (const Vec3f& p : probes_) minZ = std::min(minZ, p.z);
   return Vec3f(0.0f, front, minZ);
-}
-
-void Vehicle::Teleport(const Vec3f& point, const Mat3f& orientation) {
-  orientation_ = orientation;
-  euler_ = OrientationToEuler(orientation);
-  // The reference point (the front end at ground level) goes on the point.
-  position_ = point - orientation_ * GetReferencePoint();
-  cachedWaypoint_ = -1;
-  UpdateContactCentre();
 }
 
 void Vehicle::SetMotion(const Vec3f& position, const Mat3f& orientation, const Vec3f& velocity) {

@@ -17,6 +17,9 @@
 
 class VehicleSlot;
 class TireBrand;
+class Scene;
+class Waypoint;
+struct ProbeHitRecord;
 
 // Control modes.
 constexpr int kModeUnused = -1;
@@ -174,14 +177,52 @@ class Vehicle {
   // their own (an empty slot counts as another car).
   int GetUpdateMode() const { return controlMode_ == 0 || controlMode_ == 2 ? controlMode_ : 1; }
 
-  // --- Services of later stages (least forms: they record the call) -------------------
-  void UpdateContacts();
-  // Puts the car's reference point at a place with an orientation.
+  // --- Track position and placement (vehicles/track_position.cpp) ----------------------
+  // The waypoint nearest the car, searched again once the car has moved more than 0.25 m
+  // from where it was found; null without waypoints. Moving the car clears the cache.
+  Waypoint* GetNearestWaypoint();
+  // The cached waypoint when it lies on a pit lane, else the nearest waypoint of the
+  // driver's pit-lane branch (then cached).
+  Waypoint* GetNearestWaypointOnBranch();
+  // Distance from the start/finish line in 0 .. lap length (0 without waypoints).
+  float GetLapDistance();
+  // The same unwrapped across the line by the car's race sector: above the lap length just
+  // past the line while the sector is still 2, negative just before it in sector 0.
+  float GetUnwrappedLapDistance();
+  // The waypoints' path reference value interpolated at the car, across the line moved by
+  // the per-lap total onto the car's lap.
+  float GetPathReferenceValue();
+  // 1 moving straight forward, -1 backward, 0 standing.
+  float GetForwardAlignment() const;
+  // More than 2 m beyond the cached waypoint's edge on the car's side.
+  bool IsFarOffTrack() const;
+  // The reference point within 2 m of the car's grid spot.
+  bool IsNearGridSpot() const;
+  // The reference point in the world and the car's Euler angles (either may be null).
+  void LocalToWorld(Vec3f* point, EulerAngles* angles) const;
+  // The car position that puts the reference point on `point` with `angles`.
+  void GetPlacementOffset(const Vec3f& point, const EulerAngles& angles, Vec3f* position) const;
+  // Puts the car's reference point at a place with an orientation (or Euler angles); the
+  // full model in mode 0 goes there too.
   void Teleport(const Vec3f& position, const Mat3f& orientation);
+  void Teleport(const Vec3f& position, const EulerAngles& angles);
+  // The game time at which a probe's point crossed a timing line, from the probe's hit:
+  // at most 0.025 s (one contact pass) before the car's time stamp.
+  float GetLineCrossingTime(const ProbeHitRecord& hit) const;
+  // The velocity along the car's forward axis (SetVelocity).
+  void SetForwardSpeed(float speed);
+  // The world velocity: body velocity, no rotation, every wheel rolling, and the gear that
+  // keeps the engine under a share of its rev limit (neutral and idle below idle).
+  void SetVelocity(const Vec3f& v);
+  // A pit-lane waypoint: its branch is one of the pit lanes.
+  static bool IsPitLaneWaypoint(const Waypoint& w);
   // The reference point in the body frame: the front end of the car on its centre line at
   // the front wheels' ground level.
   Vec3f GetReferencePoint() const;
   void UpdateGraphicsPose();
+
+  // --- Services of later stages (least forms: they record the call) -------------------
+  void UpdateContacts();
   void UpdateEffects();
   void UpdateWear(double interval);
   void UpdateBrakeTemperatures(double interval);
@@ -246,6 +287,13 @@ class Vehicle {
   float GetBrakingCap() const { return brakingCap_; }
   float GetDrivenWheelRadius() const { return drivenRadius_; }
 
+  // The car's instance tree in the loaded track scene, read from its graphics template for
+  // its slot (vehicles/vehicle_instance.cpp): the graphics object's root, body box, floor
+  // and wheel centres come from its meshes. Nothing without a track scene (unit tests).
+  void LoadSceneInstance();
+  // Takes the car's instance out of the track scene (nothing once the scene is gone).
+  void ReleaseSceneInstance();
+
   // The multibody model's unsprung mass (wheels, spindles and rear axle) and its height,
   // from the wheels' attachment heights; 0 and 0 when the file does not read.
   void ComputeUnsprungMass(const char* modelFile, float* mass, float* height);
@@ -297,7 +345,6 @@ class Vehicle {
   const EulerAngles& GetEulerAngles() const { return euler_; }
   const Vec3f& GetVelocity() const { return velocity_; }
   const Vec3f& GetAngularVelocity() const { return angularVelocity_; }
-  void SetVelocity(const Vec3f& v) { velocity_ = v; }
   // Body-frame angular velocity (rad/s).
   void SetAngularVelocity(const Vec3f& w) { angularVelocity_ = w; }
 
@@ -345,9 +392,13 @@ class Vehicle {
   void SetupSimplifiedModel(const class VehicleDescription& description, const class VehicleSetup& setup);
   // Set-up steps that need the graphics object (vehicles/simple_setup.cpp).
   void SetupProbes(const class VehicleDescription& description);
+  // The 13 probe segments on the car's scene instance (set-up step 20).
+  void SetInstanceProbes();
   // One wheel's tyre force (stage 4.6) and its spin over the pass (stage 5.6).
   void ComputeTyreForce(SimpleWheel& wheel, bool front);
   void StepWheelSpin(SimpleWheel& wheel, float h);
+  // The car's sector from its race status (0 without an owner).
+  int GetRaceSector() const;
   // Mean spin of the driven wheels.
   float DrivenWheelSpin() const;
   // The torque-curve pair at an engine speed (zero-throttle torque, full-throttle extra).
@@ -366,6 +417,7 @@ class Vehicle {
   VehicleSlot* owner_ = nullptr;
   VehicleSounds sounds_;
   VehicleGraphics graphics_;
+  Scene* instanceScene_ = nullptr;  // the scene holding the graphics' root instance
   int32_t controlMode_ = kModeUnused;
   PitStop pitStop_;
   uint8_t pitLane_ = 0;
@@ -416,7 +468,7 @@ class Vehicle {
   // draft
   Vec3f draftVelocity_;
   // track position
-  int32_t cachedWaypoint_ = -1;
+  Waypoint* cachedWaypoint_ = nullptr;
   Vec3f cachedWaypointPosition_;
   // contacts
   Vec3f wallCheckPosition_;

@@ -212,6 +212,7 @@ void VehicleSlot::Init(int flag) {
   Vehicle& car = GetVehicle();
   LogCall("VehicleGraphics::Load", slotId_);
   car.GetGraphics().Load(flag);
+  car.LoadSceneInstance();
   if (IsPlayer() && car.GetControlMode() == kModeFullModel) {
     LogCall("CockpitInstruments::Load", slotId_);
     GetCockpitInstruments().Load();
@@ -324,6 +325,7 @@ void VehicleSlot::Post() {
   GetDynObjectManager().UnregisterCar(this);
   LogCall("Vehicle::Reset", slotId_);
   car.Reset();
+  car.ReleaseSceneInstance();
   LogCall("VehicleGraphics::Release", slotId_);
   car.GetGraphics().Release();
   LogCall("VehicleSounds::Release", slotId_);

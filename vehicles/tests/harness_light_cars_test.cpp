@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dynamics/hdvehicle.h"
 #include "tests/harness/race_harness.h"
 #include "tools/lib/track_description.h"
 #include "vehicles/dynman.h"
@@ -178,6 +179,70 @@ TEST(HarnessLightCars, TenCarsDrivenByTheScriptedDriverLapTheOval) {
   EXPECT_GT(topSpeed, 55.0f);
   // About 33 s a lap on this plan: the field ran ten laps in under six minutes of game time.
   EXPECT_LT(frames, 40 * 360);
+  h.EndSession();
+  h.Finish();
+}
+
+}  // namespace
+
+namespace {
+
+// A pose on the track's centre line at s, heading along it, moving at `speed`.
+void PlaceOnTrack(Vehicle& car, const track::TrackDescription& track, double s, double lane, float speed) {
+  const Vec3d p = track.SurfacePoint(track.Wrap(s), lane);
+  const Vec3d ahead = track.SurfacePoint(track.Wrap(s + 1.0), lane);
+  Vec3f forward(float(ahead.x - p.x), 0.0f, float(ahead.z - p.z));
+  forward = forward * (1.0f / Length(forward));
+  const Vec3f up(0.0f, 1.0f, 0.0f);
+  const Vec3f back = -forward;
+  const Vec3f left = Cross(up, back);
+  // Columns are the body axes in world coordinates.
+  const Mat3f orientation = Mat3f::FromRows(left, up, back).Transposed();
+  car.SetMotion(Vec3f(float(p.x), float(p.y) + 0.6f, float(p.z)), orientation, forward * speed);
+}
+
+TEST(HarnessLightCars, AFollowerBehindALeaderAt70MetresASecondGetsItsSlipstream) {
+  RaceHarness h(FieldTickFrames());
+  ASSERT_TRUE(h.Start());
+  // The player's car on the full model, and two light cars.
+  SessionPlan plan{{kModeFullModel, kModeSimplified, kModeSimplified}};
+  plan.sessionType = 7;
+  plan.sessionPhase = 3;
+  ASSERT_TRUE(h.BeginSession(plan));
+  DynMan& dyn = GetDynMan();
+  ASSERT_EQ(dyn.GetVehicleCount(), 3);
+  Vehicle& full = dyn.GetSlot(0)->GetVehicle();
+  Vehicle& leader = dyn.GetSlot(1)->GetVehicle();
+  Vehicle& light = dyn.GetSlot(2)->GetVehicle();
+  ASSERT_EQ(full.GetControlMode(), kModeFullModel);
+  ASSERT_TRUE(GetHDVehicle().IsBuilt());
+  const track::TrackDescription track;
+  const double s0 = track.Length() / 2 - 60.0;  // on the back straight
+  constexpr float kSpeed = 70.0f;
+  // Each frame the leader runs at 70 m/s, the follower 7 m behind it; the third car stands
+  // far away.
+  const auto pin = [&](Vehicle& follower, Vehicle& away) {
+    return [&](RaceHarness&) {
+      PlaceOnTrack(leader, track, s0 + 7.0, 0.0, kSpeed);
+      PlaceOnTrack(follower, track, s0, 0.0, kSpeed);
+      PlaceOnTrack(away, track, s0 - 150.0, 0.0, 0.0f);
+      return RaceHarness::kGoOn;
+    };
+  };
+  const Vec3d heading = track.Heading(track.Wrap(s0));
+  const auto along = [&](const Vec3f& v) { return v.x * heading.x + v.z * heading.z; };
+  // The full model as the follower reads the field's air through its own car.
+  h.RunSeconds(2.5, pin(full, light));
+  const Vec3f air = full.GetDraftVelocity();
+  EXPECT_GT(along(air), 0.1 * kSpeed);
+  EXPECT_LT(along(air), 0.2 * kSpeed);
+  const Vec3d slipstream = GetHDVehicle().GetSlipstreamVelocity();
+  EXPECT_EQ(slipstream.x, air.x);
+  EXPECT_EQ(slipstream.z, air.z);
+  // Then a light car in the same place.
+  h.RunSeconds(2.5, pin(light, full));
+  EXPECT_GT(along(light.GetDraftVelocity()), 0.1 * kSpeed);
+  EXPECT_LT(along(light.GetDraftVelocity()), 0.2 * kSpeed);
   h.EndSession();
   h.Finish();
 }
