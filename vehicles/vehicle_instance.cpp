@@ -21,6 +21,7 @@
 #include "shell/trace_log.h"
 #include "shell/vidman.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_list.h"
 #include "vehicles/vehicle_slot.h"
 
 namespace {
@@ -90,6 +91,9 @@ void Vehicle::LoadSceneInstance() {
   ReleaseSceneInstance();
   Scene* scene = GetVidMan().GetTrackScene();
   if (scene == nullptr || owner_ == nullptr) return;
+  // A car whose definition names no graphics has nothing to stand for it in the scene.
+  const VehicleDefinition* definition = GetVehicleList().GetDefinition(owner_->GetDefinitionIndex());
+  if (definition == nullptr || definition->graphicsFile.empty()) return;
   const int id = OwnerId();
   LogCall("Vehicle::LoadSceneInstance", id);
   const std::string path = std::string(GetConfig().GetSaveDir()) + "vehgen.scn";
