@@ -31,11 +31,16 @@ class Replay {
   void SetState(int state) { state_ = state; }
   // True while a replay is played back (state 2).
   bool IsPlayingBack() const { return state_ == kStatePlayingBack; }
+  // The tape's playback command (5 stops it). Least form: set by tests.
+  static constexpr int kCommandStop = 5;
+  int GetPlaybackCommand() const { return playbackCommand_; }
+  void SetPlaybackCommand(int command) { playbackCommand_ = command; }
   // Least recorder: the local queue's records read at the frame's end, kept for tests.
   const std::vector<EventRecord>& GetLastRecordedEvents() const { return recorded_; }
 
  private:
   int state_ = kStateOff;
+  int playbackCommand_ = 0;
   std::vector<EventRecord> recorded_;
 };
 

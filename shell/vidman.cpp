@@ -138,10 +138,10 @@ int VidManContext::GetKeyEventCount() { return GetHWInput().GetKeyboard().GetEve
 int VidManContext::GetKeyEvent(int index) { return GetHWInput().GetKeyboard().GetEvent(index); }
 void VidManContext::PauseSound() { GetSound().PauseAllSounds(); }
 void VidManContext::ResumeSound() { GetSound().ResumeAllSounds(); }
-// Music fades and driver service come with the audio subsystem; the least Sound has none.
-void VidManContext::SetSoundFadeTime(double /*seconds*/) {}
-void VidManContext::ServiceSound(double /*seconds*/) {}
-void VidManContext::SetSoundServiceMode(int /*mode*/) {}
+// The loading screen fades the music out and services it; its end sets the feeder's mode.
+void VidManContext::SetSoundFadeTime(double seconds) { GetSound().FadeOutMusic(static_cast<float>(seconds)); }
+void VidManContext::ServiceSound(double seconds) { GetSound().ServiceMusic(seconds); }
+void VidManContext::SetSoundServiceMode(int mode) { GetSound().SetServiceMode(mode); }
 void VidManContext::AddMessage(const char* text, int level) { GetMessageLog().AddMessage(text, level); }
 void VidManContext::RemoveMessages(const char* containing) { GetMessageLog().RemoveMessage(containing, true); }
 const char* VidManContext::Translate(const char* key) {

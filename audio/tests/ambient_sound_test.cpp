@@ -29,16 +29,7 @@ using audio_test::DeviceTest;
 
 constexpr double kFrame = 0.05;
 
-// Random readings that repeat, so the shared tables hold the same values on every run.
-class FixedClock : public RandomSource {
- public:
-  uint32_t TickCount() override { return 18; }
-  uint64_t TimeStampCounter() override { return 5678; }
-};
-
-std::vector<uint8_t> ToneWav(double seconds, double hz) {
-  return WritePcmWav16(1, 22050, audio_test::Tone(hz, 22050, static_cast<size_t>(22050 * seconds), 1));
-}
+using audio_test::ToneWav;
 
 struct Emitter {
   const char* name;
@@ -52,7 +43,7 @@ class AmbientTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    clock_ = std::make_unique<FixedClock>();
+    clock_ = std::make_unique<audio_test::FixedRandomClock>(18, 5678);
     GetRandom().SetSource(clock_.get());
     GetRandom().Seed();
     oldSoundDir_ = GetConfig().GetSoundDir();
@@ -109,7 +100,7 @@ class AmbientTest : public DeviceTest {
     }
   }
 
-  std::unique_ptr<FixedClock> clock_;
+  std::unique_ptr<audio_test::FixedRandomClock> clock_;
   std::string oldSoundDir_;
   Scene scene_;
   AmbientSet set_;

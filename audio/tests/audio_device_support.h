@@ -14,7 +14,9 @@
 #include "audio/audio_device.h"
 #include "engine/util/tests/temp_folder.h"
 #include "platform/audio/audio_layer.h"
+#include "shell/random.h"
 #include "tools/lib/mpeg_writer.h"
+#include "tools/lib/wav_writer.h"
 
 namespace audio_test {
 
@@ -43,6 +45,23 @@ inline std::vector<int16_t> Tone(double hz, int rate, size_t frames, int channel
   }
   return out;
 }
+
+// A 16-bit mono 22050 Hz WAV image of a tone.
+inline std::vector<uint8_t> ToneWav(double seconds, double hz) {
+  return WritePcmWav16(1, 22050, Tone(hz, 22050, static_cast<size_t>(22050 * seconds), 1));
+}
+
+// Random readings that repeat, so the shared tables hold the same values on every run.
+class FixedRandomClock : public RandomSource {
+ public:
+  FixedRandomClock(uint32_t tick, uint64_t counter) : tick_(tick), counter_(counter) {}
+  uint32_t TickCount() override { return tick_; }
+  uint64_t TimeStampCounter() override { return counter_; }
+
+ private:
+  uint32_t tick_;
+  uint64_t counter_;
+};
 
 // A tone encoded as Layer II.
 inline std::vector<uint8_t> Layer2(int rate, mpeg_tools::ChannelMode mode, int kbps, double seconds,

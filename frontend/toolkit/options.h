@@ -37,6 +37,9 @@ class Options {
   static constexpr int kPauseScreenGarage = 1;
   static constexpr int kPauseScreenChat = 2;
   int GetPauseScreen() const { return pauseScreen_; }
+  // Monitor mode: the front end shown over a running session (least form: settable, off).
+  bool IsMonitorMode() const { return monitorMode_; }
+  void SetMonitorMode(bool on) { monitorMode_ = on; }
   void SetPauseScreen(int screen) { pauseScreen_ = screen; }
 
  private:
@@ -46,6 +49,7 @@ class Options {
   int preRaceShowSteps_ = 0;
   int setupCount_ = 0;
   int pauseScreen_ = kPauseScreenNone;
+  bool monitorMode_ = false;
 };
 
 Options& GetOptions();

@@ -10,6 +10,7 @@
 #include "tools/lib/demo_drivers.h"
 #include "tools/lib/demo_head.h"
 #include "tools/lib/demo_textures.h"
+#include "tools/lib/demo_vehicle_sounds.h"
 #include "tools/lib/image_writer.h"
 
 namespace {
@@ -75,6 +76,7 @@ bool WriteDemoVehicles(GenContext& ctx) {
     veh += "Classes=\"" + std::string(kRaceCarClasses) + "\"\n";
     veh += "HDVehicle=\"" + PhysicsName() + "\"\n";
     veh += "Graphics=\"" + std::string(demo_car_graphics::kStockGraphicsKey) + "\"\n";
+    veh += "Sounds=\"" + std::string(demo_vehicle_sounds::kCarSoundsKey) + "\"\n";
     veh += ColorLine(d.color);
     veh += CockpitLines();
     veh += "HeadPhysics=\"" + std::string(demo_head::kKeyValue) + "\"\n";

@@ -64,11 +64,12 @@ bool MpegPiece(double root, int rate, mpeg_tools::ChannelMode mode, int kbps, sd
 }  // namespace
 
 std::vector<sdt_tools::SdtEntry> DemoMusicBankEntries() {
+  // Four MPEG entries, 44.1 kHz stereo: flags 0x25 and 4608 decoded bytes a frame.
+  static const double kRoots[demo_music::kEntries] = {220.0, 196.0, 261.6, 174.6};
   std::vector<sdt_tools::SdtEntry> entries(demo_music::kEntries);
-  entries[0] = sdt_tools::PcmEntry(2, 22050, Chord(220.0, 22050, 2));
-  if (!MpegPiece(196.0, 44100, mpeg_tools::ChannelMode::kStereo, 160, &entries[1])) return {};
-  entries[2] = sdt_tools::PcmEntry(1, 22050, Chord(261.6, 22050, 1));
-  if (!MpegPiece(174.6, 22050, mpeg_tools::ChannelMode::kMono, 64, &entries[3])) return {};
+  for (int i = 0; i < demo_music::kEntries; ++i) {
+    if (!MpegPiece(kRoots[i], 44100, mpeg_tools::ChannelMode::kStereo, 192, &entries[i])) return {};
+  }
   return entries;
 }
 

@@ -1,6 +1,6 @@
-// The demo installation's music bank: four short pieces in "Audio\Music\musicHD.SDT", two
-// stored as 16-bit PCM and two as MPEG Layer II, which the game plays in turn when the
-// music folder holds no music file of its own.
+// The demo installation's music bank: four short pieces in "Audio\Music\musicHD.SDT", each
+// stored as MPEG Layer II (44.1 kHz stereo), which the game plays in turn when the music
+// folder holds no music file of its own.
 #pragma once
 
 #include <cstdint>
