@@ -15,6 +15,7 @@
 #include "engine/util/tests/temp_folder.h"
 #include "player/plrfile.h"
 #include "shell/config.h"
+#include "shell/game.h"
 #include "tools/lib/speech_compiler.h"
 
 namespace {
@@ -228,6 +229,19 @@ TEST_F(SpeechPlayerTest, ServiceStaysSilentWithoutDetailOrVolume) {
   player_.SetVolume(1.5f);
   player_.SetVolume(-0.1f);
   EXPECT_FLOAT_EQ(stream_->Volume(), 0.25f);
+}
+
+TEST_F(SpeechPlayerTest, APausedGameHoldsTheSentenceUntilItResumes) {
+  StartOn(kSpeech);
+  GetGame().SetPaused(1);
+  ASSERT_EQ(se::Post(se::MakeEventKey(0, 0, 71), 2, 83, 45), 1);
+  player_.Service();
+  player_.Service();
+  EXPECT_TRUE(stream_->opened.empty());
+  EXPECT_EQ(stream_->services, 0);
+  GetGame().SetPaused(0);
+  player_.Service();
+  EXPECT_EQ(stream_->opened.size(), 3u);
 }
 
 TEST_F(SpeechPlayerTest, PrefetchReadsTheDataFilesInsteadOfPlaying) {
