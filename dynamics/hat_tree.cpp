@@ -102,6 +102,7 @@ HatTree::HatTree() { Clear(); }
 HatTree::~HatTree() { Clear(); }
 
 void HatTree::Clear() {
+  ++generation_;
   std::vector<HatPoly>().swap(polys_);
   std::vector<HatNode>().swap(nodes_);
   originX_ = inverseWidth_ = originZ_ = inverseDepth_ = 0.0;

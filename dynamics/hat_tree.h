@@ -123,6 +123,8 @@ class HatTree {
   double GetInverseDepth() const { return inverseDepth_; }
   // How the last Build ended: loaded from the cache, or built (and whether it was written).
   bool WasLoadedFromCache() const { return loadedFromCache_; }
+  // Counts every clearing: a polygon kept from a query belongs to the generation it came from.
+  uint32_t GetGeneration() const { return generation_; }
   bool WasCacheWritten() const { return cacheWritten_; }
 
   class Builder;
@@ -147,6 +149,7 @@ class HatTree {
   float sines_[8] = {};
   bool loadedFromCache_ = false;
   bool cacheWritten_ = false;
+  uint32_t generation_ = 0;
 };
 
 HatTree& GetHatTree();

@@ -10,6 +10,7 @@
 #include "dynamics/hdvehicle.h"
 #include "engine/util/ascii.h"
 #include "player/plrfile.h"
+#include "presentation/vehgfx.h"
 #include "presentation/weather.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
@@ -26,6 +27,10 @@ constexpr double kTyreRateWithoutBrand = 275000.0;
 constexpr int kFL = 0, kFR = 1, kRL = 2, kRR = 3;
 
 bool IsLeft(int corner) { return corner == kFL || corner == kRL; }
+
+Vec3f ToFloat(const Vec3d& v) {
+  return Vec3f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+}
 
 void MoveBody(PhysicsBody* body, const Vec3d& by) {
   if (body != nullptr) body->position = body->position + by;
@@ -45,9 +50,17 @@ Vec3d HDVehicle::GetBarPoint(const char* name, const PhysicsBody* body) {
 
 void HDVehicle::Assemble(const VehicleSetup& setup, const VehicleDescription& description) {
   if (!IsBuilt()) return;
-  // 1. The wheel centres from the model file's wheel bodies, in the car frame.
+  // 1. The wheel centres from the car's graphics, widened to double. Until the car's meshes
+  // are read the graphics answer the model file's wheel bodies (car frame).
+  VehicleGraphics& graphics = owner_->GetGraphics();
+  if (!graphics.HasWheelCentres()) {
+    for (int c = 0; c < kWheels; ++c) graphics.SetWheelCentre(c, ToFloat(wheels_[c].wheelBody->position));
+  }
   Vec3d wheel[kWheels];
-  for (int c = 0; c < kWheels; ++c) wheel[c] = modelWheels_[c] = wheels_[c].wheelBody->position;
+  for (int c = 0; c < kWheels; ++c) {
+    const Vec3f& g = graphics.GetWheelCentre(c);
+    wheel[c] = modelWheels_[c] = Vec3d{g.x, g.y, g.z};
+  }
 
   // 2. The geometry signature.
   float signature = 0.0f;
@@ -86,8 +99,13 @@ void HDVehicle::Assemble(const VehicleSetup& setup, const VehicleDescription& de
       brand != nullptr ? brand->GetCompound(setup.general[VehicleSetup::kTireCompound].index) : nullptr;
   double radius[kWheels];
   for (int c = 0; c < kWheels; ++c) radius[c] = compound != nullptr ? compound->wheels[c].radius : kRadiusWithoutBrand;
-  const double frontRide = setup.Wheel(kFL, VehicleSetup::kRideHeight).Value();
-  const double graphicsFloor = 0.5 * (modelWheels_[kFL].y + modelWheels_[kFR].y) - radius[kFL] + frontRide;
+  // Until the meshes are read the graphics' floor is where the model's front wheels stand
+  // at the car's own front ride height on their tyres.
+  if (!graphics.HasFloorHeight()) {
+    graphics.SetFloorHeight(
+        static_cast<float>(0.5 * (modelWheels_[kFL].y + modelWheels_[kFR].y) - radius[kFL] + defaultFrontRide_));
+  }
+  const double graphicsFloor = graphics.GetFloorHeight();
   floor_ = graphicsFloor - description.graphicalOffset[1];
   for (int c = 0; c < kWheels; ++c) wheel[c].y = floor_ - setup.Wheel(c, VehicleSetup::kRideHeight).Value() + radius[c];
 

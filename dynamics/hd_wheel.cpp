@@ -25,6 +25,12 @@ constexpr double kStiffnessSlip = 0.0001;
 
 }  // namespace
 
+double TerrainBump(const TerrainMaterial* m, double x, double z) {
+  if (m == nullptr) return 0.0;
+  const float k = m->bumpFrequency;
+  return static_cast<double>(m->bumpAmplitude * (std::sin(static_cast<float>(x) * k) + std::sin(static_cast<float>(z) * k)));
+}
+
 double TrackPlayerTireWear() { return static_cast<double>(GetSpecialFX().PlayerTireWear); }
 
 bool FitTire(HDWheel& w, const TireBrand& brand, int compoundIndex, int wheel, double grip,

@@ -9,6 +9,9 @@
 #include "dynamics/physics_body.h"
 #include "dynamics/tire_manager.h"
 
+struct TerrainMaterial;
+struct HatPoly;
+
 // One corner of the full model: its bodies and its tyre, brake and detachment state.
 struct HDWheel {
   int32_t corner = 0;
@@ -84,6 +87,7 @@ struct HDWheel {
   double brakeCooling = 0.0, brakeCoolingPerSpeed = 0.0;
   double brakeOptimumTemp = 0.0, brakeFadeWindow = 0.0, brakeFadeRate = 0.0;
   double brakeEffectiveness = 0.0;
+  double brakeBaseEffectiveness = 1.0;
   double brakeMinThickness = 0.0, brakeFailureSecond = 0.0;
   double brakeWearRate = 0.0;
   double spinInertiaPerThickness = 0.0, baseSpinInertia = 0.0;
@@ -98,6 +102,30 @@ struct HDWheel {
   uint8_t detached = 0;
   uint8_t spindleDetached = 0;
   double lastContactHeight[2] = {};
+  // ---- contact (written by each evaluation) ----
+  double tyreDeflection = 0.0;
+  double tyreLoad = 0.0;
+  double slidingSpeed = 0.0;
+  double maxForce = 0.0;
+  double slideRatio = 0.0, slideRoot = 0.0;
+  double surfaceGrip = 0.0;
+  const TerrainMaterial* material = nullptr;
+  double groundCamber = 0.0;     // rad, positive with the top leaning away from the car
+  double rollingForce = 0.0;
+  Vec3d anchor;                  // world
+  double anchorTime = -1.7976931348623157e308;
+  double wetness = 0.0;
+  double roadTorque = 0.0;       // the tyre's torque about the axle (N m)
+  double slipValue = 0.0;        // slip magnitude over the peak slip (1 at the curve's peak)
+  double longitudinalSlip = 0.0, lateralSlip = 0.0;
+  double longitudinalForce = 0.0, lateralForce = 0.0;
+  double groundSpeed = 0.0;      // the wheel body's speed in the contact plane
+  const HatPoly* probePolys[5] = {};
+  // ---- tyre state (the per-tick update) ----
+  double gripFactor = 1.0;
+  double inverseSpinInertia = 0.0;
+  double brakeTorque = 0.0;      // the brake's torque this tick (N m)
+  Vec3d mountPoint;              // the wheel centre in main-body coordinates, as built
 };
 
 // A level-1 trace line that stays silent during the frame loop (needs shell/game.h and
@@ -112,6 +140,16 @@ struct HDWheel {
 // as this wheel gives it; false (nothing changed) when the brand has no such compound.
 bool FitTire(HDWheel& w, const TireBrand& brand, int compoundIndex, int wheel, double gripMultiplier,
              double* wetGripReference);
+
+// The tyre's failure (wear, overheating or the car's puncture), once per tyre: softer,
+// weaker, deflated and lobed.
+struct TireThermal {
+  static void Fail(HDWheel& w);
+};
+
+// The ground's bump under a point: the material's amplitude x (sin(k x) + sin(k z)) in single
+// precision (0 without a material).
+double TerrainBump(const TerrainMaterial* material, double x, double z);
 
 // The track's tyre-wear factor for the player's car: the effects manager's "PlayerTireWear".
 double TrackPlayerTireWear();

@@ -115,6 +115,7 @@ void HDVehicle::Clear() {
   reference_ = eyePoint_ = Vec3d();
   for (Vec3d& w : modelWheels_) w = Vec3d();
   floor_ = 0.0;
+  defaultFrontRide_ = 0.0;
   signature_ = 0.0f;
   centreOfGravity_ = bodyOffset_ = descriptionInertia_ = Vec3d();
   steering_ = Steering();
@@ -144,6 +145,27 @@ void HDVehicle::Clear() {
   wetGripReference_ = 0.0;
   headOffset_ = Vec3d();
   switches_ = Switches();
+  engineSpeed_ = drivetrainSpeed_ = savedEngineSpeed_ = savedDrivetrainSpeed_ = 0.0;
+  for (SavedWheel& w : savedWheels_) w = SavedWheel();
+  forceSnapshot_.clear();
+  std::fill(std::begin(aidForce_), std::end(aidForce_), 0.0);
+  controls_ = ControlInputs();
+  steeringTarget_[0] = steeringTarget_[1] = steeringArm_[0] = steeringArm_[1] = 0.0;
+  steeringRest_[0] = steeringRest_[1] = Vec3d();
+  rackForce_ = 0.0;
+  for (Corner& c : corners_) c = Corner();
+  scrapeForce_ = 0.0;
+  spark_ = Spark();
+  aeroRide_[0] = aeroRide_[1] = 0.0;
+  bodyAeroForce_ = Vec3d();
+  fuel_ = 0.0;
+  tankMount_ = frameOrigin_ = wind_ = Vec3d();
+  tankRate_ = tankDamping_ = 0.0;
+  inPit_ = false;
+  pitState_ = 0;
+  lastTickSteps_.clear();
+  scriptedFactors_.clear();
+  scriptedNext_ = 0;
 }
 
 void HDVehicle::SetDefaults() {
@@ -219,6 +241,8 @@ bool HDVehicle::Build(Vehicle& owner, const char* physicsFile, const char* setup
   VehicleDescription description;
   LogCall("HDVehicle::ReadFiles");
   description.Load(physicsFile != nullptr ? physicsFile : "", setup, VehicleDescription::kVehicleFile);
+  // The car's own front ride height (before a setup changes it) places its meshes' floor.
+  defaultFrontRide_ = setup.Wheel(0, VehicleSetup::kRideHeight).Value();
   description.Load(setupFile != nullptr ? setupFile : "", setup, VehicleDescription::kSetupFile);
 
   LogCall("HDVehicle::BindParts");
@@ -237,6 +261,7 @@ bool HDVehicle::Build(Vehicle& owner, const char* physicsFile, const char* setup
     Reset();
     return false;
   }
+  PrepareStep(setup, description);
   LogCall("HDVehicle::RefreshDrivingAids");
   RefreshDrivingAids();
   LogCall("HDVehicle::PlaceHead");
@@ -627,12 +652,6 @@ void HDVehicle::RefreshDrivingAids() {
 }
 
 // --- Motion ----------------------------------------------------------------------------------
-
-void HDVehicle::Step(double t) {
-  if (!IsBuilt()) return;
-  time_ = t;
-  ++steps_;
-}
 
 void HDVehicle::StopMotion() {
   if (!IsBuilt()) return;

@@ -3,8 +3,8 @@
 // model with the bodies it binds by name, the four wheel records with their tyres, the
 // driving aids, the aero coefficients with their damage, the engine's torque table and the
 // career multipliers, and offers the operations the car and the race use on it.
-// The step stays a counting stand-in until the full step exists; the driver's switches
-// (pit-road limiter, brake bias, ignition, starter) keep the state they set and count calls.
+// The driver's switches (pit-road limiter, brake bias, ignition, starter) keep the state
+// they set and count calls until the engine and controls are built.
 // Every operation and getter does nothing (zeros) on a cleared model: after construction,
 // Reset or a refused build.
 #pragma once
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dynamics/aero_blocks.h"
+#include "dynamics/hat_tree.h"
 #include "dynamics/driver_head.h"
 #include "dynamics/hd_wheel.h"
 #include "dynamics/multi_body.h"
@@ -112,8 +113,99 @@ class HDVehicle {
   // and eye point of the car's definition (tools and tests).
   bool Build(Vehicle& owner, const char* physicsFile, const char* setupFile, const char* headFile = "",
              const Vec3d& eyePoint = Vec3d());
-  // One physics tick (stand-in: counts the ticks of a built model).
+  // One physics tick to the tick's time `t`: the controls, the adaptive midpoint
+  // integration of the whole model over the tick, then the tyres', brakes' and wheel bodies'
+  // per-tick updates.
   void Step(double t);
+
+  // --- The step's pieces ---------------------------------------------------------------
+  // One evaluation of every force and torque on every body at the current state and time.
+  void ComputeForces();
+  // First integration stage over h (the caller passes half the step).
+  void AdvanceHalf(double h);
+  // Second stage over the whole step from the step's start; the step factor (1 or more
+  // accepts).
+  double EstimateError(double h);
+  // The car and every body back to the step's start, the start forces from the snapshot.
+  void RejectStep();
+  void SaveCarState();
+  void RestoreCarState();
+  // Each attached wheel body aligned with its carrier and spinning at its wheel's spin.
+  void UpdateWheelBodies();
+  // Least drivetrain until the engine and drivetrain are built: each wheel's spin and angle
+  // advance over h from the step's start under the tyre's torque about the axle.
+  void Drivetrain(double h);
+  // Least controls until the driver's controls are built: the inputs as last set, the
+  // front steering joints' target angles from the steering.
+  void ReadControls();
+  // The contact force of one wheel at `time` (its probes on the ground tree, the load,
+  // slip, grip and forces), applied to its wheel body.
+  void TireContact(HDWheel& w, double time);
+  // The least-squares plane y = A x + B z + C through n points: unit normal (y up) and
+  // offset (normal . p = offset on the plane). Singular: (0, 1, 0) and the first height.
+  static void FitGroundPlane(const Vec3d* points, int n, Vec3d* normal, double* offset);
+  // The per-tick tyre update (temperatures, pressure, wear, grip) over dt.
+  void UpdateTire(HDWheel& w, double dt);
+  // The per-tick brake update (heat, cooling by `reference`'s forward speed, wear, fade).
+  void UpdateBrake(HDWheel& w, double dt, const PhysicsBody* reference);
+  // The external accumulator cleared (the contact pass does it at its start).
+  void ClearExternalForce();
+
+  // Control inputs (the least ReadControls keeps them as set): steering -1..1 (positive
+  // turns left), throttle, brake, clutch and handbrake 0..1.
+  struct ControlInputs {
+    double steering = 0.0, throttle = 0.0, brake = 0.0, clutch = 0.0, handbrake = 0.0;
+  };
+  void SetControlInputs(const ControlInputs& controls) { controls_ = controls; }
+  const ControlInputs& GetControlInputs() const { return controls_; }
+  // A front wheel's steering target (rad, positive turns its front to the left).
+  double GetSteeringTarget(int side) const { return steeringTarget_[side]; }
+  // The distance of a front wheel's steering arm from its kingpin along the car (signed).
+  double GetSteeringArm(int side) const { return steeringArm_[side]; }
+  // The steering rack's force: the two steering links' pull along the chassis' lateral axis.
+  double GetRackForce() const { return rackForce_; }
+  // The chassis corners (main-body coordinates) and their last clearances.
+  const Vec3d& GetCornerPoint(int corner) const { return corners_[corner].local; }
+  double GetCornerClearance(int corner) const { return corners_[corner].clearance; }
+  // The largest scrape force of the last evaluation and the strongest spark since built.
+  double GetScrapeForce() const { return scrapeForce_; }
+  struct Spark {
+    double intensity = 0.0, size = 0.0;
+    Vec3d point;
+  };
+  const Spark& GetSpark() const { return spark_; }
+  // Front and rear aero ride heights of the last evaluation.
+  double GetAeroRideHeight(int axle) const { return aeroRide_[axle]; }
+  // The body's aero force of the last evaluation (world).
+  const Vec3d& GetBodyAeroForce() const { return bodyAeroForce_; }
+  // The fuel in the tank (litres); the tank body weighs 1 + 0.726 x fuel.
+  double GetFuel() const { return fuel_; }
+  // The car's in-pit flag and pit state for the pit crew's push (set by the pits).
+  void SetPitState(bool inPit, int state) {
+    inPit_ = inPit;
+    pitState_ = state;
+  }
+  // Five tyre probes instead of three (the profile's extra-probe option, off).
+  void SetExtraProbes(bool on) { extraProbes_ = on; }
+  // The wind at the car (world) and the career air-stream multiplier's wind scale.
+  void SetWind(const Vec3d& wind) { wind_ = wind; }
+  double GetWindScale() const { return career_[kAirStream]; }
+  // The most negative time: a wheel without a sticking anchor.
+  static constexpr double kNoAnchor = -1.7976931348623157e308;
+
+  // --- Step accounting (tests and benchmarks) --------------------------------------------
+  struct StepCounts {
+    long forceEvaluations = 0, firstStages = 0, secondStages = 0, rejected = 0;
+  };
+  const StepCounts& GetStepCounts() const { return stepCounts_; }
+  void ClearStepCounts() { stepCounts_ = StepCounts(); }
+  // The step lengths of the last tick, in order.
+  const std::vector<double>& GetLastTickSteps() const { return lastTickSteps_; }
+  // Error factors to return from the next second stages in place of the model's (tests).
+  void ScriptErrorFactors(std::vector<double> factors) {
+    scriptedFactors_ = std::move(factors);
+    scriptedNext_ = 0;
+  }
 
   bool IsBuilt() const { return owner_ != nullptr; }
   Vehicle* GetOwner() const { return owner_; }
@@ -194,7 +286,8 @@ class HDVehicle {
   void MeasureSteering(const VehicleSetup& setup, const VehicleDescription& description);
   // The named bar's attachment on `body` in world coordinates; zero (traced) without it.
   Vec3d GetBarPoint(const char* bar, const PhysicsBody* body);
-  // The wheel centres before placement: the model file's wheel bodies (car frame).
+  // The wheel centres before placement: the car graphics' (car frame), which answer the
+  // model file's wheel bodies until the car's meshes are read.
   Vec3d GetModelWheelCentre(int corner) const { return modelWheels_[corner]; }
   // The floor plane's height the placement counts from.
   double GetFloorHeight() const { return floor_; }
@@ -381,6 +474,7 @@ class HDVehicle {
   };
   Vec3d modelWheels_[kWheels];
   double floor_ = 0.0;
+  double defaultFrontRide_ = 0.0;  // the physics file's own, before the setup file
   float signature_ = 0.0f;
   Vec3d centreOfGravity_;
   Vec3d bodyOffset_;
@@ -393,6 +487,61 @@ class HDVehicle {
   int32_t thirdSpringsActive_ = 0;
   double antiRoll_[2] = {};
   double brakePressure_ = 0.0, handbrakePressure_ = 0.0, rearBrakeBias_ = 0.0;
+  // Forgets the polygons kept from earlier ground queries (the tree was built again).
+  void ForgetGroundPolygons();
+  // The step's state.
+  struct SavedWheel {
+    double rotationAngle = 0.0, spin = 0.0;
+  };
+  struct Corner {
+    Vec3d local;  // main-body coordinates
+    const HatPoly* polygon = nullptr;
+    double clearance = 0.0;
+  };
+  // After the build: the step's own values (corners, steering arms, tank spring, fuel, the
+  // wheels' mounting points, spin inertias and contact state).
+  void PrepareStep(const VehicleSetup& setup, const VehicleDescription& description);
+  // Measured once after the build: the steering arms and the rack's rest points.
+  void MeasureSteeringArms();
+  // The chassis corners from the undertray points over the floor plane.
+  void PlaceCorners(const VehicleDescription& description);
+  // The steering rack moved to the targets (before each constraint solve).
+  void ApplySteering();
+  void ChassisContacts();
+  void SuspensionForces();
+  void AeroForces();
+  void FuelTankForces();
+  // The rack force from the constraint solve's multipliers of the steering links.
+  void MeasureRackForce();
+  double engineSpeed_ = 0.0, drivetrainSpeed_ = 0.0;
+  SavedWheel savedWheels_[kWheels];
+  double savedEngineSpeed_ = 0.0, savedDrivetrainSpeed_ = 0.0;
+  std::vector<double> forceSnapshot_;
+  double aidForce_[6] = {};
+  ControlInputs controls_;
+  double steeringTarget_[2] = {};
+  double steeringArm_[2] = {};
+  Vec3d steeringRest_[2];
+  double rackForce_ = 0.0;
+  Corner corners_[kWheels];
+  double scrapeForce_ = 0.0;
+  Spark spark_;
+  double aeroRide_[2] = {};
+  Vec3d bodyAeroForce_;
+  double fuel_ = 0.0;
+  Vec3d tankMount_;  // main-body coordinates
+  double tankRate_ = 0.0, tankDamping_ = 0.0;
+  Vec3d frameOrigin_;  // the car frame's origin in main-body coordinates
+  bool extraProbes_ = false;
+  uint32_t groundGeneration_ = 0;  // the ground tree's the kept polygons belong to
+  bool inPit_ = false;
+  int pitState_ = 0;
+  Vec3d wind_;
+  StepCounts stepCounts_;
+  std::vector<double> lastTickSteps_;
+  std::vector<double> scriptedFactors_;
+  size_t scriptedNext_ = 0;
+
   double lastWedge_ = 0.0;
   double wedgeRate_ = 0.0;
   double trackBarBase_ = 0.0;

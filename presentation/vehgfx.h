@@ -91,6 +91,7 @@ class VehicleGraphics {
   void ClearParts() {
     for (Part& p : parts_) p = Part();
     hasWheelCentres_ = false;
+    hasFloorHeight_ = false;
   }
   // The point of a part's mesh furthest in `direction` (without its offset); false for an
   // absent part.
@@ -104,7 +105,16 @@ class VehicleGraphics {
   // The body's bounding box and its lowest point (the floor height).
   const Vec3f& GetBoxLow() const { return parts_[kPartBody].low; }
   const Vec3f& GetBoxHigh() const { return parts_[kPartBody].high; }
-  float GetFloorHeight() const { return parts_[kPartBody].present ? parts_[kPartBody].low.y : 0.0f; }
+  float GetFloorHeight() const {
+    return parts_[kPartBody].present ? parts_[kPartBody].low.y : hasFloorHeight_ ? floorHeight_ : 0.0f;
+  }
+  // Least form until the car's meshes are read: the full model's build gives the floor its
+  // model file implies (and the model's wheel centres), answered while no body mesh is.
+  void SetFloorHeight(float floor) {
+    floorHeight_ = floor;
+    hasFloorHeight_ = true;
+  }
+  bool HasFloorHeight() const { return parts_[kPartBody].present || hasFloorHeight_; }
   // Wheel centres (front left, front right, rear left, rear right), car coordinates.
   void SetWheelCentre(int wheel, const Vec3f& centre) {
     wheelCentres_[wheel] = centre;
@@ -183,6 +193,8 @@ class VehicleGraphics {
   Part parts_[kParts];
   Vec3f wheelCentres_[4];
   bool hasWheelCentres_ = false;
+  float floorHeight_ = 0.0f;
+  bool hasFloorHeight_ = false;
   Vec3f modelOffset_;
   float steeringLock_ = 0.0f;
   float wheelToe_[4] = {}, wheelCamber_[4] = {};

@@ -24,6 +24,24 @@ class Weather {
   float GetAmbientTemperature() const { return ambientTemperature_; }
   void SetAmbientTemperature(float celsius) { ambientTemperature_ = celsius; }
 
+  // The track's temperature, degrees Celsius ("TrackTemp"; 25 until the weather reads it).
+  float GetTrackTemperature() const { return trackTemperature_; }
+  void SetTrackTemperature(float celsius) { trackTemperature_ = celsius; }
+  // The conditions value the tyres' cooling grows with (0 in the least form).
+  float GetConditions() const { return conditions_; }
+  // The session's least and greatest wetness (0 and 0 in the least form) and the wetness at
+  // a distance from the racing line (the least form's minimum everywhere).
+  float GetMinWetness() const { return minWetness_; }
+  float GetMaxWetness() const { return maxWetness_; }
+  void SetWetnessRange(float minimum, float maximum) {
+    minWetness_ = minimum;
+    maxWetness_ = maximum;
+  }
+  float InterpolateWetness(float /*distanceFromLine*/) const { return minWetness_; }
+  // The dry and wet grip factors (1.0 each in the least form).
+  float GetDryGrip() const { return 1.0f; }
+  float GetWetGrip() const { return 1.0f; }
+
   // --- Race events (least form: the values and a note in the call log) ----------------
   // The weather's three values broadcast by the host.
   void ApplyValues(const uint32_t values[3]);
@@ -41,6 +59,9 @@ class Weather {
   float onPathWetness_ = 0.0f;
   float offPathWetness_ = 0.0f;
   float ambientTemperature_ = 20.0f;
+  float trackTemperature_ = 25.0f;
+  float conditions_ = 0.0f;
+  float minWetness_ = 0.0f, maxWetness_ = 0.0f;
 };
 
 Weather& GetWeather();

@@ -95,6 +95,9 @@ class Game {
   int32_t GetSessionKind() const { return sessionKind_; }
   void SetSessionKind(int32_t kind) { sessionKind_ = kind; }
   bool IsPaused() const { return paused_ != 0; }
+  // The global simulation rate (1.0: real time).
+  double GetSimulationRate() const { return simulationRate_; }
+  void SetSimulationRate(double rate) { simulationRate_ = rate; }
   float GetVersion() const { return version_; }
   void SetVersion(float version) { version_ = version; }
   // The checksum of the program's own file; -1 when unknown.
@@ -138,6 +141,7 @@ class Game {
   int32_t sessionPhase_ = 0;
   int32_t sessionKind_ = 0;
   uint8_t paused_ = 0;
+  double simulationRate_ = 1.0;
   uint32_t flags_ = 0;
   float version_ = 0.0f;
   int32_t buildId_ = -1;

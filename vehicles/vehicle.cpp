@@ -131,6 +131,7 @@ void Vehicle::Step(double t) {
       pitStop_.Step(t);
       LogCall("HDVehicle::Step", id);
       GetHDVehicle().Step(t);
+      PostStep();
       lastStepTime_ = t;
       break;
     case kModeSimplified: {

@@ -164,6 +164,8 @@ class Vehicle {
   void SetupFrom(const VehicleDescription& description, const VehicleSetup& setup);
   // One step to time t (the end of the tick), by control mode.
   void Step(double t);
+  // After a mode-0 step: the full model's state copied into the car (single precision).
+  void PostStep();
   // The AI database's speed limits for this car, with the planning tables in their
   // speed-planning form (not in driving school).
   void ComputeSpeedProfile();
@@ -368,6 +370,8 @@ class Vehicle {
   uint8_t GetPitLaneFlag() const { return pitLane_; }
   void SetPitLaneFlag(uint8_t on) { pitLane_ = on; }
   double GetLastStepTime() const { return lastStepTime_; }
+  // The throttle drag factor race control sets (0 to 1).
+  float GetThrottleDrag() const { return throttleDrag_; }
 
   int GetPassesPerTick() const { return passesPerTick_; }
   float GetRotationThresholdSquared() const { return rotationThresholdSq_; }

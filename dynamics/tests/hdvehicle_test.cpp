@@ -18,9 +18,11 @@
 #include "dynamics/tests/tire_test_fixture.h"
 #include "player/career.h"
 #include "player/plrfile.h"
+#include "presentation/vehgfx.h"
 #include "replay/data_logger.h"
 #include "shell/call_log.h"
 #include "shell/force_feedback.h"
+#include "tools/lib/demo_car.h"
 #include "tools/lib/demo_car_model.h"
 #include "tools/lib/demo_car_physics.h"
 #include "tools/lib/demo_tyres.h"
@@ -254,11 +256,14 @@ TEST_F(HDVehicleTest, StaticPlacementOfTheDemoCar) {
   EXPECT_NEAR(sum, weight, 1e-6);
   EXPECT_NEAR(sum + unsprung, (dc::kMass + fuel * 0.726) * 9.81, 1e-6);
 
-  // The front wheels move by their static deflection only: the model's front wheels stand
-  // at the front ride height.
+  // The frame: the graphics' floor (answered from the model file until the meshes are read)
+  // is the meshes' floor, and the front wheels move by their static deflection only.
+  EXPECT_NEAR(owner_.GetGraphics().GetFloorHeight(), demo_car::kBodyBottom, 0.001);
   for (int c = 0; c < 2; ++c) {
+    EXPECT_NEAR(car.GetWheel(c).wheelBody->position.y, demo_car::Wheels()[c].hub.y - car.GetWheel(c).staticDeflection,
+                0.001);
     EXPECT_NEAR(car.GetWheel(c).wheelBody->position.y, car.GetModelWheelCentre(c).y - car.GetWheel(c).staticDeflection,
-                1e-12);
+                1e-6);
   }
   // The geometry signature over the model's wheel centres.
   float signature = 0.0f;
@@ -330,6 +335,21 @@ TEST_F(HDVehicleTest, PlacementEdgeCases) {
   EXPECT_NEAR(car.GetWheel(2).wheelBody->position.z, car.GetModelWheelCentre(2).z + 0.05, 1e-6);
   EXPECT_NEAR(car.GetWheel(3).wheelBody->position.z, car.GetModelWheelCentre(3).z, 1e-12);
 
+  // Without the averaging, a front track of 1.6 with the graphics' front wheels at 0.82 and
+  // -0.76 spreads them to 0.83 and -0.77.
+  VehicleGraphics& graphics = owner_.GetGraphics();
+  const Vec3f left = graphics.GetWheelCentre(0), right = graphics.GetWheelCentre(1);
+  graphics.SetWheelCentre(0, Vec3f(0.82f, left.y, left.z));
+  graphics.SetWheelCentre(1, Vec3f(-0.76f, right.y, right.z));
+  ASSERT_TRUE(Build(Car([&](std::string& t) {
+    Replace(t, "AlignWheels=1", "AlignWheels=0");
+    Replace(t, "FrontWheelTrack=0", "FrontWheelTrack=1.6");
+  })));
+  EXPECT_NEAR(car.GetWheel(0).wheelBody->position.x, 0.83, 1e-6);
+  EXPECT_NEAR(car.GetWheel(1).wheelBody->position.x, -0.77, 1e-6);
+  graphics.SetWheelCentre(0, left);
+  graphics.SetWheelCentre(1, right);
+
   // Fuel index 0: one step below the minimum, held at empty.
   ASSERT_TRUE(Build(Car(), setupWith("FuelSetting=50", "FuelSetting=0")));
   EXPECT_EQ(car.GetFuelTank()->mass, 1.0);
@@ -381,11 +401,11 @@ TEST_F(HDVehicleTest, PlacementEdgeCases) {
     const MultiBodyBar* b = car.GetModel().FindBar(bar);
     return b->posBody == car.GetWheel(0).spindleBody ? b->posPoint->local : b->negPoint->local;
   };
-  ASSERT_TRUE(BuildDemo());
+  ASSERT_TRUE(Build(Car(), setupWith("LeftCasterSetting=6", "LeftCasterSetting=0")));
   const Vec3d upper0 = outer("fl_fore_upper"), lower0 = outer("fl_aft_lower");
   const double rise = car.GetWheel(0).upperBallJoint.y - car.GetWheel(0).lowerBallJoint.y;
   const double along = car.GetWheel(0).upperBallJoint.z - car.GetWheel(0).lowerBallJoint.z;
-  ASSERT_TRUE(Build(Car(), setupWith("LeftCasterSetting=4", "LeftCasterSetting=8")));
+  ASSERT_TRUE(Build(Car(), setupWith("LeftCasterSetting=6", "LeftCasterSetting=4")));
   const double d = (std::tan(2.0 * 0.017453292519943295) * rise - along) * 0.5;
   EXPECT_GT(d, 0.0);
   // The spindle frame is the car's (the spindle is not turned), so z is fore-aft.
@@ -650,7 +670,7 @@ TEST_F(HDVehicleTest, SetupAdjustmentsOnTheLiveModel) {
   auto diffuser = [](double frontHeight) {
     return [frontHeight](std::string& t) {
       AddAero(t);
-      Replace(t, "[GENERAL]\n", "[GENERAL]\nWedgePushrod=0.01\n");
+      Replace(t, "WedgePushrod=0.00113", "WedgePushrod=0.01");
       Replace(t, "BrakeDuctRange=(0,1,1)", "BrakeDuctRange=(0,0.5,3)");
       Replace(t, "[BODYAERO]\n",
               "[DIFFUSER]\nDiffuserBase=(-1.2,0.3,0.05)\nDiffuserFrontHeight=" + std::to_string(frontHeight) +

@@ -13,7 +13,12 @@ namespace demo_car {
 inline constexpr double kLength = 5.1;
 inline constexpr double kWidth = 1.9;
 inline constexpr double kRoofHeight = 1.30;
-inline constexpr double kBodyBottom = 0.28;
+// The setup's default ride heights (the floor's height over the ground at each axle). The
+// meshes' floor stands at the front ride height with the wheels on the ground, so the car
+// frame's floor is the same for the meshes, the multibody model and both car models.
+inline constexpr double kFrontRideHeight = 0.11;
+inline constexpr double kRearRideHeight = 0.14;
+inline constexpr double kBodyBottom = kFrontRideHeight;
 inline constexpr double kWheelbase = 2.8;
 inline constexpr double kTrack = 1.62;  // between the wheels' centre planes
 inline constexpr double kWheelRadius = 0.33;

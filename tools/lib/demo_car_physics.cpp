@@ -22,6 +22,11 @@ std::string Tuple(std::initializer_list<double> values) {
 
 std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
+constexpr double kUndertrayOut = 0.7;
+constexpr double kRideMinimum = 0.08, kRideStep = 0.0025;
+// The ride-height setting index of a height in demo_car.h.
+int RideIndex(double height) { return static_cast<int>((height - kRideMinimum) / kRideStep + 0.5); }
+
 // A feeler point of the body box: x left, y up, z aft (demo_car.h).
 std::string Feeler(double x, double y, double z) { return Tuple({x, y, z}); }
 
@@ -45,12 +50,17 @@ std::vector<Section> BuildHdv() {
                 {"AITorqueStab", Tuple({1, 1, 1})},
                 {"AIDownforceZArm", "0.275"},
                 {"AIDownforceBias", "1"},
+                // One unit of wedge lengthens the rear left spring so that the settled corner
+                // loads move by the garage's 16.68 N: the length over the four corners'
+                // compliances in series (spring and tyre) at the default springs.
+                {"WedgePushrod", "0.00113"},
                 {"GraphicalOffset", Tuple({0, 0, 0})},
                 {"FeelerOffset", Tuple({0, 0, 0})},
-                {"FLUndertray", Tuple({0.3, 0.12, -0.3})},
-                {"FRUndertray", Tuple({-0.3, 0.12, -0.3})},
-                {"RLUndertray", Tuple({0.3, 0.12, 0.3})},
-                {"RRUndertray", Tuple({-0.3, 0.12, 0.3})},
+                // From the floor under the middle of each axle: 0.7 m out, at the floor.
+                {"FLUndertray", Tuple({kUndertrayOut, 0, 0})},
+                {"FRUndertray", Tuple({-kUndertrayOut, 0, 0})},
+                {"RLUndertray", Tuple({kUndertrayOut, 0, 0})},
+                {"RRUndertray", Tuple({-kUndertrayOut, 0, 0})},
                 {"FeelerFrontLeft", Feeler(hx, lo, -hz)},
                 {"FeelerFrontRight", Feeler(-hx, lo, -hz)},
                 {"FeelerRearLeft", Feeler(hx, lo, hz)},
@@ -81,7 +91,8 @@ std::vector<Section> BuildHdv() {
   s.push_back({"[RIGHTFENDER]", {}, {{"FenderFlare", 0.0, 1.0, 1, 0}}, {}});
   s.push_back({"[BODYAERO]",
                {{"BodyDragBase", Num(kBodyDragBase)},
-                {"BodyFore", Tuple({0, -0.60, 0.46})},
+                // The drag is BodyDragBase's; the fore vector keeps the downforce.
+                {"BodyFore", Tuple({0, -0.60, 0})},
                 {"BodyAft", Tuple({0, 0, -0.5})},
                 {"BodyLeft", Tuple({-1.5, 0, 0})},
                 {"BodyRight", Tuple({1.5, 0, 0})},
@@ -97,6 +108,8 @@ std::vector<Section> BuildHdv() {
                 {"RearWheelTrack", "0"},
                 {"LeftWheelBase", "0"},
                 {"RightWheelBase", "0"},
+                {"AlignWheels", "1"},
+                {"AdjustSuspRates", "1"},
                 {"AllowNoAntiSway", "1"},
                 {"FrontAntiSwayBase", "0"},
                 {"FrontAntiSwayRate", Tuple({0, 1})},
@@ -108,8 +121,8 @@ std::vector<Section> BuildHdv() {
                 {"RearToeIn", -0.5, 0.125, 9, 4},
                 {"LeftFenderFlare", 0.0, 1.0, 1, 0},
                 {"RightFenderFlare", 0.0, 1.0, 1, 0},
-                {"LeftCaster", -2.0, 0.5, 9, 4},
-                {"RightCaster", -2.0, 0.5, 9, 4},
+                {"LeftCaster", 0.0, 0.5, 13, 6},
+                {"RightCaster", 0.0, 0.5, 13, 6},
                 {"LeftTrackBar", -0.05, 0.0125, 9, 4},
                 {"RightTrackBar", -0.05, 0.0125, 9, 4},
                 {"Front3rdPacker", 0.0, 1.0, 1, 0},
@@ -160,6 +173,10 @@ std::vector<Section> BuildHdv() {
     const bool front = w < 2;
     s.push_back({wheels[w],
                  {{"SpringMult", "1"},
+                  {"PushrodSpindle", Tuple({0, -0.1, 0})},
+                  {"PushrodBody", Tuple({0, 0.2, 0})},
+                  {"BumpTravel", Num(front ? 0.05 : 0.06)},
+                  {"ReboundTravel", "-0.1"},
                   {"BumpStage2", "0.1"},
                   {"ReboundStage2", "-0.1"},
                   {"BumpStopSpring", "200000"},
@@ -170,9 +187,10 @@ std::vector<Section> BuildHdv() {
                   {"SpinInertia", "1.5"},
                   {"BrakeOptimumTemp", "550"},
                   {"BrakeFadeRange", "300"}},
-                 {{"Camber", -3.0, 0.25, 25, 12},
+                 // Slight negative camber in front; the live rear axle stands upright.
+                 {{"Camber", -3.0, 0.25, 25, front ? 8 : 12},
                   {"Pressure", 140.0, 5.0, 21, 7},
-                  {"RideHeight", 0.08, 0.0025, 41, front ? 12 : 24},
+                  {"RideHeight", kRideMinimum, kRideStep, 41, RideIndex(front ? kFrontRideHeight : kRearRideHeight)},
                   {"Packer", 0.0, 0.0025, 21, 0},
                   front ? Adjustable{"Spring", 60000.0, 5000.0, 17, 6} : Adjustable{"Spring", 40000.0, 2500.0, 17, 8},
                   {"SlowBump", 2000.0, 250.0, 33, 8},

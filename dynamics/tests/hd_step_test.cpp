@@ -1,0 +1,414 @@
+// The full car model's step on test grounds: settling on a flat plane, the integrator's step
+// control, long sessions, the external force, the body's aerodynamics, the chassis corners,
+// the tyre contact, the tyre and brake updates and the steering.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dynamics/hdvehicle.h"
+#include "dynamics/tests/hat_test_grounds.h"
+#include "dynamics/tests/multibody_test_support.h"
+#include "dynamics/tests/tire_test_fixture.h"
+#include "player/plrfile.h"
+#include "presentation/weather.h"
+#include "shell/game.h"
+#include "tools/lib/demo_car_physics.h"
+#include "tools/lib/demo_tyres.h"
+#include "tools/lib/tbc_writer.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_description.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kGravity = 9.81;
+constexpr double kTick = 1.0 / 320.0;
+
+class HDStepTest : public TireTest {
+ protected:
+  void SetUp() override {
+    TireTest::SetUp();
+    GetPlayerFile().drivingAids.halfRate.Set(0);
+    const std::string demo = std::string(VORTREK_DEMO_DIR) + "/Vehicles/Stock/";
+    fs::create_directories(folder_ / "car");
+    for (const auto& entry : fs::directory_iterator(demo)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("StockCar", 0) == 0) fs::copy_file(entry.path(), folder_ / ("car/" + name));
+    }
+    hdv_ = folder_ / "car/StockCar.hdv";
+    Write("brands/DEMO.tbc", tbc::TbcText(demo_tyres::DemoBrand()));
+    GetTireManager().LoadFrom(folder_ / "brands");
+    table_ = hat_test::SmallTable();
+  }
+  void TearDown() override {
+    GetHDVehicle().Reset();
+    GetHatTree().Clear();
+    GetTireManager().FreeAll();
+    GetPlayerFile().drivingAids.halfRate.Reset();
+    TireTest::TearDown();
+  }
+
+  // The demo car on its own setup, its tyres' gas at the optimum temperature (the rate the
+  // placement assumes).
+  HDVehicle& BuildCar() {
+    HDVehicle& car = GetHDVehicle();
+    EXPECT_TRUE(car.Build(owner_, hdv_.c_str(), ""));
+    for (int c = 0; c < HDVehicle::kWheels; ++c) {
+      HDWheel& w = car.GetWheel(c);
+      w.gasTemp = w.optimumTemp;
+      w.pressure = w.pressurePerKelvin * w.gasTemp;
+      w.verticalRate = w.pressure * w.springPerKPa + w.springBase;
+    }
+    return car;
+  }
+  // A flat square of road at height 0 around the car.
+  void FlatGround(double half = 200.0, double slope = 0.0) {
+    GetHatTree().BuildFromList(0, hat_test::Plane(-half, -half, 8, 2 * half / 8, 0.0, 0.0, slope), table_);
+  }
+  static void RunTicks(HDVehicle& car, int ticks) {
+    for (int i = 0; i < ticks; ++i) car.Step(car.GetTime() + kTick);
+  }
+  // Every body's motion set to a common velocity.
+  static void SetVelocity(HDVehicle& car, const Vec3d& v) {
+    MultiBody& m = car.GetModel();
+    for (int i = 0; i < m.GetBodyCount(); ++i) m.GetBody(i)->velocity = v;
+  }
+  static Vec3d Momentum(HDVehicle& car) {
+    Vec3d p;
+    MultiBody& m = car.GetModel();
+    for (int i = 0; i < m.GetBodyCount(); ++i) p = p + m.GetBody(i)->velocity * m.GetBody(i)->mass;
+    return p;
+  }
+
+  std::string hdv_;
+  TerrainMaterialTable table_;
+  Vehicle owner_;
+  mbtest::ModelFolder models_;
+  mbtest::ScopedGains gains_{GetMultiBodyGains().kp, GetMultiBodyGains().kd};
+};
+
+TEST_F(HDStepTest, TheDemoCarSettlesOnFlatGround) {
+  HDVehicle& car = BuildCar();
+  FlatGround();
+  car.MoveBy({0.0, 0.05, 0.0});
+  RunTicks(car, 2 * 320);
+  const PhysicsBody& chassis = *car.GetChassis();
+  EXPECT_LT(Length(chassis.velocity), 0.01);
+  // The last millimetre creeps out over the next half second.
+  RunTicks(car, 160);
+  // Each corner's clearance on its axle's ride height.
+  VehicleDescription description;
+  VehicleSetup setup;
+  description.Load(hdv_.c_str(), setup, VehicleDescription::kVehicleFile);
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_NEAR(car.GetCornerClearance(c), setup.Wheel(c, VehicleSetup::kRideHeight).Value(), 0.003)
+        << c << " " << car.GetCornerClearance(0) << " " << car.GetCornerClearance(1) << " " << car.GetCornerClearance(2)
+        << " " << car.GetCornerClearance(3) << " " << car.GetWheel(c).tyreLoad;
+  }
+  // The tyres carry the car (the head hangs on its own springs).
+  double loads[4], total = 0.0;
+  for (int c = 0; c < 4; ++c) {
+    const HDWheel& w = car.GetWheel(c);
+    loads[c] = w.tyreLoad;
+    total += loads[c];
+    EXPECT_NEAR(w.tyreDeflection, w.tyreLoad / w.verticalRate, 0.1 * w.tyreDeflection) << c;
+  }
+  const double weight = (demo_car_physics::kMass + 0.726 * car.GetFuel()) * kGravity;
+  EXPECT_NEAR(total, weight, 0.005 * weight);
+  EXPECT_NEAR((loads[2] + loads[3]) / total, setup.general[VehicleSetup::kCGRear].Value(), 0.01);
+  EXPECT_NEAR((loads[1] + loads[3]) / total, setup.general[VehicleSetup::kCGRight].Value(), 0.01);
+
+  // One unit of wedge: the garage's 16.68 N a corner, rear left and front right heavier.
+  car.ApplySetting(VehicleSetup::kWedge, car.GetLastWedge() + 1.0);
+  RunTicks(car, 3 * 320);
+  const double expected[4] = {-16.68, 16.68, 16.68, -16.68};
+  for (int c = 0; c < 4; ++c) EXPECT_NEAR(car.GetWheel(c).tyreLoad - loads[c], expected[c], 0.1 * 16.68) << c;
+}
+
+TEST_F(HDStepTest, CoastDownFromSixtyMetresASecond) {
+  HDVehicle& car = BuildCar();
+  GetHatTree().BuildFromList(0, hat_test::Plane(-2500.0, -2500.0, 20, 250.0, 0.0), table_);
+  RunTicks(car, 320);
+  // Rolling freely at 60 m/s along the car's nose (a wheel rolling forward spins negative
+  // about its axle, the car's left).
+  const Vec3d nose = car.GetChassis()->orientation.Column(2) * -1.0;
+  SetVelocity(car, nose * 60.0);
+  for (int c = 0; c < 4; ++c) car.GetWheel(c).spin = -60.0 / car.GetWheel(c).radius;
+  RunTicks(car, 320);
+  // Deceleration against speed over forty seconds, fitted as a + b v^2.
+  std::vector<double> speeds;
+  for (int i = 0; i <= 40; ++i) {
+    const Vec3d v = car.GetChassis()->velocity;
+    speeds.push_back(std::sqrt(v.x * v.x + v.z * v.z));
+    RunTicks(car, 320);
+  }
+  double s1 = 0, sx = 0, sxx = 0, sy = 0, sxy = 0;
+  for (size_t i = 1; i + 1 < speeds.size(); ++i) {
+    const double v = speeds[i], x = v * v, y = -(speeds[i + 1] - speeds[i - 1]) / (2 * 320 * kTick);
+    s1 += 1, sx += x, sxx += x * x, sy += y, sxy += x * y;
+  }
+  const double b = (s1 * sxy - sx * sy) / (s1 * sxx - sx * sx), a = (sy - b * sx) / s1;
+  double mass = 0.0, rolling = 0.0;
+  MultiBody& m = car.GetModel();
+  for (int i = 0; i < m.GetBodyCount(); ++i) {
+    if (m.GetBody(i) != car.GetHeadBody()) mass += m.GetBody(i)->mass;
+  }
+  for (int c = 0; c < 4; ++c) {
+    const HDWheel& w = car.GetWheel(c);
+    rolling += w.rollingResistance * w.tyreDeflection / w.radius;
+  }
+  EXPECT_NEAR(b, demo_car_physics::kBodyDragBase / mass, 0.05 * demo_car_physics::kBodyDragBase / mass)
+      << speeds.front() << " " << speeds.back();
+  EXPECT_NEAR(a, rolling / mass, 0.25 * rolling / mass);
+}
+
+TEST_F(HDStepTest, TheIntegratorShortensAndSplitsItsSteps) {
+  HDVehicle& car = BuildCar();
+  FlatGround();
+  struct Case {
+    std::vector<double> factors;
+    std::vector<double> steps;
+  };
+  const double h = kTick;
+  const std::vector<Case> cases = {
+      {{1.0}, {h}},
+      {{0.6}, {0.5 * h, 0.5 * h}},
+      {{0.2}, {h * 0.2 * 0.999, h - h * 0.2 * 0.999}},
+      {{0.0}, {3.814697265625e-06, h - 3.814697265625e-06}},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> factors = c.factors;
+    factors.insert(factors.begin() + 1, 0.0);  // the retried step stands whatever it returns
+    factors.resize(8, 1.0);
+    car.ScriptErrorFactors(factors);
+    car.ClearStepCounts();
+    car.Step(car.GetTime() + h);
+    const std::vector<double>& steps = car.GetLastTickSteps();
+    ASSERT_EQ(steps.size(), c.steps.size()) << c.factors[0];
+    for (size_t i = 0; i < steps.size(); ++i) EXPECT_NEAR(steps[i], c.steps[i], 1e-15) << c.factors[0];
+    if (c.factors[0] >= 1.0) {
+      EXPECT_EQ(car.GetStepCounts().firstStages, 1);
+      EXPECT_EQ(car.GetStepCounts().secondStages, 1);
+      EXPECT_EQ(car.GetStepCounts().forceEvaluations, 2);
+    }
+  }
+  car.ScriptErrorFactors({});
+  // Paused at a rate other than 1.0 nothing changes, not even the controls.
+  const Vec3d before = car.GetChassis()->position;
+  const double time = car.GetTime();
+  GetGame().SetSimulationRate(0.5);
+  GetGame().SetPaused(1);
+  car.SetControlInputs({0.5, 0.0, 0.0, 0.0, 0.0});
+  car.Step(time + h);
+  EXPECT_EQ(car.GetTime(), time);
+  EXPECT_EQ(car.GetChassis()->position.y, before.y);
+  EXPECT_EQ(car.GetSteeringTarget(0), 0.0);
+  GetGame().SetSimulationRate(1.0);
+  GetGame().SetPaused(0);
+}
+
+TEST_F(HDStepTest, LongSessionsAdvanceOneTickPerCall) {
+  HDVehicle& car = BuildCar();
+  FlatGround();
+  for (int i = 1; i <= 20; ++i) {
+    const double t = 36000.0 + i * kTick;
+    car.Step(t);
+    EXPECT_NEAR(car.GetTime(), t, 1e-9);
+  }
+}
+
+TEST_F(HDStepTest, AnExternalForceActsUntilItIsCleared) {
+  HDVehicle& car = BuildCar();
+  GetHatTree().Clear();  // in the air: only gravity and the impulse
+  const Vec3d j{300.0, 0.0, -200.0};
+  const Vec3d start = Momentum(car);
+  car.AddExternalForce(car.GetChassis()->position, j * 40.0);
+  RunTicks(car, 8);
+  car.ClearExternalForce();
+  double mass = 0.0;
+  MultiBody& m = car.GetModel();
+  for (int i = 0; i < m.GetBodyCount(); ++i) mass += m.GetBody(i)->mass;
+  const Vec3d change = Momentum(car) - start - Vec3d{0.0, -mass * kGravity * 8 * kTick, 0.0};
+  EXPECT_NEAR(change.x, j.x, 0.01 * Length(j));
+  EXPECT_NEAR(change.z, j.z, 0.01 * Length(j));
+  const Vec3d after = Momentum(car);
+  RunTicks(car, 8);
+  // Only the head's springs, which act on the head alone, still change the momentum.
+  EXPECT_NEAR((Momentum(car) - after).x, 0.0, 0.01);
+}
+
+TEST_F(HDStepTest, TheBodyAeroAtSixtyMetresASecond) {
+  HDVehicle& car = BuildCar();
+  FlatGround();
+  SetVelocity(car, car.GetChassis()->orientation.Column(2) * -60.0);
+  car.ComputeForces();
+  const Vec3d f = car.GetBodyAeroForce();
+  const Vec3d local = HDVehicle::TransposedTimes(car.GetChassis()->orientation, f);
+  EXPECT_NEAR(local.z, 0.46 * 3600.0, 0.005 * 1656.0);  // drag toward the tail
+  EXPECT_NEAR(local.y, -0.60 * 3600.0, 0.005 * 2160.0);  // downforce
+}
+
+TEST_F(HDStepTest, ChassisCornersAgainstTheGround) {
+  HDVehicle& car = BuildCar();
+  // The ground 1 cm above the lowest corner: at rest it pushes with 3850 N.
+  double lowest = 1e9;
+  for (int c = 0; c < 4; ++c) lowest = std::min(lowest, HDVehicle::BodyToWorld(*car.GetChassis(), car.GetCornerPoint(c)).y);
+  GetHatTree().BuildFromList(0, hat_test::Plane(-200, -200, 8, 50.0, lowest + 0.01), table_);
+  car.ComputeForces();
+  EXPECT_NEAR(car.GetScrapeForce(), 3850.0, 1e-6);
+  // No polygon within reach: nothing.
+  GetHatTree().BuildFromList(0, hat_test::Plane(-200, -200, 8, 50.0, lowest + 0.6), table_);
+  car.ComputeForces();
+  EXPECT_EQ(car.GetScrapeForce(), 0.0);
+}
+
+TEST_F(HDStepTest, AWheelAtRestHasNoSlipForce) {
+  HDVehicle& car = BuildCar();
+  FlatGround();
+  car.ComputeForces();
+  for (int c = 0; c < 4; ++c) {
+    const HDWheel& w = car.GetWheel(c);
+    EXPECT_GT(w.tyreLoad, 0.0) << c;
+    EXPECT_EQ(w.longitudinalForce, 0.0) << c;
+    EXPECT_EQ(w.lateralForce, 0.0) << c;
+  }
+  // A singular plane fit: upright, at the first height.
+  const Vec3d points[2] = {{1.0, 0.3, 1.0}, {1.0, 0.5, 1.0}};
+  Vec3d n;
+  double offset;
+  HDVehicle::FitGroundPlane(points, 2, &n, &offset);
+  EXPECT_EQ(n.y, 1.0);
+  EXPECT_EQ(offset, 0.3);
+  // A sloped fit: the plane's normal and offset.
+  const Vec3d sloped[4] = {{0, 0, 0}, {1, 0.1, 0}, {0, 0, 1}, {1, 0.1, 1}};
+  HDVehicle::FitGroundPlane(sloped, 4, &n, &offset);
+  EXPECT_NEAR(n.x, -0.1 / std::sqrt(1.01), 1e-12);
+  EXPECT_NEAR(offset, 0.0, 1e-12);
+}
+
+TEST_F(HDStepTest, BrakeHeatWearAndFade) {
+  HDVehicle& car = BuildCar();
+  HDWheel w = car.GetWheel(0);
+  w.brakeOptimumTemp = 700.0;
+  w.brakeFadeWindow = 300.0;
+  w.brakeFadeRate = M_PI / 300.0;
+  const double ambient = 0.5 * (20.0 + 25.0) + 273.16;
+  struct Case {
+    double temperature, effectiveness;
+  };
+  for (const Case& c : {Case{700.0, 1.0}, Case{1000.0, 0.5}, Case{1400.0, 0.5}, Case{550.0, 0.75 + 0.25 * std::cos(M_PI / 2)}}) {
+    HDWheel b = w;
+    b.brakeTemp = c.temperature;
+    b.spin = 0.0;
+    car.UpdateBrake(b, kTick, nullptr);
+    EXPECT_NEAR(b.brakeEffectiveness, c.effectiveness, 1e-9) << c.temperature;
+  }
+  // At rest the base cooling; reversing adds none; forward speed does.
+  PhysicsBody still;
+  HDWheel rest = w, reverse = w, forward = w;
+  rest.brakeTemp = reverse.brakeTemp = forward.brakeTemp = 600.0;
+  car.UpdateBrake(rest, kTick, &still);
+  still.velocity = {0.0, 0.0, 30.0};
+  car.UpdateBrake(reverse, kTick, &still);
+  still.velocity = {0.0, 0.0, -30.0};
+  car.UpdateBrake(forward, kTick, &still);
+  EXPECT_NEAR(600.0 - rest.brakeTemp, (600.0 - ambient) * w.brakeCooling / w.brakeThickness * kTick, 1e-9);
+  EXPECT_EQ(reverse.brakeTemp, rest.brakeTemp);
+  EXPECT_LT(forward.brakeTemp, rest.brakeTemp);
+  // Without heat fraction a braking wheel never rises above the ambient temperature.
+  HDWheel cold = w;
+  cold.brakeHeating = 0.0;
+  cold.brakeTemp = ambient;
+  cold.spin = 100.0;
+  cold.brakeTorque = 3000.0;
+  for (int i = 0; i < 100; ++i) car.UpdateBrake(cold, kTick, nullptr);
+  EXPECT_LE(cold.brakeTemp, ambient + 1e-9);
+  // The spin inertia follows the thickness.
+  EXPECT_NEAR(1.0 / cold.inverseSpinInertia, cold.spinInertiaPerThickness * cold.brakeThickness + cold.baseSpinInertia, 1e-12);
+}
+
+TEST_F(HDStepTest, TyreTemperaturesWearAndFailure) {
+  HDVehicle& car = BuildCar();
+  HDWheel w = car.GetWheel(0);
+  // At the optimum temperature and pressure the grip factor is the wear state.
+  for (double& t : w.treadTemps) t = w.optimumTemp;
+  w.tyreLoad = 0.0;
+  w.gasTemp = 300.0;
+  w.pressure = w.pressurePerKelvin * w.gasTemp;
+  w.optimumPressureBase = w.pressure;
+  w.optimumPressureMult = 0.0;
+  w.treadState = 0.9;
+  HDWheel at = w;
+  car.UpdateTire(at, 1e-12);
+  EXPECT_NEAR(at.gripFactor, 0.9, 1e-6) << at.pressure << " " << at.optimumPressureBase << " " << at.optimumPressureMult
+                                        << " " << at.gasTemp << " " << at.treadTemps[1] - at.optimumTemp;
+  // Off the ground: no rolling heat, no exchange with the road.
+  HDWheel air = w;
+  air.tyreDeflection = 0.0;
+  air.spin = 200.0;
+  for (double& t : air.treadTemps) t = 300.0;
+  air.gasTemp = 300.0;
+  GetWeather().SetAmbientTemperature(300.0f - 273.16f);
+  car.UpdateTire(air, kTick);
+  EXPECT_NEAR(air.treadTemps[1], 300.0, 1e-3);
+  GetWeather().SetAmbientTemperature(20.0f);
+  // Positive camber heats the outside zone more.
+  HDWheel lean = w;
+  for (double& t : lean.treadTemps) t = 300.0;
+  lean.groundCamber = 0.05;
+  lean.tyreDeflection = 0.01;
+  lean.tyreLoad = 4000.0;
+  lean.spin = 100.0;
+  car.UpdateTire(lean, kTick);
+  EXPECT_GT(lean.treadTemps[2], lean.treadTemps[0]);
+  // The inner air stays within its bounds, the pressure with it.
+  HDWheel hot = w;
+  hot.gasTemp = 2000.0;
+  car.UpdateTire(hot, kTick);
+  EXPECT_LE(hot.gasTemp, 546.32);
+  EXPECT_NEAR(hot.pressure, hot.pressurePerKelvin * hot.gasTemp, 1e-9);
+  // A failure applies once.
+  HDWheel failing = w;
+  TireThermal::Fail(failing);
+  const double base = failing.springBase, grip = failing.dryLatGrip;
+  TireThermal::Fail(failing);
+  EXPECT_EQ(failing.springBase, base);
+  EXPECT_EQ(failing.dryLatGrip, grip);
+  EXPECT_EQ(failing.lobesPerRev, 1.0);
+  EXPECT_EQ(failing.lobeLift, 0.1);
+}
+
+TEST_F(HDStepTest, TheRackTurnsTheFrontWheels) {
+  HDVehicle& car = BuildCar();
+  FlatGround();
+  ASSERT_NE(car.GetSteeringArm(0), 0.0);
+  const double lock = car.GetSteeringLock();
+  for (double steering : {0.0, 1.0, -1.0}) {
+    ASSERT_TRUE(car.Build(owner_, hdv_.c_str(), ""));
+    car.SetControlInputs({steering, 0.0, 0.0, 0.0, 0.0});
+    RunTicks(car, 160);
+    double mean = 0.0;
+    for (int side = 0; side < 2; ++side) {
+      const Mat3d local = car.GetChassis()->orientation.Transposed() * car.GetWheel(side).spindleBody->orientation;
+      // The spindle's nose (-z) turned toward +x by the target angle: each wheel the
+      // documented way (the linkage toes both in a little as the lock grows), the pair on
+      // the target.
+      const double yaw = std::atan2(-local(0, 2), local(2, 2));
+      EXPECT_NEAR(yaw, steering * lock, 0.4 * lock) << side << " " << steering;
+      mean += 0.5 * yaw;
+    }
+    EXPECT_NEAR(mean, steering * lock, 0.15 * lock) << steering;
+    // The rack is pushed back toward straight ahead.
+    if (steering != 0.0) {
+      EXPECT_LT(car.GetRackForce() * steering, 0.0) << steering;
+    }
+  }
+}
+
+}  // namespace
