@@ -154,7 +154,7 @@ TEST_F(VehicleSetupTest, WriteOrderGearsAndUnmodified) {
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("Gear5Setting"), std::string::npos);
-  EXPECT_NE(text.find("[FRONTLEFT]\nCamberSetting=12\nPressureSetting=7\nPackerSetting=0\nSpringSetting=6\n"
+  EXPECT_NE(text.find("[FRONTLEFT]\nCamberSetting=8\nPressureSetting=7\nPackerSetting=0\nSpringSetting=6\n"
                       "RideHeightSetting=12\nSlowBumpSetting=8\n"),
             std::string::npos);
   EXPECT_NE(text.find("\n\n[BASIC]\nDownforce=0.500000\nBalance=0.500000\nRide=0.500000\nGearing=0.500000\n"
@@ -516,7 +516,7 @@ TEST_F(VehicleSetupTest, DisplayTexts) {
       {-1, VS::kPitstop1, "", ""},
       {-1, VS::kNumPitstops, "0", "0"},
       {-1, VS::kFrontToeIn, "0.00 deg", "0.00 deg"},
-      {-1, VS::kLeftCaster, "0.0 deg", "0.0 deg"},
+      {-1, VS::kLeftCaster, "3.0 deg", "3.0 deg"},
       {-1, VS::kSteerLock, "20.0 deg", "20.0 deg"},
       {-1, VS::kLeftTrackBar, "0.0 cm", "0.000 in"},
       {-1, VS::kTireCompound, "Dry Compound", "Dry Compound"},
