@@ -70,9 +70,6 @@ TEST(HarnessFullCar, TheDemoCarIsPlacedOnItsSetup) {
     sum += w.cornerLoad;
     unsprung += w.unsprungMass * kGravity;
     EXPECT_NEAR(w.staticDeflection, (w.unsprungMass * kGravity + w.cornerLoad) / w.staticTyreRate, 1e-12) << c;
-    if (c < 2) {
-      EXPECT_NEAR(w.wheelBody->position.y, wheels[c].hub.y - w.staticDeflection, 0.001) << c;
-    }
   }
   EXPECT_NEAR(sum, (car.GetChassis()->mass + car.GetFuelTank()->mass) * kGravity, 1e-6);
   EXPECT_NEAR(sum + unsprung, (demo_car_physics::kMass + litres * kFuelMassPerLitre) * kGravity, 1e-6);

@@ -201,6 +201,20 @@ void PlaceOnTrack(Vehicle& car, const track::TrackDescription& track, double s, 
   car.SetMotion(Vec3f(float(p.x), float(p.y) + 0.6f, float(p.z)), orientation, forward * speed);
 }
 
+// The full model follows a pinned mode-0 car: the car copies the model's pose and velocity
+// after each step.
+void PinFullModel(const Vehicle& car) {
+  HDVehicle& model = GetHDVehicle();
+  Mat3d m;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m(r, c) = car.GetOrientation()(r, c);
+  const Vec3f& p = car.GetPosition();
+  const Vec3f& v = car.GetVelocity();
+  model.Teleport(Vec3d{p.x, p.y, p.z}, m);
+  MultiBody& bodies = model.GetModel();
+  for (int i = 0; i < bodies.GetBodyCount(); ++i) bodies.GetBody(i)->velocity = Vec3d{v.x, v.y, v.z};
+}
+
 TEST(HarnessLightCars, AFollowerBehindALeaderAt70MetresASecondGetsItsSlipstream) {
   RaceHarness h(FieldTickFrames());
   ASSERT_TRUE(h.Start());
@@ -226,6 +240,9 @@ TEST(HarnessLightCars, AFollowerBehindALeaderAt70MetresASecondGetsItsSlipstream)
       PlaceOnTrack(leader, track, s0 + 7.0, 0.0, kSpeed);
       PlaceOnTrack(follower, track, s0, 0.0, kSpeed);
       PlaceOnTrack(away, track, s0 - 150.0, 0.0, 0.0f);
+      for (const Vehicle* car : {&follower, &away}) {
+        if (car->GetControlMode() == kModeFullModel) PinFullModel(*car);
+      }
       return RaceHarness::kGoOn;
     };
   };
