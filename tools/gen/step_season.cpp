@@ -33,6 +33,18 @@ std::string SegmentKeys() {
   return out;
 }
 
+// The championship points of places 1 to 43: 180 for a win, then 5 fewer a place down to
+// sixth, 4 fewer down to eleventh and 3 fewer after that.
+std::string SeasonScoringInfo() {
+  std::string out = "SeasonScoringInfo\n{\n";
+  int points = 180;
+  for (int place = 1; place <= 43; ++place) {
+    out += "  Place" + std::to_string(place) + "=" + std::to_string(points) + "\n";
+    points -= place < 6 ? 5 : (place < 11 ? 4 : 3);
+  }
+  return out + "}\n";
+}
+
 bool WriteSeason(GenContext& ctx) {
   const std::string gdb =
       "// Vortrek demo season: one race on the demo oval.\n"
@@ -46,7 +58,8 @@ bool WriteSeason(GenContext& ctx) {
       "RaceOrder\n"
       "{\n"
       "  Oval=1\n"
-      "}\n"
+      "}\n" +
+      SeasonScoringInfo() +
       // The setups a new track folder of the garage library starts with, from the save
       // folder (the demo setups, tools/lib/demo_setups.h).
       "Circuit_Settings_Folder_Create_Actions\n"
@@ -74,7 +87,12 @@ bool WriteSeason(GenContext& ctx) {
       "  Average Day Temp=78\n"
       "  Average Rain=0.2\n"
       "  RestrictorPlate=0\n"
-      "  TireWearToTakeHighLine=0.8\n") +
+      "  TireWearToTakeHighLine=0.8\n"
+      // The full race (the profile's "Race Length" scales laps and minutes) and qualifying.
+      "  QualifyLaps=2\n"
+      "  QualifyTime=20\n"
+      "  RaceLaps=200\n"
+      "  RaceTime=120\n") +
       SegmentKeys() + "}\n";
   if (!GenMakeDirs(ctx.Path("Tracks/Oval")) || !GenWriteFile(ctx.Path("Tracks/Oval/Oval.gdb"), ovalGdb)) {
     return false;

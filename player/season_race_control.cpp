@@ -1,0 +1,76 @@
+// The game's answers to the championship's questions of race control. Least form where race
+// control does not answer yet: the field is the vehicle list's class filter in list order
+// (the field selector's random passes, FieldSelector::SelectField/GetEntry/Clear, go here),
+// no car has led a lap (VehicleStatus::GetLapsLed/HasMostLapsLed go here) and no event is
+// complete (the Steward's results-eligible flag goes here).
+#include "player/season_race_control.h"
+
+#include <string>
+
+#include "engine/util/ascii.h"
+#include "vehicles/vehicle_definition.h"
+#include "vehicles/vehicle_list.h"
+
+namespace {
+constexpr int kRaceSlots = 10;
+
+SeasonRaceControl*& Override() {
+  static SeasonRaceControl* control = nullptr;
+  return control;
+}
+
+// The vehicle file without its folder ("\" or "/").
+const char* FileNameOf(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '/') name = p + 1;
+  }
+  return name;
+}
+}  // namespace
+
+bool SameVehicleFile(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return false;
+  const char* nameA = FileNameOf(a);
+  return nameA[0] != '\0' && AsciiEqualNoCase(nameA, FileNameOf(b));
+}
+
+SeasonRaceControl& GetSeasonRaceControl() {
+  static SeasonRaceControl game;
+  return Override() != nullptr ? *Override() : game;
+}
+
+void SetSeasonRaceControl(SeasonRaceControl* control) { Override() = control; }
+
+int SeasonRaceControl::SelectField(int count, const char* excludedVehicle, const char* classes) {
+  field_.clear();
+  VehicleList& list = GetVehicleList();
+  const int matching = list.ApplyClassFilter(classes != nullptr ? classes : "");
+  for (int i = 0; i < matching && static_cast<int>(field_.size()) < count; ++i) {
+    const VehicleDefinition* d = list.GetFiltered(i);
+    if (d == nullptr) continue;
+    if (excludedVehicle != nullptr && SameVehicleFile(d->filePath.c_str(), excludedVehicle)) continue;
+    field_.push_back({d->filePath, d->driverName});
+  }
+  return static_cast<int>(field_.size());
+}
+
+bool SeasonRaceControl::GetFieldEntry(int n, SeasonFieldEntry* out) const {
+  if (out == nullptr || n < 0 || n >= static_cast<int>(field_.size())) return false;
+  *out = field_[static_cast<size_t>(n)];
+  return true;
+}
+
+void SeasonRaceControl::ClearField() { field_.clear(); }
+
+int SeasonRaceControl::GetLapsLed(int /*slot*/) const { return 0; }
+
+bool SeasonRaceControl::HasMostLapsLed(int slot) const {
+  const int own = GetLapsLed(slot);
+  for (int other = 0; other < kRaceSlots; ++other) {
+    if (other != slot && GetLapsLed(other) > own) return false;
+  }
+  return true;
+}
+
+bool SeasonRaceControl::IsEventComplete() const { return false; }
