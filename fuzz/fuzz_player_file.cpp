@@ -2,14 +2,14 @@
 // without overrunning; afterwards every numeric key is within its bounds (or still at its
 // default), and a profile saved and loaded once comes back unchanged from every further save
 // and load.
-#include <zlib.h>
-
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "engine/util/data_file.h"
 #include "engine/util/tests/temp_folder.h"
+#include "fuzz/fuzz_input_file.h"
 #include "player/plrfile.h"
 
 namespace {
@@ -52,18 +52,7 @@ std::string LoadAndSave(const std::string& from, const std::string& to) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Scratch().Path().empty() || size == 0) return 0;
   const std::string input = Scratch() / "Input.PLR";
-  const bool gzip = (data[0] & 1) != 0;
-  if (gzip) {
-    gzFile gz = gzopen(input.c_str(), "wb1");
-    if (gz == nullptr) return 0;
-    if (size > 1) gzwrite(gz, data + 1, static_cast<unsigned>(size - 1));
-    gzclose(gz);
-  } else {
-    FILE* f = std::fopen(input.c_str(), "wb");
-    if (f == nullptr) return 0;
-    std::fwrite(data + 1, 1, size - 1, f);
-    std::fclose(f);
-  }
+  if (!WriteFuzzInputFile(input, data, size)) return 0;
 
   auto profile = std::make_unique<PlayerFile>();
   profile->SetPath(input.c_str());

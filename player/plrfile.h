@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "player/career_history.h"
 #include "player/profile_keys.h"
 
 class DataFile;
@@ -178,10 +179,18 @@ class PlayerFile : public PlayerFileKeys {
   void SaveVehicleChoice();
   void RestoreVehicleChoice();
 
-  // Steps of Load and Save that other parts of the profile fill in: the championship
-  // history's and career season's files in the profile folder.
-  void LoadChampionshipHistory() {}
-  void SaveChampionshipHistory() {}
+  // --- The championship -------------------------------------------------------------
+  CareerHistory& GetCareerHistory() { return careerHistory_; }
+  const CareerHistory& GetCareerHistory() const { return careerHistory_; }
+  // Load's and Save's steps for "Championship.bch" in the profile folder; a history that
+  // cannot be written keeps its old file and the profile's save goes on.
+  void LoadChampionshipHistory();
+  void SaveChampionshipHistory();
+  // After a championship session (qualifying or race) that has run far enough to count,
+  // the current season computes its standings.
+  void FinishSeasonIfOver();
+
+  // Steps of Load and Save that the career fills in: its file in the profile folder.
   void LoadCareerSeason() {}
   void SaveCareerSeason() {}
 
@@ -220,6 +229,7 @@ class PlayerFile : public PlayerFileKeys {
   bool playerless_ = false;
   bool readOnly_ = false;
   bool newProfile_[kNewProfileFlags] = {};
+  CareerHistory careerHistory_;
   DynString path_;
   // The first vehicle slot, kept at Enter.
   VehicleSlot* vehicleSlot_ = nullptr;

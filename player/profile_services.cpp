@@ -159,6 +159,8 @@ int PlayerFile::Create(const char* name) {
     return -1;
   }
   ResetKeys();
+  // A new player starts without the championship record of the profile loaded before.
+  careerHistory_.Clear();
   SetPath(ProfileFilePath(name).c_str());
 
   char folder[DataFile::kNameSize];

@@ -11,6 +11,7 @@
 #include "vehicles/vehicle_slot.h"
 
 namespace {
+constexpr int kChampionshipMode = 4;
 constexpr int kQualifySession = 5;
 constexpr int kRaceSession = 7;
 constexpr int kWalkthroughPhase = 2;
@@ -27,7 +28,12 @@ void Steward::Setup() {}
 void Steward::Init() {}
 void Steward::Restart() {}
 void Steward::Update() {}
-void Steward::Post() {}
+// The session's championship result goes into the player's history, except in a
+// championship, whose front end records the race itself.
+void Steward::Post() {
+  PlayerFile& profile = GetPlayerFile();
+  if (profile.game.settingsType.Get() != kChampionshipMode) profile.GetCareerHistory().RecordRaceResult();
+}
 
 // ===== Session changes =====
 void Steward::ResetForPhase() {}

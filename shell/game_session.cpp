@@ -2,7 +2,6 @@
 // the session, and the pause flag.
 #include "net/netcomm.h"
 #include "player/plrfile.h"
-#include "player/season_record.h"
 #include "race/field_selector.h"
 #include "race/pitman.h"
 #include "race/steward.h"
@@ -71,7 +70,9 @@ void GameSessionCalls::ClearGarageIndices() {
 }
 void GameSessionCalls::AssignPitStalls() { GetPitMan().AssignPitStalls(0); }
 void GameSessionCalls::AssignPlacesFromGrid() { ::AssignPlacesFromGrid(); }
-void GameSessionCalls::UpdateSeasonRecord() { GetSeasonRecord().UpdateCurrent(); }
+// The current season takes every entrant's grid and pole: the profile's "Race Session" still
+// holds qualifying when the session moves on.
+void GameSessionCalls::ComputeSeasonStandings() { GetPlayerFile().GetCareerHistory().ComputeCurrentStandings(); }
 void GameSessionCalls::MoveCarsToStart() {
   ForEachSlot([](VehicleSlot& slot) { slot.MoveToStart(0); });
 }
@@ -107,7 +108,7 @@ void Game::SetSession(int32_t type) {
     calls.KeepPlacesAsStart();
     calls.AssignGarageIndices();
     calls.AssignPitStalls();
-    if (calls.GetGameMode() == kChampionshipMode) calls.UpdateSeasonRecord();
+    if (calls.GetGameMode() == kChampionshipMode) calls.ComputeSeasonStandings();
   } else if (session_ == kWarmup && type == kRace) {
     calls.RestoreStartPlaces();
     calls.ClearGarageIndices();

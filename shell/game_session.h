@@ -26,7 +26,8 @@ class GameSessionCalls {
   virtual void ClearGarageIndices();
   virtual void AssignPitStalls();
   virtual void AssignPlacesFromGrid();
-  virtual void UpdateSeasonRecord();
+  // The championship season records the qualifying session (its grid and poles).
+  virtual void ComputeSeasonStandings();
   // Every slot: the car to its start place (VehicleSlot::MoveToStart).
   virtual void MoveCarsToStart();
   virtual void ResetStewardForPhase();

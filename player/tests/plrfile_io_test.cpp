@@ -1,9 +1,7 @@
 // The profile file: its exact text, reading in any order with clamping, Load's steps and
 // the safe save.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -308,21 +306,14 @@ TEST_F(ProfileFileTest, KilledSaveLeavesOneOfTheTwoVersions) {
   const std::string textA = SavedText(*a);
   const std::string textB = SavedText(*b);
   ASSERT_EQ(a->Save(), 0);
-  for (int round = 0; round < 40; ++round) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int i = 0;; ++i) (i % 2 == 0 ? b : a)->Save();
-    }
-    ::usleep(static_cast<useconds_t>(200 + round * 137 % 5000));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const std::string now = ReadBytes(tmp_ / "Player.PLR");
-    EXPECT_TRUE(now == textA || now == textB) << "round " << round;
-    auto loaded = NewProfile();
-    EXPECT_EQ(loaded->Load(), 0);
-  }
+  KillWhileSaving(
+      40, [&] { for (int i = 0;; ++i) (i % 2 == 0 ? b : a)->Save(); },
+      [&](int round) {
+        const std::string now = ReadBytes(tmp_ / "Player.PLR");
+        EXPECT_TRUE(now == textA || now == textB) << "round " << round;
+        auto loaded = NewProfile();
+        EXPECT_EQ(loaded->Load(), 0);
+      });
 }
 
 }  // namespace

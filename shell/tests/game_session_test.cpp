@@ -37,7 +37,7 @@ class RecordingCalls : public GameSessionCalls {
   void ClearGarageIndices() override { calls.push_back("ClearGarageIndices"); }
   void AssignPitStalls() override { calls.push_back("AssignPitStalls"); }
   void AssignPlacesFromGrid() override { calls.push_back("AssignPlacesFromGrid"); }
-  void UpdateSeasonRecord() override { calls.push_back("UpdateSeasonRecord"); }
+  void ComputeSeasonStandings() override { calls.push_back("ComputeSeasonStandings"); }
   void MoveCarsToStart() override { calls.push_back("MoveCarsToStart"); }
   void ResetStewardForPhase() override { calls.push_back("ResetStewardForPhase"); }
   void StartPaceLap() override { calls.push_back("StartPaceLap"); }
@@ -88,7 +88,7 @@ TEST_F(GameSessionTest, SessionChangesPlaceTheCars) {
       // Qualifying to warm-up keeps the qualifying order; the championship records it.
       {kSingle, 5, 6, 1, kPhaseSetup, {"KeepPlacesAsStart", "AssignGarageIndices", "AssignPitStalls"}},
       {kSingle, 5, 6, 4, kPhaseSetup,
-       {"KeepPlacesAsStart", "AssignGarageIndices", "AssignPitStalls", "UpdateSeasonRecord"}},
+       {"KeepPlacesAsStart", "AssignGarageIndices", "AssignPitStalls", "ComputeSeasonStandings"}},
       {kSingle, 5, 6, 8, kPhaseSetup, {"KeepPlacesAsStart", "AssignGarageIndices", "AssignPitStalls"}},
       // Warm-up to race goes back to the start places with fresh garage indices.
       {kSingle, 6, 7, 1, kPhaseSetup, {"RestoreStartPlaces", "ClearGarageIndices", "AssignGarageIndices"}},
