@@ -226,6 +226,18 @@ TEST_F(SpeedProfileTest, DemoOvalBankedTurnsAndReferenceLap) {
   const double bank = d.layout().turnBankDegrees * kPi / 180.0;
   const double r = d.layout().turnRadius - 4.5;
   EXPECT_NEAR(curvature, std::cos(bank) / r, 0.02 * std::cos(bank) / r);
+  // The textbook banked turn: v^2 = g R (sin a + mu cos a) / (cos a - mu sin a), with the
+  // car's grip coefficient in the planning form (its lateral force per newton at its static
+  // load) and the horizontal radius of the line.
+  const float weight = car.GetMass() * 9.81f;
+  const double mu = car.GetPlanningTable(Vehicle::kTableLateralPositive).Lookup(weight) / weight;
+  ASSERT_GT(mu, 0.5);
+  ASSERT_LT(mu * std::sin(bank), std::cos(bank));
+  const double textbook = std::sqrt(9.81 * r * (std::sin(bank) + mu * std::cos(bank)) / (std::cos(bank) - mu * std::sin(bank)));
+  double cornerSpeed = 0.0;
+  for (int i : middle) cornerSpeed += db().GetWaypoint(i)->cornerSpeed / static_cast<double>(middle.size());
+  std::printf("mid-turn corner speed %.2f m/s, banked-turn formula %.2f m/s (mu %.3f)\n", cornerSpeed, textbook, mu);
+  EXPECT_NEAR(cornerSpeed, textbook, 0.15 * textbook);
 
   // An independent oracle over the main loop: from the cornering speeds, integrate the
   // braking limit backward and the acceleration limit forward in fine steps with the same
