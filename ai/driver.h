@@ -1,9 +1,12 @@
 // Driver: the AI driver part of every vehicle slot. It constructs and owns the car's
-// Vehicle and its VehicleStatus and passes the slot's owner and id on to them.
-// Least form: the ownership, the state word and the calls DynMan and the slot make; the
-// AI driver cycle puts the real driving here.
+// Vehicle and its VehicleStatus, keeps where the car is on the waypoint paths, and each AI
+// step turns the paths into steering, throttle, brake and gear for a computer-driven car
+// (docs/ai-driver.md). Steps that later AI work fills in (speed planning, lateral lines,
+// traffic, pit strategy, recovery, the pit and caution modes) keep their least forms in
+// their places, in driver_steps.cpp.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 
 #include "ai/ai_db.h"
@@ -14,20 +17,74 @@ class VehicleSlot;
 
 class Driver {
  public:
-  Driver() = default;
+  // AI modes (a car drives in modes 4 and above).
+  enum AIMode : int32_t {
+    kModeIdle = 0,
+    kModeRetired = 3,
+    kModeDisabled = 4,
+    kModeRacing = 5,
+    kModeRejoining = 6,
+    kModePitRequested = 7,
+    kModeOnPitRoad = 8,
+    kModeLeavingStall = 9,
+    kModeParked = 10,
+    kModeCautionPitIn = 11,
+    kModeLineUpInPit = 14,
+    kModeStartLine = 17,
+    kModeCautionOutside = 18,
+    kModeCautionInside = 19,
+  };
+  // Race events the driver answers.
+  enum RaceEventCode : int32_t {
+    kEventReset = 0,
+    kEventRelease = 1,
+    kEventServiceBegins = 4,
+    kEventServiceDone = 5,
+    kEventHeldByCrew = 15,
+    kEventStatusChange = 16,
+    kEventPitRequest = 17,
+  };
+  // Driver state word (low byte): what the vehicle Parts read of the driver.
+  static constexpr uint32_t kStateIdle = 0;
+  static constexpr uint32_t kStateDriving = 2;
+  static constexpr uint32_t kStateRecovering = 3;
+  static constexpr uint32_t kStateDisabled = 4;
+  static constexpr int kLookAhead = 20;
+  // Entries of the look-ahead chain after the current waypoint.
+  static constexpr int kChainLength = 5;
+  static constexpr float kNoSpeedCap = 999999.0f;
+  static constexpr float kFreeSpeed = 500.0f;
+  // The speed-limit code that stands for race control's pit-road limit.
+  static constexpr float kPitRoadLimitCode = 18.0f;
+  // The AI step's length (the whole field steps 40 times a second).
+  static constexpr float kStepTime = 1.0f / 40.0f;
+
+  Driver();
+  ~Driver() = default;
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
   // Binds the Driver part, its Vehicle and its VehicleStatus to the slot.
   void SetOwner(VehicleSlot* slot);
-  // Passes the id on to the Vehicle's parts and the VehicleStatus.
+  // Passes the id on to the Vehicle's parts and the VehicleStatus; ties the slot's
+  // proximity record to the car.
   void SetSlotId(int id);
 
-  // The AI driving and the tracking along the waypoints, once per field tick.
-  void Update() {}
-  void UpdateTrackPosition() {}
-  void Restart(int /*flag*/) { state_ = 0; }
-  void ResetAtStart() {}
+  // --- The AI step ----------------------------------------------------------------------
+  // Where the car is on the waypoint paths; 0 without a current waypoint, or in AI modes
+  // 0 and 3 (the position is still refreshed there).
+  int UpdateTrackPosition();
+  // The look-ahead index for a speed: 0 below 10 m/s, then 1..5 from 10, 35, 45, 60, 70 m/s.
+  static int LookAheadIndexForSpeed(float speed);
+  // One AI step: the hand-over, the driving steps by mode, the outputs into the car.
+  void Update();
+  void Restart(int full);
+  void ResetAtStart();
+  void HandleRaceEvent(int code, int argument);
+  // The value given, or race control's pit-road limit for the code 18; not for the pace car.
+  void SetSpeedLimit(float limit);
+  // Lowers this step's speed cap, never below 5 m/s.
+  void SetSpeedCap(float speed);
   // Drops every reference to a removed car.
   void ForgetVehicle(VehicleSlot* slot);
   // Clears the pit references, then keeps the waypoint of the car's pit-spot branch nearest
@@ -37,13 +94,40 @@ class Driver {
   const Waypoint* GetPitSpotWaypoint() const { return pitSpotWaypoint_; }
   int GetPitLaneBranch() const { return pitLaneBranch_; }
 
+  // --- Steps of the AI step (driver_steps.cpp; most are least forms) ----------------------
+  void UpdatePitChecks();
+  bool DriveByMode();
+  void FindNeighbours();
+  void PlanSpeed();
+  void SetupLateralBounds();
+  void UpdateTraffic();
+  void ResolveLateralTarget();
+  void UpdateSteering();
+  void UpdatePedals();
+  void SelectGear();
+  void ChooseLine();
+  bool UpdateIdle();
+  // Asks for a line (least form: the line is taken at once); false when refused.
+  bool ChangeLine(int line, float rate, bool immediate);
+  // The lateral of a line from the racing line at a waypoint (least form: every line is the
+  // racing line).
+  float GetLineLateral(int line, const Waypoint* w) const;
+  // The pit strategy at a full restart (least form: a call count).
+  void PlanPitStrategy();
+
   Vehicle& GetVehicle() { return vehicle_; }
   const Vehicle& GetVehicle() const { return vehicle_; }
   VehicleStatus& GetStatus() { return status_; }
   const VehicleStatus& GetStatus() const { return status_; }
-  // The driver's state (2, 3 and 4 are driving states) and its branch id.
-  uint32_t GetStateWord() const { return state_; }
-  void SetStateWord(uint32_t state) { state_ = state; }
+  // The driver's state (2 driving, 3 recovering on its own, 4 disabled, 0 otherwise) in the
+  // low byte and its current branch id in the next.
+  uint32_t GetStateWord() const;
+  int GetAIMode() const { return aiMode_; }
+  void SetAIMode(int mode) { aiMode_ = mode; }
+  // While on, the AI step leaves the car's controls and gears to a script (a test's own
+  // driver); the track position is still kept.
+  void SetScriptedControl(bool on) { scriptedControl_ = on; }
+  bool IsScriptedControl() const { return scriptedControl_; }
 
   // --- Ratings ------------------------------------------------------------------------------
   // Scripted failure kinds of a season's race events ("Engine" ... "Stall - DNS"), and the
@@ -65,6 +149,7 @@ class Driver {
   // The lap of the scripted event of that kind, or -1.
   int GetScriptedFailureLap(int kind) const;
   const ScriptedEvent& GetScriptedEvent(int i) const { return scripted_[i]; }
+  void ClearScriptedEvents();
 
   // Ratings, 0..1 (the pace car's are all 1).
   float speedRating = 0.0f;
@@ -94,12 +179,133 @@ class Driver {
   TrackSpot garageSpot;
   TrackSpot pitSpot;
 
+  // --- The record, one part per owner ------------------------------------------------------
+  // Where the car is on the waypoint paths.
+  struct TrackPosition {
+    float lastUpdateTime = 0.0f;
+    Vec3f forward;
+    float speed = 0.0f;
+    float speedChange = 0.0f;
+    Waypoint* lookAhead[kLookAhead] = {};  // [0] the current waypoint
+    int lookAheadIndex = 0;
+    bool waypointChanged = false;
+    bool forceRefresh = false;
+    float lapDistance = 0.0f;
+    float lateral = 0.0f;
+    // Right room, negated left room, and the same of the further widths, narrowed along
+    // the chain to the aim waypoint.
+    float bounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool onLine = false;  // precise steering allowed
+    float referenceSpeed = 1.0f;
+    float speedRatio = 0.0f;
+    float clampedSpeedRatio = 0.0f;
+    float timeLastAtSpeed = 0.0f;
+    int currentBranch = 0;
+    int previousBranch = 0;
+    float distanceSinceChange = 0.0f;
+    Vec3f lastPosition;
+    float distanceToWaypoint = 0.0f;
+    // The car's reachable band at the aim waypoint (laterals from the racing line, left
+    // then right) and where its direction of travel meets it, kept 2 m inside the band.
+    float aimBand[2] = {0.0f, 0.0f};
+    float projectedLateral = 0.0f;
+    bool enteredPitLane = false;
+  };
+  // Speeds and pedals.
+  struct SpeedPlan {
+    float speedCap = kNoSpeedCap;
+    float eventSpeedCap = kNoSpeedCap;  // set by race events, applied in the pedal step
+    float lowestSpeedCap = FLT_MAX;
+    float speedCeiling = kFreeSpeed;    // the caution target
+    float speedLimit = kFreeSpeed;
+    float speedOffset = 0.0f;
+    float cruiseSpeed = -1.0f;          // a harness's set speed (least planner), -1 none
+    float brakeStrength = 0.8f;
+    float brakingFactor[3] = {0.8f, 0.8f, 0.8f};
+    int counts[2] = {6, 8};
+    float previousThrottle = 0.0f;
+    int wheelTrouble = 0;
+    bool traction = false;
+    float lightBrakingUntil = -1.0f;
+    float pedalChangeTime = 0.0f;
+    float draftPush = 1.0f;
+    float restoreTimer = -1.0f;
+    float restoreValue = 1.0f;
+    int restoreMask = 0;
+    int slideCounter = 0;
+    bool edgeTouch = false;
+  };
+  // Lines and lateral targets.
+  struct Lines {
+    int lineState = 11;
+    int previousLine = 11;
+    int handOverLine = 8;
+    float handOverValue = 0.0f;
+    float changeRate = 0.0f;
+    float lineHoldUntil = -1.0f;
+    float targetLateral = 0.0f;
+    int steeringSide = 0;  // the steering-side counter, -20..20: the aim band's line bias
+    int routeBranch = 0;
+    float followTimeFactor = 2.0f;
+    float followGain = 1.0f;
+    float lateralResponse = 1.0f;
+    bool recovering = false;
+  };
+  // Pit plan and pit road.
+  struct PitPlan {
+    bool serviceBegun = false;
+    bool targetTaken = false;
+    int pitLane = 1;
+    int stopValues[8] = {};
+    float pitCheckClock = 0.0f;
+    float pitRequestTime = -1.0f;
+    int pitRequests = 0;
+    int strategyPlans = 0;
+  };
+  // Timers, the reaction values and what the outputs are.
+  struct Control {
+    int previousControlMode = 0;
+    float holdUntil = FLT_MAX;
+    float steer = 0.0f, throttle = 0.0f, brake = 0.0f;
+    float steeringLock = 0.0f;
+    float reaction[2] = {0.0f, 0.0f};
+    float startTimer = 0.0f;
+    int sessionPhase = 0;
+    float history[8] = {};
+    uint32_t eventWord = 0;
+  };
+  TrackPosition track;
+  SpeedPlan plan;
+  Lines lines;
+  PitPlan pit;
+  Control control;
+  VehicleSlot* teamMate = nullptr;
+
+ protected:
+  // The slot this part belongs to, null before SetOwner.
+  VehicleSlot* Owner() const { return driverOwner_; }
+
  private:
+  bool IsPaceCar() const;
+  bool IsPlayerCar() const;
+  // The per-track-type braking and line-change constants.
+  void SetTrackTypeConstants();
+  void RestoreFollowValues();
+  // Step 2 of the track position: the current waypoint, searched again when far.
+  bool FindCurrentWaypoint(const Vec3f& position);
+  void RefreshChain(const Vec3f& position, float now);
+  void UpdateReferenceSpeed(const Waypoint& w, float now);
+  void UpdatePitLaneLines(const Waypoint& aim, float now);
+  void UpdateAimBand(const Vec3f& position);
+  void MarkIfSlow(Waypoint& w, float now);
+  float LateralAt(const Waypoint& w, const Vec3f& position) const;
+
   Vehicle vehicle_;
   VehicleStatus status_;
   VehicleSlot* driverOwner_ = nullptr;
   VehicleSlot* target_ = nullptr;
-  uint32_t state_ = 0;
+  int32_t aiMode_ = kModeIdle;
+  bool scriptedControl_ = false;
   const Waypoint* pitSpotWaypoint_ = nullptr;
   int pitLaneBranch_ = 1;
   ScriptedEvent scripted_[kScriptedEvents];

@@ -73,6 +73,14 @@ class Steward {
   void SetRaceLengthFactor(float factor) { raceLengthFactor_ = factor; }
   // ===== End of race length =====
 
+  // ===== Speeds the AI drivers read (least form) =====
+  // The caution speed and the pace car's speed, m/s (the demo's formation speed, 80 mph).
+  float GetCautionSpeed() const { return cautionSpeed; }
+  float GetPaceSpeed() const { return paceSpeed; }
+  float cautionSpeed = 35.7632f;
+  float paceSpeed = 35.7632f;
+  // ===== End of speeds the AI drivers read =====
+
  private:
   static constexpr int kMaxSections = 1024;
   float pitRoadSpeedLimit_ = 24.5872f;

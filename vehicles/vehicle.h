@@ -238,6 +238,25 @@ class Vehicle {
   void SetSwitch(int which, bool on, bool quiet);
   void StepNetworked(double t);
 
+  // --- What the AI driver reads and sets ------------------------------------------------
+  // The largest steering angle (rad) a full steering input gives.
+  float GetSteeringLock() const { return steeringLock_; }
+  // The traction value of wheel i (below 1 while its tyre slides) and of the two driven
+  // wheels (the front pair with front-wheel drive, else the rear pair).
+  float GetTractionValue(int wheel) const { return wheels_[wheel].frictionScale; }
+  float GetDriveReading(int which) const { return wheels_[(driveLayout_ == 2 ? 0 : 2) + (which & 1)].frictionScale; }
+  // Stops the engine: no speed, the starter's countdown from its start.
+  void StopEngine() {
+    engineSpeed_ = 0.0f;
+    startCountdown_ = starterTiming_;
+  }
+  // The AI's power factor for the car (at least the skill multiplier).
+  void SetAIPowerFactor(float factor) { aiPowerFactor_ = factor; }
+  float GetAIPowerFactor() const { return aiPowerFactor_; }
+  int GetDamageState() const { return damageState_; }
+  // The waypoint index the car's own lookups found last, -1 none.
+  int GetCachedWaypoint() const { return cachedWaypoint_; }
+
   // --- Simplified model: tyres, gears and scale ----------------------------------------
   // The compound (index in the car's tyre brand) on one wheel, with its model values.
   void SetTire(int wheel, int compound);
@@ -510,6 +529,7 @@ class Vehicle {
   float starterTiming_ = 3.0f;
   float startCountdown_ = 0.0f;
   float steeringLock_ = 0.43f;
+  float aiPowerFactor_ = 1.0f;
   float rollCoupling_ = 0.0f;
   float axleStiffness_[2] = {};  // mean spring stiffness of the front and rear pair
   int32_t forwardGears_ = 0;

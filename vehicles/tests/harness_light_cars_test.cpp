@@ -137,6 +137,7 @@ TEST(HarnessLightCars, TenCarsDrivenByTheScriptedDriverLapTheOval) {
   std::vector<ScriptedDriver> drivers;
   std::vector<double> distance(10, 0.0), lastS(10, 0.0);
   for (int i = 0; i < 10; ++i) {
+    dyn.GetSlot(i)->SetScriptedControl(true);  // the scripted driver, not the AI, drives
     const Vec3f p = dyn.GetSlot(i)->GetVehicle().GetPosition();
     double s, t;
     track.Project(Vec3d(p.x, p.y, p.z), &s, &t);

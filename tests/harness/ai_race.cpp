@@ -1,0 +1,85 @@
+// The AI's green race without race control, placement on the waypoints and lap counting.
+#include "tests/harness/ai_race.h"
+
+#include <cmath>
+
+#include "ai/ai_db.h"
+#include "ai/surface_height.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace harness {
+
+namespace {
+constexpr int kRaceSession = 7;
+constexpr int kGreenPhase = 5;
+constexpr int kRacingStatus = 5;
+}  // namespace
+
+SessionPlan GreenRace(int cars) {
+  SessionPlan plan{std::vector<int>(static_cast<size_t>(cars), kModeSimplified)};
+  plan.sessionType = kRaceSession;
+  plan.sessionPhase = kGreenPhase;
+  // Ten of the demo's race cars, each with its own definition and driver.
+  const char* const kDefinitions[] = {"CAR03", "CAR08", "CAR11", "CAR17", "CAR24", "CAR31", "CAR42", "CAR48", "CAR55", "CAR88"};
+  for (int i = 0; i < cars && i < 10; ++i) plan.definitions.push_back(kDefinitions[i]);
+  return plan;
+}
+
+void StartRaceWithoutRaceControl() {
+  DynMan& dyn = GetDynMan();
+  AIDatabase& db = GetAIDatabase();
+  for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
+    VehicleSlot& slot = *dyn.GetSlot(i);
+    const TrackSpot spot = db.GetGridSpot(slot.GetStatus().GetStartPlace());
+    slot.GetVehicle().Teleport(spot.position, spot.orientation);
+    slot.SetAIMode(Driver::kModeRacing);
+    slot.GetStatus().phaseWord = kRacingStatus;
+    slot.track.forceRefresh = true;
+    slot.UpdateTrackPosition();
+  }
+}
+
+void PlaceCar(VehicleSlot& slot, const Waypoint& w, float lateral, float speed) {
+  Vec3f point = w.racingPoint + w.perp * lateral;
+  point.y += 1.0f;
+  const HatPoly* hint = nullptr;
+  ai_surface::OnSurface(&point, &hint);
+  const Vec3f up = Length(w.normal) > 0.0f ? Normalized(w.normal) : Vec3f(0, 1, 0);
+  const Vec3f d = w.direction - up * Dot(w.direction, up);
+  Mat3f orientation;
+  if (Length(d) > 0.0f) {
+    const Vec3f back = -Normalized(d);
+    orientation.SetColumn(0, Cross(up, back));
+    orientation.SetColumn(1, up);
+    orientation.SetColumn(2, back);
+  }
+  Vehicle& car = slot.GetVehicle();
+  car.Teleport(point, orientation);
+  SetCarSpeed(slot, speed);
+  slot.track.lookAhead[0] = nullptr;
+  slot.track.forceRefresh = true;
+  slot.UpdateTrackPosition();
+}
+
+void SetCarSpeed(VehicleSlot& slot, float speed) {
+  Vehicle& car = slot.GetVehicle();
+  car.SetMotion(car.GetPosition(), car.GetOrientation(), -car.GetOrientation().Column(2) * speed);
+}
+
+LapCounter::LapCounter() : laps_(11, 0), last_(11, -1.0f) {}
+
+void LapCounter::Update() {
+  DynMan& dyn = GetDynMan();
+  const float lap = GetAIDatabase().GetLapLength();
+  for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
+    const VehicleSlot& slot = *dyn.GetSlot(i);
+    const size_t id = static_cast<size_t>(slot.GetSlotId());
+    if (id >= laps_.size()) continue;
+    const float d = slot.track.lapDistance;
+    if (last_[id] >= 0.0f && last_[id] - d > 0.5f * lap) ++laps_[id];
+    last_[id] = d;
+  }
+}
+
+}  // namespace harness

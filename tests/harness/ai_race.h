@@ -1,0 +1,41 @@
+// Races the AI drives in the headless harness before race control takes part: the field
+// put on its grid spots in a green race, scripted placement and speed of a car on the
+// waypoints, and laps counted from each car's lap distance (docs/race-harness.md).
+#pragma once
+
+#include <vector>
+
+#include "tests/harness/race_harness.h"
+
+class VehicleSlot;
+class Waypoint;
+
+namespace harness {
+
+// A race in its green phase (session type 7, phase 5) for `cars` computer cars, each with
+// a demo race car's definition of its own.
+SessionPlan GreenRace(int cars = 10);
+// After BeginSession: every car in use on the grid spot of its starting place
+// (AIDatabase::GetGridSpot), in AI mode 5 with the racing status 5, its track position
+// refreshed.
+void StartRaceWithoutRaceControl();
+// Puts the car's reference point on the surface under the waypoint's racing-line point
+// moved `lateral` along perp, heading along the path, moving at `speed` along its heading.
+void PlaceCar(VehicleSlot& slot, const Waypoint& w, float lateral, float speed);
+// The car's speed along its heading becomes `speed` (its pose stays).
+void SetCarSpeed(VehicleSlot& slot, float speed);
+
+// Laps of every car in use, counted when its lap distance falls by more than half a lap
+// (the line crossed forwards); call once per frame.
+class LapCounter {
+ public:
+  LapCounter();
+  void Update();
+  int GetLaps(int slotId) const { return laps_[static_cast<size_t>(slotId)]; }
+
+ private:
+  std::vector<int> laps_;
+  std::vector<float> last_;
+};
+
+}  // namespace harness
