@@ -236,7 +236,6 @@ void Driver::ResetAtStart() {
     driverOwner_->SetInputControl(true);
     driverOwner_->SetPhysicsActive(true);
   } else {
-    LogCall("Vehicle::StopEngine", driverOwner_->GetSlotId());
     vehicle_.StopEngine();
     driverOwner_->SetCollidable(false);
     driverOwner_->SetInputControl(false);
@@ -366,7 +365,6 @@ void Driver::HandleRaceEvent(int code, int /*argument*/) {
 
 void Driver::Update() {
   const int mode = vehicle_.GetControlMode();
-  const int slotId = driverOwner_ != nullptr ? driverOwner_->GetSlotId() : -1;
   // 1: the hand-over from the player to the AI.
   if (mode != control.previousControlMode) {
     if (control.previousControlMode == kModeFullModel && mode == kModeSimplified) {
@@ -388,7 +386,7 @@ void Driver::Update() {
     plan.speedCeiling = kFreeSpeed;
     plan.speedCap = kNoSpeedCap;
     SetSpeedLimit(kFreeSpeed);
-    LogCall("Driver::DriveByMode", slotId);
+    NoteStep("Driver::DriveByMode");
     if (!DriveByMode()) return;
     if (!pace) FindNeighbours();
     PlanSpeed();
@@ -413,7 +411,7 @@ void Driver::Update() {
 // --- Steering -------------------------------------------------------------------------------
 
 void Driver::UpdateSteering() {
-  LogCall("Driver::UpdateSteering", driverOwner_ != nullptr ? driverOwner_->GetSlotId() : -1);
+  NoteStep("Driver::UpdateSteering");
   const Waypoint* w = track.lookAhead[track.lookAheadIndex];
   if (w == nullptr) w = track.lookAhead[0];
   const float lock = control.steeringLock;
@@ -456,7 +454,7 @@ void Driver::UpdateSteering() {
 // --- Gears ------------------------------------------------------------------------------------
 
 void Driver::SelectGear() {
-  LogCall("Driver::SelectGear", driverOwner_ != nullptr ? driverOwner_->GetSlotId() : -1);
+  NoteStep("Driver::SelectGear");
   Vehicle& car = vehicle_;
   if (car.GetShiftTimer() > 0.0f) return;
   const int gear = car.GetGear();

@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <vector>
 
 #include "ai/ai_db.h"
 #include "race/vehicle_status.h"
@@ -128,6 +129,8 @@ class Driver {
   // driver); the track position is still kept.
   void SetScriptedControl(bool on) { scriptedControl_ = on; }
   bool IsScriptedControl() const { return scriptedControl_; }
+  // Where the AI step notes the name of each step it runs (tests); null: nowhere.
+  void SetStepLog(std::vector<const char*>* log) { stepLog_ = log; }
 
   // --- Ratings ------------------------------------------------------------------------------
   // Scripted failure kinds of a season's race events ("Engine" ... "Stall - DNS"), and the
@@ -284,6 +287,9 @@ class Driver {
  protected:
   // The slot this part belongs to, null before SetOwner.
   VehicleSlot* Owner() const { return driverOwner_; }
+  void NoteStep(const char* step) const {
+    if (stepLog_ != nullptr) stepLog_->push_back(step);
+  }
 
  private:
   bool IsPaceCar() const;
@@ -306,6 +312,7 @@ class Driver {
   VehicleSlot* target_ = nullptr;
   int32_t aiMode_ = kModeIdle;
   bool scriptedControl_ = false;
+  std::vector<const char*>* stepLog_ = nullptr;
   const Waypoint* pitSpotWaypoint_ = nullptr;
   int pitLaneBranch_ = 1;
   ScriptedEvent scripted_[kScriptedEvents];

@@ -5,7 +5,6 @@
 
 #include "ai/driver.h"
 #include "race/steward.h"
-#include "shell/call_log.h"
 #include "vehicles/vehicle_slot.h"
 
 namespace {
@@ -28,7 +27,7 @@ constexpr float kModeEighteenFall = 0.2f;
 }  // namespace
 
 void Driver::UpdatePedals() {
-  LogCall("Driver::UpdatePedals", Owner() != nullptr ? Owner()->GetSlotId() : -1);
+  NoteStep("Driver::UpdatePedals");
   const float v = track.speed;
   const float now = track.lastUpdateTime;
   float& throttle = control.throttle;

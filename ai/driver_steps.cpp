@@ -1,12 +1,11 @@
 // The steps of the AI step that speed planning, the lateral lines, traffic, pit strategy and
 // the pit and caution modes fill in. The mode step's racing rows and its disabled-car test
 // are whole; the others are least forms, each the place where its real step goes. Every
-// step notes its call in the call log so the order of the AI step can be checked.
+// step notes itself in the driver's step log so the order of the AI step can be checked.
 #include <algorithm>
 #include <cfloat>
 
 #include "ai/driver.h"
-#include "shell/call_log.h"
 #include "vehicles/vehicle_slot.h"
 
 namespace {
@@ -14,19 +13,17 @@ constexpr int kDamageDisabled = 2;
 constexpr float kEmptyTank = 0.001f;
 constexpr int kStatusRacing = 5;
 constexpr float kPitCheckPeriod = 10.0f;
-
-int SlotOf(const VehicleSlot* slot) { return slot != nullptr ? slot->GetSlotId() : -1; }
 }  // namespace
 
 // Pit strategy: least form, until the pit plan is built.
 void Driver::PlanPitStrategy() {
-  LogCall("Driver::PlanPitStrategy", SlotOf(Owner()));
+  NoteStep("Driver::PlanPitStrategy");
   ++pit.strategyPlans;
 }
 
 // Periodic pit checks: least form, a 10-second clock of session time.
 void Driver::UpdatePitChecks() {
-  LogCall("Driver::UpdatePitChecks", SlotOf(Owner()));
+  NoteStep("Driver::UpdatePitChecks");
   pit.pitCheckClock += kStepTime;
   if (pit.pitCheckClock >= kPitCheckPeriod) pit.pitCheckClock -= kPitCheckPeriod;
 }
@@ -60,12 +57,12 @@ bool Driver::DriveByMode() {
 }
 
 // Neighbours: least form, none are found.
-void Driver::FindNeighbours() { LogCall("Driver::FindNeighbours", SlotOf(Owner())); }
+void Driver::FindNeighbours() { NoteStep("Driver::FindNeighbours"); }
 
 // Speed planning: least form. No slow-car speed, full throttle, and the cruising speed a
 // harness sets as this step's cap.
 void Driver::PlanSpeed() {
-  LogCall("Driver::PlanSpeed", SlotOf(Owner()));
+  NoteStep("Driver::PlanSpeed");
   plan.lowestSpeedCap = FLT_MAX;
   control.throttle = 1.0f;
   control.brake = 0.0f;
@@ -73,23 +70,23 @@ void Driver::PlanSpeed() {
 }
 
 // Lateral bounds: least form, the bounds of the track position stand.
-void Driver::SetupLateralBounds() { LogCall("Driver::SetupLateralBounds", SlotOf(Owner())); }
+void Driver::SetupLateralBounds() { NoteStep("Driver::SetupLateralBounds"); }
 
 // Traffic: least form, no car near; the slipstream push leaves the throttle free.
 void Driver::UpdateTraffic() {
-  LogCall("Driver::UpdateTraffic", SlotOf(Owner()));
+  NoteStep("Driver::UpdateTraffic");
   plan.draftPush = 1.0f;
 }
 
 // Lateral target: least form, the current line's lateral.
 void Driver::ResolveLateralTarget() {
-  LogCall("Driver::ResolveLateralTarget", SlotOf(Owner()));
+  NoteStep("Driver::ResolveLateralTarget");
   lines.lateralResponse = 1.0f;
   lines.targetLateral = GetLineLateral(lines.lineState, track.lookAhead[track.lookAheadIndex]);
 }
 
 // Line choice: least form, the line stays.
-void Driver::ChooseLine() { LogCall("Driver::ChooseLine", SlotOf(Owner())); }
+void Driver::ChooseLine() { NoteStep("Driver::ChooseLine"); }
 
 // Line change: least form, the line is taken at once.
 bool Driver::ChangeLine(int line, float rate, bool /*immediate*/) {
@@ -106,7 +103,7 @@ float Driver::GetLineLateral(int /*line*/, const Waypoint* /*w*/) const { return
 // The idle step: least form. A retired car is left alone; parked cars hold the brake with
 // the wheels straight.
 bool Driver::UpdateIdle() {
-  LogCall("Driver::UpdateIdle", SlotOf(Owner()));
+  NoteStep("Driver::UpdateIdle");
   if (aiMode_ == kModeRetired) return false;
   control.throttle = 0.0f;
   control.brake = 1.0f;

@@ -13,7 +13,6 @@
 #include "ai/tests/waypoint_fixture.h"
 #include "ai/track_info.h"
 #include "race/steward.h"
-#include "shell/call_log.h"
 #include "shell/game.h"
 #include "vehicles/dynman.h"
 #include "vehicles/tests/simple_car_fixture.h"
@@ -37,8 +36,6 @@ class DriverTest : public SimpleCarTest {
   }
   void TearDown() override {
     GetNearbyCarRecords()[kSlot].SetCar(GetDynMan().GetSlotById(kSlot));
-    GetCallLog().SetEnabled(false);
-    GetCallLog().Clear();
     GetAIDatabase().SetDefaults();
     GetTrackInfo().SetTrackType(TrackInfo::kSpeedway);
     GetGame().SetSession(0);
@@ -80,12 +77,8 @@ class DriverTest : public SimpleCarTest {
 TEST_F(DriverTest, TheAIStepRunsItsStepsInOrderAndWritesTheOutputs) {
   Place(0.0f, 0.0f);
   slot_.SetAIMode(Driver::kModeRacing);
-  CallLog& log = GetCallLog();
-  const auto steps = [&] {
-    std::vector<std::string> names;
-    for (const CallLogEntry& e : log.Entries()) names.push_back(e.call);
-    return names;
-  };
+  std::vector<const char*> log;
+  const auto steps = [&] { return std::vector<std::string>(log.begin(), log.end()); };
   const std::vector<std::string> racing = {
       "Driver::UpdatePitChecks", "Driver::DriveByMode",   "Driver::FindNeighbours",   "Driver::PlanSpeed",
       "Driver::SetupLateralBounds", "Driver::UpdateTraffic", "Driver::ResolveLateralTarget", "Driver::UpdateSteering",
@@ -93,17 +86,18 @@ TEST_F(DriverTest, TheAIStepRunsItsStepsInOrderAndWritesTheOutputs) {
   const std::vector<std::string> pace = {"Driver::DriveByMode",          "Driver::PlanSpeed",      "Driver::SetupLateralBounds",
                                          "Driver::ResolveLateralTarget", "Driver::UpdateSteering", "Driver::UpdatePedals",
                                          "Driver::SelectGear"};
-  log.SetEnabled(true);
+  slot_.SetStepLog(&log);
   slot_.Update();
   EXPECT_EQ(steps(), racing);
   // Full throttle from the least planner reaches the car, the event word clears.
   EXPECT_EQ(slot_.GetVehicle().GetThrottle(), slot_.control.throttle);
   EXPECT_GT(slot_.GetVehicle().GetThrottle(), 0.0f);
-  log.Clear();
+  log.clear();
   slot_.SetPaceCarFlag(1);
   slot_.Update();
   EXPECT_EQ(steps(), pace);
   slot_.SetPaceCarFlag(0);
+  slot_.SetStepLog(nullptr);
 
   // A retired car writes nothing; a parked car's mode step ends the step and the car keeps
   // last frame's inputs.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "shell/game.h"
 #include "vehicles/tests/dynman_fixture.h"
 
 namespace {
@@ -67,6 +68,9 @@ TEST_F(DynManTest, WholeFieldTickRunsItsStepsInOrder) {
   GetPlayerFile().drivingAids.halfRate.Set(0);
   for (int playerMode : {kModeFullModel, kModeNetworked}) {
     SCOPED_TRACE(playerMode);
+    // A race: outside one the AI parks its computer cars in their stalls, unstepped.
+    const int session = GetGame().GetSession();
+    GetGame().SetSession(7);
     Session({playerMode, kModeSimplified, kModeNetworked});
     GetDataLogger().Open();
     GetCallLog().SetEnabled(true);
@@ -84,6 +88,7 @@ TEST_F(DynManTest, WholeFieldTickRunsItsStepsInOrder) {
     GetCallLog().SetEnabled(false);
     GetDataLogger().Close();
     dyn().Post();
+    GetGame().SetSession(session);
   }
 }
 

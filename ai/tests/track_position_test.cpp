@@ -1,0 +1,238 @@
+// The driver's track position on the demo oval's waypoints: the current waypoint along the
+// lap, the lap distance and its wrap, a search after a jump, pit lane 1 (its lap distances,
+// the branch changes PitMan hears of, the line states in and out, the return to the main
+// path) and the pace car's running-order node.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "ai/ai_db.h"
+#include "ai/driver.h"
+#include "ai/running_order.h"
+#include "ai/track_info.h"
+#include "race/pitman.h"
+#include "shell/game.h"
+#include "tools/lib/demo_hat_ground.h"
+#include "vehicles/dynman.h"
+#include "vehicles/tests/simple_car_fixture.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+constexpr int kSlot = 4;
+
+class TrackPositionTest : public SimpleCarTest {
+ protected:
+  static void SetUpTestSuite() {
+    SimpleCarTest::SetUpTestSuite();
+    std::vector<HatInputTriangle> triangles;
+    TerrainMaterialTable table;
+    ASSERT_TRUE(track::ReadDemoHatGround(VORTREK_DEMO_DIR, &triangles, &table));
+    GetHatTree().BuildFromList(2, triangles, table);
+  }
+  static void TearDownTestSuite() {
+    GetHatTree().Clear();
+    SimpleCarTest::TearDownTestSuite();
+  }
+  void SetUp() override {
+    AIDatabase& db = GetAIDatabase();
+    db.SetDefaults();
+    ASSERT_TRUE(db.ReadWaypointFile(VORTREK_DEMO_DIR "/Tracks/Oval/Oval.AIW"));
+    db.RestartWith(1.0f, TrackInfo::kSpeedway);
+    GetTrackInfo().SetTrackType(TrackInfo::kSpeedway);
+    GetGame().SetSession(7);
+    GetGame().SetSessionPhase(5);
+    slot_.SetSlotId(kSlot);
+    Build(slot_.GetVehicle());
+    slot_.Driver::Restart(0);
+  }
+  void TearDown() override {
+    GetNearbyCarRecords()[kSlot].SetCar(GetDynMan().GetSlotById(kSlot));
+    GetAIDatabase().SetDefaults();
+    GetGame().SetSession(0);
+    GetGame().SetSessionPhase(0);
+  }
+
+  // The car's centre on a point heading along `direction`, then one refresh.
+  int Put(const Vec3f& point, const Vec3f& direction) {
+    Vec3f d(direction.x, 0.0f, direction.z);
+    d = Length(d) > 0.0f ? Normalized(d) : Vec3f(1, 0, 0);
+    Mat3f o;
+    o.SetColumn(1, Vec3f(0, 1, 0));
+    o.SetColumn(2, -d);
+    o.SetColumn(0, Cross(Vec3f(0, 1, 0), -d));
+    slot_.GetVehicle().SetMotion(point + Vec3f(0, 0.5f, 0), o, d * 20.0f);
+    return slot_.UpdateTrackPosition();
+  }
+  // A point `ahead` metres past a waypoint's racing-line point, `lateral` along its perp.
+  static Vec3f Near(const Waypoint& w, float ahead, float lateral = 0.0f) {
+    return w.racingPoint + w.direction * ahead + w.perp * lateral;
+  }
+  // The main-path waypoint whose branch link leads onto pit lane 1, and the first pit-lane
+  // waypoint whose link leads back.
+  static const Waypoint* PitEntry() {
+    AIDatabase& db = GetAIDatabase();
+    for (int i = 0; i < db.GetWaypointCount(); ++i) {
+      const Waypoint* w = db.GetWaypoint(i);
+      if (w->branchId == 0 && w->branch != nullptr && w->branch->branchId == 1) return w;
+    }
+    return nullptr;
+  }
+
+  VehicleSlot slot_;
+};
+
+TEST_F(TrackPositionTest, TheCurrentWaypointFollowsTheCarRoundTheLap) {
+  AIDatabase& db = GetAIDatabase();
+  const Waypoint* start = nullptr;
+  for (int i = 0; i < db.GetWaypointCount() && start == nullptr; ++i)
+    if (db.GetWaypoint(i)->branchId == 0) start = db.GetWaypoint(i);
+  ASSERT_NE(start, nullptr);
+  // Drive round one and a bit laps, 2 m at a time.
+  std::vector<float> distances;
+  const Waypoint* w = start;
+  int wraps = 0, changes = 0;
+  const Waypoint* last = nullptr;
+  for (int k = 0; k < 380; ++k, w = w->next) {
+    for (float ahead : {0.5f, 2.5f}) {
+      ASSERT_EQ(Put(Near(*w, ahead), w->direction), 0);  // AI mode 0: position kept, result 0
+      ASSERT_NE(slot_.track.lookAhead[0], nullptr);
+      const Waypoint& current = *slot_.track.lookAhead[0];
+      EXPECT_EQ(current.branchId, 0);
+      // The current waypoint lies ahead of the car, and the chain follows it.
+      EXPECT_GE(Dot(current.delta, current.racingPoint - slot_.GetVehicle().GetPosition()), 0.0f);
+      EXPECT_EQ(slot_.track.lookAhead[1], current.next);
+      changes += &current != last;
+      last = &current;
+      if (!distances.empty() && slot_.track.lapDistance < distances.back()) {
+        ++wraps;
+        EXPECT_GT(distances.back(), db.GetLapLength() - 20.0f);  // only at the line
+        EXPECT_LT(slot_.track.lapDistance, 20.0f);
+      }
+      distances.push_back(slot_.track.lapDistance);
+      EXPECT_EQ(GetRunningOrder().GetDistance(kSlot), slot_.track.lapDistance);
+    }
+  }
+  EXPECT_EQ(wraps, 1);
+  EXPECT_GE(changes, 370);
+  // Moved 100 m on: found again by a search.
+  const Waypoint* far = slot_.track.lookAhead[0];
+  for (int k = 0; k < 20; ++k) far = far->next;
+  Put(Near(*far, 1.0f), far->direction);
+  EXPECT_EQ(slot_.track.lookAhead[0], far->next);
+  // In an AI mode that drives the result is 1.
+  slot_.SetAIMode(Driver::kModeRacing);
+  EXPECT_EQ(Put(Near(*far, 2.0f), far->direction), 1);
+}
+
+TEST_F(TrackPositionTest, PitLaneOne) {
+  const Waypoint* entry = PitEntry();
+  ASSERT_NE(entry, nullptr);
+  const Waypoint* pit = entry->branch;
+  PitMan& pitman = GetPitMan();
+  // Entering: the chain takes the link when the route leads there; the line by where the
+  // car came from.
+  struct Entering {
+    int lineBefore;
+    bool pace;
+    int lineAfter;
+  } entering[] = {{7, false, 15}, {8, false, 17}, {11, false, 15}, {8, true, 16}};
+  for (const Entering& c : entering) {
+    SCOPED_TRACE(c.lineBefore);
+    slot_.Driver::Restart(0);
+    slot_.SetPaceCarFlag(c.pace ? 1 : 0);
+    slot_.lines.routeBranch = 1;
+    Put(Near(*entry->prev, 0.5f), entry->direction);
+    ASSERT_EQ(slot_.track.lookAhead[0], entry);
+    EXPECT_EQ(slot_.track.lookAhead[1], pit);
+    slot_.lines.lineState = c.lineBefore;
+    const int calls = pitman.GetSlotCallCount();
+    Put(Near(*pit, 0.5f), pit->direction);
+    ASSERT_NE(slot_.track.lookAhead[0], nullptr);
+    EXPECT_EQ(slot_.track.lookAhead[0]->branchId, 1);
+    EXPECT_EQ(slot_.track.currentBranch, 1);
+    EXPECT_EQ(slot_.lines.lineState, c.lineAfter);
+    EXPECT_EQ(pitman.GetSlotCallCount(), calls + 1);
+    EXPECT_TRUE(pitman.GetLastEntering());
+    // The lap distance comes through the pit-lane waypoint's link to the main path.
+    const Waypoint& current = *slot_.track.lookAhead[0];
+    if (current.branch != nullptr && current.branch->branchId == 0) {
+      EXPECT_EQ(slot_.track.lapDistance, current.branch->pathDistance);
+    }
+  }
+  slot_.SetPaceCarFlag(0);
+
+  // The aim waypoint marked 6 on pit lane 1 asks for the lines of the exit.
+  struct Exit {
+    int before, after;
+  } exits[] = {{8, 17}, {12, 16}, {15, 15}, {16, 16}, {17, 17}, {7, 15}, {11, 15}};
+  for (const Exit& c : exits) {
+    SCOPED_TRACE(c.before);
+    slot_.lines.lineState = c.before;
+    slot_.lines.routeBranch = 1;
+    std::vector<std::pair<Waypoint*, int>> marked;
+    for (int k = 0; k <= Driver::kChainLength; ++k) {
+      Waypoint* w = slot_.track.lookAhead[k];
+      marked.emplace_back(w, w->specialElement);
+      w->specialElement = 6;
+    }
+    slot_.track.forceRefresh = true;
+    slot_.UpdateTrackPosition();
+    EXPECT_EQ(slot_.lines.lineState, c.after);
+    for (auto& m : marked) m.first->specialElement = m.second;
+  }
+
+  // Leaving pit lane 1: 15, 17 and 16 become 7, 8 and 12, held for 10 s.
+  struct Leaving {
+    int before, after;
+  } leaving[] = {{15, 7}, {17, 8}, {16, 12}};
+  for (const Leaving& c : leaving) {
+    SCOPED_TRACE(c.before);
+    slot_.Driver::Restart(0);
+    slot_.lines.routeBranch = 1;
+    Put(Near(*entry->prev, 0.5f), entry->direction);
+    Put(Near(*pit, 0.5f), pit->direction);
+    ASSERT_EQ(slot_.track.currentBranch, 1);
+    slot_.lines.lineState = c.before;
+    slot_.lines.routeBranch = 0;
+    // Drive on along the chain: with the route on the main path it takes the first link
+    // back.
+    for (int k = 0; k < 400 && slot_.track.currentBranch != 0; ++k) {
+      const Waypoint& next = *slot_.track.lookAhead[1];
+      Put(Near(next, 0.5f), next.direction);
+    }
+    EXPECT_EQ(slot_.track.currentBranch, 0);
+    EXPECT_EQ(slot_.lines.lineState, c.after);
+    EXPECT_EQ(slot_.lines.lineHoldUntil, slot_.track.lastUpdateTime + 10.0f);
+    EXPECT_FALSE(pitman.GetLastEntering());
+  }
+
+  // Well outside the pit lane's room and the further widths: back to the main path on
+  // line 6.
+  slot_.Driver::Restart(0);
+  slot_.lines.routeBranch = 1;
+  Put(Near(*entry->prev, 0.5f), entry->direction);
+  Put(Near(*pit, 0.5f), pit->direction);
+  ASSERT_EQ(slot_.track.currentBranch, 1);
+  const Waypoint& on = *slot_.track.lookAhead[0];
+  const float outside = std::max(on.leftRoom, on.leftRoom2) + 1.5f;
+  Put(Near(on, 0.2f, -outside), on.direction);
+  EXPECT_EQ(slot_.lines.lineState, 6);
+  EXPECT_EQ(slot_.track.currentBranch, 0);
+  EXPECT_EQ(slot_.track.lookAhead[0]->branchId, 0);
+}
+
+TEST_F(TrackPositionTest, ThePaceCarNeverMovesItsNode) {
+  AIDatabase& db = GetAIDatabase();
+  const Waypoint* w = db.GetWaypoint(0);
+  slot_.SetPaceCarFlag(1);
+  GetRunningOrder().SetDistance(kSlot, 123.0f);
+  for (int k = 0; k < 30; ++k, w = w->next) Put(Near(*w, 1.0f), w->direction);
+  EXPECT_GT(slot_.track.lapDistance, 0.0f);
+  EXPECT_EQ(GetRunningOrder().GetDistance(kSlot), 123.0f);
+  slot_.SetPaceCarFlag(0);
+}
+
+}  // namespace
