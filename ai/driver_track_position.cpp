@@ -289,7 +289,7 @@ int Driver::UpdateTrackPosition() {
     // slow.
     AIDatabase& db = GetAIDatabase();
     if (vehicle_.GetControlMode() == kModeFullModel) {
-      Waypoint* cached = db.GetWaypoint(vehicle_.GetCachedWaypoint());
+      Waypoint* cached = db.GetWaypoint(db.IndexOf(vehicle_.GetCachedWaypoint()));
       if (cached != nullptr && cached->branchId != track.lookAhead[0]->branchId) {
         track.lookAhead[0] = cached;
         track.lookAhead[1] = nullptr;

@@ -254,8 +254,8 @@ class Vehicle {
   void SetAIPowerFactor(float factor) { aiPowerFactor_ = factor; }
   float GetAIPowerFactor() const { return aiPowerFactor_; }
   int GetDamageState() const { return damageState_; }
-  // The waypoint index the car's own lookups found last, -1 none.
-  int GetCachedWaypoint() const { return cachedWaypoint_; }
+  // The waypoint the car's own lookups found last, null none.
+  const Waypoint* GetCachedWaypoint() const { return cachedWaypoint_; }
 
   // --- Simplified model: tyres, gears and scale ----------------------------------------
   // The compound (index in the car's tyre brand) on one wheel, with its model values.
