@@ -235,7 +235,7 @@ bool Career::GetCareerMessage(const char* key, char* buffer, size_t size) {
   const RecordNode* messages = Record("CareerMessages");
   const RecordNode* child = messages != nullptr && key != nullptr ? messages->FindChild(key) : nullptr;
   if (child == nullptr) return false;
-  CopyCut(buffer, size, child->GetValue());
+  CopyCareerText(buffer, size, child->GetValue());
   return true;
 }
 

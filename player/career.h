@@ -145,6 +145,10 @@ class Career : public CareerBase {
   // Reset, then "StartingBank", "StartingReputation", one car "Default" made current and the
   // paint shop's lettering as the car number. True.
   bool StartNewCareer() override;
+  // The "CareerData" block of "Career.ini": read up to its "}" (then the car named by
+  // "CurrentCar", case ignored, becomes current and its skin is applied), and written.
+  bool Read(DataFile* file) override;
+  bool Write(DataFile* file) override;
 
   int32_t GetBank() const override { return bank_; }
   int GetReputation() const override { return reputation_; }

@@ -59,7 +59,7 @@ void FormatOrdinal(int number, char* buffer, size_t size) {
   std::snprintf(buffer, size, "%d%s", number, suffix);
 }
 
-void CopyCut(char* out, size_t size, const char* text) {
+void CopyCareerText(char* out, size_t size, const char* text) {
   if (out == nullptr || size == 0) return;
   const size_t n = text != nullptr ? strnlen(text, size - 1) : 0;
   if (n > 0) std::memmove(out, text, n);

@@ -21,4 +21,4 @@ bool FormatMoney(int32_t amount, char* buffer, size_t size);
 void FormatOrdinal(int number, char* buffer, size_t size);
 
 // Copies `text` (null: "") into `out`, cut to size - 1 characters and terminated.
-void CopyCut(char* out, size_t size, const char* text);
+void CopyCareerText(char* out, size_t size, const char* text);

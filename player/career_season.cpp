@@ -49,7 +49,7 @@ void CareerSeason::SeasonTypeFileName(int seasonType, char* out, size_t size) co
       name = node->GetValue();
     }
   }
-  CopyCut(out, size, name);
+  CopyCareerText(out, size, name);
 }
 
 bool CareerSeason::LoadSeasonTypeData(int seasonType) {

@@ -15,6 +15,8 @@
 #include "player/career.h"
 #include "player/career_stats.h"
 
+class DataFile;
+
 // One entrant of the career's field.
 struct CareerParticipant {
   DynString VehicleFile;
@@ -49,7 +51,10 @@ class CareerSeasonBase {
  public:
   virtual RecordTree& GetDatabase() = 0;                         // 0
   virtual ~CareerSeasonBase() = default;                         // 2
+  virtual bool Load() = 0;                                       // 4
+  virtual bool Save() = 0;                                       // 5
   virtual void Reset() = 0;                                      // 6
+  virtual int DeleteSaveFile() = 0;                              // 7
   virtual bool IsActive() const = 0;                             // 8
   virtual int GetRaceIndex() const = 0;                          // 9
   virtual int GetYear() const = 0;                               // 17
@@ -69,6 +74,23 @@ class CareerSeason : public CareerSeasonBase {
   ~CareerSeason() override;
 
   RecordTree& GetDatabase() override { return database_; }
+  // Reset, "Career.gdb", then the profile's "Career.ini": false (the season reset again)
+  // when there is none; otherwise its season-type file, active, and the player's offers
+  // and status messages rebuilt. The profile folder is the current profile's.
+  bool Load() override;
+  // "Career.ini" written through a temporary file, only while active; false (the old file
+  // kept, traced) when the writing failed.
+  bool Save() override;
+  // Reset, then the file deleted even when read-only: 0, or -1 when it could not be.
+  int DeleteSaveFile() override;
+  // The same with the profile folder given (ending in a separator).
+  bool LoadFrom(const char* profileFolder);
+  bool SaveTo(const char* profileFolder);
+  // The file's text: writing it (the places renumbered first) and reading it into the
+  // season (the season's fields, awards and participants added to what it holds).
+  bool WriteSaveText(DataFile& file);
+  void ReadSaveText(DataFile& file);
+
   // The tree, participants and awards cleared; season type 2, race 0, session -1, inactive.
   void Reset() override;
   bool IsActive() const override { return active_ != 0; }
@@ -98,6 +120,9 @@ class CareerSeason : public CareerSeasonBase {
   void AppendAwards(std::unique_ptr<RaceAwards> awards);
 
  private:
+  // Places renumbered when one is held twice, and during a race taken from the running order.
+  void RenumberPlaces();
+
   PtrListOf<CareerParticipant> participants_;
   PtrListOf<RaceAwards> awards_;
   int32_t seasonType_ = kDefaultSeasonType;

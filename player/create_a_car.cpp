@@ -7,7 +7,7 @@ const char* CreateACar::GetLetteringText() const { return hasLettering_ ? letter
 
 void CreateACar::SetLetteringText(const char* text) {
   hasLettering_ = text != nullptr;
-  CopyCut(lettering_, sizeof lettering_, text);
+  CopyCareerText(lettering_, sizeof lettering_, text);
 }
 
 CreateACar& GetCreateACar() {

@@ -190,9 +190,9 @@ class PlayerFile : public PlayerFileKeys {
   // the current season computes its standings.
   void FinishSeasonIfOver();
 
-  // Steps of Load and Save that the career fills in: its file in the profile folder.
-  void LoadCareerSeason() {}
-  void SaveCareerSeason() {}
+  // Steps of Load and Save for the career season's file in the profile folder.
+  void LoadCareerSeason();
+  void SaveCareerSeason();
 
   // --- Derived values -----------------------------------------------------------------
   // The vehicle class filter ("Allowed Vehicles") of a game mode ("" outside 0..8).
