@@ -23,6 +23,10 @@ class Weather {
   // The air temperature, degrees Celsius ("AmbientTemp"; 20 until the weather reads it).
   float GetAmbientTemperature() const { return ambientTemperature_; }
   void SetAmbientTemperature(float celsius) { ambientTemperature_ = celsius; }
+  // The sun's light level, 0 dark to 1 full daylight (1.0 until the weather sets it); the
+  // cars switch their lights on against it.
+  float GetSunLight() const { return sunLight_; }
+  void SetSunLight(float level) { sunLight_ = level; }
 
   // The track's temperature, degrees Celsius ("TrackTemp"; 25 until the weather reads it).
   float GetTrackTemperature() const { return trackTemperature_; }
@@ -62,6 +66,7 @@ class Weather {
   float trackTemperature_ = 25.0f;
   float conditions_ = 0.0f;
   float minWetness_ = 0.0f, maxWetness_ = 0.0f;
+  float sunLight_ = 1.0f;
 };
 
 Weather& GetWeather();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+class Instance;
 class VehicleSlot;
 
 class DynObjectManager {
@@ -31,11 +32,20 @@ class DynObjectManager {
   // A remote car's object event (class 1 types 1-6): the object's kind of motion, the
   // car that set it moving and its 26-byte state.
   void ApplyEvent(int kind, int slot, const uint8_t* state);
+  // A car's loose parts become the manager's to fly (bound 1, when its graphics are built)
+  // or stop being so (0, when released); a part put back on its car is no longer flown.
+  // Least form: counted.
+  void AttachVehicleParts(int /*slot*/, int bound) { ++(bound != 0 ? partBinds_ : partUnbinds_); }
+  void ReleasePartObject(Instance* /*part*/) { ++partReleases_; }
+  int GetPartBindCount() const { return partBinds_; }
+  int GetPartUnbindCount() const { return partUnbinds_; }
+  int GetPartReleaseCount() const { return partReleases_; }
 
  private:
   std::vector<VehicleSlot*> cars_;
   long frames_ = 0;
   int objectCount_ = 0;
+  int partBinds_ = 0, partUnbinds_ = 0, partReleases_ = 0;
 };
 
 DynObjectManager& GetDynObjectManager();

@@ -211,7 +211,7 @@ int VehicleSlot::PitSpotForLookup() {
 void VehicleSlot::Init(int flag) {
   Vehicle& car = GetVehicle();
   LogCall("VehicleGraphics::Load", slotId_);
-  car.GetGraphics().Load(flag);
+  car.GetGraphics().Load(flag != 0);
   car.LoadSceneInstance();
   if (IsPlayer() && car.GetControlMode() == kModeFullModel) {
     LogCall("CockpitInstruments::Load", slotId_);
@@ -239,7 +239,7 @@ void VehicleSlot::Init(int flag) {
 void VehicleSlot::Restart(int flag) {
   Vehicle& car = GetVehicle();
   LogCall("VehicleGraphics::Restart", slotId_);
-  car.GetGraphics().Restart(flag);
+  car.GetGraphics().Restart(flag != 0);
   LogCall("Vehicle::Build", slotId_);
   car.Build();
   LogCall("DynObjectManager::UpdateCarSphere", slotId_);

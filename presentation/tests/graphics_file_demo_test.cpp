@@ -26,6 +26,7 @@
 #include "platform/os/os_path.h"
 #include "presentation/graphics_file.h"
 #include "presentation/tests/error_capture.h"
+#include "presentation/tests/vehgfx_fixture.h"
 #include "shell/config.h"
 #include "tools/lib/demo_car.h"
 #include "tools/lib/demo_car_graphics.h"
@@ -35,24 +36,8 @@ namespace {
 
 using namespace demo_car_graphics;
 
-// The engine's own graphics device on the recording back end, which scenes build their
-// device resources on.
-struct RecordingEngine {
-  DisplayAdapterList adapters;
-  bool ok = false;
-  RecordingEngine() {
-    EngineCore::Init(nullptr, 0, 0, 0);
-    GraphicsDevice& device = GraphicsDevice::Global();
-    device.SetSystemFactory([] { return std::unique_ptr<gpu::System>(gpu::CreateRecordingSystem()); });
-    ok = device.Init() == 0 && adapters.Build(device, 0) > 0 &&
-         adapters.SelectDisplayMode(device, 0, 640, 480, 7, 60, 1, 0) == 0;
-  }
-  ~RecordingEngine() {
-    EngineCore::Shutdown();
-    GraphicsDevice::Global().Shutdown();
-    GraphicsDevice::Global().SetSystemFactory(nullptr);
-  }
-};
+// The engine on the recording device.
+using RecordingEngine = VehicleGraphicsRecordingEngine;
 
 // The installation as the current folder, the vehicle list read from it.
 struct DemoFolder {

@@ -76,7 +76,8 @@ ArgbPicture FlipBookFrame(const FlipBook& book, int frame) {
         const int blur = 0x20 - (0x20 - 0x18) * frame / 2;
         c = static_cast<uint32_t>(frame == 0 ? grooves : blur) * 0x010101u;
       } else if (name == "BACKFIRE") {
-        const double heat = std::sin(kPiD * (frame + 0.5) / book.frames);
+        // Frame 0 shows no flare; frames 1 to 32 flare up and die away.
+        const double heat = frame == 0 ? 0.0 : std::sin(kPiD * (frame - 0.5) / (book.frames - 1));
         c = static_cast<uint32_t>(255 * heat) << 16 | static_cast<uint32_t>(160 * heat * heat) << 8;
       } else {
         const uint32_t lit = name == "BRAKELIGHT" ? 0xFF2010u : 0xFFB000u;
@@ -169,7 +170,7 @@ const std::vector<FlipBook>& FlipBooks() {
       {"TREAD", "TREAD.BMP", 3},
       {"BRAKELIGHT", "BRAKELT.BMP", 2},
       {"RAINLIGHT", "RAINLT.BMP", 2},
-      {"BACKFIRE", "BACKFIRE.BMP", 32},
+      {"BACKFIRE", "BACKFIRE.BMP", 33},
   };
   return books;
 }

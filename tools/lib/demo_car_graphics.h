@@ -74,7 +74,7 @@ struct FlipBook {
   int frames;
 };
 // The tires' tread (three blur frames), the brake and rain lights (off, on) and the
-// exhaust's backfire (32 frames).
+// exhaust's backfire (frame 0 none, then 32 frames of flare).
 const std::vector<FlipBook>& FlipBooks();
 
 // Every file the car's archive holds besides the body and the whole wheels: tires,

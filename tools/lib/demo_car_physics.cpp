@@ -299,9 +299,34 @@ const std::vector<Fixed>& DamageKeys() {
   return keys;
 }
 
+const std::vector<BodySphere>& BodyDamageSpheres() {
+  // Left is +x, the front -z; the wheels sit at x +-0.81, z +-1.4 (demo_car.h).
+  static const std::vector<BodySphere> spheres = {
+      {BodySphere::kRestriction, 0.0, 0.9, 0.2, 0.8},      // the cockpit
+      {BodySphere::kRestriction, 0.81, 0.33, -1.4, 0.45},  // the wheel wells
+      {BodySphere::kRestriction, -0.81, 0.33, -1.4, 0.45},
+      {BodySphere::kRestriction, 0.81, 0.33, 1.4, 0.45},
+      {BodySphere::kRestriction, -0.81, 0.33, 1.4, 0.45},
+      {BodySphere::kForceField, 0.0, 0.55, -1.75, 0.4},  // the engine block
+  };
+  return spheres;
+}
+
 std::string DamageText() {
   std::string t = "// The demo stock car's damage values.\n[PHYSICAL]\n";
   for (const Fixed& f : DamageKeys()) t += std::string(f.key) + "=" + f.value + "\n";
+  // The body's dents, after the physics block's end: how far a vertex may move (a 5.1 m
+  // body dents by at most 0.2 m), far less around the cockpit and the wheel wells, and the
+  // engine block that pushes dents back out.
+  t += "\n// Body dents.\n";
+  t += "DefaultLimit=" + std::string(kBodyDefaultLimit) + "\n";
+  t += "RestrictionLimit=" + std::string(kBodyRestrictionLimit) + "\n";
+  char line[128];
+  for (const BodySphere& s : BodyDamageSpheres()) {
+    std::snprintf(line, sizeof(line), "%s=(%g,%g,%g,%g)\n",
+                  s.kind == BodySphere::kRestriction ? "RestrictionSphere" : "ForceFieldSphere", s.x, s.y, s.z, s.r);
+    t += line;
+  }
   return t + "\n";
 }
 

@@ -73,6 +73,16 @@ std::string HdvText();
 std::string EngineText(bool restrictorPlate);
 std::string DamageText();
 std::string GearText();
+
+// The body-damage block of the damage file: the default dent limit, the limit of the
+// restriction spheres, and the spheres (body coordinates, metres).
+inline constexpr char kBodyDefaultLimit[] = "0.2";
+inline constexpr char kBodyRestrictionLimit[] = "0.03";
+struct BodySphere {
+  enum Kind { kRestriction, kForceField } kind;
+  double x, y, z, r;
+};
+const std::vector<BodySphere>& BodyDamageSpheres();
 const std::vector<Fixed>& DamageKeys();
 
 }  // namespace demo_car_physics

@@ -127,6 +127,8 @@ class Mesh {
   // The scene library's material of each record of the file's run, in record order: the
   // references this mesh took, one per record.
   std::vector<Material*> recordMaterials;
+  // The mesh this one blends towards when it is morphed (null: none); not owned.
+  Mesh* morphTarget = nullptr;
 
   int VertexStride() const { return (flags & mesh_flags::kVertices64) != 0 ? 64 : 48; }
 

@@ -1,0 +1,112 @@
+// Fixtures of the vehicle graphics tests and benchmarks: the engine on the recording device
+// and the demo installation as the current folder, with a track scene the cars load into.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/core/engine_core.h"
+#include "engine/gfx/device/display_settings.h"
+#include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/instance/instance.h"
+#include "engine/gfx/scene/scene.h"
+#include "engine/util/tests/temp_folder.h"
+#include "platform/gpu/gpu.h"
+#include "platform/os/os_path.h"
+#include "player/plrfile.h"
+#include "presentation/tests/vehgfx_shapes.h"
+#include "presentation/vehgfx.h"
+#include "presentation/weather.h"
+#include "shell/config.h"
+#include "shell/vidman.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_list.h"
+#include "vehicles/vehicle_slot.h"
+
+// The engine's own graphics device on the recording back end, which scenes build their
+// device resources on.
+struct VehicleGraphicsRecordingEngine {
+  DisplayAdapterList adapters;
+  bool ok = false;
+  VehicleGraphicsRecordingEngine() {
+    EngineCore::Init(nullptr, 0, 0, 0);
+    GraphicsDevice& device = GraphicsDevice::Global();
+    device.SetSystemFactory([] { return std::unique_ptr<gpu::System>(gpu::CreateRecordingSystem()); });
+    ok = device.Init() == 0 && adapters.Build(device, 0) > 0 &&
+         adapters.SelectDisplayMode(device, 0, 640, 480, 7, 60, 1, 0) == 0;
+  }
+  ~VehicleGraphicsRecordingEngine() {
+    EngineCore::Shutdown();
+    GraphicsDevice::Global().Shutdown();
+    GraphicsDevice::Global().SetSystemFactory(nullptr);
+  }
+};
+
+// The demo installation as the current folder with its vehicle list, a save folder of its
+// own, and an empty track scene on the recording device that the cars load into.
+struct VehicleGraphicsDemoScene {
+  VehicleGraphicsRecordingEngine engine;
+  TempFolder save;
+  std::string previous = os::CurrentDirectory();
+  std::string oldSave;
+  Scene* scene = nullptr;
+  bool ok = false;
+
+  VehicleGraphicsDemoScene() {
+    if (!engine.ok) return;
+    os::ChangeDirectory(VORTREK_DEMO_DIR);
+    GetConfig().SetSeasonDir("Season04\\");
+    GetConfig().SetVehiclesDir("Vehicles\\");
+    GetVehicleList().LoadAll();
+    oldSave = GetConfig().GetSaveDir();
+    GetConfig().SetSaveDir((save.Path() + "/").c_str());
+    const std::string track = save / "track.scn";
+    FILE* f = std::fopen(track.c_str(), "w");
+    if (f == nullptr) return;
+    std::fputs("// an empty track\n", f);
+    std::fclose(f);
+    if (EngineCore::LoadScene(&scene, track.c_str(), 0) != 0) return;
+    GetVidMan().SetTrackScene(scene);
+    GetDynMan().ResetSlots();
+    ok = true;
+  }
+  ~VehicleGraphicsDemoScene() {
+    for (int id = 0; id <= VehicleSlot::kPaceCarSlot; ++id) {
+      Graphics(id).Unload();
+      Graphics(id).SetTimeSource(nullptr);
+    }
+    GetDynMan().ResetSlots();
+    GetVidMan().SetTrackScene(nullptr);
+    if (scene != nullptr) EngineCore::UnloadScene(scene);
+    GetConfig().SetSaveDir(oldSave.c_str());
+    GetVehicleList().LoadFrom("Nothing");
+    os::ChangeDirectory(previous.c_str());
+    GetWeather().SetSunLight(1.0f);
+    GetPlayerFile().ResetKeys();
+  }
+  VehicleGraphicsDemoScene(const VehicleGraphicsDemoScene&) = delete;
+  VehicleGraphicsDemoScene& operator=(const VehicleGraphicsDemoScene&) = delete;
+
+  static VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }
+  static VehicleGraphics& Graphics(int id) { return Slot(id).GetVehicle().GetGraphics(); }
+  // Slot `id` takes the first stock car (the pace car's entry for the pace-car slot) and
+  // loads its graphics; the car in slot 0 is this machine's.
+  static VehicleGraphics& LoadCar(int id, VehicleGraphics::TimeSource clock) {
+    int index = 0;
+    for (int i = 0; i < GetVehicleList().GetCount(); ++i) {
+      const bool pace = GetVehicleList().GetDefinition(i)->graphicsFile.find("PACECAR") != std::string::npos;
+      if (pace == (id == VehicleSlot::kPaceCarSlot)) {
+        index = i;
+        break;
+      }
+    }
+    Slot(id).SetDefinition(index);
+    Slot(id).GetVehicle().SetControlMode(id == 0 ? 0 : 1, 0);
+    VehicleGraphics& g = Graphics(id);
+    g.SetTimeSource(clock);
+    g.Load(true);
+    return g;
+  }
+};
