@@ -369,7 +369,7 @@ class VehicleGraphics {
   void ClearRecords();
   void FillPart(PartRecord* record, Instance* instance, bool recentre, bool usePartOrigin);
   void PlacePart(const PartRecord& record);
-  void LoadScene(bool setupScene);
+  void LoadScene();
   void ApplyPaint();
   void ApplyScheme();
   void ApplyCustomSkin();

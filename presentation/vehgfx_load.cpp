@@ -7,9 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <vector>
 #include <string>
 
+#include "engine/archive/mas_archive.h"
 #include "engine/core/engine_core.h"
+#include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
 #include "engine/gfx/material/material_library.h"
@@ -90,6 +94,35 @@ void RecentreInstance(Instance* instance) {
   instance->Translate(c.x, c.y, c.z);
 }
 
+// The search paths and temporary archives a car's scene file added: dropped again once its
+// meshes and textures are loaded, so that eleven cars a session do not pile up open files.
+class SceneFileAdditions {
+ public:
+  SceneFileAdditions() : archives_(EngineCore::ArchiveCount()) {
+    for (int i = 0; i < EngineCore::SearchPathCount(); ++i) paths_.insert(EngineCore::SearchPath(i));
+  }
+  ~SceneFileAdditions() {
+    for (int i = EngineCore::ArchiveCount() - 1; i >= archives_; --i) {
+      MasArchive* a = EngineCore::Archive(i);
+      if (a != nullptr && (a->Flags() & EngineCore::kArchiveTemporary) != 0) EngineCore::CloseMasFile(a);
+    }
+    std::vector<std::string> added;
+    for (int i = 0; i < EngineCore::SearchPathCount(); ++i) {
+      const char* p = EngineCore::SearchPath(i);
+      if (p != nullptr && paths_.count(p) == 0 && (EngineCore::SearchPathFlags(i) & EngineCore::kSearchPathTemporary) != 0) {
+        added.emplace_back(EngineCore::SearchPathOnDisk(i));
+      }
+    }
+    for (const std::string& p : added) EngineCore::RemoveSearchPath(p.c_str());
+  }
+  SceneFileAdditions(const SceneFileAdditions&) = delete;
+  SceneFileAdditions& operator=(const SceneFileAdditions&) = delete;
+
+ private:
+  int archives_;
+  std::set<std::string> paths_;
+};
+
 // Copies a file byte for byte (game paths); false when it cannot be read or written whole.
 bool CopyPicture(const char* from, const char* to) {
   std::ifstream in(os::ResolvePath(from), std::ios::binary);
@@ -130,7 +163,7 @@ void VehicleGraphics::Load(bool setupScene) {
   const VehicleDefinition* definition =
       owner_ != nullptr ? GetVehicleList().GetDefinition(owner_->GetDefinitionIndex()) : nullptr;
   if (definition != nullptr) {
-    LoadScene(setupScene);
+    LoadScene();
     if (setupScene) {
       GetSpecialFX().BindSceneMaterials();
       ApplyPaint();
@@ -161,25 +194,33 @@ void VehicleGraphics::Load(bool setupScene) {
   lightsAvailable_ = 1;
 }
 
-void VehicleGraphics::LoadScene(bool setupScene) {
+void VehicleGraphics::LoadScene() {
+  // A game without graphics (a dedicated server, tools) has no scene to load cars into.
+  Scene* scene = GetVidMan().GetTrackScene();
+  if (scene == nullptr || owner_ == nullptr) return;
   const std::string path = std::string(GetConfig().GetSaveDir()) + kSceneFile;
-  if (owner_ != nullptr) GraphicsFilePreprocessor(path.c_str(), owner_->GetDefinitionIndex(), SlotId(), nullptr);
+  SceneFileAdditions additions;
+  GraphicsFilePreprocessor(path.c_str(), owner_->GetDefinitionIndex(), SlotId(), nullptr);
   // The engine's folder listings were read before this file was written.
   EngineCore::FlushFileCache();
-  Scene* scene = GetVidMan().GetTrackScene();
-  if (scene == nullptr) {
-    VEHGFX_TRACE("Unable to read %s: %s", path.c_str(), "no track scene");
-    return;
-  }
   EngineCore::ResetError();
-  if (scene->ReadSceneFile(path.c_str()) != 0) {
+  if (scene->InstanceBuilder() == nullptr || scene->ReadSceneFile(path.c_str()) != 0) {
     VEHGFX_TRACE("Unable to read %s: %s", path.c_str(), EngineCore::LastErrorText());
-  }
-  if (setupScene) {
     EngineCore::ResetError();
-    if (scene->Rebuild() != 0) {
-      VEHGFX_TRACE("Unable to setup after reading %s: %s", path.c_str(), EngineCore::LastErrorText());
-    }
+  }
+  char name[16];
+  std::snprintf(name, sizeof(name), "SLOT%03d", SlotId());
+  Instance* root = scene->FindInstance(name);
+  if (root == nullptr) return;
+  // The car's own meshes: bounds and planes (the probes test them), then, for drawing, the
+  // textures and the device buffers when a device draws them.
+  scene->PrepareMeshes(root, false);
+  const bool drawn = (scene->flags & scene_flags::kNoDeviceResources) == 0 && GraphicsDevice::Global().Device() != nullptr;
+  if (!drawn) return;
+  EngineCore::ResetError();
+  if (MaterialLibrary* library = scene->GetMaterialLibrary()) library->LoadAllTextures({});
+  if (scene->BuildMeshBuffers(root, false) != 0) {
+    VEHGFX_TRACE("Unable to setup after reading %s: %s", path.c_str(), EngineCore::LastErrorText());
   }
 }
 
@@ -187,7 +228,8 @@ void VehicleGraphics::FindRoot() {
   char name[16];
   std::snprintf(name, sizeof(name), "SLOT%03d", SlotId());
   Scene* scene = GetVidMan().GetTrackScene();
-  root_ = scene != nullptr ? scene->FindInstance(name) : nullptr;
+  if (scene == nullptr) return;
+  root_ = scene->FindInstance(name);
   if (root_ == nullptr) {
     VEHGFX_TRACE("Could not find instance \"%s\"", name);
     return;
@@ -304,15 +346,20 @@ void VehicleGraphics::TakeDefinition() {
 // their places, and the wheel centres.
 void VehicleGraphics::FillShapes() {
   ClearParts();
-  SetPart(kPartBody, loadBoxLow_, loadBoxHigh_, Vec3f());
+  // The body's box is the "BODY" mesh's (the root's own mesh is the collision hull).
+  Vec3f low, high;
+  if (named_[kBody] != nullptr && ComputeInstanceBounds(*named_[kBody], &low, &high)) {
+    SetPart(kPartBody, low + named_[kBody]->Position(), high + named_[kBody]->Position(), Vec3f());
+  } else {
+    SetPart(kPartBody, loadBoxLow_, loadBoxHigh_, Vec3f());
+  }
   for (int n = 0; n < kWheels; ++n) {
     const WheelRecord& w = wheels_[n];
     if (w.tire.instance == nullptr) continue;
     SetPart(kPartWheelFL + n, w.boxLow, w.boxHigh, w.tire.position);
     SetWheelCentre(n, w.tire.position);
   }
-  const auto wing = [this](int id, const PartRecord& r) {
-    Vec3f low, high;
+  const auto wing = [this, &low, &high](int id, const PartRecord& r) {
     if (r.instance != nullptr && ComputeInstanceBounds(*r.instance, &low, &high)) SetPart(id, low, high, r.position);
   };
   wing(kPartFrontWing, frontWing_);

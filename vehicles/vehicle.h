@@ -308,9 +308,9 @@ class Vehicle {
   float GetBrakingCap() const { return brakingCap_; }
   float GetDrivenWheelRadius() const { return drivenRadius_; }
 
-  // The car's instance tree in the loaded track scene, read from its graphics template for
-  // its slot (vehicles/vehicle_instance.cpp): the graphics object's root, body box, floor
-  // and wheel centres come from its meshes. Nothing without a track scene (unit tests).
+  // The car's instance tree in the loaded track scene, read by its graphics object from its
+  // graphics template for its slot: loaded here when the graphics have not loaded it yet.
+  // Nothing without a track scene (unit tests).
   void LoadSceneInstance();
   // Takes the car's instance out of the track scene (nothing once the scene is gone).
   void ReleaseSceneInstance();
@@ -440,7 +440,6 @@ class Vehicle {
   VehicleSlot* owner_ = nullptr;
   VehicleSounds sounds_;
   VehicleGraphics graphics_;
-  Scene* instanceScene_ = nullptr;  // the scene holding the graphics' root instance
   int32_t controlMode_ = kModeUnused;
   PitStop pitStop_;
   uint8_t pitLane_ = 0;
