@@ -17,6 +17,8 @@ class CautionLineup {
   void Remove(int slot);
   void Reinsert(int slot, float time);
   void Recheck(int slot);
+  // Empties the line-up.
+  void Clear() { count_ = 0; }
 
   int GetCount() const { return count_; }
   uint8_t GetEntry(int i) const { return i >= 0 && i < count_ ? entries_[i] : 0; }

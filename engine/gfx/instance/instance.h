@@ -152,6 +152,9 @@ class Instance {
   // change nothing. Get leaves `out` untouched when the value was never set.
   void SetSpecial(uint32_t value, uint32_t which);
   void GetSpecial(uint32_t* out, uint32_t which) const;
+  // A display state 0..5 the game sets (race-control lights); values outside are clamped.
+  void SetDisplayState(int state) { displayState_ = state < 0 ? 0 : (state > 5 ? 5 : state); }
+  int GetDisplayState() const { return displayState_; }
   uint32_t Word() const { return word_; }
   void SetWord(uint32_t w) { word_ = w; }
 
@@ -303,6 +306,7 @@ class Instance {
   InstanceSceneLists* scene_ = nullptr;
   uint32_t special1_ = 0;
   uint32_t special2_ = 0;
+  int displayState_ = 0;
   LightTable lights_;
   // Seeds the per-instance tags of the materials this instance's meshes bring.
   uint32_t identity_ = 0;
