@@ -183,7 +183,7 @@ const char* Check(const EventRecord& r) {
       }
       return nullptr;
     case 20:
-      if (!Finite(r.GetF32(4))) return "time not finite";
+      if (!Finite(r.GetF32(0)) || !Finite(r.GetF32(4))) return "time not finite";
       return nullptr;
     case 21:
       if (r.GetI32(0) < 0 || r.GetI32(0) > Steward::kMaxSessionPhase) return "session phase out of range";
@@ -353,7 +353,7 @@ void DispatchRace(const EventRecord& r, VehicleSlot* slot) {
       }
       return;
     case 20:
-      if (!GetReplay().IsPlayingBack()) steward.ApplyStart(r.GetU32(0), r.GetF32(4));
+      if (!GetReplay().IsPlayingBack()) steward.ApplyStart(r.GetF32(0), r.GetF32(4));
       return;
     case 21:
       steward.ApplyPhaseChange(r.GetI32(0), r.GetF32(4), static_cast<float>(GetVidMan().GetGameTime()));
@@ -364,21 +364,20 @@ void DispatchRace(const EventRecord& r, VehicleSlot* slot) {
       return;
     }
     case 23:
-      slot->GetStatus().ApplyFlagEvent(r.GetU8(0), r.GetU8(1));
+      slot->GetStatus().ApplyPenalty(r.GetU8(0), r.GetU8(1));
       return;
     case 24:
       slot->GetStatus().ClearPendingPenalties();
       slot->GetVehicle().GetPitStop().ClearPenalty();
       return;
     case 26:
-      slot->GetStatus().Retire(r.GetU8(0));
+      slot->GetStatus().ApplyRetirement(r.GetU8(0));
       return;
     case 27:
-      slot->GetStatus().Unretire();
+      slot->GetStatus().ApplyUnretirement();
       return;
     case 28:
-      slot->GetStatus().Disqualify();
-      if (OnHost()) GetCautionLineup().Remove(r.GetSubIndex());
+      slot->GetStatus().ApplyDisqualification();
       return;
     case 33:
     case 34:
@@ -388,7 +387,7 @@ void DispatchRace(const EventRecord& r, VehicleSlot* slot) {
       if (OnClient()) GetCautionLineup().TakeBroadcast(r.Payload(), r.GetSize(), time);
       return;
     case 38:
-      if (OnClient()) steward.ApplyGreenFlag(time);
+      if (OnClient()) steward.ApplyGreenFlag(time, r.GetSubIndex());
       return;
     case 39:
       if (OnClient() && r.GetU8(0) == 1) GetCommentary().PostManualControlWarning();

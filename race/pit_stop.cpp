@@ -10,3 +10,15 @@ void PitStop::ApplyEvent(int state) {
 }
 
 void PitStop::ClearPenalty() { LogCall("PitStop::ClearPenalty", owner_ != nullptr ? owner_->GetSlotId() : -1); }
+
+void PitStop::EnterPitLane() {
+  LogCall("PitStop::EnterPitLane", owner_ != nullptr ? owner_->GetSlotId() : -1);
+  ++pitLaneCrossings_;
+}
+
+void PitStop::LeavePitLane() {
+  LogCall("PitStop::LeavePitLane", owner_ != nullptr ? owner_->GetSlotId() : -1);
+  ++pitLaneCrossings_;
+}
+
+void PitStop::ReportWrongEntrance() { LogCall("PitStop::ReportWrongEntrance", owner_ != nullptr ? owner_->GetSlotId() : -1); }

@@ -24,6 +24,12 @@ class PitStop {
   long GetSetupCount() const { return setups_; }
   // A pit event from a race event (states 0..4); least form: the state and a call note.
   void ApplyEvent(int state);
+  // Pit-lane crossings (least form: recorded): the pit-in and pit-out lines, and a wrong
+  // entrance into the pit lane.
+  void EnterPitLane();
+  void LeavePitLane();
+  void ReportWrongEntrance();
+  int GetPitLaneCrossings() const { return pitLaneCrossings_; }
   // The pit-stop penalty is served or forgiven.
   void ClearPenalty();
 
@@ -32,4 +38,5 @@ class PitStop {
   int state_ = kOnTrack;
   long steps_ = 0;
   long setups_ = 0;
+  int pitLaneCrossings_ = 0;
 };

@@ -1,22 +1,132 @@
-// Steward, least form: every call the lifecycle makes, with no work yet.
+// Steward: the lifecycle, the session clock, the race start, the running order, the track
+// sections and the lights. The results file is in results_file.cpp.
 #include "race/steward.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "ai/ai_db.h"
 #include "audio/commentary.h"
+#include "engine/core/engine_core.h"
+#include "engine/gfx/actor/actor_registry.h"
+#include "engine/gfx/instance/instance.h"
+#include "engine/gfx/scene/scene.h"
+#include "engine/math/math_routines.h"
+#include "engine/util/ascii.h"
+#include "engine/util/record_tree.h"
+#include "engine/util/safe_snprintf.h"
+#include "frontend/toolkit/options.h"
 #include "player/plrfile.h"
+#include "race/caution_lineup.h"
+#include "race/pace_car.h"
+#include "race/race_control.h"
+#include "replay/replay.h"
 #include "shell/call_log.h"
 #include "shell/game.h"
+#include "shell/game_database.h"
+#include "shell/hwinput.h"
+#include "shell/input_devices.h"
 #include "shell/message_log.h"
+#include "shell/random.h"
+#include "shell/trace_log.h"
+#include "shell/vidman.h"
 #include "vehicles/dynman.h"
+#include "vehicles/scene_list.h"
 #include "vehicles/vehicle_slot.h"
 
+using namespace race;
+
 namespace {
+
+constexpr float kMphToMs = 0.44704f;
+constexpr float kPreSessionStart = 5.0f;
+constexpr float kReconnaissanceEnd = 1800.0f;
+constexpr float kReconnaissanceWithWalkEnd = 1500.0f;
+constexpr float kPitCloseAfterStart = 900.0f;
+constexpr float kWalkthroughLength = 300.0f;
+constexpr float kDefaultDuration = 3600.0f;
+constexpr float kLightsLead = 3.0f;
+constexpr float kNetworkLightsLead = 1.5f;
+constexpr float kNetworkStartClock = 31.0f;
+constexpr float kSkipScriptElapsed = 1.5f;
+constexpr double kSectionResend = 5.0;
+constexpr double kGapInterval = 1.0;
+constexpr int kForcedOrderEvery = 16;
+constexpr int kSectionsPerEvent = 16;
+constexpr int kScanSpace = 57;
+constexpr int kPracticeWithoutMode = 4;
 constexpr int kChampionshipMode = 4;
-constexpr int kQualifySession = 5;
-constexpr int kRaceSession = 7;
-constexpr int kWalkthroughPhase = 2;
-constexpr int kCountdownPhase = 4;
-constexpr int kGreenPhase = 5;
+constexpr int kRunningOrderHeader = 13;
+
+// Missing race-control lights and polygons: the demo track carries none yet, so their absence
+// is a detail of the verbose trace (level 3) rather than an error.
+constexpr int kMissingObjectLevel = 3;
+
+const char* const kSkipMessage = "Press SPACE To Skip Pace Lap";
+const char* const kTrackOrderMessage = "Withholding Green Flag Until Track Order";
+
+// Last frame's lap distance and step time of each car, for the crossing stand-in.
+struct CrossingTrack {
+  float distance = -1.0f;
+  double time = 0.0;
+  const Waypoint* hint = nullptr;
+};
+CrossingTrack gTracks[DynMan::kSlots];
+
+template <typename Apply>
+void ForEachCar(Apply apply) {
+  DynMan& dyn = GetDynMan();
+  for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
+    if (VehicleSlot* slot = dyn.GetListEntry(i)) apply(*slot);
+  }
+}
+
+VehicleSlot* PaceCarSlot() { return GetDynMan().GetPaceCar(0); }
+
+// The record value as a float, false when absent or not a number.
+bool ReadFloat(const RecordNode* record, const char* key, float* out) {
+  const RecordNode* node = record != nullptr ? record->FindChild(key) : nullptr;
+  if (node == nullptr || !node->HasValue()) return false;
+  char* end = nullptr;
+  const float v = std::strtof(node->GetValue(), &end);
+  if (end == node->GetValue()) return false;
+  *out = v;
+  return true;
+}
+
+const char* ReadText(const RecordNode* record, const char* key) {
+  const RecordNode* node = record != nullptr ? record->FindChild(key) : nullptr;
+  return node != nullptr && node->HasValue() ? node->GetValue() : nullptr;
+}
+
+// The current race's record under "SeasonRaces": by scene name, then the profile's track.
+const RecordNode* CurrentSeasonRace() {
+  const RecordNode* races = GetGameDatabase().Find("SeasonRaces");
+  if (races == nullptr) return nullptr;
+  char name[64] = {};
+  if (const SceneEntry* scene = GetSceneList().GetCurrent()) SafeSnprintf(name, sizeof name - 1, "%s", scene->name);
+  const RecordNode* race = name[0] != '\0' ? races->FindChild(name) : nullptr;
+  if (race == nullptr) {
+    const char* track = GetPlayerFile().GetCurrentTrackName();
+    if (track != nullptr && track[0] != '\0') race = races->FindChild(track);
+  }
+  return race;
+}
+
+// A speed key in miles per hour: positive and finite, or the value stays.
+void ReadSpeed(const RecordNode* record, const char* key, float* out) {
+  float mph = 0.0f;
+  if (!ReadFloat(record, key, &mph)) return;
+  const float ms = mph * kMphToMs;
+  if (std::isfinite(ms) && ms > 0.0f) {
+    *out = ms;
+  } else {
+    TRACE(1, "Steward: %s %s is not a positive speed; keeping %f", key, ReadText(record, key), *out);
+  }
+}
+
 }  // namespace
 
 Steward& GetSteward() {
@@ -24,32 +134,720 @@ Steward& GetSteward() {
   return manager;
 }
 
-void Steward::Setup() {}
-void Steward::Init() {}
-void Steward::Restart() {}
-void Steward::Update() {}
-// The session's championship result goes into the player's history, except in a
-// championship, whose front end records the race itself.
-void Steward::Post() {
-  PlayerFile& profile = GetPlayerFile();
-  if (profile.game.settingsType.Get() != kChampionshipMode) profile.GetCareerHistory().RecordRaceResult();
+// ===== Lights =====
+
+void StewardLight::SetState(int state) {
+  state_ = state;
+  if (light_ != nullptr) light_->SetDisplayState(state);
+  if (glow_ != nullptr) glow_->SetDisplayState(state);
 }
 
-// ===== Session changes =====
-void Steward::ResetForPhase() {}
-// ===== End of session changes =====
+// ===== Lifecycle =====
+
+void Steward::Setup() {
+  TRACE(2, "Entered Steward::Setup()");
+  // The registry keeps the first registration of a name (the same callbacks).
+  EngineCore::AddActor("VEHICLE", VehicleActor, 0);
+  EngineCore::AddResponse("TIMING", TimingResponse, 0);
+  EngineCore::AddResponse("PITSTOP", PitResponse, 0);
+}
+
+int Steward::VehicleActor(ActorDispatch* /*record*/) { return 0; }
+
+namespace {
+// The car whose instance acts in a dispatch.
+VehicleSlot* ActingCar(const ActorDispatch* record) {
+  if (record == nullptr || record->acting == nullptr) return nullptr;
+  DynMan& dyn = GetDynMan();
+  for (int id = 0; id < DynMan::kSlots; ++id) {
+    VehicleSlot* slot = dyn.GetSlotById(id);
+    if (slot != nullptr && slot->GetVehicle().GetGraphics().GetRootInstance() == record->acting) return slot;
+  }
+  return nullptr;
+}
+
+int PolygonId(const ActorDispatch* record) {
+  uint32_t value = 0;
+  if (record->met != nullptr) record->met->GetSpecial(&value, 0x800);
+  return static_cast<int32_t>(value);
+}
+}  // namespace
+
+int Steward::TimingResponse(ActorDispatch* record) {
+  VehicleSlot* slot = ActingCar(record);
+  if (slot == nullptr) return 0;
+  GetSteward().OnTimingCrossing(*slot, PolygonId(record), static_cast<float>(slot->GetVehicle().GetLastStepTime()));
+  return 0;
+}
+
+int Steward::PitResponse(ActorDispatch* record) {
+  VehicleSlot* slot = ActingCar(record);
+  if (slot != nullptr) GetSteward().OnPitCrossing(*slot, PolygonId(record));
+  return 0;
+}
+
+int Steward::Init() {
+  TRACE(2, "Entered Steward::Init()");
+  FindLights();
+  FindPolygons();
+  const float lap = GetAIDatabase().GetLapLength();
+  SetSectionCount(lap > 0.0f ? static_cast<int>(lap * 0.005f + 1.0f) : 0);
+  // The first session by game mode.
+  Game& game = GetGame();
+  switch (GameMode()) {
+    case 1: game.SetSession(kTesting); break;
+    case 2: game.SetSession(kRace); break;
+    case 5: game.SetSession(kPracticeWithoutMode); break;
+    case 6:
+      if (IsAuthoritative()) game.SetSession(kDrivingSchool);
+      break;
+    default: break;
+  }
+  // A missing "Track Type" leaves the track a speedway.
+  roadCourse_ = false;
+  if (const char* type = ReadText(CurrentSeasonRace(), "Track Type")) roadCourse_ = AsciiEqualNoCase(type, "Road Course");
+  return 0;
+}
+
+void Steward::FindLights() {
+  Scene* scene = GetVidMan().GetTrackScene();
+  auto find = [scene](const char* name) -> Instance* {
+    Instance* found = scene != nullptr ? scene->FindInstance(name) : nullptr;
+    return found;
+  };
+  auto bind = [&](StewardLight& light, const char* lightName, const char* glowName) {
+    Instance* l = find(lightName);
+    Instance* g = find(glowName);
+    if (l == nullptr) TRACE(kMissingObjectLevel, "Could not find light \"%s\"", lightName);
+    if (g == nullptr) TRACE(kMissingObjectLevel, "Could not find glow \"%s\"", glowName);
+    light.Bind(l, g);
+  };
+  bind(startLights_, "STLITE", "STGLOW");
+  bind(pitLight2_, "PTLIT02", "PTGLOW02");
+  bind(pitLight1_, "PTLIT01", "PTGLOW01");
+  cautionLights_.clear();
+  if (scene == nullptr) return;
+  static const char kCaution[] = "Caution_Light";
+  for (int i = 0; i < scene->GetInstanceCount(); ++i) {
+    Instance* instance = scene->GetInstance(i);
+    if (instance == nullptr) continue;
+    char name[128];
+    instance->GetName(name, sizeof name);
+    const char* at = std::strstr(name, kCaution);
+    if (at == nullptr) continue;
+    char glowName[160];
+    SafeSnprintf(glowName, sizeof glowName - 1, "%s%s", "Caution_Glow", at + sizeof kCaution - 1);
+    Instance* glow = find(glowName);
+    if (glow == nullptr) TRACE(kMissingObjectLevel, "Could not find glow \"%s\"", glowName);
+    StewardLight light;
+    light.Bind(instance, glow);
+    cautionLights_.push_back(light);
+  }
+  // Pit light 1's lap distance: the main-path waypoint nearest its instance.
+  pitLight1Distance_ = 0.0f;
+  if (Instance* l = pitLight1_.GetLight()) {
+    if (const Waypoint* w = GetAIDatabase().FindNearestWaypoint(l->Position())) pitLight1Distance_ = w->pathDistance;
+  }
+}
+
+void Steward::FindPolygons() {
+  static const struct {
+    const char* name;
+    int id;
+    const char* missing;
+  } kPolygons[] = {
+      {"XPITIN", kPitInLine, "No pit-in poly found"},     {"XPITOUT", kPitOutLine, "No pit-out poly found"},
+      {"XPITBAD", kPitBadLine, nullptr},                  {"XFINISH", kFinishLine, "No finish poly found"},
+      {"XSECTOR1", kSector1Line, "No sector 1 poly found"}, {"XSECTOR2", kSector2Line, "No sector 2 poly found"},
+  };
+  Scene* scene = GetVidMan().GetTrackScene();
+  for (int i = 0; i < 6; ++i) {
+    Instance* p = scene != nullptr ? scene->FindInstance(kPolygons[i].name) : nullptr;
+    polygons_[i] = p;
+    if (p != nullptr) {
+      p->SetSpecial(static_cast<uint32_t>(kPolygons[i].id), 0x800);
+    } else if (kPolygons[i].missing != nullptr) {
+      TRACE(kMissingObjectLevel, "%s", kPolygons[i].missing);
+    }
+  }
+}
+
+Instance* Steward::GetLinePolygon(int id) const {
+  static const int kIds[] = {kPitInLine, kPitOutLine, kPitBadLine, kFinishLine, kSector1Line, kSector2Line};
+  for (int i = 0; i < 6; ++i) {
+    if (kIds[i] == id) return polygons_[i];
+  }
+  return nullptr;
+}
+
+void Steward::ReadSessionKeys() {
+  const char* key = GetSessionName(GetGame().GetSession(), false);
+  const int session = GetGame().GetSession();
+  const RecordNode* records[2] = {GetGameDatabase().Find("DefaultScoring"), CurrentSeasonRace()};
+  char name[64];
+  for (const RecordNode* record : records) {
+    if (record == nullptr) continue;
+    ReadSpeed(record, "FormationSpeedMPH", &formationSpeed_);
+    ReadSpeed(record, session == kWarmup || session == kRace ? "RacePitMPH" : "NormalPitMPH", &pitRoadSpeedLimit_);
+    SafeSnprintf(name, sizeof name - 1, "%sDay", key);
+    if (const char* day = ReadText(record, name)) SafeSnprintf(dayName_, sizeof dayName_ - 1, "%s", day);
+    SafeSnprintf(name, sizeof name - 1, "%sStart", key);
+    if (const char* start = ReadText(record, name)) {
+      int hours = 0, minutes = 0;
+      float seconds = 0.0f;
+      const int n = std::sscanf(start, "%d:%d:%f", &hours, &minutes, &seconds);
+      if (n >= 2 && hours >= 0 && hours < 48 && minutes >= 0 && minutes < 60) {
+        if (n < 3 || !(seconds >= 0.0f && seconds < 60.0f)) seconds = 0.0f;
+        timeOfDay_ = static_cast<float>(hours * 3600 + minutes * 60) + seconds;
+      }
+    }
+  }
+}
+
+void Steward::Restart() {
+  TRACE(2, "Entered Steward::Restart()");
+  resultsEligible_ = skipRequested_ = presentationRunning_ = greenGiven_ = restartHeld_ = false;
+  raceLengthFactor_ = 1.0f;
+  gapTime_ = 0.0;
+  runningOrderTimer_ = 0.0f;
+  sendCounter_ = 0;
+  sectionResendTimer_ = kSectionResend;
+  lineupTimer_ = 1.0f;
+  startLights_.SetState(0);
+  pitLight2_.SetState(kPitOpen);
+  pitLight1_.SetState(kPitClosed);
+  ClearSectionStates();
+  std::memset(sentSectionStates_, 0, sizeof sentSectionStates_);
+  startLightsTime_ = kNever;
+  greenTime_ = kNever;
+  cautionPhase_ = 0;
+  cautionLength_ = 5;
+  debrisCount_ = 0;
+  GetCautionLineup().Clear();
+  leaderLaps_ = 0;
+  newLapFlag_ = false;
+  pitExitWarning_ = false;
+  formationSpeed_ = kDefaultSpeed;
+  pitRoadSpeedLimit_ = kDefaultSpeed;
+  SafeSnprintf(dayName_, sizeof dayName_ - 1, "%s", "Wednesday");
+  timeOfDay_ = 9.0f * 3600.0f;
+  for (CrossingTrack& t : gTracks) t = CrossingTrack();
+  lastFrameTime_ = -1.0f;
+  ReadSessionKeys();
+
+  Game& game = GetGame();
+  const int session = game.GetSession();
+  char key[64];
+  const char* keyName = GetSessionName(session, false);
+  const RecordNode* race = CurrentSeasonRace();
+  if (session == kTesting || session == kDrivingSchool) {
+    game.SetSessionPhase(kPhaseGreen);
+    raceLength_ = kNoLapLimit;
+    startTime_ = 0.0f;
+    endTime_ = kNever;
+    pitLight1_.SetState(kPitOpen);
+  } else if (session >= 1 && session <= kWarmup) {
+    game.SetSessionPhase(kPhaseBefore);
+    startTime_ = kPreSessionStart;
+    pitLight1_.SetState(kPitClosed);
+    float duration = session == kQualifying ? kNever : kDefaultDuration;
+    float minutes = 0.0f;
+    SafeSnprintf(key, sizeof key - 1, "%sDuration", keyName);
+    if (ReadFloat(race, key, &minutes) && std::isfinite(minutes) && minutes > 0.0f) duration = minutes * 60.0f;
+    raceLength_ = session == kQualifying ? QualifyLaps() : kNoLapLimit;
+    float laps = 0.0f;
+    SafeSnprintf(key, sizeof key - 1, "%sLaps", keyName);
+    if (ReadFloat(race, key, &laps) && laps >= 1.0f && laps < 1e9f) raceLength_ = static_cast<int>(laps);
+    endTime_ = duration >= kNever ? kNever : startTime_ + duration;
+  } else if (session == kRace) {
+    presentationRunning_ = true;
+    LogCall("CinematicScript::Start(PreRacePresentation)");
+    raceLength_ = RaceLaps();
+    float laps = 0.0f;
+    SafeSnprintf(key, sizeof key - 1, "%sLaps", keyName);
+    if (ReadFloat(race, key, &laps) && laps >= 0.0f && laps < 1e9f) {
+      raceLengthFactor_ = (laps + 1.0f) / static_cast<float>(raceLength_ + 1);
+    }
+    startTime_ = 0.0f;
+    endTime_ = kNever;
+    if (Reconnaissance()) {
+      game.SetSessionPhase(kPhaseBefore);
+      startTime_ = kPreSessionStart;
+      endTime_ = GridWalkthrough() ? kReconnaissanceWithWalkEnd : kReconnaissanceEnd;
+    } else if (GridWalkthrough()) {
+      game.SetSessionPhase(kPhaseWalkthrough);
+      endTime_ = kWalkthroughLength;
+    } else if (FormationLap()) {
+      game.SetSessionPhase(kPhaseFormation);
+    } else {
+      game.SetSessionPhase(kPhaseCountdown);
+      startTime_ = endTime_ = startLightsTime_ = kNever;
+    }
+    pitLight1_.SetState(kPitClosed);
+    GetCautionLineup().Clear();
+  }
+  qualifyingCar_ = -1;
+  const int count = GetDynMan().GetVehicleCount();
+  if (session == kQualifying && !IsNetworkGame() && count > 0) {
+    int pick = static_cast<int>(GetSimulationRandom().Below(static_cast<uint32_t>(count)));
+    VehicleSlot* slot = GetDynMan().GetListEntry(pick);
+    if (slot != nullptr && slot->GetVehicle().GetControlMode() != kModeSimplified) pick = (pick + 1) % count;
+    qualifyingCar_ = pick;
+  }
+  std::memset(places_, kEmptyPlace, sizeof places_);
+  for (StewardLight& light : cautionLights_) light.SetState(0);
+  phaseTime_ = Now();
+}
+
+void Steward::ResetForPhase() {
+  runningOrderTimer_ = 0.0f;
+  sendCounter_ = 0;
+  gapTime_ = 0.0;
+  sectionResendTimer_ = kSectionResend;
+  lineupTimer_ = 1.0f;
+  phaseTime_ = Now();
+}
+
+void Steward::Update() {
+  Game& game = GetGame();
+  if (game.IsPaused() || GetReplay().IsPlayingBack()) {
+    if (GetReplay().IsPlayingBack()) startLights_.SetState(0);
+    return;
+  }
+  const float now = Now();
+  // A skip request: the skip key pressed while no menu is up.
+  if (GetHWInput().GetKeyboard().GetKeyState(kScanSpace) & kKeyEvent) skipRequested_ = true;
+  UpdateSessionClock();
+  UpdateLapDistances();
+  DetectLineCrossings();
+  if (IsAuthoritative()) {
+    if (game.GetSession() == kRace) UpdateStart(now);
+    const int phase = game.GetSessionPhase();
+    if (phase >= kPhaseGreen) {
+      if (endTime_ < kNever && now >= 0.5f * (startTime_ + endTime_)) resultsEligible_ = true;
+      UpdateRunningOrder(false);
+      if (game.GetSession() == kRace) {
+        UpdateGaps(now);
+        UpdateSections(now);
+      }
+    }
+  }
+  // The players' rule checks: every other car here, the player's car from DynMan's tick.
+  const float interval = lastFrameTime_ >= 0.0f ? now - lastFrameTime_ : 0.0f;
+  ForEachCar([&](VehicleSlot& slot) {
+    if (!slot.IsPlayer()) slot.GetStatus().CheckRules(interval, slot.GetVehicle().GetControlMode());
+  });
+  lastFrameTime_ = now;
+  UpdatePitLight();
+}
+
+void Steward::Post() {
+  TRACE(2, "Entered Steward::Post()");
+  WriteResultsFile();
+  if (presentationRunning_) LogCall("CinematicScript::Finish");
+  presentationRunning_ = false;
+  SetSectionCount(0);
+  // The session's result goes into the player's history, except in a championship, whose
+  // front end records the race itself.
+  if (GameMode() != kChampionshipMode) GetPlayerFile().GetCareerHistory().RecordRaceResult();
+  ForEachCar([](VehicleSlot& slot) { slot.GetStatus().Free(); });
+}
+
+// ===== Session clock =====
+
+void Steward::UpdateSessionClock() {
+  Game& game = GetGame();
+  const int session = game.GetSession();
+  const int phase = game.GetSessionPhase();
+  const float now = Now();
+  if (session >= 1 && session <= kWarmup) {
+    if (phase == kPhaseBefore && now >= startTime_) {
+      game.SetSessionPhase(kPhaseGreen);
+      pitLight1_.SetState(kPitOpen);
+    } else if (phase == kPhaseGreen && now >= endTime_) {
+      game.SetSessionPhase(kPhaseCheckered);
+      pitLight1_.SetState(kPitClosed);
+    } else if (phase == kPhaseRed && endTime_ < kNever) {
+      endTime_ += static_cast<float>(GetVidMan().GetFrameTime());
+    }
+  } else if (session == kRace) {
+    UpdateRaceClock(now);
+  }
+}
+
+void Steward::UpdateRaceClock(float now) {
+  Game& game = GetGame();
+  switch (game.GetSessionPhase()) {
+    case kPhaseBefore:
+      if (now >= startTime_) {
+        game.SetSessionPhase(kPhaseReconnaissance);
+        pitLight1_.SetState(kPitOpen);
+      }
+      break;
+    case kPhaseReconnaissance:
+      if (now >= startTime_ + kPitCloseAfterStart) pitLight1_.SetState(kPitClosed);
+      if (now >= endTime_) {
+        if (GridWalkthrough()) {
+          endTime_ += kWalkthroughLength;
+          game.SetSessionPhase(kPhaseWalkthrough);
+        } else if (FormationLap()) {
+          game.SetSessionPhase(kPhaseFormation);
+        } else {
+          startTime_ = endTime_ = startLightsTime_ = kNever;
+          game.SetSessionPhase(kPhaseCountdown);
+        }
+      }
+      break;
+    case kPhaseWalkthrough:
+      if (now >= endTime_) {
+        if (FormationLap()) {
+          game.SetSessionPhase(kPhaseFormation);
+        } else {
+          startTime_ = endTime_ = startLightsTime_ = kNever;
+          game.SetSessionPhase(kPhaseCountdown);
+        }
+        GetOptions().StepPreRaceShow();
+      }
+      break;
+    case kPhaseCountdown:
+      if (presentationRunning_) {
+        presentationRunning_ = false;
+        LogCall("CinematicScript::Finish");
+      }
+      if (startLightsTime_ < kNever && greenTime_ < kNever) {
+        if (now >= greenTime_) {
+          // The lights go off and the pace lap begins behind the pace car.
+          startLights_.SetState(0);
+          startTime_ = kNever;
+          greenTime_ = kNever;
+          game.SetSessionPhase(kPhaseFormation);
+          GetPaceCar().Deploy();
+          GetPaceCar().SendToPits();
+        } else if (now >= startLightsTime_) {
+          startLights_.SetState(std::min(5, 1 + static_cast<int>(now - startLightsTime_)));
+        }
+      }
+      break;
+    case kPhaseGreen:
+      if (pitLight1_.GetState() == kPitClosed) {
+        bool past = false;
+        ForEachCar([&](VehicleSlot& slot) { past = past || slot.GetStatus().GetLineState() >= 1; });
+        if (past) pitLight1_.SetState(kPitOpen);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// ===== Start procedure =====
+
+void Steward::UpdateStart(float now) {
+  Game& game = GetGame();
+  const int phase = game.GetSessionPhase();
+  switch (phase) {
+    case kPhaseBefore:
+    case kPhaseReconnaissance:
+      if (!skipRequested_) return;
+      if (GridWalkthrough()) {
+        PostPhase(kPhaseWalkthrough, now + kWalkthroughLength);
+      } else if (FormationLap()) {
+        PostPhase(kPhaseFormation, endTime_);
+      } else {
+        ScheduleStartLights();
+      }
+      return;
+    case kPhaseWalkthrough: {
+      // No grid-walk script plays yet: its elapsed value is the time in the phase.
+      const float elapsed = now - phaseTime_;
+      if (skipRequested_ && elapsed >= kSkipScriptElapsed) {
+        if (FormationLap()) {
+          PostPhase(kPhaseFormation, endTime_);
+        } else {
+          ScheduleStartLights();
+        }
+        GetCommentary().OnRaceEvent(21, kPhaseFormation);
+        skipRequested_ = false;
+      }
+      return;
+    }
+    case kPhaseFormation: {
+      MessageLog& log = GetMessageLog();
+      if (!IsNetworkGame() && !greenGiven_) log.AddMessage(kSkipMessage, 2);
+      if (skipRequested_) {
+        skipRequested_ = false;
+        log.RemoveMessage(kSkipMessage);
+        log.RemoveMessage(kTrackOrderMessage, true);
+        SkipPaceLap();
+      }
+      return;
+    }
+    case kPhaseCountdown:
+      // A countdown nothing scheduled would hold the race in this phase for good.
+      if (!(startLightsTime_ < kNever)) ScheduleStartLights();
+      return;
+    default:
+      return;
+  }
+}
+
+void Steward::PostPhase(int phase, float endTime) {
+  EventRecord& r = PostRaceEvent(21, EventRecord::kNoCar, 8);
+  r.SetI32(0, phase);
+  r.SetF32(4, endTime);
+}
+
+void Steward::ScheduleStartLights() {
+  const float now = Now();
+  float lights = now + kLightsLead;
+  if (IsNetworkGame()) {
+    if (now < kNetworkStartClock) return;
+    lights = now + kNetworkLightsLead;
+  }
+  const float r = GetSimulationRandom().NextUniform();
+  const float green = lights + 2.0f * r + 1.0f;
+  EventRecord& e = PostRaceEvent(20, EventRecord::kNoCar, 8);
+  e.SetF32(0, lights);
+  e.SetF32(4, green);
+  // Marked at once so one frame posts one countdown; the event sets the same values.
+  startLightsTime_ = lights;
+}
+
+void Steward::ApplyStart(float lightsTime, float greenTime) {
+  LogCall("Steward::ApplyStart");
+  skipRequested_ = false;
+  startLightsTime_ = lightsTime;
+  greenTime_ = greenTime;
+  endTime_ = greenTime + static_cast<float>(RaceTimeMinutes()) * 60.0f;
+  GetGame().SetSessionPhase(kPhaseCountdown);
+  ForEachCar([&](VehicleSlot& slot) { slot.GetStatus().ApplyCountdown(greenTime); });
+}
+
+void Steward::ApplyPhaseChange(int phase, float endTime, float now) {
+  LogCall("Steward::ApplyPhaseChange");
+  phaseTime_ = now;
+  endTime_ = endTime;
+  GetGame().SetSessionPhase(phase);
+}
+
+void Steward::SkipPaceLap() {
+  AIDatabase& db = GetAIDatabase();
+  Vec3f first, firstAngles;
+  if (!db.GetTeleportSpot(0, &first, &firstAngles) || (first.x == 0.0f && first.y == 0.0f && first.z == 0.0f)) return;
+  const int count = GetDynMan().GetVehicleCount();
+  ForEachCar([&](VehicleSlot& slot) {
+    VehicleStatus& status = slot.GetStatus();
+    const int index = std::clamp(status.GetStartPlace() - 1, 0, std::max(0, count - 1));
+    Vec3f p, angles;
+    if (!db.GetTeleportSpot(index, &p, &angles)) return;
+    Mat3f orientation;
+    EulerToMatrix(angles, orientation);
+    Vehicle& car = slot.GetVehicle();
+    car.Teleport(p, orientation);
+    // The car looks down its -z axis.
+    car.SetMotion(car.GetPosition(), car.GetOrientation(), orientation.Column(2) * -formationSpeed_);
+    car.GetPitStop().SetOnTrack();
+    status.SetLineState(2);
+    gTracks[slot.GetSlotId()] = CrossingTrack();
+  });
+  GetPaceCar().TakeOff();
+  VehicleSlot* player = GetDynMan().GetPlayerSlot();
+  if (player != nullptr && player->GetVehicle().GetControlMode() == kModeSimplified) {
+    GetMessageLog().AddMessage("Prepare For Manual Control", 2);
+  }
+  GetGame().SetSessionPhase(kPhaseGreen);
+  GiveGreenFlag(Now(), EventRecord::kNoCar);
+  greenGiven_ = true;
+}
+
+void Steward::GiveGreenFlag(float time, int car) {
+  LogCall("Steward::GiveGreenFlag");
+  startTime_ = time;
+  greenGiven_ = true;
+  GetGame().SetSessionPhase(kPhaseGreen);
+  ForEachCar([&](VehicleSlot& slot) { slot.GetStatus().ApplyGreen(time, slot.GetSlotId() == car); });
+  EventRecord& r = PostRaceEvent(38, car >= 0 && car < EventRecord::kNoCar ? car : EventRecord::kNoCar, 0);
+  r.SetArgumentFloat(time);
+  GetMessageLog().AddMessage("Green Flag", 3);
+  GetCommentary().OnRaceEvent(0, 0);
+}
+
+void Steward::ApplyGreenFlag(float time, int car) {
+  LogCall("Steward::ApplyGreenFlag");
+  startTime_ = time;
+  greenGiven_ = true;
+  GetGame().SetSessionPhase(kPhaseGreen);
+  ForEachCar([&](VehicleSlot& slot) { slot.GetStatus().ApplyGreen(time, slot.GetSlotId() == car); });
+  MessageLog& log = GetMessageLog();
+  log.RemoveMessage(kTrackOrderMessage, true);
+  log.AddMessage("Green Flag", 3);
+  GetCommentary().OnRaceEvent(0, 0);
+}
+
+// ===== Lap distances and crossings =====
+
+namespace {
+// The car's distance along the main path: the nearest waypoint's, plus the car's offset
+// along that waypoint's segment; -1 when there is none.
+float LapDistanceOf(const Vehicle& car, CrossingTrack& track) {
+  AIDatabase& db = GetAIDatabase();
+  const float lap = db.GetLapLength();
+  if (!(lap > 0.0f) || db.GetWaypointCount() <= 0) return -1.0f;
+  Waypoint* w = db.FindNearestWaypoint(car.GetPosition(), track.hint);
+  // Only the main path measures the lap; a car nearest a pit-lane waypoint keeps its last.
+  if (w == nullptr || w->branchId != 0) return -1.0f;
+  track.hint = w;
+  float d = w->pathDistance + Dot(car.GetPosition() - w->position, w->direction);
+  d = std::fmod(d, lap);
+  if (d < 0.0f) d += lap;
+  return d;
+}
+}  // namespace
+
+void Steward::UpdateLapDistances() {
+  const float lap = GetAIDatabase().GetLapLength();
+  auto refresh = [&](VehicleSlot& slot) {
+    const float d = LapDistanceOf(slot.GetVehicle(), gTracks[slot.GetSlotId()]);
+    if (d < 0.0f) return;
+    // The distance the running order uses, by line state and zone.
+    slot.GetStatus().SetLapDistance(d);
+    (void)lap;
+  };
+  ForEachCar(refresh);
+  if (VehicleSlot* pace = PaceCarSlot()) refresh(*pace);
+}
+
+void Steward::DetectLineCrossings() {
+  AIDatabase& db = GetAIDatabase();
+  const float lap = db.GetLapLength();
+  if (!(lap > 0.0f)) return;
+  const float lines[3] = {0.0f, db.sector1Length, db.sector2Length};
+  auto detect = [&](VehicleSlot& slot) {
+    Vehicle& car = slot.GetVehicle();
+    const int mode = car.GetControlMode();
+    CrossingTrack& track = gTracks[slot.GetSlotId()];
+    const float d = slot.GetStatus().GetLapDistance();
+    const double t = car.GetLastStepTime();
+    if (mode != kModeFullModel && mode != kModeSimplified) {
+      track.distance = -1.0f;
+      return;
+    }
+    const float before = track.distance;
+    const double beforeTime = track.time;
+    track.distance = d;
+    track.time = t;
+    if (before < 0.0f || t <= beforeTime) return;
+    float delta = d - before;
+    if (delta > 0.5f * lap) delta -= lap;
+    if (delta < -0.5f * lap) delta += lap;
+    if (delta == 0.0f) return;
+    for (int line = 0; line < 3; ++line) {
+      // The line's distance unwrapped next to the last one.
+      float s = lines[line];
+      if (s - before > 0.5f * lap) s -= lap;
+      if (before - s > 0.5f * lap) s += lap;
+      const bool forward = delta > 0.0f && before < s && s <= before + delta;
+      const bool backward = delta < 0.0f && before + delta < s && s <= before;
+      if (!forward && !backward) continue;
+      const float fraction = (s - before) / delta;
+      OnTimingCrossing(slot, line, static_cast<float>(beforeTime + (t - beforeTime) * fraction));
+    }
+  };
+  ForEachCar(detect);
+  if (VehicleSlot* pace = PaceCarSlot()) detect(*pace);
+}
+
+void Steward::OnTimingCrossing(VehicleSlot& slot, int line, float time) {
+  if (line < 0 || line > 2) return;
+  if (slot.GetSlotId() != DynMan::kPaceCarSlot) {
+    slot.GetStatus().OnLineCrossing(line, time);
+    return;
+  }
+  if (slot.GetVehicle().GetControlMode() != kModeSimplified) return;
+  PaceCar& pace = GetPaceCar();
+  const int before = pace.GetLineState();
+  pace.OnLineCrossing(line);
+  if (pace.GetLineState() != before) {
+    EventRecord& r = PostRaceEvent(8, EventRecord::kPaceCarIndex, 8);
+    r.SetF32(0, 0.0f);
+    r.SetU16(4, static_cast<uint16_t>(line));
+    r.SetU16(6, 65535);
+  }
+}
+
+void Steward::OnPitCrossing(VehicleSlot& slot, int id) {
+  const bool pace = slot.GetSlotId() == DynMan::kPaceCarSlot;
+  const int phase = GetGame().GetSessionPhase();
+  if (id == kPitBadLine) {
+    const bool paceEntry = pace && GetAIDatabase().fileTrackType == 2 && (phase == kPhaseFormation || cautionPhase_ >= 6);
+    if (!paceEntry) {
+      if (!pace) slot.GetVehicle().GetPitStop().ReportWrongEntrance();
+      return;
+    }
+    id = kPitInLine;
+  }
+  if (id == kPitInLine) {
+    LogCall("Driver::HandleRaceEvent(4)", slot.GetSlotId());
+    slot.GetVehicle().GetPitStop().EnterPitLane();
+  } else if (id == kPitOutLine) {
+    LogCall("Driver::HandleRaceEvent(5)", slot.GetSlotId());
+    slot.GetVehicle().GetPitStop().LeavePitLane();
+  }
+}
+
+// ===== Field =====
+
+int Steward::GetVehicleAtPlace(int index) const {
+  DynMan& dyn = GetDynMan();
+  if (index >= 0 && index < kPlaces && places_[index] != kEmptyPlace) {
+    VehicleSlot* slot = dyn.GetSlotById(places_[index]);
+    if (slot != nullptr && slot->GetVehicle().GetControlMode() != kModeUnused) return places_[index];
+  }
+  for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
+    VehicleSlot* slot = dyn.GetListEntry(i);
+    if (slot != nullptr && slot->GetStatus().GetPlace() == index + 1) return slot->GetSlotId();
+  }
+  VehicleSlot* first = dyn.GetVehicleCount() > 0 ? dyn.GetListEntry(0) : nullptr;
+  return first != nullptr ? first->GetSlotId() : 0;
+}
+
+bool Steward::AllCarsFinished() const {
+  bool all = true;
+  ForEachCar([&](VehicleSlot& slot) { all = all && slot.GetStatus().finishState != VehicleStatus::kRunning; });
+  return all;
+}
+
+void Steward::FinishFirstRunningCar() {
+  DynMan& dyn = GetDynMan();
+  for (int id = 0; id < DynMan::kListSize; ++id) {
+    VehicleSlot* slot = dyn.GetSlotById(id);
+    if (slot == nullptr || slot->GetVehicle().GetControlMode() == kModeUnused) continue;
+    if (slot->GetStatus().finishState == VehicleStatus::kRunning) {
+      slot->GetStatus().Finish();
+      return;
+    }
+  }
+}
+
+bool Steward::TakeLeaderLap(int laps) {
+  if (leaderLaps_ > laps || leaderLaps_ >= raceLength_) return false;
+  ++leaderLaps_;
+  return true;
+}
 
 // ===== Start places =====
+
 bool Steward::GetStartPosition(const VehicleSlot& slot, Vec3f* position, Mat3f* orientation) const {
   const Game& game = GetGame();
   const int session = game.GetSession(), phase = game.GetSessionPhase();
-  if (session == kQualifySession && !slot.IsPlayer()) {
+  if (session == kQualifying && !slot.IsPlayer()) {
     const TrackSpot spot = GetAIDatabase().GetGridSpot(1);
     *position = spot.position;
     *orientation = spot.orientation;
     return false;
   }
-  if (session == kRaceSession && phase >= kWalkthroughPhase && phase <= kCountdownPhase) {
+  const bool onGrid = slot.GetSlotId() != DynMan::kPaceCarSlot && slot.GetStatus().finishState == VehicleStatus::kRunning;
+  if (session == kRace && phase >= kPhaseWalkthrough && phase <= kPhaseCountdown && onGrid) {
     GetGridStartPosition(slot, position, orientation);
     return false;
   }
@@ -70,37 +868,161 @@ void Steward::GetGarageStartPosition(const VehicleSlot& slot, Vec3f* position, M
   *position = spot.position;
   *orientation = spot.orientation;
 }
-// ===== End of start places =====
 
-// ===== Race events (least form) =====
-void Steward::SetRunningOrderEntry(int place, int slot) {
-  if (place >= 0 && place < 10) runningOrder_[place] = slot;
+void Steward::GetPitStartPosition(const VehicleSlot& slot, Vec3f* position, Mat3f* orientation) const {
+  VehicleSlot& car = const_cast<VehicleSlot&>(slot);
+  if (car.GetPitSpotIndex() < 0) car.AssignGarageIndex();
+  const TrackSpot spot = GetAIDatabase().GetPitSpot(car.GetPitSpotIndex());
+  *position = spot.position;
+  *orientation = spot.orientation;
 }
 
-int Steward::GetRunningOrderEntry(int place) const { return place >= 0 && place < 10 ? runningOrder_[place] : -1; }
+// ===== Running order =====
 
-// The countdown: the start time, the session's end after the profile's race time in
-// minutes, the countdown phase, and every car's race status told the start time.
-void Steward::ApplyStart(uint32_t lightsWord, float startTime) {
-  LogCall("Steward::ApplyStart");
-  lightsWord_ = lightsWord;
-  startTime_ = startTime;
-  const PlayerFile& profile = GetPlayerFile();
-  const int mode = profile.game.settingsType.Get();
-  const double minutes = mode >= 0 && mode < PlayerFileKeys::kGameModes ? profile.game.raceTime[mode].Get() : 0;
-  endTime_ = static_cast<float>(startTime + minutes * 60.0);
-  GetGame().SetSessionPhase(kCountdownPhase);
-  DynMan& dyn = GetDynMan();
-  for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
-    if (VehicleSlot* slot = dyn.GetListEntry(i)) slot->GetStatus().TakeStartTime(startTime);
+namespace {
+// The distance into the lap the order compares: a car still in sector 2 that reached the
+// first zone has run a whole lap; a car past the line that is still in the last zone none.
+float OrderDistance(const VehicleSlot& slot) {
+  const VehicleStatus& s = slot.GetStatus();
+  const float lap = GetAIDatabase().GetLapLength();
+  const float d = s.GetLapDistance();
+  const float s1 = GetAIDatabase().sector1Length, s2 = GetAIDatabase().sector2Length;
+  const int zone = d < s1 ? 0 : (d < s2 ? 1 : 2);
+  if (s.GetLineState() == 2 && zone == 0) return lap;
+  if (s.GetLineState() == 0 && zone == 2) return 0.0f;
+  return d;
+}
+}  // namespace
+
+bool Steward::RunsAhead(const VehicleSlot& a, const VehicleSlot& b, bool race) {
+  const VehicleStatus& x = a.GetStatus();
+  const VehicleStatus& y = b.GetStatus();
+  const bool xdq = x.finishState == VehicleStatus::kDisqualified, ydq = y.finishState == VehicleStatus::kDisqualified;
+  if (xdq != ydq) return ydq;
+  auto byPlace = [&]() {
+    const int px = x.GetPlace() > 0 ? x.GetPlace() : 1000, py = y.GetPlace() > 0 ? y.GetPlace() : 1000;
+    if (px != py) return px < py;
+    return a.GetSlotId() < b.GetSlotId();
+  };
+  if (!race) {
+    const bool xb = x.bestLap > 0.0f, yb = y.bestLap > 0.0f;
+    if (xb != yb) return xb;
+    if (xb && x.bestLap != y.bestLap) return x.bestLap < y.bestLap;
+    return byPlace();
+  }
+  if (x.laps != y.laps) return x.laps > y.laps;
+  const bool xf = x.finishState == VehicleStatus::kFinished, yf = y.finishState == VehicleStatus::kFinished;
+  if (xf != yf) return !xf;
+  if (xf && yf && x.totalRaceTime != y.totalRaceTime) return x.totalRaceTime < y.totalRaceTime;
+  if (x.HasNotCrossed() != y.HasNotCrossed()) return !x.HasNotCrossed();
+  if (x.GetLineState() != y.GetLineState()) return x.GetLineState() > y.GetLineState();
+  const float dx = OrderDistance(a), dy = OrderDistance(b);
+  if (dx != dy) return dx > dy;
+  return byPlace();
+}
+
+void Steward::UpdateRunningOrder(bool force) {
+  runningOrderTimer_ += static_cast<float>(GetVidMan().GetFrameTime());
+  if (!force && runningOrderTimer_ < kRunningOrderPeriod && cautionPhase_ != 1) return;
+  runningOrderTimer_ = 0.0f;
+  std::vector<VehicleSlot*> cars;
+  ForEachCar([&](VehicleSlot& slot) { cars.push_back(&slot); });
+  if (cars.empty()) return;
+  const bool race = GetGame().GetSession() == kRace;
+  std::sort(cars.begin(), cars.end(), [race](const VehicleSlot* a, const VehicleSlot* b) { return RunsAhead(*a, *b, race); });
+  bool changed = false;
+  for (size_t i = 0; i < cars.size() && i < kPlaces; ++i) {
+    if (places_[i] != cars[i]->GetSlotId() || cars[i]->GetStatus().GetPlace() != static_cast<int>(i) + 1) changed = true;
+  }
+  ++sendCounter_;
+  if (changed || sendCounter_ % kForcedOrderEvery == 0) {
+    const int n = std::min<int>(static_cast<int>(cars.size()), kPlaces);
+    EventRecord& r = PostRaceEvent(7, EventRecord::kNoCar, kRunningOrderHeader + n);
+    const VehicleStatus& leader = cars[0]->GetStatus();
+    r.SetF32(0, leader.bestLap > 0.0f ? leader.bestLap : 0.0f);
+    r.SetF32(4, leader.GetBestLapSector(1) > 0.0f ? leader.GetBestLapSector(1) : 0.0f);
+    r.SetF32(8, leader.GetBestLapSector(2) > 0.0f ? leader.GetBestLapSector(2) : 0.0f);
+    r.SetU8(12, newLapFlag_ ? 1 : 0);
+    newLapFlag_ = false;
+    for (int i = 0; i < n; ++i) r.SetU8(kRunningOrderHeader + i, static_cast<uint8_t>(cars[static_cast<size_t>(i)]->GetSlotId()));
+  }
+  for (size_t i = 0; i < kPlaces; ++i) places_[i] = i < cars.size() ? static_cast<uint8_t>(cars[i]->GetSlotId()) : kEmptyPlace;
+}
+
+void Steward::SetRunningOrderEntry(int place, int slot) {
+  if (place >= 0 && place < kPlaces) places_[place] = slot >= 0 && slot < 255 ? static_cast<uint8_t>(slot) : kEmptyPlace;
+}
+
+int Steward::GetRunningOrderEntry(int place) const {
+  return place >= 0 && place < kPlaces && places_[place] != kEmptyPlace ? places_[place] : -1;
+}
+
+// Gap bytes: each car's distance behind the leader against the last car's, 0 for the leader.
+void Steward::UpdateGaps(float now) {
+  if (gapOption_ <= 0) return;
+  const int count = GetDynMan().GetVehicleCount();
+  if (count < 2 || now - gapTime_ < kGapInterval) return;
+  gapTime_ = now;
+  const float lap = GetAIDatabase().GetLapLength();
+  std::vector<float> behind;
+  float leader = -1e30f, last = 0.0f;
+  ForEachCar([&](VehicleSlot& slot) {
+    const float run = static_cast<float>(slot.GetStatus().laps) * lap + OrderDistance(slot);
+    behind.push_back(run);
+    leader = std::max(leader, run);
+  });
+  for (float& b : behind) {
+    b = leader - b;
+    last = std::max(last, b);
+  }
+  EventRecord& r = PostRaceEvent(9, EventRecord::kNoCar, count);
+  for (int i = 0; i < count; ++i) {
+    const float g = last > 0.0f ? behind[static_cast<size_t>(i)] / last : 0.0f;
+    r.SetU8(i, static_cast<uint8_t>(std::lround(std::clamp(g, 0.0f, 1.0f) * 255.0f)));
   }
 }
 
-void Steward::ApplyPhaseChange(int phase, float endTime, float now) {
-  LogCall("Steward::ApplyPhaseChange");
-  phaseTime_ = now;
-  endTime_ = endTime;
-  GetGame().SetSessionPhase(phase);
+// ===== Track sections =====
+
+void Steward::SetSectionCount(int count) {
+  sectionCount_ = std::clamp(count, 0, kMaxSections);
+  ClearSectionStates();
+}
+
+void Steward::ClearSectionStates() { std::memset(sectionStates_, 0, sizeof sectionStates_); }
+
+void Steward::SetSectionState(int index, int state) {
+  if (index < 0 || index >= sectionCount_) return;
+  LogCall("Steward::SetSectionState");
+  sectionStates_[index] = static_cast<uint8_t>(state & 63);
+}
+
+int Steward::GetSectionState(int index) const { return index >= 0 && index < sectionCount_ ? sectionStates_[index] : 0; }
+
+void Steward::UpdateSections(float /*now*/) {
+  if (sectionCount_ <= 0) return;
+  // Incident detection marks sections under caution; no section is marked yet.
+  ClearSectionStates();
+  sectionResendTimer_ -= GetVidMan().GetFrameTime();
+  const bool changed = std::memcmp(sectionStates_, sentSectionStates_, static_cast<size_t>(sectionCount_)) != 0;
+  if (!changed && sectionResendTimer_ > 0.0) return;
+  sectionResendTimer_ = kSectionResend;
+  std::memcpy(sentSectionStates_, sectionStates_, static_cast<size_t>(sectionCount_));
+  for (int first = 0; first < sectionCount_; first += kSectionsPerEvent) {
+    const int n = std::min(kSectionsPerEvent, sectionCount_ - first);
+    EventRecord& r = PostRaceEvent(first == 0 ? 10 : 11, EventRecord::kNoCar, 2 * n);
+    for (int i = 0; i < n; ++i) {
+      r.SetU16(2 * i, static_cast<uint16_t>((first + i) * 64 + sectionStates_[first + i]));
+    }
+  }
+}
+
+// ===== Lights, cautions, pit road =====
+
+void Steward::UpdatePitLight() {
+  if (pitLight1_.GetState() == kPitClosed) return;
+  const bool approaching = pitExitWarning_ && GetRandom().NextUniform() >= 0.5f;
+  pitLight1_.SetState(approaching ? kPitCarApproaching : kPitOpen);
 }
 
 void Steward::SetCautionPhase(int phase, int detail) {
@@ -109,43 +1031,17 @@ void Steward::SetCautionPhase(int phase, int detail) {
   cautionDetail_ = detail;
 }
 
-void Steward::SetSectionCount(int count) {
-  sectionCount_ = count < 0 ? 0 : (count > kMaxSections ? kMaxSections : count);
-  ClearSectionStates();
-}
-
-void Steward::ClearSectionStates() {
-  for (uint8_t& s : sectionStates_) s = 0;
-}
-
-void Steward::SetSectionState(int index, int state) {
-  if (index < 0 || index >= sectionCount_) return;
-  LogCall("Steward::SetSectionState");
-  sectionStates_[index] = static_cast<uint8_t>(state & 63);
-}
-
-int Steward::GetSectionState(int index) const {
-  return index >= 0 && index < sectionCount_ ? sectionStates_[index] : 0;
-}
-
 void Steward::SetPitExitWarning(bool on) {
   LogCall(on ? "Steward::SetPitExitWarning(1)" : "Steward::SetPitExitWarning(0)");
   pitExitWarning_ = on;
 }
 
-// The green flag a client receives from the host: the green phase from the event time, the
-// player's race status told it, the message log's hold line replaced by "Green Flag", and the
-// commentary told.
-void Steward::ApplyGreenFlag(float time) {
-  LogCall("Steward::ApplyGreenFlag");
-  GetGame().SetSessionPhase(kGreenPhase);
-  greenTime_ = time;
-  if (VehicleSlot* player = GetDynMan().GetPlayerSlot()) player->GetStatus().TakeGreenTime(time);
-  MessageLog& log = GetMessageLog();
-  log.RemoveMessage("Withholding Green Flag Until Track Order", true);
-  log.AddMessage("Green Flag", 3);
-  GetCommentary().OnRaceEvent(0, 0);
+void Steward::HandleGridOrderLeave(int slot, float /*time*/) {
+  LogCall("Steward::HandleGridOrderLeave", slot);
+  VehicleSlot* leaving = GetDynMan().GetSlotById(slot);
+  if (leaving == nullptr || !IsAuthoritative()) return;
+  const int place = leaving->GetStatus().GetStartPlace();
+  ForEachCar([&](VehicleSlot& other) {
+    if (&other != leaving && other.GetStatus().GetStartPlace() > place) other.GetStatus().MoveUpGridOrder();
+  });
 }
-
-void Steward::HandleGridOrderLeave(int slot, float /*time*/) { LogCall("Steward::HandleGridOrderLeave", slot); }
-// ===== End of race events =====

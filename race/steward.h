@@ -1,58 +1,135 @@
-// Steward: race control (start, flags, cautions, restarts, results).
-// Least form: the lifecycle calls with no work yet; the race-control subsystem puts the real
-// Steward here.
+// Steward: race control. The session clock of every session type, the race start
+// (reconnaissance, walkthrough, formation, start lights, green flag), the running order, the
+// track sections, the scene's start and pit lights, the line crossings and the results file.
+// Decisions other machines must see are posted as race events and take effect when
+// dispatched. docs/race-status.md describes the rules.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/math/math_types.h"
 
+class Instance;
 class VehicleSlot;
+struct ActorDispatch;
+
+// One scene light with its glow; setting the state hands it to both instances as their
+// display state.
+class StewardLight {
+ public:
+  void Bind(Instance* light, Instance* glow) {
+    light_ = light;
+    glow_ = glow;
+  }
+  void SetState(int state);
+  int GetState() const { return state_; }
+  Instance* GetLight() const { return light_; }
+  Instance* GetGlow() const { return glow_; }
+
+ private:
+  int state_ = 0;
+  Instance* light_ = nullptr;
+  Instance* glow_ = nullptr;
+};
 
 class Steward {
  public:
+  static constexpr int kMaxCautionPhase = 8;
+  static constexpr int kMaxSessionPhase = 8;
+  static constexpr int kPlaces = 10;
+  static constexpr uint8_t kEmptyPlace = 255;
+  // Identity numbers of the race-control polygons.
+  static constexpr int kPitInLine = -11;
+  static constexpr int kPitOutLine = -25;
+  static constexpr int kPitBadLine = -69;
+  static constexpr int kFinishLine = 0;
+  static constexpr int kSector1Line = 1;
+  static constexpr int kSector2Line = 2;
+  // Light states.
+  static constexpr int kPitOpen = 1;
+  static constexpr int kPitClosed = 2;
+  static constexpr int kPitCarApproaching = 4;
+  static constexpr float kDefaultSpeed = 22.222221f;  // 50 mph in m/s
+  static constexpr float kRunningOrderPeriod = 0.25f;
+
+  // ===== Lifecycle =====
   void Setup();
-  void Init();
+  // 0, or the database lookup's code.
+  int Init();
   void Restart();
   void Update();
   void Post();
-
-  // ===== Session changes (least form) =====
-  // Resets the per-phase state (session phases 0, 2, 4 and 5).
+  // Resets the per-phase timers (session phases 0, 2, 4 and 5); times, phases and flags stay.
   void ResetForPhase();
-  // ===== End of session changes =====
 
-  // ===== Start places (least form) =====
-  // The car's start place, true when it is the car's pit stall: in a race during the
-  // walkthrough, formation and countdown (phases 2 to 4) its grid spot; in qualifying grid
-  // spot 1 for every car but the player's; otherwise its garage spot.
+  // ===== Start places =====
+  // The car's start place; true when it is the car's pit stall (garage).
   bool GetStartPosition(const VehicleSlot& slot, Vec3f* position, Mat3f* orientation) const;
-  // The AI database's grid spot of the car's starting place.
   void GetGridStartPosition(const VehicleSlot& slot, Vec3f* position, Mat3f* orientation) const;
-  // The AI database's garage spot of the car's pit index and garage index.
   void GetGarageStartPosition(const VehicleSlot& slot, Vec3f* position, Mat3f* orientation) const;
-  // ===== End of start places =====
+  void GetPitStartPosition(const VehicleSlot& slot, Vec3f* position, Mat3f* orientation) const;
 
-  // ===== Pit road (least form) =====
-  // Race control's pit-road speed limit in m/s (55 mph); permanent slow-car markers of the
-  // AI waypoints read it through this address, so a change reaches them.
-  const float* GetPitRoadSpeedLimit() const { return &pitRoadSpeedLimit_; }
-  void SetPitRoadSpeedLimit(float limit) { pitRoadSpeedLimit_ = limit; }
-  // ===== End of pit road =====
+  // ===== Field =====
+  // The vehicle index at a place index (0 the leader).
+  int GetVehicleAtPlace(int index) const;
+  bool AllCarsFinished() const;
+  void FinishFirstRunningCar();
 
-  // ===== Race events (least form: the values, each change noted in the call log) =====
-  static constexpr int kMaxCautionPhase = 8;
-  static constexpr int kMaxSessionPhase = 8;
-  // The running order: the car at each place (0-based), -1 for none.
+  // ===== Line crossings =====
+  // A car met a race-control polygon with identity number `id` at `time`.
+  void OnTimingCrossing(VehicleSlot& slot, int line, float time);
+  void OnPitCrossing(VehicleSlot& slot, int id);
+  // The crossings of every car from its lap distance since the last frame: the stand-in for
+  // the polygons' probe hits while the scene has none.
+  void DetectLineCrossings();
+
+  // ===== Start =====
+  // The player pressed the skip key.
+  void RequestSkip() { skipRequested_ = true; }
+  bool IsSkipRequested() const { return skipRequested_; }
+  // Posts the countdown (event 20).
+  void ScheduleStartLights();
+  void SkipPaceLap();
+  void GiveGreenFlag(float time, int car);
+  // Event 20: the countdown's lights and green times.
+  void ApplyStart(float lightsTime, float greenTime);
+  // Event 21: a session phase change with its end time.
+  void ApplyPhaseChange(int phase, float endTime, float now);
+  // Event 38 on a client: the green flag.
+  void ApplyGreenFlag(float time, int car = 63);
+  float GetGreenTime() const { return startTime_; }
+  float GetStartTime() const { return startTime_; }
+  float GetEndTime() const { return endTime_; }
+  float GetStartLightsTime() const { return startLightsTime_; }
+  float GetCountdownGreenTime() const { return greenTime_; }
+  bool IsGreenGiven() const { return greenGiven_; }
+
+  // ===== Scoring =====
+  int GetRaceLength() const { return raceLength_; }
+  int GetLapLimit() const { return raceLength_; }
+  void SetRaceLength(int laps) { raceLength_ = laps; }
+  void SetNewLapFlag() { newLapFlag_ = true; }
+  // The leader completed a lap with `laps` done before it: true when it counts as led.
+  bool TakeLeaderLap(int laps);
+  int GetLeaderLapCounter() const { return leaderLaps_; }
+  void SetResultsEligible() { resultsEligible_ = true; }
+  bool IsResultsEligible() const { return resultsEligible_; }
+
+  // ===== Running order =====
+  void UpdateRunningOrder(bool force);
+  // The place table (event 7).
   void SetRunningOrderEntry(int place, int slot);
   int GetRunningOrderEntry(int place) const;
-  // The race start: the lights word and the start time.
-  void ApplyStart(uint32_t lightsWord, float startTime);
-  // A session phase change: notes the time and the end time, then sets the phase.
-  void ApplyPhaseChange(int phase, float endTime, float now);
+  // The sort key of the race: true when car a goes before car b.
+  static bool RunsAhead(const VehicleSlot& a, const VehicleSlot& b, bool race);
+
+  // ===== Sections, cautions, pit road =====
   void SetCautionPhase(int phase, int detail);
   int GetCautionPhase() const { return cautionPhase_; }
-  // The track sections, each with a 6-bit state.
   void SetSectionCount(int count);
   int GetSectionCount() const { return sectionCount_; }
   void ClearSectionStates();
@@ -60,18 +137,35 @@ class Steward {
   int GetSectionState(int index) const;
   void SetPitExitWarning(bool on);
   bool GetPitExitWarning() const { return pitExitWarning_; }
-  // The green flag a client receives.
-  void ApplyGreenFlag(float time);
-  float GetGreenTime() const { return greenTime_; }
   // A car left the grid order (an engine failure in the warm-up).
   void HandleGridOrderLeave(int slot, float time);
-  // ===== End of race events =====
-
-  // ===== Race length (least form) =====
-  // (laps in the game database + 1) / (laps chosen + 1); 1 until race control sets it.
+  // Race control's pit-road speed limit in m/s; permanent slow-car markers of the AI
+  // waypoints read it through this address, so a change reaches them.
+  const float* GetPitRoadSpeedLimit() const { return &pitRoadSpeedLimit_; }
+  void SetPitRoadSpeedLimit(float limit) { pitRoadSpeedLimit_ = limit; }
+  float GetFormationSpeed() const { return formationSpeed_; }
+  // The vehicles' extrapolation ground step; race control never sets it.
+  bool GetExtrapolationGroundStep() const { return false; }
+  // The gap display option: gaps are broadcast while it is above 0.
+  void SetGapOption(int option) { gapOption_ = option; }
   float GetRaceLengthFactor() const { return raceLengthFactor_; }
   void SetRaceLengthFactor(float factor) { raceLengthFactor_ = factor; }
-  // ===== End of race length =====
+  const char* GetDayName() const { return dayName_; }
+  float GetTimeOfDay() const { return timeOfDay_; }
+  bool IsRoadCourse() const { return roadCourse_; }
+  int GetQualifyingCar() const { return qualifyingCar_; }
+  StewardLight& GetStartLights() { return startLights_; }
+  StewardLight& GetPitLight(int which) { return which == 1 ? pitLight1_ : pitLight2_; }
+  int GetCautionLightCount() const { return static_cast<int>(cautionLights_.size()); }
+  // The polygon of an identity number found by Init (null when the scene has none).
+  Instance* GetLinePolygon(int id) const;
+
+  // ===== Results file =====
+  // Writes the results file when the race ran half its length; the path written, or "".
+  std::string WriteResultsFile();
+  // The local time the results file is named by (tests inject a fixed clock).
+  using LocalTimeSource = std::function<std::tm()>;
+  void SetLocalTimeSource(LocalTimeSource source) { localTime_ = std::move(source); }
 
   // ===== Speeds the AI drivers read (least form) =====
   // The caution speed and the pace car's speed, m/s (the demo's formation speed, 80 mph).
@@ -82,20 +176,65 @@ class Steward {
   // ===== End of speeds the AI drivers read =====
 
  private:
+  void UpdateSessionClock();
+  void UpdateRaceClock(float now);
+  void UpdateStart(float now);
+  void UpdateLapDistances();
+  void UpdatePitLight();
+  void UpdateGaps(float now);
+  void UpdateSections(float now);
+  void PostPhase(int phase, float endTime);
+  void ReadSessionKeys();
+  void FindLights();
+  void FindPolygons();
+  static int TimingResponse(ActorDispatch* record);
+  static int PitResponse(ActorDispatch* record);
+  static int VehicleActor(ActorDispatch* record);
+
+  int raceLength_ = 2147483647;
+  float startTime_ = 0.0f;
+  float endTime_ = 3.4028235e38f;
+  float raceLengthFactor_ = 1.0f;
+  bool resultsEligible_ = false;
+  bool skipRequested_ = false;
+  bool presentationRunning_ = false;
+  bool roadCourse_ = false;
+  char dayName_[12] = "Wednesday";
+  float timeOfDay_ = 9.0f * 3600.0f;
+  float pitRoadSpeedLimit_ = kDefaultSpeed;
+  float formationSpeed_ = kDefaultSpeed;
+  bool greenGiven_ = false;
+  bool restartHeld_ = false;
+  int qualifyingCar_ = -1;
+  float startLightsTime_ = 3.4028235e38f;
+  float greenTime_ = 3.4028235e38f;
+  StewardLight startLights_;
+  StewardLight pitLight2_;
+  StewardLight pitLight1_;
+  std::vector<StewardLight> cautionLights_;
+  float pitLight1Distance_ = 0.0f;
+  bool pitExitWarning_ = false;
   static constexpr int kMaxSections = 1024;
-  float pitRoadSpeedLimit_ = 24.5872f;
-  int runningOrder_[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  int cautionPhase_ = 0;
-  int cautionDetail_ = 0;
   int sectionCount_ = 0;
   uint8_t sectionStates_[kMaxSections] = {};
-  bool pitExitWarning_ = false;
-  uint32_t lightsWord_ = 0;
-  float startTime_ = 0.0f;
-  float endTime_ = 0.0f;
+  uint8_t sentSectionStates_[kMaxSections] = {};
+  double sectionResendTimer_ = 5.0;
+  int cautionPhase_ = 0;
+  int cautionDetail_ = 0;
+  int cautionLength_ = 5;
+  int debrisCount_ = 0;
+  double gapTime_ = 0.0;
+  float runningOrderTimer_ = 0.0f;
+  int sendCounter_ = 0;
+  uint8_t places_[kPlaces] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  float lineupTimer_ = 1.0f;
+  int leaderLaps_ = 0;
+  bool newLapFlag_ = false;
   float phaseTime_ = 0.0f;
-  float greenTime_ = 0.0f;
-  float raceLengthFactor_ = 1.0f;
+  float lastFrameTime_ = -1.0f;
+  Instance* polygons_[6] = {};
+  LocalTimeSource localTime_;
+  int gapOption_ = 1;
 };
 
 Steward& GetSteward();

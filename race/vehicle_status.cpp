@@ -1,18 +1,128 @@
-// VehicleStatus, least form: place tracking and the states the car services set.
+// VehicleStatus: the race record of one car, its line crossings, penalties and rule checks.
 #include "race/vehicle_status.h"
 
-#include "shell/call_log.h"
+#include <algorithm>
+#include <cmath>
 
-const char* VehicleStatus::GetOutReasonWord(int code) {
+#include "ai/ai_db.h"
+#include "audio/commentary.h"
+#include "presentation/vehgfx.h"
+#include "race/caution_lineup.h"
+#include "race/pace_car.h"
+#include "race/race_control.h"
+#include "race/steward.h"
+#include "shell/call_log.h"
+#include "shell/dictionary.h"
+#include "shell/game.h"
+#include "shell/message_log.h"
+#include "shell/trace_log.h"
+#include "engine/util/safe_snprintf.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+using namespace race;
+
+constexpr float kGarageDistance = 2.0f;
+constexpr float kRetiredLODScale = 0.5f;
+constexpr int kSecondStopAndGoAdd = 15;
+// More lap distance between two rule checks than a car drives in one.
+constexpr float kPlacementJump = 100.0f;
+
+void Translate(const char* key, char* out, size_t size) { GetDictionary().Translate(key, out, size); }
+
+const char* PenaltyLabel(int kind) {
+  switch (kind) {
+    case VehicleStatus::kStopAndGo: return "Stop/Go Penalty:";
+    case VehicleStatus::kPassThrough: return "Pass Through Penalty:";
+    default: return "Start At End Of Longest Line Penalty:";
+  }
+}
+
+}  // namespace
+
+const char* VehicleStatus::GetRetirementReasonName(int code) {
   static const char* const kWords[] = {"Engine", "Gearbox", "Clutch", "Suspension",
                                        "Brakes", "Accident", "Stall", "Fuel"};
   if (code < 1 || code > 8) return "DNF";
   return kWords[code - 1];
 }
 
+// ===== Lifecycle =====
+
+void VehicleStatus::Reset() {
+  Free();
+  capacity_ = std::clamp(RaceLaps(), 0, kMaxRecordedLaps);
+  lapStarts_.assign(static_cast<size_t>(capacity_), -1.0f);
+  lapTimes_.assign(static_cast<size_t>(capacity_), -1.0f);
+  lapPlaces_.assign(static_cast<size_t>(capacity_), 0);
+  laps = 0;
+  sector = 0;
+  lapDistance_ = 0.0f;
+  for (float& t : lastLap_) t = -1.0f;
+  finishState = kRunning;
+  outReason = 0;
+  const bool inRace = GetGame().GetSession() == kRace;
+  phaseWord = inRace ? 3 : 5;
+  timingState_ = inRace ? kTimingOff : kLapWillNotCount;
+  notYetCrossed_ = inRace;
+  lapStart_ = 0.0f;
+  bestLap = -1.0f;
+  for (float& t : bestSectors_) t = -1.0f;
+  for (float& t : bestLapTimes_) t = -1.0f;
+  bestLapStart_ = -1.0f;
+  totalRaceTime = -1.0f;
+  for (Penalty& p : penalties_) p = Penalty();
+  pendingStops = 0;
+  lapsLed_ = 0;
+  fines_ = 0.0f;
+  wrongWay_ = 0.0f;
+  wrongWayShown_ = false;
+  lastDistance_ = -1.0f;
+  cautionCrossings_ = 0;
+  offences_ = 0;
+  lastInstruction_ = -2;
+  for (int& n : notedLaps_) n = -1;
+  ruleChecks_ = 0;
+}
+
+void VehicleStatus::Restart(int /*flag*/) { Reset(); }
+
+void VehicleStatus::ResetForStart() {
+  const bool inRace = GetGame().GetSession() == kRace;
+  if (!inRace && IsPlayerOrAI() && timingState_ == kTiming) timingState_ = kLapWillNotCount;
+  for (float& t : lastLap_) t = -1.0f;
+  notYetCrossed_ = false;
+  if (inRace && laps == 0 && finishState == kRunning) notYetCrossed_ = true;
+  wrongWay_ = 0.0f;
+  wrongWayShown_ = false;
+  lastDistance_ = -1.0f;
+  if (phaseWord == kOutOfSession) phaseWord = GetGame().GetSessionPhase();
+}
+
+void VehicleStatus::Free() {
+  lapStarts_.clear();
+  lapTimes_.clear();
+  lapPlaces_.clear();
+  lapStarts_.shrink_to_fit();
+  lapTimes_.shrink_to_fit();
+  lapPlaces_.shrink_to_fit();
+  laps = 0;
+  capacity_ = 0;
+}
+
+void VehicleStatus::ClearFines() {
+  fines_ = 0.0f;
+  finishState = kRunning;
+}
+
+// ===== Session changes =====
+
 void VehicleStatus::ResetPlaceTracking() {
   startPlace_ = place_;
   previousPlace_ = place_;
+  qualifyReference_ = bestLap;
 }
 
 void VehicleStatus::RestorePlace() {
@@ -20,43 +130,454 @@ void VehicleStatus::RestorePlace() {
   previousPlace_ = startPlace_;
 }
 
-void VehicleStatus::SetPaceLapState(int /*flag*/) { paceLap_ = true; }
+// Called as the session enters the formation (phase 3).
+void VehicleStatus::SetPaceLapState(int /*flag*/) {
+  if (phaseWord != kOutOfSession) SetStatusWord(kPhaseFormation);
+}
 
-void VehicleStatus::CheckRules(int /*a*/, int /*b*/) {}
+void VehicleStatus::SetStatusWord(int word) {
+  if (word == phaseWord) return;
+  phaseWord = word;
+  // The car's driver hears every change of its race status.
+  if (owner_ != nullptr) LogCall("Driver::HandleRaceEvent(16)", slotId_);
+}
 
-void VehicleStatus::Initialise() {
-  laps = 0;
-  finishState = kRunning;
-  raceState = 0;
-  outReason = 0;
-  bestLap = -1.0f;
-  totalRaceTime = 0.0f;
+void VehicleStatus::CheckRules(double interval, int /*mode*/) {
+  ++ruleChecks_;
+  if (FlagRules() < 1 || finishState != kRunning) return;
+  CheckWrongWay(interval);
+}
+
+// The wrong-way measure grows by the distance driven against the track's direction and
+// goes back to 0 as soon as the car moves forward.
+void VehicleStatus::CheckWrongWay(double /*interval*/) {
+  const float lap = GetAIDatabase().GetLapLength();
+  const float d = lapDistance_;
+  const float before = wrongWay_;
+  if (lastDistance_ >= 0.0f && lap > 0.0f) {
+    float delta = d - lastDistance_;
+    if (delta > lap * 0.5f) delta -= lap;
+    if (delta < -lap * 0.5f) delta += lap;
+    if (std::fabs(delta) > kPlacementJump) {
+      // The car was put somewhere else (a teleport), it did not drive there.
+    } else if (delta < 0.0f) {
+      wrongWay_ -= delta;
+    } else if (delta > 0.0f) {
+      wrongWay_ = 0.0f;
+      wrongWayShown_ = false;
+    }
+  }
+  lastDistance_ = d;
+  if (wrongWay_ > kWrongWayLimit) {
+    if (before <= kWrongWayLimit) Disqualify("Wrong Way");
+  } else if (wrongWay_ > kWrongWayWarning && !wrongWayShown_) {
+    wrongWayShown_ = true;
+    if (IsLocalPlayer()) {
+      char text[Dictionary::kSharedSize];
+      Translate("Wrong Way", text, sizeof text);
+      GetMessageLog().AddMessage(text, 1);
+    }
+  }
+}
+
+// ===== Messages and decisions =====
+
+bool VehicleStatus::IsLocalPlayer() const { return owner_ != nullptr && owner_->IsPlayer(); }
+
+bool VehicleStatus::IsPlayerOrAI() const {
+  if (owner_ == nullptr) return false;
+  const int mode = owner_->GetVehicle().GetControlMode();
+  return mode == kModeFullModel || mode == kModeSimplified;
+}
+
+void VehicleStatus::Show(const char* label, const char* reason, int level) const {
+  if (!IsLocalPlayer()) return;
+  char a[Dictionary::kSharedSize], b[Dictionary::kSharedSize], text[2 * Dictionary::kSharedSize + 2];
+  Translate(label, a, sizeof a);
+  Translate(reason, b, sizeof b);
+  SafeSnprintf(text, sizeof text - 1, "%s %s", a, b);
+  GetMessageLog().AddMessage(text, level);
+}
+
+void VehicleStatus::Fine(const char* reason, float amount) {
+  Show("Penalty:", reason, 1);
+  fines_ += amount;
+}
+
+void VehicleStatus::Warn(const char* reason) {
+  Show("Warning:", reason, 1);
+  GetCommentary().OnRaceEvent(23, slotId_);
+}
+
+void VehicleStatus::Penalize(const char* reason, int kind, int value) {
+  Show(PenaltyLabel(kind), reason, 1);
+  EventRecord& r = PostRaceEvent(23, slotId_, 2);
+  r.SetU8(0, static_cast<uint8_t>(kind));
+  r.SetU8(1, static_cast<uint8_t>(std::clamp(value, 0, 255)));
+  GetCommentary().OnRaceEvent(23, slotId_);
+}
+
+int VehicleStatus::MarkPenaltyServed(int entry) {
+  const int value = entry >= 0 && entry < kMaxPenalties ? penalties_[entry].value : 0;
+  PostRaceEvent(24, slotId_, 1).SetU8(0, static_cast<uint8_t>(std::clamp(entry, 0, 255)));
+  return value;
+}
+
+void VehicleStatus::Disqualify(const char* reason) {
+  if (finishState == kDisqualified) return;
+  Show("Disqualified:", reason, 1);
+  GetCautionLineup().Remove(slotId_);
+  PostRaceEvent(28, slotId_, 0);
+  GetCommentary().OnRaceEvent(28, slotId_);
+}
+
+void VehicleStatus::PostRetirement(bool retire, int reason, bool applyNow) {
+  if (GetGame().GetSession() != kRace) return;
+  GetCautionLineup().Remove(slotId_);
+  if (retire) {
+    PostRaceEvent(26, slotId_, 1).SetU8(0, static_cast<uint8_t>(std::clamp(reason, 0, 255)));
+  } else {
+    PostRaceEvent(27, slotId_, 0);
+  }
+  if (!applyNow) return;
+  if (retire) {
+    ApplyRetirement(reason);
+  } else {
+    ApplyUnretirement();
+  }
+}
+
+void VehicleStatus::Finish() {
+  if (finishState == kDisqualified) return;
+  finishState = kFinished;
+}
+
+void VehicleStatus::SetPlace(int place) {
+  if (place != place_ && place_ != 0) GetCommentary().OnRaceEvent(7, slotId_);
+  place_ = place;
+}
+
+// ===== Record =====
+
+float VehicleStatus::GetLapStartTime(int n) const {
+  if (n < 1 || n > laps || n > capacity_) return -1.0f;
+  return lapStarts_[static_cast<size_t>(n - 1)];
+}
+
+float VehicleStatus::GetLapTime(int n) const {
+  if (n < 0 || n >= laps || n >= capacity_) return -1.0f;
+  return lapTimes_[static_cast<size_t>(n)];
+}
+
+int VehicleStatus::GetLapPlace(int n) const {
+  if (n < 0 || n >= laps || n >= capacity_) return 0;
+  return lapPlaces_[static_cast<size_t>(n)];
+}
+
+bool VehicleStatus::HasMostLapsLed() const {
+  DynMan& dyn = GetDynMan();
+  for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
+    const VehicleSlot* other = dyn.GetListEntry(i);
+    if (other != nullptr && &other->GetStatus() != this && other->GetStatus().GetLapsLed() > lapsLed_) return false;
+  }
+  return true;
+}
+
+void VehicleStatus::SetCautionCount(bool on) {
+  if (on) {
+    SetStatusWord(kCountingCaution);
+    lastInstruction_ = -99;
+  } else if (phaseWord != GetGame().GetSessionPhase()) {
+    SetStatusWord(5);
+  }
+}
+
+void VehicleStatus::SetOutOfSession(bool on) { SetStatusWord(on ? kOutOfSession : GetGame().GetSessionPhase()); }
+
+float VehicleStatus::GetLapFraction() const {
+  const float lap = GetAIDatabase().GetLapLength();
+  if (!(lap > 0.0f)) return 0.0f;
+  const float f = lapDistance_ / lap;
+  return f >= 0.98f ? 0.0f : f;
+}
+
+bool VehicleStatus::IsOnGridSpot(bool lenient) const {
+  if (owner_ == nullptr) return false;
+  const Vehicle& car = owner_->GetVehicle();
+  const TrackSpot spot = GetAIDatabase().GetGridSpot(startPlace_);
+  if (LengthSquared(car.GetVelocity()) > 1.0f) return false;
+  const Vec3f offset = car.GetPosition() - spot.position;
+  // The car and the spot look down their -z axes.
+  const Vec3f spotAhead = spot.orientation.Column(2) * -1.0f;
+  const Vec3f carAhead = car.GetOrientation().Column(2) * -1.0f;
+  const float maxDistanceSq = lenient ? 5.0625f : 3.0625f;
+  const float maxAlong = lenient ? 1.5f : 1.25f;
+  const float minCos = lenient ? 0.75f : 0.85f;
+  return LengthSquared(offset) <= maxDistanceSq && std::fabs(Dot(offset, spotAhead)) <= maxAlong &&
+         Dot(carAhead, spotAhead) >= minCos;
+}
+
+void VehicleStatus::NoteLap() {
+  for (int& n : notedLaps_) {
+    if (n == -1) {
+      n = laps;
+      return;
+    }
+  }
+}
+
+// ===== Line crossings =====
+
+bool VehicleStatus::IsScoring(int level) const {
+  if (finishState == kFinished || finishState == kDisqualified) return false;
+  if (FlagRules() < level) return false;
+  if (GetGame().GetPhase() != kPhaseFrame) return false;
+  const int phase = GetGame().GetSessionPhase();
+  return phase == kPhaseGreen || phase == kPhaseYellow || phase == kPhaseCheckered;
+}
+
+void VehicleStatus::OnLineCrossing(int line, float crossingTime) { ProcessCrossing(line, crossingTime, false); }
+
+void VehicleStatus::ApplyLineCrossing(float /*time*/, float eventTime, int line, int /*lapsCompleted*/) {
+  LogCall("VehicleStatus::ApplyLineCrossing", slotId_);
+  ProcessCrossing(line, eventTime, true);
+}
+
+void VehicleStatus::ProcessCrossing(int line, float crossingTime, bool remote) {
+  if (line < 0 || line > 2) return;
+  if (wrongWay_ > kWrongWayWarning) return;
+  // Line 0 after line 2, 1 after 0, 2 after 1.
+  if (line != (sector + 1) % 3) return;
+  const float lapTime = timingState_ == kTiming ? crossingTime - lapStart_ : -1.0f;
+  const bool scoring = IsScoring(0);
+  if (!remote) {
+    EventRecord& r = PostRaceEvent(8, slotId_, 8);
+    r.SetArgumentFloat(crossingTime);
+    r.SetF32(0, lapTime);
+    r.SetU16(4, static_cast<uint16_t>(line));
+    r.SetU16(6, static_cast<uint16_t>(scoring ? std::min(laps + (line == 0 ? 1 : 0), 65534) : kPreRaceLaps));
+  }
+  if (scoring) {
+    ScoredCrossing(line, crossingTime, lapTime);
+  } else {
+    PreRaceCrossing(line, crossingTime);
+  }
+}
+
+void VehicleStatus::PreRaceCrossing(int line, float crossingTime) {
+  if (GetGame().GetSession() != kRace || finishState != kRunning) return;
+  if (line != 0) {
+    sector = line;
+    return;
+  }
+  Steward& steward = GetSteward();
+  if (phaseWord == kWaitingForGreen && !GetPaceCar().IsDeployed()) SetStatusWord(5);
+  if (GetGame().GetSessionPhase() == kPhaseFormation) {
+    steward.GiveGreenFlag(crossingTime, slotId_);
+  }
+  if (sector == 2) ++cautionCrossings_;
+  timingState_ = kTiming;
   sector = 0;
-  flagBit7 = false;
-  phaseWord = 0;
-  pendingStops = 0;
-  swept = false;
-  paceLap_ = false;
-}
-
-void VehicleStatus::Restart(int /*flag*/) {
   laps = 0;
-  totalRaceTime = 0.0f;
+  lapStart_ = crossingTime;
+  notYetCrossed_ = false;
 }
 
-void VehicleStatus::ResetForStart() { swept = false; }
-
-void VehicleStatus::ResetForSessionEnd() {
-  Initialise();
-  ruleChecks_ = 0;
+void VehicleStatus::ScoredCrossing(int line, float crossingTime, float lapTime) {
+  Steward& steward = GetSteward();
+  const int session = GetGame().GetSession();
+  // 1. Sector lines.
+  if (line != 0) {
+    sector = line;
+    if (lapTime > 0.0f) {
+      if (bestSectors_[line] < 0.0f || lapTime < bestSectors_[line]) bestSectors_[line] = lapTime;
+      lastLap_[line] = lapTime;
+    }
+    if (line == 1 && timingState_ == kTimingOff) timingState_ = kLapWillNotCount;
+    return;
+  }
+  // 2. The finish line. A car's first crossing after the green ends no lap: its lap 1
+  // started at the green and runs to its next crossing.
+  sector = 0;
+  if (notYetCrossed_) {
+    notYetCrossed_ = false;
+    if (phaseWord == kWaitingForGreen) SetStatusWord(5);
+    if (session == kRace) return;
+  }
+  steward.SetNewLapFlag();
+  if (phaseWord == kWaitingForGreen) SetStatusWord(5);
+  if (IsCountingCaution()) ++cautionCrossings_;
+  // 3. Caution.
+  const int caution = steward.GetCautionPhase();
+  if (caution != 0 && caution != 7) {
+    if (!IsCountingCaution()) cautionCrossings_ = 0;
+    SetStatusWord(kCountingCaution);
+  } else if (IsCountingCaution()) {
+    SetStatusWord(GetGame().GetSessionPhase());
+  }
+  // 4. The lap is recorded.
+  const int index = laps;
+  if (index < capacity_) lapPlaces_[static_cast<size_t>(index)] = static_cast<uint8_t>(std::clamp(place_, 0, 255));
+  if (place_ == 1 && steward.TakeLeaderLap(laps)) ++lapsLed_;
+  if (lapTime > 0.0f) {
+    if (index < capacity_) lapTimes_[static_cast<size_t>(index)] = lapTime;
+    lastLap_[0] = lapTime;
+    if (bestLap < 0.0f || lapTime < bestLap) {
+      bestLap = lapTime;
+      bestLapStart_ = lapStart_;
+      bestSectors_[0] = lapTime;
+      bestLapTimes_[0] = lapTime;
+      bestLapTimes_[1] = lastLap_[1];
+      bestLapTimes_[2] = lastLap_[2];
+    }
+  }
+  // 5. The lap counts while timing.
+  if (timingState_ == kTiming) {
+    ++laps;
+    LogCall("Driver::CheckPitThisLap", slotId_);
+  }
+  if (session >= 1 && session <= kWarmup) {
+    // 6. Outside a race: the session's lap count or its end time.
+    if (finishState == kRunning && (laps >= steward.GetLapLimit() || crossingTime >= steward.GetEndTime())) {
+      Finish();
+      if (IsLocalPlayer() && session == kQualifying) LogCall("Options::ScheduleLeaveRealtime", slotId_);
+    }
+  } else if (session == kRace) {
+    // 7. The race.
+    if (GetGame().GetSessionPhase() == kPhaseCheckered) {
+      Finish();
+      totalRaceTime = crossingTime - steward.GetGreenTime();
+    } else if (laps >= steward.GetRaceLength()) {
+      Finish();
+      totalRaceTime = crossingTime - steward.GetGreenTime();
+      GetGame().SetSessionPhase(kPhaseCheckered);
+    }
+    if (!IsCountingCaution()) CountDownPenalties();
+    if (finishState == kFinished && pendingStops > 0) LoseLapForPenalty();
+    // 8. Half the race run.
+    if (laps >= (steward.GetRaceLength() + 1) / 2) steward.SetResultsEligible();
+  }
+  // 9. The next lap starts.
+  timingState_ = kTiming;
+  lapStart_ = crossingTime;
+  if (laps >= 0 && laps < capacity_) lapStarts_[static_cast<size_t>(laps)] = crossingTime;
+  if (session != kRace && owner_ != nullptr && owner_->GetVehicle().GetPitLaneFlag() != 0) {
+    Show("Lap Time Will Not Count", "", 2);
+    timingState_ = kLapWillNotCount;
+  }
 }
 
-void VehicleStatus::RunRuleChecks(double /*interval*/, int /*mode*/) { ++ruleChecks_; }
+// ===== Penalties =====
 
-// ===== Race events (least form) =====
+void VehicleStatus::CountDownPenalties() {
+  const bool inPitLane = owner_ != nullptr && owner_->GetVehicle().GetPitLaneFlag() != 0;
+  for (int i = 0; i < pendingStops && i < kMaxPenalties; ++i) {
+    Penalty& p = penalties_[i];
+    if (p.lapsLeft > 1) {
+      --p.lapsLeft;
+    } else if (p.lapsLeft == 1 && inPitLane) {
+      p.lapsLeft = 0;
+    } else {
+      if (IsPlayerOrAI()) Disqualify("Ignored Stop/Go Penalty");
+      p.lapsLeft = 0;
+    }
+  }
+}
+
+void VehicleStatus::LoseLapForPenalty() {
+  if (laps <= 0) return;
+  --laps;
+  if (lapsLed_ > 0 && place_ == 1) --lapsLed_;
+}
+
+void VehicleStatus::ApplyPenalty(int kind, int value) {
+  LogCall("VehicleStatus::ApplyPenalty", slotId_);
+  if (kind < kStopAndGo || kind > kEndOfLine) return;
+  Penalty& first = penalties_[0];
+  if (pendingStops == 0) {
+    first = {kind, kind == kEndOfLine ? 8 : 4, value};
+    pendingStops = 1;
+  } else if (kind == kStopAndGo) {
+    if (first.kind == kStopAndGo) {
+      first.value += kSecondStopAndGoAdd;
+    } else {
+      first = {kStopAndGo, 4, value};
+    }
+  } else if (kind == kPassThrough) {
+    if (first.kind == kEndOfLine) first = {kPassThrough, 4, value};
+  }
+  // An end-of-line penalty over a pending one is dropped.
+  if (finishState == kFinished) LoseLapForPenalty();
+  if (owner_ != nullptr) LogCall("PitStop::SetPenalty", slotId_);
+}
+
+void VehicleStatus::ClearPendingPenalties() {
+  LogCall("VehicleStatus::ClearPendingPenalties", slotId_);
+  for (Penalty& p : penalties_) p = Penalty();
+  pendingStops = 0;
+}
+
+// ===== Retirement and disqualification =====
+
+void VehicleStatus::ApplyRetirement(int reason) {
+  LogCall("VehicleStatus::ApplyRetirement", slotId_);
+  if (finishState != kRunning) return;
+  finishState = kRetired;
+  if (outReason == 0) outReason = reason;
+  if (owner_ == nullptr) return;
+  Vehicle& car = owner_->GetVehicle();
+  car.GetGraphics().SetViewMode(VehicleGraphics::kViewNose, true);
+  LogCall("Driver::Retire", slotId_);
+  owner_->SetCollidable(false);
+  owner_->SetInputControl(false);
+  owner_->SetPhysicsActive(false);
+  LogCall("PitStop::PlaceOnPitRoad", slotId_);
+  const TrackSpot garage = GetAIDatabase().GetGarageSpot(std::max(0, owner_->GetPitSpotIndex()));
+  if (LengthSquared(car.GetPosition() - garage.position) >= kGarageDistance * kGarageDistance) {
+    car.GetGraphics().SetLODMultiplier(kRetiredLODScale);
+  }
+  if (IsAuthoritative()) GetCautionLineup().Remove(slotId_);
+}
+
+void VehicleStatus::ApplyUnretirement() {
+  LogCall("VehicleStatus::ApplyUnretirement", slotId_);
+  if (finishState != kRetired) return;
+  finishState = kRunning;
+  if (owner_ != nullptr) {
+    owner_->GetVehicle().GetGraphics().SetViewMode(VehicleGraphics::kViewExterior, true);
+    owner_->GetVehicle().GetGraphics().SetLODMultiplier(1.0f);
+  }
+}
+
+void VehicleStatus::ApplyDisqualification() {
+  LogCall("VehicleStatus::ApplyDisqualification", slotId_);
+  finishState = kDisqualified;
+  if (IsAuthoritative()) GetCautionLineup().Remove(slotId_);
+}
+
+// ===== Start =====
+
+void VehicleStatus::ApplyCountdown(float greenTime) {
+  sector = 0;
+  lapStart_ = greenTime;
+  timingState_ = kTiming;
+}
+
+void VehicleStatus::ApplyGreen(float time, bool tookGreen) {
+  if (!tookGreen) {
+    SetStatusWord(kWaitingForGreen);
+    notYetCrossed_ = true;
+    lapStart_ = time;
+  }
+  if (capacity_ > 0) lapStarts_[0] = time;
+}
+
+// ===== Running order =====
+
 void VehicleStatus::ApplyRunningOrder(int place, bool second, int carAhead, int carBehind) {
   LogCall("VehicleStatus::ApplyRunningOrder", slotId_);
-  place_ = place;
+  previousPlace_ = place_;
+  SetPlace(place);
   if (second) secondPlace_ = place;
   carAhead_ = carAhead;
   carBehind_ = carBehind;
@@ -64,49 +585,10 @@ void VehicleStatus::ApplyRunningOrder(int place, bool second, int carAhead, int 
 
 void VehicleStatus::TakeLeaderTimes(float best, float /*sector1*/, float /*sector2*/) {
   LogCall("VehicleStatus::TakeLeaderTimes", slotId_);
-  bestLap = best;
+  if (best > 0.0f && (bestLap < 0.0f || best < bestLap)) bestLap = best;
 }
 
-void VehicleStatus::ApplyLineCrossing(float /*time*/, float /*eventTime*/, int /*line*/, int /*laps*/) {
-  LogCall("VehicleStatus::ApplyLineCrossing", slotId_);
-}
-
-void VehicleStatus::ApplyFlagEvent(int /*kind*/, int /*value*/) { LogCall("VehicleStatus::ApplyFlagEvent", slotId_); }
-
-void VehicleStatus::ClearPendingPenalties() {
-  LogCall("VehicleStatus::ClearPendingPenalties", slotId_);
-  pendingStops = 0;
-}
-
-void VehicleStatus::Retire(int reason) {
-  LogCall("VehicleStatus::Retire", slotId_);
-  finishState = kOutOfRace;
-  outReason = reason;
-}
-
-void VehicleStatus::Unretire() {
-  LogCall("VehicleStatus::Unretire", slotId_);
-  finishState = kRunning;
-  outReason = 0;
-}
-
-void VehicleStatus::Disqualify() {
-  LogCall("VehicleStatus::Disqualify", slotId_);
-  finishState = kDisqualified;
-}
-
-void VehicleStatus::TakeStartTime(float time) {
-  LogCall("VehicleStatus::TakeStartTime", slotId_);
-  startTime_ = time;
-}
-
-void VehicleStatus::TakeGreenTime(float time) {
-  LogCall("VehicleStatus::TakeGreenTime", slotId_);
-  greenTime_ = time;
-}
-
-void VehicleStatus::SetLapsBehindPace(int laps) {
+void VehicleStatus::SetLapsBehindPace(int value) {
   LogCall("VehicleStatus::SetLapsBehindPace", slotId_);
-  lapsBehindPace_ = laps;
+  lapsBehindPace_ = value;
 }
-// ===== End of race events =====

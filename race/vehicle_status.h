@@ -1,94 +1,188 @@
-// VehicleStatus: one car's race status (places, laps, flags, penalties).
-// Least form: the places and states the session changes and the car services touch; the
-// race-control subsystem puts the real race status here.
+// VehicleStatus: one car's race record (laps, lap and sector times, place, finish state,
+// laps led, fines) and its standing before the rules (pending penalties, caution status,
+// warnings). Line crossings are counted here; every decision that changes the record is
+// posted as a race event and applied when dispatched, so every machine's record agrees.
+// docs/race-status.md describes the rules.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class VehicleSlot;
 
 class VehicleStatus {
  public:
   // Finish states.
-  static constexpr int kRunning = 1;
-  static constexpr int kOutOfRace = 2;
+  static constexpr int kRunning = 0;
+  static constexpr int kFinished = 1;
+  static constexpr int kRetired = 2;
+  static constexpr int kOutOfRace = kRetired;
   static constexpr int kDisqualified = 3;
-  // The word shown for an out-reason code ("Engine" .. "Fuel", otherwise "DNF").
-  static const char* GetOutReasonWord(int code);
+  // Status words beside the session phase they follow.
+  static constexpr int kWaitingForGreen = 9;
+  static constexpr int kCountingCaution = 10;
+  static constexpr int kOutOfSession = 11;
+  // Timing states.
+  static constexpr int kTimingOff = 0;
+  static constexpr int kLapWillNotCount = 1;
+  static constexpr int kTiming = 2;
+  // Penalty kinds.
+  static constexpr int kStopAndGo = 1;
+  static constexpr int kPassThrough = 2;
+  static constexpr int kEndOfLine = 3;
+  static constexpr int kMaxPenalties = 4;
+  static constexpr int kMaxRecordedLaps = 1000;
+  static constexpr int kNotedLaps = 10;
+  // Wrong-way distances (m): crossings stop counting, then the car is disqualified.
+  static constexpr float kWrongWayWarning = 10.0f;
+  static constexpr float kWrongWayLimit = 125.0f;
+  // A crossing reported before the start (event 8's laps field).
+  static constexpr int kPreRaceLaps = 65535;
+
+  struct Penalty {
+    int kind = 0;
+    int lapsLeft = 0;
+    int value = 0;
+  };
+
+  // The word shown for a retirement reason (1 "Engine" .. 8 "Fuel", otherwise "DNF").
+  static const char* GetRetirementReasonName(int code);
+  static const char* GetOutReasonWord(int code) { return GetRetirementReasonName(code); }
 
   void SetOwner(VehicleSlot* owner) { owner_ = owner; }
   void SetSlotId(int id) { slotId_ = id; }
+  int GetSlotId() const { return slotId_; }
 
-  // --- Session changes ------------------------------------------------------------------
-  // The current place becomes the start place and the previous place.
-  void ResetPlaceTracking();
-  // The current and previous place go back to the start place.
-  void RestorePlace();
-  // Puts the car into the pace-lap state.
-  void SetPaceLapState(int flag);
-  // The per-car rule check; called with (0, 1) to start the player's race status.
-  void CheckRules(int a, int b);
-
-  // --- Car services ---------------------------------------------------------------------
-  // Slot Init: a fresh status for the session.
-  void Initialise();
+  // --- Lifecycle --------------------------------------------------------------------------
+  // At each session start: the lap arrays rebuilt (capacity min(race laps, 1000)) and every
+  // value of the record back to its start.
+  void Reset();
+  // Slot Init.
+  void Initialise() { Reset(); }
   // Slot Restart with its flag.
   void Restart(int flag);
   // The car is put at its start place.
   void ResetForStart();
+  // Releases the lap arrays (laps and capacity 0).
+  void Free();
+  // Slot Post: the end of the session.
+  void ResetForSessionEnd() { Free(); }
+  void ClearFines();
+
+  // --- Session changes --------------------------------------------------------------------
+  // The current place becomes the start place and the previous place.
+  void ResetPlaceTracking();
+  // The current and previous place go back to the start place.
+  void RestorePlace();
+  // The status word follows the session phase (status 11 kept).
+  void SetPaceLapState(int flag);
+  // The per-car rule checks over `interval` seconds; (0, 1) at the green runs them with no
+  // time elapsed.
+  void CheckRules(double interval, int mode);
+  void RunRuleChecks(double interval, int mode) { CheckRules(interval, mode); }
   // True when the car keeps its current place instead of going to its start place.
   bool KeepsPlace() const { return keepPlace_; }
   void SetKeepsPlace(bool keep) { keepPlace_ = keep; }
-  // Slot Post: the end of the session.
-  void ResetForSessionEnd();
-  // The player's rule checks once per field tick (interval in seconds, control mode).
-  void RunRuleChecks(double interval, int mode);
-  // Bit 31 of a received state record.
-  void TakeReceivedBit31(bool set) { receivedBit31_ = set; }
 
-  int GetPlace() const { return place_; }
-  void SetPlace(int place) { place_ = place; }
-  // The starting place (1 = pole).
-  int GetStartPlace() const { return startPlace_; }
-  void SetStartPlace(int place) { startPlace_ = place; }
-  int GetPreviousPlace() const { return previousPlace_; }
-  // The car's position in the grid order; AssignPlacesFromGrid sorts by it.
-  int GetGridValue() const { return gridValue_; }
-  void SetGridValue(int value) { gridValue_ = value; }
-  bool IsInPaceLap() const { return paceLap_; }
+  // --- Decisions (each posted as a race event) --------------------------------------------
+  void Fine(const char* reason, float amount);
+  void Warn(const char* reason);
+  void Penalize(const char* reason, int kind, int value);
+  int MarkPenaltyServed(int entry);
+  void Disqualify(const char* reason);
+  // Event 26 (retire, with `reason`) or 27; applied here at once when asked.
+  void PostRetirement(bool retire, int reason, bool applyNow);
+  // The checkered flag for this car.
+  void Finish();
 
-  int laps = 0;
-  int finishState = kRunning;
-  int raceState = 0;  // 0 running, 1 not running, 2 finished or out
-  int outReason = 0;
-  float bestLap = -1.0f;
-  float totalRaceTime = 0.0f;
-  int sector = 0;
-  bool flagBit7 = false;
-  int phaseWord = 0;
-  bool IsPhaseTen() const { return phaseWord == 10; }
-  int pendingStops = 0;
-  bool swept = false;
+  // --- Line crossings ---------------------------------------------------------------------
+  // A crossing of this machine's car: line 0 finish, 1 and 2 the sector lines, at the
+  // interpolated crossing time.
+  void OnLineCrossing(int line, float crossingTime);
+  // True when a crossing counts towards the race (level 0 for crossings).
+  bool IsScoring(int level) const;
+  // The wrong-way measure (m): tests and the rule check.
+  float GetWrongWay() const { return wrongWay_; }
+  void SetWrongWay(float metres) { wrongWay_ = metres; }
 
-  // --- Race events (least form: each notes its call in the call log and keeps the values;
-  // the race-status rules come with the Steward) --------------------------------------------
-  // Running order: the place, and the second place field too when `second`; the cars ahead
-  // and behind (-1 for none).
+  // --- Event handlers (every machine) -----------------------------------------------------
+  void ApplyPenalty(int kind, int value);
+  void ClearPendingPenalties();
+  void ApplyRetirement(int reason);
+  void ApplyUnretirement();
+  void ApplyDisqualification();
+  // Event 20: line state 0, lap start = green time, timing.
+  void ApplyCountdown(float greenTime);
+  // Event 38: the green flag; `tookGreen` for the car that took it at its crossing.
+  void ApplyGreen(float time, bool tookGreen);
+  // Event 8 of a remote car.
+  void ApplyLineCrossing(float time, float eventTime, int line, int lapsCompleted);
+  // Running order (event 7): the place, and the second place field too when `second`; the
+  // cars ahead and behind (-1 for none).
   void ApplyRunningOrder(int place, bool second, int carAhead, int carBehind);
   // The leader's best lap and its first two sector times.
   void TakeLeaderTimes(float bestLap, float sector1, float sector2);
-  // A line crossing of a remote car: the lap or sector time, the event time, the line and
-  // the laps completed (65535: a crossing before the start, the simple form).
-  void ApplyLineCrossing(float time, float eventTime, int line, int lapsCompleted);
-  void ApplyFlagEvent(int kind, int value);
-  void ClearPendingPenalties();
-  void Retire(int reason);
-  void Unretire();
-  void Disqualify();
-  void TakeStartTime(float time);
-  // The green flag's time (a client's player car).
-  void TakeGreenTime(float time);
-  float GetGreenTime() const { return greenTime_; }
+  // Event 41 moved the car up the grid order.
+  void MoveUpGridOrder() { --startPlace_; }
+
+  // --- Record ------------------------------------------------------------------------------
+  int GetPlace() const { return place_; }
+  void SetPlace(int place);
+  int GetStartPlace() const { return startPlace_; }
+  void SetStartPlace(int place) { startPlace_ = place; }
+  int GetPreviousPlace() const { return previousPlace_; }
+  int GetGridValue() const { return gridValue_; }
+  void SetGridValue(int value) { gridValue_ = value; }
+  bool IsInPaceLap() const { return phaseWord == 3; }
+  int GetStatusWord() const { return phaseWord; }
+  void SetStatusWord(int word);
+  int GetLineState() const { return sector; }
+  void SetLineState(int line) { sector = line; }
+  float GetLapDistance() const { return lapDistance_; }
+  void SetLapDistance(float d) { lapDistance_ = d; }
+  int GetTimingState() const { return timingState_; }
+  float GetLapStart() const { return lapStart_; }
+  bool HasNotCrossed() const { return notYetCrossed_; }
+  // 1-based lap n's start time; -1 outside 1..laps.
+  float GetLapStartTime(int n) const;
+  // 0-based lap n's time; -1 outside the recorded laps.
+  float GetLapTime(int n) const;
+  int GetLapPlace(int n) const;
+  int GetLapCapacity() const { return capacity_; }
+  int GetLapsLed() const { return lapsLed_; }
+  bool HasMostLapsLed() const;
+  bool IsCountingCaution() const { return phaseWord == kCountingCaution; }
+  bool IsPhaseTen() const { return IsCountingCaution(); }
+  void SetCautionCount(bool on);
+  void SetOutOfSession(bool on);
+  float GetLapFraction() const;
+  // Whether the car stands on its grid spot (strict or lenient limits).
+  bool IsOnGridSpot(bool lenient) const;
+  void NoteLap();
+  int GetNotedLap(int i) const { return i >= 0 && i < kNotedLaps ? notedLaps_[i] : -1; }
+  float GetFines() const { return fines_; }
+  const Penalty& GetPenalty(int i) const { return penalties_[i]; }
+  float GetLastLapTime() const { return lastLap_[0]; }
+  float GetBestSector(int i) const { return bestSectors_[i]; }
+  float GetBestLapSector(int i) const { return bestLapTimes_[i]; }
+  float GetBestLapStart() const { return bestLapStart_; }
+  int GetCautionCrossings() const { return cautionCrossings_; }
+  int GetOffences() const { return offences_; }
+
+  // --- Values other parts read ------------------------------------------------------------
+  int laps = 0;
+  int finishState = kRunning;
+  int outReason = 0;
+  float bestLap = -1.0f;
+  float totalRaceTime = -1.0f;
+  int pendingStops = 0;  // pending penalties
+  // The line state: 0 past the finish line, 1 past sector line 1, 2 past sector line 2.
+  int sector = 0;
+  // The status word: follows the session phase; 9 waiting for the green, 10 counting caution
+  // laps, 11 out of the session.
+  int phaseWord = 5;
+
+  // Running-order neighbours and the network's second order.
   void SetSecondOrder(int order) { secondOrder_ = order; }
   int GetSecondOrder() const { return secondOrder_; }
   int GetSecondPlace() const { return secondPlace_; }
@@ -97,19 +191,50 @@ class VehicleStatus {
   void SetLapsBehindPace(int laps);
   void LowerLapsBehindPace() { --lapsBehindPace_; }
   int GetLapsBehindPace() const { return lapsBehindPace_; }
-  float GetStartTime() const { return startTime_; }
-
   int GetRuleCheckCount() const { return ruleChecks_; }
+  void TakeReceivedBit31(bool set) { receivedBit31_ = set; }
   bool GetReceivedBit31() const { return receivedBit31_; }
 
  private:
+  bool IsLocalPlayer() const;
+  bool IsPlayerOrAI() const;
+  void Show(const char* label, const char* reason, int level) const;
+  void ProcessCrossing(int line, float crossingTime, bool remote);
+  void PreRaceCrossing(int line, float crossingTime);
+  void ScoredCrossing(int line, float crossingTime, float lapTime);
+  void CountDownPenalties();
+  void LoseLapForPenalty();
+  void CheckWrongWay(double interval);
+
   VehicleSlot* owner_ = nullptr;
   int slotId_ = -1;
-  int place_ = 0;
+  float lapDistance_ = 0.0f;
+  float lastLap_[3] = {-1.0f, -1.0f, -1.0f};
+  bool notYetCrossed_ = false;
   int startPlace_ = 0;
+  float qualifyReference_ = -1.0f;
+  int place_ = 0;
   int previousPlace_ = 0;
   int gridValue_ = 0;
-  bool paceLap_ = false;
+  Penalty penalties_[kMaxPenalties];
+  int timingState_ = kTimingOff;
+  float lapStart_ = 0.0f;
+  float bestSectors_[3] = {-1.0f, -1.0f, -1.0f};
+  float bestLapTimes_[3] = {-1.0f, -1.0f, -1.0f};
+  float bestLapStart_ = -1.0f;
+  int capacity_ = 0;
+  std::vector<float> lapStarts_;
+  std::vector<float> lapTimes_;
+  std::vector<uint8_t> lapPlaces_;
+  int lapsLed_ = 0;
+  float fines_ = 0.0f;
+  float wrongWay_ = 0.0f;
+  bool wrongWayShown_ = false;
+  float lastDistance_ = -1.0f;
+  int cautionCrossings_ = 0;
+  int offences_ = 0;
+  int lastInstruction_ = -2;
+  int notedLaps_[kNotedLaps] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   bool keepPlace_ = false;
   bool receivedBit31_ = false;
   int ruleChecks_ = 0;
@@ -118,6 +243,4 @@ class VehicleStatus {
   int carAhead_ = -1;
   int carBehind_ = -1;
   int lapsBehindPace_ = 0;
-  float startTime_ = 0.0f;
-  float greenTime_ = 0.0f;
 };

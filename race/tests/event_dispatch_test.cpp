@@ -120,23 +120,26 @@ TEST_F(RaceEventDispatch, EveryRowReachesItsTargetUnderItsGates) {
       {"sections", Rec(4, 10, 63, {1, 0, 0x82, 0}), kHost, {"Steward::SetSectionState", "Steward::SetSectionState"}},
       {"more sections", Rec(4, 11, 63, {0x45, 0x04}), kHost, {"Steward::SetSectionState"}},
       {"start", Rec(4, 20, 63, std::vector<uint8_t>(8, 0)), kHost,
-       {"Steward::ApplyStart", "VehicleStatus::TakeStartTime(0)", "VehicleStatus::TakeStartTime(1)",
-        "VehicleStatus::TakeStartTime(2)", "VehicleStatus::TakeStartTime(3)"}},
+       {"Steward::ApplyStart"}},
       {"start in replay playback", Rec(4, 20, 63, std::vector<uint8_t>(8, 0)), replay, {}},
       {"caution phase, client", Rec(4, 22, 63, {2, 0}), kClient, {"Steward::SetCautionPhase"}},
       {"caution phase, client before green", Rec(4, 22, 63, {2, 0}), clientPhase4, {}},
       {"caution phase, host", Rec(4, 22, 63, {2, 0}), kHost, {}},
-      {"flag event", Rec(4, 23, 1, {4, 1}), kHost, {"VehicleStatus::ApplyFlagEvent(1)"}},
+      {"penalty", Rec(4, 23, 1, {1, 1}), kHost, {"VehicleStatus::ApplyPenalty(1)", "PitStop::SetPenalty(1)"}},
       {"penalties cleared", Rec(4, 24, 1, {0}), kHost, {"VehicleStatus::ClearPendingPenalties(1)", "PitStop::ClearPenalty(1)"}},
-      {"retire", Rec(4, 26, 2, {6}), kHost, {"VehicleStatus::Retire(2)"}},
-      {"un-retire", Rec(4, 27, 2), kHost, {"VehicleStatus::Unretire(2)"}},
-      {"disqualified, host", Rec(4, 28, 5), kHost, {"VehicleStatus::Disqualify(5)", "CautionLineup::Remove(5)"}},
-      {"disqualified, client", Rec(4, 28, 5), kClient, {"VehicleStatus::Disqualify(5)"}},
+      {"retire", Rec(4, 26, 2, {6}), kHost,
+       {"VehicleStatus::ApplyRetirement(2)", "Driver::Retire(2)", "Vehicle::StopMotion(2)", "PitStop::PlaceOnPitRoad(2)",
+        "CautionLineup::Remove(2)"}},
+      {"un-retire", Rec(4, 27, 2), kHost, {"VehicleStatus::ApplyUnretirement(2)"}},
+      {"disqualified, host", Rec(4, 28, 5), kHost, {"VehicleStatus::ApplyDisqualification(5)", "CautionLineup::Remove(5)"}},
+      {"disqualified, client", Rec(4, 28, 5), kClient, {"VehicleStatus::ApplyDisqualification(5)"}},
       {"pit-exit warning on", Rec(4, 33, 63), kHost, {"Steward::SetPitExitWarning(1)"}},
       {"pit-exit warning off", Rec(4, 34, 63), kHost, {"Steward::SetPitExitWarning(0)"}},
       {"line-up, client", Rec(4, 37, 63, lineup), kClient, {"CautionLineup::TakeBroadcast"}},
       {"line-up, host", Rec(4, 37, 63, lineup), kHost, {}},
-      {"green flag, client", Rec(4, 38, 63), kClient, {"Steward::ApplyGreenFlag", "Commentary::OnRaceEvent"}},
+      {"green flag, client", Rec(4, 38, 63), kClient,
+       {"Steward::ApplyGreenFlag", "Driver::HandleRaceEvent(16)(0)", "Driver::HandleRaceEvent(16)(1)",
+        "Driver::HandleRaceEvent(16)(2)", "Driver::HandleRaceEvent(16)(3)", "Commentary::OnRaceEvent"}},
       {"green flag, host", Rec(4, 38, 63), kHost, {}},
       {"manual control warning, client", Rec(4, 39, 63, {1}), kClient, {"Commentary::PostManualControlWarning"}},
       {"manual control warning off", Rec(4, 39, 63, {0}), kClient, {}},
@@ -169,10 +172,6 @@ TEST_F(RaceEventDispatch, EveryRowReachesItsTargetUnderItsGates) {
 }
 
 TEST_F(RaceEventDispatch, HandlersReceiveTheirPayloadValues) {
-  auto cat = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
   When phase3 = kHost;
   phase3.sessionPhase = 3;
   When clientPhase4 = kClient;
@@ -237,11 +236,14 @@ TEST_F(RaceEventDispatch, HandlersReceiveTheirPayloadValues) {
   Run(Rec(4, 40, 63), kHost);
   EXPECT_EQ(dyn.GetSlotById(1)->GetStatus().GetLapsBehindPace(), 2);
 
-  // The countdown: phase 4, every car told the start time; a client's green flag: phase 5,
-  // the hold message replaced.
-  Run(Rec(4, 20, 63, cat({1, 0, 0, 0}, FloatBytes({65.0f}))), phase3);
+  // The countdown: phase 4, the lights and green times, every car timing from the green; a
+  // client's green flag: phase 5, the hold message replaced.
+  Run(Rec(4, 20, 63, FloatBytes({62.0f, 65.0f})), phase3);
   EXPECT_EQ(GetGame().GetSessionPhase(), 4);
-  EXPECT_EQ(dyn.GetSlotById(2)->GetStatus().GetStartTime(), 65.0f);
+  EXPECT_EQ(GetSteward().GetStartLightsTime(), 62.0f);
+  EXPECT_EQ(GetSteward().GetCountdownGreenTime(), 65.0f);
+  EXPECT_EQ(dyn.GetSlotById(2)->GetStatus().GetLapStart(), 65.0f);
+  EXPECT_EQ(dyn.GetSlotById(2)->GetStatus().GetTimingState(), VehicleStatus::kTiming);
   GetMessageLog().AddMessage("Withholding Green Flag Until Track Order", 3);
   Run(Rec(4, 38, 63, {}, 71.5f), clientPhase4);
   EXPECT_EQ(GetGame().GetSessionPhase(), 5);

@@ -116,6 +116,7 @@ class RaceHarness::Runner : public GameStepRunner {
     if (name == "HWInput::Setup") owner_.PrepareController();
     const int result = step.call(game);
     if (name == "PlayerFile::Setup") owner_.KeepPlannedCount();
+    if (name == "Steward::Restart" && !owner_.plan_.raceControl) GetGame().SetSessionPhase(owner_.plan_.sessionPhase);
     return result;
   }
 

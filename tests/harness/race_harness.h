@@ -52,6 +52,9 @@ struct SessionPlan {
   std::vector<std::string> definitions = {};
   int sessionType = 7;   // the race
   int sessionPhase = 0;
+  // Race control's session set-up (Steward::Restart) chooses the phase the session starts
+  // in; false sets the planned phase again after it (scenarios that start in a given phase).
+  bool raceControl = false;
   // Runs on the game's thread once the field and the spots are filled, before Init (a test
   // moves a spot or changes what Init reads).
   std::function<void()> beforeInit = {};

@@ -92,7 +92,17 @@ bool WriteSeason(GenContext& ctx) {
       "  QualifyLaps=2\n"
       "  QualifyTime=20\n"
       "  RaceLaps=200\n"
-      "  RaceTime=120\n") +
+      "  RaceTime=120\n"
+      // The sessions' days and start times; practice 1 lasts 30 minutes. AIRaceTimeMid is
+      // the demo field's mean lap in the harness's 10-lap race.
+      "  Practice1Day=Friday\n"
+      "  Practice1Start=10:30:00\n"
+      "  Practice1Duration=30\n"
+      "  QualifyDay=Friday\n"
+      "  QualifyStart=16:00:00\n"
+      "  RaceDay=Sunday\n"
+      "  RaceStart=14:00:00\n"
+      "  AIRaceTimeMid=32.5\n") +
       SegmentKeys() + "}\n";
   if (!GenMakeDirs(ctx.Path("Tracks/Oval")) || !GenWriteFile(ctx.Path("Tracks/Oval/Oval.gdb"), ovalGdb)) {
     return false;

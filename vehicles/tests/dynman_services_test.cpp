@@ -34,15 +34,15 @@ TEST_F(DynManTest, FormatRaceTime) {
     int result;
   };
   const Case kCases[] = {
-      {"one lap down", kRace, {leader, {2, 9, 1, 3600.0f, 93.0f, 0}}, 1, "+1 Lap", 0},
-      {"two laps down", kRace, {leader, {2, 8, 1, 3600.0f, 93.0f, 0}}, 1, "+2 Laps", 0},
-      {"on the lead lap", kRace, {leader, {2, 10, 1, 3790.75f, 93.0f, 0}}, 1, "+1:05.250", 0},
+      {"one lap down", kRace, {leader, {2, 9, VehicleStatus::kRunning, 3600.0f, 93.0f, 0}}, 1, "+1 Lap", 0},
+      {"two laps down", kRace, {leader, {2, 8, VehicleStatus::kRunning, 3600.0f, 93.0f, 0}}, 1, "+2 Laps", 0},
+      {"on the lead lap", kRace, {leader, {2, 10, VehicleStatus::kRunning, 3790.75f, 93.0f, 0}}, 1, "+1:05.250", 0},
       {"the leader", kRace, {leader}, 0, "1:02:05.500", 0},
       {"best lap outside the race", kPractice, {leader}, 0, "1:32.100", 0},
-      {"no best lap", kPractice, {{1, 0, 1, 0.0f, -1.0f, 0}}, 0, "--:--.---", 0},
-      {"rounded to the millisecond", kPractice, {{1, 0, 1, 0.0f, 119.9996f, 0}}, 0, "2:00.000", 0},
-      {"no leader", kRace, {{2, 3, 1, 300.0f, 93.0f, 0}, {3, 3, 1, 310.0f, 93.0f, 0}}, 1, "--:--.---", 0},
-      {"no lap yet", kRace, {{1, 0, 1, 0.0f, -1.0f, 0}}, 0, "--:--.---", 0},
+      {"no best lap", kPractice, {{1, 0, VehicleStatus::kRunning, 0.0f, -1.0f, 0}}, 0, "--:--.---", 0},
+      {"rounded to the millisecond", kPractice, {{1, 0, VehicleStatus::kRunning, 0.0f, 119.9996f, 0}}, 0, "2:00.000", 0},
+      {"no leader", kRace, {{2, 3, VehicleStatus::kRunning, 300.0f, 93.0f, 0}, {3, 3, VehicleStatus::kRunning, 310.0f, 93.0f, 0}}, 1, "--:--.---", 0},
+      {"no lap yet", kRace, {{1, 0, VehicleStatus::kRunning, 0.0f, -1.0f, 0}}, 0, "--:--.---", 0},
       {"disqualified", kPractice, {{1, 5, VehicleStatus::kDisqualified, 0.0f, 90.0f, 0}}, 0, "DQ", 3},
       {"out of the race", kRace, {leader, {2, 4, VehicleStatus::kOutOfRace, 400.0f, 93.0f, 1}}, 1,
        VehicleStatus::GetOutReasonWord(1), 3},

@@ -10,6 +10,7 @@
 
 #include "dynamics/hdvehicle.h"
 #include "tests/harness/race_harness.h"
+#include "tests/harness/scripted_driver.h"
 #include "tools/lib/track_description.h"
 #include "vehicles/dynman.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 using harness::HarnessOptions;
 using harness::RaceHarness;
+using harness::ScriptedDriver;
 using harness::SessionPlan;
 
 // The race's formation phase: every car on its grid spot on the front straight.
@@ -35,70 +37,6 @@ HarnessOptions FieldTickFrames() {
 }
 
 bool Finite(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-// The scripted driver of one light car: steering by pure pursuit on the centre line moved to
-// the car's lane, throttle and brake from a PI controller on one speed plan for the oval,
-// gears at the car's own upshift and downshift speeds.
-class ScriptedDriver {
- public:
-  ScriptedDriver(const track::TrackDescription& track, double lane) : track_(track), lane_(lane) {}
-
-  // The speed plan: the corner speed in the turns, and no more than a braking distance of
-  // 5 m/s^2 allows before them.
-  double PlannedSpeed(double s) const {
-    double v = kStraightSpeed;
-    for (double d = 0.0; d <= 200.0; d += 5.0) {
-      if (track_.Curvature(track_.Wrap(s + d)) != 0.0) v = std::min(v, std::sqrt(kTurnSpeed * kTurnSpeed + 2.0 * 5.0 * d));
-    }
-    return v;
-  }
-
-  void Drive(Vehicle& car, double dt) {
-    const Vec3f p = car.GetPosition();
-    double s = 0.0, t = 0.0;
-    track_.Project(Vec3d(p.x, p.y, p.z), &s, &t);
-    const Vec3f v = car.GetVelocity();
-    const double speed = std::sqrt(v.x * v.x + v.z * v.z);
-    // Pure pursuit towards a point of the lane ahead.
-    const double look = std::max(12.0, 0.6 * speed);
-    const Vec3d target = track_.SurfacePoint(track_.Wrap(s + look), lane_);
-    const Vec3f local = car.GetOrientation().Transposed() * (Vec3f(float(target.x), float(target.y), float(target.z)) - p);
-    const double alpha = std::atan2(-local.x, -local.z);  // positive: the target lies to the right
-    // The path's curvature, and a yaw damper on the difference between the car's yaw rate
-    // and the rate that curvature asks for (positive yaw turns the car to the right).
-    const double curvature = 2.0 * std::sin(alpha) / look;
-    const double yawError = car.GetAngularVelocity().y - speed * curvature;
-    const double steer = std::atan(kWheelbase * curvature) - kYawDamping * yawError;
-    // The speed plan through a PI controller.
-    const double error = PlannedSpeed(s) - speed;
-    integral_ = std::clamp(integral_ + error * dt, -20.0, 20.0);
-    const double u = 0.25 * error + 0.1 * integral_;
-    car.SetControls(float(std::clamp(u, 0.0, 1.0)), float(std::clamp(-0.3 * error, 0.0, 1.0)),
-                    float(std::clamp(steer / kSteeringLock, -1.0, 1.0)));
-    // Gears at the car's shift points, once the engine runs.
-    if (car.GetEngineSpeed() <= 0.0f || car.GetShiftTimer() > 0.0f) return;
-    const int gear = car.GetGear();
-    if (gear == 0 && car.GetTargetGear() == 0) {
-      car.ShiftGear(1);
-    } else if (gear > 0 && gear < car.GetForwardGears() && car.GetEngineSpeed() >= car.GetUpshiftSpeed()) {
-      car.ShiftGear(gear + 1);
-    } else if (gear > 1 && car.GetEngineSpeed() < car.GetDownshiftSpeed(gear)) {
-      car.ShiftGear(gear - 1);
-    }
-  }
-
-  double Lane() const { return lane_; }
-
- private:
-  static constexpr double kStraightSpeed = 70.0;
-  static constexpr double kTurnSpeed = 44.0;
-  static constexpr double kWheelbase = 2.8;
-  static constexpr double kSteeringLock = 0.43;
-  static constexpr double kYawDamping = 0.12;
-  const track::TrackDescription& track_;
-  double lane_;
-  double integral_ = 0.0;
-};
 
 TEST(HarnessLightCars, TenCarsSettleOnTheGrid) {
   RaceHarness h(FieldTickFrames());

@@ -1,0 +1,15 @@
+DefaultScoring
+{
+  FormationSpeedMPH=-3
+  NormalPitMPH=nan
+}
+SeasonRaces
+{
+  Oval
+  {
+    QualifyDay=AVeryLongDayNameIndeed
+    QualifyStart=99:99
+    QualifyDuration=1e39
+    QualifyLaps=-4
+  }
+}

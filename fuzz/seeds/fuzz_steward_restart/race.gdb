@@ -1,0 +1,15 @@
+DefaultScoring
+{
+  FormationSpeedMPH=80
+  RacePitMPH=55
+  NormalPitMPH=55
+}
+SeasonRaces
+{
+  Oval
+  {
+    RaceDay=Saturday
+    RaceStart=14:00:00
+    RaceLaps=200
+  }
+}

@@ -1,0 +1,37 @@
+// Race control's view of the game: session clock, roles and the player's current settings.
+#include "race/race_control.h"
+
+#include "net/netcomm.h"
+#include "player/plrfile.h"
+#include "race/event_queue.h"
+#include "shell/game.h"
+#include "shell/vidman.h"
+
+namespace race {
+namespace {
+// The profile's "current" column: a game mode copies its race settings there.
+constexpr int kCurrent = 0;
+const PlayerFile& Profile() { return GetPlayerFile(); }
+}  // namespace
+
+bool IsAuthoritative() { return GetGame().GetRole() != kRoleClient; }
+bool IsNetworkGame() { return GetNetComm().IsNetworkGame(); }
+float Now() { return static_cast<float>(GetVidMan().GetGameTime()); }
+
+int GameMode() { return Profile().game.settingsType.Get(); }
+int FlagRules() { return Profile().raceConditions.flagRules[kCurrent].Get(); }
+int RaceLaps() { return Profile().game.raceLaps[kCurrent].Get(); }
+int QualifyLaps() { return Profile().game.qualifyLaps[kCurrent].Get(); }
+int RaceTimeMinutes() { return Profile().game.raceTime[kCurrent].Get(); }
+bool Reconnaissance() { return Profile().raceConditions.reconnaissance[kCurrent].Get() != 0; }
+bool GridWalkthrough() { return Profile().raceConditions.gridWalkthrough[kCurrent].Get() != 0; }
+bool FormationLap() { return Profile().raceConditions.formationLap[kCurrent].Get() != 0; }
+
+EventRecord& PostRaceEvent(int type, int subIndex, int size) {
+  EventRecord& r = GetSecondRaceEventQueue().Append();
+  r.SetHeader(EventRecord::kClassRace, type, size, subIndex, Now(), 3);
+  r.ClearPayload(0, size);
+  return r;
+}
+
+}  // namespace race
