@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/util/tests/temp_folder.h"
+#include "fuzz/fuzz_input_file.h"
 #include "player/career.h"
 #include "player/career_season.h"
 #include "shell/config.h"
@@ -27,15 +28,7 @@ bool WriteFile(const std::string& path, const void* data, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::string bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
-  std::fclose(f);
-  return bytes;
-}
+std::string ReadFile(const std::string& path) { return ReadWholeFile(path); }
 
 const char kGameData[] =
     "SeasonTypes\n{\n  Short = Career_Short.gdb\n}\n"

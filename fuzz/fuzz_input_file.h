@@ -23,3 +23,14 @@ inline bool WriteFuzzInputFile(const std::string& path, const uint8_t* data, siz
   std::fwrite(data + 1, 1, size - 1, f);
   return std::fclose(f) == 0;
 }
+
+// A file's whole content; empty when it cannot be read.
+inline std::string ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}

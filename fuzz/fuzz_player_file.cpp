@@ -27,15 +27,7 @@ bool WithinBounds(const KeyValueEntry* entry) {
   return v == number->GetDefault() || (v >= number->GetMin() && v <= number->GetMax());
 }
 
-std::string ReadBytes(const std::string& path) {
-  std::string bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
-  std::fclose(f);
-  return bytes;
-}
+std::string ReadBytes(const std::string& path) { return ReadWholeFile(path); }
 
 // Loads `from` into a new profile and saves it to `to`; the saved bytes.
 std::string LoadAndSave(const std::string& from, const std::string& to) {
