@@ -29,6 +29,8 @@ namespace {
 struct LightCarWorld : benchengine::Setup {
   VehicleDescription description;
   VehicleSetup setup;
+  // The ground tree keeps pointers to its materials, so the table lives as long as the world.
+  TerrainMaterialTable table;
   bool ok = false;
 
   LightCarWorld() {
@@ -42,7 +44,7 @@ struct LightCarWorld : benchengine::Setup {
   }
   bool Oval() {
     std::vector<HatInputTriangle> triangles;
-    TerrainMaterialTable table;
+    table = TerrainMaterialTable();
     if (!track::ReadDemoHatGround(VORTREK_DEMO_DIR, &triangles, &table)) return false;
     GetHatTree().BuildFromList(0, triangles, table);
     return true;
@@ -63,7 +65,7 @@ struct LightCarWorld : benchengine::Setup {
         triangles.push_back(t2);
       }
     }
-    TerrainMaterialTable table;
+    table = TerrainMaterialTable();
     TerrainMaterial road;
     road.prefixes = "ROAD";
     table.Add(road);

@@ -20,13 +20,14 @@ namespace {
 struct OvalProfileWorld : benchengine::Setup {
   VehicleDescription description;
   VehicleSetup setup;
+  // The ground tree keeps pointers to its materials, so the table lives as long as the world.
+  TerrainMaterialTable table;
   bool ok = false;
 
   OvalProfileWorld() {
     GetTireManager().LoadFrom(std::string(VORTREK_DEMO_DIR) + "/Season04/Vehicles/");
     const std::string hdv = std::string(VORTREK_DEMO_DIR) + "/" + demo_car_physics::kFolder + demo_car_physics::kHdvFile;
     std::vector<HatInputTriangle> triangles;
-    TerrainMaterialTable table;
     ok = description.Load(hdv.c_str(), setup, VehicleDescription::kVehicleFile) == 0 &&
          track::ReadDemoHatGround(VORTREK_DEMO_DIR, &triangles, &table);
     if (!ok) return;

@@ -12,6 +12,13 @@ std::atomic<bool> gQuitRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free,
               "the quit flag is set from a signal handler and must be lock-free");
 
+// How many quit signals reached the handler. Signals pending at once can be taken by two
+// threads together, each before the other has restored the default actions; the count
+// tells the second one that it is the second.
+std::atomic<int> gQuitSignalCount{0};
+static_assert(std::atomic<int>::is_always_lock_free,
+              "the signal count is changed from a signal handler and must be lock-free");
+
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Which of kQuitSignals carry our handler; written before any handler is installed.
@@ -26,9 +33,16 @@ void RestoreDefaultActions() {
   }
 }
 
-// Only async-signal-safe work here: an atomic store and sigaction.
-extern "C" void OnQuitSignal(int) {
+// Only async-signal-safe work here: atomics, sigaction and raise.
+extern "C" void OnQuitSignal(int sig) {
   RestoreDefaultActions();
+  if (gQuitSignalCount.fetch_add(1) > 0) {
+    // Another thread handled the first quit signal at the same moment: this one is the
+    // second and ends the process. The signal is blocked while its handler runs, so the
+    // raised copy waits here and meets the default action when the handler returns.
+    raise(sig);
+    return;
+  }
   gQuitRequested.store(true);
 }
 

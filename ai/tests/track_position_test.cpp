@@ -28,7 +28,9 @@ class TrackPositionTest : public SimpleCarTest {
   static void SetUpTestSuite() {
     SimpleCarTest::SetUpTestSuite();
     std::vector<HatInputTriangle> triangles;
-    TerrainMaterialTable table;
+    // The ground tree keeps pointers to its materials: the table outlives the suite.
+    static TerrainMaterialTable table;
+    table = TerrainMaterialTable();
     ASSERT_TRUE(track::ReadDemoHatGround(VORTREK_DEMO_DIR, &triangles, &table));
     GetHatTree().BuildFromList(2, triangles, table);
   }

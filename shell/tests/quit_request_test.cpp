@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -121,6 +123,36 @@ TEST(QuitRequest, SecondSigtermEndsAGameStuckInAPhase) {
   status = WaitForChild(child, 5.0);
   EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   ::close(pipeFds[0]);
+}
+
+// Two quit signals taken by two threads at the same moment: whichever handler runs second,
+// even while the first is still in its handler, ends the process. Repeated, since the
+// threads' timing differs from run to run.
+TEST(QuitRequest, TwoSignalsOnTwoThreadsAtOnceEndTheProcess) {
+  for (int run = 0; run < 20; ++run) {
+    const int status = RunInChild([] {
+      InstallQuitSignalHandlers();
+      std::atomic<int> ready{0};
+      std::atomic<bool> go{false};
+      const auto wait = [&] {
+        ++ready;
+        while (!go.load()) {
+        }
+        for (;;) ::pause();
+      };
+      std::thread a(wait), b(wait);
+      while (ready.load() < 2) {
+      }
+      go.store(true);
+      ::pthread_kill(a.native_handle(), SIGHUP);
+      ::pthread_kill(b.native_handle(), SIGTERM);
+      ::sleep(5);
+      a.detach();
+      b.detach();
+      return 0;
+    });
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << "run " << run << ": the process went on";
+  }
 }
 
 }  // namespace
