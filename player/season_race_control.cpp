@@ -1,18 +1,30 @@
-// The game's answers to the championship's questions of race control. Least form where race
-// control does not answer yet: the field is the vehicle list's class filter in list order
-// (the field selector's random passes, FieldSelector::SelectField/GetEntry/Clear, go here),
-// no car has led a lap (VehicleStatus::GetLapsLed/HasMostLapsLed go here) and no event is
-// complete (the Steward's results-eligible flag goes here).
+// The game's answers to the championship's questions of race control: the laps each car led
+// from its race status, event completion from the Steward's results-eligible flag. Least
+// form where race control does not answer yet: the field is the vehicle list's class filter
+// in list order (the field selector's random passes, FieldSelector::SelectField/GetEntry/
+// Clear, go here).
 #include "player/season_race_control.h"
 
 #include <string>
 
 #include "engine/util/ascii.h"
+#include "race/steward.h"
+#include "race/vehicle_status.h"
+#include "vehicles/dynman.h"
 #include "vehicles/vehicle_definition.h"
 #include "vehicles/vehicle_list.h"
+#include "vehicles/vehicle_slot.h"
 
 namespace {
 constexpr int kRaceSlots = 10;
+
+// The race status of a race car in use, or null.
+const VehicleStatus* RaceStatus(int slot) {
+  if (slot < 0 || slot >= kRaceSlots) return nullptr;
+  const VehicleSlot* car = GetDynMan().GetSlotById(slot);
+  if (car == nullptr || car->GetVehicle().GetControlMode() == kModeUnused) return nullptr;
+  return &car->GetStatus();
+}
 
 SeasonRaceControl*& Override() {
   static SeasonRaceControl* control = nullptr;
@@ -63,7 +75,10 @@ bool SeasonRaceControl::GetFieldEntry(int n, SeasonFieldEntry* out) const {
 
 void SeasonRaceControl::ClearField() { field_.clear(); }
 
-int SeasonRaceControl::GetLapsLed(int /*slot*/) const { return 0; }
+int SeasonRaceControl::GetLapsLed(int slot) const {
+  const VehicleStatus* status = RaceStatus(slot);
+  return status != nullptr ? status->GetLapsLed() : 0;
+}
 
 bool SeasonRaceControl::HasMostLapsLed(int slot) const {
   const int own = GetLapsLed(slot);
@@ -73,4 +88,4 @@ bool SeasonRaceControl::HasMostLapsLed(int slot) const {
   return true;
 }
 
-bool SeasonRaceControl::IsEventComplete() const { return false; }
+bool SeasonRaceControl::IsEventComplete() const { return GetSteward().IsResultsEligible(); }

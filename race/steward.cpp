@@ -20,6 +20,7 @@
 #include "frontend/toolkit/options.h"
 #include "player/plrfile.h"
 #include "race/caution_lineup.h"
+#include "race/event_queue.h"
 #include "race/pace_car.h"
 #include "race/race_control.h"
 #include "replay/replay.h"
@@ -506,7 +507,7 @@ void Steward::UpdateRaceClock(float now) {
           startTime_ = endTime_ = startLightsTime_ = kNever;
           game.SetSessionPhase(kPhaseCountdown);
         }
-        GetOptions().StepPreRaceShow();
+        AdvancePreRaceShow();
       }
       break;
     case kPhaseCountdown:
@@ -569,6 +570,7 @@ void Steward::UpdateStart(float now) {
         GetCommentary().OnRaceEvent(21, kPhaseFormation);
         skipRequested_ = false;
       }
+      AdvancePreRaceShow();
       return;
     }
     case kPhaseFormation: {
@@ -589,6 +591,14 @@ void Steward::UpdateStart(float now) {
     default:
       return;
   }
+}
+
+void Steward::AdvancePreRaceShow() {
+  if (!GetOptions().UpdatePreRaceShow()) return;
+  // Every machine's show takes the step (class 2, type 9).
+  EventRecord& r = GetSecondRaceEventQueue().Append();
+  r.SetHeader(EventRecord::kClassAppearance, 9, 1, EventRecord::kNoCar, Now(), 3);
+  r.ClearPayload(0, 1);
 }
 
 void Steward::PostPhase(int phase, float endTime) {
@@ -788,9 +798,11 @@ void Steward::OnPitCrossing(VehicleSlot& slot, int id) {
   }
   if (id == kPitInLine) {
     LogCall("Driver::HandleRaceEvent(4)", slot.GetSlotId());
+    slot.HandleRaceEvent(Driver::kEventServiceBegins, 0);
     slot.GetVehicle().GetPitStop().EnterPitLane();
   } else if (id == kPitOutLine) {
     LogCall("Driver::HandleRaceEvent(5)", slot.GetSlotId());
+    slot.HandleRaceEvent(Driver::kEventServiceDone, 0);
     slot.GetVehicle().GetPitStop().LeavePitLane();
   }
 }

@@ -184,6 +184,8 @@ class Steward {
   void UpdateGaps(float now);
   void UpdateSections(float now);
   void PostPhase(int phase, float endTime);
+  // The pre-race show advances; a step it reports is posted to every machine.
+  void AdvancePreRaceShow();
   void ReadSessionKeys();
   void FindLights();
   void FindPolygons();

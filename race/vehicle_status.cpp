@@ -138,8 +138,11 @@ void VehicleStatus::SetPaceLapState(int /*flag*/) {
 void VehicleStatus::SetStatusWord(int word) {
   if (word == phaseWord) return;
   phaseWord = word;
-  // The car's driver hears every change of its race status.
-  if (owner_ != nullptr) LogCall("Driver::HandleRaceEvent(16)", slotId_);
+  // The car's driver hears every change of its race status: the computer cars' moves at the
+  // green, under caution and out of the session rest on it.
+  if (owner_ == nullptr) return;
+  LogCall("Driver::HandleRaceEvent(16)", slotId_);
+  owner_->HandleRaceEvent(Driver::kEventStatusChange, word);
 }
 
 void VehicleStatus::CheckRules(double interval, int /*mode*/) {

@@ -25,10 +25,17 @@ int Options::Setup() {
 }
 
 void Options::Init() {}
-void Options::Restart() {}
+void Options::Restart() { preRaceShowStarted_ = false; }
 void Options::Post() {}
 
 int Options::GetNextState() { return IsQuitRequested() ? kStateEndSession : kStateRun; }
+
+bool Options::UpdatePreRaceShow() {
+  if (preRaceShowStarted_) return false;
+  LogCall("Options::UpdatePreRaceShow");
+  preRaceShowStarted_ = true;
+  return true;
+}
 
 void Options::StepPreRaceShow() {
   LogCall("Options::StepPreRaceShow");

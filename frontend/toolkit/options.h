@@ -27,10 +27,15 @@ class Options {
   // kStateRun until a quit is requested, then kStateEndSession.
   int GetNextState();
   bool IsPaused() const { return paused_; }
-  // One step of the pre-race show (the fly-over) announced by the Steward; least form:
-  // counted and noted in the call log.
+  // Advances the pre-race show (the fly-over) on the machine that runs the race; true when
+  // it reports a step, which the Steward announces to every machine. Least form: the show's
+  // one step (the fly-over starts) on its first advance in a session.
+  bool UpdatePreRaceShow();
+  // One step of the pre-race show announced by the Steward; least form: counted and noted
+  // in the call log.
   void StepPreRaceShow();
   int GetPreRaceShowSteps() const { return preRaceShowSteps_; }
+  bool IsPreRaceShowStarted() const { return preRaceShowStarted_; }
 
   // The screen the pause overlay shows over a paused race (least form: settable).
   static constexpr int kPauseScreenNone = 0;
@@ -47,6 +52,7 @@ class Options {
   bool skipMode_ = false;
   bool paused_ = false;
   int preRaceShowSteps_ = 0;
+  bool preRaceShowStarted_ = false;
   int setupCount_ = 0;
   int pauseScreen_ = kPauseScreenNone;
   bool monitorMode_ = false;

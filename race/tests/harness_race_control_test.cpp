@@ -16,6 +16,7 @@
 
 #include "platform/os/os_path.h"
 #include "player/plrfile.h"
+#include "player/season_race_control.h"
 #include "race/pace_car.h"
 #include "race/race_control.h"
 #include "race/steward.h"
@@ -45,6 +46,14 @@ HarnessOptions FieldTickFrames() {
   HarnessOptions o;
   o.frameStep = 1.0 / 40.0;
   o.seed = 7;
+  return o;
+}
+
+// The whole race at two field ticks per frame: the cars' physics and drivers step as often,
+// the frame's own work (drawing, sound) half as often.
+HarnessOptions RaceFrames() {
+  HarnessOptions o = FieldTickFrames();
+  o.frameStep = 1.0 / 20.0;
   return o;
 }
 
@@ -175,11 +184,10 @@ struct RaceOutcome {
   int lapsLed = 0;
 };
 
-// Disabled since the AI driver cycle landed beside it: the AI now drives the computer cars
-// too, against the scripted driver, and the leader no longer completes ten laps in time. It
-// passed on the tree before; it waits for the AI's own driving to replace the script.
-TEST(HarnessRaceControl, DISABLED_TenCarsRaceTenLapsAndLeaveAVerifiedResultsFile) {
-  RaceHarness h(FieldTickFrames());
+// The computer cars hear the green from their race status like any race, and the harness's
+// scripted driver takes their controls (the AI's speed planning is not yet a racing one).
+TEST(HarnessRaceControl, TenCarsRaceTenLapsAndLeaveAVerifiedResultsFile) {
+  RaceHarness h(RaceFrames());
   ASSERT_TRUE(h.Start());
   GetSteward().SetLocalTimeSource(FixedTime);
   ASSERT_TRUE(h.BeginSession(TenCarRace(10)));
@@ -200,7 +208,13 @@ TEST(HarnessRaceControl, DISABLED_TenCarsRaceTenLapsAndLeaveAVerifiedResultsFile
   const track::TrackDescription track;
   std::vector<ScriptedDriver> drivers;
   for (int id = 0; id < kCars; ++id) {
-    const Vec3f p = dyn.GetSlotById(id)->GetVehicle().GetPosition();
+    VehicleSlot& slot = *dyn.GetSlotById(id);
+    // Released at the green: the driver heard its status word change (status 9, then 5)
+    // and drives (rejoining, then racing).
+    EXPECT_TRUE(slot.GetAIMode() == Driver::kModeRejoining || slot.GetAIMode() == Driver::kModeRacing) << id;
+    EXPECT_EQ(slot.GetStatus().GetStatusWord(), 5) << id;
+    slot.SetScriptedControl(true);
+    const Vec3f p = slot.GetVehicle().GetPosition();
     double s, t;
     track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
     drivers.emplace_back(track, t > 0 ? 3.0 : -3.0, id == kSlowCar ? 0.8 : 1.0);
@@ -256,12 +270,24 @@ TEST(HarnessRaceControl, DISABLED_TenCarsRaceTenLapsAndLeaveAVerifiedResultsFile
     }
     EXPECT_EQ(s.finishState, VehicleStatus::kFinished);
     ASSERT_TRUE(finishedAt.count(id));
-    EXPECT_NEAR(s.totalRaceTime, finishedAt[id] - greenTime, 0.2f);
+    // The finish shows a few frames after the crossing it was timed at.
+    EXPECT_LE(s.totalRaceTime, finishedAt[id] - greenTime);
+    EXPECT_GE(s.totalRaceTime, finishedAt[id] - greenTime - 0.2f);
     if (id == kSlowCar) {
       EXPECT_LT(s.laps, 10);  // lapped
     }
   }
   EXPECT_EQ(lapsLed, 10);
+  // The championship reads the laps led and the event's completion from race control.
+  const SeasonRaceControl& season = GetSeasonRaceControl();
+  EXPECT_TRUE(season.IsEventComplete());
+  int mostLed = 0;
+  for (int id = 0; id < kCars; ++id) {
+    EXPECT_EQ(season.GetLapsLed(id), Status(id).GetLapsLed()) << id;
+    mostLed = std::max(mostLed, Status(id).GetLapsLed());
+  }
+  for (int id = 0; id < kCars; ++id) EXPECT_EQ(season.HasMostLapsLed(id), Status(id).GetLapsLed() == mostLed) << id;
+  EXPECT_EQ(season.GetLapsLed(DynMan::kPaceCarSlot), 0);
   // The places follow the race order.
   for (int place = 1; place < kCars; ++place) {
     const VehicleSlot& ahead = *dyn.GetSlotById(steward.GetVehicleAtPlace(place - 1));
@@ -343,6 +369,7 @@ TEST(HarnessRaceControl, NoResultsFileBeforeHalfDistance) {
   ASSERT_TRUE(h.BeginSession(TenCarRace(2)));
   RunUntil(h, 20.0, [] { return GetGame().GetSessionPhase() == race::kPhaseFormation; });
   EXPECT_FALSE(GetSteward().IsResultsEligible());
+  EXPECT_FALSE(GetSeasonRaceControl().IsEventComplete());
   h.EndSession();
   EXPECT_FALSE(os::PathExists(ResultsPath().c_str()));
   h.Finish();

@@ -13,8 +13,11 @@
 #include "race/steward.h"
 #include "race/tests/race_event_fixture.h"
 #include "race/vehicle_status.h"
+#include "frontend/toolkit/options.h"
 #include "shell/game.h"
 #include "shell/message_log.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
 
 namespace {
 
@@ -132,7 +135,10 @@ TEST_F(VehicleStatusTest, CrossingRules) {
          EXPECT_FALSE(Car(1).HasNotCrossed());  // the car that took the green has crossed
          EXPECT_EQ(Car(1).GetTimingState(), VehicleStatus::kTiming);
          EXPECT_TRUE(Car(0).HasNotCrossed());
-         EXPECT_EQ(Car(0).GetStatusWord(), VehicleStatus::kWaitingForGreen);
+         // Told to wait for the green (status 9), the computer car's driver takes the
+         // green as its release: rejoining, status 5.
+         EXPECT_EQ(Car(0).GetStatusWord(), 5);
+         EXPECT_EQ(GetDynMan().GetSlotById(0)->GetAIMode(), Driver::kModeRejoining);
          EXPECT_FLOAT_EQ(Car(0).GetLapStart(), 7.5f);
        }},
       {"the leader's tenth lap ends the race; the next car finishes at its crossing",
@@ -374,6 +380,37 @@ TEST_F(VehicleStatusTest, VehicleAtPlaceFallsBackToThePlaceNumber) {
   steward.SetRunningOrderEntry(1, -1);
   EXPECT_EQ(steward.GetVehicleAtPlace(1), 2);  // empty: the car in place 2
   EXPECT_EQ(steward.GetVehicleAtPlace(9), 0);  // nobody: the first car
+}
+
+// The grid walkthrough advances the pre-race show each frame; the step it reports reaches
+// every machine's show as one event (class 2, type 9), once.
+TEST_F(VehicleStatusTest, TheWalkthroughAnnouncesThePreRaceShowsStep) {
+  GetOptions().Restart();
+  const int before = GetOptions().GetPreRaceShowSteps();
+  GetGame().SetSessionPhase(2);
+  for (int frame = 0; frame < 3; ++frame) {
+    GetSteward().Update();
+    Dispatch();
+  }
+  EXPECT_EQ(GetOptions().GetPreRaceShowSteps(), before + 1);
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Options::StepPreRaceShow"), 1);
+  // In the countdown the show no longer advances.
+  GetOptions().Restart();
+  GetGame().SetSessionPhase(4);
+  GetSteward().Update();
+  Dispatch();
+  EXPECT_EQ(GetOptions().GetPreRaceShowSteps(), before + 1);
+}
+
+// A car leaving the grid order in the warm-up moves every car behind it up one place.
+TEST_F(VehicleStatusTest, LeavingTheGridOrderMovesTheCarsBehindUp) {
+  for (int i = 0; i < 4; ++i) Car(i).SetStartPlace(i + 1);
+  GetSteward().HandleGridOrderLeave(1, 0.0f);
+  EXPECT_EQ(Car(0).GetStartPlace(), 1);
+  EXPECT_EQ(Car(1).GetStartPlace(), 2);
+  EXPECT_EQ(Car(2).GetStartPlace(), 2);
+  EXPECT_EQ(Car(3).GetStartPlace(), 3);
 }
 
 }  // namespace
