@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -14,24 +15,17 @@
 #include "player/career_money.h"
 #include "player/career_season.h"
 #include "player/create_a_car.h"
+#include "player/career_rules.h"
+#include "shell/trace_log.h"
+
+using career_rules::IntOf;
+using career_rules::Record;
 
 namespace {
 
 constexpr size_t kMessageSize = 512;
 constexpr size_t kRangeText = 127;  // characters of a range text that are read
 constexpr int kMaxReputation = 100;
-
-const RecordNode* Record(const char* name) { return GetCareerSeason().GetDatabase().Find(name); }
-
-// The integer value of a text ("integer value of" a record): leading blanks, a sign and
-// digits, limited to the int range; 0 without digits.
-int IntOf(const char* text) {
-  if (text == nullptr) return 0;
-  errno = 0;
-  const long v = std::strtol(text, nullptr, 10);
-  return static_cast<int>(std::clamp<long>(v, INT_MIN, INT_MAX));
-}
-int IntOf(const RecordNode* node) { return node != nullptr ? IntOf(node->GetValue()) : 0; }
 
 // Band index of `n`: the first child of "ReputationMaintenance" (or of another record of
 // ranges) whose name range holds it, or -1.
@@ -242,14 +236,82 @@ bool Career::GetCareerMessage(const char* key, char* buffer, size_t size) {
 void Career::AddMessage(const char* text) { messages_.Append(Text(text)); }
 
 bool Career::GetCarMultipliers(float out[kCarValues]) const {
-  if (!multipliersSupplied_ || out == nullptr) return false;
-  for (int i = 0; i < kCarValues; ++i) out[i] = multipliers_[i];
+  if (out == nullptr) return false;
+  if (multipliersSupplied_) {
+    for (int i = 0; i < kCarValues; ++i) out[i] = multipliers_[i];
+    return true;
+  }
+  float v[kCarValues] = {};
+  if (!GetCarPerformance(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5])) return false;
+  // The model divides by the drag value and scales by the others: a value of 0 or below (no
+  // research type reaches it, or the condition penalty took it there) is no value.
+  for (int i = 0; i < kCarValues; ++i) {
+    if (!std::isfinite(v[i]) || v[i] <= 0.0f) {
+      TRACE(1, "Career car values not supplied: value %d is %g", i, static_cast<double>(v[i]));
+      return false;
+    }
+  }
+  std::copy(std::begin(v), std::end(v), out);
   return true;
 }
 
 void Career::SetCarMultipliers(const float* values) {
   multipliersSupplied_ = values != nullptr;
   for (int i = 0; i < kCarValues; ++i) multipliers_[i] = values != nullptr ? values[i] : 0.0f;
+}
+
+void Career::AddTemplateMessage(const char* key, PtrListOf<DynString>& list, const char* token, const char* value,
+                                const char* token2, const char* value2) {
+  char message[kMessageSize];
+  if (!GetCareerMessage(key, message, sizeof message)) return;
+  if (token != nullptr) ReplaceWord(token, value, message, sizeof message);
+  if (token2 != nullptr) ReplaceWord(token2, value2, message, sizeof message);
+  list.Append(Text(message));
+}
+
+void Career::DropSponsorsOutOfBand() {
+  const RecordNode* labels = Record("ReputationLabels");
+  const int playerBand = BandOf(labels, reputation_);
+  for (int i = 0; i < sponsors_.Count();) {
+    CareerSponsor* s = sponsors_.At(i);
+    if (s->Reputation > reputation_ && playerBand < BandOf(labels, s->Reputation)) {
+      AddTemplateMessage("SponsorEndsContract", messages_, "SPONSOR", s->Name.CStr());
+      sponsors_.Remove(s);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void Career::OnRaceFinished(int /*qualifyingPos*/, int finishPos, int /*laps*/, int32_t earnings) {
+  statusMessages_.Clear();
+  messages_.Clear();
+  bank_ = career_money::Add(bank_, earnings);
+  char amount[32];
+  if (earnings != 0 && FormatMoney(earnings, amount, sizeof amount)) {
+    AddTemplateMessage("RaceEarnings", messages_, "$RACE_INCOME", amount);
+  }
+  UpdateReputation(finishPos);
+  PaySponsors();
+  DropSponsorsOutOfBand();
+  ApplyCarWear();
+  AdvanceResearch();
+  RefreshSponsorOffers();
+}
+
+void Career::RebuildStatusMessages() {
+  statusMessages_.Clear();
+  if (currentResearchType_ < 0) AddTemplateMessage("NoResearch", statusMessages_);
+  if (FreePlacementValue() != 0 && offers_.Count() > 0) AddTemplateMessage("SponsorSpaceAvailable", statusMessages_);
+  for (int i = 0; i < sponsors_.Count(); ++i) {
+    const CareerSponsor* s = sponsors_.At(i);
+    if (s->Reputation > reputation_) AddTemplateMessage("SponsorUnhappy", statusMessages_, "SPONSOR", s->Name.CStr());
+  }
+  for (int i = 0; i < offers_.Count(); ++i) {
+    CareerSponsor* offer = offers_.At(i);
+    AddTemplateMessage(AcceptSponsorOffer(offer, 0) ? "SponsorPossible" : "SponsorInterested", statusMessages_,
+                       "SPONSOR", offer->Name.CStr());
+  }
 }
 
 std::unique_ptr<CareerBase> CreateCareer(int kind) {
@@ -271,5 +333,9 @@ void SetCareerVehicleFile(const char* path) { VehicleFile() = path != nullptr ? 
 
 Career& GetCareer() {
   static Career career;
+  const CareerParticipant* player = GetCareerSeason().GetPlayerParticipant();
+  if (player != nullptr) {
+    if (auto* own = dynamic_cast<Career*>(player->career.get())) return *own;
+  }
   return career;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/util/dyn_string.h"
 #include "engine/util/ptr_list.h"
@@ -171,6 +172,76 @@ class Career : public CareerBase {
   CareerCar* GetCurrentCar() const override { return currentCar_; }
   int GetCurrentCarIndex() const override;
   int GetMessageCount() const override { return messages_.Count() + statusMessages_.Count(); }
+  // The race result: both message lists emptied, the earnings ("RaceEarnings"), the
+  // reputation, every sponsor paid and its contract shortened (ended ones leave), sponsors
+  // whose required reputation lies in a higher band than the player's leave
+  // ("SponsorEndsContract"), the current car's wear, the research progress
+  // ("ResearchComplete") and new offers. The laps argument is not used.
+  void OnRaceFinished(int qualifyingPos, int finishPos, int laps, int32_t earnings) override;
+  // "NoResearch", "SponsorSpaceAvailable", "SponsorUnhappy" per sponsor and "SponsorPossible"
+  // or "SponsorInterested" per offer, as status messages (never saved).
+  void RebuildStatusMessages() override;
+
+  // --- Sponsors (player/career_sponsors.cpp) ------------------------------------------------
+  // The summed "SponsorValues" of the placements no signed sponsor occupies.
+  int32_t FreePlacementValue() const;
+  // Fits `offer` onto the free placements in order until its income is covered (its
+  // placement flags are set); false when null, when its income exceeds the free value, or
+  // when the placements do not cover it.
+  bool FitOffer(CareerSponsor* offer) const;
+  // True when the offer fits; with commit 1 a copy is signed for its ContractLength races
+  // and the offer is removed from the offers and destroyed.
+  bool AcceptSponsorOffer(CareerSponsor* offer, int commit) override;
+  // The penalty nearest(races left x income x "SponsorEndContractPenaltyMultiplier"); false
+  // for a sponsor that is not signed here or without the record. With commit 1 the bank
+  // pays it (it may go below zero), the name is booted and the sponsor removed.
+  bool EndSponsorContract(CareerSponsor* sponsor, int commit, int32_t* penalty) override;
+  // The offers drawn anew from "Sponsors" against the reputation less 5 per unhappy
+  // sponsor, one draw of the simulation's uniform table each; true when there is any.
+  bool RefreshSponsorOffers() override;
+  // The fitting offer named `name` (case ignored) shown on the paint shop's sponsor stamps;
+  // its placements are cleared afterwards.
+  void PreviewSponsorOffer(const char* name) override;
+  // A sponsor decal's picture: the name with every "." as " dot " in at most 127 characters,
+  // then the placement's name from "SponsorLocations" and ".tga" in at most 62. Empty when
+  // the placement has no name.
+  static std::string SponsorDecalText(const char* sponsorName, int placement);
+  // Puts every signed sponsor's decals on the paint shop's skin, replacing its sponsors.
+  void ApplySponsorDecals() const;
+
+  // --- Research and cars (player/career_cars.cpp) -------------------------------------------
+  bool StartResearch(int type, int level, int speedOption, int commit, int* races, int32_t* cost) override;
+  // Profile folder + name + ".skn"; false for a null car, a name that is not a safe file
+  // name, or a buffer too small.
+  bool GetCarSkinPath(const CareerCar* car, char* buffer, size_t size) const override;
+  bool SelectCar(int index) override;
+  bool RepairCar(int index, int commit, int32_t* cost) override;
+  bool BuyCar(int32_t* cost, const char* name, int commit) override;
+  bool SellCar(int index, int commit, int32_t* price) override;
+  bool RenameCar(int index, const char* name) override;
+  bool GetCarPerformance(float* grip, float* drag, float* downforce, float* airStream, float* torqueShape,
+                         float* revRange) const override;
+  // The player car's failed parts, laps and body and wheel damage added to the race's sums.
+  void AddRaceWear(Vehicle* vehicle) override;
+  bool ApplyCurrentCarSkin() override;
+  bool ApplyPaintToVehicle(int slotIndex) override;
+  // The race's sums added directly (AddRaceWear's step once the vehicle is read).
+  void AddRaceWearValues(uint32_t damagedParts, uint32_t laps, float damage);
+  // The car class of four research levels: truncate((sum + 0.5) x 0.25) in 1..5.
+  static int CarClass(const uint8_t levels[CareerCar::kLevels]);
+  // A car name that may become a file name: not empty, ".", "..", nor holding "\", "/" or ":".
+  static bool IsSafeCarName(const char* name);
+  uint32_t GetLapsThisRace() const { return lapsThisRace_; }
+  float GetDamageThisRace() const { return damageThisRace_; }
+  uint32_t GetDamagedPartsThisRace() const { return damagedPartsThisRace_; }
+  void SetResearchLevel(int type, int level);
+  // Sponsors and cars handed in (the save file's reader and tests).
+  CareerSponsor* AppendSponsor(std::unique_ptr<CareerSponsor> sponsor);
+  CareerSponsor* AppendOffer(std::unique_ptr<CareerSponsor> offer);
+  CareerCar* AppendCar(std::unique_ptr<CareerCar> car);
+  int GetBootedSponsorCount() const { return bootedSponsors_.Count(); }
+  const char* GetBootedSponsor(int index) const;
+  int GetStatusMessageCount() const { return statusMessages_.Count(); }
   const char* GetMessage(int index) const override;
   void SetCarNumber(int number) override { carNumber_ = static_cast<uint8_t>(number & 0xff); }
   int GetCarNumber() const override { return carNumber_; }
@@ -194,13 +265,25 @@ class Career : public CareerBase {
   // Appends a text to the race messages.
   void AddMessage(const char* text);
 
-  // The least car-value query of the full car model (player/career.cpp's GetCareer): the
-  // current car's six multipliers, or false when the career supplies none.
+  // The full car model's career query: the six values set by SetCarMultipliers when any
+  // were set, else GetCarPerformance's when every one is finite and above 0; otherwise false
+  // ("not supplied", traced) and the model keeps its own values.
   bool GetCarMultipliers(float out[kCarValues]) const;
+  // Fixed values answered instead of the car's performance (null: the performance again).
   void SetCarMultipliers(const float* values);
 
  private:
   void AwardReputation(const char* key, int32_t money);
+  // The race result's steps.
+  void PaySponsors();
+  void DropSponsorsOutOfBand();
+  void ApplyCarWear();
+  void AdvanceResearch();
+  void AddTemplateMessage(const char* key, PtrListOf<DynString>& list, const char* token = nullptr,
+                          const char* value = nullptr, const char* token2 = nullptr, const char* value2 = nullptr);
+  // A car name that is safe and that no other owned car has (case ignored).
+  bool IsFreeCarName(const char* name, const CareerCar* except) const;
+  bool SkinPath(const CareerCar* car, std::string* out) const;
 
   int32_t bank_ = 0;
   uint8_t reputation_ = 0;
@@ -239,5 +322,7 @@ bool CareerRangeHolds(const char* range, int n);
 const char* GetCareerVehicleFile();
 void SetCareerVehicleFile(const char* path);
 
-// The career whose car values the full car model asks for in career mode.
+// The career whose car values the full car model asks for in career mode: the career of the
+// season's player when there is one, else the program's own (which answers nothing unless
+// values are set on it).
 Career& GetCareer();

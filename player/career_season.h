@@ -50,6 +50,7 @@ struct RaceAwards {
 class CareerSeasonBase {
  public:
   virtual RecordTree& GetDatabase() = 0;                         // 0
+  virtual bool GetPlacementTexture(char* buffer, size_t size, int index) const = 0;  // 1
   virtual ~CareerSeasonBase() = default;                         // 2
   virtual bool Load() = 0;                                       // 4
   virtual bool Save() = 0;                                       // 5
@@ -61,6 +62,7 @@ class CareerSeasonBase {
   virtual int GetParticipantCount() const = 0;                   // 23
   virtual CareerParticipant* GetParticipant(int index) const = 0;  // 24
   virtual CareerParticipant* GetPlayerParticipant() const = 0;   // 25
+  virtual void ApplySponsorDecals() = 0;                         // 28
 };
 
 class CareerSeason : public CareerSeasonBase {
@@ -74,6 +76,9 @@ class CareerSeason : public CareerSeasonBase {
   ~CareerSeason() override;
 
   RecordTree& GetDatabase() override { return database_; }
+  // The name of "SponsorLocations" child `index` and ".tga", cut to size - 1; the buffer is
+  // left alone when the record or child is missing. Always false.
+  bool GetPlacementTexture(char* buffer, size_t size, int index) const override;
   // Reset, "Career.gdb", then the profile's "Career.ini": false (the season reset again)
   // when there is none; otherwise its season-type file, active, and the player's offers
   // and status messages rebuilt. The profile folder is the current profile's.
@@ -101,6 +106,9 @@ class CareerSeason : public CareerSeasonBase {
   CareerParticipant* GetParticipant(int index) const override { return participants_.At(index); }
   // The first participant marked as the player, or null.
   CareerParticipant* GetPlayerParticipant() const override;
+  // The paint shop's sponsor stamps replaced by the player's signed sponsors' decals
+  // (player/career_sponsors.cpp).
+  void ApplySponsorDecals() override;
 
   int GetSeasonType() const { return seasonType_; }
   int GetSession() const { return session_; }

@@ -250,6 +250,7 @@ class VehicleGraphics {
   // Takes a part set (null clears the lists of the one held).
   void SetPartSet(const PartSet* set);
   bool HasPartSet() const { return hasPartSet_; }
+  const PartSet& GetPartSet() const { return partSet_; }
   bool IsSkinPending() const { return skinPending_ != 0; }
 
   // ---------------------------------------------------------------- effects

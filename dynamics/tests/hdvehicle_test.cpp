@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@
 #include "dynamics/tests/multibody_test_support.h"
 #include "dynamics/tests/tire_test_fixture.h"
 #include "player/career.h"
+#include "player/career_season.h"
 #include "player/plrfile.h"
 #include "presentation/vehgfx.h"
 #include "replay/data_logger.h"
 #include "shell/call_log.h"
+#include "shell/config.h"
 #include "shell/force_feedback.h"
 #include "tools/lib/demo_car.h"
 #include "tools/lib/demo_car_model.h"
@@ -570,6 +573,57 @@ TEST_F(HDVehicleTest, CareerMultipliersOnlyInCareerMode) {
   EXPECT_EQ(car.GetAeroDamage(), 0.0);
   // Torque shape and rev range 1.0: the torque table as the engine file gives it.
   EXPECT_EQ(car.GetTorqueTable(), torque);
+}
+
+TEST_F(HDVehicleTest, TheSeasonsPlayerCareerSuppliesItsCarsValues) {
+  GetConfig().SetSeasonDir(VORTREK_DEMO_DIR "/Season04/");
+  CareerSeason& season = static_cast<CareerSeason&>(GetCareerSeason());
+  season.Reset();
+  ASSERT_TRUE(season.LoadGameData());
+  auto player = std::make_unique<CareerParticipant>();
+  player->IsPlayer = 1;
+  player->career = CreateCareer(0);
+  player->career->StartNewCareer();
+  Career* career = static_cast<Career*>(player->career.get());
+  season.AppendParticipant(std::move(player));
+  ASSERT_EQ(&GetCareer(), career);
+
+  const std::string hdv = Car(AddAero);
+  HDVehicle& car = GetHDVehicle();
+  ASSERT_TRUE(Build(hdv));
+  const HDWingAero front = car.GetFrontWing();
+  const HDBodyAero body = car.GetBodyAero();
+  const std::vector<HDVehicle::TorquePair> torque = car.GetTorqueTable();
+
+  // Research level 0 of the generated game data: every value 1.0, the car as outside a career.
+  GetPlayerFile().game.settingsType.Set(kCareerMode);
+  ASSERT_TRUE(Build(hdv));
+  for (int i = 0; i < HDVehicle::kCareerMultipliers; ++i) EXPECT_EQ(car.GetCareerMultiplier(i), 1.0) << i;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(car.GetFrontWing().lift[i], front.lift[i]) << i;
+    EXPECT_EQ(car.GetFrontWing().drag[i], front.drag[i]) << i;
+  }
+  EXPECT_EQ(car.GetBodyAero().dragBase, body.dragBase);
+  EXPECT_EQ(car.GetTorqueTable(), torque);
+
+  // A research level better than level 0 changes the car.
+  career->SetResearchLevel(2, 5);
+  ASSERT_TRUE(Build(hdv));
+  EXPECT_GT(car.GetCareerMultiplier(1), 1.0);
+  EXPECT_LT(car.GetBodyAero().dragBase, body.dragBase);
+
+  // A research type without an entry for its level: the career supplies nothing and the
+  // model keeps its own values.
+  season.GetDatabase().Clear();
+  season.GetDatabase().LoadText("ResearchResults\n{\n  Short\n  {\n    Level0\n    {\n      G = 1.2\n      D = 1.2\n"
+                                "      F = 1.2\n      A = 1.2\n      T = 1.2\n      R = 1.2\n    }\n  }\n}\n",
+                                "test.gdb");
+  career->SetResearchLevel(0, 3);
+  float values[Career::kCarValues];
+  EXPECT_FALSE(career->GetCarMultipliers(values));
+  ASSERT_TRUE(Build(hdv));
+  for (int i = 0; i < HDVehicle::kCareerMultipliers; ++i) EXPECT_EQ(car.GetCareerMultiplier(i), 1.0) << i;
+  season.Reset();
 }
 
 TEST_F(HDVehicleTest, TorqueReshapingOnAFixtureTable) {

@@ -1,12 +1,21 @@
 // The career season: its defaults, its field and the game data it loads.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "platform/gpu/image/image.h"
+#include "player/career.h"
 #include "player/career_season.h"
 #include "player/tests/career_test_data.h"
 
 namespace {
+
+std::string ReadBytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 TEST(CareerSeason, StartsInactiveWithItsDefaults) {
   CareerSeason season;
@@ -123,6 +132,18 @@ TEST(CareerSeason, GeneratedGameDataHoldsEveryRecordTheCareerReads) {
     }
   }
   EXPECT_TRUE(dotted);
+  // The paint shop holds a decal picture for every sponsor and placement, under the name the
+  // career gives the decal.
+  for (const RecordNode* s = sponsors->FirstChild(); s != nullptr; s = s->NextSibling()) {
+    for (int n = 0; n < CareerSponsor::kPlacements; ++n) {
+      const std::string name = Career::SponsorDecalText(s->GetValue(), n);
+      const std::string bytes = ReadBytesOf(VORTREK_DEMO_DIR "/CreateACar/" + name);
+      gpu::ImageInfo info;
+      ASSERT_EQ(gpu::GetImageInfo(bytes.data(), bytes.size(), &info), gpu::kOk) << name;
+      EXPECT_EQ(info.fileType, gpu::ImageFileType::kTga) << name;
+      EXPECT_EQ(info.width, 64u);
+    }
+  }
   // Research results: four types, levels 0 to 5 of six factors; level 0 neutral, each
   // level a few per cent at most above the one before.
   const RecordNode* results = db.Find("ResearchResults");

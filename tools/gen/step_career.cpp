@@ -1,10 +1,12 @@
 // The career's game data in the season folder: "Career.gdb" with every rule and constant of
 // career mode (money, reputation, sponsors, research, cars, message templates) and the three
-// season-type files with their calendars on the demo oval, in the record syntax.
+// season-type files with their calendars on the demo oval, in the record syntax; and the
+// paint shop's sponsor pictures, one per sponsor and car placement.
 #include <cstdio>
 #include <string>
 
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/image_writer.h"
 
 namespace {
 
@@ -56,19 +58,24 @@ std::string ResearchResults() {
   return out + "}\n";
 }
 
+struct Sponsor {
+  const char* name;
+  int reputation;
+  int perRace;
+  int length;
+};
+const Sponsor kSponsors[] = {
+    {"Harbor Falls Hardware", 5, 6000, 6},   {"Quickline Couriers", 12, 9000, 8},
+    {"Byte.Net Broadband", 20, 12000, 10},   {"Redwing Batteries", 30, 15000, 10},
+    {"Copperleaf Coffee", 40, 20000, 12},    {"Northgate Insurance", 55, 26000, 15},
+    {"Tidewater Freight", 70, 32000, 18},
+};
+
+// The six car placements: "SponsorLocations" names them, and a sponsor's picture for a
+// placement is named by the sponsor ("." written " dot "), the placement and ".tga".
+const char* const kPlacements[6] = {"Hood", "QuarterPanel", "TVPanel", "DeckLid", "BPillar", "Bumper"};
+
 std::string Sponsors() {
-  struct Sponsor {
-    const char* name;
-    int reputation;
-    int perRace;
-    int length;
-  };
-  static const Sponsor kSponsors[] = {
-      {"Harbor Falls Hardware", 5, 6000, 6},   {"Quickline Couriers", 12, 9000, 8},
-      {"Byte.Net Broadband", 20, 12000, 10},   {"Redwing Batteries", 30, 15000, 10},
-      {"Copperleaf Coffee", 40, 20000, 12},    {"Northgate Insurance", 55, 26000, 15},
-      {"Tidewater Freight", 70, 32000, 18},
-  };
   std::string out = "Sponsors\n{\n";
   for (const Sponsor& s : kSponsors) {
     out += "  Sponsor = " + std::string(s.name) + "\n  {\n" + "    Reputation = " + std::to_string(s.reputation) +
@@ -76,6 +83,32 @@ std::string Sponsors() {
            "\n  }\n";
   }
   return out + "}\n";
+}
+
+std::string SponsorLocations() {
+  std::string out = "SponsorLocations\n{\n";
+  for (const char* p : kPlacements) out += "  " + std::string(p) + "\n";
+  return out + "}\n";
+}
+
+// A sponsor's decal picture for one placement: a band in the sponsor's colour with a lighter
+// stripe whose height tells the placement apart.
+std::string SponsorPicture(int sponsor, int placement) {
+  const uint32_t colour = 0xFF000000u | static_cast<uint32_t>((37 * sponsor + 60) % 256) << 16 |
+                          static_cast<uint32_t>((91 * sponsor + 120) % 256) << 8 |
+                          static_cast<uint32_t>((53 * sponsor + 200) % 256);
+  ArgbPicture picture(64, 32, colour);
+  for (uint32_t y = 0; y < static_cast<uint32_t>(4 + 4 * placement); ++y) {
+    for (uint32_t x = 0; x < picture.width; ++x) picture.At(x, y) = colour | 0xFF404040u;
+  }
+  const std::vector<uint8_t> bytes = WriteTga(picture, 32, false);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string SponsorPictureName(const char* sponsor, int placement) {
+  std::string name;
+  for (const char* c = sponsor; *c != '\0'; ++c) name += *c == '.' ? std::string(" dot ") : std::string(1, *c);
+  return name + kPlacements[placement] + ".tga";
 }
 
 std::string CareerMessages() {
@@ -131,8 +164,8 @@ std::string CareerGdb() {
          "ReputationBonusPoints\n{\n  PolePosition = 2\n  RaceWinnerBonus = 4\n  MostLapsLead = 2\n  FastestLap = 1\n}\n" +
          Sponsors() +
          "SponsorValues\n{\n  Hood = 20000\n  QuarterPanel = 12000\n  TVPanel = 9000\n  DeckLid = 7000\n"
-         "  BPillar = 4000\n  Bumper = 3000\n}\n"
-         "SponsorLocations\n{\n  Hood\n  QuarterPanel\n  TVPanel\n  DeckLid\n  BPillar\n  Bumper\n}\n"
+         "  BPillar = 4000\n  Bumper = 3000\n}\n" +
+         SponsorLocations() +
          "SponsorIntrestLevel\n{\n  Not Interested\n  Interested\n}\n"
          "SponsorEndContractPenaltyMultiplier = 0.5\n" +
          List("ResearchTime", "Level", researchTime, 5) +
@@ -163,6 +196,13 @@ std::string SeasonTypeFile(const char* kind, int races) {
 }
 
 bool WriteCareer(GenContext& ctx) {
+  for (int s = 0; s < static_cast<int>(sizeof kSponsors / sizeof kSponsors[0]); ++s) {
+    for (int p = 0; p < 6; ++p) {
+      if (!GenWriteFile(ctx.Path("CreateACar/" + SponsorPictureName(kSponsors[s].name, p)), SponsorPicture(s, p))) {
+        return false;
+      }
+    }
+  }
   return GenWriteFile(ctx.Path("Season04/Career.gdb"), CareerGdb()) &&
          GenWriteFile(ctx.Path("Season04/Career_Short.gdb"), SeasonTypeFile("short", 3)) &&
          GenWriteFile(ctx.Path("Season04/Career_Medium.gdb"), SeasonTypeFile("medium", 6)) &&
