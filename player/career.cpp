@@ -328,7 +328,12 @@ std::string& VehicleFile() {
 }
 }  // namespace
 
-const char* GetCareerVehicleFile() { return VehicleFile().c_str(); }
+const char* GetCareerVehicleFile() {
+  if (!VehicleFile().empty()) return VehicleFile().c_str();
+  const CareerSeasonBase& season = GetCareerSeason();
+  const CareerParticipant* player = season.IsActive() ? season.GetPlayerParticipant() : nullptr;
+  return player != nullptr ? player->VehicleFile.CStr() : "";
+}
 void SetCareerVehicleFile(const char* path) { VehicleFile() = path != nullptr ? path : ""; }
 
 Career& GetCareer() {

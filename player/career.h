@@ -318,7 +318,8 @@ std::unique_ptr<CareerBase> CreateCareer(int kind);
 // without a second number holds nothing.
 bool CareerRangeHolds(const char* range, int n);
 
-// The vehicle file of the car the player drives in the career (empty outside a career).
+// The vehicle file of the car the player drives in the career: the one set here, else the
+// active career season's player's, else empty.
 const char* GetCareerVehicleFile();
 void SetCareerVehicleFile(const char* path);
 

@@ -52,16 +52,31 @@ class CareerSeasonBase {
   virtual RecordTree& GetDatabase() = 0;                         // 0
   virtual bool GetPlacementTexture(char* buffer, size_t size, int index) const = 0;  // 1
   virtual ~CareerSeasonBase() = default;                         // 2
+  virtual bool NewSeason(int seasonType) = 0;                    // 3
   virtual bool Load() = 0;                                       // 4
   virtual bool Save() = 0;                                       // 5
   virtual void Reset() = 0;                                      // 6
   virtual int DeleteSaveFile() = 0;                              // 7
   virtual bool IsActive() const = 0;                             // 8
   virtual int GetRaceIndex() const = 0;                          // 9
+  virtual int GetSession() const = 0;                            // 10
+  virtual void SetSession(int value) = 0;                        // 11
+  virtual bool PrepareRace() = 0;                                // 12
+  virtual int GetRaceCount() const = 0;                          // 13
+  virtual const char* GetRaceName(int index) const = 0;          // 14
+  virtual int32_t GetRaceEntryCost(int index) const = 0;         // 15
+  virtual int32_t GetRacePurse(int index) const = 0;             // 16
   virtual int GetYear() const = 0;                               // 17
+  virtual bool ListRaceNames(PtrListOf<DynString>* list) const = 0;  // 18
+  virtual bool AdvanceRace() = 0;                                // 19
+  virtual bool EndSeason() = 0;                                  // 20
+  virtual bool ChargeEntryFees() = 0;                            // 21
+  virtual bool AdvanceSession() = 0;                             // 22
   virtual int GetParticipantCount() const = 0;                   // 23
   virtual CareerParticipant* GetParticipant(int index) const = 0;  // 24
   virtual CareerParticipant* GetPlayerParticipant() const = 0;   // 25
+  virtual bool GetPlayerCarSkinPath(char* buffer, size_t size) const = 0;  // 26
+  virtual RaceAwards* FindAwards(const char* trackName) const = 0;  // 27
   virtual void ApplySponsorDecals() = 0;                         // 28
 };
 
@@ -111,7 +126,47 @@ class CareerSeason : public CareerSeasonBase {
   void ApplySponsorDecals() override;
 
   int GetSeasonType() const { return seasonType_; }
-  int GetSession() const { return session_; }
+  int GetSession() const override { return session_; }
+  void SetSession(int value) override { session_ = static_cast<int8_t>(value); }
+  void SetRaceIndex(int index) { raceIndex_ = static_cast<uint8_t>(index); }
+
+  // --- The calendar and the race weekend (player/career_season_race.cpp) --------------------
+  // Reset, the game data with the season-type file, at most nine opponents from race
+  // control's field selection ("NumberOfOpponents", 42 when missing), the player first with
+  // a new career, the player's offers and status messages, active, saved, and the paint
+  // shop's skin saved as the profile's "_createACar.skn".
+  bool NewSeason(int seasonType) override;
+  // The first ten participants into vehicle slots 0..9 (the player's with its decals and
+  // paint, the others computer-driven), the rest of the slots off; places from the field;
+  // at the weekend's start the grid and the first practice; the game's session; the race's
+  // scene made current. False when the calendar or the scene list lacks the race.
+  bool PrepareRace() override;
+  // "SeasonRaces" children, their values, and child `index` of "SeasonRacesEntryCost" and
+  // "SeasonRacesPurse" (0 when missing).
+  int GetRaceCount() const override;
+  const char* GetRaceName(int index) const override;
+  int32_t GetRaceEntryCost(int index) const override;
+  int32_t GetRacePurse(int index) const override;
+  // A new text per race appended to `list`; true when the calendar has races.
+  bool ListRaceNames(PtrListOf<DynString>* list) const override;
+  // AdvanceSession, then the next race unless this is the last; the weekend not begun.
+  bool AdvanceRace() override;
+  // False before the last race; otherwise the awards emptied, each standing below the number
+  // of "EndOfSeasonBonus" entries paid its entry, booted sponsors cleared, the next year's
+  // records and race 0.
+  bool EndSeason() override;
+  // Every career pays the current race's entry fee (when its bank covers it).
+  bool ChargeEntryFees() override;
+  // Before the race: when the game's session is the season's, every career told, the session
+  // advanced and handed to the game (true); otherwise nothing (false). After the race: the
+  // awards, every participant's result and the standings (true).
+  bool AdvanceSession() override;
+  bool GetPlayerCarSkinPath(char* buffer, size_t size) const override;
+  // The first awards of that track, case ignored.
+  RaceAwards* FindAwards(const char* trackName) const override;
+  // An award's money: "RaceWinnerBonus" the winner's share of the purse, any other key the
+  // purse times the key's factor; nearest dollar, 0 when missing.
+  int32_t GetAwardBonus(const char* key) const;
   int GetAwardsCount() const { return awards_.Count(); }
   RaceAwards* GetAwards(int index) const { return awards_.At(index); }
 
@@ -130,6 +185,13 @@ class CareerSeason : public CareerSeasonBase {
  private:
   // Places renumbered when one is held twice, and during a race taken from the running order.
   void RenumberPlaces();
+  const RecordNode* ChildOf(const char* record, int index) const;
+  // The race's awards decided, recorded and paid; the most-laps-led points.
+  void DecideAwards();
+  // One participant's race: year record, positions, points, earnings, its career told.
+  void RecordRaceResult(CareerParticipant& p);
+  // Standings by the newest year's points, equal points in field order.
+  void RankStandings();
 
   PtrListOf<CareerParticipant> participants_;
   PtrListOf<RaceAwards> awards_;

@@ -16,6 +16,7 @@
 #include "engine/util/tests/temp_folder.h"
 #include "player/plrfile.h"
 #include "player/season_race_control.h"
+#include "player/tests/career_race_fakes.h"
 #include "player/tests/profile_test_files.h"
 #include "race/vehicle_status.h"
 #include "replay/replay.h"
@@ -28,26 +29,6 @@
 #include "vehicles/vehicle_slot.h"
 
 namespace {
-
-// Session changes without the managers' work, the season's standings kept.
-class QuietSessionCalls : public GameSessionCalls {
- public:
-  bool IsNetworkGame() override { return false; }
-  void KeepPlacesAsStart() override {}
-  void RestoreStartPlaces() override {}
-  void AssignGarageIndices() override {}
-  void ClearGarageIndices() override {}
-  void AssignPitStalls() override {}
-  void AssignPlacesFromGrid() override {}
-};
-
-class LapsLedControl : public SeasonRaceControl {
- public:
-  int lapsLed[10] = {};
-  bool eventComplete = false;
-  int GetLapsLed(int slot) const override { return slot >= 0 && slot < 10 ? lapsLed[slot] : 0; }
-  bool IsEventComplete() const override { return eventComplete; }
-};
 
 class CareerHistoryTest : public ::testing::Test {
  protected:
