@@ -235,7 +235,7 @@ bool Career::GetCarPerformance(float* grip, float* drag, float* downforce, float
   }
   float* const outputs[kCarValues] = {grip, drag, downforce, airStream, torqueShape, revRange};
   for (int k = 0; k < kCarValues; ++k) {
-    if (outputs[k] != nullptr) *outputs[k] = static_cast<float>(best[k] - penalty);
+    if (outputs[k] != nullptr) *outputs[k] = static_cast<float>(std::clamp(best[k] - penalty, -FLT_MAX * 1.0, FLT_MAX * 1.0));
   }
   return true;
 }
@@ -284,7 +284,8 @@ void Career::ApplyCarWear() {
   }
   int wear = 0;
   if (severity != kNone) {
-    wear = IntOf(Child("CarDepreciationByDamage", severity == kHeavy ? 1 : 0));
+    // A negative or huge value in the game data neither repairs the car nor wraps.
+    wear = std::clamp(IntOf(Child("CarDepreciationByDamage", severity == kHeavy ? 1 : 0)), 0, kPerfectCondition);
     AddTemplateMessage(severity == kHeavy ? "CarDamageHeavy" : "CarDamageLight", messages_, "CAR",
                        currentCar_->Name.CStr());
   } else {

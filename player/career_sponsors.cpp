@@ -72,6 +72,9 @@ bool Career::AcceptSponsorOffer(CareerSponsor* offer, int commit) {
     copy->TimeLeftInContract = copy->ContractLength;
     sponsors_.Append(std::move(copy));
     offers_.Remove(offer);  // destroys it; a sponsor the career does not hold is left alone
+    // A sponsor is signed once: its other offers (game data may list a name twice) go too.
+    DropSigned(offers_, *this);
+    DropSigned(interestedSponsors_, *this);
   }
   return true;
 }

@@ -314,6 +314,14 @@ TEST_F(CareerMoneyTest, SponsorsFitSignEndAndAreOffered) {
   ASSERT_NE(signed_, nullptr);
   EXPECT_EQ(signed_->TimeLeftInContract, 7);
   EXPECT_EQ(Placements(*signed_), (std::vector<int>{1, 3}));
+  // A name listed twice is signed once: its other offer goes with it.
+  CareerSponsor* twin = career_.AppendOffer(Sponsor("Twin", 100, 0, 2));
+  career_.AppendOffer(Sponsor("Twin", 100, 0, 2));
+  EXPECT_TRUE(career_.AcceptSponsorOffer(twin, 1));
+  EXPECT_EQ(career_.GetOfferCount(), 0);
+  ASSERT_TRUE(career_.EndSponsorContract(career_.FindSponsor("Twin"), 1, &penalty));
+  career_.ClearBootedSponsors();
+  career_.SetBank(-250);
 
   // Offers at reputation 100 (every draw passes): the zero-valued sponsor never, the booted
   // one only after the booted list is cleared, the signed ones never.
