@@ -110,6 +110,7 @@ class CareerWeekendTest : public ::testing::Test {
     GetPlayerFile().SetPath((tmp_ / "Player.PLR").c_str());
     SetSeasonRaceControl(&control_);
     GetGame().SetSessionCalls(&calls_);
+    GetDynMan().ResetSlots();  // slot ids 0..10
     for (int slot = 0; slot < 10; ++slot) {
       VehicleSlot* s = GetDynMan().GetSlotById(slot);
       s->GetStatus() = VehicleStatus();
