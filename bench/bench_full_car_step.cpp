@@ -65,6 +65,18 @@ void SetVelocity(HDVehicle& car, const Vec3d& v) {
   for (int i = 0; i < m.GetBodyCount(); ++i) m.GetBody(i)->velocity = v;
 }
 
+// False (the benchmark skipped) when the demo car could not be built.
+bool Ready(benchmark::State& state, const Scenario& s) {
+  if (!s.built) state.SkipWithError("the demo car was not built");
+  return s.built;
+}
+
+// Every body and wheel rolling along the car's nose at `speed`.
+void RollForward(HDVehicle& car, double speed) {
+  SetVelocity(car, car.GetChassis()->orientation.Column(2) * -speed);
+  for (int c = 0; c < HDVehicle::kWheels; ++c) car.GetWheel(c).spin = -speed / car.GetWheel(c).radius;
+}
+
 void Report(benchmark::State& state, const HDVehicle& car, long ticks) {
   const double pairs = ticks > 0 ? static_cast<double>(car.GetStepCounts().forceEvaluations) / (2.0 * ticks) : 0.0;
   state.counters["evaluation_pairs_per_tick"] = pairs;
@@ -72,15 +84,11 @@ void Report(benchmark::State& state, const HDVehicle& car, long ticks) {
 
 void BM_FullCarStepCoast(benchmark::State& state) {
   Scenario s;
-  if (!s.built) {
-    state.SkipWithError("the demo car was not built");
-    return;
-  }
+  if (!Ready(state, s)) return;
   HDVehicle& car = GetHDVehicle();
   // Settle first, then roll at 60 m/s along -z (the car's nose).
   for (int i = 0; i < 640; ++i) car.Step(car.GetTime() + kTick);
-  SetVelocity(car, car.GetChassis()->orientation.Column(2) * -60.0);
-  for (int c = 0; c < HDVehicle::kWheels; ++c) car.GetWheel(c).spin = -60.0 / car.GetWheel(c).radius;
+  RollForward(car, 60.0);
   car.ClearStepCounts();
   long ticks = 0;
   for (auto _ : state) {
@@ -95,10 +103,7 @@ BENCHMARK(BM_FullCarStepCoast)->Unit(benchmark::kMicrosecond);
 
 void BM_FullCarStepSettle(benchmark::State& state) {
   Scenario s;
-  if (!s.built) {
-    state.SkipWithError("the demo car was not built");
-    return;
-  }
+  if (!Ready(state, s)) return;
   HDVehicle& car = GetHDVehicle();
   const Vec3d start = car.GetReferencePosition();
   car.ClearStepCounts();
@@ -119,10 +124,7 @@ BENCHMARK(BM_FullCarStepSettle)->Unit(benchmark::kMicrosecond);
 
 void BM_FullCarStepImpact(benchmark::State& state) {
   Scenario s;
-  if (!s.built) {
-    state.SkipWithError("the demo car was not built");
-    return;
-  }
+  if (!Ready(state, s)) return;
   HDVehicle& car = GetHDVehicle();
   for (int i = 0; i < 640; ++i) car.Step(car.GetTime() + kTick);
   car.ClearStepCounts();
@@ -141,10 +143,7 @@ BENCHMARK(BM_FullCarStepImpact)->Unit(benchmark::kMicrosecond);
 
 void BM_FullCarTireContact(benchmark::State& state) {
   Scenario s;
-  if (!s.built) {
-    state.SkipWithError("the demo car was not built");
-    return;
-  }
+  if (!Ready(state, s)) return;
   HDVehicle& car = GetHDVehicle();
   for (int i = 0; i < 320; ++i) car.Step(car.GetTime() + kTick);
   HDWheel& wheel = car.GetWheel(0);
@@ -155,5 +154,90 @@ void BM_FullCarTireContact(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FullCarTireContact)->Unit(benchmark::kNanosecond);
+
+// Full throttle from a standing start in second gear, shifting at the limiter; back to the
+// start every 8 s.
+void BM_FullCarStepFullThrottle(benchmark::State& state) {
+  Scenario s;
+  if (!Ready(state, s)) return;
+  HDVehicle& car = GetHDVehicle();
+  for (int i = 0; i < 640; ++i) car.Step(car.GetTime() + kTick);
+  const Vec3d start = car.GetReferencePosition();
+  car.StartEngine(true);
+  HDVehicle::DriverInputs in;
+  in.throttle = 1.0;
+  car.ClearStepCounts();
+  long ticks = 0;
+  for (auto _ : state) {
+    if (ticks % 2560 == 0) {
+      state.PauseTiming();
+      car.StopMotion();
+      car.Teleport(start, Mat3d::Identity());
+      car.SetEngineSpeed(car.GetPowertrain().stallSpeed);
+      in.gear = 2;
+      state.ResumeTiming();
+    }
+    if (car.GetGear() == car.GetTargetGear() && car.GetEngineSpeed() > car.GetPowertrain().limiterStart &&
+        car.GetGear() < car.GetPowertrain().forwardGears) {
+      in.gear = car.GetGear() + 1;
+    }
+    car.SetDriverInputs(in);
+    car.Step(car.GetTime() + kTick);
+    ++ticks;
+  }
+  Report(state, car, ticks);
+}
+BENCHMARK(BM_FullCarStepFullThrottle)->Unit(benchmark::kMicrosecond);
+
+// Braking from 40 m/s with the pedal steered to the tyres' peak slip, again every 2 s.
+void BM_FullCarStepThresholdBraking(benchmark::State& state) {
+  Scenario s;
+  if (!Ready(state, s)) return;
+  HDVehicle& car = GetHDVehicle();
+  for (int i = 0; i < 640; ++i) car.Step(car.GetTime() + kTick);
+  const Vec3d start = car.GetReferencePosition();
+  HDVehicle::DriverInputs in;
+  car.ClearStepCounts();
+  long ticks = 0;
+  for (auto _ : state) {
+    if (ticks % 640 == 0) {
+      state.PauseTiming();
+      car.StopMotion();
+      car.Teleport(start, Mat3d::Identity());
+      RollForward(car, 40.0);
+      in.brake = 0.6;
+      state.ResumeTiming();
+    }
+    double slip = 0.0;
+    for (int c = 0; c < HDVehicle::kWheels; ++c) slip = std::max(slip, std::fabs(car.GetWheel(c).slipValue));
+    in.brake = std::clamp(in.brake + 0.03 * (0.95 - slip), 0.0, 1.0);
+    car.SetDriverInputs(in);
+    car.Step(car.GetTime() + kTick);
+    ++ticks;
+  }
+  Report(state, car, ticks);
+}
+BENCHMARK(BM_FullCarStepThresholdBraking)->Unit(benchmark::kMicrosecond);
+
+// One drivetrain stage of a car driving in gear with a slipping clutch.
+void BM_FullCarDrivetrain(benchmark::State& state) {
+  Scenario s;
+  if (!Ready(state, s)) return;
+  HDVehicle& car = GetHDVehicle();
+  for (int i = 0; i < 320; ++i) car.Step(car.GetTime() + kTick);
+  car.StartEngine(true);
+  HDVehicle::DriverInputs in;
+  in.throttle = 1.0;
+  in.gear = 1;
+  car.SetDriverInputs(in);
+  for (int i = 0; i < 200; ++i) car.Step(car.GetTime() + kTick);
+  car.SaveCarState();
+  for (auto _ : state) {
+    car.RestoreCarState();
+    car.Drivetrain(kTick);
+    benchmark::DoNotOptimize(car.GetEngineSpeed());
+  }
+}
+BENCHMARK(BM_FullCarDrivetrain)->Unit(benchmark::kNanosecond);
 
 }  // namespace

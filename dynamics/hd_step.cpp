@@ -23,7 +23,6 @@
 namespace {
 
 constexpr double kGravity = 9.81;
-constexpr double kFuelMassPerLitre = 0.726;
 constexpr double kMinimumStep = 3.814697265625e-06;  // 2^-18 s
 constexpr double kFullTurn = 6.283185307179586;
 // Chassis corners against the ground.
@@ -76,10 +75,7 @@ void HDVehicle::Step(double t) {
   const DoublePrecision precision;
   ++steps_;
   // The tank holds the model's fuel from the first tick on.
-  if (fuelTank_ != nullptr) {
-    fuelTank_->mass = 1.0 + kFuelMassPerLitre * fuel_;
-    fuelTank_->inverseMass = 1.0 / fuelTank_->mass;
-  }
+  SetFuel(fuel_);
   // 3. The controls.
   ReadControls();
   // 4. The integration over the tick.
@@ -114,8 +110,9 @@ void HDVehicle::Step(double t) {
     remaining -= h;
     h = remaining;
   }
-  // 5. The tick's own time.
+  // 5. The tick's own time, 6. the engine's condition.
   time_ = t;
+  UpdateEngineCondition();
   // 7-8. Wheel angles, tyres and brakes once per tick.
   for (int c = 0; c < kWheels; ++c) {
     HDWheel& w = wheels_[c];
@@ -272,23 +269,6 @@ void HDVehicle::UpdateWheelBodies() {
   }
 }
 
-void HDVehicle::Drivetrain(double h) {
-  // From the step's start (the saved state) under this evaluation's road torque; a wheel
-  // whose spin inertia is unknown keeps its spin.
-  for (int c = 0; c < kWheels; ++c) {
-    HDWheel& w = wheels_[c];
-    if (w.wheelBody == nullptr || w.detached) continue;
-    const double spin = savedWheels_[c].spin + h * w.roadTorque * w.inverseSpinInertia;
-    w.rotationAngle = savedWheels_[c].rotationAngle + h * 0.5 * (savedWheels_[c].spin + spin);
-    w.spin = spin;
-  }
-}
-
-void HDVehicle::ReadControls() {
-  std::fill(std::begin(aidForce_), std::end(aidForce_), 0.0);
-  for (int side = 0; side < 2; ++side) steeringTarget_[side] = steering_.lock * controls_.steering;
-}
-
 void HDVehicle::ClearExternalForce() { std::fill(std::begin(external_), std::end(external_), 0.0); }
 
 void HDVehicle::PrepareStep(const VehicleSetup& setup, const VehicleDescription& description) {
@@ -311,6 +291,7 @@ void HDVehicle::PrepareStep(const VehicleSetup& setup, const VehicleDescription&
     }
   }
   engineSpeed_ = drivetrainSpeed_ = 0.0;
+  SetupPowertrain(setup, description);
   ForgetGroundPolygons();
   // The wheels take their corner rotation (toe and camber) now; each bearing's axis becomes
   // the turned wheel's axle on both bodies, so the bearing holds the aligned wheel instead of

@@ -400,6 +400,7 @@ void HDVehicle::BuildTorqueTable(const VehicleDescription& description, const Ve
 void HDVehicle::SetTorqueTable(std::vector<TorquePair> table, double maxEngineSpeed) {
   torqueTable_ = std::move(table);
   maxEngineSpeed_ = maxEngineSpeed;
+  power_.lookupCap = torqueTable_.empty() ? 0.0 : static_cast<double>(torqueTable_.size() - 1) * kTorqueStep;
 }
 
 // --- Aerodynamics ----------------------------------------------------------------------------

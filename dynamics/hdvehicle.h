@@ -132,12 +132,20 @@ class HDVehicle {
   void RestoreCarState();
   // Each attached wheel body aligned with its carrier and spinning at its wheel's spin.
   void UpdateWheelBodies();
-  // Least drivetrain until the engine and drivetrain are built: each wheel's spin and angle
-  // advance over h from the step's start under the tyre's torque about the axle.
+  // The powertrain over h from the step's start: engine, clutch, gearbox, differential,
+  // brakes and the four wheels' spins solved together, advanced event by event (a wheel
+  // stopping, the clutch locking, the drivetrain meeting the wheels); the reactions go to
+  // the wheels' carriers and the chassis.
   void Drivetrain(double h);
-  // Least controls until the driver's controls are built: the inputs as last set, the
-  // front steering joints' target angles from the steering.
+  // Once a tick before the integration: the driver's controls (input layer or scripted
+  // inputs), the gear requests, clutch, steering targets, brake torques and the engine's
+  // controls.
   void ReadControls();
+  // Once a tick after the integration: fuel, water and oil temperatures, the gauges and the
+  // engine's life with its failure.
+  void UpdateEngineCondition();
+  // The engine's torque at `speed` (rad/s) and `throttle` from the torque table.
+  double EngineTorque(double speed, double throttle) const;
   // The contact force of one wheel at `time` (its probes on the ground tree, the load,
   // slip, grip and forces), applied to its wheel body.
   void TireContact(HDWheel& w, double time);
@@ -151,13 +159,120 @@ class HDVehicle {
   // The external accumulator cleared (the contact pass does it at its start).
   void ClearExternalForce();
 
-  // Control inputs (the least ReadControls keeps them as set): steering -1..1 (positive
-  // turns left), throttle, brake, clutch and handbrake 0..1.
+  // Control inputs after the controls' pass: steering -1..1 (positive turns left),
+  // throttle, brake, clutch (1 disengaged) and handbrake 0..1.
   struct ControlInputs {
     double steering = 0.0, throttle = 0.0, brake = 0.0, clutch = 0.0, handbrake = 0.0;
   };
-  void SetControlInputs(const ControlInputs& controls) { controls_ = controls; }
+  // The driver's raw inputs as the input layer gives them: the pedals and steering, the
+  // direct gear selection (-1 reverse .. 7, -2 none) and the held buttons.
+  struct DriverInputs {
+    double steering = 0.0, throttle = 0.0, brake = 0.0, clutch = 0.0, handbrake = 0.0;
+    int gear = -2;
+    bool shiftUp = false, shiftDown = false, neutral = false, launch = false, tractionOverride = false;
+  };
+  // Scripted driving (tests, tools, the harness's scripted driver): the raw inputs read in
+  // place of the input layer's until ClearScriptedInputs.
+  void SetDriverInputs(const DriverInputs& inputs) {
+    scriptedInputs_ = inputs;
+    scripted_ = true;
+  }
+  // The pedals and steering only, the buttons released.
+  void SetControlInputs(const ControlInputs& c) {
+    DriverInputs d;
+    d.steering = c.steering, d.throttle = c.throttle, d.brake = c.brake, d.clutch = c.clutch, d.handbrake = c.handbrake;
+    SetDriverInputs(d);
+  }
+  void ClearScriptedInputs() { scripted_ = false; }
   const ControlInputs& GetControlInputs() const { return controls_; }
+  const DriverInputs& GetRawInputs() const { return raw_; }
+  // Input enabled: with it off every control reads released (throttle 0, brake 1, clutch 0).
+  void SetInputEnabled(bool on) { inputEnabled_ = on; }
+  bool IsInputEnabled() const { return inputEnabled_; }
+  // Hold state: 0 free, 1 held until a gear is engaged, 2 held by the car.
+  void SetHoldState(int state) { holdState_ = state; }
+  int GetHoldState() const { return holdState_; }
+
+  // --- Powertrain --------------------------------------------------------------------------
+  struct Powertrain {
+    double lookupCap = 0.0;               // rad/s, the torque table's last entry
+    double friction = 0.0;                // drivetrain friction torque
+    double clutchCapacity = 0.0;
+    double inverseEngineInertia = 0.0, inverseDrivetrainInertia = 0.0;
+    double ratios[VehicleSetup::kMaxGears + 1] = {};  // 0 reverse (negative), 1.. forward
+    int forwardGears = 0;
+    int gear = 0, targetGear = 0, shiftDirection = 0;
+    double shiftTimer = 0.0;
+    double baulkTorque = 0.0;
+    int driveLayout = 0;                  // 0 rear, 1 all four, 2 front
+    double diffViscous = 0.0, diffPower = 0.0, diffCoast = 0.0, diffPreload = 0.0, diffPumpTorque = 0.0;
+    double stallSpeed = 0.0, engagedSpeed = 0.0, idleThrottle = 0.0;
+    double limiterStart = 0.0, limiterEnd = 0.0;
+    uint8_t starterAllowed = 1;
+    double starterTimer = 0.0, starterTerms[3] = {};  // base, spread, extra
+    double throttleBlend = 0.0;
+    double launchSpeeds[2] = {}, launchAvailable = 0.0;
+    double upshiftTime = 0.0, downshiftTime = 0.0, upshiftClutch = 0.0, downshiftClutch = 0.0;
+    double blipThrottle = 0.0;
+    uint8_t sequential = 0, limiterFitted = 0, sharpLimiter = 0;
+    double upshiftGrip = 0.0, downshiftGrip = 0.0;
+    double fuelUse = 0.0, fuelScale = 1.0;
+    double water = 0.0, waterLimit = 393.16, waterSpeedHeat = 0.0, waterFuelHeat = 0.0, waterCooling = 0.0;
+    double transferBase = 0.0, transferSpeed = 0.0;
+    double oil = 0.0, oilRestCooling = 0.0, oilAirCooling = 0.0;
+    double waterPressure = 0.0, oilPressure = 0.0;
+    double life = 0.0;
+    double wearTemp[2] = {}, wearScale[2] = {};  // water, oil
+    double wearRate = 0.0;
+    double effects[3] = {};  // smoke, oil, fire
+    double shiftClutch = 0.0;
+    bool shiftActive = false;  // from ShiftTo until the clutch window has passed
+  };
+  const Powertrain& GetPowertrain() const { return power_; }
+  Powertrain& GetPowertrain() { return power_; }
+  double GetEngineSpeed() const { return engineSpeed_; }
+  double GetDrivetrainSpeed() const { return drivetrainSpeed_; }
+  void SetEngineSpeed(double speed) { engineSpeed_ = drivetrainSpeed_ = savedEngineSpeed_ = savedDrivetrainSpeed_ = speed; }
+  int GetGear() const { return power_.gear; }
+  int GetTargetGear() const { return power_.targetGear; }
+  // The overall ratio of gear -1 (reverse) .. n (0 for neutral and gears not fitted).
+  double GetGearRatio(int gear) const;
+  double GetEngineLife() const { return power_.life; }
+  double GetFuelUsed() const { return fuelUsed_; }
+  void SetFuel(double litres);
+  // Starts a gear change to `gear` (-1 reverse, 0 neutral, 1..n); reason 0 manual, 4
+  // automatic, others (1 direct) keep the recorded kind.
+  void ShiftTo(int gear, int reason);
+  // Every driven wheel's slip value below `threshold`.
+  bool ShiftAllowed(double threshold) const;
+  // The shift sequence and the engine's limits on the throttle and the clutch.
+  void ApplyEngineControls(int shiftMode, int autoClutch);
+  int GetLastShiftKind() const { return lastShiftKind_; }
+  double GetLastShiftTime() const { return lastShiftTime_; }
+  // The throttle reduction the limiters and aids read out.
+  double GetThrottleReduction() const { return throttleReduction_; }
+  // Ignition off.
+  void StopEngine() {
+    switches_.ignition = false;
+    switches_.running = false;
+  }
+  // The engine's life to the sentinel (the next tick's wear ends it), unless already there
+  // or below.
+  void BlowEngine();
+  static constexpr double kBlowSentinel = 2.2250738585072014e-308;
+  double GetFuelNoise() const;
+  double GetFuelDelivery() const;
+  double GetFuelPressure() const;
+  // The drivetrain's pass and event caps met (traced once per build).
+  long GetDrivetrainCapHits() const { return capHits_; }
+  // The failure's calls to the race and the game (recorded until they are built): the
+  // Steward's disabled-car notice, the request to leave the realtime session, the final
+  // failure's commentary hook.
+  int GetDisabledNotices() const { return disabledNotices_; }
+  int GetLeaveRealtimeRequests() const { return leaveRealtimeRequests_; }
+  int GetFinalFailures() const { return finalFailures_; }
+  // The drivetrain solves of the last stage (tests).
+  int GetLastDrivetrainPasses() const { return lastPasses_; }
   // A front wheel's steering target (rad, positive turns its front to the left).
   double GetSteeringTarget(int side) const { return steeringTarget_[side]; }
   // The distance of a front wheel's steering arm from its kingpin along the car (signed).
@@ -385,15 +500,14 @@ class HDVehicle {
   void SetIgnition(bool on) { switches_.ignition = on; }
   bool IsEngineRunning() const { return switches_.running; }
   void SetEngineRunning(bool on) { switches_.running = on; }
-  // The engine can be started: ignition on and not running, and (stand-in) not barred by
-  // SetStartable.
-  bool CanStartEngine() const { return switches_.ignition && !switches_.running && switches_.startable; }
+  // The engine can be started: life and fuel left, the ignition on, and the on-board starter
+  // fitted or the car standing in its pit (slower than 1 m/s); SetStartable(false) bars it
+  // (tests of the callers).
+  bool CanStartEngine() const;
   void SetStartable(bool on) { switches_.startable = on; }
-  void StartEngine(bool quiet) {
-    switches_.running = true;
-    counts_.lastStartQuiet = quiet;
-    ++counts_.starts;
-  }
+  // Ignition on; below the stall speed the starter turns (not quiet, with its sound) or the
+  // engine runs at the stall speed at once (quiet).
+  void StartEngine(bool quiet);
   // The car's "Autopit" aid: the pit-road limiter is then worked by the car, not the driver.
   bool GetAutopitAid() const { return aids_[kAutopit] != 0; }
   void SetAutopitAid(bool on) { aids_[kAutopit] = on ? 1 : 0; }
@@ -514,6 +628,33 @@ class HDVehicle {
   // The rack force from the constraint solve's multipliers of the steering links.
   void MeasureRackForce();
   double engineSpeed_ = 0.0, drivetrainSpeed_ = 0.0;
+  // The powertrain's values from the description and setup (after the torque table).
+  void SetupPowertrain(const VehicleSetup& setup, const VehicleDescription& description);
+  // The failure when the engine's life runs out; `before` the life before this tick.
+  void FailEngine(double before, double waterTerm, double oilTerm);
+  void FinalFailure();
+  // One drivetrain stage piece over `dt` from the current speeds; returns the time advanced.
+  double DrivetrainPiece(double dt, double h);
+  // The driven wheels (first, count) by drive layout.
+  void DrivenWheels(int* first, int* count) const;
+  Powertrain power_;
+  DriverInputs scriptedInputs_, raw_;
+  bool scripted_ = false;
+  bool inputEnabled_ = true;
+  int holdState_ = 0;
+  int lastShiftRequest_ = 0;
+  bool lastNeutral_ = false;
+  int lastGearSelection_ = -2;
+  int lastShiftKind_ = 0;
+  double lastShiftTime_ = 0.0;
+  double throttleReduction_ = 0.0;
+  double fuelUsed_ = 0.0;
+  long capHits_ = 0;
+  int lastPasses_ = 0;
+  int disabledNotices_ = 0, leaveRealtimeRequests_ = 0, finalFailures_ = 0;
+  bool wheelHeld_[kWheels] = {};
+  double slideDirection_[kWheels] = {};
+  double clutchDirection_ = 0.0;
   SavedWheel savedWheels_[kWheels];
   double savedEngineSpeed_ = 0.0, savedDrivetrainSpeed_ = 0.0;
   std::vector<double> forceSnapshot_;

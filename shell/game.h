@@ -98,6 +98,9 @@ class Game {
   // The global simulation rate (1.0: real time).
   double GetSimulationRate() const { return simulationRate_; }
   void SetSimulationRate(double rate) { simulationRate_ = rate; }
+  // The mode word the car models read (0; 2 blocks the engine's automatic restart).
+  int32_t GetModeWord() const { return modeWord_; }
+  void SetModeWord(int32_t word) { modeWord_ = word; }
   float GetVersion() const { return version_; }
   void SetVersion(float version) { version_ = version; }
   // The checksum of the program's own file; -1 when unknown.
@@ -142,6 +145,7 @@ class Game {
   int32_t sessionKind_ = 0;
   uint8_t paused_ = 0;
   double simulationRate_ = 1.0;
+  int32_t modeWord_ = 0;
   uint32_t flags_ = 0;
   float version_ = 0.0f;
   int32_t buildId_ = -1;

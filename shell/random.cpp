@@ -20,6 +20,8 @@ constexpr float kTickWeight = -3499.01f;
 // 1 / (2 sqrt 2): the one-bit count of 32 random bits has deviation 2 sqrt 2.
 constexpr float kGaussianScale = 0.35355338f;
 constexpr int kHalfBits = 16;
+// Uniform values summed per bell-table entry (their variance adds up to 1).
+constexpr int kBellTerms = 12;
 
 constexpr uint64_t kNanosPerMilli = os::kMonotonicFrequency / 1000;
 
@@ -51,6 +53,11 @@ void Random::Seed() {
   sequence_.Seed(Source().TickCount());
   for (float& u : uniform_) u = static_cast<float>(sequence_.Next() * kUniformScale);
   for (float& s : signed_) s = static_cast<float>(sequence_.Next() * kSignedScale - 1.0);
+  for (float& b : bell_) {
+    double sum = 0.0;
+    for (int k = 0; k < kBellTerms; ++k) sum += sequence_.Next() * kUniformScale;
+    b = static_cast<float>(sum - 0.5 * kBellTerms);
+  }
   state_ = static_cast<uint32_t>(Source().TimeStampCounter());
 }
 

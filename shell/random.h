@@ -65,6 +65,15 @@ class Random {
   // The uniform table's entry at the shared running index (0..1); the index advances.
   float NextUniform() { return uniform_[index_++ % kTableSize]; }
   float GetSigned(int i) const { return signed_[i & (kTableSize - 1)]; }
+  // The bell-shaped table: mean 0, standard deviation about 1 (twelve sequence values in
+  // 0..1 less 6 per entry), filled by Seed after the other two.
+  float GetBell(int i) const { return bell_[i & (kTableSize - 1)]; }
+  // The shared running index's entry of each table; each draw advances the one index that
+  // Next and NextGaussian advance too.
+  float DrawUniform() { return uniform_[index_++ % kTableSize]; }
+  float DrawSigned() { return signed_[index_++ % kTableSize]; }
+  float DrawBell() { return bell_[index_++ % kTableSize]; }
+  uint32_t GetIndex() const { return index_; }
 
  private:
   RandomSource& Source();
@@ -72,6 +81,7 @@ class Random {
   uint32_t index_ = 0;
   float uniform_[kTableSize] = {};
   float signed_[kTableSize] = {};
+  float bell_[kTableSize] = {};
   uint32_t state_ = 0;
   Random15 sequence_;
   RandomSource* source_ = nullptr;

@@ -245,6 +245,9 @@ class Vehicle {
   // wheels (the front pair with front-wheel drive, else the rear pair).
   float GetTractionValue(int wheel) const { return wheels_[wheel].frictionScale; }
   float GetDriveReading(int which) const { return wheels_[(driveLayout_ == 2 ? 0 : 2) + (which & 1)].frictionScale; }
+  // The full model's gearbox reports a down-shift that over-revs the engine.
+  void ReportOverRev() { ++overRevs_; }
+  int GetOverRevCount() const { return overRevs_; }
   // Stops the engine: no speed, the starter's countdown from its start.
   void StopEngine() {
     engineSpeed_ = 0.0f;
@@ -443,6 +446,7 @@ class Vehicle {
   int32_t controlMode_ = kModeUnused;
   PitStop pitStop_;
   uint8_t pitLane_ = 0;
+  int overRevs_ = 0;
   uint32_t autoControl_ = 0;
   // simplified-model timing
   int32_t passesPerTick_ = kMinPasses;

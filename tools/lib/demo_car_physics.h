@@ -51,6 +51,10 @@ inline constexpr int kGearRatios[4][2] = {{12, 35}, {14, 29}, {14, 20}, {20, 20}
 inline constexpr int kFinalDrive[2] = {11, 40};
 inline constexpr int kBevel[2] = {10, 10};
 inline constexpr double kEngineInertia = 0.15;
+// The synchroniser overpowers the clutch and the engine, so a shift under power still meets
+// the wheels' speed; the brakes lock cold front wheels at the default bias.
+inline constexpr double kBaulkTorque = 2500.0;
+inline constexpr double kBrakeTorque = 5500.0;
 inline constexpr double kFuelConsumption = 4.6e-05;
 inline constexpr double kIdleRPM[2] = {1800.0, 2400.0};
 inline constexpr double kLaunchRPM[2] = {3500.0, 4500.0};

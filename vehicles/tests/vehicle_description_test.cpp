@@ -83,11 +83,11 @@ TEST_F(DemoCarTest, LoadsWithoutTraceAndEqualsTheGeneratorTable) {
   EXPECT_EQ(d.body.directions.rot[1], 300.0);
   EXPECT_FALSE(d.frontWing.present || d.rearWing.present || d.diffuser.present || d.fenders[0].present);
   EXPECT_EQ(d.clutchTorque, 1500.0);
-  EXPECT_EQ(d.baulkTorque, 400.0);
+  EXPECT_EQ(d.baulkTorque, dcp::kBaulkTorque);
   EXPECT_EQ(d.wheelDrive, VehicleDescription::kRearDrive);
   EXPECT_EQ(d.forwardGears, dcp::kForwardGears);
-  EXPECT_EQ(d.wheels[3].brakeTorque, 4000.0);
-  EXPECT_DOUBLE_EQ(d.wheels[0].brakeOptimumTemp, 550 + 273.16);
+  EXPECT_EQ(d.wheels[3].brakeTorque, dcp::kBrakeTorque);
+  EXPECT_DOUBLE_EQ(d.wheels[0].brakeOptimumTemp, 500 + 273.16);
   EXPECT_EQ(d.wheels[1].travel.bumpStopRisingSpring, 2e6);
   EXPECT_EQ(d.wheels[2].travel.reboundStage2, -0.1);
   EXPECT_EQ(d.allowNoAntiSway, 1);

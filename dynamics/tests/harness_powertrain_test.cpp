@@ -1,0 +1,162 @@
+// The demo car driven with its powertrain by a scripted driver in a harness session on a flat
+// test ground: launch, shifting at the limiter, braking, fuel use, and the engine's failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "dynamics/hdvehicle.h"
+#include "dynamics/tests/hat_test_grounds.h"
+#include "player/plrfile.h"
+#include "tests/harness/race_harness.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+using harness::RaceHarness;
+using harness::SessionPlan;
+
+// The player's car alone on a flat plane 6 km long, at rest on its tyres, engine running in
+// neutral.
+class HarnessPowertrain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(h_.Start());
+    SessionPlan plan{{0}};
+    plan.beforeInit = [] { GetPlayerFile().drivingAids.halfRate.Set(0); };
+    ASSERT_TRUE(h_.BeginSession(plan));
+    HDVehicle& car = GetHDVehicle();
+    ASSERT_TRUE(car.IsBuilt());
+    GetHatTree().BuildFromList(0, hat_test::Plane(-3000.0, -500.0, 24, 250.0, 0.0), table_);
+    for (int c = 0; c < HDVehicle::kWheels; ++c) car.GetWheel(c).gasTemp = car.GetWheel(c).optimumTemp;
+    car.StopMotion();
+    // Along -z (the car's nose) the plane runs 3 km from the start; turn the car to run along
+    // -x... the plane spans x -3000..3000, z -500..5500: start at z = 2500 facing -z.
+    car.Teleport(Vec3d{0.0, car.GetCentreOfGravity().y + 0.01, 2500.0}, Mat3d::Identity());
+    car.SetDriverInputs(HDVehicle::DriverInputs());
+    car.StartEngine(true);
+    h_.RunFrames(60);
+  }
+  void TearDown() override {
+    GetHDVehicle().ClearScriptedInputs();
+    h_.EndSession();
+    GetHatTree().Clear();
+  }
+  // Ticks of 1/320 s through the game's frames: frames of 1/60 s hold 5 or 6 ticks, so
+  // scripts that need every tick step the model themselves.
+  double Speed() const {
+    const Vec3d v = GetHDVehicle().GetChassis()->velocity;
+    return std::sqrt(v.x * v.x + v.z * v.z);
+  }
+  RaceHarness h_;
+  const TerrainMaterialTable table_ = hat_test::SmallTable();
+};
+
+// The driven wheels' largest slip value.
+double DrivenSlip(const HDVehicle& car) {
+  return std::max(std::fabs(car.GetWheel(2).slipValue), std::fabs(car.GetWheel(3).slipValue));
+}
+
+// A launch holding the driven wheels' slip value near 1, shifting at the limiter.
+TEST_F(HarnessPowertrain, LaunchHoldingTheSlipShiftingAtTheLimiter) {
+  HDVehicle& car = GetHDVehicle();
+  const HDVehicle::Powertrain& p = car.GetPowertrain();
+  HDVehicle::DriverInputs in;
+  in.gear = 1;
+  car.SetDriverInputs(in);
+  h_.RunFrames(30);
+  double time = 0.0, to100 = -1.0, firstGearTop = 0.0, peak = 0.0, previous = Speed();
+  in.throttle = 0.5;
+  for (int frame = 0; frame < 60 * 8 && to100 < 0.0; ++frame) {
+    // The throttle steered toward the tyres' peak slip.
+    in.throttle = std::clamp(in.throttle + 0.1 * (0.9 - DrivenSlip(car)), 0.0, 1.0);
+    const int gear = car.GetGear();
+    if (gear > 0 && gear == car.GetTargetGear() && gear < p.forwardGears && car.GetEngineSpeed() > p.limiterStart) {
+      if (gear == 1) firstGearTop = Speed();
+      in.gear = gear + 1;
+    }
+    car.SetDriverInputs(in);
+    h_.RunFrames(1);
+    time += 1.0 / 60.0;
+    if (car.GetGear() == 1) peak = std::max(peak, (Speed() - previous) * 60.0);
+    previous = Speed();
+    if (Speed() >= 100.0 / 3.6) to100 = time;
+  }
+  std::printf("0-100 %.2f s, first gear top %.2f m/s, peak %.2f m/s2\n", to100, firstGearTop, peak);
+  const double radius = car.GetWheel(2).radius;
+  // The driven wheels turn at the limiter's road speed; the car runs a little slower, the
+  // tyres slipping near their peak.
+  const double limiterSpeed = p.limiterStart * radius / car.GetGearRatio(1);
+  EXPECT_LE(firstGearTop, limiterSpeed + 1.0);
+  EXPECT_GT(firstGearTop, 0.8 * limiterSpeed);
+  EXPECT_GT(to100, 3.5);
+  EXPECT_LT(to100, 6.5);
+  EXPECT_GT(peak, 4.5);
+  EXPECT_LT(peak, 8.0);
+  EXPECT_EQ(car.GetDrivetrainCapHits(), 0);
+}
+
+// Rolling at 80 m/s in top gear at full throttle: on the limiter at its road speed.
+TEST_F(HarnessPowertrain, TopSpeedOnTheLimiterInTopGear) {
+  HDVehicle& car = GetHDVehicle();
+  const HDVehicle::Powertrain& p = car.GetPowertrain();
+  HDVehicle::DriverInputs in;
+  in.gear = p.forwardGears;
+  car.SetDriverInputs(in);
+  h_.RunFrames(30);
+  const Vec3d nose = car.GetChassis()->orientation.Column(2) * -1.0;
+  MultiBody& m = car.GetModel();
+  for (int i = 0; i < m.GetBodyCount(); ++i) m.GetBody(i)->velocity = nose * 80.0;
+  for (int c = 0; c < HDVehicle::kWheels; ++c) car.GetWheel(c).spin = -80.0 / car.GetWheel(c).radius;
+  car.SetEngineSpeed(80.0 / car.GetWheel(2).radius * car.GetGearRatio(p.forwardGears));
+  in.throttle = 1.0;
+  car.SetDriverInputs(in);
+  h_.RunFrames(60 * 12);
+  const double limit = p.limiterEnd * car.GetWheel(2).radius / car.GetGearRatio(p.forwardGears);
+  const double wheels = -0.5 * (car.GetWheel(2).spin + car.GetWheel(3).spin) * car.GetWheel(2).radius;
+  std::printf("top %.2f m/s, driven wheels %.2f m/s (limiter %.2f), engine %.1f\n", Speed(), wheels, limit,
+              car.GetEngineSpeed());
+  // On the limiter: the engine in the limiter's band, the driven wheels at its road speed;
+  // the car itself runs with the tyres' drive slip below that.
+  EXPECT_GE(car.GetEngineSpeed(), p.limiterStart - 1.0);
+  EXPECT_LE(car.GetEngineSpeed(), p.limiterEnd);
+  EXPECT_NEAR(wheels, limit, 2.0);
+  EXPECT_GT(Speed(), 0.85 * limit);
+}
+
+// Threshold braking from 40 m/s: the pedal steered every frame to hold the most-slipping
+// wheel near its peak; the front discs warm more than the rear.
+TEST_F(HarnessPowertrain, ThresholdBrakingStopsTheCar) {
+  HDVehicle& car = GetHDVehicle();
+  const Vec3d nose = car.GetChassis()->orientation.Column(2) * -1.0;
+  MultiBody& m = car.GetModel();
+  for (int i = 0; i < m.GetBodyCount(); ++i) m.GetBody(i)->velocity = nose * 40.0;
+  for (int c = 0; c < HDVehicle::kWheels; ++c) car.GetWheel(c).spin = -40.0 / car.GetWheel(c).radius;
+  h_.RunFrames(6);
+  const double cold[2] = {car.GetWheel(0).brakeTemp, car.GetWheel(2).brakeTemp};
+  const Vec3d start = car.GetChassis()->position;
+  const double v0 = Speed();
+  HDVehicle::DriverInputs in;
+  in.brake = 0.6;
+  double time = 0.0;
+  while (Speed() > 0.2 && time < 10.0) {
+    double slip = 0.0;
+    for (int c = 0; c < HDVehicle::kWheels; ++c) slip = std::max(slip, std::fabs(car.GetWheel(c).slipValue));
+    in.brake = std::clamp(in.brake + 0.15 * (0.95 - slip), 0.0, 1.0);
+    car.SetDriverInputs(in);
+    h_.RunFrames(1);
+    time += 1.0 / 60.0;
+  }
+  const double distance = Length(car.GetChassis()->position - start);
+  const double mean = v0 / time;
+  std::printf("stop %.1f m in %.2f s, mean %.2f m/s2, discs +%.1f +%.1f K\n", distance, time, mean,
+              car.GetWheel(0).brakeTemp - cold[0], car.GetWheel(2).brakeTemp - cold[1]);
+  EXPECT_GT(mean, 7.0);
+  EXPECT_LT(mean, 14.0);
+  EXPECT_GT(car.GetWheel(0).brakeTemp - cold[0], car.GetWheel(2).brakeTemp - cold[1]);
+}
+
+}  // namespace

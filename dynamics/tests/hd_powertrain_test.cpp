@@ -1,0 +1,242 @@
+// The full car model's powertrain and controls on the demo car: engine torque through 0, the
+// drivetrain's brake hold, fuel use and gauges, the controls' pedal and gear rules, the
+// engine's failure, and the shared random tables it draws from.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "dynamics/tests/hd_step_fixture.h"
+#include "shell/message_log.h"
+#include "shell/random.h"
+
+namespace {
+
+using hdstep::HDStepTest;
+using hdstep::kTick;
+
+using HDPowertrainTest = HDStepTest;
+
+TEST_F(HDPowertrainTest, EngineTorqueRunsThroughZero) {
+  HDVehicle& car = BuildCar();
+  // closed -20, -40, -60 and full-throttle extra 100, 200, 300 at 0, 32 and 64 rad/s.
+  car.SetTorqueTable({{-20.0f, 100.0f}, {-40.0f, 200.0f}, {-60.0f, 300.0f}}, 64.0);
+  struct Case {
+    double speed, throttle, torque;
+  };
+  const Case kCases[] = {
+      {0.0, 0.0, 0.0},                                   // closed throttle at rest: nothing
+      {1.0, 0.0, (-20.0 - 20.0 / 32.0) * 0.5},           // half of closed(1)
+      {1.0, 1.0, (-20.0 - 20.0 / 32.0) * 0.5 + 100.0 + 100.0 / 32.0},
+      {-1.0, 1.0, (-20.0 - 20.0 / 32.0) * -0.5},         // no throttle part turning backwards
+      {16.0, 0.5, -30.0 + 0.5 * 150.0},
+      {-16.0, 1.0, 30.0},                                // -closed(16)
+      {500.0, 1.0, -60.0 + 300.0},                       // capped at the last entry
+  };
+  for (const Case& c : kCases) EXPECT_NEAR(car.EngineTorque(c.speed, c.throttle), c.torque, 1e-4) << c.speed;
+}
+
+TEST_F(HDPowertrainTest, ABrakedWheelStopsAtExactlyZeroAndStays) {
+  HDVehicle& car = BuildCar();
+  FlatGround(400.0);
+  RunTicks(car, 320);
+  const Vec3d nose = car.GetChassis()->orientation.Column(2) * -1.0;
+  SetVelocity(car, nose * 5.0);
+  for (int c = 0; c < 4; ++c) car.GetWheel(c).spin = -5.0 / car.GetWheel(c).radius;
+  HDVehicle::ControlInputs brake;
+  brake.brake = 1.0;
+  car.SetControlInputs(brake);
+  RunTicks(car, 3 * 320);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(car.GetWheel(c).spin, 0.0) << c;
+  EXPECT_LT(Length(car.GetChassis()->velocity), 0.05);
+  // Held: more ticks leave every wheel at exactly 0.
+  RunTicks(car, 320);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(car.GetWheel(c).spin, 0.0) << c;
+  EXPECT_EQ(car.GetDrivetrainCapHits(), 0);
+}
+
+TEST_F(HDPowertrainTest, FuelUseAndTheTankFollowTheEngine) {
+  HDVehicle& car = BuildCar();
+  FlatGround(400.0);
+  car.StartEngine(true);
+  ASSERT_EQ(car.GetEngineSpeed(), car.GetPowertrain().stallSpeed);
+  HDVehicle::ControlInputs in;
+  in.throttle = 0.6;
+  car.SetControlInputs(in);
+  const double start = car.GetFuel();
+  double expected = 0.0;
+  for (int i = 0; i < 640; ++i) {
+    RunTicks(car, 1);
+    const HDVehicle::Powertrain& p = car.GetPowertrain();
+    expected += p.fuelUse * car.GetControlInputs().throttle * std::fabs(car.GetEngineSpeed()) * p.fuelScale * kTick;
+  }
+  EXPECT_GT(car.GetEngineSpeed(), car.GetPowertrain().stallSpeed);  // revving in neutral
+  EXPECT_NEAR(start - car.GetFuel(), expected, 1e-3 * expected);
+  EXPECT_NEAR(car.GetFuelUsed(), expected, 1e-3 * expected);
+  EXPECT_DOUBLE_EQ(car.GetFuelTank()->mass, 1.0 + 0.726 * car.GetFuel());
+  // The gauges: a full tank steady, a nearly empty one flickering with the noise.
+  EXPECT_EQ(car.GetFuelPressure(), 58.5);
+  EXPECT_EQ(car.GetFuelDelivery(), 1.0);
+  car.SetFuel(0.5);
+  double low = 2.0, high = -1.0;
+  const uint32_t index = GetSimulationRandom().GetIndex();
+  for (int i = 0; i < 64; ++i) {
+    RunTicks(car, 8);
+    low = std::min(low, car.GetFuelDelivery());
+    high = std::max(high, car.GetFuelDelivery());
+    EXPECT_LE(car.GetFuelPressure(), 58.5 * 0.5 / 4.0 + 1e-12);
+  }
+  EXPECT_LT(low, high);
+  EXPECT_LE(high, 1.0);
+  EXPECT_GE(low, car.GetFuel() + 0.1 - 1e-12);
+  EXPECT_EQ(GetSimulationRandom().GetIndex(), index);  // the noise draws nothing
+  car.SetFuel(0.0);
+  EXPECT_EQ(car.GetFuelDelivery(), 0.0);
+  EXPECT_EQ(car.GetFuelPressure(), 0.0);
+  car.StopEngine();
+  car.SetFuel(10.0);
+  EXPECT_EQ(car.GetFuelDelivery(), 0.0);  // ignition off
+}
+
+TEST_F(HDPowertrainTest, ControlsAsOneTable) {
+  // The driver's own clutch: no automatic shifting (which brings "Auto Clutch" with it).
+  GetPlayerFile().SetDrivingAid(HDVehicle::kShiftMode, 0);
+  GetPlayerFile().SetDrivingAid(HDVehicle::kAutoClutch, 0);
+  HDVehicle& car = BuildCar();
+  car.RefreshDrivingAids();
+  FlatGround(400.0);
+  car.StartEngine(true);
+  HDVehicle::DriverInputs in;
+  // The clutch pedal's dead zones.
+  for (const auto& [pedal, clutch] : {std::pair{0.05, 0.0}, {0.5, 0.5}, {0.95, 1.0}}) {
+    in.clutch = pedal;
+    car.SetDriverInputs(in);
+    RunTicks(car, 1);
+    EXPECT_NEAR(car.GetControlInputs().clutch, clutch, 1e-12) << pedal;
+  }
+  in.clutch = 0.0;
+  // A held shift-up changes one gear; a new press another.
+  in.shiftUp = true;
+  car.SetDriverInputs(in);
+  RunTicks(car, 40);
+  EXPECT_EQ(car.GetTargetGear(), 1);
+  EXPECT_EQ(car.GetLastShiftKind(), 3);
+  in.shiftUp = false;
+  car.SetDriverInputs(in);
+  RunTicks(car, 1);
+  in.shiftUp = true;
+  car.SetDriverInputs(in);
+  RunTicks(car, 1);
+  EXPECT_EQ(car.GetTargetGear(), 2);
+  // A direct selection shifts with reason 1 (the recorded kind stays).
+  in.shiftUp = false;
+  in.gear = 4;
+  car.SetDriverInputs(in);
+  RunTicks(car, 1);
+  EXPECT_EQ(car.GetTargetGear(), 4);
+  EXPECT_EQ(car.GetLastShiftKind(), 3);
+  // Up only below the top gear.
+  in.gear = -2;
+  car.SetDriverInputs(in);
+  RunTicks(car, 1);
+  in.shiftUp = true;
+  car.SetDriverInputs(in);
+  RunTicks(car, 1);
+  EXPECT_EQ(car.GetTargetGear(), car.GetPowertrain().forwardGears);
+  // The neutral button on its press.
+  in.shiftUp = false;
+  in.neutral = true;
+  car.SetDriverInputs(in);
+  RunTicks(car, 1);
+  EXPECT_EQ(car.GetTargetGear(), 0);
+  // Disabled input reads released: no throttle, full brake, clutch engaged.
+  in = HDVehicle::DriverInputs();
+  in.throttle = 1.0;
+  car.SetDriverInputs(in);
+  car.SetInputEnabled(false);
+  RunTicks(car, 1);
+  EXPECT_EQ(car.GetRawInputs().throttle, 0.0);
+  EXPECT_EQ(car.GetRawInputs().brake, 1.0);
+  car.SetInputEnabled(true);
+  // An axle without both wheels gets no brake; the others pressure x gain + offset.
+  in = HDVehicle::DriverInputs();
+  in.brake = 1.0;
+  car.SetDriverInputs(in);
+  car.DetachWheel(3);
+  RunTicks(car, 1);
+  EXPECT_EQ(car.GetWheel(2).brakeTorque, car.GetWheel(2).brakeTorqueOffset);
+  EXPECT_GT(car.GetWheel(0).brakeTorque, car.GetWheel(0).brakeTorqueOffset);
+  GetPlayerFile().drivingAids.shiftMode.Reset();
+  GetPlayerFile().drivingAids.autoClutch.Reset();
+}
+
+TEST_F(HDPowertrainTest, TheLimitersHoldTheThrottle) {
+  HDVehicle& car = BuildCar();
+  FlatGround(400.0);
+  car.StartEngine(true);
+  const HDVehicle::Powertrain& p = car.GetPowertrain();
+  HDVehicle::ControlInputs in;
+  in.throttle = 1.0;
+  car.SetControlInputs(in);
+  // Revving in neutral: the limiter holds the engine between its start and end speeds.
+  RunTicks(car, 2 * 320);
+  EXPECT_GT(car.GetEngineSpeed(), p.limiterStart - 1.0);
+  EXPECT_LE(car.GetEngineSpeed(), p.limiterEnd + 1.0);
+  EXPECT_LT(car.GetControlInputs().throttle, 1.0);
+  // The idle band: closed throttle settles inside it.
+  in.throttle = 0.0;
+  car.SetControlInputs(in);
+  RunTicks(car, 3 * 320);
+  EXPECT_GE(car.GetEngineSpeed(), p.stallSpeed - 1.0);
+  EXPECT_LE(car.GetEngineSpeed(), p.engagedSpeed + 1.0);
+}
+
+TEST_F(HDPowertrainTest, TheEngineFailsAndGivesNoMorePower) {
+  GetSimulationRandom().Seed();
+  HDVehicle& car = BuildCar();
+  FlatGround(400.0);
+  car.StartEngine(true);
+  GetMessageLog().Clear();
+  // Blown until the final failure (a delayed failure runs on with a new life).
+  for (int attempt = 0; attempt < 8 && car.GetFinalFailures() == 0; ++attempt) {
+    car.BlowEngine();
+    EXPECT_EQ(car.GetEngineLife(), HDVehicle::kBlowSentinel);
+    RunTicks(car, 1);
+  }
+  ASSERT_EQ(car.GetFinalFailures(), 1);
+  EXPECT_LE(car.GetEngineLife(), 0.0);
+  EXPECT_GE(car.GetDisabledNotices(), 1);
+  for (const HDVehicle::TorquePair& pair : car.GetTorqueTable()) EXPECT_EQ(pair.second, 0.0f);
+  EXPECT_EQ(car.EngineTorque(600.0, 1.0), car.EngineTorque(600.0, 0.0));
+  // A failed engine is not blown again.
+  const double life = car.GetEngineLife();
+  car.BlowEngine();
+  EXPECT_EQ(car.GetEngineLife(), life);
+  // Standing still the countdown runs to -15.4 s and asks once to leave the session.
+  RunTicks(car, 17 * 320);
+  EXPECT_LE(car.GetEngineLife(), -15.4);
+  EXPECT_EQ(car.GetLeaveRealtimeRequests(), 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(car.GetPowertrain().effects[i], 0.0);
+}
+
+TEST(RandomTables, TheBellTableAndTheSharedIndex) {
+  Random random;
+  random.Seed();
+  double sum = 0.0, squares = 0.0;
+  for (int i = 0; i < Random::kTableSize; ++i) {
+    sum += random.GetBell(i);
+    squares += random.GetBell(i) * random.GetBell(i);
+  }
+  const double mean = sum / Random::kTableSize;
+  EXPECT_NEAR(mean, 0.0, 0.15);
+  EXPECT_NEAR(std::sqrt(squares / Random::kTableSize - mean * mean), 1.0, 0.15);
+  // Every draw advances the one index, as Next does.
+  EXPECT_EQ(random.GetIndex(), 0u);
+  EXPECT_EQ(random.DrawBell(), random.GetBell(0));
+  EXPECT_EQ(random.DrawUniform(), random.GetUniform(1));
+  EXPECT_EQ(random.DrawSigned(), random.GetSigned(2));
+  random.Next();
+  EXPECT_EQ(random.GetIndex(), 4u);
+}
+
+}  // namespace
