@@ -15,3 +15,4 @@ void Commentary::Update(int flag) {
 }
 void Commentary::PostManualControlWarning() { LogCall("Commentary::PostManualControlWarning"); }
 void Commentary::OnRaceEvent(int /*kind*/, int /*value*/) { LogCall("Commentary::OnRaceEvent"); }
+void Commentary::OnVehicleEvent(Vehicle* /*vehicle*/, int /*event*/) { LogCall("Commentary::OnVehicleEvent"); }

@@ -3,6 +3,8 @@
 // commentary here.
 #pragma once
 
+class Vehicle;
+
 class Commentary {
  public:
   void Init();
@@ -12,6 +14,8 @@ class Commentary {
   void PostManualControlWarning();
   // A race event told to the commentary (kind, value); least form: noted in the call log.
   void OnRaceEvent(int kind, int value);
+  // Something happened to a car (0: its engine gave out); least form: noted in the call log.
+  void OnVehicleEvent(Vehicle* vehicle, int event);
 };
 
 Commentary& GetCommentary();

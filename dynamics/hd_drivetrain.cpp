@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "dynamics/hdvehicle.h"
+#include "audio/commentary.h"
 #include "engine/math/math_routines.h"
 #include "player/plrfile.h"
 #include "presentation/specialfx.h"
@@ -186,6 +187,7 @@ void HDVehicle::SetupPowertrain(const VehicleSetup& setup, const VehicleDescript
   p.wearScale[0] = p.wearScale[1] = scale;
   fuelUsed_ = 0.0;
   capHits_ = 0;
+  jacksOn_ = false;
   holdState_ = 0;
   lastShiftRequest_ = 0;
   lastNeutral_ = false;
@@ -601,6 +603,7 @@ void HDVehicle::FinalFailure() {
   p.wearRate = 0.0;
   for (TorquePair& pair : torqueTable_) pair.second = 0.0f;
   ++finalFailures_;
+  GetCommentary().OnVehicleEvent(owner_, 0);
 }
 
 void HDVehicle::BlowEngine() {

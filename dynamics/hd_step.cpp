@@ -34,6 +34,10 @@ constexpr double kHalfRateClearance = 0.02;
 constexpr double kPitPushSpeed = 8.0;
 constexpr double kPitPushForce = 93.75;
 constexpr double kThrottleDrag = 64.0;
+// The jacks' spring and damper, and the unit of their height scale.
+constexpr double kJackSpring = 160000.0;
+constexpr double kJackDamper = 6500.0;
+constexpr double kJackScaleUnit = 1.5328125e-05;
 // The wheel-body snap-back thresholds.
 constexpr double kAxleMinimumDot = 0.5;
 constexpr double kAxleMaximumUp = 0.7;
@@ -158,6 +162,7 @@ void HDVehicle::ComputeForces() {
   model_.ClearForces();
   // 2. Ground and chassis contacts with the tyres.
   ChassisContacts();
+  JackForces();
   // 3. Suspension, 4. aerodynamics.
   SuspensionForces();
   AeroForces();
@@ -416,6 +421,84 @@ void HDVehicle::ChassisContacts() {
       }
     }
   }
+}
+
+// --- Jacks and whole-car motion ------------------------------------------------------------
+
+void HDVehicle::SetJackHeights(double h1, double h2, double h3, double h4) {
+  if (!IsBuilt()) return;
+  const double heights[kWheels] = {h1, h2, h3, h4};
+  jacksOn_ = h1 != 0.0 || h2 != 0.0 || h3 != 0.0 || h4 != 0.0;
+  if (!jacksOn_) return;
+  for (int c = 0; c < kWheels; ++c) {
+    const Vec3d point = BodyToWorld(*chassis_, corners_[c].local);
+    const double raise = heights[c] + jackLift_[c] + jackHeightScale_ * kJackScaleUnit - corners_[c].clearance;
+    jackTargets_[c] = point + Vec3d{0.0, raise, 0.0};
+  }
+}
+
+void HDVehicle::JackForces() {
+  if (!jacksOn_) return;
+  for (int c = 0; c < kWheels; ++c) {
+    const Vec3d point = BodyToWorld(*chassis_, corners_[c].local);
+    const Vec3d f = (jackTargets_[c] - point) * kJackSpring - PointVelocity(*chassis_, point) * kJackDamper;
+    chassis_->AddForce(point, f);
+  }
+}
+
+void HDVehicle::SetVelocity(const Vec3d& velocity) {
+  if (!IsBuilt()) return;
+  for (int i = 0; i < model_.GetBodyCount(); ++i) {
+    PhysicsBody* b = model_.GetBody(i);
+    b->velocity = velocity;
+    b->angularVelocity = Vec3d();
+    b->angularMomentum = Vec3d();
+  }
+  const double forward = -Dot(chassis_->orientation.Column(2), velocity);
+  for (int c = 0; c < kWheels; ++c) {
+    HDWheel& w = wheels_[c];
+    w.spin = w.radius > 0.0 ? -forward / w.radius : 0.0;
+    savedWheels_[c].spin = w.spin;
+  }
+  // The lowest gear that keeps the engine below a limit growing with the speed.
+  Powertrain& p = power_;
+  int first = 0, count = 0;
+  DrivenWheels(&first, &count);
+  double spin = 0.0;
+  for (int c = first; c < first + count; ++c) spin += wheels_[c].spin / count;
+  const double limit = maxEngineSpeed_ * std::clamp(0.2 + 0.018 * std::fabs(forward), 0.0, 0.8);
+  int gear = p.forwardGears;
+  double engine = -spin * GetGearRatio(gear);
+  for (int g = p.forwardGears; g >= 1; --g) {
+    const double e = -spin * GetGearRatio(g);
+    if (e < limit) gear = g, engine = e;
+  }
+  if (engine < p.stallSpeed || gear < 1) {
+    ShiftTo(0, 4);
+    engine = p.stallSpeed;
+  } else {
+    ShiftTo(gear, 4);
+  }
+  SetEngineSpeed(engine);
+  StartEngine(true);
+  holdState_ = 0;
+  for (int side = 0; side < 2; ++side) {
+    PhysicsBody* b = wheels_[side].wheelBody;
+    if (b == nullptr) continue;
+    b->orientation = chassis_->orientation;
+    b->UpdateWorldInertia();
+    b->SetAngularVelocity(chassis_->angularVelocity);
+  }
+  UpdateWheelBodies();
+}
+
+void HDVehicle::GetChassisState(float position[3], float orientation[9]) const {
+  if (!IsBuilt()) return;
+  position[0] = static_cast<float>(chassis_->position.x);
+  position[1] = static_cast<float>(chassis_->position.y);
+  position[2] = static_cast<float>(chassis_->position.z);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) orientation[3 * r + c] = static_cast<float>(chassis_->orientation(r, c));
 }
 
 void HDVehicle::SuspensionForces() {

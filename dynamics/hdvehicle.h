@@ -158,6 +158,16 @@ class HDVehicle {
   void UpdateBrake(HDWheel& w, double dt, const PhysicsBody* reference);
   // The external accumulator cleared (the contact pass does it at its start).
   void ClearExternalForce();
+  // Every body moving at `velocity` (world) without turning, the wheels rolling with it, the
+  // gear for that speed chosen (or neutral at the stall speed), the engine running quietly
+  // and the hold cleared; the front wheel bodies realigned with the chassis.
+  void SetVelocity(const Vec3d& velocity);
+  // The jacks: all four 0 lets the car down; otherwise each corner is pulled toward its
+  // point raised to the given clearance (m) by a spring and damper at every evaluation.
+  void SetJackHeights(double h1, double h2, double h3, double h4);
+  bool AreJacksOn() const { return jacksOn_; }
+  // The chassis position and orientation in single precision (the network state).
+  void GetChassisState(float position[3], float orientation[9]) const;
 
   // Control inputs after the controls' pass: steering -1..1 (positive turns left),
   // throttle, brake, clutch (1 disengaged) and handbrake 0..1.
@@ -653,6 +663,11 @@ class HDVehicle {
   int lastPasses_ = 0;
   int disabledNotices_ = 0, leaveRealtimeRequests_ = 0, finalFailures_ = 0;
   bool wheelHeld_[kWheels] = {};
+  bool jacksOn_ = false;
+  Vec3d jackTargets_[kWheels];
+  double jackLift_[kWheels] = {};  // per corner lift offset (no key gives one)
+  double jackHeightScale_ = 0.0;
+  void JackForces();
   double slideDirection_[kWheels] = {};
   double clutchDirection_ = 0.0;
   SavedWheel savedWheels_[kWheels];

@@ -219,6 +219,53 @@ TEST_F(HDPowertrainTest, TheEngineFailsAndGivesNoMorePower) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(car.GetPowertrain().effects[i], 0.0);
 }
 
+TEST_F(HDPowertrainTest, SetVelocityChoosesTheGearForTheSpeed) {
+  HDVehicle& car = BuildCar();
+  FlatGround(400.0);
+  RunTicks(car, 320);
+  const HDVehicle::Powertrain& p = car.GetPowertrain();
+  // At rest: neutral, the engine running at its stall speed.
+  car.SetVelocity(Vec3d());
+  EXPECT_EQ(car.GetTargetGear(), 0);
+  EXPECT_EQ(car.GetEngineSpeed(), p.stallSpeed);
+  EXPECT_TRUE(car.IsEngineRunning());
+  EXPECT_EQ(car.GetHoldState(), 0);
+  // At 30 m/s the limit is 0.74 of the maximum: the lowest gear below it.
+  const Vec3d nose = car.GetChassis()->orientation.Column(2) * -1.0;
+  car.SetVelocity(nose * 30.0);
+  const double limit = 0.74 * car.GetMaxEngineSpeed();
+  const int gear = car.GetTargetGear();
+  ASSERT_GE(gear, 1);
+  const double spin = 30.0 / car.GetWheel(2).radius;
+  EXPECT_NEAR(car.GetEngineSpeed(), spin * car.GetGearRatio(gear), 1e-9);
+  EXPECT_LT(car.GetEngineSpeed(), limit);
+  if (gear > 1) {
+    EXPECT_GE(spin * car.GetGearRatio(gear - 1), limit);
+  }
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_NEAR(car.GetWheel(c).spin, -spin * car.GetWheel(2).radius / car.GetWheel(c).radius, 1e-9 * spin) << c;
+  }
+  EXPECT_EQ(Length(car.GetChassis()->angularVelocity), 0.0);
+}
+
+TEST_F(HDPowertrainTest, TheJacksLiftTheCarOffItsWheels) {
+  HDVehicle& car = BuildCar();
+  FlatGround(400.0);
+  RunTicks(car, 320);
+  car.SetJackHeights(0.3, 0.3, 0.3, 0.3);
+  ASSERT_TRUE(car.AreJacksOn());
+  RunTicks(car, 3 * 320);
+  // The springs carry the car a little below the targets; the tyres hang free.
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_NEAR(car.GetCornerClearance(c), 0.3, 0.05) << c;
+    EXPECT_EQ(car.GetWheel(c).tyreLoad, 0.0) << c;
+  }
+  car.SetJackHeights(0.0, 0.0, 0.0, 0.0);
+  EXPECT_FALSE(car.AreJacksOn());
+  RunTicks(car, 3 * 320);
+  for (int c = 0; c < 4; ++c) EXPECT_GT(car.GetWheel(c).tyreLoad, 0.0) << c;
+}
+
 TEST(RandomTables, TheBellTableAndTheSharedIndex) {
   Random random;
   random.Seed();
