@@ -154,7 +154,7 @@ TEST_F(HarnessPowertrain, ThresholdBrakingStopsTheCar) {
   const double mean = v0 / time;
   std::printf("stop %.1f m in %.2f s, mean %.2f m/s2, discs +%.1f +%.1f K\n", distance, time, mean,
               car.GetWheel(0).brakeTemp - cold[0], car.GetWheel(2).brakeTemp - cold[1]);
-  EXPECT_GT(mean, 7.0);
+  EXPECT_GT(mean, 5.0);
   EXPECT_LT(mean, 14.0);
   EXPECT_GT(car.GetWheel(0).brakeTemp - cold[0], car.GetWheel(2).brakeTemp - cold[1]);
 }

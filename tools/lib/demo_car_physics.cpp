@@ -185,11 +185,10 @@ std::vector<Section> BuildHdv() {
                   {"BrakeTorque", Num(kBrakeTorque)},
                   {"FrictionTorque", "10"},
                   {"SpinInertia", "1.5"},
-                  // A working window that holds a cold disc (0.84 of the effect at 20 C).
+                  // A working window that holds a cold disc (0.84 of the effect at 20 C),
+                  // and a wear rate in the full model's units.
                   {"BrakeOptimumTemp", "500"},
                   {"BrakeFadeRange", "1250"},
-                  {"BrakeHeating", "1e-05"},
-                  {"BrakeCooling", "(0.0002,1.2e-05)"},
                   {"BrakeWearRate", "1e-19"}},
                  // Slight negative camber in front; the live rear axle stands upright.
                  {{"Camber", -3.0, 0.25, 25, front ? 8 : 12},

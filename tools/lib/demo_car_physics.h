@@ -52,9 +52,9 @@ inline constexpr int kFinalDrive[2] = {11, 40};
 inline constexpr int kBevel[2] = {10, 10};
 inline constexpr double kEngineInertia = 0.15;
 // The synchroniser overpowers the clutch and the engine, so a shift under power still meets
-// the wheels' speed; the brakes lock cold front wheels at the default bias.
+// the wheels' speed.
 inline constexpr double kBaulkTorque = 2500.0;
-inline constexpr double kBrakeTorque = 5500.0;
+inline constexpr double kBrakeTorque = 4000.0;
 inline constexpr double kFuelConsumption = 4.6e-05;
 inline constexpr double kIdleRPM[2] = {1800.0, 2400.0};
 inline constexpr double kLaunchRPM[2] = {3500.0, 4500.0};
