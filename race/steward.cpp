@@ -18,6 +18,7 @@
 #include "engine/util/record_tree.h"
 #include "engine/util/safe_snprintf.h"
 #include "frontend/toolkit/options.h"
+#include "net/netcomm.h"
 #include "player/plrfile.h"
 #include "race/caution_lineup.h"
 #include "race/event_queue.h"
@@ -510,6 +511,9 @@ void Steward::UpdateRaceClock(float now) {
         AdvancePreRaceShow();
       }
       break;
+    case kPhaseFormation:
+      if (!GetNetComm().IsDedicatedServer()) TakePlayerForPaceLap();
+      break;
     case kPhaseCountdown:
       if (presentationRunning_) {
         presentationRunning_ = false;
@@ -559,6 +563,8 @@ void Steward::UpdateStart(float now) {
       }
       return;
     case kPhaseWalkthrough: {
+      // The player's car stays at the computer's hands through the walkthrough.
+      TakePlayerForPaceLap();
       // No grid-walk script plays yet: its elapsed value is the time in the phase.
       const float elapsed = now - phaseTime_;
       if (skipRequested_ && elapsed >= kSkipScriptElapsed) {
@@ -682,8 +688,16 @@ void Steward::GiveGreenFlag(float time, int car) {
   GetCommentary().OnRaceEvent(0, 0);
 }
 
+void Steward::TakePlayerForPaceLap() {
+  VehicleSlot* player = GetDynMan().GetPlayerSlot();
+  if (player != nullptr) player->GetVehicle().SetAutoControl(true, Vehicle::kAutoControlRaceControl);
+}
+
 void Steward::ApplyGreenFlag(float time, int car) {
   LogCall("Steward::ApplyGreenFlag");
+  if (VehicleSlot* player = GetDynMan().GetPlayerSlot()) {
+    player->GetVehicle().SetAutoControl(false, Vehicle::kAutoControlReleaseAll);
+  }
   startTime_ = time;
   greenGiven_ = true;
   GetGame().SetSessionPhase(kPhaseGreen);

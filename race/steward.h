@@ -186,6 +186,8 @@ class Steward {
   void PostPhase(int phase, float endTime);
   // The pre-race show advances; a step it reports is posted to every machine.
   void AdvancePreRaceShow();
+  // The player's car at the computer's hands for the pace lap (race control's reason).
+  void TakePlayerForPaceLap();
   void ReadSessionKeys();
   void FindLights();
   void FindPolygons();

@@ -253,6 +253,8 @@ void VehicleStatus::PostRetirement(bool retire, int reason, bool applyNow) {
 void VehicleStatus::Finish() {
   if (finishState == kDisqualified) return;
   finishState = kFinished;
+  // The player's car is given back at the checkered flag.
+  if (owner_ != nullptr) owner_->GetVehicle().SetAutoControl(false, Vehicle::kAutoControlRaceControl);
 }
 
 void VehicleStatus::SetPlace(int place) {
@@ -415,8 +417,13 @@ void VehicleStatus::ScoredCrossing(int line, float crossingTime, float lapTime) 
   if (caution != 0 && caution != 7) {
     if (!IsCountingCaution()) cautionCrossings_ = 0;
     SetStatusWord(kCountingCaution);
+    // The player's car follows under caution at the computer's hands, except in the pit lane.
+    if (owner_ != nullptr && owner_->GetVehicle().GetPitLaneFlag() == 0) {
+      owner_->GetVehicle().SetAutoControl(true, Vehicle::kAutoControlRaceControl);
+    }
   } else if (IsCountingCaution()) {
     SetStatusWord(GetGame().GetSessionPhase());
+    if (owner_ != nullptr) owner_->GetVehicle().SetAutoControl(false, Vehicle::kAutoControlRaceControl);
   }
   // 4. The lap is recorded.
   const int index = laps;
@@ -567,6 +574,8 @@ void VehicleStatus::ApplyCountdown(float greenTime) {
 }
 
 void VehicleStatus::ApplyGreen(float time, bool tookGreen) {
+  // The player's car is given back for the race.
+  if (owner_ != nullptr) owner_->GetVehicle().SetAutoControl(false, Vehicle::kAutoControlRaceControl);
   if (!tookGreen) {
     SetStatusWord(kWaitingForGreen);
     notYetCrossed_ = true;

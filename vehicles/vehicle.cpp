@@ -8,6 +8,7 @@
 #include "engine/math/math_routines.h"
 #include "player/plrfile.h"
 #include "shell/call_log.h"
+#include "shell/game.h"
 #include "shell/trace_log.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_description.h"
@@ -178,6 +179,48 @@ int Vehicle::SetControlMode(int mode, int /*handOver*/) {
   const int old = controlMode_;
   controlMode_ = mode;
   return old;
+}
+
+uint32_t Vehicle::SetAutoControl(bool take, uint32_t reason) {
+  if (owner_ == nullptr || !owner_->IsPlayer()) return autoControl_;
+  const bool player = GetDynMan().HasPlayer();
+  if (!take) {
+    if (controlMode_ != kModeSimplified) return autoControl_;
+    if (reason == kAutoControlReleaseAll) {
+      autoControl_ = 0;
+    } else if ((autoControl_ & reason) != 0) {
+      autoControl_ &= ~reason;
+    } else {
+      return autoControl_;
+    }
+    if (autoControl_ == 0 && player) {
+      LogCall("Vehicle::SetAutoControl(release)", OwnerId());
+      SetControlMode(kModeFullModel, 1);
+    }
+    return autoControl_;
+  }
+  if (reason == kAutoControlReleaseAll || (autoControl_ & reason) != 0) return autoControl_;
+  HDVehicle& model = GetHDVehicle();
+  if (reason == kAutoControlRaceControl) {
+    const Game& game = GetGame();
+    constexpr int kRaceSession = 7, kGreenPhase = 5, kPaceLapPhase = 3;
+    if (game.GetSession() != kRaceSession) return autoControl_;
+    if (!owner_->GetStatus().IsCountingCaution() && game.GetSessionPhase() >= kGreenPhase) return autoControl_;
+    if (model.GetAid(HDVehicle::kAutoPaceLap) == 0) return autoControl_;
+    if (autoControl_ == 0) {
+      LogCall("Vehicle::SetAutoControl(take)", OwnerId());
+      SetControlMode(kModeSimplified, 1);
+      if (game.GetSessionPhase() == kPaceLapPhase && engineSpeed_ <= 0.0f) ResetEngineSpeed();
+    }
+  } else {
+    if (!model.GetAutopitAid()) return autoControl_;
+    if (autoControl_ == 0) {
+      LogCall("Vehicle::SetAutoControl(take)", OwnerId());
+      SetControlMode(kModeSimplified, 1);
+    }
+  }
+  autoControl_ |= reason;
+  return autoControl_;
 }
 
 void Vehicle::SetFuel(float litres) {

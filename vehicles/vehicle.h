@@ -139,8 +139,13 @@ class Vehicle {
   static constexpr int kMaxPasses = 64;
   // The whole field steps 40 times a second.
   static constexpr double kFieldTickRate = 40.0;
-  // Auto-control reason: a computer drives the car (every car but the player's).
+  // Auto-control reasons: a computer drives the car (every car but the player's), the pit
+  // lane, race control (pace laps, cautions); kAutoControlReleaseAll gives the player's car
+  // back whatever the reasons.
   static constexpr uint32_t kAutoControlComputer = 1;
+  static constexpr uint32_t kAutoControlPitLane = 2;
+  static constexpr uint32_t kAutoControlRaceControl = 4;
+  static constexpr uint32_t kAutoControlReleaseAll = 8;
 
   Vehicle();
   ~Vehicle();
@@ -389,6 +394,12 @@ class Vehicle {
     steering_ = steering;
   }
   uint32_t GetAutoControlReasons() const { return autoControl_; }
+  // Hands the local player's car to the computer (mode 1) for a reason, or takes a reason
+  // back; the car returns to full physics when no reason is left. Race control's reason
+  // holds only in a race, before the green or while the car counts caution laps, and with
+  // the auto-pace-lap aid on; the pit lane's only with the autopit aid on. Other cars are
+  // left alone. The reasons now set.
+  uint32_t SetAutoControl(bool take, uint32_t reason);
   uint8_t GetPitLaneFlag() const { return pitLane_; }
   void SetPitLaneFlag(uint8_t on) { pitLane_ = on; }
   double GetLastStepTime() const { return lastStepTime_; }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dynamics/hdvehicle.h"
 #include "platform/os/os_path.h"
 #include "player/plrfile.h"
 #include "player/season_race_control.h"
@@ -175,6 +176,50 @@ TEST(HarnessRaceControl, StartWithEveryOptionOffThenTheSkip) {
     EXPECT_EQ(s.GetLapStart(), steward.GetGreenTime()) << id;
     EXPECT_NEAR(Length(GetDynMan().GetSlotById(id)->GetVehicle().GetVelocity()), steward.GetFormationSpeed(), 2.0f) << id;
   }
+  h.EndSession();
+  h.Finish();
+}
+
+// The player's car is at the computer's hands on the pace lap (with the auto-pace-lap aid)
+// and given back at the green.
+TEST(HarnessRaceControl, ThePlayersCarIsDrivenOnThePaceLapAndGivenBackAtTheGreen) {
+  RaceHarness h(FieldTickFrames());
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan = TenCarRace(10);
+  plan.modes = {kModeFullModel, kModeSimplified, kModeSimplified};
+  plan.definitions.resize(3);
+  const auto options = plan.beforeInit;
+  plan.beforeInit = [options] {
+    options();
+    GetPlayerFile().SetDrivingAidAllowed(HDVehicle::kAutoPaceLap, true);
+    GetPlayerFile().SetDrivingAid(HDVehicle::kAutoPaceLap, 1);
+    GetHDVehicle().RefreshDrivingAids();
+  };
+  ASSERT_TRUE(h.BeginSession(plan));
+  VehicleSlot* player = GetDynMan().GetPlayerSlot();
+  ASSERT_NE(player, nullptr);
+  Vehicle& car = player->GetVehicle();
+  EXPECT_EQ(car.GetControlMode(), kModeFullModel);
+  RunUntil(h, 20.0, [&] { return GetGame().GetSessionPhase() == race::kPhaseFormation; });
+  h.RunFrames(1);
+  ASSERT_EQ(GetGame().GetSessionPhase(), race::kPhaseFormation);
+  EXPECT_EQ(car.GetControlMode(), kModeSimplified);
+  EXPECT_EQ(car.GetAutoControlReasons(), Vehicle::kAutoControlRaceControl);
+  h.RunFrames(1, [](RaceHarness& g) {
+    g.PressKey(kScanSpace);
+    return RaceHarness::kGoOn;
+  });
+  h.RunFrames(2);
+  ASSERT_EQ(GetGame().GetSessionPhase(), race::kPhaseGreen);
+  EXPECT_EQ(car.GetControlMode(), kModeFullModel);
+  EXPECT_EQ(car.GetAutoControlReasons(), 0u);
+  // Taking or giving back what is not set changes nothing; the computer cars are left alone.
+  EXPECT_EQ(car.SetAutoControl(false, Vehicle::kAutoControlPitLane), 0u);
+  EXPECT_EQ(car.SetAutoControl(true, Vehicle::kAutoControlRaceControl), 0u);  // after the green
+  EXPECT_EQ(car.GetControlMode(), kModeFullModel);
+  Vehicle& computer = GetDynMan().GetSlotById(1)->GetVehicle();
+  EXPECT_EQ(computer.SetAutoControl(false, Vehicle::kAutoControlReleaseAll), Vehicle::kAutoControlComputer);
+  EXPECT_EQ(computer.GetControlMode(), kModeSimplified);
   h.EndSession();
   h.Finish();
 }
