@@ -371,7 +371,11 @@ void Driver::Update() {
       const Waypoint* w = track.lookAhead[0];
       lines.handOverLine = w != nullptr && w->branchId != 0 ? kPitLaneOneLeftLine : kPitLaneOneRightLine;
       lines.handOverValue = track.projectedLateral - GetLineLateral(lines.handOverLine, w);
-      lines.lineState = kHandOverLine;
+      // Line 13 lies where the car is heading: the hand-over line plus the hand-over value.
+      lines.storedLine = lines.handOverLine;
+      lines.storedOffset = lines.handOverValue;
+      SetCurrentLine(kHandOverLine);
+      lines.desiredLateral = track.projectedLateral;
       ChangeLine(lines.handOverLine, kLineRate, true);
     }
     control.previousControlMode = mode;

@@ -108,11 +108,38 @@ class Driver {
   void SelectGear();
   void ChooseLine();
   bool UpdateIdle();
-  // Asks for a line (least form: the line is taken at once); false when refused.
-  bool ChangeLine(int line, float rate, bool immediate);
-  // The lateral of a line from the racing line at a waypoint (least form: every line is the
-  // racing line).
-  float GetLineLateral(int line, const Waypoint* w) const;
+  // The stuck and recovery checks that end the line choice (least form: nothing yet).
+  void CheckStuck();
+
+  // --- Lines and lateral bounds (driver_lines.cpp) -----------------------------------------
+  // Asks for a line; false when refused. A change to another line starts a blend at `rate`
+  // per AI step; `force` passes a side that is not free.
+  bool ChangeLine(int line, float rate, bool force);
+  // The line, without a blend and with the line-change state cleared.
+  void SetCurrentLine(int line);
+  // The line among 6, 7, 8, 9 and 11 nearest the car (an AI car keeps its own unless forced).
+  int NearestLine(bool force) const;
+  // The lateral of a line from the racing line at a waypoint (null: the current waypoint),
+  // with the wander term outside qualifying.
+  float GetLineLateral(int line, const Waypoint* w = nullptr) const;
+  // The current line's lateral, or the blend of the previous and the current line.
+  float GetGrooveLateral(const Waypoint* w) const;
+  // Lower the upper bound / raise the lower bound (absolute, or relative to the desired
+  // lateral); a bound that would cross the other takes its value and the call is false.
+  bool CapLateral(float value, bool absolute);
+  bool FloorLateral(float value, bool absolute);
+  void UpdateRoomFractions();
+  // The desired lateral from the current line or the running blend, the blend's decay and
+  // the undo of a change held up on its side (the line blend of the mode step).
+  void UpdateLineBlend();
+  // The corner limit at a waypoint for a line and curvature: the cheat value at the driver's
+  // pace (shifted by the database's inside and outside adjustments when `adjust`), or the
+  // car's cornering speed (x the first reference factor unless at full pace); plus the speed
+  // offset.
+  float CornerLimit(const Waypoint& w, int line, float curvature, bool fullPace, bool adjust) const;
+  // The speed a car at `speed` may carry to a slow car it may pass at `passSpeed`, at least
+  // the database's slow-car floor.
+  static float SlowCarLimit(float speed, float passSpeed, float floor);
   // The pit strategy at a full restart (least form: a call count).
   void PlanPitStrategy();
 
@@ -237,11 +264,49 @@ class Driver {
     int restoreMask = 0;
     int slideCounter = 0;
     bool edgeTouch = false;
+    // Speed planning: the brake point's limit (9999 none), the avoidance zone around a slow
+    // car (empty while low >= high) and its waypoint and life, the stall approach.
+    float brakePointSpeed = 9999.0f;
+    const Waypoint* zoneWaypoint = nullptr;
+    float zone[2] = {1.0f, -1.0f};
+    float zoneHoldTime = -1.0f;
+    bool zoneActive = false;
+    float stallDistance = 0.0f;
+    bool outOfSession = false;
   };
-  // Lines and lateral targets.
+  // Lines and lateral targets (laterals in metres from the racing line, positive right).
   struct Lines {
     int lineState = 11;
     int previousLine = 11;
+    // The blend from the previous line (1) to the current one (0) at `changeRate` per AI
+    // step; lines 13 and 14 lie at the stored line's lateral plus the stored offset; the
+    // undo timer of a change cut on its side.
+    float blend = 0.0f;
+    int storedLine = 11;
+    float storedOffset = 0.0f;
+    float cutTimer = 0.0f;
+    int lineChangeState = 0;
+    int lastProposal = -1;
+    float highLineHoldUntil = 0.0f;
+    float desiredLateral = 0.0f;
+    // Absolute bounds (lower, upper), the previous ones, the relative targets and the
+    // smoothed relative bounds in use.
+    float bounds[2] = {-100.0f, 100.0f};
+    float previousBounds[2] = {-100.0f, 100.0f};
+    float relativeTargets[2] = {-100.0f, 100.0f};
+    float smoothedBounds[2] = {-100.0f, 100.0f};
+    float offLine[2] = {-100.0f, 100.0f};
+    float roomFraction[2] = {1.0f, 1.0f};
+    float holdValue[2] = {0.0f, 0.0f};  // left, right
+    bool smoothing = true;
+    bool holdLateral = false;
+    bool wander = false;
+    float fixedLateral = 0.0f;
+    float shiftUntil = -1.0f;
+    int cutFlag = 0;
+    bool edgeTouch = false;
+    float wanderFactor = 0.0f;
+    float stuckHoldUntil = -1.0f;
     int handOverLine = 8;
     float handOverValue = 0.0f;
     float changeRate = 0.0f;
@@ -253,6 +318,15 @@ class Driver {
     float followGain = 1.0f;
     float lateralResponse = 1.0f;
     bool recovering = false;
+  };
+  // What traffic tells the other steps; neutral until the traffic step fills it.
+  struct Traffic {
+    bool sideFree[2] = {true, true};  // left, right
+    bool lapping = false;
+    int draftPartner = -1;
+    int beside[2] = {-1, -1};  // the slot beside on the left, on the right
+    int pitCarSide = 0;        // 1 toward lane 0, 2 toward lane 1
+    float pitCarCloseness = 0.0f;
   };
   // Pit plan and pit road.
   struct PitPlan {
@@ -280,6 +354,7 @@ class Driver {
   TrackPosition track;
   SpeedPlan plan;
   Lines lines;
+  Traffic traffic;
   PitPlan pit;
   Control control;
   VehicleSlot* teamMate = nullptr;
@@ -305,6 +380,14 @@ class Driver {
   void UpdateAimBand(const Vec3f& position);
   void MarkIfSlow(Waypoint& w, float now);
   float LateralAt(const Waypoint& w, const Vec3f& position) const;
+  // Line laterals without the wander term.
+  float BaseLineLateral(int line, const Waypoint& w) const;
+  float WanderTerm() const;
+  // Speed planning's parts (driver_speed_plan.cpp).
+  Waypoint* NextOnRoute(Waypoint* w, bool* tookBranch) const;
+  void ArmStall(const Waypoint& spot, const Vec3f& reference);
+  bool ApproachStall(const Waypoint& spot, const Vec3f& reference);
+  void ParkInGarage();
 
   Vehicle vehicle_;
   VehicleStatus status_;

@@ -1,6 +1,6 @@
-// The steps of the AI step that speed planning, the lateral lines, traffic, pit strategy and
-// the pit and caution modes fill in. The mode step's racing rows and its disabled-car test
-// are whole; the others are least forms, each the place where its real step goes. Every
+// The steps of the AI step that traffic, recovery, pit strategy and the pit and caution
+// modes fill in. The mode step's racing rows, its disabled-car test and the line blend are
+// whole; the others are least forms, each the place where its real step goes. Every
 // step notes itself in the driver's step log so the order of the AI step can be checked.
 #include <algorithm>
 #include <cfloat>
@@ -21,9 +21,11 @@ void Driver::PlanPitStrategy() {
   ++pit.strategyPlans;
 }
 
-// Periodic pit checks: least form, a 10-second clock of session time.
+// Periodic pit checks: least form, a 10-second clock of session time; the wander factor
+// grows to 1 after each check.
 void Driver::UpdatePitChecks() {
   NoteStep("Driver::UpdatePitChecks");
+  lines.wanderFactor = std::min(1.0f, lines.wanderFactor + kStepTime);
   pit.pitCheckClock += kStepTime;
   if (pit.pitCheckClock >= kPitCheckPeriod) pit.pitCheckClock -= kPitCheckPeriod;
 }
@@ -34,6 +36,7 @@ void Driver::UpdatePitChecks() {
 bool Driver::DriveByMode() {
   if ((vehicle_.GetDamageState() == kDamageDisabled || vehicle_.GetFuel() <= kEmptyTank) && aiMode_ != kModeRetired)
     aiMode_ = kModeDisabled;
+  UpdateLineBlend();
   switch (aiMode_) {
     case kModeRacing:
       SetSpeedLimit(kFreeSpeed);
@@ -59,46 +62,15 @@ bool Driver::DriveByMode() {
 // Neighbours: least form, none are found.
 void Driver::FindNeighbours() { NoteStep("Driver::FindNeighbours"); }
 
-// Speed planning: least form. No slow-car speed, full throttle, and the cruising speed a
-// harness sets as this step's cap.
-void Driver::PlanSpeed() {
-  NoteStep("Driver::PlanSpeed");
-  plan.lowestSpeedCap = FLT_MAX;
-  control.throttle = 1.0f;
-  control.brake = 0.0f;
-  if (plan.cruiseSpeed >= 0.0f) SetSpeedCap(plan.cruiseSpeed);
-}
-
-// Lateral bounds: least form, the bounds of the track position stand.
-void Driver::SetupLateralBounds() { NoteStep("Driver::SetupLateralBounds"); }
-
 // Traffic: least form, no car near; the slipstream push leaves the throttle free.
 void Driver::UpdateTraffic() {
   NoteStep("Driver::UpdateTraffic");
+  UpdateRoomFractions();
   plan.draftPush = 1.0f;
 }
 
-// Lateral target: least form, the current line's lateral.
-void Driver::ResolveLateralTarget() {
-  NoteStep("Driver::ResolveLateralTarget");
-  lines.lateralResponse = 1.0f;
-  lines.targetLateral = GetLineLateral(lines.lineState, track.lookAhead[track.lookAheadIndex]);
-}
-
-// Line choice: least form, the line stays.
-void Driver::ChooseLine() { NoteStep("Driver::ChooseLine"); }
-
-// Line change: least form, the line is taken at once.
-bool Driver::ChangeLine(int line, float rate, bool /*immediate*/) {
-  lines.previousLine = lines.lineState;
-  lines.lineState = line;
-  lines.changeRate = rate;
-  return true;
-}
-
-// Line laterals: least form, every line is the racing line (line 11, lane 2, is the racing
-// line itself).
-float Driver::GetLineLateral(int /*line*/, const Waypoint* /*w*/) const { return 0.0f; }
+// Stuck and recovery checks: least form, nothing yet.
+void Driver::CheckStuck() { NoteStep("Driver::CheckStuck"); }
 
 // The idle step: least form. A retired car is left alone; parked cars hold the brake with
 // the wheels straight.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ai/ai_db.h"
+#include "ai/planning_point.h"
 #include "ai/surface_height.h"
 #include "dynamics/hat_tree.h"
 #include "vehicles/vehicle.h"
@@ -31,14 +32,6 @@ float ThreePointCurvature(float au, float ac, float bu, float bc) {
   if (cross == 0.0f || !(denominator > 0.0f)) return 0.0f;
   const float k = 2.0f * std::fabs(cross) / denominator;
   return au + bu >= 0.0f ? k : -k;
-}
-
-PlanningPoint ToPlanningPoint(const Vec3f& banking) {
-  PlanningPoint point;
-  point.lateral = banking.x;
-  point.vertical = banking.y;
-  point.longitudinal = banking.z;
-  return point;
 }
 
 }  // namespace

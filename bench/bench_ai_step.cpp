@@ -199,4 +199,32 @@ void BM_UpdateTrackPositionOneCar(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateTrackPositionOneCar)->Unit(benchmark::kNanosecond);
 
+// Speed planning of one car round the oval's racing line at racing speed (50 m/s): the walk
+// to the brake point from every point of the lap; the track position is refreshed untimed.
+void BM_PlanSpeedOneCar(benchmark::State& state) {
+  constexpr float kRacing = 50.0f;
+  AIFieldWorld& w = benchengine::Use<AIFieldWorld>();
+  if (!w.ok || !ReadOval()) {
+    state.SkipWithError("demo files");
+    return;
+  }
+  w.Spread();
+  VehicleSlot& slot = *GetDynMan().GetSlotById(0);
+  Vehicle& car = slot.GetVehicle();
+  const std::vector<const Waypoint*> loop = AIFieldWorld::Loop();
+  size_t i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const Waypoint& at = *loop[i];
+    i = (i + 1) % loop.size();
+    car.SetMotion(at.racingPoint, car.GetOrientation(), at.direction * kRacing);
+    slot.UpdateTrackPosition();
+    state.ResumeTiming();
+    slot.PlanSpeed();
+    benchmark::DoNotOptimize(slot.control.brake);
+  }
+  GetAIDatabase().SetDefaults();
+}
+BENCHMARK(BM_PlanSpeedOneCar)->Unit(benchmark::kNanosecond);
+
 }  // namespace

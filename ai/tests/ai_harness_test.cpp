@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "ai/ai_db.h"
+#include "tests/harness/ai_race.h"
 #include "tests/harness/race_harness.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
@@ -89,6 +90,31 @@ TEST(AIHarness, PracticeStartsInTheStallsAndThePlayerGetsAPitEntry) {
   ASSERT_NE(entry, nullptr);
   EXPECT_FLOAT_EQ(db.GetPlayerPitEntryDistance(), entry->pathDistance - 20.0f);
   EXPECT_TRUE(db.IsPlayerPitOnLeft());
+  // The player's car, which has that pit entry, enters pit lane 1 on line 14: it holds its
+  // lateral from the line it leaves.
+  ASSERT_TRUE(dyn.HasPlayer());
+  VehicleSlot& player = *dyn.GetListEntry(dyn.GetPlayerIndex());
+  ASSERT_TRUE(player.IsPlayer());
+  Vehicle& car = player.GetVehicle();
+  car.SetControlMode(kModeSimplified, 0);  // driven by the computer on the pit lane
+  player.lines.routeBranch = 1;
+  harness::PlaceCar(player, *entry->prev, 0.0f, 20.0f);
+  for (int k = 0; k < 10 && player.track.lookAhead[0] != entry; ++k) {
+    const Vec3f start = car.GetPosition();
+    car.Teleport(start + entry->prev->direction * 3.0f, car.GetOrientation());
+    car.SetMotion(start + entry->prev->direction * 3.0f, car.GetOrientation(), car.GetVelocity());
+    player.UpdateTrackPosition();
+  }
+  ASSERT_EQ(player.track.lookAhead[0], entry);
+  ASSERT_EQ(player.track.lookAhead[1], entry->branch);
+  player.SetCurrentLine(8);
+  player.lines.desiredLateral = player.GetLineLateral(8) + 0.75f;
+  car.Teleport(entry->branch->racingPoint + Vec3f(0, 0.5f, 0) + entry->branch->direction * 0.5f, car.GetOrientation());
+  player.UpdateTrackPosition();
+  EXPECT_EQ(player.track.currentBranch, 1);
+  EXPECT_EQ(player.lines.lineState, 14);
+  EXPECT_EQ(player.lines.storedLine, 8);
+  EXPECT_FLOAT_EQ(player.GetLineLateral(14), player.lines.desiredLateral);
   h.EndSession();
   h.Finish();
 }

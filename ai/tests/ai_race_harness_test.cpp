@@ -29,25 +29,13 @@ HarnessOptions FieldTickFrames(uint32_t seed) {
   return o;
 }
 
-// Main-path waypoint nearest a lap distance.
-const Waypoint* MainWaypointAt(float distance) {
-  AIDatabase& db = GetAIDatabase();
-  const Waypoint* best = nullptr;
-  for (int i = 0; i < db.GetWaypointCount(); ++i) {
-    const Waypoint* w = db.GetWaypoint(i);
-    if (w->branchId != 0) continue;
-    if (best == nullptr || std::fabs(w->pathDistance - distance) < std::fabs(best->pathDistance - distance)) best = w;
-  }
-  return best;
-}
-
 // The field: every car on the racing line, `kSpacing` apart, racing at the cruise cap.
 void SpaceTheField() {
   harness::StartRaceWithoutRaceControl();
   DynMan& dyn = GetDynMan();
   for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
     VehicleSlot& slot = *dyn.GetSlot(i);
-    harness::PlaceCar(slot, *MainWaypointAt(20.0f + kSpacing * static_cast<float>(i)), 0.0f, kCruise);
+    harness::PlaceCar(slot, *harness::MainWaypointAt(20.0f + kSpacing * static_cast<float>(i)), 0.0f, kCruise);
     slot.plan.cruiseSpeed = kCruise;
   }
 }

@@ -82,7 +82,7 @@ TEST_F(DriverTest, TheAIStepRunsItsStepsInOrderAndWritesTheOutputs) {
   const std::vector<std::string> racing = {
       "Driver::UpdatePitChecks", "Driver::DriveByMode",   "Driver::FindNeighbours",   "Driver::PlanSpeed",
       "Driver::SetupLateralBounds", "Driver::UpdateTraffic", "Driver::ResolveLateralTarget", "Driver::UpdateSteering",
-      "Driver::UpdatePedals",    "Driver::SelectGear",    "Driver::ChooseLine"};
+      "Driver::UpdatePedals",    "Driver::SelectGear",    "Driver::ChooseLine", "Driver::CheckStuck"};
   const std::vector<std::string> pace = {"Driver::DriveByMode",          "Driver::PlanSpeed",      "Driver::SetupLateralBounds",
                                          "Driver::ResolveLateralTarget", "Driver::UpdateSteering", "Driver::UpdatePedals",
                                          "Driver::SelectGear"};
@@ -136,8 +136,11 @@ TEST_F(DriverTest, TheHandOverTakesLineEightOnTheMainPathAndSevenOffIt) {
     EXPECT_EQ(slot_.lines.handOverLine, branch == 0 ? 8 : 7);
     EXPECT_EQ(slot_.lines.previousLine, 13);
     EXPECT_EQ(slot_.lines.lineState, branch == 0 ? 8 : 7);
-    EXPECT_FLOAT_EQ(slot_.lines.handOverValue, slot_.track.projectedLateral);
+    EXPECT_FLOAT_EQ(slot_.lines.handOverValue,
+                    slot_.track.projectedLateral - slot_.GetLineLateral(slot_.lines.handOverLine));
     EXPECT_EQ(slot_.lines.changeRate, 0.005f);
+    // The blend starts where the car was heading: line 13 lies at the projected lateral.
+    EXPECT_NEAR(slot_.GetLineLateral(13), slot_.track.projectedLateral, 1e-4f);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ai/tests/oval_driver_fixture.h"
 #include "ai/ai_db.h"
 #include "ai/driver.h"
 #include "ai/running_order.h"
@@ -21,70 +22,8 @@
 
 namespace {
 
-constexpr int kSlot = 4;
-
-class TrackPositionTest : public SimpleCarTest {
- protected:
-  static void SetUpTestSuite() {
-    SimpleCarTest::SetUpTestSuite();
-    std::vector<HatInputTriangle> triangles;
-    // The ground tree keeps pointers to its materials: the table outlives the suite.
-    static TerrainMaterialTable table;
-    table = TerrainMaterialTable();
-    ASSERT_TRUE(track::ReadDemoHatGround(VORTREK_DEMO_DIR, &triangles, &table));
-    GetHatTree().BuildFromList(2, triangles, table);
-  }
-  static void TearDownTestSuite() {
-    GetHatTree().Clear();
-    SimpleCarTest::TearDownTestSuite();
-  }
-  void SetUp() override {
-    AIDatabase& db = GetAIDatabase();
-    db.SetDefaults();
-    ASSERT_TRUE(db.ReadWaypointFile(VORTREK_DEMO_DIR "/Tracks/Oval/Oval.AIW"));
-    db.RestartWith(1.0f, TrackInfo::kSpeedway);
-    GetTrackInfo().SetTrackType(TrackInfo::kSpeedway);
-    GetGame().SetSession(7);
-    GetGame().SetSessionPhase(5);
-    slot_.SetSlotId(kSlot);
-    Build(slot_.GetVehicle());
-    slot_.Driver::Restart(0);
-  }
-  void TearDown() override {
-    GetNearbyCarRecords()[kSlot].SetCar(GetDynMan().GetSlotById(kSlot));
-    GetAIDatabase().SetDefaults();
-    GetGame().SetSession(0);
-    GetGame().SetSessionPhase(0);
-  }
-
-  // The car's centre on a point heading along `direction`, then one refresh.
-  int Put(const Vec3f& point, const Vec3f& direction) {
-    Vec3f d(direction.x, 0.0f, direction.z);
-    d = Length(d) > 0.0f ? Normalized(d) : Vec3f(1, 0, 0);
-    Mat3f o;
-    o.SetColumn(1, Vec3f(0, 1, 0));
-    o.SetColumn(2, -d);
-    o.SetColumn(0, Cross(Vec3f(0, 1, 0), -d));
-    slot_.GetVehicle().SetMotion(point + Vec3f(0, 0.5f, 0), o, d * 20.0f);
-    return slot_.UpdateTrackPosition();
-  }
-  // A point `ahead` metres past a waypoint's racing-line point, `lateral` along its perp.
-  static Vec3f Near(const Waypoint& w, float ahead, float lateral = 0.0f) {
-    return w.racingPoint + w.direction * ahead + w.perp * lateral;
-  }
-  // The main-path waypoint whose branch link leads onto pit lane 1, and the first pit-lane
-  // waypoint whose link leads back.
-  static const Waypoint* PitEntry() {
-    AIDatabase& db = GetAIDatabase();
-    for (int i = 0; i < db.GetWaypointCount(); ++i) {
-      const Waypoint* w = db.GetWaypoint(i);
-      if (w->branchId == 0 && w->branch != nullptr && w->branch->branchId == 1) return w;
-    }
-    return nullptr;
-  }
-
-  VehicleSlot slot_;
-};
+using oval_fixture::kSlot;
+using TrackPositionTest = oval_fixture::OvalDriverTest;
 
 TEST_F(TrackPositionTest, TheCurrentWaypointFollowsTheCarRoundTheLap) {
   AIDatabase& db = GetAIDatabase();
@@ -235,6 +174,48 @@ TEST_F(TrackPositionTest, ThePaceCarNeverMovesItsNode) {
   EXPECT_GT(slot_.track.lapDistance, 0.0f);
   EXPECT_EQ(GetRunningOrder().GetDistance(kSlot), 123.0f);
   slot_.SetPaceCarFlag(0);
+}
+
+TEST_F(TrackPositionTest, ProximityRecordsMeasureTheCar) {
+  NearbyCarRecord& record = GetNearbyCarRecords()[kSlot];
+  record.SetCar(&slot_);
+  // The car at (10, 0, 20) heading along +x at 20 m/s; its own lateral axis is its x column.
+  Put(Vec3f(10.0f, 0.0f, 20.0f), Vec3f(1, 0, 0));
+  const Vec3f centre = slot_.GetVehicle().GetPosition();
+  const Vec3f side = slot_.GetVehicle().GetOrientation().Column(0);
+  const Vec3f right = Cross(Vec3f(0, 1, 0), Vec3f(0, 0, 1));  // right of a line along +z
+  struct Case {
+    bool near;
+    int points;
+  } cases[] = {{false, 1}, {true, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.near);
+    record.SetNeedsUpdate();
+    record.SetNear(c.near);
+    float along[3] = {}, across[3] = {};
+    ASSERT_EQ(record.MeasureAgainstLine(Vec3f(0, 0, 0), Vec3f(0, 5, 2), along, across), c.points);
+    EXPECT_FALSE(record.NeedsUpdate());
+    const Vec3f samples[3] = {centre, centre - side * 2.5f, centre + side * 2.5f};
+    for (int i = 0; i < c.points; ++i) {
+      EXPECT_FLOAT_EQ(along[i], samples[i].z);  // the line's direction counts only horizontally
+      EXPECT_FLOAT_EQ(across[i], Dot(samples[i], right));
+    }
+  }
+  record.SetNear(false);
+  // The lateral from a waypoint's racing line, along its perp.
+  const Waypoint& w = *GetAIDatabase().GetWaypoint(20);
+  Put(Near(w, 1.0f, 2.5f), w.direction);
+  EXPECT_NEAR(record.LateralFromRacingLine(w), 2.5f, 1e-3f);
+  // The closing speed: the velocity (plus 0.2 s of acceleration) along a direction, minus the
+  // other car's speed.
+  Put(Vec3f(10.0f, 0.0f, 20.0f), Vec3f(1, 0, 0), 30.0f);
+  EXPECT_FLOAT_EQ(record.ClosingSpeed(Vec3f(1, 0, 0), 25.0f), 5.0f);
+  EXPECT_FLOAT_EQ(record.ClosingSpeed(Vec3f(0, 0, 1), 25.0f), -25.0f);
+  // A record without a car measures nothing.
+  record.SetCar(nullptr);
+  float along[3], across[3];
+  EXPECT_EQ(record.MeasureAgainstLine(Vec3f(), Vec3f(1, 0, 0), along, across), 0);
+  EXPECT_EQ(record.ClosingSpeed(Vec3f(1, 0, 0), 25.0f), 0.0f);
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ void StartRaceWithoutRaceControl() {
     const TrackSpot spot = db.GetGridSpot(slot.GetStatus().GetStartPlace());
     slot.GetVehicle().Teleport(spot.position, spot.orientation);
     slot.SetAIMode(Driver::kModeRacing);
+    // A computer car from the start: no hand-over from the player.
+    slot.control.previousControlMode = slot.GetVehicle().GetControlMode();
     slot.GetStatus().phaseWord = kRacingStatus;
     slot.track.forceRefresh = true;
     slot.UpdateTrackPosition();
@@ -60,6 +62,17 @@ void PlaceCar(VehicleSlot& slot, const Waypoint& w, float lateral, float speed) 
   slot.track.lookAhead[0] = nullptr;
   slot.track.forceRefresh = true;
   slot.UpdateTrackPosition();
+}
+
+const Waypoint* MainWaypointAt(float distance) {
+  AIDatabase& db = GetAIDatabase();
+  const Waypoint* best = nullptr;
+  for (int i = 0; i < db.GetWaypointCount(); ++i) {
+    const Waypoint* w = db.GetWaypoint(i);
+    if (w->branchId != 0) continue;
+    if (best == nullptr || std::fabs(w->pathDistance - distance) < std::fabs(best->pathDistance - distance)) best = w;
+  }
+  return best;
 }
 
 void SetCarSpeed(VehicleSlot& slot, float speed) {

@@ -22,6 +22,8 @@ void StartRaceWithoutRaceControl();
 // Puts the car's reference point on the surface under the waypoint's racing-line point
 // moved `lateral` along perp, heading along the path, moving at `speed` along its heading.
 void PlaceCar(VehicleSlot& slot, const Waypoint& w, float lateral, float speed);
+// The main-path waypoint nearest a lap distance (null without waypoints).
+const Waypoint* MainWaypointAt(float distance);
 // The car's speed along its heading becomes `speed` (its pose stays).
 void SetCarSpeed(VehicleSlot& slot, float speed);
 

@@ -1,0 +1,107 @@
+// Speed planning and the lines in the headless harness on the demo oval, on the simplified
+// car model: one car's flying laps from a standing start, a field that keeps its spacing, a
+// line change on the back straight.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "ai/ai_db.h"
+#include "ai/planning_point.h"
+#include "tests/harness/ai_race.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+using harness::HarnessOptions;
+using harness::RaceHarness;
+
+HarnessOptions AIStepFrames(uint32_t seed) {
+  HarnessOptions o;
+  o.frameStep = 1.0 / 40.0;  // one AI step per frame
+  o.seed = seed;
+  return o;
+}
+
+// Within the racing surface's edges at the car's current waypoint.
+bool InsideTrack(const VehicleSlot& s) {
+  const Waypoint* w = s.track.lookAhead[0];
+  if (w == nullptr) return false;
+  const float fromPosition = s.track.lateral + w->racingLateral;
+  return fromPosition >= -w->widths[0] && fromPosition <= w->widths[1];
+}
+
+// A main-path waypoint where a turn begins: the racing line's curvature rises past a third
+// of its largest value there.
+std::vector<const Waypoint*> TurnEntries() {
+  AIDatabase& db = GetAIDatabase();
+  float most = 0.0f;
+  for (int i = 0; i < db.GetWaypointCount(); ++i)
+    if (db.GetWaypoint(i)->branchId == 0) most = std::max(most, std::fabs(db.GetWaypoint(i)->curvature));
+  std::vector<const Waypoint*> out;
+  for (int i = 0; i < db.GetWaypointCount(); ++i) {
+    const Waypoint* w = db.GetWaypoint(i);
+    if (w->branchId != 0 || w->prev == nullptr) continue;
+    if (std::fabs(w->curvature) > most / 3.0f && std::fabs(w->prev->curvature) <= most / 3.0f) out.push_back(w);
+  }
+  return out;
+}
+
+TEST(AIPlanningHarness, OneCarRunsTenLapsAtItsPlannedPace) {
+  RaceHarness h(AIStepFrames(11));
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(harness::GreenRace(1)));
+  harness::StartRaceWithoutRaceControl();
+  DynMan& dyn = GetDynMan();
+  ASSERT_EQ(dyn.GetVehicleCount(), 1);
+  VehicleSlot& car = *dyn.GetSlot(0);
+  const std::vector<const Waypoint*> entries = TurnEntries();
+  ASSERT_GE(entries.size(), 2u);
+  harness::LapCounter laps;
+  std::vector<double> lapTimes;
+  int frames = 0, lastLapFrame = -1, lastLaps = 0, outside = 0;
+  float worstEntry = -100.0f;
+  const Waypoint* lastCurrent = nullptr;
+  const auto watch = [&](RaceHarness&) {
+    ++frames;
+    laps.Update();
+    const int n = laps.GetLaps(car.GetSlotId());
+    if (n != lastLaps) {
+      if (lastLapFrame >= 0) lapTimes.push_back((frames - lastLapFrame) / 40.0);
+      lastLapFrame = frames;
+      lastLaps = n;
+    }
+    if (n >= 2) outside += !InsideTrack(car);  // from the first flying lap
+    // At each turn entry on a flying lap, the car is no faster than the walk's limit there.
+    const Waypoint* w = car.track.lookAhead[0];
+    if (n >= 1 && w != lastCurrent && std::find(entries.begin(), entries.end(), w) != entries.end()) {
+      const float limit = car.GetVehicle().SolveCornerSpeed(w->grade, ToPlanningPoint(w->banking), w->curvature, 16.0f) *
+                          car.referenceFactor[0];
+      worstEntry = std::max(worstEntry, car.track.speed - limit);
+    }
+    lastCurrent = w;
+    return RaceHarness::kGoOn;
+  };
+  while (lastLaps < 10 && frames < 40 * 400) h.RunFrames(100, watch);
+  // The car's plan: the reference lap at its own pace (its first reference factor).
+  const double reference = GetAIDatabase().GetPathTotal();
+  const double planned = reference / car.referenceFactor[0];
+  ASSERT_EQ(lapTimes.size(), 9u) << "laps " << lastLaps;
+  const auto [fastest, slowest] = std::minmax_element(lapTimes.begin() + 1, lapTimes.end());
+  std::printf("flying laps %.2f .. %.2f s; reference lap %.2f s, at the car's pace %.2f %.2f s; turn entries "
+              "at most %.2f m/s over the limit\n",
+              *fastest, *slowest, reference, static_cast<double>(car.referenceFactor[0]), planned,
+              static_cast<double>(worstEntry));
+  EXPECT_GE(*fastest, reference);  // never faster than the full-pace plan
+  EXPECT_LE(*slowest - *fastest, 0.3);
+  EXPECT_NEAR(*slowest, planned, 0.1 * planned);
+  EXPECT_LE(worstEntry, 1.0f);
+  EXPECT_EQ(outside, 0);
+  h.EndSession();
+  h.Finish();
+}
+
+}  // namespace
