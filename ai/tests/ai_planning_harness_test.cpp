@@ -1,6 +1,6 @@
 // Speed planning and the lines in the headless harness on the demo oval, on the simplified
-// car model: one car's flying laps from a standing start, a field that keeps its spacing, a
-// line change on the back straight.
+// car model: one car's flying laps from a standing start, and ten equal cars that keep their
+// spacing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,6 +100,56 @@ TEST(AIPlanningHarness, OneCarRunsTenLapsAtItsPlannedPace) {
   EXPECT_NEAR(*slowest, planned, 0.1 * planned);
   EXPECT_LE(worstEntry, 1.0f);
   EXPECT_EQ(outside, 0);
+  h.EndSession();
+  h.Finish();
+}
+
+// The field of ten cars of equal ratings, 150 m apart on the racing line at 30 m/s.
+void SpaceTheField(float spacing) {
+  harness::StartRaceWithoutRaceControl();
+  DynMan& dyn = GetDynMan();
+  const VehicleSlot& first = *dyn.GetSlot(0);
+  for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
+    VehicleSlot& slot = *dyn.GetSlot(i);
+    slot.referenceFactor[0] = first.referenceFactor[0];
+    slot.referenceFactor[1] = first.referenceFactor[1];
+    slot.paceExcess = first.paceExcess;
+    harness::PlaceCar(slot, *harness::MainWaypointAt(20.0f + spacing * static_cast<float>(i)), 0.0f, 30.0f);
+  }
+}
+
+TEST(AIPlanningHarness, TenEqualCarsKeepTheirSpacing) {
+  RaceHarness h(AIStepFrames(5));
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(harness::GreenRace(10)));
+  SpaceTheField(150.0f);
+  DynMan& dyn = GetDynMan();
+  const float lap = GetAIDatabase().GetLapLength();
+  harness::LapCounter laps;
+  float closest = lap;
+  int frames = 0;
+  const auto watch = [&](RaceHarness&) {
+    ++frames;
+    laps.Update();
+    // The gap from each car to the next one round the lap.
+    std::vector<float> d;
+    for (int i = 0; i < dyn.GetVehicleCount(); ++i) d.push_back(dyn.GetSlot(i)->track.lapDistance);
+    std::sort(d.begin(), d.end());
+    for (size_t i = 0; i < d.size(); ++i) {
+      const float gap = i + 1 < d.size() ? d[i + 1] - d[i] : d[0] + lap - d[i];
+      closest = std::min(closest, gap);
+    }
+    return RaceHarness::kGoOn;
+  };
+  const auto done = [&] {
+    for (int i = 0; i < dyn.GetVehicleCount(); ++i)
+      if (laps.GetLaps(dyn.GetSlot(i)->GetSlotId()) < 3) return false;
+    return true;
+  };
+  while (!done() && frames < 40 * 200) h.RunFrames(200, watch);
+  std::printf("three laps in %.1f s, closest gap %.1f m\n", frames / 40.0, static_cast<double>(closest));
+  EXPECT_TRUE(done());
+  EXPECT_GE(closest, 30.0f);
   h.EndSession();
   h.Finish();
 }
