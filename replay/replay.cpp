@@ -1,7 +1,11 @@
 // Replay, least form: every call the lifecycle makes, with no work yet.
 #include "replay/replay.h"
 
+#include "presentation/vehgfx.h"
 #include "race/event_queue.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
 
 Replay& GetReplay() {
   static Replay manager;
@@ -24,4 +28,15 @@ void Replay::FrameEnd() {
 }
 void Replay::GetRecordedKeys(uint8_t keys[256]) const {
   for (int i = 0; i < 256; ++i) keys[i] = 0;
+}
+
+void Replay::SeekTo(double time) {
+  DynMan& dyn = GetDynMan();
+  const float t = static_cast<float>(time);
+  for (int i = 0; i < dyn.GetPaceCarCount(); ++i) {
+    if (VehicleSlot* slot = dyn.GetPaceCar(i)) slot->GetVehicle().GetGraphics().ReplayDamage(t);
+  }
+  for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
+    if (VehicleSlot* slot = dyn.GetSlot(i)) slot->GetVehicle().GetGraphics().ReplayDamage(t);
+  }
 }

@@ -35,6 +35,10 @@ class Replay {
   static constexpr int kCommandStop = 5;
   int GetPlaybackCommand() const { return playbackCommand_; }
   void SetPlaybackCommand(int command) { playbackCommand_ = command; }
+  // Playback moved to `time` (back or forward): every car's body damage is re-applied up to
+  // it, so a rewind to before a hit shows the body at rest. Least form: only the cars'
+  // damage follows; the tape's position comes with the replay player.
+  void SeekTo(double time);
   // Least recorder: the local queue's records read at the frame's end, kept for tests.
   const std::vector<EventRecord>& GetLastRecordedEvents() const { return recorded_; }
 

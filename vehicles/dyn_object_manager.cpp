@@ -29,6 +29,11 @@ void DynObjectManager::Update(double t) {
   }
 }
 
+void DynObjectManager::UpdateFrame(float gameClock) {
+  ++frames_;
+  for (VehicleSlot* slot : cars_) slot->GetVehicle().UpdateDrawing(gameClock);
+}
+
 void DynObjectManager::ApplyEvent(int /*kind*/, int slot, const uint8_t* /*state*/) {
   LogCall("DynObjectManager::ApplyEvent", slot);
 }

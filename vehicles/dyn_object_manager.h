@@ -18,8 +18,9 @@ class DynObjectManager {
   void RegisterCar(VehicleSlot* slot);
   void UnregisterCar(VehicleSlot* slot);
   void UpdateCarSphere(VehicleSlot* /*slot*/) {}
-  // The drawn placement of the objects at the game clock.
-  void UpdateFrame(float /*gameClock*/) { ++frames_; }
+  // The drawn placement of the objects at the game clock; every registered car's drawing
+  // update.
+  void UpdateFrame(float gameClock);
   // Steps every registered car whose slot is physics-active or whose car is in mode 2.
   void Update(double t);
 

@@ -227,6 +227,9 @@ class Vehicle {
   // the front wheels' ground level.
   Vec3f GetReferencePoint() const;
   void UpdateGraphicsPose();
+  // Once a frame (the dynamic-object manager's frame update): the car handed to its
+  // graphics at the frame's game time and the graphics updated (vehicles/vehicle_drawing.cpp).
+  void UpdateDrawing(float time);
 
   // --- Services of later stages (least forms: they record the call) -------------------
   void UpdateContacts();

@@ -3,21 +3,26 @@
 // lights, parts, Restart and Unload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "audio/vehicle_sounds.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
 #include "engine/gfx/mesh/mesh.h"
+#include "engine/gfx/mesh/mesh_buffers.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/util/tests/temp_folder.h"
 #include "player/plrfile.h"
 #include "presentation/tests/error_capture.h"
 #include "presentation/tests/vehgfx_fixture.h"
 #include "presentation/vehgfx.h"
+#include "replay/replay.h"
+#include "presentation/vehgfx_damage.h"
 #include "presentation/weather.h"
 #include "race/event_queue.h"
 #include "shell/call_log.h"
@@ -406,6 +411,112 @@ TEST_F(VehicleGraphicsDemo, PartsDetachReattachAndRestartPutsThemBack) {
   g.Restart(false);
   EXPECT_EQ(queue.GetCount(), 1);
   queue.Clear();
+}
+
+// The dynamic-object manager's frame update hands every registered car to its graphics: the
+// root at the car's pose, each wheel from the simplified model's record (spin, steer, blur),
+// the brake request and the steering input.
+TEST_F(VehicleGraphicsDemo, TheFrameUpdateDrawsEveryRegisteredCar) {
+  VehicleGraphics& g = LoadCar(1);
+  Vehicle& car = Slot(1).GetVehicle();
+  Mat3f orientation;
+  EulerToMatrix(EulerAngles{0.0f, 0.5f, 0.0f}, orientation);
+  const Vec3f position(12.0f, 1.5f, -40.0f);
+  car.SetMotion(position, orientation, Vec3f(0.0f, 0.0f, 30.0f));
+  car.SetControls(0.0f, 0.6f, 0.4f);
+  SimpleWheel& front = car.GetWheelRecord(0);
+  front.spinAngle = 0.7f;
+  front.steerAngle = 0.2f;
+  front.spin = -70.0f;
+  car.GetWheelRecord(3).spin = -20.0f;
+  DynObjectManager& objects = GetDynObjectManager();
+  objects.RegisterCar(&Slot(1));
+  objects.UpdateFrame(1.0f);
+  objects.UnregisterCar(&Slot(1));
+
+  const Vec3f expected = position + orientation * car.GetGraphicsOffset();
+  const Vec3f& placed = g.GetRootInstance()->Position();
+  EXPECT_NEAR(placed.x, expected.x, 1e-4f);
+  EXPECT_NEAR(placed.y, expected.y, 1e-4f);
+  EXPECT_NEAR(placed.z, expected.z, 1e-4f);
+  const VehicleGraphics::WheelRecord& w = g.GetWheelRecord(0);
+  EXPECT_FLOAT_EQ(w.spin, 0.7f);
+  EXPECT_FLOAT_EQ(w.lastSteer, 0.2f);
+  EXPECT_EQ(w.blur, 2);
+  EXPECT_EQ(g.GetWheelRecord(3).blur, 1);
+  EXPECT_EQ(g.GetWheelRecord(1).blur, 0);
+  const Vec3f tire = w.tire.instance->Position();
+  const Vec3f wanted = front.attachment - car.GetGraphicsOffset();
+  EXPECT_NEAR(tire.x, wanted.x, 1e-5f);
+  EXPECT_NEAR(tire.z, wanted.z, 1e-5f);
+  EXPECT_TRUE(g.IsBrakeLightOn());
+  EXPECT_FLOAT_EQ(g.GetFilteredSteering(), 0.05f * 0.4f);
+}
+
+// The demo car's arms carry their steering animations: the player's car turns them with the
+// raw steering input (animation time steer + 1 - 0.025, the wheel straight at 1 s), another
+// car's stay at the straight-ahead pose.
+TEST_F(VehicleGraphicsDemo, TheArmsTurnWithThePlayersSteering) {
+  const auto armAngle = [](VehicleGraphics& g) {
+    Mesh* arm = g.GetNamedInstance(VehicleGraphics::kLeftArm)->GetMesh(0);
+    EXPECT_NE(arm->FindAnimation("L_ARM_STEER"), nullptr);
+    EXPECT_NE(g.GetNamedInstance(VehicleGraphics::kRightArm)->GetMesh(0)->FindAnimation("R_ARM_STEER"), nullptr);
+    // The turn of the arm's first vertex about the steering column, from its rest place.
+    const MeshSection& s = arm->sections[0];
+    if (s.buffers == nullptr || s.buffers->vertices.empty()) return std::nanf("");
+    const Vec3f pivot = arm->nodes[0].position;
+    const Vec3f rest = s.vertices[0].position - pivot, drawn = s.buffers->vertices[0].position - pivot;
+    EXPECT_NEAR(rest.z, drawn.z, 1e-4f);
+    return std::atan2(rest.x * drawn.y - rest.y * drawn.x, rest.x * drawn.x + rest.y * drawn.y);
+  };
+  VehicleGraphics& player = LoadCar(0);
+  ASSERT_TRUE(Slot(0).IsPlayer());
+  player.SetSteering(0.5f);
+  player.Update();
+  // Keys 0.1 s apart, interpolated: within a few milliradians of the exact turn.
+  EXPECT_NEAR(std::fabs(armAngle(player)), (0.5f - 0.025f) * VehicleGraphics::kSteeringWheelTurn, 5e-3f);
+  const float right = armAngle(player);
+  player.SetSteering(-0.5f);
+  player.Update();
+  const float left = armAngle(player);
+  EXPECT_NEAR(std::fabs(left), (0.5f + 0.025f) * VehicleGraphics::kSteeringWheelTurn, 5e-3f);
+  EXPECT_LT(left * right, 0.0f);  // the other way
+
+  VehicleGraphics& other = LoadCar(1);
+  ASSERT_FALSE(Slot(1).IsPlayer());
+  other.SetSteering(1.0f);
+  other.Update();
+  EXPECT_NEAR(armAngle(other), 0.0f, 1e-4f);
+}
+
+// A replay moved back before a hit shows the body at rest, and moved forward again shows
+// the same dent.
+TEST_F(VehicleGraphicsDemo, AReplaySeekRewindsAndRepeatsTheDents) {
+  VehicleGraphics& g = LoadCar(1);
+  DynMan& dyn = GetDynMan();
+  const int count = dyn.GetVehicleCount();
+  dyn.SetVehicleCount(dyn.BuildVehicleList());
+  ASSERT_GT(g.GetDeformablePartCount(), 0);
+  const DeformablePart& body = *g.GetDeformablePart(0);
+  ASSERT_FALSE(body.meshes.empty());
+  ASSERT_FALSE(body.meshes[0].vertices.empty());
+  const Vec3f hit = body.meshes[0].vertices[0].rest;
+  g.AddImpact(2.0f, hit + g.GetGraphicalOffset(), Vec3f(0.0f, 0.0f, 0.1f));
+  const auto offsets = [&body] {
+    std::vector<float> out;
+    for (const auto& table : body.meshes) {
+      for (const auto& v : table.vertices) out.push_back(std::sqrt(DistanceSquared(v.current, v.rest)));
+    }
+    return out;
+  };
+  const std::vector<float> dented = offsets();
+  EXPECT_GT(*std::max_element(dented.begin(), dented.end()), 0.05f);
+  GetReplay().SeekTo(1.0);
+  const std::vector<float> rest = offsets();
+  EXPECT_EQ(*std::max_element(rest.begin(), rest.end()), 0.0f);
+  GetReplay().SeekTo(3.0);
+  EXPECT_EQ(offsets(), dented);
+  dyn.SetVehicleCount(count);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "tools/lib/demo_car.h"
 #include "engine/gfx/material/material_format.h"
+#include "tools/lib/anm_writer.h"
 #include "tools/lib/demo_drivers.h"
 #include "tools/lib/image_writer.h"
 #include "tools/lib/mesh_builder.h"
@@ -22,8 +23,9 @@ std::string DetailLines(const std::string& indent, const std::string& mesh) {
   return s;
 }
 
-// A closed box of one material around `centre` with half sizes `half`.
-void Box(MeshBuilder& m, const Vec3d& centre, const Vec3d& half) {
+// A closed box of one material around `centre` with half sizes `half`; the vertex colour's
+// low byte names the node an animation moves the vertex by.
+void Box(MeshBuilder& m, const Vec3d& centre, const Vec3d& half, uint32_t colour = 0xFFFFFFFFu) {
   auto corner = [&](int k) {
     return Vec3d{centre.x + ((k & 1) ? half.x : -half.x), centre.y + ((k & 2) ? half.y : -half.y),
                  centre.z + ((k & 4) ? half.z : -half.z)};
@@ -33,7 +35,7 @@ void Box(MeshBuilder& m, const Vec3d& centre, const Vec3d& half) {
   const Vec2f uv[4] = {Vec2f(0, 0), Vec2f(0, 1), Vec2f(1, 1), Vec2f(1, 0)};
   for (int f = 0; f < 6; ++f) {
     const Vec3d p[4] = {corner(faces[f][0]), corner(faces[f][1]), corner(faces[f][2]), corner(faces[f][3])};
-    m.FlatQuad(p, uv, normals[f]);
+    m.FlatQuad(p, uv, normals[f], colour);
   }
 }
 
@@ -144,14 +146,59 @@ std::vector<uint8_t> SpindleMesh(const demo_car::Wheel& wheel) {
   return m.Build();
 }
 
+// The steering wheel's centre, about which the wheel and the arms turn.
+Vec3d SteeringWheelCentre() {
+  const Vec3d eye{demo_car::kEyePoint.x, demo_car::kEyePoint.y, demo_car::kEyePoint.z};
+  return {eye.x, eye.y - 0.30, eye.z - 0.45};
+}
+
+// An arm from the shoulder to the steering wheel's rim, every vertex on node 0 (pivoting at
+// the wheel's centre).
+constexpr uint32_t kArmNodeColour = 0xFFFFFF00u;
+std::vector<uint8_t> ArmMesh(double side) {
+  const Vec3d eye{demo_car::kEyePoint.x, demo_car::kEyePoint.y, demo_car::kEyePoint.z};
+  const Vec3d pivot = SteeringWheelCentre();
+  MeshBuilder m;
+  m.Use(m.AddMaterial(Plain(kArmMaterial, 0x2040A0)));
+  m.Mesh().nodes = {{"ARM", Mat3f(), Vec3f(static_cast<float>(pivot.x), static_cast<float>(pivot.y),
+                                           static_cast<float>(pivot.z))}};
+  Box(m, {eye.x + side * 0.17, eye.y - 0.40, eye.z - 0.25}, {0.05, 0.05, 0.22}, kArmNodeColour);
+  return m.Build();
+}
+
+// The arm's node turned about the steering column (+z) by the steering wheel's angle at
+// each key: time 0 full left, 1 s straight, 2 s full right.
+std::vector<uint8_t> ArmSteerAnimation(const char* name) {
+  const Vec3d pivot = SteeringWheelCentre();
+  AnmFileOut out;
+  out.name = name;
+  out.frameRate = kArmAnimationRate;
+  AnmNodeOut arm;
+  arm.name = "ARM";
+  arm.id = 0;
+  for (int k = 0; k < kArmAnimationKeys; ++k) {
+    const double steer = k / static_cast<double>(kArmAnimationRate) - 1.0;
+    const double angle = steer * kSteeringWheelTurn;
+    AnmKeyOut key;
+    key.position[0] = static_cast<float>(pivot.x);
+    key.position[1] = static_cast<float>(pivot.y);
+    key.position[2] = static_cast<float>(pivot.z);
+    key.orientation[0] = static_cast<float>(std::cos(angle / 2));  // w
+    key.orientation[3] = static_cast<float>(std::sin(angle / 2));  // z
+    arm.keys.push_back(key);
+  }
+  out.nodes = {arm};
+  return WriteAnmFile(out);
+}
+
 }  // namespace
 
 const std::vector<Part>& Parts() {
   static const std::vector<Part> parts = {
       {"SUSPENSION", "STOCKSUSP.MTS", Keep::kAlways, 0.0f},
       {"HELMET", "STOCKHELMET.MTS", Keep::kAlways, -1.0f},
-      {"LEFT_ARM", "STOCKARML.MTS", Keep::kAlways, -1.0f},
-      {"RIGHT_ARM", "STOCKARMR.MTS", Keep::kAlways, -1.0f},
+      {"LEFT_ARM", "STOCKARML.MTS", Keep::kAlways, -1.0f, nullptr, kLeftArmAnimationFile},
+      {"RIGHT_ARM", "STOCKARMR.MTS", Keep::kAlways, -1.0f, nullptr, kRightArmAnimationFile},
       {"WHEEL", "STOCKSTEER.MTS", Keep::kAlways, -1.0f},
       {"DEBRIS0", "STOCKDEBRISL.MTS", Keep::kSession, -1.0f},
       {"DEBRIS1", "STOCKDEBRISR.MTS", Keep::kSession, -1.0f},
@@ -229,6 +276,7 @@ std::string TemplateText(const char* archive) {
   for (const Part& part : Parts()) {
     std::string lines = std::string("MESHFILE=<TEAMDIR>") + part.mesh + "\n";
     if (part.lastMesh != nullptr) lines += std::string("MESHFILE=<TEAMDIR>") + part.lastMesh + "\n";
+    if (part.animation != nullptr) lines += std::string("ANIMFILE=<TEAMDIR>") + part.animation + "\n";
     if (part.lodIn >= 0.0f) lines += "LODIN=(" + std::to_string(part.lodIn).substr(0, 3) + ")\n";
     const char* token = part.keep == Keep::kSession ? "<NOTSPIN>" : part.keep == Keep::kPlayerCar ? "<DASHHIGH>" : "";
     s += Block(part.instance, lines, token);
@@ -259,13 +307,14 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> PartFiles() {
     Box(m, {eye.x, eye.y - 0.35, eye.z + 0.05}, {0.22, 0.18, 0.12});
     meshes.emplace_back("STOCKHELMET.MTS", m.Build());
   }
+  const Vec3d steer = SteeringWheelCentre();
   for (const double side : {1.0, -1.0}) {
-    const Vec3d arm{eye.x + side * 0.17, eye.y - 0.40, eye.z - 0.25};
-    meshes.emplace_back(side > 0 ? "STOCKARML.MTS" : "STOCKARMR.MTS",
-                        BoxMesh(Plain(kArmMaterial, 0x2040A0), {{arm, {0.05, 0.05, 0.22}}}));
+    const bool left = side > 0;
+    meshes.emplace_back(left ? "STOCKARML.MTS" : "STOCKARMR.MTS", ArmMesh(side));
+    meshes.emplace_back(left ? kLeftArmAnimationFile : kRightArmAnimationFile,
+                        ArmSteerAnimation(left ? kLeftArmAnimation : kRightArmAnimation));
   }
-  meshes.emplace_back("STOCKSTEER.MTS",
-                      BoxMesh(Plain("STOCKSTEER", 0x202020), {{{eye.x, eye.y - 0.30, eye.z - 0.45}, {0.18, 0.18, 0.02}}}));
+  meshes.emplace_back("STOCKSTEER.MTS", BoxMesh(Plain("STOCKSTEER", 0x202020), {{steer, {0.18, 0.18, 0.02}}}));
   // The bumper corners that come off, and the bumper whole or with a corner gone.
   meshes.emplace_back("STOCKDEBRISL.MTS",
                       BoxMesh(Plain("STOCKTRIM", 0x303030), {{{side - 0.15, 0.40, nose + 0.10}, {0.15, 0.10, 0.10}}}));

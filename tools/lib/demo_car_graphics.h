@@ -38,6 +38,17 @@ inline constexpr char kCockpitInstance[] = "COCKPIT";
 inline constexpr char kDriverMaterial[] = "PCCARDRIVER";
 inline constexpr char kArmMaterial[] = "PC_DRIVER_ARM";
 inline constexpr char kHelmetMaterial[] = "PCDRIVERHELM";
+// The arms' steering animations (files in the car's archive, named by the animation inside):
+// 2 s from full left lock to full right, the wheel straight at 1 s; each arm turns about
+// the steering column with the steering wheel.
+inline constexpr char kLeftArmAnimation[] = "L_ARM_STEER";
+inline constexpr char kRightArmAnimation[] = "R_ARM_STEER";
+inline constexpr char kLeftArmAnimationFile[] = "STOCKARML.ANM";
+inline constexpr char kRightArmAnimationFile[] = "STOCKARMR.ANM";
+inline constexpr float kArmAnimationRate = 10.0f;  // keys per second
+inline constexpr int kArmAnimationKeys = 21;
+// A full steering input turns the steering wheel (and the arms with it) this far, rad.
+inline constexpr double kSteeringWheelTurn = 2.0943952;
 // The pictures beside each paint scheme "<name>.dds" for the other paint materials, by
 // the suffix each material's picture adds to the scheme's name.
 inline constexpr const char* kSchemePictureSuffixes[4] = {"rim", "driver", "_driver_arm", "_driverHelm"};
@@ -61,6 +72,7 @@ struct Part {
   Keep keep;
   float lodIn;  // -1: the mesh's own
   const char* lastMesh = nullptr;  // a second mesh after the first
+  const char* animation = nullptr;  // an animation file bound to the part's meshes
 };
 
 // The parts below the root after the body and wheels, in template order.
