@@ -11,6 +11,7 @@
 #include "engine/gfx/material/material.h"
 #include "engine/gfx/material/material_library.h"
 #include "engine/gfx/mesh/mesh.h"
+#include "engine/gfx/mesh/mesh_buffers.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/gfx/view/view.h"
 #include "engine/util/ascii.h"
@@ -109,6 +110,20 @@ bool ComputeInstanceBounds(const Instance& instance, Vec3f* min, Vec3f* max) {
   if (min != nullptr) *min = lo;
   if (max != nullptr) *max = hi;
   return any;
+}
+
+void UploadChangedSections(Mesh& mesh) {
+  for (MeshSection& s : mesh.sections) {
+    if ((s.flags & section_marks::kVerticesChanged) == 0 || s.buffers == nullptr) continue;
+    BuildDeviceVertices(s, &s.buffers->vertices);
+    if (mesh.UploadSection(s) == 0) s.flags &= ~section_marks::kVerticesChanged;
+  }
+}
+
+void UploadChangedSections(Instance& instance, bool children) {
+  for (int i = 0; i < instance.GetMeshCount(); ++i) UploadChangedSections(*instance.GetMesh(i));
+  if (!children) return;
+  for (Instance* c = instance.FirstChild(); c != nullptr; c = c->NextSibling()) UploadChangedSections(*c, true);
 }
 
 bool ComputeInstanceWorldBounds(const Instance& instance, Vec3f* min, Vec3f* max) {

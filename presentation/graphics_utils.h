@@ -8,6 +8,7 @@
 #include "engine/math/math_types.h"
 
 class Instance;
+class Mesh;
 class MaterialLibrary;
 class Scene;
 class View;
@@ -36,6 +37,12 @@ float GetInstanceDetailLevel(const Instance& instance);
 // The axis-aligned box of the vertices in the instance's own coordinates; false (the box
 // left at +/- the largest float) without vertices.
 bool ComputeInstanceBounds(const Instance& instance, Vec3f* min, Vec3f* max);
+// Sections whose vertices were changed in place (marked kVerticesChanged) get their draw
+// copies rebuilt and uploaded again; the mark is cleared. Sections without device buffers
+// keep the mark (their buffers are built from the vertices when they are made).
+void UploadChangedSections(Mesh& mesh);
+// The same for every mesh of the instance and, with `children`, of everything below it.
+void UploadChangedSections(Instance& instance, bool children);
 // The same box moved to the instance's position.
 bool ComputeInstanceWorldBounds(const Instance& instance, Vec3f* min, Vec3f* max);
 // The vertex with the largest dot product with `direction` (the first on a tie); false

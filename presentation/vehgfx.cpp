@@ -13,6 +13,7 @@
 #include "player/plrfile.h"
 #include "presentation/camera_def.h"
 #include "presentation/camera_manager.h"
+#include "presentation/graphics_utils.h"
 #include "presentation/vehgfx_damage.h"
 #include "presentation/weather.h"
 #include "replay/replay.h"
@@ -203,6 +204,7 @@ void VehicleGraphics::Update() {
         for (MeshVertex& v : s.vertices) v.colour = colour;
         s.flags |= section_marks::kVerticesChanged;
       }
+      UploadChangedSections(*mesh);
     }
   }
   // 2. The close-up wheels.
@@ -259,6 +261,7 @@ void VehicleGraphics::CloseUpWheels() {
   }
   if (changed) {
     for (MeshSection& s : suspensionMesh_->sections) s.flags |= section_marks::kVerticesChanged;
+    UploadChangedSections(*suspensionMesh_);
   }
 }
 

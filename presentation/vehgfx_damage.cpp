@@ -13,6 +13,7 @@
 #include "engine/gfx/mesh/mesh.h"
 #include "engine/util/data_file.h"
 #include "engine/util/line_parser.h"
+#include "presentation/graphics_utils.h"
 #include "presentation/vehgfx.h"
 
 namespace {
@@ -343,6 +344,7 @@ void DeformablePart::Finish() {
       v.vertex->normal = length > 0.0f ? sum * (1.0f / length) : v.restNormal;
     }
     for (MeshSection& s : table.mesh->sections) s.flags |= section_marks::kVerticesChanged;
+    UploadChangedSections(*table.mesh);
   }
 }
 

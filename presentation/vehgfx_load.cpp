@@ -179,6 +179,8 @@ void VehicleGraphics::Load(bool setupScene) {
   if (root_ != nullptr) {
     FillShapes();
     PrepareSuspension();
+    // The parts recentred above were changed after their device buffers were made.
+    UploadChangedSections(*root_, true);
   }
   // Level of detail: the track's factor becomes the car's base.
   char value[64];

@@ -12,6 +12,9 @@
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/util/tests/temp_folder.h"
+#include "engine/gfx/view/view.h"
+#include "platform/gpu/gl/gl_backend.h"
+#include "platform/gpu/gl/tests/gl_test_support.h"
 #include "platform/gpu/gpu.h"
 #include "platform/os/os_path.h"
 #include "player/plrfile.h"
@@ -25,17 +28,32 @@
 #include "vehicles/vehicle_list.h"
 #include "vehicles/vehicle_slot.h"
 
-// The engine's own graphics device on the recording back end, which scenes build their
-// device resources on.
+// The engine's own graphics device, which scenes build their device resources on: the
+// recording back end, or (golden images) the OpenGL back end at a small back buffer.
 struct VehicleGraphicsRecordingEngine {
   DisplayAdapterList adapters;
   bool ok = false;
-  VehicleGraphicsRecordingEngine() {
+  explicit VehicleGraphicsRecordingEngine(bool gl = false, int width = 640, int height = 480) {
     EngineCore::Init(nullptr, 0, 0, 0);
     GraphicsDevice& device = GraphicsDevice::Global();
-    device.SetSystemFactory([] { return std::unique_ptr<gpu::System>(gpu::CreateRecordingSystem()); });
-    ok = device.Init() == 0 && adapters.Build(device, 0) > 0 &&
-         adapters.SelectDisplayMode(device, 0, 640, 480, 7, 60, 1, 0) == 0;
+    if (gl) {
+      device.SetSystemFactory([] {
+        auto system = gpu::CreateGlSystem();
+        gltest::PinLoadedLibraries();  // the leak checker can still name the driver
+        return system;
+      });
+    } else {
+      device.SetSystemFactory([] { return std::unique_ptr<gpu::System>(gpu::CreateRecordingSystem()); });
+    }
+    ok = device.Init() == 0 && adapters.Build(device, 0) > 0;
+    if (!ok) return;
+    if (gl) {
+      // A window of any size, not one of the display's modes.
+      ok = device.CreateDevice(adapters.GetAdapter(0), nullptr, width, height, 7, request_flags::kWindowed, 0) == 0;
+      if (ok) View::SetScreenSize(width, height);
+    } else {
+      ok = adapters.SelectDisplayMode(device, 0, width, height, 7, 60, 1, 0) == 0;
+    }
   }
   ~VehicleGraphicsRecordingEngine() {
     EngineCore::Shutdown();
@@ -54,7 +72,10 @@ struct VehicleGraphicsDemoScene {
   Scene* scene = nullptr;
   bool ok = false;
 
-  VehicleGraphicsDemoScene() {
+  // `trackText`: the track scene's file (an empty track without it); `gl`: on the OpenGL
+  // back end at width x height.
+  explicit VehicleGraphicsDemoScene(const char* trackText = nullptr, bool gl = false, int width = 640, int height = 480)
+      : engine(gl, width, height) {
     if (!engine.ok) return;
     os::ChangeDirectory(VORTREK_DEMO_DIR);
     GetConfig().SetSeasonDir("Season04\\");
@@ -65,7 +86,7 @@ struct VehicleGraphicsDemoScene {
     const std::string track = save / "track.scn";
     FILE* f = std::fopen(track.c_str(), "w");
     if (f == nullptr) return;
-    std::fputs("// an empty track\n", f);
+    std::fputs(trackText != nullptr ? trackText : "// an empty track\n", f);
     std::fclose(f);
     if (EngineCore::LoadScene(&scene, track.c_str(), 0) != 0) return;
     GetVidMan().SetTrackScene(scene);

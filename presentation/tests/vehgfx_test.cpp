@@ -489,9 +489,9 @@ TEST_F(VehicleGraphicsDemo, TheArmsTurnWithThePlayersSteering) {
   EXPECT_NEAR(armAngle(other), 0.0f, 1e-4f);
 }
 
-// A replay moved back before a hit shows the body at rest, and moved forward again shows
-// the same dent.
-TEST_F(VehicleGraphicsDemo, AReplaySeekRewindsAndRepeatsTheDents) {
+// A dent reaches the drawn vertices; a replay moved back before the hit shows the body at
+// rest, and moved forward again shows the same dent.
+TEST_F(VehicleGraphicsDemo, DentsAreDrawnAndAReplaySeekRewindsAndRepeatsThem) {
   VehicleGraphics& g = LoadCar(1);
   DynMan& dyn = GetDynMan();
   const int count = dyn.GetVehicleCount();
@@ -511,6 +511,21 @@ TEST_F(VehicleGraphicsDemo, AReplaySeekRewindsAndRepeatsTheDents) {
   };
   const std::vector<float> dented = offsets();
   EXPECT_GT(*std::max_element(dented.begin(), dented.end()), 0.05f);
+  // What is drawn follows: the dented mesh's device copies, and those of the parts recentred
+  // at load after their buffers were made, hold the vertices as they are now.
+  const auto drawnAsStored = [](const Mesh& mesh) {
+    for (const MeshSection& section : mesh.sections) {
+      if (section.buffers == nullptr) continue;
+      for (size_t i = 0; i < section.vertices.size(); ++i) {
+        if (!(section.buffers->vertices[i].position == section.vertices[i].position)) return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(drawnAsStored(*body.meshes[0].mesh));
+  const VehicleGraphics::PartRecord* debris = g.GetPartRecord(6);
+  ASSERT_NE(debris->instance, nullptr);
+  EXPECT_TRUE(drawnAsStored(*debris->instance->GetMesh(0)));
   GetReplay().SeekTo(1.0);
   const std::vector<float> rest = offsets();
   EXPECT_EQ(*std::max_element(rest.begin(), rest.end()), 0.0f);

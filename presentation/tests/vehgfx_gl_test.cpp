@@ -1,0 +1,101 @@
+// The demo car drawn on the OpenGL back end (golden images): the player's car in its paint
+// scheme in each view mode 0-3, and with its brake light lit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_core.h"
+#include "engine/gfx/overlay/tests/golden_frame.h"
+#include "engine/gfx/render/render_walk.h"
+#include "engine/gfx/scene/scene.h"
+#include "engine/gfx/view/view.h"
+#include "platform/gpu/gl/gl_backend.h"
+#include "presentation/tests/vehgfx_fixture.h"
+#include "presentation/vehgfx.h"
+
+namespace {
+
+const char* kGolden = "presentation/tests/golden";
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// A sunlit stage and its view (placed by the test).
+const char* kStage =
+    "LIGHT=SUN\n{\n  TYPE=DIRECTIONAL\n  DIR=(-0.35,-0.85,0.40)\n  COLOR=(255,246,224)\n  INTENSITY=(1.0)\n"
+    "  ACTIVE=TRUE\n}\n"
+    "AMBIENTCOLOR=(96,96,104)\n"
+    "VIEW=MAINVIEW\n{\n  FOV=(36.0,27.0)\n  CLIPPLANES=(0.5,100.0)\n"
+    "  SIZE=(1.0,1.0)\n  CENTER=(0.5,0.5)\n  COLOR=(182,192,206)\n  CLEAR=TRUE\n}\n";
+
+double ClockZero() { return 0.0; }
+
+// The view at `eye` looking at `target`, upright, in the view's convention (the stored
+// position is the eye negated; the angles from the forward and up vectors).
+void PlaceView(View& view, const Vec3f& eye, const Vec3f& target) {
+  const Vec3f f = Normalized(target - eye);
+  const Vec3f up(0.0f, 1.0f, 0.0f);
+  const Vec3f right = Cross(up, f);
+  const Vec3f u = Cross(f, right);
+  view.SetPlacement(-eye.x, -eye.y, -eye.z, std::asin(f.y), std::atan2(-f.x, f.z), std::atan2(-right.y, u.y));
+}
+
+struct GlCar {
+  VehicleGraphicsDemoScene demo{kStage, true, kWidth, kHeight};
+  VehicleGraphics* car = nullptr;
+
+  bool Load() {
+    if (!demo.ok) {
+      ADD_FAILURE() << "no OpenGL device or track scene: " << EngineCore::LastErrorText();
+      return false;
+    }
+    View* view = demo.scene->FindView("MAINVIEW");
+    if (view == nullptr) {
+      ADD_FAILURE() << "no MAINVIEW";
+      return false;
+    }
+    view->SetActive(true);
+    PlaceView(*view, Vec3f(4.5f, 2.4f, 7.5f), Vec3f(0.0f, 0.6f, 0.0f));
+    car = &VehicleGraphicsDemoScene::LoadCar(0, ClockZero);
+    if (car->GetRootInstance() == nullptr) {
+      ADD_FAILURE() << "the car did not load";
+      return false;
+    }
+    car->SetTransform(Vec3f(), Vec3f(), Mat3f());
+    car->Update();
+    return true;
+  }
+  void Expect(const char* name) {
+    GraphicsDevice& device = GraphicsDevice::Global();
+    DrawScene(device, *demo.scene);
+    golden::Frame f;
+    ASSERT_EQ(gpu::ReadGlBackBuffer(device.Device(), &f.pixels, &f.width, &f.height), gpu::kOk);
+    golden::ExpectMatches(kGolden, name, f);
+  }
+};
+
+TEST(VehicleGraphicsGl, ViewModesInTheCarsScheme) {
+  GlCar g;
+  ASSERT_TRUE(g.Load());
+  // The exterior first: it places every part; the cockpit modes then draw the root without
+  // updating it.
+  const char* names[4] = {"car_mode0", "car_mode1", "car_mode2", "car_mode3"};
+  for (int mode = 0; mode <= 3; ++mode) {
+    SCOPED_TRACE(mode);
+    g.car->SetViewMode(mode, true);
+    g.Expect(names[mode]);
+  }
+}
+
+TEST(VehicleGraphicsGl, BrakeLightLit) {
+  GlCar g;
+  ASSERT_TRUE(g.Load());
+  g.car->SetViewMode(VehicleGraphics::kViewExterior, true);
+  g.car->SetBrakeWanted(true);
+  g.car->Update();
+  ASSERT_TRUE(g.car->IsBrakeLightOn());
+  g.Expect("car_brake_light");
+}
+
+}  // namespace
