@@ -31,6 +31,12 @@ void NetComm::SendMessages() {
 }
 int NetComm::LaunchDedicatedServer() { return 0; }
 
+int NetComm::GetMode() const {
+  if (!networkGame_ && !dedicated_) return 0;
+  if (host_ || dedicated_) return dedicated_ ? 1 : 2;
+  return 3;
+}
+
 // ===== Session changes =====
 void NetComm::HostPlaceCarsForRace() {}
 void NetComm::ApplyServerQualifyOrder() {}

@@ -29,6 +29,9 @@ class NetComm {
   bool IsNetworkGame() const { return networkGame_; }
   bool IsHost() const { return host_; }
   bool IsDedicatedServer() const { return dedicated_; }
+  // The session mode: 0 none, 1 dedicated-server host, 2 player host, 3 client connected,
+  // 4 client joining. Least form: from the role tests set.
+  int GetMode() const;
   // Least form: tests make this machine a network peer or a dedicated server.
   void SetRoleForTest(bool networkGame, bool host, bool dedicated) {
     networkGame_ = networkGame;

@@ -20,6 +20,13 @@ class CautionLineup {
   // Empties the line-up.
   void Clear() { count_ = 0; }
 
+  // True when the car (slot id) stands in the line-up's outside line.
+  bool IsInOutsideLine(int slot) const {
+    for (int i = 0; i < count_; ++i) {
+      if ((entries_[i] & 63) == slot) return (entries_[i] & 128) == 0;
+    }
+    return false;
+  }
   int GetCount() const { return count_; }
   uint8_t GetEntry(int i) const { return i >= 0 && i < count_ ? entries_[i] : 0; }
   float GetChangeTime() const { return changeTime_; }

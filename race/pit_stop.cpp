@@ -1,6 +1,7 @@
 // PitStop, least form: the pit events race events carry.
 #include "race/pit_stop.h"
 
+#include "audio/commentary.h"
 #include "shell/call_log.h"
 #include "vehicles/vehicle_slot.h"
 
@@ -14,6 +15,7 @@ void PitStop::ClearPenalty() { LogCall("PitStop::ClearPenalty", owner_ != nullpt
 void PitStop::EnterPitLane() {
   LogCall("PitStop::EnterPitLane", owner_ != nullptr ? owner_->GetSlotId() : -1);
   ++pitLaneCrossings_;
+  if (owner_ != nullptr) GetCommentary().OnPitSpeedLimit(owner_->GetSlotId());
 }
 
 void PitStop::LeavePitLane() {

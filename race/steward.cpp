@@ -441,6 +441,7 @@ void Steward::Update() {
   });
   lastFrameTime_ = now;
   UpdatePitLight();
+  GetCommentary().UpdateSpotter();
 }
 
 void Steward::Post() {
@@ -1053,7 +1054,9 @@ void Steward::UpdatePitLight() {
 
 void Steward::SetCautionPhase(int phase, int detail) {
   LogCall("Steward::SetCautionPhase");
+  const int old = cautionPhase_;
   cautionPhase_ = phase;
+  if (phase != old) GetCommentary().OnRaceEvent(phase, old);
   cautionDetail_ = detail;
 }
 

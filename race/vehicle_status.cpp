@@ -209,7 +209,7 @@ void VehicleStatus::Fine(const char* reason, float amount) {
 
 void VehicleStatus::Warn(const char* reason) {
   Show("Warning:", reason, 1);
-  GetCommentary().OnRaceEvent(23, slotId_);
+  if (IsLocalPlayer()) GetCommentary().OnWarning(reason);
 }
 
 void VehicleStatus::Penalize(const char* reason, int kind, int value) {
@@ -217,7 +217,7 @@ void VehicleStatus::Penalize(const char* reason, int kind, int value) {
   EventRecord& r = PostRaceEvent(23, slotId_, 2);
   r.SetU8(0, static_cast<uint8_t>(kind));
   r.SetU8(1, static_cast<uint8_t>(std::clamp(value, 0, 255)));
-  GetCommentary().OnRaceEvent(23, slotId_);
+  GetCommentary().OnPenaltyIssued(kind, value);
 }
 
 int VehicleStatus::MarkPenaltyServed(int entry) {
@@ -231,7 +231,6 @@ void VehicleStatus::Disqualify(const char* reason) {
   Show("Disqualified:", reason, 1);
   GetCautionLineup().Remove(slotId_);
   PostRaceEvent(28, slotId_, 0);
-  GetCommentary().OnRaceEvent(28, slotId_);
 }
 
 void VehicleStatus::PostRetirement(bool retire, int reason, bool applyNow) {
@@ -258,7 +257,7 @@ void VehicleStatus::Finish() {
 }
 
 void VehicleStatus::SetPlace(int place) {
-  if (place != place_ && place_ != 0) GetCommentary().OnRaceEvent(7, slotId_);
+  if (place != place_ && place_ != 0) GetCommentary().NoteVehicleEventTime(slotId_, place_, place);
   place_ = place;
 }
 
@@ -445,6 +444,7 @@ void VehicleStatus::ScoredCrossing(int line, float crossingTime, float lapTime) 
   if (timingState_ == kTiming) {
     ++laps;
     LogCall("Driver::CheckPitThisLap", slotId_);
+    GetCommentary().OnLapCompleted(slotId_);
   }
   if (session >= 1 && session <= kWarmup) {
     // 6. Outside a race: the session's lap count or its end time.

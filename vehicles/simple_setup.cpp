@@ -252,6 +252,7 @@ void Vehicle::SetupSimplifiedModel(const VehicleDescription& d, const VehicleSet
   fuel_ = Setting(setup, VehicleSetup::kFuel);
   tankCapacity_ = Largest(setup.general[VehicleSetup::kFuel]);
   tankInverse_ = tankCapacity_ > 0.0f ? 1.0f / tankCapacity_ : 0.0f;
+  lapsPerFuel_ = static_cast<float>(setup.fuelUseEstimate);
   fuelUse_ = GetSpecialFX().AIFuelMult * static_cast<float>(d.engine.fuelConsumption) *
              static_cast<float>(profile.game.fuelConsumptionMultiplier[0].Get()) * profile.game.aiAdditionalFuelMult.Get();
   pitStop_.ApplySetup(setup);

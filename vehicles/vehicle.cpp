@@ -2,6 +2,8 @@
 #include "vehicles/vehicle.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include "ai/ai_db.h"
 #include "dynamics/hdvehicle.h"
@@ -239,6 +241,21 @@ void Vehicle::SetEmptyMass(float kg) {
 // to the issues that build them.
 
 void Vehicle::UpdateContacts() {}
+
+float Vehicle::GetSuspensionTravelSum() const {
+  float sum = 0.0f;
+  for (const SimpleWheel& wheel : wheels_) {
+    if (wheel.grounded != 0 && wheel.penetration > 0.0f) sum += wheel.penetration;
+  }
+  return sum;
+}
+
+float Vehicle::GetSkidFactor() const { return *std::max_element(std::begin(skidLevels_), std::end(skidLevels_)); }
+
+void Vehicle::SetSkidLevel(int wheel, float level) {
+  if (wheel < 0 || wheel >= 4) return;
+  skidLevels_[wheel] = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f;
+}
 
 Vec3f Vehicle::GetReferencePoint() const {
   float front = 0.0f;

@@ -334,6 +334,19 @@ class Vehicle {
   float GetLoadTransferHeight() const { return loadTransferHeight_[0]; }
   float GetFuelUse() const { return fuelUse_; }
   float GetTankCapacity() const { return tankCapacity_; }
+  // Laps one litre lasts, from the setup's fuel-use estimate (0 = unknown).
+  float GetLapsPerFuelUnit() const { return lapsPerFuel_; }
+  void SetLapsPerFuelUnit(float laps) { lapsPerFuel_ = laps; }
+  void SetTankCapacity(float litres) {
+    tankCapacity_ = litres;
+    tankInverse_ = litres > 0.0f ? 1.0f / litres : 0.0f;
+  }
+  // The four wheels' suspension travel in metres, summed: each wheel's spring compression
+  // (how far the ground pushes the wheel in from its free length), 0 for a wheel in the air.
+  float GetSuspensionTravelSum() const;
+  // The largest of the four wheels' skid levels (0..1) that the car's effects step sets.
+  float GetSkidFactor() const;
+  void SetSkidLevel(int wheel, float level);
   float GetRevLimit() const { return revLimit_; }
   float GetIdleSpeed() const { return idleSpeed_; }
   float GetLaunchSpeed() const { return launchSpeed_; }
@@ -403,6 +416,8 @@ class Vehicle {
   // the auto-pace-lap aid on; the pit lane's only with the autopit aid on. Other cars are
   // left alone. The reasons now set.
   uint32_t SetAutoControl(bool take, uint32_t reason);
+  // Sets the reason bits as they stand, without taking or giving back the car (tests).
+  void SetAutoControlReasons(uint32_t reasons) { autoControl_ = reasons; }
   uint8_t GetPitLaneFlag() const { return pitLane_; }
   void SetPitLaneFlag(uint8_t on) { pitLane_ = on; }
   double GetLastStepTime() const { return lastStepTime_; }
@@ -493,6 +508,8 @@ class Vehicle {
   float fuel_ = 0.0f;  // litres
   float tankCapacity_ = 0.0f;
   float fuelUse_ = 0.0f;
+  float lapsPerFuel_ = 0.0f;
+  float skidLevels_[4] = {};
   float engineSpeed_ = 0.0f;  // rad/s
   std::unique_ptr<float[]> speedPlanning_;
   float driveConstants_[2] = {};

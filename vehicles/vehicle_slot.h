@@ -60,6 +60,7 @@ class VehicleSlot : public Driver {
   // without a definition or when the definition names none that exists.
   const char* GetPhysicsFile() const;
   int GetCarNumber() const { return carNumber_; }
+  void SetCarNumber(int number) { carNumber_ = number; }
   int GetCommId() const { return commId_; }
   const char* GetDescription() const { return description_; }
   const char* GetShortText() const { return shortText_; }

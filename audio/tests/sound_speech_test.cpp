@@ -15,6 +15,7 @@
 #include "audio/sound.h"
 #include "audio/speech_events.h"
 #include "audio/speech_player.h"
+#include "audio/tests/file_range_support.h"
 #include "audio/tests/pitch_support.h"
 #include "engine/util/tests/temp_folder.h"
 #include "platform/audio/audio_layer.h"
@@ -28,18 +29,6 @@ namespace {
 namespace se = SpeechEvents;
 const std::string kDemo = VORTREK_DEMO_DIR;
 constexpr int kOutputRate = 44100;
-
-// A byte range of a file named the game's way, read through the path layer.
-std::vector<uint8_t> ReadRange(const std::string& path, int32_t offset, int32_t length) {
-  std::vector<uint8_t> all;
-  if (FILE* f = os::OpenFile(path.c_str(), "rb")) {
-    uint8_t block[4096];
-    for (size_t got; (got = std::fread(block, 1, sizeof block, f)) > 0;) all.insert(all.end(), block, block + got);
-    std::fclose(f);
-  }
-  if (offset < 0 || length <= 0 || static_cast<size_t>(offset) + static_cast<size_t>(length) > all.size()) return {};
-  return std::vector<uint8_t>(all.begin() + offset, all.begin() + offset + length);
-}
 
 class SoundSpeech : public ::testing::Test {
  protected:
@@ -83,7 +72,7 @@ TEST_F(SoundSpeech, APostedSentenceIsHeardClipByClipAtTheClipsPitches) {
     ASSERT_TRUE(item.isFile) << slot;
     // The playing item goes by its virtual name; the stream gives its file.
     const std::string file = slot == 0 ? player.Stream()->GetName() : item.name;
-    const mpeg_tools::ReferencePcm pcm = mpeg_tools::DecodeReference(ReadRange(file, item.first, item.second));
+    const mpeg_tools::ReferencePcm pcm = mpeg_tools::DecodeReference(audio_test::ReadRange(file, item.first, item.second));
     ASSERT_FALSE(pcm.samples.empty()) << slot << " " << file;
     expected.push_back(audio_test::EstimatePitch(pcm.samples, pcm.sampleRate));
   }

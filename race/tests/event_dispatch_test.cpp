@@ -122,7 +122,7 @@ TEST_F(RaceEventDispatch, EveryRowReachesItsTargetUnderItsGates) {
       {"start", Rec(4, 20, 63, std::vector<uint8_t>(8, 0)), kHost,
        {"Steward::ApplyStart"}},
       {"start in replay playback", Rec(4, 20, 63, std::vector<uint8_t>(8, 0)), replay, {}},
-      {"caution phase, client", Rec(4, 22, 63, {2, 0}), kClient, {"Steward::SetCautionPhase"}},
+      {"caution phase, client", Rec(4, 22, 63, {2, 0}), kClient, {"Steward::SetCautionPhase", "Commentary::OnRaceEvent"}},
       {"caution phase, client before green", Rec(4, 22, 63, {2, 0}), clientPhase4, {}},
       {"caution phase, host", Rec(4, 22, 63, {2, 0}), kHost, {}},
       {"penalty", Rec(4, 23, 1, {1, 1}), kHost, {"VehicleStatus::ApplyPenalty(1)", "PitStop::SetPenalty(1)"}},

@@ -88,6 +88,9 @@ bool WriteSeason(GenContext& ctx) {
       "  Average Rain=0.2\n"
       "  RestrictorPlate=0\n"
       "  TireWearToTakeHighLine=0.8\n"
+      // The commentary's track introduction: the demo speech answers track 3, race 1.
+      "  CommTrackID=3\n"
+      "  CommRaceNum=1\n"
       // The full race (the profile's "Race Length" scales laps and minutes) and qualifying.
       "  QualifyLaps=2\n"
       "  QualifyTime=20\n"
