@@ -267,7 +267,13 @@ TEST_F(HDPowertrainTest, TheJacksLiftTheCarOffItsWheels) {
 }
 
 TEST(RandomTables, TheBellTableAndTheSharedIndex) {
+  // A fixed clock, so the tables are the same on every run.
+  struct FixedSource : RandomSource {
+    uint32_t TickCount() override { return 123456; }
+    uint64_t TimeStampCounter() override { return 42; }
+  } source;
   Random random;
+  random.SetSource(&source);
   random.Seed();
   double sum = 0.0, squares = 0.0;
   for (int i = 0; i < Random::kTableSize; ++i) {
