@@ -56,12 +56,17 @@ win=$(window_id)
 [ -n "$win" ] || { kill -KILL $pid; fail "no window appeared: $(cat "$WORK/game.err")"; }
 
 # Keys reach the game only in the frame loop (loading frames read none): F12 is tapped until
-# the first picture appears.
-for _ in $(seq 1 60); do
+# the first picture appears. After each tap the picture gets a few seconds to appear before
+# the next tap, so that on a loaded machine a slow frame does not let two taps both land
+# in the frame loop.
+for _ in $(seq 1 30); do
   kill -0 $pid 2>/dev/null || fail "the game ended by itself: $(cat "$WORK/game.err")"
   xdotool windowfocus --sync "$win" 2>/dev/null || true
   xdotool key F12
-  sleep 0.5
+  for _ in $(seq 1 30); do
+    [ "$(grabs)" -ge 1 ] && break
+    sleep 0.1
+  done
   [ "$(grabs)" -ge 1 ] && break
 done
 [ "$(grabs)" -ge 1 ] || { kill -KILL $pid; fail "F12 saved no screenshot in $shots"; }
