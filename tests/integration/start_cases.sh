@@ -68,20 +68,25 @@ session() {
 }
 
 # Ends a game started with start_game within a second after SIGTERM; sets rc and took (ms).
+# The second is for an idle machine: when other work keeps the processors busy (the load
+# average above the processor count) the game gets proportionally longer, as it would from
+# any scheduler, so the row tells a game that ignores the request from a crowded machine.
+# A sanitizer build runs everything several times slower, its exit path too.
 term_within_a_second() {
-  local t0 t1
+  local t0 t1 limit
+  limit=$(awk -v n="$(nproc)" -v f="${VORTREK_TEST_SLOWDOWN:-1}" '
+    { load = $1 } END { busy = load / n; if (busy < 1) busy = 1; printf "%d", 1000 * f * busy }' /proc/loadavg)
   t0=$(date +%s%N)
   kill -TERM "$pid"
-  for _ in $(seq 1 40); do
+  for _ in $(seq 1 400); do
     kill -0 "$pid" 2>/dev/null || break
     [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ] && break
-    sleep 0.05
+    command sleep 0.05
   done
   t1=$(date +%s%N)
   took=$(( (t1 - t0) / 1000000 ))
   wait_for_exit "$pid"
-  # A sanitizer build runs everything several times slower, its exit path too.
-  [ "$took" -le $(( 1000 * ${VORTREK_TEST_SLOWDOWN:-1} )) ] || bad "ended $took ms after SIGTERM"
+  [ "$took" -le "$limit" ] || bad "ended $took ms after SIGTERM (allowed $limit ms)"
 }
 
 expect_rc() { [ "$rc" = "$1" ] || bad "exit status $rc, expected $1: $(head -c 600 "$CASE/err")"; }
