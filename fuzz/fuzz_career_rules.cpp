@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     CreateACar::Skin read;
-    if (CreateACar::ReadSkin(skin.c_str(), &read)) GetCreateACar().SetSkin(read);
+    if (GetCreateACar().ReadSkin(skin.c_str(), &read)) GetCreateACar().SetSkin(read);
   }
 
   CareerSeason& season = static_cast<CareerSeason&>(GetCareerSeason());

@@ -134,7 +134,7 @@ bool Career::StartNewCareer() {
   car->Name.Assign("Default");
   currentCar_ = car.get();
   cars_.Append(std::move(car));
-  if (const char* lettering = GetCreateACar().GetLetteringText()) SetCarNumber(IntOf(lettering));
+  if (const char* lettering = GetCreateACar().GetWordText()) SetCarNumber(IntOf(lettering));
   return true;
 }
 

@@ -307,14 +307,14 @@ bool Career::ApplyCurrentCarSkin() {
 }
 
 bool Career::ApplyPaintToVehicle(int slotIndex) {
-  const CreateACar& paintShop = GetCreateACar();
+  CreateACar& paintShop = GetCreateACar();
   VehicleSlot* slot = GetDynMan().GetSlotById(slotIndex);
   if (slot == nullptr || !paintShop.HasSkin()) return false;
   const CreateACar::Skin& skin = paintShop.GetSkin();
   PartSet set;
   set.model = skin.model;
   set.style = skin.style;
-  if (const char* text = paintShop.GetLetteringText()) set.wordText = text;
+  if (const char* text = paintShop.GetWordText()) set.wordText = text;
   if (const char* decal = paintShop.GetCurrentDecal()) set.decal = decal;
   if (const char* font = paintShop.GetWordFont()) set.wordFont = font;
   for (const CreateACar::Element& layer : skin.layers) set.layerColours.push_back(layer.colour);

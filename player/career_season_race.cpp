@@ -319,7 +319,7 @@ constexpr char kFieldClasses[] = "AND: Korvan ClosedWheel 2003";
 // The vehicle definition whose file name (without folder and extension) is "career" and whose
 // classes name the paint shop's model; the profile's vehicle file when there is none.
 std::string PlayerVehicleFile() {
-  const CreateACar& paintShop = GetCreateACar();
+  CreateACar& paintShop = GetCreateACar();
   const std::string model = paintShop.HasSkin() ? paintShop.GetSkin().model : std::string();
   const VehicleList& list = GetVehicleList();
   for (int i = 0; !model.empty() && i < list.GetCount(); ++i) {
@@ -378,7 +378,9 @@ bool CareerSeason::NewSeason(int seasonType) {
   Save();
   char folder[DataFile::kNameSize];
   if (GetPlayerFile().GetProfileFolder(folder, sizeof folder) == 0) {
-    GetCreateACar().SaveSkinAs((std::string(folder) + "_createACar.skn").c_str());
+    CreateACar& paintShop = GetCreateACar();
+    if (const char* style = paintShop.GetSkinName()) paintShop.SelectStyle(std::string(style).c_str());
+    paintShop.SaveSkinAs((std::string(folder) + "_createACar.skn").c_str());
   }
   return true;
 }

@@ -22,6 +22,7 @@
 #include "engine/util/ascii.h"
 #include "net/netcomm.h"
 #include "platform/os/os_path.h"
+#include "player/create_a_car.h"
 #include "player/plrfile.h"
 #include "presentation/graphics_file.h"
 #include "presentation/graphics_utils.h"
@@ -470,18 +471,34 @@ void VehicleGraphics::ApplyScheme() {
 void VehicleGraphics::ApplyCustomSkin() {
   if (!hasPartSet_ || owner_ == nullptr) return;
   const int slot = SlotId();
+  CreateACar& paintShop = GetCreateACar();
   LogCall("CreateACar::SelectModel", slot);
+  paintShop.SelectModel(partSet_.model.c_str());
   LogCall("CreateACar::SelectStyle", slot);
+  paintShop.SelectStyle(partSet_.style.c_str());
   LogCall("CreateACar::SetWordText", slot);
+  paintShop.SetWordText(partSet_.wordText.c_str());
   LogCall("CreateACar::SelectDecal", slot);
+  paintShop.SelectDecal(partSet_.decal.c_str());
   LogCall("CreateACar::SetWordFont", slot);
-  for (size_t i = 0; i < partSet_.layerColours.size(); ++i) LogCall("CreateACar::SetLayerColor", slot);
-  for (size_t i = 0; i < partSet_.wordValues.size(); ++i) LogCall("CreateACar::SetWordColor", slot);
-  for (size_t i = 0; i < partSet_.decals.size(); ++i) LogCall("CreateACar::SelectDecal", slot);
+  paintShop.SetWordFont(partSet_.wordFont.c_str());
+  for (size_t i = 0; i < partSet_.layerColours.size(); ++i) {
+    LogCall("CreateACar::SetLayerColor", slot);
+    paintShop.SetLayerColor(static_cast<int>(i), partSet_.layerColours[i]);
+  }
+  for (size_t i = 0; i < partSet_.wordValues.size(); ++i) {
+    LogCall("CreateACar::SetWordColor", slot);
+    paintShop.SetWordColor(static_cast<int>(i), static_cast<uint32_t>(partSet_.wordValues[i]));
+  }
+  for (size_t i = 0; i < partSet_.decals.size(); ++i) {
+    LogCall("CreateACar::SelectDecal", slot);
+    paintShop.SelectDecal(partSet_.decals[i].c_str());
+  }
   LogCall("CreateACar::SaveSkinAs", slot);
   char profileFolder[520] = {};
   GetPlayerFile().GetProfileFolder(profileFolder, sizeof(profileFolder));
   const std::string skin = std::string(profileFolder) + "_tmpCreateACar.skn";
+  paintShop.SaveSkinAs(skin.c_str());
   os::RemoveFile(skin.c_str());
   const std::string folder = std::string(GetConfig().GetSaveDir()) + GetConfig().GetPaintShopSaveDir();
   const std::string picture = folder + "_createACar.tga";

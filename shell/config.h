@@ -83,6 +83,8 @@ class Config {
   void SetDriversDir(const char* v) { SetFolder(driversDir_, v); }
   void SetLogDir(const char* v) { SetFolder(logDir_, v); }
   void SetSaveDir(const char* v) { SetFolder(saveDir_, v); }
+  void SetPaintShopDir(const char* v) { SetFolder(paintShopDir_, v); }
+  void SetPaintShopSaveDir(const char* v) { SetFolder(paintShopSaveDir_, v); }
   void SetMusicDir(const char* v) { SetFolder(musicDir_, v); }
   void SetInstallFrom(const char* v) { SetFolder(installFrom_, v); }
   void SetInstallTo(const char* v) { SetFolder(installTo_, v); }

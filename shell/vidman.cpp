@@ -20,6 +20,7 @@
 #include "engine/util/safe_snprintf.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
+#include "player/create_a_car.h"
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
 #include "replay/replay.h"
@@ -648,6 +649,8 @@ void VidMan::Exit() {
   StopLoadingScreen();
   ReleaseSession();
   ReleaseOverlayFonts();
+  // The paint shop's pictures, fonts and composite go before the device they live on.
+  GetCreateACar().Unload();
   if (deviceReady_) {
     EngineCore::ReleaseDevice();
     deviceReady_ = false;

@@ -30,6 +30,14 @@ void Options::Post() {}
 
 int Options::GetNextState() { return IsQuitRequested() ? kStateEndSession : kStateRun; }
 
+bool Options::PostMessage(const char* text, float seconds, bool popup) {
+  (void)text;
+  (void)seconds;
+  (void)popup;
+  LogCall("Options::PostMessage");
+  return false;
+}
+
 bool Options::UpdatePreRaceShow() {
   if (preRaceShowStarted_) return false;
   LogCall("Options::UpdatePreRaceShow");

@@ -47,6 +47,11 @@ class Options {
   void SetMonitorMode(bool on) { monitorMode_ = on; }
   void SetPauseScreen(int screen) { pauseScreen_ = screen; }
 
+  // Shows a message over the front end: as a popup, and for `seconds` (above 0) as the
+  // timed status message. Least form: there is no screen manager yet, so nothing is shown
+  // and the answer is false; the request is noted in the call log.
+  bool PostMessage(const char* text, float seconds, bool popup);
+
  private:
   bool alternateScreens_ = false;
   bool skipMode_ = false;

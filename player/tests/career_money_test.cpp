@@ -238,6 +238,10 @@ class CareerMoneyTest : public ::testing::Test {
   void SetUp() override {
     SeasonWithRecords(kRules);
     GetPlayerFile().SetPath((tmp_ / "Player.PLR").c_str());
+    // The paint shop's catalogue knows the skin's decal, so that a skin read back keeps it.
+    const std::string catalogue = tmp_ / "CreateACar.ini";
+    std::ofstream(catalogue) << "DECAL=\"Flames\"\n{\n  FILE=\"Flames\"\n  MODEL=\"Korvan\"\n}\n";
+    GetCreateACar().ReadCatalogue(catalogue.c_str());
     GetCreateACar().SetSkin(TestSkin());
     career_.Reset();
   }
@@ -719,9 +723,11 @@ TEST_F(CareerMoneyTest, PaintGoesToTheSlotsGraphics) {
 
   // The skin file keeps layers, words, the decal, stamps and the alpha stamp, not sponsors.
   const std::string file = tmp_ / "Round.skn";
-  ASSERT_TRUE(paintShop.SaveSkinAs(file.c_str()));
+  // Without a composite (no graphics device here) no picture is written, and the answer says
+  // so; the skin file is written all the same.
+  EXPECT_FALSE(paintShop.SaveSkinAs(file.c_str()));
   CreateACar::Skin back;
-  ASSERT_TRUE(CreateACar::ReadSkin(file.c_str(), &back));
+  ASSERT_TRUE(GetCreateACar().ReadSkin(file.c_str(), &back));
   EXPECT_EQ(back.name, "Stripes");
   EXPECT_EQ(back.model, "Korvan");
   EXPECT_EQ(back.archives, std::vector<std::string>{"paint.mas"});
@@ -739,7 +745,7 @@ TEST_F(CareerMoneyTest, PaintGoesToTheSlotsGraphics) {
   EXPECT_EQ(back.words[0].order, 11);  // words and stamps share one count, in file order
   EXPECT_EQ(back.elements[1].order, 12);
   EXPECT_EQ(back.alphaStamp, "alpha.tga");
-  EXPECT_FALSE(CreateACar::ReadSkin((tmp_ / "missing.skn").c_str(), &back));
+  EXPECT_FALSE(GetCreateACar().ReadSkin((tmp_ / "missing.skn").c_str(), &back));
 
   // Without a car skin the profile's own skin is loaded.
   std::ofstream(Skn("_createACar")) << "Skin=\"Default\"\n{\n  Model=\"Korvan\"\n}\n";

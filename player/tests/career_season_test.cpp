@@ -141,7 +141,7 @@ TEST(CareerSeason, GeneratedGameDataHoldsEveryRecordTheCareerReads) {
       gpu::ImageInfo info;
       ASSERT_EQ(gpu::GetImageInfo(bytes.data(), bytes.size(), &info), gpu::kOk) << name;
       EXPECT_EQ(info.fileType, gpu::ImageFileType::kTga) << name;
-      EXPECT_EQ(info.width, 64u);
+      EXPECT_EQ(info.width, 512u);  // the paint shop's composite size
     }
   }
   // Research results: four types, levels 0 to 5 of six factors; level 0 neutral, each

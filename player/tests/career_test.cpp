@@ -105,9 +105,16 @@ TEST(Career, ResetGivesTheStartingState) {
   EXPECT_EQ(career.GetCarNumber(), 0);
 }
 
+// A paint shop skin lettered with the text, or without a word for null.
+void Letter(const char* text) {
+  CreateACar::Skin skin;
+  if (text != nullptr) skin.words.push_back(CreateACar::Word{text});
+  GetCreateACar().SetSkin(skin);
+}
+
 TEST(Career, NewCareerTakesTheGameDataAndThePaintShopsNumber) {
   SeasonWithDemoData();
-  GetCreateACar().SetLetteringText(nullptr);
+  Letter(nullptr);
   Career career;
   ASSERT_TRUE(career.StartNewCareer());
   EXPECT_EQ(career.GetBank(), 250000);
@@ -121,13 +128,13 @@ TEST(Career, NewCareerTakesTheGameDataAndThePaintShopsNumber) {
   EXPECT_EQ(career.GetCurrentCarIndex(), 0);
   EXPECT_EQ(career.GetCarNumber(), 0);
 
-  GetCreateACar().SetLetteringText("24");
+  Letter("24");
   career.StartNewCareer();
   EXPECT_EQ(career.GetCarNumber(), 24);
-  GetCreateACar().SetLetteringText("280");  // its low byte
+  Letter("280");  // its low byte
   career.StartNewCareer();
   EXPECT_EQ(career.GetCarNumber(), 24);
-  GetCreateACar().SetLetteringText(nullptr);
+  GetCreateACar().ClearSkin();
 
   SeasonWithRecords("Unrelated = 1\n");
   career.StartNewCareer();

@@ -92,16 +92,24 @@ std::string SponsorLocations() {
 }
 
 // A sponsor's decal picture for one placement: a band in the sponsor's colour with a lighter
-// stripe whose height tells the placement apart.
+// stripe, where the placement lies on the car, on a transparent picture as large as the
+// paint shop's composite (which draws every picture over its whole size).
 std::string SponsorPicture(int sponsor, int placement) {
+  constexpr uint32_t kSide = 512;
+  // x, y, width and height of each placement's band.
+  static const uint32_t kPlaces[6][4] = {{200, 40, 112, 60}, {40, 300, 100, 40}, {380, 300, 90, 36},
+                                         {200, 440, 112, 40}, {20, 200, 50, 24},  {220, 482, 72, 20}};
   const uint32_t colour = 0xFF000000u | static_cast<uint32_t>((37 * sponsor + 60) % 256) << 16 |
                           static_cast<uint32_t>((91 * sponsor + 120) % 256) << 8 |
                           static_cast<uint32_t>((53 * sponsor + 200) % 256);
-  ArgbPicture picture(64, 32, colour);
-  for (uint32_t y = 0; y < static_cast<uint32_t>(4 + 4 * placement); ++y) {
-    for (uint32_t x = 0; x < picture.width; ++x) picture.At(x, y) = colour | 0xFF404040u;
+  ArgbPicture picture(kSide, kSide, 0x00FFFFFFu);
+  const uint32_t* place = kPlaces[placement];
+  for (uint32_t y = 0; y < place[3]; ++y) {
+    for (uint32_t x = 0; x < place[2]; ++x) {
+      picture.At(place[0] + x, place[1] + y) = y < place[3] / 3 ? (colour | 0xFF404040u) : colour;
+    }
   }
-  const std::vector<uint8_t> bytes = WriteTga(picture, 32, false);
+  const std::vector<uint8_t> bytes = WriteTga(picture, 32, true);
   return std::string(bytes.begin(), bytes.end());
 }
 
