@@ -154,8 +154,13 @@ function(vortrek_add_integration_tests)
     endif()
     # The start-up cases time how fast the game reacts (a quit within a second, taps
     # shorter than a frame): they run alone, so other tests cannot slow the game down.
+    # Their forty-odd game starts take minutes on a busy machine: they get twice the time.
     if(n STREQUAL "start_cases")
-      set_tests_properties(integration.${n} PROPERTIES RUN_SERIAL TRUE)
+      if(VORTREK_SANITIZE)
+        set_tests_properties(integration.${n} PROPERTIES RUN_SERIAL TRUE TIMEOUT 1800)
+      else()
+        set_tests_properties(integration.${n} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+      endif()
     endif()
   endforeach()
 endfunction()
