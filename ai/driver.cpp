@@ -162,6 +162,9 @@ void Driver::Restart(int full) {
   track = TrackPosition();
   plan = SpeedPlan();
   lines = Lines();
+  recovery = Recovery();
+  traffic = Traffic();
+  mood = Mood();
   control = Control();
   control.previousControlMode = previousControlMode;
   target_ = nullptr;
@@ -178,9 +181,14 @@ void Driver::Restart(int full) {
   control.reaction[1] = static_cast<float>(random.Below(50)) * 0.005f + 0.1f;
   SetSpeedLimit(kFreeSpeed);
   if (full != 0) {
-    // 4: ratings, the session, the team-mate, the pit spot, the hold and power, the pit plan.
+    // 4: ratings, the session, the team-mate, the pit spot, the hold and power, the pit plan;
+    // the shared give-way table and restart time start again with the session.
+    ResetSharedTraffic();
+    pit.pitCheckClock = 0.0f;
     ClearScriptedEvents();
     LoadRatings();
+    plan.draftPush = std::min(powerFactor, 1.0f);
+    mood.confidence = std::clamp(concentration, 0.5f, 1.0f);
     HandleRaceEvent(kEventReset, 0);
     control.sessionPhase = GetGame().GetSessionPhase();
     teamMate = nullptr;
@@ -216,6 +224,8 @@ void Driver::ResetAtStart() {
   plan.previousThrottle = 0.0f;
   plan.lightBrakingUntil = -1.0f;
   plan.restoreTimer = -1.0f;
+  plan.slideCounter = 0;
+  recovery.slideLimit = Recovery().slideLimit;
   lines.lineHoldUntil = -1.0f;
   Random& random = GetSimulationRandom();
   control.startTimer = now + 30.0f + static_cast<float>(random.Below(30));
@@ -249,6 +259,8 @@ void Driver::SetSpeedLimit(float limit) {
   if (IsPaceCar()) return;
   plan.speedLimit = limit == kPitRoadLimitCode ? *GetSteward().GetPitRoadSpeedLimit() : limit;
 }
+
+void Driver::SetStartLine() { SetCurrentLine(status_.GetStartPlace() % 2 == 0 ? 8 : 7); }
 
 void Driver::SetSpeedCap(float speed) {
   constexpr float kLowestCap = 5.0f;
@@ -466,7 +478,8 @@ void Driver::SelectGear() {
     if (gear != -1) car.ShiftGear(-1);
     return;
   }
-  if (gear == 0) {
+  if (gear <= 0) {
+    // Out of neutral, or out of reverse once the recovery lines no longer reverse.
     car.ShiftGear(1);
   } else if (gear > 0) {
     const float engine = car.GetEngineSpeed();

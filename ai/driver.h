@@ -51,6 +51,13 @@ class Driver {
   static constexpr uint32_t kStateRecovering = 3;
   static constexpr uint32_t kStateDisabled = 4;
   static constexpr int kLookAhead = 20;
+  // Traffic: the nearest cars kept, the rivals known (one per slot id), the distance of an
+  // empty and of a dropped neighbour record, the time to contact of cars not closing.
+  static constexpr int kNeighbours = 5;
+  static constexpr int kRivals = 11;
+  static constexpr float kEmptyDistance = 999999.0f;
+  static constexpr float kDroppedDistance = 12000.0f;
+  static constexpr float kNotClosing = 49.0f;
   // Entries of the look-ahead chain after the current waypoint.
   static constexpr int kChainLength = 5;
   static constexpr float kNoSpeedCap = 999999.0f;
@@ -86,6 +93,17 @@ class Driver {
   void SetSpeedLimit(float limit);
   // Lowers this step's speed cap, never below 5 m/s.
   void SetSpeedCap(float speed);
+  // A car-to-car contact; `normal` is the world direction the contact pushes this car. A
+  // push from behind (along the car's nose by 0.1 or more) asks for the right lane and takes
+  // grip from the rear wheels for 1 s; a push from ahead counts the front contacts down and
+  // takes grip from the front wheels.
+  void ReactToContact(const Vec3f& normal);
+  // The shared restart time of the caution line-up (a session time, -1 none) and the
+  // give-way table by slot id.
+  static float restartTime;
+  static uint8_t giveWay[kRivals][kRivals];
+  // Clears the restart time and the give-way table (every session restart).
+  static void ResetSharedTraffic();
   // Drops every reference to a removed car.
   void ForgetVehicle(VehicleSlot* slot);
   // Clears the pit references, then keeps the waypoint of the car's pit-spot branch nearest
@@ -102,14 +120,47 @@ class Driver {
   void PlanSpeed();
   void SetupLateralBounds();
   void UpdateTraffic();
+  // Traffic's parts (driver_traffic.cpp).
+  void ClassifyNeighbour(int index);
+  void DecidePass(int index, int sidesTaken, int slot);
+  void ApplyTrafficActions(int index, float limit, float gap);
+  int ChoosePassSide(VehicleSlot* other, float gap, float closingSpeed, float otherLateral,
+                     const Waypoint* otherWaypoint);
+  void AllowPassMargin(int rival);
+  void ClearPassMargin(int rival);
+  void UpdateRaceMood();
+  // The rivals' battle timers and pass margins age (every line choice).
+  void AgeRivals();
+  // The side-free flags from the hold times.
+  void RefreshSideFree();
+  // The slot id of a neighbour's car (-1 for an empty record).
+  int NeighbourSlotId(int index) const;
   void ResolveLateralTarget();
   void UpdateSteering();
   void UpdatePedals();
   void SelectGear();
   void ChooseLine();
   bool UpdateIdle();
-  // The stuck and recovery checks that end the line choice (least form: nothing yet).
+  // The stuck and recovery checks that end the line choice (driver_recovery.cpp): the
+  // slide counter and the 4-second progress check; the turn of a spun car; the choice of
+  // the inner or outer recovery line.
   void CheckStuck();
+  void RecoverFromSpin();
+  void Rejoin();
+  // The dispatch by the recovery line after a proposed line has been asked for; false when
+  // the line choice ends there (line 2).
+  bool RecoverAfterLineChoice();
+  // A recovering car that is not fast marks its waypoint as a slow car; a fast one stops
+  // recovering.
+  void MarkWhileRecovering(bool fast);
+  // The own slow-car mark: on line, at the speed along the current segment (at least the
+  // database's slow-car floor) when it is below the lowest speed cap.
+  void MarkSelfAsSlow();
+  // The yaw of a direction, atan2(-x, -z) (a car's forward is (-sin yaw, ., -cos yaw)); an
+  // angle difference brought into (-pi, pi); the car's yaw.
+  static float YawOf(const Vec3f& d);
+  static float AngleDifference(float a, float b);
+  float CarYaw() const;
 
   // --- Lines and lateral bounds (driver_lines.cpp) -----------------------------------------
   // Asks for a line; false when refused. A change to another line starts a blend at `rate`
@@ -117,6 +168,9 @@ class Driver {
   bool ChangeLine(int line, float rate, bool force);
   // The line, without a blend and with the line-change state cleared.
   void SetCurrentLine(int line);
+  // The start line: the right lane (8) for an even line value, else the left lane (7). The
+  // line value is the car's start place until race control keeps one.
+  void SetStartLine();
   // The line among 6, 7, 8, 9 and 11 nearest the car (an AI car keeps its own unless forced).
   int NearestLine(bool force) const;
   // The lateral of a line from the racing line at a waypoint (null: the current waypoint),
@@ -319,14 +373,83 @@ class Driver {
     float lateralResponse = 1.0f;
     bool recovering = false;
   };
-  // What traffic tells the other steps; neutral until the traffic step fills it.
+  // One of the five nearest cars, as the traffic step sees it (laterals in metres, positive
+  // right; gaps along the path, positive ahead).
+  struct NeighbourRecord {
+    VehicleSlot* car = nullptr;
+    bool multiPoint = false;
+    int sampleCount = 0;
+    float samples[3][3] = {};  // lateral, vertical, along
+    float relative[3] = {};    // the chosen point: lateral, vertical, gap
+    float lateralSpeed = 0.0f;
+    float pathGap = 0.0f;
+    float closingSpeed = 0.0f;  // other's speed - own; negative: closing
+    float predictedLateral = 0.0f;
+    float otherSpeed = 0.0f;
+    float squaredDistance = kEmptyDistance;
+    const Waypoint* otherWaypoint = nullptr;
+    float followDistance = 0.0f;
+    float timeToContact = kNotClosing;
+    int lateralAction = 0;
+    int longitudinalAction = 0;
+  };
+  // What this driver keeps about each other car, by slot id.
+  struct RivalRelation {
+    float sideBySideTimer = 0.0f;
+    float battleTimer = 0.0f;
+    int state = 0;
+    float passMargin = 0.0f;
+    float lastLateral = 0.0f;  // the relative lateral when last seen (its drift)
+    float lastSeen = -1.0f;
+  };
+  // Traffic slots around the car (the eighth stays empty).
+  enum TrafficSlot : int {
+    kSlotAhead = 0, kSlotAheadLeft, kSlotAheadRight, kSlotBesideLeft, kSlotBesideRight,
+    kSlotBehindLeft, kSlotBehindRight, kSlotSpare, kTrafficSlots
+  };
+  // Relation states.
+  enum RelationState : int {
+    kRelNone = 0, kRelDraft = 1, kRelPassLeft = 8, kRelPassRight = 9, kRelHoldLeft = 10,
+    kRelHoldRight = 11, kRelCommitted = 13, kRelTuckIn = 17, kRelFollow = 20, kRelGivenUp = 21,
+    kRelBattle = 22, kRelDeclined = 23
+  };
+  // Longitudinal actions.
+  enum LongAction : int { kLongNone = 0, kLongFollow, kLongKeepBack, kLongLift, kLongFallBack };
+  // What traffic tells the other steps, and its own state.
   struct Traffic {
     bool sideFree[2] = {true, true};  // left, right
+    float sideHoldUntil[2] = {-1.0f, -1.0f};
     bool lapping = false;
     int draftPartner = -1;
+    bool breakaway = false;
     int beside[2] = {-1, -1};  // the slot beside on the left, on the right
     int pitCarSide = 0;        // 1 toward lane 0, 2 toward lane 1
     float pitCarCloseness = 0.0f;
+    float pitCarEased = 0.0f;
+    NeighbourRecord neighbours[kNeighbours];
+    int slots[kTrafficSlots] = {-1, -1, -1, -1, -1, -1, -1, -1};  // neighbour index
+    int slotPoints[kTrafficSlots] = {};                             // its sample point
+    float room[2] = {-20.0f, 20.0f};
+    bool freeRunning = false;
+    float busyUntil = -1.0f;
+    float passHoldUntil = -1.0f;
+    int passDirection = 0;
+    float sideBySideTime = 0.0f;
+    int frontContacts = 0;
+    float contactTimer = -1.0f;
+    float lastContactTime = -100.0f;
+    float brakeUntil = -1.0f;  // set by a rival that gives up a pass on this car
+    float liftRequest = 0.0f;
+    // The line-up car ahead in a caution (slot id, -1 none) and the mode 18 time in state.
+    int lineUpAhead = -1;
+    float timeInState = 0.0f;
+    RivalRelation rivals[kRivals];
+  };
+  // The mood of a race: moves the pace and the slipstream push every 10 s.
+  struct Mood {
+    float confidence = 1.0f;
+    float stamina = 1.0f;
+    float pacePush = 0.0f;
   };
   // Pit plan and pit road.
   struct PitPlan {
@@ -351,10 +474,19 @@ class Driver {
     float history[8] = {};
     uint32_t eventWord = 0;
   };
+  // The stuck check's state.
+  struct Recovery {
+    int slideLimit = 50;
+    float progressCheckTime = 0.0f;
+    Vec3f progressPosition;
+    float ownMarkedSpeed = 0.0f;
+  };
   TrackPosition track;
+  Recovery recovery;
   SpeedPlan plan;
   Lines lines;
   Traffic traffic;
+  Mood mood;
   PitPlan pit;
   Control control;
   VehicleSlot* teamMate = nullptr;

@@ -384,10 +384,10 @@ void Driver::ChooseLine() {
   // 2: nothing else during a blend, at the formation and in a pause, or going to the pits.
   const bool choose = !(lines.blend > 0.0f) && phase != kFormationPhase && phase != kPausedPhase &&
                       aiMode_ != kModeRejoining && aiMode_ != kModePitRequested && proposal < 0;
+  const bool fast = track.speed > kFastSpeed ||
+                    (now < lines.stuckHoldUntil + kStuckHoldWindow && track.speedRatio > kFastRatio);
   if (choose) {
     const bool free = t.draftPartner < 0 && track.currentBranch == 0 && leftFree && rightFree && highLineHoldPassed;
-    const bool fast = track.speed > kFastSpeed ||
-                      (now < lines.stuckHoldUntil + kStuckHoldWindow && track.speedRatio > kFastRatio);
     switch (lines.lineState) {
       case 8:  // 3
         if (free && freshTyres && !t.lapping) {
@@ -453,8 +453,10 @@ void Driver::ChooseLine() {
     ChangeLine(proposal, kChangeRate, true);
     lines.lastProposal = proposal;
   }
-  CheckStuck();
-  if (lines.lineState == 2) return;
-  // 9: the rivals' pass margins and battle timers age with the traffic step (none yet); the
-  // wander flag is off; the side-free flags come from traffic's hold times (free without it).
+  if (!RecoverAfterLineChoice()) return;
+  // 9: the rivals' pass margins and battle timers age; the wander flag is off; the
+  // side-free flags come from traffic's hold times.
+  AgeRivals();
+  RefreshSideFree();
+  MarkWhileRecovering(fast);
 }

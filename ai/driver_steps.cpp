@@ -6,6 +6,7 @@
 #include <cfloat>
 
 #include "ai/driver.h"
+#include "shell/game.h"
 #include "vehicles/vehicle_slot.h"
 
 namespace {
@@ -13,6 +14,7 @@ constexpr int kDamageDisabled = 2;
 constexpr float kEmptyTank = 0.001f;
 constexpr int kStatusRacing = 5;
 constexpr float kPitCheckPeriod = 10.0f;
+constexpr int kRaceSession = 7;
 }  // namespace
 
 // Pit strategy: least form, until the pit plan is built.
@@ -27,7 +29,10 @@ void Driver::UpdatePitChecks() {
   NoteStep("Driver::UpdatePitChecks");
   lines.wanderFactor = std::min(1.0f, lines.wanderFactor + kStepTime);
   pit.pitCheckClock += kStepTime;
-  if (pit.pitCheckClock >= kPitCheckPeriod) pit.pitCheckClock -= kPitCheckPeriod;
+  if (pit.pitCheckClock >= kPitCheckPeriod) {
+    pit.pitCheckClock -= kPitCheckPeriod;
+    if (GetGame().GetSession() == kRaceSession) UpdateRaceMood();
+  }
 }
 
 // The mode step. A disabled car (damage state 2 or an empty tank) goes to mode 4 unless
@@ -58,19 +63,6 @@ bool Driver::DriveByMode() {
   }
   return true;
 }
-
-// Neighbours: least form, none are found.
-void Driver::FindNeighbours() { NoteStep("Driver::FindNeighbours"); }
-
-// Traffic: least form, no car near; the slipstream push leaves the throttle free.
-void Driver::UpdateTraffic() {
-  NoteStep("Driver::UpdateTraffic");
-  UpdateRoomFractions();
-  plan.draftPush = 1.0f;
-}
-
-// Stuck and recovery checks: least form, nothing yet.
-void Driver::CheckStuck() { NoteStep("Driver::CheckStuck"); }
 
 // The idle step: least form. A retired car is left alone; parked cars hold the brake with
 // the wheels straight.

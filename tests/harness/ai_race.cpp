@@ -14,6 +14,8 @@ namespace {
 constexpr int kRaceSession = 7;
 constexpr int kGreenPhase = 5;
 constexpr int kRacingStatus = 5;
+constexpr float kStartBlendRate = 0.002f;
+constexpr int kRacingLine = 11;
 }  // namespace
 
 SessionPlan GreenRace(int cars) {
@@ -39,6 +41,14 @@ void StartRaceWithoutRaceControl() {
     slot.GetStatus().phaseWord = kRacingStatus;
     slot.track.forceRefresh = true;
     slot.UpdateTrackPosition();
+    // The start line, reached by a blend from where the car stands (line 13 is the start
+    // line moved to the car's lateral).
+    slot.SetStartLine();
+    const int line = slot.lines.lineState;
+    slot.lines.storedLine = line;
+    slot.lines.storedOffset = slot.track.lateral - slot.GetLineLateral(line);
+    slot.SetCurrentLine(13);
+    slot.ChangeLine(line, kStartBlendRate, true);
   }
 }
 
@@ -59,6 +69,8 @@ void PlaceCar(VehicleSlot& slot, const Waypoint& w, float lateral, float speed) 
   Vehicle& car = slot.GetVehicle();
   car.Teleport(point, orientation);
   SetCarSpeed(slot, speed);
+  // Back on the racing line's own line, without a blend from where the car stood.
+  slot.SetCurrentLine(kRacingLine);
   slot.track.lookAhead[0] = nullptr;
   slot.track.forceRefresh = true;
   slot.UpdateTrackPosition();

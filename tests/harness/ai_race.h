@@ -17,10 +17,12 @@ namespace harness {
 SessionPlan GreenRace(int cars = 10);
 // After BeginSession: every car in use on the grid spot of its starting place
 // (AIDatabase::GetGridSpot), in AI mode 5 with the racing status 5, its track position
-// refreshed.
+// refreshed, blending slowly from where it stands to its start line (a lane by the parity
+// of its start place).
 void StartRaceWithoutRaceControl();
 // Puts the car's reference point on the surface under the waypoint's racing-line point
-// moved `lateral` along perp, heading along the path, moving at `speed` along its heading.
+// moved `lateral` along perp, heading along the path, moving at `speed` along its heading;
+// the car's line becomes the racing line's (11), without a blend.
 void PlaceCar(VehicleSlot& slot, const Waypoint& w, float lateral, float speed);
 // The main-path waypoint nearest a lap distance (null without waypoints).
 const Waypoint* MainWaypointAt(float distance);
