@@ -1,24 +1,294 @@
-// CautionLineup, least form.
+// CautionLineup: the two lines behind the pace car, the restart order and the line-up's
+// broadcast to the other machines.
 #include "race/caution_lineup.h"
 
 #include <cstring>
 
+#include "race/race_control.h"
+#include "race/steward.h"
+#include "race/vehicle_status.h"
 #include "shell/call_log.h"
+#include "shell/message_log.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
+
+using namespace race;
 
 CautionLineup& GetCautionLineup() {
   static CautionLineup lineup;
   return lineup;
 }
 
+// ===== LineupLine =====
+
+void LineupLine::Clear() {
+  for (Entry& e : entries_) e = Entry();
+  count_ = 0;
+}
+
+bool LineupLine::Append(int car, float time) {
+  if (count_ >= kSize) return false;
+  entries_[count_++] = {car, time};
+  return true;
+}
+
+bool LineupLine::Remove(int car) {
+  const int at = Find(car);
+  if (at < 0) return false;
+  for (int i = at; i + 1 < count_; ++i) entries_[i] = entries_[i + 1];
+  entries_[--count_] = Entry();
+  return true;
+}
+
+int LineupLine::Find(int car) const {
+  for (int i = 0; i < count_; ++i) {
+    if (entries_[i].car == car) return i;
+  }
+  return -1;
+}
+
+// ===== CautionLineup =====
+
+namespace {
+
+VehicleSlot* Car(int car) { return car >= 0 ? GetDynMan().GetSlotById(car) : nullptr; }
+
+// The local player's car on a network client: its line-up changes are the host's to make.
+bool IsClientPlayer(int car) {
+  if (IsAuthoritative()) return false;
+  const VehicleSlot* player = GetDynMan().GetPlayerSlot();
+  return player != nullptr && player->GetSlotId() == car;
+}
+
+// A car whose position is known: driven here, or a network-driven car with a recent state.
+// The network layer does not keep the time of a car's last state yet, so every network
+// state counts as recent.
+bool IsPositionKnown(const VehicleSlot& /*slot*/) { return true; }
+
+int LeaderLaps() {
+  const VehicleSlot* leader = Car(GetSteward().GetVehicleAtPlace(0));
+  return leader != nullptr ? leader->GetStatus().laps : 0;
+}
+
+float Unwrapped(const VehicleSlot& slot) {
+  const VehicleStatus& status = slot.GetStatus();
+  return UnwrapLapDistance(status.GetLapDistance(), status.GetLineState());
+}
+
+void PostCarEvent(int type, int car, int size) { PostRaceEvent(type, car, size); }
+
+}  // namespace
+
+void CautionLineup::Clear() {
+  doubleFile_ = false;
+  inside_.Clear();
+  outside_.Clear();
+  changeTime_ = 0.0;
+  std::memset(lastBroadcast_, 255, sizeof lastBroadcast_);
+  lastBroadcastCount_ = 0;
+}
+
+void CautionLineup::Append(LineupLine& line, int car, float time) {
+  if (line.Append(car, time)) changeTime_ = Now();
+}
+
+void CautionLineup::SetFromGrid(float time) {
+  LineupLine inside, outside;
+  DynMan& dyn = GetDynMan();
+  for (int place = 1; place <= dyn.GetVehicleCount(); ++place) {
+    for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
+      const VehicleSlot* slot = dyn.GetListEntry(i);
+      if (slot == nullptr || slot->GetStatus().GetPlace() != place) continue;
+      (place % 2 == 1 ? inside : outside).Append(slot->GetSlotId(), time);
+      break;
+    }
+  }
+  bool same = inside.GetCount() == inside_.GetCount() && outside.GetCount() == outside_.GetCount() && !doubleFile_;
+  for (int i = 0; same && i < inside.GetCount(); ++i) same = inside.GetCar(i) == inside_.GetCar(i);
+  for (int i = 0; same && i < outside.GetCount(); ++i) same = outside.GetCar(i) == outside_.GetCar(i);
+  if (same) return;
+  Clear();
+  inside_ = inside;
+  outside_ = outside;
+  changeTime_ = time;
+}
+
+void CautionLineup::AddCar(int car, float time) {
+  LogCall("CautionLineup::AddCar", car);
+  VehicleSlot* slot = Car(car);
+  if (slot == nullptr) return;
+  if (IsClientPlayer(car)) {
+    PostRaceEvent(43, car, 4).SetI32(0, slot->GetStatus().GetLapsBehindPace());
+    return;
+  }
+  if (Contains(car)) return;
+  VehicleStatus& status = slot->GetStatus();
+  if (doubleFile_) {
+    if (status.HasEndOfLinePenalty()) {
+      Append(outside_.GetCount() >= inside_.GetCount() ? outside_ : inside_, car, time);
+      status.MarkPenaltyServed(0);
+    } else {
+      Append(status.laps < LeaderLaps() - 1 ? inside_ : outside_, car, time);
+    }
+  } else {
+    Append(outside_, car, time);
+  }
+  status.SetHoldingPosition(true);
+  if (IsAuthoritative() && slot->IsPlayer()) status.UpdateFollowInstruction();
+}
+
+void CautionLineup::RemoveCar(int car) {
+  LogCall("CautionLineup::RemoveCar", car);
+  if (IsClientPlayer(car)) {
+    PostCarEvent(44, car, 0);
+    return;
+  }
+  if (outside_.Remove(car) || inside_.Remove(car)) changeTime_ = Now();
+}
+
+void CautionLineup::MoveToBack(int car) {
+  LogCall("CautionLineup::MoveToBack", car);
+  if (IsClientPlayer(car)) {
+    PostCarEvent(45, car, 0);
+    return;
+  }
+  if (!Contains(car)) return;
+  RemoveCar(car);
+  AddCar(car, kNever);
+}
+
+const LineupLine* CautionLineup::LineOf(int car) const {
+  if (outside_.Find(car) >= 0) return &outside_;
+  if (inside_.Find(car) >= 0) return &inside_;
+  return nullptr;
+}
+
+int CautionLineup::GetCarAhead(int car) const {
+  const LineupLine* line = LineOf(car);
+  if (line == nullptr) return kNoCar;
+  for (int i = line->Find(car) - 1; i >= 0; --i) {
+    const VehicleSlot* ahead = Car(line->GetCar(i));
+    if (ahead != nullptr && ahead->GetStatus().IsHoldingPosition() && IsPositionKnown(*ahead)) return line->GetCar(i);
+  }
+  return kNoCar;
+}
+
+int CautionLineup::GetCarAlongside(int car) const {
+  const LineupLine* line = LineOf(car);
+  if (line == nullptr) return kNoCar;
+  const LineupLine& other = line == &outside_ ? inside_ : outside_;
+  return other.GetCar(line->Find(car));
+}
+
+int CautionLineup::GetLinePosition(int car) const {
+  if (car < 0) return -1;
+  const LineupLine* line = LineOf(car);
+  return line != nullptr ? line->Find(car) : kNoCar;
+}
+
+bool CautionLineup::IsLastInLine(int car) const {
+  const LineupLine* line = LineOf(car);
+  return line != nullptr && line->Find(car) == line->GetCount() - 1;
+}
+
+int CautionLineup::GetLeadCar(int n) const {
+  if (n >= 0 && n < outside_.GetCount()) return outside_.GetCar(n);
+  if (n >= 0 && n < inside_.GetCount()) return inside_.GetCar(n);
+  return kNoCar;
+}
+
+void CautionLineup::BuildRestart() {
+  if (doubleFile_) return;
+  LogCall("CautionLineup::BuildRestart");
+  const int leaderLaps = LeaderLaps();
+  const int lapsLeft = GetSteward().GetRaceLength() - leaderLaps;
+  const bool doubleFile = lapsLeft > kDoubleFileLaps;
+  VehicleSlot* leader = Car(GetSteward().GetVehicleAtPlace(0));
+  const float leaderDistance = leader != nullptr ? Unwrapped(*leader) : 0.0f;
+  const LineupLine order = outside_;
+  outside_.Clear();
+  inside_.Clear();
+  LineupLine penalised;
+  bool tooFew = false;
+  for (int i = 0; i < order.GetCount(); ++i) {
+    const int car = order.GetCar(i);
+    const float time = order.GetTime(i);
+    VehicleSlot* slot = Car(car);
+    if (slot == nullptr) continue;
+    VehicleStatus& status = slot->GetStatus();
+    if (status.HasEndOfLinePenalty()) {
+      penalised.Append(car, time);
+      continue;
+    }
+    const bool leadLap = status.laps >= leaderLaps ||
+                         (status.laps == leaderLaps - 1 && Unwrapped(*slot) > leaderDistance);
+    if (leadLap) {
+      outside_.Append(car, time);
+    } else if (doubleFile) {
+      inside_.Append(car, time);
+    } else {
+      outside_.Append(car, time);
+      tooFew = true;
+    }
+  }
+  if (tooFew && lapsLeft >= 2) GetMessageLog().AddMessage(kTooFewLapsMessage, 2);
+  for (int i = 0; i < penalised.GetCount(); ++i) {
+    LineupLine& line = outside_.GetCount() >= inside_.GetCount() ? outside_ : inside_;
+    line.Append(penalised.GetCar(i), penalised.GetTime(i));
+    if (VehicleSlot* slot = Car(penalised.GetCar(i))) slot->GetStatus().MarkPenaltyServed(0);
+  }
+  changeTime_ = Now();
+  UpdatePlayerInstruction();
+  doubleFile_ = true;
+}
+
+uint8_t CautionLineup::GetEntry(int i) const {
+  const bool inside = i >= outside_.GetCount();
+  const int car = inside ? inside_.GetCar(i - outside_.GetCount()) : outside_.GetCar(i);
+  if (car < 0 || i < 0) return 255;
+  const VehicleSlot* slot = Car(car);
+  const bool holding = slot != nullptr && slot->GetStatus().IsHoldingPosition();
+  return static_cast<uint8_t>((car & kCarBits) | (holding ? kHoldingBit : 0) | (inside ? kInsideBit : 0));
+}
+
+void CautionLineup::Broadcast(float time) {
+  const int count = GetCount();
+  EventRecord& r = PostRaceEvent(37, EventRecord::kNoCar, count);
+  bool changed = count != lastBroadcastCount_;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t e = GetEntry(i);
+    r.SetU8(i, e);
+    changed = changed || e != lastBroadcast_[i];
+    lastBroadcast_[i] = e;
+  }
+  lastBroadcastCount_ = count;
+  if (changed) changeTime_ = time;
+}
+
 void CautionLineup::TakeBroadcast(const uint8_t* entries, int count, float time) {
   LogCall("CautionLineup::TakeBroadcast");
   if (count < 0) count = 0;
   if (count > kMaxEntries) count = kMaxEntries;
-  if (count != count_ || std::memcmp(entries, entries_, static_cast<size_t>(count)) != 0) changeTime_ = time;
-  std::memcpy(entries_, entries, static_cast<size_t>(count));
-  count_ = count;
+  if (count != lastBroadcastCount_) changeTime_ = time;
+  inside_.Clear();
+  outside_.Clear();
+  for (int i = 0; i < count; ++i) {
+    const uint8_t e = entries[i];
+    const int car = e & kCarBits;
+    if (e != lastBroadcast_[i]) changeTime_ = time;
+    lastBroadcast_[i] = e;
+    (e & kInsideBit ? inside_ : outside_).Append(car, time);
+    VehicleSlot* slot = Car(car);
+    if (slot != nullptr && slot->GetVehicle().GetControlMode() == kModeNetworked) {
+      slot->GetStatus().SetHoldingPosition((e & kHoldingBit) != 0);
+    }
+  }
+  lastBroadcastCount_ = count;
+  UpdatePlayerInstruction();
 }
 
-void CautionLineup::Remove(int slot) { LogCall("CautionLineup::Remove", slot); }
-void CautionLineup::Reinsert(int slot, float /*time*/) { LogCall("CautionLineup::Reinsert", slot); }
-void CautionLineup::Recheck(int slot) { LogCall("CautionLineup::Recheck", slot); }
+void CautionLineup::UpdatePlayerInstruction() const {
+  VehicleSlot* player = GetDynMan().GetPlayerSlot();
+  if (player != nullptr && Contains(player->GetSlotId())) player->GetStatus().UpdateFollowInstruction();
+}

@@ -1,40 +1,107 @@
-// CautionLineup: the order in which the cars line up behind the pace car under caution and
-// restart, in an outside and an inside line of at most ten cars each.
-// Least form: what the race events hand it, each noted in the call log; the caution rules
-// put the real line-up here.
+// CautionLineup: the order in which the cars run behind the pace car under caution and line
+// up for the restart, in an outside line (the leader's line; the only line in single file)
+// and an inside line of at most ten cars each. Cars join as they cross the finish line under
+// the yellow; entering the restart phase rebuilds it for a double-file restart.
+// docs/race-status.md describes the rules.
 #pragma once
 
 #include <cstdint>
 
-class CautionLineup {
+// One line of the line-up: vehicle indices in running order with the time each joined.
+class LineupLine {
  public:
-  static constexpr int kMaxPerLine = 10;
-  static constexpr int kMaxEntries = 2 * kMaxPerLine;
+  static constexpr int kSize = 10;
+  static constexpr int kEmpty = -2;
 
-  // One line-up byte per entry, outside line first: bits 0-5 the car, bit 6 the holding flag,
-  // bit 7 set for the inside line. The change time is noted when any entry differs.
-  void TakeBroadcast(const uint8_t* entries, int count, float time);
-  void Remove(int slot);
-  void Reinsert(int slot, float time);
-  void Recheck(int slot);
-  // Empties the line-up.
-  void Clear() { count_ = 0; }
-
-  // True when the car (slot id) stands in the line-up's outside line.
-  bool IsInOutsideLine(int slot) const {
-    for (int i = 0; i < count_; ++i) {
-      if ((entries_[i] & 63) == slot) return (entries_[i] & 128) == 0;
-    }
-    return false;
-  }
+  void Clear();
+  // Appends at the end; false when the line is full.
+  bool Append(int car, float time);
+  // Removes the car, the later entries moving forward; false when absent.
+  bool Remove(int car);
+  // The car's index in the line, or -1.
+  int Find(int car) const;
   int GetCount() const { return count_; }
-  uint8_t GetEntry(int i) const { return i >= 0 && i < count_ ? entries_[i] : 0; }
-  float GetChangeTime() const { return changeTime_; }
+  // The car at an index, kEmpty outside the line.
+  int GetCar(int index) const { return index >= 0 && index < count_ ? entries_[index].car : kEmpty; }
+  float GetTime(int index) const { return index >= 0 && index < count_ ? entries_[index].time : -1.0f; }
 
  private:
-  uint8_t entries_[kMaxEntries] = {};
+  struct Entry {
+    int car = kEmpty;
+    float time = -1.0f;
+  };
+  Entry entries_[kSize];
   int count_ = 0;
-  float changeTime_ = 0.0f;
+};
+
+class CautionLineup {
+ public:
+  static constexpr int kMaxPerLine = LineupLine::kSize;
+  static constexpr int kMaxEntries = 2 * kMaxPerLine;
+  static constexpr int kNoCar = LineupLine::kEmpty;
+  // Broadcast byte: bits 0-5 the car, bit 6 the holding flag, bit 7 the inside line.
+  static constexpr uint8_t kCarBits = 63;
+  static constexpr uint8_t kHoldingBit = 64;
+  static constexpr uint8_t kInsideBit = 128;
+  // A restart is double file with more laps than this left.
+  static constexpr int kDoubleFileLaps = 10;
+  static constexpr const char* kTooFewLapsMessage = "Will Not Double File For Restart, Too Few Laps Remaining";
+
+  // Both lines empty, single file, change time 0, the last broadcast forgotten.
+  void Clear();
+  // The race start: the cars by place, odd places inside, even places outside. The change
+  // time is kept when the order is the one already held.
+  void SetFromGrid(float time);
+  // A car joins at the end of its line (see docs/race-status.md); a client asks the host for
+  // its own player's car (event 43).
+  void AddCar(int car, float time);
+  // The car leaves its line; a client asks the host for its own player's car (event 44).
+  void RemoveCar(int car);
+  // The car goes to the end of its line again (event 45 from a client's player).
+  void MoveToBack(int car);
+
+  // The nearest earlier car of the car's line that holds its position, or kNoCar.
+  int GetCarAhead(int car) const;
+  // The car at the same index of the other line, or kNoCar.
+  int GetCarAlongside(int car) const;
+  // Index within the car's line; kNoCar when absent, -1 for no car.
+  int GetLinePosition(int car) const;
+  bool IsInOutsideLine(int car) const { return outside_.Find(car) >= 0; }
+  bool Contains(int car) const { return outside_.Find(car) >= 0 || inside_.Find(car) >= 0; }
+  bool IsLastInLine(int car) const;
+  // Entry n of the outside line, else of the inside line, else car 0.
+  int GetLeadCar(int n) const;
+
+  // Entering the restart phase: lapped cars inside, end-of-line penalties to the back; once
+  // per caution.
+  void BuildRestart();
+  bool IsDoubleFile() const { return doubleFile_; }
+
+  // Posts the line-up (event 37) and notes a change against the last broadcast.
+  void Broadcast(float time);
+  // Event 37's handler: both lines rebuilt from the bytes.
+  void TakeBroadcast(const uint8_t* entries, int count, float time);
+
+  // The entries in broadcast order (outside line first) as bytes.
+  int GetCount() const { return outside_.GetCount() + inside_.GetCount(); }
+  uint8_t GetEntry(int i) const;
+  double GetChangeTime() const { return changeTime_; }
+  const LineupLine& GetOutsideLine() const { return outside_; }
+  const LineupLine& GetInsideLine() const { return inside_; }
+
+ private:
+  const LineupLine* LineOf(int car) const;
+  // Appends, noting a change.
+  void Append(LineupLine& line, int car, float time);
+  // The local player's follow instruction after a change.
+  void UpdatePlayerInstruction() const;
+
+  bool doubleFile_ = false;
+  LineupLine inside_;
+  LineupLine outside_;
+  double changeTime_ = 0.0;
+  uint8_t lastBroadcast_[kMaxEntries] = {};
+  int lastBroadcastCount_ = 0;
 };
 
 CautionLineup& GetCautionLineup();

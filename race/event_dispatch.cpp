@@ -407,13 +407,13 @@ void DispatchRace(const EventRecord& r, VehicleSlot* slot) {
       return;
     case 43:
       slot->GetStatus().SetLapsBehindPace(r.GetI32(0));
-      if (OnHost()) GetCautionLineup().Reinsert(r.GetSubIndex(), time);
+      if (OnHost()) GetCautionLineup().AddCar(r.GetSubIndex(), time);
       return;
     case 44:
-      if (OnHost()) GetCautionLineup().Remove(r.GetSubIndex());
+      if (OnHost()) GetCautionLineup().RemoveCar(r.GetSubIndex());
       return;
     case 45:
-      if (OnHost()) GetCautionLineup().Recheck(r.GetSubIndex());
+      if (OnHost()) GetCautionLineup().MoveToBack(r.GetSubIndex());
       return;
     case 46:
     case 47:

@@ -1,46 +1,184 @@
-// The pace car, least form.
+// The pace car: deployment, release, its laps under caution and its way off the track.
 #include "race/pace_car.h"
 
+#include <cmath>
+
+#include "ai/ai_db.h"
+#include "engine/math/math_routines.h"
+#include "race/caution_lineup.h"
+#include "race/race_control.h"
 #include "race/steward.h"
 #include "shell/call_log.h"
+#include "shell/game.h"
+#include "shell/trace_log.h"
+#include "shell/vidman.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
+
+using namespace race;
+
+namespace {
+VehicleSlot* PaceSlot() { return GetDynMan().GetPaceCar(0); }
+constexpr int kPaceCar = DynMan::kPaceCarSlot;
+}  // namespace
 
 PaceCar& GetPaceCar() {
   static PaceCar paceCar;
   return paceCar;
 }
 
+void PaceCar::Place(VehicleSlot& slot, bool on) {
+  Vec3f position;
+  Mat3f orientation;
+  GetSteward().GetStartPosition(slot, &position, &orientation);
+  slot.GetVehicle().Teleport(position, orientation);
+  slot.SetCollidable(on);
+  slot.SetInputControl(on);
+  slot.SetPhysicsActive(on);
+}
+
+void PaceCar::Deploy(bool releasePending) {
+  LogCall("PaceCar::Deploy", kPaceCar);
+  deployTime_ = Now();
+  if (VehicleSlot* slot = PaceSlot()) {
+    Place(*slot, true);
+    LogCall("Driver::LeavePitStall", kPaceCar);
+    const float speed = GetSteward().GetFormationSpeed();
+    slot->SetSpeedCap(speed);
+    slot->SetSpeedLimit(speed);
+    slot->GetVehicle().SetEngineSpeed(0.0f);
+  }
+  laps_ = 0;
+  releasePending_ = releasePending;
+  pitRequested_ = false;
+  deployed_ = true;
+  state_ = kStatePlaced;
+  waitedOutside_ = 0.0f;
+  deployDistance_ = GetLapDistance();
+}
+
+void PaceCar::SetDeployed(bool on) {
+  LogCall("PaceCar::SetDeployed", kPaceCar);
+  if (VehicleSlot* slot = PaceSlot()) {
+    Place(*slot, on);
+    LogCall("Driver::Retire", kPaceCar);
+  }
+  deployed_ = false;
+  pitRequested_ = false;
+  releasePending_ = false;
+  state_ = kStatePlaced;
+}
+
+void PaceCar::SendToPits() {
+  LogCall("Driver::RequestPitStop", kPaceCar);
+  pitRequested_ = true;
+}
+
+void PaceCar::Release() {
+  if (!releasePending_) return;
+  LogCall("PaceCar::Release", kPaceCar);
+  if (VehicleSlot* slot = PaceSlot()) slot->ChangeLine(kReleaseLine, kReleaseRate, true);
+  releasePending_ = false;
+}
+
+void PaceCar::ResetForCaution() {
+  reserved_ = false;
+  waitedOutside_ = 0.0f;
+}
+
+float PaceCar::GetLapDistance() const {
+  const VehicleSlot* slot = PaceSlot();
+  return slot != nullptr ? slot->GetStatus().GetLapDistance() : 0.0f;
+}
+
+float PaceCar::GetUnwrappedLapDistance(int lineState) const { return UnwrapLapDistance(GetLapDistance(), lineState); }
+
+bool PaceCar::OnLineCrossing(int line) {
+  LogCall("PaceCar::OnLineCrossing", kPaceCar);
+  const int before = line_;
+  line_ = line;
+  const int phase = GetGame().GetSessionPhase();
+  const int caution = GetSteward().GetCautionPhase();
+  if (line == 0 && pitRequested_ && deployed_) {
+    // The end of the lap it was asked to pit at: it leaves the track for its garage spot.
+    SetDeployed(false);
+    return line != before;
+  }
+  if (phase >= kPhaseGreen && caution == 0) return line != before;
+  if (line == 0 && before == 2) {
+    // Every machine counts the lap through the event: the pace car's laps up, every car's
+    // caution lap counter down.
+    if (IsAuthoritative()) PostRaceEvent(40, EventRecord::kNoCar, 0);
+    const AIDatabase& db = GetAIDatabase();
+    if (phase < kPhaseGreen && db.fileTrackType == 2 && db.pitLaneCount >= 2) SendToPits();
+  }
+  return line != before;
+}
+
 void PaceCar::SetLineState(int line) {
-  LogCall("PaceCar::SetLineState", 10);
+  LogCall("PaceCar::SetLineState", kPaceCar);
   line_ = line;
 }
 
 void PaceCar::CountLap() {
-  LogCall("PaceCar::CountLap", 10);
+  LogCall("PaceCar::CountLap", kPaceCar);
   ++laps_;
 }
 
-void PaceCar::Place(bool deployed) {
-  SetDeployed(deployed);
-  VehicleSlot* slot = GetDynMan().GetPaceCar(0);
+float PaceCar::GetClock() const {
+  // The network layer keeps no time of the pace car's last state yet: a client reads the
+  // session clock like the host.
+  return Now();
+}
+
+float PaceCar::LeadCarGap(VehicleSlot& pace, VehicleSlot& lead) const {
+  const float lap = GetAIDatabase().GetLapLength();
+  float gap = GetUnwrappedLapDistance(line_) -
+              UnwrapLapDistance(lead.GetStatus().GetLapDistance(), lead.GetStatus().GetLineState());
+  if (lap > 0.0f) {
+    gap = std::fmod(gap, lap);
+    if (gap < -0.5f * lap) gap += lap;
+    if (gap >= 0.5f * lap) gap -= lap;
+  }
+  if (gap >= -kProjectionRange && gap <= kProjectionRange) {
+    // Close by: the pace car's offset along the lead car's forward axis (cars look down -z).
+    const Vehicle& car = lead.GetVehicle();
+    const Vec3f forward = car.GetOrientation().Column(2) * -1.0f;
+    const Vec3f offset = pace.GetVehicle().GetPosition() - car.GetPosition();
+    gap = Dot(offset, forward);
+  }
+  return gap;
+}
+
+void PaceCar::Update() {
+  VehicleSlot* slot = PaceSlot();
   if (slot == nullptr) return;
-  LogCall(deployed ? "PaceCar::Deploy" : "PaceCar::TakeOff", 10);
-  Vec3f position;
-  Mat3f orientation;
-  GetSteward().GetStartPosition(*slot, &position, &orientation);
-  slot->GetVehicle().Teleport(position, orientation);
-  slot->SetCollidable(deployed);
-  slot->SetInputControl(deployed);
-  slot->SetPhysicsActive(deployed);
-}
-
-void PaceCar::SendToPits() {
-  LogCall("Driver::RequestPitStop", 10);
-  pitRequested_ = true;
-}
-
-void PaceCar::OnLineCrossing(int line) {
-  LogCall("PaceCar::OnLineCrossing", 10);
-  line_ = line;
+  const Steward& steward = GetSteward();
+  const int caution = steward.GetCautionPhase();
+  // 1. The release once the field's first car has closed up.
+  if (deployed_ && releasePending_) {
+    VehicleSlot* lead = GetDynMan().GetSlotById(GetCautionLineup().GetLeadCar(0));
+    if (lead != nullptr && LeadCarGap(*slot, *lead) <= kReleaseDistance) Release();
+  }
+  // 2. Out after the caution: it comes in.
+  if (deployed_ && caution == 0 && !pitRequested_) SendToPits();
+  // 3. A caution: out once it stands inside its release window.
+  if (deployed_ || caution == 0 || caution == 6 || caution == 7) {
+    waitedOutside_ = 0.0f;
+    return;
+  }
+  const AIDatabase& db = GetAIDatabase();
+  const float lap = db.GetLapLength();
+  const float d = GetLapDistance();
+  const bool inWindow = d >= db.paceCarRelease[0] * lap && d <= db.paceCarRelease[1] * lap;
+  waitedOutside_ += static_cast<float>(GetVidMan().GetFrameTime());
+  const float formation = steward.GetFormationSpeed();
+  const bool overdue = formation > 0.0f && waitedOutside_ >= lap / formation;
+  if (!inWindow && !overdue) return;
+  if (!inWindow) {
+    TRACE(1, "Pace car: its lap distance %.1f m lies outside its release window %.1f .. %.1f m; deployed after a lap's time",
+          d, db.paceCarRelease[0] * lap, db.paceCarRelease[1] * lap);
+  }
+  Deploy(true);
+  if (caution >= 2) PostRaceEvent(40, EventRecord::kNoCar, 0);
 }

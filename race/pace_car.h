@@ -1,41 +1,78 @@
-// PaceCar: the pace car's part in a session (on track for the race, off otherwise).
-// Least form: deployed at its start place and sent to the pits by its driver's pit request,
-// the line it last crossed; no per-frame step (the caution rules put the real pace car here).
+// PaceCar: the pace car's part in a session. It leads the pace lap and every caution, counts
+// its laps under caution (the caution driver opens the pits and prepares the restart by
+// them), lets the field's first car close up before it pulls aside, and leaves the track
+// at the end of its lap once asked to pit. docs/race-status.md describes the rules.
 #pragma once
+
+class VehicleSlot;
 
 class PaceCar {
  public:
-  // Notes the pace car out (or in) without moving it.
-  void SetDeployed(bool deployed) {
-    deployed_ = deployed;
-    if (!deployed) pitRequested_ = false;
-  }
-  // Out: at its start place with its slot flags on. Off: back at its start place, its slot
-  // flags off.
-  void Deploy() { Place(true); }
-  void TakeOff() { Place(false); }
+  static constexpr int kStateBuilt = 2;
+  static constexpr int kStatePlaced = 1;
+  // The line the pace car pulls onto when released, and its blend rate per AI step.
+  static constexpr int kReleaseLine = 12;
+  static constexpr float kReleaseRate = 0.005f;
+  // The lead car's distance behind the pace car that releases it; within the projection
+  // range the distance is measured along the lead car's forward axis.
+  static constexpr float kReleaseDistance = 30.0f;
+  static constexpr float kProjectionRange = 50.0f;
+
+  // Out on track: at its start place with its slot flags on, its driver leaving the pit
+  // stall at the formation speed, laps 0; `releasePending` for a caution.
+  void Deploy(bool releasePending = false);
+  // Taken off (or parked for the session with `on`): at its start place with its slot flags
+  // from `on`, its driver retired; not deployed.
+  void SetDeployed(bool on);
+  void TakeOff() { SetDeployed(false); }
   // Asks the pace car's driver to pit at the end of its lap.
   void SendToPits();
   bool IsPitRequested() const { return pitRequested_; }
-  // The pace car crossed a timing line (0 finish, 1 and 2 the sectors).
-  void OnLineCrossing(int line);
+  // The pace car pulls onto the release line when a release is pending.
+  void Release();
+  bool IsReleasePending() const { return releasePending_; }
   bool IsDeployed() const { return deployed_; }
+  float GetLapDistance() const;
+  // The lap distance unwrapped across the line by `lineState` in place of its own.
+  float GetUnwrappedLapDistance(int lineState) const;
+  float GetDeployDistance() const { return deployDistance_; }
+  float GetDeployTime() const { return deployTime_; }
+  int GetState() const { return state_; }
+  // The pace car crossed a timing line (0 finish, 1 and 2 the sectors); true when its line
+  // changed.
+  bool OnLineCrossing(int line);
+  // The session clock, or on a network client the time of the pace car's last state.
+  float GetClock() const;
+  // Each frame of session phases 5 to 8 on the authoritative machine.
+  void Update();
+  // A caution starts: the reserved state cleared.
+  void ResetForCaution();
 
-  // Race events (least form: the values, and a note in the call log).
-  // The line the pace car last crossed, as the Steward broadcast it.
+  // Race events.
+  // The line the pace car last crossed, as the Steward broadcast it (event 8).
   void SetLineState(int line);
   int GetLineState() const { return line_; }
-  // One more lap led under caution.
+  // One more lap led under caution (event 40).
   void CountLap();
   int GetLapCount() const { return laps_; }
 
  private:
-  void Place(bool out);
+  // The lead car's distance behind the pace car (m).
+  float LeadCarGap(VehicleSlot& pace, VehicleSlot& lead) const;
+  // Puts the pace car at its start place with its slot flags set from `on`.
+  void Place(VehicleSlot& slot, bool on);
 
-  int line_ = 0;
-  int laps_ = 0;
   bool deployed_ = false;
+  bool releasePending_ = false;
+  bool reserved_ = false;
   bool pitRequested_ = false;
+  int state_ = kStateBuilt;
+  int laps_ = 0;
+  int line_ = 0;
+  float deployDistance_ = 0.0f;
+  float deployTime_ = 0.0f;
+  // The caution time waited without the pace car reaching its release window.
+  float waitedOutside_ = 0.0f;
 };
 
 PaceCar& GetPaceCar();

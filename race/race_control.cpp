@@ -1,6 +1,7 @@
 // Race control's view of the game: session clock, roles and the player's current settings.
 #include "race/race_control.h"
 
+#include "ai/ai_db.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
@@ -26,6 +27,14 @@ int RaceTimeMinutes() { return Profile().game.raceTime[kCurrent].Get(); }
 bool Reconnaissance() { return Profile().raceConditions.reconnaissance[kCurrent].Get() != 0; }
 bool GridWalkthrough() { return Profile().raceConditions.gridWalkthrough[kCurrent].Get() != 0; }
 bool FormationLap() { return Profile().raceConditions.formationLap[kCurrent].Get() != 0; }
+
+float UnwrapLapDistance(float distance, int lineState) {
+  const float lap = GetAIDatabase().GetLapLength();
+  if (!(lap > 0.0f)) return distance;
+  if (lineState == 2 && distance < lap / 3.0f) return distance + lap;
+  if (lineState == 0 && distance > 2.0f * lap / 3.0f) return distance - lap;
+  return distance;
+}
 
 EventRecord& PostRaceEvent(int type, int subIndex, int size) {
   EventRecord& r = GetSecondRaceEventQueue().Append();

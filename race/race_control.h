@@ -44,6 +44,11 @@ bool Reconnaissance();
 bool GridWalkthrough();
 bool FormationLap();
 
+// A lap distance carried across the finish line by the car's line state: just past the
+// line while still in sector 2 it lies above the lap length, just before it in sector 0
+// below zero (the lap's first and last thirds).
+float UnwrapLapDistance(float distance, int lineState);
+
 // A class-4 event of this machine, stamped with the session clock: the record to fill.
 EventRecord& PostRaceEvent(int type, int subIndex, int size);
 

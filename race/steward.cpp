@@ -325,6 +325,10 @@ void Steward::Restart() {
   cautionPhase_ = 0;
   cautionLength_ = 5;
   debrisCount_ = 0;
+  incidentGroup_ = 0;
+  cautionStartDistance_ = 0.0f;
+  restartTime_ = -1.0f;
+  paceLapSpoken_ = false;
   GetCautionLineup().Clear();
   leaderLaps_ = 0;
   newLapFlag_ = false;
@@ -380,7 +384,10 @@ void Steward::Restart() {
       game.SetSessionPhase(kPhaseWalkthrough);
       endTime_ = kWalkthroughLength;
     } else if (FormationLap()) {
+      // The formation lap as the only start option: the grid's 30 s count from the session's
+      // start.
       game.SetSessionPhase(kPhaseFormation);
+      endTime_ = 0.0f;
     } else {
       game.SetSessionPhase(kPhaseCountdown);
       startTime_ = endTime_ = startLightsTime_ = kNever;
@@ -429,6 +436,7 @@ void Steward::Update() {
       if (endTime_ < kNever && now >= 0.5f * (startTime_ + endTime_)) resultsEligible_ = true;
       UpdateRunningOrder(false);
       if (game.GetSession() == kRace) {
+        GetPaceCar().Update();
         UpdateGaps(now);
         UpdateSections(now);
       }
@@ -527,8 +535,11 @@ void Steward::UpdateRaceClock(float now) {
           startTime_ = kNever;
           greenTime_ = kNever;
           game.SetSessionPhase(kPhaseFormation);
+          // The pace car leads the pace lap and pits at its end; on a short track with two
+          // pit lanes its own crossing sends it in.
           GetPaceCar().Deploy();
-          GetPaceCar().SendToPits();
+          const AIDatabase& db = GetAIDatabase();
+          if (!(db.fileTrackType == 2 && db.pitLaneCount >= 2)) GetPaceCar().SendToPits();
         } else if (now >= startLightsTime_) {
           startLights_.SetState(std::min(5, 1 + static_cast<int>(now - startLightsTime_)));
         }
@@ -581,6 +592,7 @@ void Steward::UpdateStart(float now) {
       return;
     }
     case kPhaseFormation: {
+      UpdateFormation(now);
       MessageLog& log = GetMessageLog();
       if (!IsNetworkGame() && !greenGiven_) log.AddMessage(kSkipMessage, 2);
       if (skipRequested_) {
@@ -1027,9 +1039,10 @@ void Steward::SetSectionState(int index, int state) {
 int Steward::GetSectionState(int index) const { return index >= 0 && index < sectionCount_ ? sectionStates_[index] : 0; }
 
 void Steward::UpdateSections(float /*now*/) {
-  if (sectionCount_ <= 0) return;
-  // Incident detection marks sections under caution; no section is marked yet.
   ClearSectionStates();
+  const VehicleSlot* leader = GetDynMan().GetSlotById(GetVehicleAtPlace(0));
+  if (FlagRules() == 2 && (leader == nullptr || leader->GetStatus().laps < raceLength_)) DetectIncidents();
+  if (sectionCount_ <= 0) return;
   sectionResendTimer_ -= GetVidMan().GetFrameTime();
   const bool changed = std::memcmp(sectionStates_, sentSectionStates_, static_cast<size_t>(sectionCount_)) != 0;
   if (!changed && sectionResendTimer_ > 0.0) return;
@@ -1050,14 +1063,6 @@ void Steward::UpdatePitLight() {
   if (pitLight1_.GetState() == kPitClosed) return;
   const bool approaching = pitExitWarning_ && GetRandom().NextUniform() >= 0.5f;
   pitLight1_.SetState(approaching ? kPitCarApproaching : kPitOpen);
-}
-
-void Steward::SetCautionPhase(int phase, int detail) {
-  LogCall("Steward::SetCautionPhase");
-  const int old = cautionPhase_;
-  cautionPhase_ = phase;
-  if (phase != old) GetCommentary().OnRaceEvent(phase, old);
-  cautionDetail_ = detail;
 }
 
 void Steward::SetPitExitWarning(bool on) {

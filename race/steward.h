@@ -127,6 +127,43 @@ class Steward {
   // The sort key of the race: true when car a goes before car b.
   static bool RunsAhead(const VehicleSlot& a, const VehicleSlot& b, bool race);
 
+  // ===== Cautions (steward_caution.cpp) =====
+  // Caution phases.
+  static constexpr int kCautionGreen = 0;
+  static constexpr int kCautionDetected = 1;
+  static constexpr int kCautionPitsClosed = 2;
+  static constexpr int kCautionPitsLeadLap = 3;
+  static constexpr int kCautionPitsAll = 4;
+  static constexpr int kCautionRestart = 6;
+  static constexpr int kCautionWithheld = 7;
+  static constexpr int kCautionRed = 8;
+  // A caution from outside the track (the weather): the message, then the caution driver with
+  // an incident and no car. Races with "Flag Rules" 2 only.
+  void RequestCaution(const char* message);
+  // Posts event 22 and applies the phase here at once.
+  void PostCautionPhase(int phase, int car);
+  // True when the field may take the green: the pace car in, the line-up's first car near
+  // the line and the line-up settled for 5 s.
+  bool IsRestartReady();
+  // The pits may open to lead-lap cars (`lapsAsked` 0) or to all (1).
+  bool PitsMayOpen(int lapsAsked) const;
+  // The rule of PitsMayOpen over its values: the pace car's lap distance and laps since it
+  // deployed, its distance when the caution began, the pit-lane start, the lap length and
+  // the margin.
+  static bool PitsMayOpenAt(float paceDistance, int paceLaps, float cautionStart, int lapsAsked, float pitLaneStart,
+                            float lap, float margin);
+  // The margin of the pits-open rule (m).
+  float GetPitOpenMargin() const;
+  int GetCautionLength() const { return cautionLength_; }
+  int GetCautionCar() const { return cautionDetail_; }
+  float GetCautionStartDistance() const { return cautionStartDistance_; }
+  // The disabled-car notice: the car leaves the line-up (event 44 for the host).
+  void NoteDisabledCar(int slot);
+  // The AI drivers' shared caution hold time: now + 2 s when a car starts counting caution
+  // laps; -1 before the first.
+  float GetRestartTime() const { return restartTime_; }
+  void SetRestartTime(float time) { restartTime_ = time; }
+
   // ===== Sections, cautions, pit road =====
   void SetCautionPhase(int phase, int detail);
   int GetCautionPhase() const { return cautionPhase_; }
@@ -153,6 +190,7 @@ class Steward {
   const char* GetDayName() const { return dayName_; }
   float GetTimeOfDay() const { return timeOfDay_; }
   bool IsRoadCourse() const { return roadCourse_; }
+  void SetRoadCourse(bool on) { roadCourse_ = on; }
   int GetQualifyingCar() const { return qualifyingCar_; }
   StewardLight& GetStartLights() { return startLights_; }
   StewardLight& GetPitLight(int which) { return which == 1 ? pitLight1_ : pitLight2_; }
@@ -184,6 +222,13 @@ class Steward {
   void UpdateGaps(float now);
   void UpdateSections(float now);
   void PostPhase(int phase, float endTime);
+  // Caution driver and incident scan (steward_caution.cpp).
+  void DetectIncidents();
+  void RunCautionDriver(bool incident, int car);
+  int FindCautionLeadCar() const;
+  int CountDetachedParts() const;
+  void UpdateCautionLights();
+  void UpdateFormation(float now);
   // The pre-race show advances; a step it reports is posted to every machine.
   void AdvancePreRaceShow();
   // The player's car at the computer's hands for the pace lap (race control's reason).
@@ -227,6 +272,10 @@ class Steward {
   int cautionDetail_ = 0;
   int cautionLength_ = 5;
   int debrisCount_ = 0;
+  int incidentGroup_ = 0;
+  float cautionStartDistance_ = 0.0f;
+  float restartTime_ = -1.0f;
+  bool paceLapSpoken_ = false;
   double gapTime_ = 0.0;
   float runningOrderTimer_ = 0.0f;
   int sendCounter_ = 0;

@@ -229,13 +229,13 @@ int VehicleStatus::MarkPenaltyServed(int entry) {
 void VehicleStatus::Disqualify(const char* reason) {
   if (finishState == kDisqualified) return;
   Show("Disqualified:", reason, 1);
-  GetCautionLineup().Remove(slotId_);
+  GetCautionLineup().RemoveCar(slotId_);
   PostRaceEvent(28, slotId_, 0);
 }
 
 void VehicleStatus::PostRetirement(bool retire, int reason, bool applyNow) {
   if (GetGame().GetSession() != kRace) return;
-  GetCautionLineup().Remove(slotId_);
+  GetCautionLineup().RemoveCar(slotId_);
   if (retire) {
     PostRaceEvent(26, slotId_, 1).SetU8(0, static_cast<uint8_t>(std::clamp(reason, 0, 255)));
   } else {
@@ -414,7 +414,11 @@ void VehicleStatus::ScoredCrossing(int line, float crossingTime, float lapTime) 
   // 3. Caution.
   const int caution = steward.GetCautionPhase();
   if (caution != 0 && caution != 7) {
-    if (!IsCountingCaution()) cautionCrossings_ = 0;
+    if (!IsCountingCaution()) {
+      cautionCrossings_ = 0;
+      // The car joins the line-up in crossing order, unless it is on pit road.
+      if (owner_ == nullptr || owner_->GetVehicle().GetPitLaneFlag() == 0) GetCautionLineup().AddCar(slotId_, crossingTime);
+    }
     SetStatusWord(kCountingCaution);
     // The player's car follows under caution at the computer's hands, except in the pit lane.
     if (owner_ != nullptr && owner_->GetVehicle().GetPitLaneFlag() == 0) {
@@ -546,7 +550,7 @@ void VehicleStatus::ApplyRetirement(int reason) {
   if (LengthSquared(car.GetPosition() - garage.position) >= kGarageDistance * kGarageDistance) {
     car.GetGraphics().SetLODMultiplier(kRetiredLODScale);
   }
-  if (IsAuthoritative()) GetCautionLineup().Remove(slotId_);
+  if (IsAuthoritative()) GetCautionLineup().RemoveCar(slotId_);
 }
 
 void VehicleStatus::ApplyUnretirement() {
@@ -562,7 +566,7 @@ void VehicleStatus::ApplyUnretirement() {
 void VehicleStatus::ApplyDisqualification() {
   LogCall("VehicleStatus::ApplyDisqualification", slotId_);
   finishState = kDisqualified;
-  if (IsAuthoritative()) GetCautionLineup().Remove(slotId_);
+  if (IsAuthoritative()) GetCautionLineup().RemoveCar(slotId_);
 }
 
 // ===== Start =====
@@ -602,5 +606,41 @@ void VehicleStatus::TakeLeaderTimes(float best, float /*sector1*/, float /*secto
 
 void VehicleStatus::SetLapsBehindPace(int value) {
   LogCall("VehicleStatus::SetLapsBehindPace", slotId_);
-  lapsBehindPace_ = value;
+  cautionCrossings_ = value;
+}
+
+// ===== Order under caution =====
+
+void VehicleStatus::UpdateFollowInstruction() {
+  Steward& steward = GetSteward();
+  const CautionLineup& lineup = GetCautionLineup();
+  const int ahead = lineup.GetCarAhead(slotId_);
+  // -1 stands for the pace car, -2 for nothing to follow.
+  const int follow = ahead >= 0 ? ahead : (GetPaceCar().IsDeployed() ? -1 : -2);
+  if (follow == lastInstruction_) return;
+  lastInstruction_ = follow;
+  const VehicleSlot* leader = GetDynMan().GetSlotById(steward.GetVehicleAtPlace(0));
+  const int lapsLeft = steward.GetRaceLength() - (leader != nullptr ? leader->GetStatus().laps : 0);
+  if (follow == -2 || lapsLeft < 1 || !IsLocalPlayer()) return;
+  // The forms stay literal: a translated text never becomes a format.
+  char prefix[Dictionary::kSharedSize], number[16] = {};
+  Translate(GetGame().GetSessionPhase() <= kPhaseFormation ? "Pace Lap:" : "Under Caution:", prefix, sizeof prefix);
+  const bool inside = lineup.Contains(slotId_) && !lineup.IsInOutsideLine(slotId_);
+  char text[3 * Dictionary::kSharedSize];
+  if (follow >= 0) {
+    if (const VehicleSlot* car = GetDynMan().GetSlotById(follow)) car->GetNumberText(number, sizeof number);
+    if (inside) {
+      SafeSnprintf(text, sizeof text - 1, "%s Stay Behind Car #%s On Inside Line", prefix, number);
+    } else {
+      SafeSnprintf(text, sizeof text - 1, "%s Stay Behind Car #%s", prefix, number);
+    }
+  } else if (inside) {
+    SafeSnprintf(text, sizeof text - 1, "%s Stay Behind the Pace Car On Inside Line", prefix);
+  } else {
+    SafeSnprintf(text, sizeof text - 1, "%s Stay Behind the Pace Car", prefix);
+  }
+  if (lapsLeft >= 2 && GetGame().GetSessionPhase() != kPhaseCheckered) {
+    GetMessageLog().AddMessage(text, 2);
+    GetCommentary().OnFollowInstruction(slotId_, follow);
+  }
 }

@@ -188,9 +188,22 @@ class VehicleStatus {
   int GetSecondPlace() const { return secondPlace_; }
   int GetCarAhead() const { return carAhead_; }
   int GetCarBehind() const { return carBehind_; }
+  // The caution lap counter: the car's crossings under caution less the pace car's laps (one
+  // value; the pace car's lap lowers every car's by one, a client's event 43 sets it).
   void SetLapsBehindPace(int laps);
-  void LowerLapsBehindPace() { --lapsBehindPace_; }
-  int GetLapsBehindPace() const { return lapsBehindPace_; }
+  void LowerLapsBehindPace() { --cautionCrossings_; }
+  int GetLapsBehindPace() const { return cautionCrossings_; }
+  void ResetCautionCounter() { cautionCrossings_ = 0; }
+  // The holding-position flag of the order under caution: the car keeps station in the
+  // line-up and counts as a car to follow.
+  bool IsHoldingPosition() const { return holdingPosition_; }
+  void SetHoldingPosition(bool on) { holdingPosition_ = on; }
+  // A pending end-of-line penalty, which the restart line-up serves.
+  bool HasEndOfLinePenalty() const { return pendingStops > 0 && penalties_[0].kind == kEndOfLine; }
+  // Builds the follow instruction of the car under caution when the car to follow changed;
+  // shown and spoken for the local player's car.
+  void UpdateFollowInstruction();
+  int GetCarToFollow() const { return lastInstruction_; }
   int GetRuleCheckCount() const { return ruleChecks_; }
   void TakeReceivedBit31(bool set) { receivedBit31_ = set; }
   bool GetReceivedBit31() const { return receivedBit31_; }
@@ -242,5 +255,5 @@ class VehicleStatus {
   int secondOrder_ = 0;
   int carAhead_ = -1;
   int carBehind_ = -1;
-  int lapsBehindPace_ = 0;
+  bool holdingPosition_ = false;
 };

@@ -50,8 +50,9 @@ class RaceEventDispatch : public RaceEventTest {
   void Apply(const When& w) {
     GetGame().SetRole(w.client ? kRoleClient : kRoleOther);
     GetGame().SetSession(w.session);
-    GetGame().SetSessionPhase(w.sessionPhase);
+    // The caution phase first: a change of it sets the session phase too.
     GetSteward().SetCautionPhase(w.caution, 0);
+    GetGame().SetSessionPhase(w.sessionPhase);
     GetGame().SetPaused(w.paused ? 1 : 0);
     GetReplay().SetState(w.replay ? Replay::kStatePlayingBack : Replay::kStateOff);
     GetSteward().SetSectionCount(20);
@@ -122,16 +123,18 @@ TEST_F(RaceEventDispatch, EveryRowReachesItsTargetUnderItsGates) {
       {"start", Rec(4, 20, 63, std::vector<uint8_t>(8, 0)), kHost,
        {"Steward::ApplyStart"}},
       {"start in replay playback", Rec(4, 20, 63, std::vector<uint8_t>(8, 0)), replay, {}},
-      {"caution phase, client", Rec(4, 22, 63, {2, 0}), kClient, {"Steward::SetCautionPhase", "Commentary::OnRaceEvent"}},
+      {"caution phase, client", Rec(4, 22, 63, {2, 0}), kClient,
+       {"Steward::SetCautionPhase", "Commentary::OnRaceEvent", "Driver::CancelPitStop(0)", "Driver::CancelPitStop(1)",
+        "Driver::CancelPitStop(2)", "Driver::CancelPitStop(3)"}},
       {"caution phase, client before green", Rec(4, 22, 63, {2, 0}), clientPhase4, {}},
       {"caution phase, host", Rec(4, 22, 63, {2, 0}), kHost, {}},
       {"penalty", Rec(4, 23, 1, {1, 1}), kHost, {"VehicleStatus::ApplyPenalty(1)", "PitStop::SetPenalty(1)"}},
       {"penalties cleared", Rec(4, 24, 1, {0}), kHost, {"VehicleStatus::ClearPendingPenalties(1)", "PitStop::ClearPenalty(1)"}},
       {"retire", Rec(4, 26, 2, {6}), kHost,
        {"VehicleStatus::ApplyRetirement(2)", "Driver::Retire(2)", "Vehicle::StopMotion(2)", "PitStop::PlaceOnPitRoad(2)",
-        "CautionLineup::Remove(2)"}},
+        "CautionLineup::RemoveCar(2)"}},
       {"un-retire", Rec(4, 27, 2), kHost, {"VehicleStatus::ApplyUnretirement(2)"}},
-      {"disqualified, host", Rec(4, 28, 5), kHost, {"VehicleStatus::ApplyDisqualification(5)", "CautionLineup::Remove(5)"}},
+      {"disqualified, host", Rec(4, 28, 5), kHost, {"VehicleStatus::ApplyDisqualification(5)", "CautionLineup::RemoveCar(5)"}},
       {"disqualified, client", Rec(4, 28, 5), kClient, {"VehicleStatus::ApplyDisqualification(5)"}},
       {"pit-exit warning on", Rec(4, 33, 63), kHost, {"Steward::SetPitExitWarning(1)"}},
       {"pit-exit warning off", Rec(4, 34, 63), kHost, {"Steward::SetPitExitWarning(0)"}},
@@ -149,11 +152,11 @@ TEST_F(RaceEventDispatch, EveryRowReachesItsTargetUnderItsGates) {
       {"grid order left, race", Rec(4, 41, 6), kHost, {}},
       {"grid order left, client", Rec(4, 41, 6), clientWarmup, {}},
       {"laps behind pace, host", Rec(4, 43, 7, {1, 0, 0, 0}), kHost,
-       {"VehicleStatus::SetLapsBehindPace(7)", "CautionLineup::Reinsert(7)"}},
+       {"VehicleStatus::SetLapsBehindPace(7)", "CautionLineup::AddCar(7)"}},
       {"laps behind pace, client", Rec(4, 43, 7, {1, 0, 0, 0}), kClient, {"VehicleStatus::SetLapsBehindPace(7)"}},
-      {"line-up remove, host", Rec(4, 44, 7), kHost, {"CautionLineup::Remove(7)"}},
+      {"line-up remove, host", Rec(4, 44, 7), kHost, {"CautionLineup::RemoveCar(7)"}},
       {"line-up remove, client", Rec(4, 44, 7), kClient, {}},
-      {"line-up recheck, host", Rec(4, 45, 7), kHost, {"CautionLineup::Recheck(7)"}},
+      {"line-up recheck, host", Rec(4, 45, 7), kHost, {"CautionLineup::MoveToBack(7)"}},
       {"session switch 0", Rec(4, 46, 63), kHost, {"NetComm::SwitchSession"}},
       {"session switch 1", Rec(4, 47, 63), kClient, {"NetComm::SwitchSession"}},
       {"network type 6", Rec(4, 6, 63), kHost, {}},

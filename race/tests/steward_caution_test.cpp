@@ -1,0 +1,249 @@
+// The caution rules of race control without the game around them: the pits-open rule, the
+// phase changes every machine applies, the restart test and the pace car's laps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ai/ai_db.h"
+#include "player/plrfile.h"
+#include "race/caution_lineup.h"
+#include "race/event_queue.h"
+#include "race/pace_car.h"
+#include "race/race_control.h"
+#include "race/steward.h"
+#include "race/tests/race_event_fixture.h"
+#include "shell/game.h"
+#include "shell/message_log.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+constexpr float kLap = 1500.0f;
+
+TEST(PitsMayOpen, WindowLapsAndMargin) {
+  // The pit lane begins at 1300 m: the reference D is 1200 m and the window [-270, 1230).
+  struct Case {
+    const char* name;
+    float pace;
+    int paceLaps;
+    float cautionStart;
+    int asked;
+    float margin;
+    bool open;
+  };
+  const Case cases[] = {
+      {"past D, caution began well before it", 1210.0f, 0, 500.0f, 0, 200.0f, true},
+      {"short of D", 1100.0f, 5, 500.0f, 0, 200.0f, false},
+      {"past the window's end wraps to its start", 1240.0f, 5, 500.0f, 0, 200.0f, false},
+      {"caution began within the margin: one more lap", 1210.0f, 0, 1100.0f, 0, 200.0f, false},
+      {"caution began within the margin, a lap done", 1210.0f, 1, 1100.0f, 0, 200.0f, true},
+      {"caution began just past the window's end", 1210.0f, 0, 1240.0f, 0, 200.0f, true},
+      {"open to all asks a lap", 1210.0f, 0, 500.0f, 1, 200.0f, false},
+      {"open to all after a lap", 1210.0f, 1, 500.0f, 1, 200.0f, true},
+      {"open to all, caution within the margin", 1210.0f, 1, 1100.0f, 1, 200.0f, false},
+      {"a long race-time margin (0.75 lap) takes a lap", 1210.0f, 0, 500.0f, 0, 0.75f * kLap, false},
+      {"a road course's margin (0.6 lap) takes a lap", 1210.0f, 0, 500.0f, 0, 0.6f * kLap, false},
+      {"a road course's margin, caution before it", 1210.0f, 0, 200.0f, 0, 0.6f * kLap, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Steward::PitsMayOpenAt(c.pace, c.paceLaps, c.cautionStart, c.asked, 1300.0f, kLap, c.margin), c.open)
+        << c.name;
+  }
+  EXPECT_FALSE(Steward::PitsMayOpenAt(10.0f, 9, 0.0f, 0, 1300.0f, 0.0f, 200.0f)) << "no lap length";
+}
+
+class StewardCautionTest : public RaceEventTest {
+ protected:
+  void SetUp() override {
+    RaceEventTest::SetUp();
+    Field(std::vector<int>(4, kModeSimplified), kModeSimplified);
+    GetPlayerFile().game.raceLaps[0].Set(20);
+    GetPlayerFile().raceConditions.flagRules[0].Set(2);
+    GetAIDatabase().SetTrackValues(kLap, GetAIDatabase().GetWaypointCount());
+    GetSteward().SetRaceLength(20);
+    GetSteward().SetRoadCourse(false);
+    GetGame().SetSessionPhase(race::kPhaseGreen);
+    for (int i = 0; i < 4; ++i) {
+      Status(i).Reset();
+      Status(i).SetPlace(i + 1);
+      GetSteward().SetRunningOrderEntry(i, i);
+    }
+    GetMessageLog().Clear();
+    GetCautionLineup().Clear();
+    GetSecondRaceEventQueue().Clear();
+  }
+  void TearDown() override {
+    GetPaceCar().SetDeployed(false);
+    GetCautionLineup().Clear();
+    GetMessageLog().Clear();
+    GetAIDatabase().SetTrackValues(0.0f, GetAIDatabase().GetWaypointCount());
+    GetPlayerFile().game.raceLaps[0].Reset();
+    GetPlayerFile().raceConditions.flagRules[0].Reset();
+    for (int i = 0; i < Steward::kPlaces; ++i) GetSteward().SetRunningOrderEntry(i, Steward::kEmptyPlace);
+    GetSteward().SetRoadCourse(false);
+    RaceEventTest::TearDown();
+  }
+  static VehicleStatus& Status(int id) { return GetDynMan().GetSlotById(id)->GetStatus(); }
+  static bool Shown(const char* text) { return GetMessageLog().FindLine(text) != nullptr; }
+  static int Posted(int type) {
+    int n = 0;
+    EventQueue& q = GetSecondRaceEventQueue();
+    for (int i = q.GetFirstIndex(); i != q.GetEndIndex(); ++i) n += q.GetSlot(i).GetType() == type ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(StewardCautionTest, EachPhaseChangeShowsItsMessageAndSessionPhase) {
+  struct Step {
+    int phase;
+    const char* message;
+    int sessionPhase;
+  };
+  const Step steps[] = {
+      {1, "Yellow Flag: Detected, Pits Closed", race::kPhaseYellow},
+      {2, "Yellow Flag: Pits Closed", race::kPhaseYellow},
+      {3, "Yellow Flag: Pits Open To Lead Lap Vehicles", race::kPhaseYellow},
+      {4, "Yellow Flag: Pits Open To All Vehicles", race::kPhaseYellow},
+      {6, "Yellow Flag: Prepare to Re-start", race::kPhaseYellow},
+      {7, "Green Flag: May Pass On Outside", race::kPhaseGreen},
+      {0, "Green Flag: Resume Normal Racing", race::kPhaseGreen},
+  };
+  Steward& steward = GetSteward();
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.phase);
+    GetMessageLog().Clear();
+    steward.PostCautionPhase(s.phase, -1);
+    EXPECT_EQ(steward.GetCautionPhase(), s.phase);
+    EXPECT_TRUE(Shown(s.message)) << s.message;
+    EXPECT_EQ(GetGame().GetSessionPhase(), s.sessionPhase);
+  }
+  EXPECT_EQ(Posted(22), 7);
+  // The same phase again posts its event but changes nothing.
+  GetMessageLog().Clear();
+  steward.SetCautionPhase(0, -1);
+  EXPECT_FALSE(Shown("Green Flag: Resume Normal Racing"));
+}
+
+TEST_F(StewardCautionTest, PhaseChangeEffects) {
+  Steward& steward = GetSteward();
+  // A caution names its car; entering it resets the caution counters and the line-up.
+  Status(2).SetLapsBehindPace(3);
+  GetCautionLineup().AddCar(1, 1.0f);
+  GetDynMan().GetSlotById(2)->SetCarNumber(7);
+  steward.PostCautionPhase(1, 2);
+  EXPECT_TRUE(Shown("Yellow Flag: Detected (Car #7), Pits Closed"));
+  EXPECT_EQ(Status(2).GetLapsBehindPace(), 0);
+  EXPECT_EQ(GetCautionLineup().GetCount(), 0);
+  EXPECT_EQ(steward.GetCautionCar(), 2);
+  // Near the end no restart message; a road course never allows passing on the outside.
+  steward.SetCautionPhase(4, -1);
+  Status(0).laps = 19;
+  GetMessageLog().Clear();
+  steward.SetCautionPhase(6, -1);
+  EXPECT_FALSE(Shown("Yellow Flag: Prepare to Re-start"));
+  EXPECT_TRUE(GetCautionLineup().IsDoubleFile());
+  steward.SetRoadCourse(true);
+  steward.SetCautionPhase(7, -1);
+  EXPECT_TRUE(Shown("Withholding Green Flag Until Track Order Has Settled"));
+  EXPECT_FALSE(Shown("Green Flag: May Pass On Outside"));
+  // The green clears every car's caution count.
+  Status(1).SetCautionCount(true);
+  steward.SetCautionPhase(0, -1);
+  EXPECT_FALSE(Status(1).IsCountingCaution());
+}
+
+TEST_F(StewardCautionTest, RequestCautionOnlyUnderFullFlagRules) {
+  struct Case {
+    int session;
+    int flagRules;
+    bool caution;
+  };
+  const Case cases[] = {{race::kRace, 2, true}, {race::kRace, 1, false}, {race::kRace, 0, false}, {race::kWarmup, 2, false}};
+  for (const Case& c : cases) {
+    GetSteward().SetCautionPhase(0, -1);
+    GetMessageLog().Clear();
+    GetGame().SetSession(c.session);
+    GetPlayerFile().raceConditions.flagRules[0].Set(c.flagRules);
+    GetSteward().RequestCaution("Rain");
+    EXPECT_EQ(GetSteward().GetCautionPhase(), c.caution ? 1 : 0) << c.session << " " << c.flagRules;
+    EXPECT_EQ(Shown("Rain"), c.caution);
+    EXPECT_EQ(Shown("Yellow Flag: Detected, Pits Closed"), c.caution);
+  }
+}
+
+// The line-up's first car is car 1; the clock stands at 0 s.
+TEST_F(StewardCautionTest, RestartWaitsForThePaceCarTheLapAndTheLineup) {
+  struct Case {
+    const char* name;
+    bool paceOut;
+    float distance;
+    int lineState;
+    float changeTime;
+    bool ready;
+  };
+  const Case cases[] = {
+      {"pace car still out", true, 1400.0f, 2, -10.0f, false},
+      {"first car short of three quarters of the lap", false, 1000.0f, 1, -10.0f, false},
+      {"first car just past the line, still in sector 2", false, 20.0f, 2, -10.0f, true},
+      {"line-up changed 2 s ago", false, 1400.0f, 2, -2.0f, false},
+      {"settled", false, 1400.0f, 2, -5.0f, true},
+  };
+  Steward& steward = GetSteward();
+  for (const Case& c : cases) {
+    GetCautionLineup().Clear();
+    const uint8_t entries[] = {0x41, 0x42};
+    GetCautionLineup().TakeBroadcast(entries, 2, c.changeTime);
+    if (c.paceOut) GetPaceCar().Deploy(false); else GetPaceCar().SetDeployed(false);
+    Status(1).SetLapDistance(c.distance);
+    Status(1).SetLineState(c.lineState);
+    EXPECT_EQ(steward.IsRestartReady(), c.ready) << c.name;
+  }
+}
+
+TEST_F(StewardCautionTest, WithholdingTheGreenTellsTheField) {
+  // The restart held by an unsettled line-up, then the first car counting its last caution
+  // lap falls back short of the line: the field is told the green is withheld.
+  Steward& steward = GetSteward();
+  GetPaceCar().SetDeployed(false);
+  const uint8_t entries[] = {0x41};
+  GetCautionLineup().TakeBroadcast(entries, 1, -1.0f);
+  Status(1).SetLapDistance(1400.0f);
+  Status(1).SetLineState(2);
+  EXPECT_FALSE(steward.IsRestartReady());
+  Status(1).SetLapDistance(300.0f);
+  Status(1).SetLineState(0);
+  Status(1).SetLapsBehindPace(1);
+  EXPECT_FALSE(steward.IsRestartReady());
+  EXPECT_TRUE(Shown("Withholding Green Flag Until Track Order Has Settled"));
+  EXPECT_EQ(Posted(40), 1);
+}
+
+TEST_F(StewardCautionTest, EveryPaceCarLapUnderCautionLowersEveryCounter) {
+  GetSteward().SetCautionPhase(2, -1);
+  PaceCar& pace = GetPaceCar();
+  pace.Deploy(true);
+  for (int i = 0; i < 4; ++i) Status(i).SetLapsBehindPace(2);
+  for (int lap = 0; lap < 2; ++lap) {
+    for (int line : {1, 2, 0}) pace.OnLineCrossing(line);
+  }
+  GetSecondRaceEventQueue().ProcessAll();
+  EXPECT_EQ(pace.GetLapCount(), 2);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Status(i).GetLapsBehindPace(), 0) << i;
+  // Asked to pit, it leaves the track at its next finish-line crossing.
+  pace.SendToPits();
+  pace.OnLineCrossing(1);
+  pace.OnLineCrossing(2);
+  EXPECT_TRUE(pace.IsDeployed());
+  pace.OnLineCrossing(0);
+  EXPECT_FALSE(pace.IsDeployed());
+  // Under green a crossing only notes its line.
+  GetSteward().SetCautionPhase(0, -1);
+  pace.Deploy(false);
+  for (int line : {1, 2, 0}) pace.OnLineCrossing(line);
+  GetSecondRaceEventQueue().ProcessAll();
+  EXPECT_EQ(pace.GetLapCount(), 0);
+}
+
+}  // namespace
