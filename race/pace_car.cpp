@@ -46,7 +46,6 @@ void PaceCar::Deploy(bool releasePending) {
     const float speed = GetSteward().GetFormationSpeed();
     slot->SetSpeedCap(speed);
     slot->SetSpeedLimit(speed);
-    slot->GetVehicle().SetEngineSpeed(0.0f);
   }
   laps_ = 0;
   releasePending_ = releasePending;
@@ -87,8 +86,8 @@ void PaceCar::ResetForCaution() {
 }
 
 float PaceCar::GetLapDistance() const {
-  const VehicleSlot* slot = PaceSlot();
-  return slot != nullptr ? slot->GetStatus().GetLapDistance() : 0.0f;
+  VehicleSlot* slot = PaceSlot();
+  return slot != nullptr ? slot->GetVehicle().GetLapDistance() : 0.0f;
 }
 
 float PaceCar::GetUnwrappedLapDistance(int lineState) const { return UnwrapLapDistance(GetLapDistance(), lineState); }

@@ -62,6 +62,8 @@ class ScriptedDriver {
   }
 
   double Lane() const { return lane_; }
+  // The fraction of the speed plan driven (a caution slows the field).
+  void SetPace(double pace) { pace_ = pace; }
 
  private:
   static constexpr double kStraightSpeed = 70.0;

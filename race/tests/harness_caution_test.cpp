@@ -1,0 +1,305 @@
+// A full-course caution in a whole harness race: a car stopped on track brings the yellow,
+// the field lines up behind the pace car, the pits close and open, the field restarts and the
+// race runs to its results file. The cars, and the pace car once out, are driven by the
+// harness's scripted driver (the AI's caution modes and pit-road driving come later); under
+// yellow each keeps its distance to the car ahead of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/ai_db.h"
+#include "player/plrfile.h"
+#include "race/caution_lineup.h"
+#include "race/pace_car.h"
+#include "race/race_control.h"
+#include "race/steward.h"
+#include "replay/replay.h"
+#include "shell/game.h"
+#include "shell/message_log.h"
+#include "shell/vidman.h"
+#include "tests/harness/race_harness.h"
+#include "tests/harness/scripted_driver.h"
+#include "tools/lib/track_description.h"
+#include "vehicles/dynman.h"
+
+namespace {
+
+using harness::HarnessOptions;
+using harness::RaceHarness;
+using harness::ScriptedDriver;
+using harness::SessionPlan;
+
+constexpr int kCars = 10;
+constexpr int kScanSpace = 57;
+constexpr int kStoppedCar = 5;
+constexpr int kLappedCar = 9;
+constexpr int kDisabledCar = 7;
+constexpr int kRaceLaps = 20;
+constexpr double kCautionPace = 0.5;
+constexpr double kPaceCarPace = 0.55;
+constexpr float kLappedCarSlowFor = 55.0f;
+
+HarnessOptions Frames() {
+  HarnessOptions o;
+  o.frameStep = 1.0 / 20.0;
+  o.seed = 11;
+  return o;
+}
+
+SessionPlan Race() {
+  SessionPlan plan{std::vector<int>(kCars, kModeSimplified)};
+  plan.sessionType = race::kRace;
+  plan.raceControl = true;
+  plan.definitions = {"CAR03", "CAR08", "CAR11", "CAR17", "CAR24", "CAR31", "CAR42", "CAR48", "CAR55", "CAR88"};
+  plan.beforeInit = [] {
+    PlayerFile& p = GetPlayerFile();
+    p.game.raceLaps[0].Set(kRaceLaps);
+    p.raceConditions.reconnaissance[0].Set(0);
+    p.raceConditions.gridWalkthrough[0].Set(0);
+    p.raceConditions.formationLap[0].Set(0);
+    p.raceConditions.flagRules[0].Set(2);
+    p.game.outputRaceStatistics.Set(true);
+  };
+  return plan;
+}
+
+VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }
+VehicleStatus& Status(int id) { return Slot(id).GetStatus(); }
+// Every piece the message log shows the text as is live.
+bool Shown(const char* text) {
+  const MessageLog& log = GetMessageLog();
+  const std::vector<std::string> pieces = MessageLog::WrapText(text, log.GetScreenWidth());
+  if (pieces.empty()) return false;
+  for (const std::string& piece : pieces) {
+    if (log.FindLine(piece.c_str()) == nullptr) return false;
+  }
+  return true;
+}
+
+// Orientation of a car heading along the track at s (cars look down their -z axis).
+Mat3f HeadingAt(const track::TrackDescription& track, double s) {
+  const Vec3d h = track.Heading(s), left = track.Left(s), up = track.SurfaceNormal(s);
+  const Vec3f back(float(-h.x), float(-h.y), float(-h.z)), right(float(-left.x), float(-left.y), float(-left.z)),
+      upf(float(up.x), float(up.y), float(up.z));
+  return Mat3f::FromRows(right, upf, back).Transposed();
+}
+
+const char* const kWithholding = "Withholding Green Flag Until Track Order Has Settled";
+const char* const kMessages[] = {
+    "Yellow Flag: Pits Closed", "Quickie Caution", "Full Caution", "Yellow Flag: Pits Open To Lead Lap Vehicles",
+    "Yellow Flag: Pits Open To All Vehicles", "Yellow Flag: Prepare to Re-start",
+    kWithholding, "Green Flag: May Pass On Outside",
+    "Green Flag: Resume Normal Racing"};
+
+struct CautionLog {
+  std::map<std::string, int> seen;  // message -> caution phase when first seen
+  bool lappedInsideAtRestart = false;
+  bool lappedInLineup = false;
+  std::vector<int> phases;       // event 22's phases in order
+  std::vector<int> lineupOrder;  // cars in the order they joined the line-up
+  bool stoppedSectionYellow = false;
+  int paceLapEvents = 0;
+};
+
+TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
+  RaceHarness h(Frames());
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(Race()));
+  Steward& steward = GetSteward();
+  Game& game = GetGame();
+  PaceCar& pace = GetPaceCar();
+  const track::TrackDescription track;
+  const float lap = GetAIDatabase().GetLapLength();
+  ASSERT_GT(lap, 0.0f);
+  // The pace car waits at its garage spot inside its release window.
+  const float garage = pace.GetLapDistance();
+  EXPECT_GE(garage, GetAIDatabase().paceCarRelease[0] * lap);
+  EXPECT_LE(garage, GetAIDatabase().paceCarRelease[1] * lap);
+
+  // To the pace lap, then the skip and the green.
+  double end = GetVidMan().GetGameTime() + 20.0;
+  while (game.GetSessionPhase() != race::kPhaseFormation && GetVidMan().GetGameTime() < end) h.RunFrames(1);
+  ASSERT_EQ(game.GetSessionPhase(), race::kPhaseFormation);
+  h.RunFrames(1, [](RaceHarness& g) {
+    g.PressKey(kScanSpace);
+    return RaceHarness::kGoOn;
+  });
+  h.RunFrames(2);
+  ASSERT_EQ(game.GetSessionPhase(), race::kPhaseGreen);
+  const float green = steward.GetGreenTime();
+
+  std::vector<std::unique_ptr<ScriptedDriver>> drivers;
+  for (int id = 0; id < kCars; ++id) {
+    Slot(id).SetScriptedControl(true);
+    const Vec3f p = Slot(id).GetVehicle().GetPosition();
+    double s, t;
+    track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
+    drivers.push_back(std::make_unique<ScriptedDriver>(track, t > 0 ? 3.0 : -3.0));
+  }
+  ScriptedDriver paceDriver(track, 0.0, kPaceCarPace);
+  GetDynMan().GetSlotById(DynMan::kPaceCarSlot)->SetScriptedControl(true);
+  bool paceOnTrack = false;
+  bool stopped = false, disabled = false;
+  CautionLog log;
+  auto trackPosition = [&](Vehicle& car, double* s, double* t) {
+    const Vec3f p = car.GetPosition();
+    track.Project(Vec3d(p.x, p.y, p.z), s, t);
+  };
+
+  const auto frame = [&](RaceHarness& g) {
+    const float now = race::Now() - green;
+    const int caution = steward.GetCautionPhase();
+    for (const EventRecord& r : GetReplay().GetLastRecordedEvents()) {
+      if (r.GetClass() != EventRecord::kClassRace) continue;
+      if (r.GetType() == 22) log.phases.push_back(r.GetU8(0));
+      if (r.GetType() == 40) ++log.paceLapEvents;
+      if (r.GetType() == 10 && caution == 1 && !log.stoppedSectionYellow) {
+        for (int i = 0; i < r.GetSize(); i += 2) log.stoppedSectionYellow |= (r.GetU16(i) & 63) == 1;
+      }
+    }
+    for (int i = 0; i < GetCautionLineup().GetCount(); ++i) {
+      const int car = GetCautionLineup().GetEntry(i) & 63;
+      if (std::find(log.lineupOrder.begin(), log.lineupOrder.end(), car) == log.lineupOrder.end()) {
+        log.lineupOrder.push_back(car);
+      }
+    }
+    for (const char* m : kMessages) {
+      if (!log.seen.count(m) && Shown(m)) log.seen[m] = caution;
+    }
+    if (caution == 6 && !log.lappedInLineup) {
+      log.lappedInLineup = GetCautionLineup().Contains(kLappedCar);
+      log.lappedInsideAtRestart = log.lappedInLineup && !GetCautionLineup().IsInOutsideLine(kLappedCar);
+    }
+    // A car stops on the inside edge of the track on lap 4.
+    if (!stopped && Status(steward.GetVehicleAtPlace(0)).laps >= 3) {
+      stopped = true;
+      double s, t;
+      Vehicle& car = Slot(kStoppedCar).GetVehicle();
+      trackPosition(car, &s, &t);
+      const Vec3d at = track.SurfacePoint(s, -(track.HalfWidth(s) - 2.0));
+      car.Teleport(Vec3f(float(at.x), float(at.y) + 0.3f, float(at.z)), HeadingAt(track, s));
+      car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
+    }
+    // The stopped car retires once the pits have closed; another car's engine fails during
+    // the caution (the disabled-car notice takes it out of the line-up).
+    if (caution >= 2 && Status(kStoppedCar).finishState == VehicleStatus::kRunning) {
+      Status(kStoppedCar).PostRetirement(true, 1, false);
+    }
+    if (caution >= 3 && !disabled) {
+      disabled = true;
+      steward.NoteDisabledCar(kDisabledCar);
+      Status(kDisabledCar).PostRetirement(true, 1, false);
+    }
+    // The pace car, once out, drives onto the track at its lap distance.
+    Vehicle& paceCar = GetDynMan().GetSlotById(DynMan::kPaceCarSlot)->GetVehicle();
+    if (pace.IsDeployed() && !paceOnTrack) {
+      paceOnTrack = true;
+      const double s = pace.GetLapDistance();
+      const Vec3d at = track.SurfacePoint(s, 0.0);
+      paceCar.Teleport(Vec3f(float(at.x), float(at.y) + 0.3f, float(at.z)), HeadingAt(track, s));
+      paceCar.SetMotion(paceCar.GetPosition(), paceCar.GetOrientation(),
+                        HeadingAt(track, s).Column(2) * -steward.GetFormationSpeed());
+    }
+    if (!pace.IsDeployed()) paceOnTrack = false;
+    if (paceOnTrack) paceDriver.Drive(paceCar, g.GetFrameStep());
+    // Every running car: its caution pace while it counts caution laps and the green is not
+    // yet back, and never closer than 25 m to a car in its lane ahead.
+    for (int id = 0; id < kCars; ++id) {
+      VehicleSlot& slot = Slot(id);
+      if (slot.GetStatus().finishState != VehicleStatus::kRunning || (id == kStoppedCar && stopped)) continue;
+      Vehicle& car = slot.GetVehicle();
+      double s, t;
+      trackPosition(car, &s, &t);
+      // The lapped car drives slowly for its first 55 s, losing a lap.
+      double pacing = id == kLappedCar && now < kLappedCarSlowFor ? 0.45 : 1.0;
+      if (slot.GetStatus().IsCountingCaution() && caution != 7) pacing = kCautionPace;
+      auto keepBehind = [&](Vehicle& other) {
+        double os, ot;
+        trackPosition(other, &os, &ot);
+        double gap = os - s;
+        if (gap < 0.0) gap += track.Length();
+        if (gap > 0.0 && gap < 25.0 && std::fabs(ot - t) < 4.5) pacing = std::min(pacing, gap < 12.0 ? 0.0 : 0.35);
+      };
+      for (int other = 0; other < kCars; ++other) {
+        const bool running = Status(other).finishState == VehicleStatus::kRunning;
+        if (other != id && running) keepBehind(Slot(other).GetVehicle());
+      }
+      if (paceOnTrack) keepBehind(paceCar);
+      drivers[static_cast<size_t>(id)]->SetPace(pacing);
+      drivers[static_cast<size_t>(id)]->Drive(car, g.GetFrameStep());
+    }
+    return RaceHarness::kGoOn;
+  };
+
+  // The yellow: the stopped car brings it out 10 s or more after it stopped moving.
+  end = GetVidMan().GetGameTime() + 200.0;
+  while (steward.GetCautionPhase() == 0 && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
+  ASSERT_EQ(steward.GetCautionPhase(), 1);
+  EXPECT_EQ(steward.GetCautionCar(), kStoppedCar);
+  char number[16] = {}, detected[96];
+  Slot(kStoppedCar).GetNumberText(number, sizeof number);
+  std::snprintf(detected, sizeof detected, "Yellow Flag: Detected (Car #%s), Pits Closed", number);
+  EXPECT_TRUE(Shown(detected)) << detected;
+  EXPECT_EQ(game.GetSessionPhase(), race::kPhaseYellow);
+  h.RunFrames(2, frame);
+  EXPECT_TRUE(log.stoppedSectionYellow);
+  // The pace car deploys from its garage spot at once.
+  EXPECT_TRUE(pace.IsDeployed());
+
+  // Through the caution to the green.
+  end = GetVidMan().GetGameTime() + 400.0;
+  while (steward.GetCautionPhase() != 0 && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
+  ASSERT_EQ(steward.GetCautionPhase(), 0);
+  h.RunFrames(2, frame);
+  // Cars joined the line-up as they crossed the line; the stopped and the disabled car left it.
+  EXPECT_GE(log.lineupOrder.size(), 7u);
+  EXPECT_FALSE(GetCautionLineup().Contains(kDisabledCar));
+  EXPECT_FALSE(GetCautionLineup().Contains(kStoppedCar));
+  // More than 10 laps left at the restart: the lapped car lines up inside.
+  EXPECT_TRUE(log.lappedInLineup);
+  EXPECT_TRUE(log.lappedInsideAtRestart);
+  // Each step's message in its phase.
+  const int full = log.seen.count("Full Caution") ? 1 : 0;
+  EXPECT_EQ(log.seen.count("Quickie Caution") + full, 1u);
+  const std::map<std::string, int> expected = {
+      {"Yellow Flag: Pits Closed", 2},
+      {"Yellow Flag: Pits Open To All Vehicles", 4},
+      {"Yellow Flag: Prepare to Re-start", 6},
+      {kWithholding, 7},
+      {"Green Flag: May Pass On Outside", 7},
+      {"Green Flag: Resume Normal Racing", 0},
+  };
+  for (const auto& [text, phase] : expected) {
+    ASSERT_TRUE(log.seen.count(text)) << text;
+    EXPECT_EQ(log.seen[text], phase) << text;
+  }
+  EXPECT_EQ(log.seen.count("Yellow Flag: Pits Open To Lead Lap Vehicles"), static_cast<size_t>(full));
+  // The pace car went in and its laps lowered every counter (one event per lap, one more for
+  // a deployment after the pits closed).
+  EXPECT_FALSE(pace.IsDeployed());
+  EXPECT_GE(log.paceLapEvents, steward.GetCautionLength() - 1);
+  // One event 22 per change, in the phases' order.
+  const std::vector<int> quickie = {1, 2, 4, 6, 7, 0}, fullOrder = {1, 2, 3, 4, 6, 7, 0};
+  EXPECT_EQ(log.phases, full ? fullOrder : quickie);
+
+  // The race runs to its end; the lapped car finishes laps down.
+  end = GetVidMan().GetGameTime() + 600.0;
+  while (!steward.AllCarsFinished() && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
+  ASSERT_TRUE(steward.AllCarsFinished());
+  EXPECT_EQ(log.phases.back(), 0) << "no second caution";
+  const int winner = steward.GetVehicleAtPlace(0);
+  EXPECT_EQ(Status(winner).laps, kRaceLaps);
+  EXPECT_LT(Status(kLappedCar).laps, kRaceLaps);
+  EXPECT_EQ(Status(kLappedCar).finishState, VehicleStatus::kFinished);
+  EXPECT_FALSE(steward.WriteResultsFile().empty());
+  h.EndSession();
+  h.Finish();
+}
+
+}  // namespace
