@@ -717,14 +717,14 @@ TEST_F(CommentaryTest, ManualControlNoticeAndItsRaceEvent) {
   const auto notices = [] { return GetMessageLog().FindLine("Prepare For Manual Control") != nullptr ? 1 : 0; };
   GetMessageLog().Clear();
   car.SetAutoControlReasons(0);
-  GetPaceCar().SetDeployed(true);
+  GetPaceCar().Deploy();
   c.OnManualControlDue();
   EXPECT_EQ(queue.GetCount(), 0) << "the player drives";
   car.SetAutoControlReasons(Vehicle::kAutoControlRaceControl);
   GetPaceCar().SetDeployed(false);
   c.OnManualControlDue();
   EXPECT_EQ(queue.GetCount(), 0) << "no pace car out";
-  GetPaceCar().SetDeployed(true);
+  GetPaceCar().Deploy();
   c.OnManualControlDue();
   ASSERT_EQ(queue.GetCount(), 1);
   const EventRecord& r = queue.GetSlot(queue.GetFirstIndex());

@@ -65,7 +65,9 @@ harness::SessionPlan TenLapRace() {
     p.raceConditions.reconnaissance[0].Set(0);
     p.raceConditions.gridWalkthrough[0].Set(0);
     p.raceConditions.formationLap[0].Set(0);
-    p.raceConditions.flagRules[0].Set(2);
+    // The rule checks without full-course cautions: the cars placed at the green settle
+    // with a slide the incident scan would take for a spin.
+    p.raceConditions.flagRules[0].Set(1);
     p.game.commentaryDetail.Set(2);
     p.sound.announcerVolume.Set(1.0f);
     // Only the announcer is heard.
