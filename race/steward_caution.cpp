@@ -53,7 +53,6 @@ constexpr float kRestartLapFraction = 0.75f;
 constexpr float kPastTeleportSpot = 20.0f;
 constexpr double kLineupSettle = 5.0;
 constexpr float kLineupBroadcastPeriod = 1.0f;
-constexpr float kCautionHoldDelay = 2.0f;
 constexpr float kFormationGridWait = 30.0f;
 constexpr int kCautionLightYellow = 1;
 constexpr int kCautionLightRed = 2;

@@ -22,6 +22,9 @@
 
 namespace {
 
+// The AI drivers' shared caution hold after a car starts counting caution laps (s).
+constexpr float kCautionHoldDelay = 2.0f;
+
 using namespace race;
 
 constexpr float kGarageDistance = 2.0f;
@@ -418,6 +421,8 @@ void VehicleStatus::ScoredCrossing(int line, float crossingTime, float lapTime) 
       cautionCrossings_ = 0;
       // The car joins the line-up in crossing order, unless it is on pit road.
       if (owner_ == nullptr || owner_->GetVehicle().GetPitLaneFlag() == 0) GetCautionLineup().AddCar(slotId_, crossingTime);
+      // The AI drivers hold their places for a moment after each car joins.
+      steward.SetRestartTime(Now() + kCautionHoldDelay);
     }
     SetStatusWord(kCountingCaution);
     // The player's car follows under caution at the computer's hands, except in the pit lane.
