@@ -10,6 +10,7 @@
 
 class Instance;
 class Vehicle;
+struct ContactRecord;
 
 struct DynObject {
   // Called once per query when a car's sphere touches the object.
@@ -26,4 +27,18 @@ struct DynObject {
   ReactFn react = nullptr;
   // The dynamic-object code's own record behind this one.
   void* user = nullptr;
+
+  // The dynamic-object manager's fields (vehicles/dyn_object_manager.cpp): the kind (6 a
+  // car, 7 a scene polygon object, 8 a fixed collidable instance; 9 before set-up), the
+  // position in the array of its kind and in the active list (-1: not active).
+  int32_t kind = 9;
+  int32_t index = -1;
+  int32_t activeIndex = -1;
+  // The car of a kind-6 record.
+  Vehicle* vehicle = nullptr;
+
+  // The manager's operations on a record (bodies in vehicles/dyn_object_manager.cpp).
+  void CollideWithVehicle(Vehicle* car);
+  void ApplyContactImpulse(const ContactRecord& contact, double time);
+  void PushOut(const ContactRecord& contact);
 };

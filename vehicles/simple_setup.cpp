@@ -373,6 +373,8 @@ void Vehicle::SetupSimplifiedModel(const VehicleDescription& d, const VehicleSet
     const double down = -(frontLift + rearLift + bodyLift + diffuser + fenderLift[0] + fenderLift[1]);
     downforce_[0] = downforce_[1] = static_cast<float>(down);
     bodyLift_ = static_cast<float>(-(bodyLift + diffuser));
+    // The undamaged wing is the whole set-up; a lost one leaves the body and diffuser.
+    ResetCollisionDamage();
     double arm = 0.0;
     if (down != 0.0) {
       const double zfw = zFront + d.frontWing.center[2];

@@ -240,7 +240,6 @@ void Vehicle::SetEmptyMass(float kg) {
 // Least forms: the contact pass, the effects, wear, recovery and the network step belong
 // to the issues that build them.
 
-void Vehicle::UpdateContacts() {}
 
 float Vehicle::GetSuspensionTravelSum() const {
   float sum = 0.0f;

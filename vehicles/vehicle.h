@@ -231,8 +231,79 @@ class Vehicle {
   // graphics at the frame's game time and the graphics updated (vehicles/vehicle_drawing.cpp).
   void UpdateDrawing(float time);
 
-  // --- Services of later stages (least forms: they record the call) -------------------
+  // --- Contacts (vehicles/contacts.cpp) ---------------------------------------------------
+  // The contact pass of a car in mode 0 or 1: the walls near it, the touches gathered into
+  // the contact list and resolved with impulses and a positional correction.
   void UpdateContacts();
+  // Whether the wall probes are cast this pass (always in mode 0; after 3 cm of movement,
+  // tilted, a wheel lost, near a wall or beyond the waypoint's neighbours otherwise).
+  bool NeedsWallProbes();
+  // Places the 13 probe segments on the car's instance (start moved by 0.025 s of the
+  // velocity when given); the query radius.
+  float SetWallProbes(const Vec3f* velocity);
+  // The radius of the dynamic-object query.
+  float GetObjectQueryRadius() const;
+  // The inverse effective mass of the car at a world point along a unit normal, with the
+  // point's normal velocity and its tangential velocity (world axes).
+  float GetPointResponse(const Vec3f& point, const Vec3f& normal, float* normalVelocity,
+                         Vec3f* tangentialVelocity) const;
+  // The probe hits into contact records.
+  void GatherProbeContacts();
+  // The contact's impulse on the car (and the full model, the driver's reaction); with
+  // `withDamage` the collision damage too.
+  void ApplyContactImpulse(const struct ContactRecord& contact, bool withDamage);
+  // Moves the car by the contact's depth along its normal.
+  void ApplyContactCorrection(const struct ContactRecord& contact);
+  // The pass's hit summary.
+  float GetHitStrength() const { return hitStrength_; }
+  float GetHitScale() const { return hitScale_; }
+  const Vec3f& GetHitPoint() const { return hitPoint_; }
+  uint8_t GetZeroGripContact() const { return zeroGripContact_; }
+  // The largest probe distance + 0.1 m.
+  float GetCollisionRadius() const { return probeReach_[1]; }
+  // Puts the car's instance at the car's pose (its model origin at the graphics offset).
+  void PlaceInstance();
+
+  // --- Collision damage (vehicles/collision_damage.cpp) ------------------------------------
+  // Part numbers: 0-3 wheels, 4 front wing, 5 rear wing, 6-17 the twelve body parts.
+  static constexpr int kPartFrontWing = 4;
+  static constexpr int kPartRearWing = 5;
+  static constexpr int kPartFirstDebris = 6;
+  static constexpr int kPartNumbers = 18;
+  // The damage one contact impulse does (point and impulse in body coordinates).
+  void ApplyCollisionDamage(const Vec3f& point, const Vec3f& impulse, const struct ContactRecord* contact);
+  // A wheel, wing or part comes off the car.
+  void DetachPart(int part);
+  void AddFrontAeroDamage(float amount);
+  void AddRearAeroDamage(float amount);
+  void AddAeroDamage(float amount);
+  // Due at once when mechanical failures are on: the full model's engine life, or the
+  // light car's engine timer at the next wear update.
+  void FailEngine();
+  // Everything on the car again, no lift loss, the wing coefficient undamaged.
+  void ResetCollisionDamage();
+  bool IsPartOff(int part) const { return part >= 0 && part < kPartNumbers && partOff_[part] != 0; }
+  float GetLiftLoss() const { return liftLoss_; }
+  float GetWingCoefficient() const { return wingCoefficient_; }
+  float GetDownforceCoefficient() const { return downforce_[0]; }
+  float GetDamagedWingCoefficient() const { return bodyLift_; }
+  // The full model's engine life as the damage left it (its engine keeps the real one).
+  double GetFullModelEngineLife() const { return engineLife_; }
+  void SetFullModelEngineLife(double life) { engineLife_ = life; }
+  // The bend fraction last handed to the full model's wheel.
+  float GetWheelBend(int wheel) const { return lastWheelBend_[wheel & 3]; }
+  long GetDamageEventCount() const { return damageEvents_; }
+  void SetFailureTime(int which, float t) { failureTimes_[which] = t; }
+  DamageDescription& GetDamageValues() { return damageValues_; }
+  static int GetMechanicalFailureOption();
+  // The wing coefficient undamaged and without wings (set-up values; tests and tools).
+  void SetWingValues(float undamaged, float damaged) {
+    downforce_[1] = undamaged;
+    bodyLift_ = damaged;
+    ResetCollisionDamage();
+  }
+
+  // --- Services of later stages (least forms: they record the call) -------------------
   void UpdateEffects();
   void UpdateWear(double interval);
   void UpdateBrakeTemperatures(double interval);
@@ -528,6 +599,20 @@ class Vehicle {
   Waypoint* cachedWaypoint_ = nullptr;
   Vec3f cachedWaypointPosition_;
   // contacts
+  float hitStrength_ = 0.0f, hitScale_ = 1.0f;
+  Vec3f hitPoint_;
+  uint8_t zeroGripContact_ = 0;
+  uint8_t wheelDetached_[kWheels] = {};
+  bool rearWingAttached_ = true;
+  // collision damage
+  uint8_t partOff_[kPartNumbers] = {};
+  float liftLoss_ = 0.0f, liftLossBase_ = 0.0f;
+  float wingCoefficient_ = 0.0f;
+  double engineLife_ = 3.4028234663852886e38;
+  float lastWheelBend_[kWheels] = {};
+  long damageEvents_ = 0;
+  void QueueDamageEvent(const Vec3f& point, float radiusSq, float strength, float aero);
+  void RefreshAero();
   Vec3f wallCheckPosition_;
   Vec3f probes_[kProbes];
   Vec3f contactCentre_;

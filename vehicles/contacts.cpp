@@ -1,0 +1,362 @@
+// The contact pass of a car stepped on this machine: its probes cast against the walls near
+// it, the touches gathered into the contact list, resolved with impulses and a positional
+// correction (docs/contacts.md).
+#include <algorithm>
+#include <cmath>
+
+#include "ai/searchgrid.h"
+#include "ai/waypoint.h"
+#include "dynamics/hdvehicle.h"
+#include "engine/gfx/instance/instance.h"
+#include "engine/gfx/material/material.h"
+#include "engine/gfx/mesh/mesh.h"
+#include "engine/gfx/probe/probe_table.h"
+#include "presentation/terrain_ini.h"
+#include "shell/call_log.h"
+#include "vehicles/contact_list.h"
+#include "vehicles/dyn_object_manager.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+// One contact pass: 8 physics ticks.
+constexpr float kContactPass = 0.025f;
+constexpr float kPassesPerSecond = 40.0f;
+// The wall probes are cast again once the car moved 3 cm.
+constexpr float kWallRecastSq = 0.0009f;
+// The margin within which a wall beside the car makes it cast.
+constexpr float kWallReach = 1.75f;
+// The material property code of a surface's terrain record.
+constexpr uint32_t kTerrainProperty = 4096;
+// Bit of the engine material's flag word marking a floor: its contacts keep their normal.
+constexpr uint32_t kFloorMaterial = 0x10;
+// The car's slot collides (flags bit 0).
+constexpr uint32_t kSlotCollides = 0x1;
+
+float Dot3(const Vec3f& a, const Vec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Unit vector of v; false (v unchanged) when it has no length.
+bool Normalise(Vec3f* v) {
+  const float len = Length(*v);
+  if (!(len > 0.0f)) return false;
+  *v = *v * (1.0f / len);
+  return true;
+}
+
+Vec3f Scale3(const Vec3f& a, const Vec3f& b) { return Vec3f(a.x * b.x, a.y * b.y, a.z * b.z); }
+
+}  // namespace
+
+ContactRecord* ContactList::Add() {
+  if (count_ >= kCapacity) {
+    records_[kCapacity - 1] = ContactRecord();
+    return &records_[kCapacity - 1];
+  }
+  records_[count_] = ContactRecord();
+  return &records_[count_++];
+}
+
+ContactList& GetContactList() {
+  static ContactList list;
+  return list;
+}
+
+float Vehicle::GetObjectQueryRadius() const {
+  return std::max(Length(contactCentre_ - position_) + 3.2f, probeReach_[1]);
+}
+
+bool Vehicle::NeedsWallProbes() {
+  if (controlMode_ == kModeFullModel) return true;
+  if (DistanceSquared(position_, wallCheckPosition_) < kWallRecastSq) return false;
+  wallCheckPosition_ = position_;
+  const Vec3f up = orientation_.Column(1);
+  if (up.y < 0.95f) {
+    if (up.y < 0.70710677f) return true;
+    for (int w = 0; w < kWheels; ++w) {
+      if (wheelDetached_[w] != 0) return true;
+    }
+  }
+  const Waypoint* w = GetNearestWaypoint();
+  if (w == nullptr) return false;
+  const float o = Dot3(position_ - w->position, w->perp);
+  const float rho = probeReach_[1];
+  const Waypoint* around[3] = {w, w->prev != nullptr ? w->prev : w, w->next != nullptr ? w->next : w};
+  // Any probe point (or the contact centre) reaching past a lateral limit, relative to the car.
+  const auto reaches = [&](float limit, bool below) {
+    for (const Vec3f& p : probes_) {
+      const float lateral = Dot3(orientation_ * p, w->perp);
+      if (below ? lateral < limit : lateral >= limit) return true;
+    }
+    const float centre = Dot3(contactCentre_ - position_, w->perp);
+    return below ? centre < limit : centre >= limit;
+  };
+  if (o < rho) {
+    float wall = std::min({around[0]->sideWidths[0], around[1]->sideWidths[0], around[2]->sideWidths[0]});
+    const float e = o - rho;
+    if (e < -wall) {
+      if (e < -wall - kWallReach) return true;
+      if (reaches((-wall - o) + 0.1f, true)) return true;
+    }
+  }
+  if (o > -rho) {
+    float wall = std::min({around[0]->sideWidths[1], around[1]->sideWidths[1], around[2]->sideWidths[1]});
+    const float e = o + rho;
+    if (e > wall) {
+      if (e >= wall + kWallReach) return true;
+      if (reaches((wall - o) - 0.1f, false)) return true;
+    }
+  }
+  // Beyond the next or the previous waypoint.
+  for (const Waypoint* other : {w->next, w->prev}) {
+    if (other == nullptr) continue;
+    const Vec3f d = other->position - w->position;
+    if (Dot3(d, position_ - w->position) > Dot3(d, d)) return true;
+  }
+  return false;
+}
+
+void Vehicle::PlaceInstance() {
+  Instance* root = graphics_.GetRootInstance();
+  if (root == nullptr) return;
+  // The model's origin stands at the graphics offset from the centre of mass.
+  const Vec3f origin = position_ + orientation_ * graphicsOffset_;
+  root->ChangeOwnFlags(instance_flags::kLocalMatrixGiven, 0);
+  root->SetLocalMatrix(Mat4f::FromRotationTranslation(orientation_.Transposed(), origin));
+  root->UpdateTransform(nullptr, nullptr);
+}
+
+float Vehicle::SetWallProbes(const Vec3f* velocity) {
+  Vec3f start = contactCentre_;
+  if (velocity != nullptr) start += *velocity * kContactPass;
+  const float reach = std::max(Length(start - position_), probeReach_[1]);
+  Instance* root = graphics_.GetRootInstance();
+  if (root == nullptr) return reach;
+  PlaceInstance();
+  // Probe coordinates are the model's: body points less the graphics offset.
+  const Vec3f a = orientation_.Transposed() * (start - position_) - graphicsOffset_ + probeShift_;
+  for (int n = 0; n < kProbes; ++n) {
+    Vec3f b = probes_[n] - graphicsOffset_;
+    if (n != 8) b += probeShift_;
+    root->SetProbe(n, a, b);
+  }
+  return reach;
+}
+
+float Vehicle::GetPointResponse(const Vec3f& point, const Vec3f& normal, float* normalVelocity,
+                                Vec3f* tangentialVelocity) const {
+  const Mat3f toBody = orientation_.Transposed();
+  const Vec3f r = toBody * (point - position_);
+  const Vec3f n = toBody * normal;
+  const Vec3f v = bodyVelocity_ + Cross(angularVelocity_, r);
+  const float vn = Dot3(n, v);
+  if (normalVelocity != nullptr) *normalVelocity = vn;
+  if (tangentialVelocity != nullptr) *tangentialVelocity = orientation_ * (v - n * vn);
+  return inverseMass_ + Dot3(n, Cross(Scale3(inverseInertia_, Cross(r, n)), r));
+}
+
+void Vehicle::GatherProbeContacts() {
+  Instance* root = graphics_.GetRootInstance();
+  if (root == nullptr) return;
+  ContactList& list = GetContactList();
+  const Mat3f toBody = orientation_.Transposed();
+  DynMan& dyn = GetDynMan();
+  for (int p = 0; p < kProbes; ++p) {
+    ProbeHitRecord hit;
+    if (root->GetProbeHit(p, &hit) == 0) continue;
+    // Scene polygons and race-control lines are triggers: their crossings went to the
+    // collision reports, and a car passes through them.
+    if (GetDynObjectManager().FindPolygonObject(hit.target) != nullptr) {
+      root->ClearProbeHits(p);
+      continue;
+    }
+    // The rear-wing probes count only with the wing on, or for cars whose wing set none.
+    if ((p == 10 || p == 11) && probesAdjusted_ != 0 && !rearWingAttached_) {
+      root->ClearProbeHits(p);
+      continue;
+    }
+    ContactRecord* c = list.Add();
+    c->probe = p;
+    c->hitId = hit.triangle;
+    c->hitPoint = hit.point;
+    const Vec3f end = position_ + orientation_ * probes_[p];
+    c->contactPoint = (hit.point + end) * 0.5f;
+    // The hit record's plane normal points along the probe; the surface faces the car.
+    c->normal = -hit.normal;
+    const Material* material = hit.section != nullptr ? hit.section->material : nullptr;
+    const auto* terrain =
+        material != nullptr ? static_cast<const TerrainMaterial*>(material->GetProperty(kTerrainProperty)) : nullptr;
+    bool drop = !Normalise(&c->normal);
+    if (!drop && (material == nullptr || (material->Flags() & kFloorMaterial) == 0)) {
+      Vec3f n = toBody * c->normal;
+      if (p <= 7 && std::fabs(n.y) < 0.1f) {
+        n.y *= 0.0625f;
+        drop = !Normalise(&n);
+        c->normal = orientation_ * n;
+      } else if (p >= 8 && p <= 11 && std::fabs(n.x) > 0.7f && std::fabs(c->normal.y) < 0.8f) {
+        drop = true;
+      }
+    }
+    if (drop) {
+      root->ClearProbeHits(p);
+      list.RemoveLast();
+      continue;
+    }
+    c->depth = Dot3(hit.point - end, c->normal);
+    // The other party: a car of the field, or the scene.
+    Vehicle* other = nullptr;
+    for (int i = 0; i < dyn.GetVehicleCount() && hit.target != nullptr; ++i) {
+      Vehicle& car = dyn.GetListEntry(i)->GetVehicle();
+      if (&car != this && car.graphics_.GetRootInstance() == hit.target) other = &car;
+    }
+    float vn = 0.0f;
+    Vec3f vt;
+    float k = GetPointResponse(c->contactPoint, c->normal, &vn, &vt);
+    if (other != nullptr) {
+      c->kind = kContactCar;
+      c->otherCar = other;
+      LogCall("VehicleStatus::RecordContact", OwnerId());
+      // Bent towards the line between the two cars, so a glancing touch parts them.
+      Vec3f apart = position_ - other->position_;
+      Vec3f bent = c->normal + (Normalise(&apart) ? apart * 6.0f : Vec3f());
+      if (!Normalise(&bent)) bent = position_ - other->position_;
+      if (!Normalise(&bent)) {
+        root->ClearProbeHits(p);
+        list.RemoveLast();
+        continue;
+      }
+      c->normal = bent;
+      c->depth = Dot3(hit.point - end, c->normal);
+      float otherVn = 0.0f;
+      Vec3f otherVt;
+      const float otherK = other->GetPointResponse(c->contactPoint, c->normal, &otherVn, &otherVt);
+      k = GetPointResponse(c->contactPoint, c->normal, &vn, &vt) + otherK;
+      vn -= otherVn;
+      vt -= otherVt;
+    } else {
+      c->kind = kContactScene;
+      c->other = terrain;
+    }
+    float r = 0.0f;
+    if (vn < 0.0f) {
+      r = -1.0f / vn;
+    } else {
+      vn = 0.0f;
+    }
+    const float j = k > 0.0f ? -vn / k : 0.0f;
+    const float t = Length(vt);
+    const float cap = std::min(std::min(t, 8.0f) * r, 1.0f);
+    if (cap < t && t > 0.0f) vt = vt * (cap / t);
+    if (c->kind == kContactCar || (terrain != nullptr && terrain->scraping)) {
+      float h = j * 0.00048828125f + t * 0.0078125f - 0.1f;
+      if (h > 0.0f) {
+        h = std::min(h, 1.0f);
+        if (h > hitStrength_) {
+          hitStrength_ = h;
+          hitPoint_ = toBody * (c->contactPoint - position_);
+          hitScale_ = t * 0.00390625f + 0.875f;
+        }
+      }
+    }
+    Vec3f impulse = c->normal * j - vt * (0.25f * j);
+    c->impulse = Length(impulse);
+    c->impulseDirection = Normalise(&impulse) ? impulse : Vec3f();
+    if (c->kind == kContactCar) LogCall("Commentary::OnSpotterCheck", OwnerId());
+    root->ClearProbeHits(p);
+  }
+}
+
+void Vehicle::ApplyContactImpulse(const ContactRecord& contact, bool withDamage) {
+  const Mat3f toBody = orientation_.Transposed();
+  const Vec3f impulse = toBody * (contact.impulseDirection * contact.impulse);
+  const Vec3f r = toBody * (contact.contactPoint - position_);
+  bodyVelocity_ += impulse * inverseMass_;
+  velocity_ = orientation_ * bodyVelocity_;
+  angularVelocity_ += Scale3(inverseInertia_, Cross(r, impulse));
+  if (controlMode_ == kModeFullModel) {
+    // Spread over one contact pass as a force on the full model.
+    const Vec3f f = contact.impulseDirection * (contact.impulse * kPassesPerSecond);
+    const Vec3f& q = contact.contactPoint;
+    GetHDVehicle().AddExternalForce(Vec3d(q.x, q.y, q.z), Vec3d(f.x, f.y, f.z));
+  } else if (controlMode_ == kModeSimplified && contact.kind == kContactCar) {
+    LogCall("Driver::ReactToContact", OwnerId());
+  }
+  if (withDamage) ApplyCollisionDamage(r, impulse, &contact);
+}
+
+void Vehicle::ApplyContactCorrection(const ContactRecord& contact) {
+  const Vec3f move = contact.normal * contact.depth;
+  position_ += move;
+  UpdateContactCentre();
+  UpdateGraphicsPose();
+  if (controlMode_ == kModeFullModel) GetHDVehicle().MoveBy(Vec3d(move.x, move.y, move.z));
+}
+
+void Vehicle::UpdateContacts() {
+  hitStrength_ = 0.0f;
+  hitScale_ = 1.0f;
+  hitPoint_ = Vec3f();
+  zeroGripContact_ = 0;
+  if (controlMode_ != kModeFullModel && controlMode_ != kModeSimplified) return;
+  ContactList& list = GetContactList();
+  list.Clear();
+  SearchGrid& grid = GetSearchGrid();
+  if (owner_ != nullptr && (owner_->GetFlags() & kSlotCollides) != 0) {
+    grid.CollideVehicleWithObjects(this, contactCentre_, GetObjectQueryRadius());
+  }
+  if (NeedsWallProbes()) {
+    const float radius = SetWallProbes(nullptr);
+    grid.CollideVehicleWithInstances(graphics_.GetRootInstance(), contactCentre_, radius);
+  }
+  UpdateContactCentre();
+  GatherProbeContacts();
+  const int count = list.Count();
+  if (count == 0) return;
+  if (count >= 2) {
+    float largestJ = 0.0f, sumJ = 0.0f, largestD = 0.0f, sumD = 0.0f;
+    for (int i = 0; i < count; ++i) {
+      largestJ = std::max(largestJ, list[i].impulse);
+      sumJ += list[i].impulse;
+      largestD = std::max(largestD, list[i].depth);
+      sumD += list[i].depth;
+    }
+    const float fj = sumJ > 0.0f ? largestJ / sumJ : 1.0f, fd = sumD > 0.0f ? largestD / sumD : 1.0f;
+    for (int i = 0; i < count; ++i) {
+      list[i].impulse *= fj;
+      list[i].depth *= fd;
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    ContactRecord& c = list[i];
+    ApplyContactImpulse(c, true);
+    c.impulse = -c.impulse;
+    if (c.kind == kContactCar && c.otherCar != nullptr) {
+      // The other car takes the opposite impulse.
+      ContactRecord opposite = c;
+      opposite.impulse = -c.impulse;
+      opposite.impulseDirection = -c.impulseDirection;
+      opposite.otherCar = this;
+      c.otherCar->ApplyContactImpulse(opposite, true);
+    }
+    const auto* terrain = c.kind == kContactScene ? static_cast<const TerrainMaterial*>(c.other) : nullptr;
+    if (terrain != nullptr && terrain->dryGrip == 0.0f) zeroGripContact_ = 1;
+  }
+  for (int i = 0; i < count; ++i) {
+    ContactRecord& c = list[i];
+    if (c.kind == kContactCar && c.otherCar != nullptr) {
+      // The depth is split by mass: the lighter car moves more.
+      const float total = c.otherCar->mass_ + mass_;
+      const float share = total > 0.0f ? c.depth * mass_ / total : 0.0f;
+      c.depth -= share;
+      ApplyContactCorrection(c);
+      ContactRecord push = c;
+      push.normal = -c.normal;
+      push.depth = share;
+      c.otherCar->ApplyContactCorrection(push);
+      c.depth = -share;
+    } else {
+      ApplyContactCorrection(c);
+    }
+  }
+}
