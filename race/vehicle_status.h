@@ -158,6 +158,11 @@ class VehicleStatus {
   float GetLapFraction() const;
   // Whether the car stands on its grid spot (strict or lenient limits).
   bool IsOnGridSpot(bool lenient) const;
+  // Whether the car may be swept to its grid spot now; least form: always (race control's
+  // rule goes here), and the count of sweeps that marked the car.
+  bool CanSweep(int /*level*/) const { return true; }
+  void MarkSwept() { ++sweeps_; }
+  int GetSweepCount() const { return sweeps_; }
   void NoteLap();
   int GetNotedLap(int i) const { return i >= 0 && i < kNotedLaps ? notedLaps_[i] : -1; }
   float GetFines() const { return fines_; }
@@ -209,6 +214,7 @@ class VehicleStatus {
   bool GetReceivedBit31() const { return receivedBit31_; }
 
  private:
+  int sweeps_ = 0;
   bool IsLocalPlayer() const;
   bool IsPlayerOrAI() const;
   void Show(const char* label, const char* reason, int level) const;

@@ -9,7 +9,9 @@
 #include "dynamics/hdvehicle.h"
 #include "engine/gfx/probe/probe_table.h"
 #include "engine/math/math_routines.h"
+#include "race/steward.h"
 #include "race/vehicle_status.h"
+#include "engine/gfx/instance/instance.h"
 #include "shell/call_log.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_slot.h"
@@ -24,6 +26,8 @@ constexpr float kFarOffTrack = 2.0f;
 constexpr float kNearGridSpotSq = 4.0f;
 // A line crossing is dated at most one contact pass (8 physics ticks) back.
 constexpr float kContactPass = 0.025f;
+// A car within 0.5 m of its grid spot is not swept.
+constexpr float kSweepNearSq = 0.25f;
 
 float Dot3(const Vec3f& a, const Vec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -238,4 +242,82 @@ void Vehicle::SetVelocity(const Vec3f& v) {
   shiftTimer_ = 0.0f;
   previousGear_ = kNoPreviousGear;
   // The full model's own velocity hand-over comes with its car-state operations.
+}
+
+void Vehicle::SweepToGridSpot() {
+  if (owner_ == nullptr || !owner_->GetStatus().CanSweep(0)) return;
+  const TrackSpot& grid = owner_->gridSpot;
+  const Vec3f reference = position_ + orientation_ * GetReferencePoint();
+  if (DistanceSquared(reference, grid.position) < kSweepNearSq) return;
+  AIDatabase& db = GetAIDatabase();
+  const int limit = 2 * db.GetWaypointCount();
+  if (limit <= 0) return;
+  // From the waypoint of the car's own sector...
+  cachedWaypoint_ = nullptr;
+  Waypoint* from = GetNearestWaypoint();
+  const int sector = GetRaceSector();
+  int steps = 0;
+  while (from != nullptr && from->zone != sector) {
+    if (++steps > limit) return;
+    from = from->prev;
+  }
+  if (from == nullptr) return;
+  // ... to the waypoint at or behind the spot's placement.
+  const EulerAngles angles = OrientationToEuler(grid.orientation);
+  Vec3f spot;
+  GetPlacementOffset(grid.position, angles, &spot);
+  Waypoint* to = db.FindNearestWaypoint(spot, nullptr);
+  steps = 0;
+  while (to != nullptr && to->next != nullptr && Dot3(to->next->position - to->position, spot - to->position) < 0.0f) {
+    if (++steps > limit) return;
+    to = to->prev;
+  }
+  if (to == nullptr) return;
+  if (pitLane_ != 0) {
+    steps = 0;
+    for (const Waypoint* w = from;; w = w->next) {
+      if (w == nullptr || !IsPitLaneWaypoint(*w) || ++steps > limit) return;
+      if (w == to) break;
+    }
+  }
+  euler_ = angles;
+  EulerToMatrix(euler_, orientation_);
+  Instance* root = graphics_.GetRootInstance();
+  Steward& steward = GetSteward();
+  Instance* lines[3] = {steward.GetLinePolygon(Steward::kFinishLine), steward.GetLinePolygon(Steward::kSector1Line),
+                        steward.GetLinePolygon(Steward::kSector2Line)};
+  bool reached = false;
+  Waypoint* w = from;
+  for (int handled = 0; w != nullptr && handled <= limit; ++handled) {
+    position_ = w->position;
+    UpdateGraphicsPose();
+    owner_->GetStatus().MarkSwept();
+    SetWallProbes(nullptr);
+    UpdateContactCentre();
+    if (root != nullptr) {
+      root->ClearProbeHits(InstanceProbeTable::kAllProbes);
+      for (Instance* line : lines) {
+        if (line == nullptr) continue;
+        const int was = line->IsCollisionTarget();
+        line->SetCollisionTarget(1);
+        root->TestProbes(line, Instance::kTestTriangles);
+        line->SetCollisionTarget(was);
+      }
+    }
+    if (w == to) reached = true;
+    Waypoint* next = nullptr;
+    if (!reached) {
+      // Only a car in the pit lane follows the pit lane's branch: a car on the track would
+      // leave the track there and never meet its spot.
+      next = pitLane_ != 0 && w->branch != nullptr && IsPitLaneWaypoint(*w->branch) ? w->branch : w->next;
+    } else if (w->zone == 0) {
+      break;
+    } else {
+      next = w->next;
+    }
+    if (next == nullptr) break;
+    w = next;
+  }
+  cachedWaypoint_ = nullptr;
+  if (root != nullptr) root->ClearProbeHits(InstanceProbeTable::kAllProbes);
 }

@@ -205,6 +205,11 @@ class Vehicle {
   bool IsFarOffTrack() const;
   // The reference point within 2 m of the car's grid spot.
   bool IsNearGridSpot() const;
+  // Walks the car along the waypoints from its own sector's part of the track to its grid
+  // spot (and on to the first waypoint of sector 0), testing its probes against race
+  // control's three timing lines at every waypoint, so the crossings are reported in order.
+  // Leaves the car at the last waypoint handled; the caller places it.
+  void SweepToGridSpot();
   // The reference point in the world and the car's Euler angles (either may be null).
   void LocalToWorld(Vec3f* point, EulerAngles* angles) const;
   // The car position that puts the reference point on `point` with `angles`.

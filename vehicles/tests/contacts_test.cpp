@@ -6,6 +6,7 @@
 
 #include "engine/math/math_routines.h"
 #include "vehicles/contact_list.h"
+#include "vehicles/dyn_object_manager.h"
 #include "vehicles/tests/track_car_fixture.h"
 
 namespace {
@@ -119,6 +120,17 @@ TEST_F(ContactsTest, PointResponseAndTheImpulseAContactApplies) {
   const Vec3f at = car().GetPosition();
   car().ApplyContactCorrection(c);
   EXPECT_NEAR(Length(car().GetPosition() - (at + n * 0.04f)), 0.0f, 1e-6f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DynObjectManager, TheAICollisionPeriodFollowsTheRate) {
+  const struct {
+    int rate, ticks;
+  } cases[] = {{40, 8}, {1, 320}, {3, 104}, {20, 16}, {0, 320}, {100, 8}};
+  for (const auto& c : cases) EXPECT_EQ(DynObjectManager::CollisionPeriodFor(c.rate), c.ticks) << c.rate;
 }
 
 }  // namespace

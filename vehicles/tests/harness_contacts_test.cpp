@@ -10,6 +10,7 @@
 #include "tests/harness/race_harness.h"
 #include "tools/lib/track_description.h"
 #include "vehicles/contact_list.h"
+#include "vehicles/dyn_object_manager.h"
 #include "vehicles/dynman.h"
 
 namespace {
@@ -35,6 +36,8 @@ TEST(HarnessContacts, ALightCarHeadOnIntoTheOuterWallAt30MetresASecond) {
   ASSERT_TRUE(h.BeginSession(plan));
   Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
   ASSERT_NE(car.GetGraphics().GetRootInstance(), nullptr);
+  // The track's walls are filed in the search grid when the session is built.
+  EXPECT_GT(GetDynObjectManager().GetFixedCount(), 0);
   const track::TrackDescription track;
   const double s = 60.0;  // on the front straight
   // Facing the outer wall (the track's right, -Left), 4 m from it.

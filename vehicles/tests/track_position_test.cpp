@@ -219,6 +219,44 @@ TEST_F(TrackPositionTest, WithoutWaypointsEveryOperationGivesItsNeutralAnswer) {
   EXPECT_FALSE(car().IsFarOffTrack());
   car().Teleport(Vec3f(1, 2, 3), Mat3f());
   EXPECT_EQ(car().GetLapDistance(), 0.0f);
+  car().SetOwner(slot_);
+  car().SweepToGridSpot();
+  EXPECT_EQ(car().GetPosition(), Vec3f(1, 2, 3) - car().GetOrientation() * car().GetReferencePoint());
+  car().SetOwner(nullptr);
+}
+
+TEST_F(TrackPositionTest, SweepWalksTheRingToTheGridSpotAndOnToSectorZero) {
+  VehicleSlot* owner = car().GetOwner();
+  car().SetOwner(slot_);
+  const int n = db().GetWaypointCount();
+  ASSERT_GT(n, 20);
+  // The grid spot a few waypoints past the line, facing along the track; the car in sector
+  // 1, a third of the lap on.
+  const int spotIndex = 6;
+  const Vec3f forward = Along(spotIndex);
+  slot_->gridSpot.position = At(spotIndex, 0.5f);
+  slot_->gridSpot.orientation = Mat3f::FromRows(Cross(Vec3f(0, 1, 0), -forward), Vec3f(0, 1, 0), -forward).Transposed();
+  slot_->GetStatus().sector = 1;
+  Put(At(n / 3 + 5, 0.0f));
+  const int before = slot_->GetStatus().GetSweepCount();
+  car().SweepToGridSpot();
+  const int handled = slot_->GetStatus().GetSweepCount() - before;
+  // Round the rest of the lap to the spot (the count includes the pit lane's waypoints), at
+  // most 2N + 1.
+  EXPECT_GT(handled, 100);
+  EXPECT_LE(handled, 2 * n + 1);
+  // Left on a waypoint of sector 0 at or past the spot's, before any later sector.
+  Waypoint* w = db().FindNearestWaypoint(car().GetPosition());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->zone, 0);
+  EXPECT_LT(Length(car().GetPosition() - w->position), 1e-3f);
+  // Within 0.5 m of the spot nothing moves.
+  car().Teleport(slot_->gridSpot.position, slot_->gridSpot.orientation);
+  const Vec3f at = car().GetPosition();
+  car().SweepToGridSpot();
+  EXPECT_EQ(car().GetPosition(), at);
+  EXPECT_EQ(slot_->GetStatus().GetSweepCount() - before, handled);
+  car().SetOwner(owner);
 }
 
 }  // namespace
