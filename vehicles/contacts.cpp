@@ -299,6 +299,9 @@ void Vehicle::UpdateContacts() {
   hitPoint_ = Vec3f();
   zeroGripContact_ = 0;
   if (controlMode_ != kModeFullModel && controlMode_ != kModeSimplified) return;
+  // A touch reaches the full model as a force held for one pass, which delivers its
+  // impulse; the next pass starts without it.
+  if (controlMode_ == kModeFullModel) GetHDVehicle().ClearExternalForce();
   ContactList& list = GetContactList();
   list.Clear();
   SearchGrid& grid = GetSearchGrid();

@@ -58,6 +58,11 @@ TEST(AIPlanningHarness, OneCarRunsTenLapsAtItsPlannedPace) {
   DynMan& dyn = GetDynMan();
   ASSERT_EQ(dyn.GetVehicleCount(), 1);
   VehicleSlot& car = *dyn.GetSlot(0);
+  // Race control would bring the car to the green on its line. Standing on its grid spot,
+  // 7 m inside the racing line, the car would aim at a waypoint a few metres ahead, turn
+  // across the track and stop against the outer wall; so it starts standing on the racing
+  // line level with its grid spot.
+  harness::PlaceCar(car, *harness::MainWaypointAt(car.track.lapDistance), 0.0f, 0.0f);
   const std::vector<const Waypoint*> entries = TurnEntries();
   ASSERT_GE(entries.size(), 2u);
   harness::LapCounter laps;
