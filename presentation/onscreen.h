@@ -1,17 +1,41 @@
-// OnScreen: the in-race display.
-// Least form: the lifecycle calls with no work yet; the presentation subsystem puts the real
-// display here.
+// OnScreen: the in-race display. It draws everything over the 3D view while a session
+// runs: the icon strip, the name tags, the network status icon and the message lines, and
+// it drives the HUD pages, the info pages and the cockpit instruments. What it reads of
+// the game comes through an OnScreenContext (presentation/onscreen_context.h).
 #pragma once
+
+#include <memory>
+
+#include "presentation/icon_strip.h"
+#include "presentation/name_tags.h"
+
+class OnScreenContext;
+class ScreenItem;
+struct DisplayNetState;
 
 class OnScreen {
  public:
-  void Enter();
-  void Setup();
-  void Init();
-  void Restart();
+  static constexpr int kInfoPages = 5;
+  static constexpr int kCurrentPositionsPage = 2;
+  static constexpr int kPitstopPage = 4;
+  static constexpr int kIconSize = 32;
+  static constexpr const char* kIconArchive = "ingame.mas";
+  // Scan codes of the display's function keys.
+  static constexpr int kKeyFirstInfoPage = 62;  // F4 .. F8
+  static constexpr int kKeyStatusTabs = 67;     // F9
+
+  OnScreen();
+  ~OnScreen();
+
+  int Enter();
+  int Setup();
+  // 0, or 1 when the icon archive could not be opened; a dedicated server's non-zero
+  // value without doing anything.
+  int Init();
+  int Restart();
   void Update();
-  void Post();
-  void Exit();
+  int Post();
+  int Exit();
 
   // The gap between two race cars (slot ids), car A ahead of car B: with the same lap count
   // `seconds` is A's lap-time position less B's; A a lap up but still behind B on the lap
@@ -24,8 +48,50 @@ class OnScreen {
   using LapPositionSource = float (*)(int car);
   void SetLapPositionSource(LapPositionSource source) { lapPosition_ = source; }
 
+  // Opens (true) or closes an info page by index; the pit stop opens the adjustments page
+  // on the player's answer and closes it when the service starts.
+  void ShowInfoPage(int page, bool open);
+  int GetSelectedInfoPage() const { return selectedPage_; }
+  int GetLcdPage() const { return lcdPage_; }
+  bool NameTagsOn() const { return nameTags_; }
+  // The icon of the table, null when it did not load.
+  ScreenItem* GetIcon(int index) const;
+  int LoadedIconCount() const;
+  const IconStrip& GetIconStrip() const { return strip_; }
+  // True in a frame in which the update ran and drew the message lines itself.
+  bool DrewMessageLinesThisFrame() const { return drewMessages_; }
+  // VidMan clears the frame's mark after drawing its overlays.
+  void EndFrame() { drewMessages_ = false; }
+  // The network icon shown for a state (kIconNone for none).
+  static int NetworkIcon(const DisplayNetState& net);
+
+  // Tests run the display on a recording context (null: the game's).
+  void SetContext(OnScreenContext* context) { context_ = context; }
+
  private:
+  OnScreenContext& Context();
+  int LoadIcons();
+  void FreeIcons();
+  void UpdateIconStrip();
+  void DrawIconStrip();
+  void DrawFollowLine(const IconSlot& slot);
+  void UpdateNameTags();
+  void DrawNetworkIcon();
+  void HandleInfoPageKeys();
+  void StepInfoPage(int page);
+  void CheckConnection();
+  bool FunctionKey(int scanCode);
+
+  OnScreenContext* context_ = nullptr;
   LapPositionSource lapPosition_ = nullptr;
+  int lcdPage_ = 0;
+  int selectedPage_ = -1;
+  bool nameTags_ = false;
+  bool drewMessages_ = false;
+  bool connectionLostShown_ = false;
+  std::unique_ptr<ScreenItem> icons_[kIconCount];
+  IconStrip strip_;
+  NameTags tags_;
 };
 
 OnScreen& GetOnScreen();

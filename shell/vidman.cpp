@@ -23,6 +23,7 @@
 #include "player/create_a_car.h"
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
+#include "presentation/onscreen.h"
 #include "replay/replay.h"
 #include "shell/auto_launch.h"
 #include "shell/config.h"
@@ -544,7 +545,13 @@ void VidMan::DrawOverlays() {
   whole.width = params.width;
   whole.height = params.height;
   gpuDevice->SetViewport(whole);
-  if (!messageLogFailed_ && DrawMessageLog(GetMessageLog(), nullptr) != 0) messageLogFailed_ = true;
+  // The in-race display draws the message lines itself in a frame in which its update ran;
+  // VidMan draws them in every other frame (paused, before the frame loop, no display).
+  const bool drawnByDisplay = GetOnScreen().DrewMessageLinesThisFrame();
+  GetOnScreen().EndFrame();
+  if (!drawnByDisplay && !messageLogFailed_ && DrawMessageLog(GetMessageLog(), nullptr) != 0) {
+    messageLogFailed_ = true;
+  }
   if (!frameRateFailed_ && GetFrameRateDisplay().Draw(nullptr) != 0) frameRateFailed_ = true;
 }
 

@@ -1,4 +1,5 @@
-// The game's bitmap fonts: FONT.MAS with the frame-rate read-out's FTFRAMERATE.BMP.
+// The game's bitmap fonts: FONT.MAS with the frame-rate read-out's FTFRAMERATE.BMP and the
+// race display's name-tag font FTTR32WHT.BMP.
 #include "tools/gen/gen_registry.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/image_writer.h"
@@ -9,6 +10,7 @@ static bool WriteFonts(GenContext& ctx) {
   const std::vector<uint8_t> bmp = WriteBmp(PaintBitmapFont(), 24);
   if (bmp.empty()) return false;
   mas.AddCompressed("FTFRAMERATE.BMP", bmp);
+  mas.AddCompressed("FTTR32WHT.BMP", bmp);
   return mas.WriteFile(ctx.Path("FONT.MAS"));
 }
 

@@ -1,0 +1,88 @@
+// OnScreenContext: what the in-race display reads of the rest of the game and draws with,
+// in one place: screen, clocks, session, pause and replay, the keyboard and the profile's
+// switches, the viewed car's values, the cars the name tags label, the network state and
+// the 2D drawing. The running game's context wires these to VidMan, Game, HWInput, DynMan,
+// the race records, NetComm and the overlay layer; tests give a recording one.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "presentation/display_values.h"
+#include "presentation/icon_strip.h"
+#include "presentation/name_tags.h"
+
+// The network state the status icon and the connection check read.
+struct DisplayNetState {
+  bool networkGame = false;
+  int mode = 0;  // 0 none, 1 dedicated-server host, 2 player host, 3 client connected, 4 joining
+  int activePlayers = 0;
+  bool dedicatedHost = false;
+  bool changingTrack = false;
+  float changeCountdown = 0.0f;
+  float waitingTime = 0.0f;  // seconds the link has waited for its peer
+  bool linkLost = false;
+};
+
+class OnScreenContext {
+ public:
+  virtual ~OnScreenContext() = default;
+
+  // ---------------------------------------------------------------- state
+  virtual bool IsDedicatedServer() = 0;
+  virtual int ScreenWidth() = 0;
+  virtual int ScreenHeight() = 0;
+  virtual float FrameTime() = 0;
+  virtual double SessionClock() = 0;
+  virtual int SessionType() = 0;
+  virtual int SessionPhase() = 0;
+  virtual bool IsPaused() = 0;
+  virtual bool IsReplayPlayback() = 0;
+  virtual bool HasPlayerCar() = 0;
+
+  // ---------------------------------------------------------------- input and profile
+  // The keyboard is busy (text entry, or the window has no focus): no function keys.
+  virtual bool KeyboardBusy() = 0;
+  // The scan code is in this frame's key list, without modifiers.
+  virtual bool KeyPressed(int scanCode) = 0;
+  virtual bool NameTagControlPressed() = 0;
+  virtual bool ShowStatusTabs() = 0;
+  virtual void SetShowStatusTabs(bool on) = 0;
+
+  // ---------------------------------------------------------------- cars
+  // The viewed car's state for the strip; false without a viewed car.
+  virtual bool StripInputs(IconStripInputs* out) = 0;
+  virtual void ViewedCarValues(DisplayCarValues* out) = 0;
+  // The car ahead in the viewed car's line-up (the pace car when none) projected with the
+  // main camera (far limit 200 m); false when it is not in view.
+  virtual bool FollowTarget(float* x, float* y) = 0;
+  virtual bool TracksideCamera() = 0;
+  virtual bool AllCarsFinished() = 0;
+  virtual bool HudPageCurrent() = 0;
+  // Slots 0-9 as the name tags see them (projection of the point above each car).
+  virtual void TagCars(std::vector<TagCar>* out) = 0;
+  // The top margin left by the letterbox bars and the message lines (pixels).
+  virtual float TopMargin() = 0;
+  virtual DisplayNetState NetState() = 0;
+
+  // ---------------------------------------------------------------- steps of other parts
+  // The letterbox bars: reset for the screen's size (Init), stepped once a frame.
+  virtual void ResetFader() = 0;
+  virtual void UpdateFader() = 0;
+  virtual void ShowPitPrompt() = 0;
+  virtual void DrawMessageLines() = 0;
+  virtual void AddMessage(const char* text) = 0;
+  virtual void ClearMessages() = 0;
+  virtual void RaceOverlayStep() = 0;
+
+  // ---------------------------------------------------------------- drawing
+  // An icon of the table (skipped when its image did not load).
+  virtual void DrawIcon(int icon, float x, float y, float width, float height, uint32_t colour) = 0;
+  virtual void DrawLine(float x0, float y0, float x1, float y1, uint32_t colour) = 0;
+  // The tag font's text extent at a scale, and the text drawn at its top-left.
+  virtual void MeasureTagText(const char* text, float scale, int* width, int* height) = 0;
+  virtual void DrawTagText(const char* text, float x, float y, float scale) = 0;
+};
+
+// The running game's context.
+OnScreenContext& GameOnScreenContext();

@@ -1,0 +1,258 @@
+// The running game's OnScreenContext: VidMan, Game, Replay, HWInput, the player profile,
+// DynMan's cars and their race records, the Steward, the camera manager, NetComm, the
+// letterbox fader, the message log and the 2D overlay layer.
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/engine_core.h"
+#include "engine/gfx/overlay/overlay_poly.h"
+#include "engine/gfx/overlay/screen_draw.h"
+#include "engine/gfx/view/view.h"
+#include "net/netcomm.h"
+#include "player/plrfile.h"
+#include "presentation/camera_manager.h"
+#include "presentation/graphics_utils.h"
+#include "presentation/hud_pages.h"
+#include "presentation/letterbox_fader.h"
+#include "presentation/onscreen.h"
+#include "presentation/onscreen_context.h"
+#include "presentation/screen_item.h"
+#include "race/caution_lineup.h"
+#include "race/steward.h"
+#include "race/vehicle_status.h"
+#include "replay/replay.h"
+#include "shell/controls.h"
+#include "shell/game.h"
+#include "shell/hwinput.h"
+#include "shell/input_devices.h"
+#include "shell/message_log.h"
+#include "shell/message_log_draw.h"
+#include "shell/vidman.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+constexpr const char* kTagFont = "FTTR32WHT";
+constexpr float kFollowFarLimit = 200.0f;
+constexpr int kTaggedSlots = 10;
+
+// The leader has started the last lap of a limited race.
+bool LastLapRunning() {
+  const int length = GetSteward().GetRaceLength();
+  if (length <= 0) return false;
+  VehicleSlot* leader = GetDynMan().GetSlotById(GetSteward().GetVehicleAtPlace(0));
+  return leader != nullptr && leader->GetStatus().laps >= length - 1;
+}
+
+class GameContext : public OnScreenContext {
+ public:
+  bool IsDedicatedServer() override { return GetNetComm().IsDedicatedServer(); }
+  int ScreenWidth() override { return GetVidMan().GetWidth(); }
+  int ScreenHeight() override { return GetVidMan().GetHeight(); }
+  float FrameTime() override { return static_cast<float>(GetVidMan().GetFrameTime()); }
+  double SessionClock() override { return GetDynMan().GetGameClock(); }
+  int SessionType() override { return GetGame().GetSession(); }
+  int SessionPhase() override { return GetGame().GetSessionPhase(); }
+  bool IsPaused() override { return GetGame().IsPaused(); }
+  bool IsReplayPlayback() override { return GetReplay().IsPlayingBack(); }
+  bool HasPlayerCar() override { return GetDynMan().HasPlayerVehicle(); }
+
+  bool KeyboardBusy() override {
+    const KeyboardDevice& keyboard = GetHWInput().GetKeyboard();
+    return !keyboard.IsPresent() || !keyboard.IsEnabled() || !GetHWInput().HasKeyboardFocus();
+  }
+  bool KeyPressed(int scanCode) override {
+    const KeyboardDevice& keyboard = GetHWInput().GetKeyboard();
+    for (int i = 0; i < keyboard.GetEventCount(); ++i) {
+      const int event = keyboard.GetEvent(i) & ~kKeyModNumLock;
+      if (event == scanCode) return true;
+    }
+    return false;
+  }
+  bool NameTagControlPressed() override { return GetHWInput().IsControlPressed(kControlVehicleLabels); }
+  bool ShowStatusTabs() override { return GetPlayerFile().game.showRaceStatusTabs.Get(); }
+  void SetShowStatusTabs(bool on) override { GetPlayerFile().game.showRaceStatusTabs.Set(on ? 1 : 0); }
+
+  bool StripInputs(IconStripInputs* out) override {
+    VehicleSlot* slot = GetDynMan().GetViewedSlot();
+    if (slot == nullptr) return false;
+    const VehicleStatus& status = slot->GetStatus();
+    out->sessionPhase = GetGame().GetSessionPhase();
+    out->finishState = status.finishState;
+    out->penaltyPending = status.pendingStops > 0;
+    out->firstPenaltyKind = status.GetPenalty(0).kind;
+    out->statusWord = status.GetStatusWord();
+    out->lastLapRunning = GetGame().GetSession() == 7 && LastLapRunning();
+    out->pitClosed = false;  // pit road is open until the race control closes it
+    out->fuel = slot->GetVehicle().GetFuel();
+    out->fuelLapFactor = slot->GetVehicle().GetLapsPerFuelUnit();
+    return true;
+  }
+  void ViewedCarValues(DisplayCarValues* out) override {
+    *out = DisplayCarValues();
+    VehicleSlot* slot = GetDynMan().GetViewedSlot();
+    if (slot == nullptr) return;
+    const VehicleStatus& status = slot->GetStatus();
+    const Vehicle& v = slot->GetVehicle();
+    out->present = true;
+    out->sessionType = GetGame().GetSession();
+    out->sessionPhase = GetGame().GetSessionPhase();
+    out->now = GetDynMan().GetGameClock();
+    out->raceLength = GetSteward().GetRaceLength();
+    out->unlimitedRace = out->raceLength <= 0;
+    out->carCount = GetDynMan().GetVehicleCount();
+    out->timingState = status.GetTimingState();
+    out->lapStart = status.GetLapStart();
+    out->finishState = status.finishState;
+    out->notYetCrossed = status.HasNotCrossed();
+    out->lastLap = status.laps > 0 ? status.GetLapTime(status.laps - 1) : -1.0f;
+    out->bestLap = status.bestLap;
+    out->sector = status.sector;
+    out->bestSector = status.GetBestSector(status.sector % 3);
+    out->lapsCompleted = status.laps;
+    out->place = out->sessionType == 7 ? status.GetPreviousPlace() : status.GetPlace();
+    out->fuelLitres = v.GetFuel();
+    out->fuelLapFactor = v.GetLapsPerFuelUnit();
+    out->usUnits = GetPlayerFile().game.measurementUnits.Get() == 1;
+    out->penaltyPending = status.pendingStops > 0;
+    out->lastLapRunning = out->sessionType == 7 && LastLapRunning();
+    out->gear = v.GetGear();
+  }
+  bool FollowTarget(float* x, float* y) override {
+    VehicleSlot* viewed = GetDynMan().GetViewedSlot();
+    View* view = GetCameraManager().GetMainView();
+    if (viewed == nullptr || view == nullptr) return false;
+    VehicleSlot* target = GetDynMan().GetPaceCar(0);
+    // The car ahead of the viewed car in its line of the line-up.
+    const CautionLineup& lineup = GetCautionLineup();
+    const int id = viewed->GetSlotId();
+    const bool outside = lineup.IsInOutsideLine(id);
+    int ahead = -1;
+    for (int i = 0; i < lineup.GetCount(); ++i) {
+      const uint8_t entry = lineup.GetEntry(i);
+      if (((entry & 128) == 0) != outside) continue;
+      if ((entry & 63) == id) break;
+      ahead = entry & 63;
+    }
+    if (ahead >= 0 && GetDynMan().GetSlotById(ahead) != nullptr) target = GetDynMan().GetSlotById(ahead);
+    if (target == nullptr) return false;
+    const Vec3f position = target->GetVehicle().GetPosition();
+    const Vec3f d = position - view->EyePosition();
+    if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > kFollowFarLimit) return false;
+    Vec2f screen;
+    if (!ProjectToScreen(*view, position, &screen)) return false;
+    *x = screen.x;
+    *y = screen.y;
+    return true;
+  }
+  bool TracksideCamera() override {
+    const CameraDef* camera = GetCameraManager().GetCurrentCamera();
+    return camera != nullptr && strcasecmp(camera->GetGroup().c_str(), CameraManager::kGroupTrackside) == 0;
+  }
+  bool AllCarsFinished() override { return GetSteward().AllCarsFinished(); }
+  bool HudPageCurrent() override { return GetHudPages().HasCurrentPage(); }
+  void TagCars(std::vector<TagCar>* out) override {
+    View* view = GetCameraManager().GetMainView();
+    if (view == nullptr) return;
+    DynMan& dyn = GetDynMan();
+    const Vec3f eye = view->EyePosition();
+    for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
+      VehicleSlot* slot = dyn.GetListEntry(i);
+      if (slot == nullptr || slot->GetSlotId() < 0 || slot->GetSlotId() >= kTaggedSlots) continue;
+      TagCar car;
+      car.slot = slot->GetSlotId();
+      car.present = slot->GetVehicle().GetControlMode() != kModeUnused;
+      car.isPlayer = slot->IsPlayer();
+      Vec3f point = slot->GetVehicle().GetPosition();
+      point.y += NameTags::kHeightAboveCar;
+      const Vec3f d = point - eye;
+      car.distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+      Vec2f screen;
+      car.projected = ProjectToScreen(*view, point, &screen);
+      car.screenX = screen.x;
+      car.screenY = screen.y;
+      char number[16] = {};
+      slot->GetNumberText(number, sizeof(number));
+      car.number = number;
+      car.name = slot->GetDriverName();
+      car.lapsCompleted = slot->GetStatus().laps;
+      car.place = slot->GetStatus().GetPlace();
+      car.networked = slot->GetVehicle().GetUpdateMode() == 2;
+      const Vec3f& velocity = slot->GetVehicle().GetVelocity();
+      car.speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+      out->push_back(car);
+    }
+  }
+  float TopMargin() override {
+    const float height = static_cast<float>(GetVidMan().GetHeight());
+    const float lines = static_cast<float>(GetMessageLog().CountLive()) * MessageLog::kLineHeight;
+    return height * (GetLetterboxFader().GetBarFraction() + lines);
+  }
+  DisplayNetState NetState() override {
+    DisplayNetState net;
+    NetComm& comm = GetNetComm();
+    net.networkGame = comm.IsNetworkGame();
+    net.mode = comm.GetMode();
+    net.dedicatedHost = comm.GetMode() == 1;
+    return net;
+  }
+
+  void ResetFader() override {
+    GetLetterboxFader().ResetForScreen(static_cast<float>(GetVidMan().GetWidth()),
+                                       static_cast<float>(GetVidMan().GetHeight()));
+  }
+  void UpdateFader() override { GetLetterboxFader().Update(); }
+  // The pit prompt comes with the pit stops of the race control.
+  void ShowPitPrompt() override {}
+  void DrawMessageLines() override { DrawMessageLog(GetMessageLog(), nullptr); }
+  void AddMessage(const char* text) override { GetMessageLog().AddMessage(text, 1); }
+  void ClearMessages() override { GetMessageLog().Clear(); }
+  // The front end's race overlay comes with its screens.
+  void RaceOverlayStep() override {}
+
+  void DrawIcon(int icon, float x, float y, float width, float height, uint32_t colour) override {
+    ScreenItem* item = GetOnScreen().GetIcon(icon);
+    if (item == nullptr) return;
+    item->SetSize(static_cast<int>(width), static_cast<int>(height));
+    item->SetColor(colour);
+    item->SetAnchoredPosition(static_cast<int>(x), static_cast<int>(y), 0, 0);
+    item->Draw(nullptr);
+  }
+  // A line is a quad one pixel wide along the segment.
+  void DrawLine(float x0, float y0, float x1, float y1, uint32_t colour) override {
+    if (line_ == nullptr &&
+        EngineCore::CreateOverlayPoly(&line_, 2, nullptr, screen_draw::kAlpha, ScreenItem::kPolyFlagsSingle) != 0) {
+      line_ = nullptr;
+    }
+    if (line_ == nullptr) return;
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length <= 0.0f) return;
+    const float nx = -dy / length * 0.5f, ny = dx / length * 0.5f;
+    line_->SetVertex(0, x0 + nx, y0 + ny, 0.0f, 0.0f, 0.0f, colour);
+    line_->SetVertex(1, x1 + nx, y1 + ny, 0.0f, 0.0f, 1.0f, colour);
+    line_->SetVertex(2, x1 - nx, y1 - ny, 0.0f, 1.0f, 1.0f, colour);
+    line_->SetVertex(3, x0 - nx, y0 - ny, 0.0f, 1.0f, 0.0f, colour);
+    line_->Draw(nullptr);
+  }
+  void MeasureTagText(const char* text, float scale, int* width, int* height) override {
+    ScreenItem::MeasureText(text, kTagFont, TagScaleX(scale), TagScaleY(scale), width, height);
+  }
+  void DrawTagText(const char* text, float x, float y, float scale) override {
+    DrawText2DPixels(kTagFont, text, x, y, 0, 0xFFFFFFFFu, TagScaleX(scale), TagScaleY(scale), nullptr);
+  }
+
+ private:
+  static float TagScaleX(float scale) { return scale * static_cast<float>(GetVidMan().GetWidth()) / 800.0f; }
+  static float TagScaleY(float scale) { return scale * static_cast<float>(GetVidMan().GetHeight()) / 600.0f; }
+
+  OverlayPoly* line_ = nullptr;
+};
+
+}  // namespace
+
+OnScreenContext& GameOnScreenContext() {
+  static GameContext context;
+  return context;
+}

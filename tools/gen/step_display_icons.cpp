@@ -1,0 +1,22 @@
+// The race display's icons: "ingame.mas" in the data folder.
+#include <cctype>
+#include <string>
+
+#include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_display_icons.h"
+#include "tools/lib/mas_writer.h"
+
+static bool WriteDisplayIcons(GenContext& ctx) {
+  MasWriter mas;
+  for (const DisplayIconPicture& icon : PaintDisplayIcons()) {
+    const std::vector<uint8_t> bytes = EncodeDisplayIcon(icon);
+    if (bytes.empty()) return false;
+    // Archive entries carry upper-case names, the form the engine looks them up by.
+    std::string name = icon.file;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    mas.AddCompressed(name, bytes);
+  }
+  return mas.WriteFile(ctx.Path("ingame.mas"));
+}
+
+VORTREK_GEN_STEP("display icons", 41, WriteDisplayIcons);

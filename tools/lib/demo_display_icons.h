@@ -1,0 +1,17 @@
+// The race display's icons for the demo installation: 32 x 32 pictures drawn by our own
+// code (flags in their colours, a chequer, pit and fuel signs, network symbols, a logo).
+#pragma once
+
+#include <string>
+
+#include "tools/lib/image_writer.h"
+
+struct DisplayIconPicture {
+  const char* file;  // its name in "ingame.mas"
+  ArgbPicture picture;
+};
+
+// The 19 icons in the display's table order.
+std::vector<DisplayIconPicture> PaintDisplayIcons();
+// The icon's bytes in its file's format (.bmp 24-bit, .tga 32-bit).
+std::vector<uint8_t> EncodeDisplayIcon(const DisplayIconPicture& icon);
