@@ -86,3 +86,5 @@ class OnScreenContext {
 
 // The running game's context.
 OnScreenContext& GameOnScreenContext();
+// The viewed car's values as the running game gives them (the formatters' input).
+void OnScreenCarValues(DisplayCarValues* out);

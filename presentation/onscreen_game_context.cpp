@@ -89,36 +89,7 @@ class GameContext : public OnScreenContext {
     out->fuelLapFactor = slot->GetVehicle().GetLapsPerFuelUnit();
     return true;
   }
-  void ViewedCarValues(DisplayCarValues* out) override {
-    *out = DisplayCarValues();
-    VehicleSlot* slot = GetDynMan().GetViewedSlot();
-    if (slot == nullptr) return;
-    const VehicleStatus& status = slot->GetStatus();
-    const Vehicle& v = slot->GetVehicle();
-    out->present = true;
-    out->sessionType = GetGame().GetSession();
-    out->sessionPhase = GetGame().GetSessionPhase();
-    out->now = GetDynMan().GetGameClock();
-    out->raceLength = GetSteward().GetRaceLength();
-    out->unlimitedRace = out->raceLength <= 0;
-    out->carCount = GetDynMan().GetVehicleCount();
-    out->timingState = status.GetTimingState();
-    out->lapStart = status.GetLapStart();
-    out->finishState = status.finishState;
-    out->notYetCrossed = status.HasNotCrossed();
-    out->lastLap = status.laps > 0 ? status.GetLapTime(status.laps - 1) : -1.0f;
-    out->bestLap = status.bestLap;
-    out->sector = status.sector;
-    out->bestSector = status.GetBestSector(status.sector % 3);
-    out->lapsCompleted = status.laps;
-    out->place = out->sessionType == 7 ? status.GetPreviousPlace() : status.GetPlace();
-    out->fuelLitres = v.GetFuel();
-    out->fuelLapFactor = v.GetLapsPerFuelUnit();
-    out->usUnits = GetPlayerFile().game.measurementUnits.Get() == 1;
-    out->penaltyPending = status.pendingStops > 0;
-    out->lastLapRunning = out->sessionType == 7 && LastLapRunning();
-    out->gear = v.GetGear();
-  }
+  void ViewedCarValues(DisplayCarValues* out) override { OnScreenCarValues(out); }
   bool FollowTarget(float* x, float* y) override {
     VehicleSlot* viewed = GetDynMan().GetViewedSlot();
     View* view = GetCameraManager().GetMainView();
@@ -251,6 +222,48 @@ class GameContext : public OnScreenContext {
 };
 
 }  // namespace
+
+void OnScreenCarValues(DisplayCarValues* out) {
+  *out = DisplayCarValues();
+  VehicleSlot* slot = GetDynMan().GetViewedSlot();
+  if (slot == nullptr) return;
+  const VehicleStatus& status = slot->GetStatus();
+  const Vehicle& v = slot->GetVehicle();
+  out->present = true;
+  out->sessionType = GetGame().GetSession();
+  out->sessionPhase = GetGame().GetSessionPhase();
+  out->now = GetDynMan().GetGameClock();
+  out->raceLength = GetSteward().GetRaceLength();
+  out->unlimitedRace = out->raceLength <= 0;
+  out->carCount = GetDynMan().GetVehicleCount();
+  out->timingState = status.GetTimingState();
+  out->lapStart = status.GetLapStart();
+  out->finishState = status.finishState;
+  out->notYetCrossed = status.HasNotCrossed();
+  out->lastLap = status.laps > 0 ? status.GetLapTime(status.laps - 1) : -1.0f;
+  out->bestLap = status.bestLap;
+  out->sector = status.sector;
+  out->bestSector = status.GetBestSector(status.sector % 3);
+  out->lapsCompleted = status.laps;
+  out->place = out->sessionType == 7 ? status.GetPreviousPlace() : status.GetPlace();
+  out->fuelLitres = v.GetFuel();
+  out->fuelLapFactor = v.GetLapsPerFuelUnit();
+  out->usUnits = GetPlayerFile().game.measurementUnits.Get() == 1;
+  out->penaltyPending = status.pendingStops > 0;
+  out->lastLapRunning = out->sessionType == 7 && LastLapRunning();
+  out->gear = v.GetGear();
+  // Neighbours on track with the gaps the front end shows too.
+  VehicleSlot* ahead = GetDynMan().GetSlotById(status.GetCarAhead());
+  VehicleSlot* behind = GetDynMan().GetSlotById(status.GetCarBehind());
+  if (ahead != nullptr && ahead != slot) {
+    out->carAhead = ahead->GetDriverName();
+    GetOnScreen().GetGap(ahead->GetSlotId(), slot->GetSlotId(), &out->gapAheadSeconds, &out->gapAheadLaps);
+  }
+  if (behind != nullptr && behind != slot) {
+    out->carBehind = behind->GetDriverName();
+    GetOnScreen().GetGap(slot->GetSlotId(), behind->GetSlotId(), &out->gapBehindSeconds, &out->gapBehindLaps);
+  }
+}
 
 OnScreenContext& GameOnScreenContext() {
   static GameContext context;

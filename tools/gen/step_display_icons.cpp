@@ -1,6 +1,8 @@
-// The race display's icons: "ingame.mas" in the data folder.
+// The race display's icons and the HUD's pictures: "ingame.mas" in the data folder.
 #include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/gen/gen_registry.h"
 #include "tools/lib/demo_display_icons.h"
@@ -8,7 +10,9 @@
 
 static bool WriteDisplayIcons(GenContext& ctx) {
   MasWriter mas;
-  for (const DisplayIconPicture& icon : PaintDisplayIcons()) {
+  std::vector<DisplayIconPicture> pictures = PaintDisplayIcons();
+  for (DisplayIconPicture& hud : PaintHudPictures()) pictures.push_back(std::move(hud));
+  for (const DisplayIconPicture& icon : pictures) {
     const std::vector<uint8_t> bytes = EncodeDisplayIcon(icon);
     if (bytes.empty()) return false;
     // Archive entries carry upper-case names, the form the engine looks them up by.

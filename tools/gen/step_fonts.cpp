@@ -1,5 +1,5 @@
 // The game's bitmap fonts: FONT.MAS with the frame-rate read-out's FTFRAMERATE.BMP and the
-// race display's name-tag font FTTR32WHT.BMP.
+// HUD's four fonts (FTTR32WHT.BMP, FTCH32WH.BMP, FTCH32BLK.BMP, FTINGAME01.BMP).
 #include "tools/gen/gen_registry.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/image_writer.h"
@@ -10,7 +10,11 @@ static bool WriteFonts(GenContext& ctx) {
   const std::vector<uint8_t> bmp = WriteBmp(PaintBitmapFont(), 24);
   if (bmp.empty()) return false;
   mas.AddCompressed("FTFRAMERATE.BMP", bmp);
-  mas.AddCompressed("FTTR32WHT.BMP", bmp);
+  // The HUD's four fonts; FTingame01's separator, bar and gap glyphs are at the codes
+  // docs/race-display.md gives.
+  for (const char* hud : {"FTTR32WHT.BMP", "FTCH32WH.BMP", "FTCH32BLK.BMP", "FTINGAME01.BMP"}) {
+    mas.AddCompressed(hud, bmp);
+  }
   return mas.WriteFile(ctx.Path("FONT.MAS"));
 }
 

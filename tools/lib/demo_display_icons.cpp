@@ -1,7 +1,9 @@
 // The race display's demo icons.
 #include "tools/lib/demo_display_icons.h"
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -94,4 +96,61 @@ std::vector<uint8_t> EncodeDisplayIcon(const DisplayIconPicture& icon) {
   const size_t length = std::strlen(icon.file);
   const bool tga = length > 4 && std::strcmp(icon.file + length - 4, ".tga") == 0;
   return tga ? WriteTga(icon.picture, 32, false) : WriteBmp(icon.picture, 24);
+}
+
+namespace {
+
+// A round dial: a dark face with a light rim and tick marks around it.
+ArgbPicture Dial(int size, uint32_t face) {
+  ArgbPicture p(static_cast<uint32_t>(size), static_cast<uint32_t>(size), 0x00000000u);
+  const float c = static_cast<float>(size) / 2.0f;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float dx = static_cast<float>(x) + 0.5f - c, dy = static_cast<float>(y) + 0.5f - c;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      uint32_t colour = 0;
+      if (r < c * 0.92f) colour = face;
+      if (r >= c * 0.92f && r < c) colour = 0xFFD0D0D0u;
+      if (r >= c * 0.75f && r < c * 0.88f && (static_cast<int>(std::atan2(dy, dx) * 36.0f / 6.2831853f + 36.0f) % 3) == 0) {
+        colour = 0xFFFFFFFFu;
+      }
+      if (colour != 0) p.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) = colour;
+    }
+  }
+  return p;
+}
+
+ArgbPicture Bar(uint32_t colour) {
+  ArgbPicture p(64, 16, 0xFF202020u);
+  Rect(p, 2, 2, 62, 14, colour);
+  return p;
+}
+
+}  // namespace
+
+std::vector<DisplayIconPicture> PaintHudPictures() {
+  std::vector<DisplayIconPicture> pictures;
+  pictures.push_back({"TAC_01.tga", Dial(256, 0xE0101418u)});
+  for (const char* name : {"FUEL_01.tga", "WATERTEMP_01.tga", "OILPRESS_01.tga", "OILTEMP_01.tga", "MPH_01.tga"}) {
+    pictures.push_back({name, Dial(128, 0xE0101418u)});
+  }
+  ArgbPicture needle(16, 128, 0x00000000u);
+  Rect(needle, 6, 4, 10, 68, 0xFFFF3020u);
+  pictures.push_back({"NEEDLE_01.tga", needle});
+  pictures.push_back({"WEAR_01.bmp", Bar(0xFF20C040u)});
+  pictures.push_back({"WEAR_02.bmp", Bar(0xFF606060u)});
+  pictures.push_back({"DRAFT_01.bmp", Bar(0xFF2080FFu)});
+  pictures.push_back({"DRAFT_02.bmp", Bar(0xFF606060u)});
+  ArgbPicture plate(256, 64, 0xC0101830u);
+  Rect(plate, 0, 0, 256, 3, 0xFFE0A020u);
+  pictures.push_back({"PitstopTime.tga", plate});
+  const std::pair<const char*, uint32_t> flags[] = {{"FlagBK.tga", 0xFF000000u}, {"FlagYL.tga", 0xFFFFE000u},
+                                                    {"FlagBL.tga", 0xFF2050FFu}, {"FlagGN.tga", 0xFF10C020u},
+                                                    {"FlagRD.tga", 0xFFE01010u}, {"FlagWH.tga", 0xFFFFFFFFu}};
+  for (const auto& [name, colour] : flags) pictures.push_back({name, Flag(colour)});
+  pictures.push_back({"FlagCK.tga", Chequer()});
+  ArgbPicture car = Filled(0xFF303840u);
+  Rect(car, 6, 10, 26, 22, 0xFFE0E0E0u);
+  pictures.push_back({"icon.tga", car});
+  return pictures;
 }

@@ -13,5 +13,8 @@ struct DisplayIconPicture {
 
 // The 19 icons in the display's table order.
 std::vector<DisplayIconPicture> PaintDisplayIcons();
+// The HUD's pictures in "ingame.mas": the gauge dials and needle, wear and draft bars, the
+// pit-stop timer's plate, the seven flags of the running order and its "icon.tga".
+std::vector<DisplayIconPicture> PaintHudPictures();
 // The icon's bytes in its file's format (.bmp 24-bit, .tga 32-bit).
 std::vector<uint8_t> EncodeDisplayIcon(const DisplayIconPicture& icon);

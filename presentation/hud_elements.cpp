@@ -1,0 +1,454 @@
+// The HUD's elements: the grid board, the event introduction, the pit-stop timer, the
+// running order, the banners, the driving HUD and the font-colour element.
+#include "presentation/hud_elements.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/util/safe_snprintf.h"
+#include "presentation/cockpit_gauge.h"
+#include "presentation/hud_context.h"
+#include "shell/dictionary.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kYellow = 0xFFFFFF00u;
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr int kFont0 = 0, kFont1 = 1, kFont3 = 3;
+constexpr int kAlignLeft = 0, kAlignRight = 1, kAlignCentre = 2;
+constexpr int kSessionRace = 7;
+constexpr int kSessionWarmup = 6;
+constexpr int kPitStateInStall = 3;
+
+std::string Translate(const char* key) {
+  char text[128];
+  GetDictionary().Translate(key, text, sizeof(text));
+  return text;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool PagesExist(int mode) { return mode == 3 || mode == 4 || mode == 5 || mode == 8; }
+
+// ---------------------------------------------------------------- page 0: grid board
+
+class GridBoard : public HudElement {
+ public:
+  GridBoard() : HudElement(2, 1) {}
+  void Start(HudPages&) override { rowPair_ = 0; }
+  int Advance() override {
+    ++counter;
+    rowPair_ = counter / 2;
+    return 0;
+  }
+  int Draw(HudPages& hud) override {
+    HudContext& ctx = hud.Context();
+    hud.HudText(ctx.LocationText().c_str(), 790.0f, 54.0f, kWhite, kAlignRight, kFont1, 0.9f, 0.9f);
+    hud.HudText(ctx.TrackName().c_str(), 650.0f, 100.0f, kWhite, kAlignRight, kFont1, 1.0f, 1.0f);
+    const int p = 2 * rowPair_;
+    const struct {
+      int place;
+      float x, y;
+    } spots[4] = {{p + 2, 48.0f, 858.0f}, {p + 1, 700.0f, 858.0f}, {p + 4, 48.0f, 916.0f}, {p + 3, 700.0f, 916.0f}};
+    for (const auto& spot : spots) DrawCar(hud, spot.place, spot.x, spot.y);
+    return 0;
+  }
+  int GetRowPair() const { return rowPair_; }
+
+ private:
+  static void DrawCar(HudPages& hud, int place, float x, float y) {
+    HudContext& ctx = hud.Context();
+    const HudCar car = ctx.CarAtPlace(place - 1);
+    char text[64];
+    if (car.slot >= 0) {
+      SafeSnprintf(text, sizeof(text) - 1, "%d", place);
+    } else {
+      SafeSnprintf(text, sizeof(text) - 1, "--");
+    }
+    hud.HudText(text, x, y, kWhite, kAlignLeft, kFont1, 0.75f, 0.75f);
+    if (car.slot < 0) return;
+    const char* icon = hud.GetCarIcon(car.slot);
+    if (icon != nullptr) ctx.DrawImage(icon, (x + 40.0f) * hud.ScaleX(), y * hud.ScaleY(), 32.0f, 32.0f, kWhite);
+    hud.HudText(Upper(car.name).c_str(), x + 110.0f, y, kWhite, kAlignLeft, kFont1, 0.75f, 0.75f);
+    FormatLapClock(car.qualifyingTime > 0.0f ? car.qualifyingTime : -1.0f, text, sizeof(text));
+    hud.HudText(text, x + 425.0f, y, kYellow, kAlignLeft, kFont1, 0.75f, 0.75f);
+  }
+
+  int rowPair_ = 0;
+};
+
+// ---------------------------------------------------------------- page 1: event introduction
+
+class EventIntroduction : public HudElement {
+ public:
+  static constexpr float kTime = 10.0f;
+  static constexpr int kSeparators = 16;
+  static constexpr char kSeparatorGlyph = '~';  // docs/race-display.md
+
+  EventIntroduction() : HudElement(1, 1) {}
+  void Start(HudPages&) override { timer_ = kTime; }
+  int Draw(HudPages& hud) override {
+    HudContext& ctx = hud.Context();
+    timer_ -= ctx.FrameTime();
+    if (!(timer_ > 0.0f)) return 1;
+    hud.HudText(Translate(ctx.EventName().c_str()).c_str(), 640.0f, 50.0f, kWhite, kAlignCentre, kFont0, 1.0f, 1.0f);
+    const std::string separators(kSeparators, kSeparatorGlyph);
+    hud.HudText(separators.c_str(), 640.0f, 90.0f, kWhite, kAlignCentre, kFont3, 1.0f, 1.0f);
+    hud.HudText(Translate(ctx.TrackName().c_str()).c_str(), 640.0f, 130.0f, kWhite, kAlignCentre, kFont0, 1.0f, 1.0f);
+    return 0;
+  }
+
+ private:
+  float timer_ = kTime;
+};
+
+// ---------------------------------------------------------------- page 2: pit-stop timer
+
+class PitStopTimer : public HudElement {
+ public:
+  static constexpr float kAfterStop = 4.0f;
+
+  PitStopTimer() : HudElement(0, 1) {}
+  void Start(HudPages& hud) override {
+    car_ = hud.Context().ViewedCar().slot;
+    after_ = kAfterStop;
+    stopStart_ = stopEnd_ = -1.0;
+  }
+  int Draw(HudPages& hud) override {
+    HudContext& ctx = hud.Context();
+    if (ctx.ViewedCar().slot != car_ || !ctx.ViewedCarDrivenHere()) return 1;
+    const double now = ctx.SessionClock();
+    double shown = 0.0;
+    if (ctx.ViewedPitState() == kPitStateInStall && stopEnd_ < 0.0) {
+      if (stopStart_ < 0.0) stopStart_ = now;
+      shown = now - stopStart_;
+    } else if (stopStart_ >= 0.0) {
+      if (stopEnd_ < 0.0) stopEnd_ = now;
+      after_ -= ctx.FrameTime();
+      if (!(after_ > 0.0f)) return 1;
+      shown = stopEnd_ - stopStart_;
+    }
+    const float w = static_cast<float>(ctx.ScreenWidth()), h = static_cast<float>(ctx.ScreenHeight());
+    ctx.DrawImage("PitstopTime.tga", 0.0f, 120.0f * hud.ScaleY(), 0.4f * w, 0.125f * h, kWhite);
+    char text[48];
+    SafeSnprintf(text, sizeof(text) - 1, "PIT STOP %.1f", shown);
+    hud.HudText(text, 250.0f, 165.0f, kWhite, kAlignLeft, kFont0, 1.0f, 1.0f);
+    return 0;
+  }
+
+ private:
+  int car_ = -1;
+  float after_ = kAfterStop;
+  double stopStart_ = -1.0, stopEnd_ = -1.0;
+};
+
+// ---------------------------------------------------------------- page 4: running order
+
+class RunningOrder : public HudElement {
+ public:
+  static constexpr float kPageTime = 15.0f;
+  static constexpr float kRowPeriod = 4.0f;
+  static constexpr int kRows = 3;
+  static constexpr int kMaxCars = 64;
+
+  RunningOrder() : HudElement(1, 1) {}
+  void Start(HudPages&) override {
+    pageTime_ = kPageTime;
+    rowTime_ = kRowPeriod;
+    group_ = 0;
+    std::fill(std::begin(gaps_), std::end(gaps_), -1.0f);
+  }
+  int Draw(HudPages& hud) override {
+    HudContext& ctx = hud.Context();
+    if (ctx.FaderValue() > 0.0f || ctx.NetworkGame()) return 1;
+    pageTime_ -= ctx.FrameTime();
+    const bool pageOver = !(pageTime_ > 0.0f);
+    const int cars = ctx.CarCount();
+    NoteGaps(ctx, cars);
+
+    rowTime_ -= ctx.FrameTime();
+    if (!(rowTime_ > 0.0f)) {
+      rowTime_ = kRowPeriod;
+      if (lastGroupShown_) return 1;
+      ++group_;
+      if (group_ > (cars - 1) / kRows) group_ = 0;
+    }
+    DrawHeader(hud, cars);
+    lastGroupShown_ = false;
+    for (int row = 0; row < kRows; ++row) {
+      const int position = kRows * group_ + row;
+      const HudCar car = ctx.CarAtPlace(position);
+      if (car.slot < 0) {
+        lastGroupShown_ = true;
+        break;
+      }
+      DrawRow(hud, row, position, car);
+      if (position == cars - 1) lastGroupShown_ = true;
+    }
+    return pageOver ? 1 : 0;
+  }
+  int GetGroup() const { return group_; }
+
+ private:
+  void NoteGaps(HudContext& ctx, int cars) {
+    const HudCar leader = ctx.CarAtPlace(0);
+    if (leader.slot < 0) return;
+    for (int i = 0; i < cars; ++i) {
+      const HudCar car = ctx.CarAtPlace(i);
+      if (car.slot < 0 || car.slot >= kMaxCars || gaps_[car.slot] >= 0.0f) continue;
+      if (car.lapsCompleted == leader.lapsCompleted) gaps_[car.slot] = car.raceTime - leader.raceTime;
+    }
+  }
+  void DrawHeader(HudPages& hud, int cars) {
+    HudContext& ctx = hud.Context();
+    DisplayCarValues values;
+    ctx.ViewedCarValues(&values);
+    const char* flag = values.penaltyPending ? "FlagBK.tga"
+                       : ctx.CautionOut()    ? "FlagYL.tga"
+                       : ctx.BlueFlag()      ? "FlagBL.tga"
+                                             : "FlagGN.tga";
+    ctx.DrawImage(flag, 16.0f * hud.ScaleX(), 40.0f * hud.ScaleY(), 96.0f * hud.ScaleX(), 96.0f * hud.ScaleY(), kWhite);
+    ctx.DrawImage("icon.tga", 120.0f * hud.ScaleX(), 40.0f * hud.ScaleY(), 96.0f * hud.ScaleX(), 96.0f * hud.ScaleY(),
+                  kWhite);
+    hud.HudText(ctx.ViewedCar().name.c_str(), 240.0f, 59.0f, kWhite, kAlignLeft, kFont1, 0.85f, 0.85f);
+    char lap[32], text[64];
+    FormatDisplayValue(DisplayValue::kLastLapTime, values, lap, sizeof(lap));
+    SafeSnprintf(text, sizeof(text) - 1, "PREV LAP %s", lap);
+    hud.HudText(text, 224.0f, 93.0f, kWhite, kAlignLeft, kFont1, 0.85f, 0.85f);
+    if (values.place > 0) {
+      SafeSnprintf(text, sizeof(text) - 1, "POS %d/%d", values.place, cars);
+    } else {
+      SafeSnprintf(text, sizeof(text) - 1, "POS -/%d", cars);
+    }
+    hud.HudText(text, 208.0f, 126.0f, kWhite, kAlignLeft, kFont1, 0.85f, 0.85f);
+  }
+  void DrawRow(HudPages& hud, int row, int position, const HudCar& car) {
+    HudContext& ctx = hud.Context();
+    const float y = 180.0f + 80.0f * static_cast<float>(row);  // rows of docs/race-display.md
+    char text[64];
+    SafeSnprintf(text, sizeof(text) - 1, "%d", position + 1);
+    hud.HudText(text, 60.0f, y, kWhite, kAlignRight, kFont1, 0.85f, 0.85f);
+    hud.HudText(Upper(car.name).c_str(), 80.0f, y, kWhite, kAlignLeft, kFont1, 0.85f, 0.85f);
+    if (position == 0) return;
+    const HudCar leader = ctx.CarAtPlace(0);
+    const int lapsDown = leader.lapsCompleted - car.lapsCompleted;
+    const float gap = car.slot < kMaxCars ? gaps_[car.slot] : -1.0f;
+    if (lapsDown <= 0 && gap < 0.0f) return;
+    FormatRunningOrderGap(gap, lapsDown > 0 ? lapsDown : 0, text, sizeof(text));
+    hud.HudText(text, 500.0f, y, kYellow, kAlignRight, kFont1, 0.85f, 0.85f);
+  }
+
+  float pageTime_ = kPageTime;
+  float rowTime_ = kRowPeriod;
+  int group_ = 0;
+  bool lastGroupShown_ = false;
+  float gaps_[kMaxCars] = {};
+};
+
+// ---------------------------------------------------------------- banners
+
+class Banner : public HudElement {
+ public:
+  explicit Banner(const char* caption) : HudElement(0, 0), caption_(caption) {}
+  bool UsesPanel() const override { return false; }
+  int Draw(HudPages& hud) override {
+    HudContext& ctx = hud.Context();
+    const float v = ctx.FaderValue();
+    if (!(v > 0.0f)) return 0;
+    const float y = 1024.0f * ctx.BarFraction();
+    hud.HudText(Translate(caption_).c_str(), 1180.0f, y - 50.0f, kWhite, kAlignRight, kFont0, 0.75f, 0.75f);
+    if (hud.GetBannerLine() != nullptr) {
+      hud.HudText(hud.GetBannerLine(), 640.0f, y - 100.0f, kWhite, kAlignCentre, kFont0, 0.5f, 0.5f);
+    }
+    const float v2 = std::clamp(v * v, 0.0f, 1.0f);
+    const uint32_t alpha = static_cast<uint32_t>(255.0f * v2);
+    ctx.DrawLogo(0.0f, 0.0f, static_cast<float>(ctx.ScreenHeight()) / 3.0f * v2, alpha << 24 | 0xFFFFFFu);
+    return 0;
+  }
+
+ private:
+  const char* caption_;
+};
+
+// ---------------------------------------------------------------- the driving HUD
+
+// The gauges of the cluster in 1280 x 1024 units from its corner (20, 704).
+struct ClusterGauge {
+  int gauge;
+  const char* dial;
+  float x, y;
+};
+constexpr float kClusterX = 20.0f, kClusterY = 704.0f;
+constexpr ClusterGauge kCluster[] = {
+    {kGaugeTachometer, "TAC_01.tga", 0.0f, 0.0f},
+    {kGaugeFuelPressure, "FUEL_01.tga", 256.0f, 0.0f},
+    {kGaugeWaterTemp, "WATERTEMP_01.tga", 256.0f, 128.0f},
+    {kGaugeOilPressure, "OILPRESS_01.tga", 384.0f, 0.0f},
+    {kGaugeOilTemp, "OILTEMP_01.tga", 384.0f, 128.0f},
+};
+
+class LayerTarget : public GaugeTarget {
+ public:
+  LayerTarget(HudContext& ctx, const char* dial, float x, float y) : ctx_(ctx), dial_(dial), x_(x), y_(y) {}
+  void DrawDial(const CockpitGauge&) override {}
+  void DrawNeedle(const CockpitGauge& gauge) override { ctx_.DrawGauge(gauge, dial_, "NEEDLE_01.tga", x_, y_); }
+
+ private:
+  HudContext& ctx_;
+  const char* dial_;
+  float x_, y_;
+};
+
+class DrivingHud : public HudElement {
+ public:
+  static constexpr float kLineStep = 32.0f;
+  static constexpr float kTimingLabelX = 1060.0f, kTimingValueX = 1070.0f;
+  static constexpr float kStatusLabelX = 160.0f, kStatusValueX = 170.0f;
+
+  DrivingHud() : HudElement(0, 4) {}
+  bool UsesPanel() const override { return false; }
+  int Draw(HudPages& hud) override {
+    HudContext& ctx = hud.Context();
+    GaugeReadings readings;
+    float revLimit = 0.0f, speed = 0.0f;
+    ctx.ViewedGauges(&readings, &revLimit, &speed);
+    DrawGauges(hud, readings);
+    DisplayCarValues car;
+    ctx.ViewedCarValues(&car);
+    const float rpm = GaugeReading(kGaugeTachometer, readings);
+    const bool red = ShiftLightLevel(rpm, revLimit) == 3;
+    const char gear[2] = {GearLetter(car.gear), '\0'};
+    hud.HudText(gear, kClusterX + 128.0f, kClusterY + 170.0f, red ? kRed : kYellow, kAlignCentre, kFont0, 1.0f, 1.0f);
+    char text[48];
+    SafeSnprintf(text, sizeof(text) - 1, "%d %s", SpeedForDisplay(speed, false), Translate("mph").c_str());
+    hud.HudText(text, kClusterX + 320.0f, kClusterY + 280.0f, kWhite, kAlignCentre, kFont0, 0.75f, 0.75f);
+    DrawBlocks(hud, car);
+    return 0;
+  }
+
+ private:
+  static void DrawGauges(HudPages& hud, const GaugeReadings& readings) {
+    for (const ClusterGauge& g : kCluster) {
+      const GaugeSpec& spec = kGaugeSpecs[g.gauge];
+      CockpitGauge gauge;
+      gauge.startAngle = spec.startAngle;
+      gauge.endAngle = spec.endAngle;
+      const float size = g.gauge == kGaugeTachometer ? 256.0f : 128.0f;
+      const float needleScale = g.gauge == kGaugeTachometer ? 1.0f : 0.4f;
+      gauge.centreX = size / 2.0f * hud.ScaleX();
+      gauge.centreY = size / 2.0f * hud.ScaleY();
+      gauge.needleWidth = 16.0f * needleScale * hud.ScaleX();
+      gauge.needleHeight = size * 0.8f * needleScale * hud.ScaleY();
+      LayerTarget target(hud.Context(), g.dial, (kClusterX + g.x) * hud.ScaleX(), (kClusterY + g.y) * hud.ScaleY());
+      UpdateGauge(g.gauge, &gauge, &target, readings);
+    }
+  }
+  static void Line(HudPages& hud, const DisplayCarValues& car, float labelX, float valueX, float y, DisplayValue label,
+                   DisplayValue value) {
+    char text[64];
+    FormatDisplayValue(label, car, text, sizeof(text));
+    hud.HudText(text, labelX, y, kWhite, kAlignRight, kFont0, 0.6f, 0.6f);
+    FormatDisplayValue(value, car, text, sizeof(text));
+    hud.HudText(text, valueX, y, kYellow, kAlignLeft, kFont0, 0.6f, 0.6f);
+  }
+  static void DrawBlocks(HudPages& hud, const DisplayCarValues& car) {
+    using V = DisplayValue;
+    const float y0 = 8.0f;
+    const float lx = kTimingLabelX, vx = kTimingValueX;
+    if (car.sessionType <= 5) {
+      Line(hud, car, lx, vx, y0, V::kPositionLabel, V::kPosition);
+      Line(hud, car, lx, vx, y0 + kLineStep, V::kBestLapLabel, V::kBestLapTime);
+      Line(hud, car, lx, vx, y0 + 2 * kLineStep, V::kSectorLabel, V::kSectorBest);
+      char holder[64];
+      FormatDisplayValue(V::kLeaderName, car, holder, sizeof(holder));
+      hud.HudText(holder, vx + 200.0f, y0 + 3 * kLineStep, kYellow, kAlignRight, kFont0, 0.6f, 0.6f);
+    } else if (car.sessionType == kSessionWarmup) {
+      Line(hud, car, lx, vx, y0, V::kTimeLabel, V::kSessionTimeLeft);
+    } else if (car.sessionType == kSessionRace) {
+      Line(hud, car, lx, vx, y0, V::kPositionLabel, V::kPosition);
+      Line(hud, car, lx, vx, y0 + kLineStep, V::kCarAhead, V::kGapAhead);
+      Line(hud, car, lx, vx, y0 + 2 * kLineStep, V::kCarBehind, V::kGapBehind);
+    }
+    const float sx = kStatusLabelX, svx = kStatusValueX;
+    Line(hud, car, sx, svx, y0, V::kLapLabel, V::kLap);
+    Line(hud, car, sx, svx, y0 + kLineStep, V::kCurrentLapLabel, V::kCurrentLapTime);
+    if (car.sessionType <= 5) {
+      Line(hud, car, sx, svx, y0 + 2 * kLineStep, V::kSplitLabel, V::kSplit);
+      Line(hud, car, sx, svx, y0 + 3 * kLineStep, V::kFuelLabel, V::kFuel);
+    } else {
+      Line(hud, car, sx, svx, y0 + 2 * kLineStep, V::kFuelLabel, V::kFuel);
+      if (car.sessionType == kSessionWarmup) {
+        Line(hud, car, sx, svx, y0 + 3 * kLineStep, V::kTimeLabel, V::kSessionTimeLeft);
+      }
+    }
+  }
+};
+
+// ---------------------------------------------------------------- font colour
+
+class FontColour : public HudElement {
+ public:
+  FontColour() : HudElement(4, 0) {}
+  bool UsesPanel() const override { return false; }
+  int Draw(HudPages& hud) override {
+    hud.Context().SetFontColour(0, 0xFFFF00u);
+    return 0;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<HudElement> MakeHudPage(int index, int gameMode) {
+  if (!PagesExist(gameMode)) return nullptr;
+  switch (index) {
+    case 0:
+      return std::make_unique<GridBoard>();
+    case 1:
+      return std::make_unique<EventIntroduction>();
+    case 2:
+      return std::make_unique<PitStopTimer>();
+    case 4:
+      return std::make_unique<RunningOrder>();
+    default:
+      return nullptr;
+  }
+}
+
+std::unique_ptr<HudElement> MakeHudBanner(int index) {
+  switch (index) {
+    case 0:
+      return std::make_unique<Banner>("INSTANT REPLAY");
+    case 1:
+      return std::make_unique<Banner>("DEMO MODE - Press 'ESC' to exit");
+    default:
+      return nullptr;
+  }
+}
+
+std::unique_ptr<HudElement> MakeDrivingHud(int variant, int gameMode) {
+  const bool modeHasHud = (gameMode >= 1 && gameMode <= 5) || gameMode == 8;
+  return variant == 0 && modeHasHud ? std::make_unique<DrivingHud>() : nullptr;
+}
+
+std::unique_ptr<HudElement> MakeFontColourElement() { return std::make_unique<FontColour>(); }
+
+void FormatRunningOrderGap(float seconds, int laps, char* out, size_t n) {
+  if (n == 0) return;
+  if (laps > 0) {
+    SafeSnprintf(out, n - 1, "+%d %s", laps, laps == 1 ? "LAP" : "LAPS");
+  } else if (seconds >= 60.0f) {
+    int minutes = 0;
+    float rest = 0.0f;
+    SplitMinutesSeconds(seconds, &minutes, &rest);
+    SafeSnprintf(out, n - 1, "+%d:%06.3f", minutes, static_cast<double>(rest));
+  } else {
+    SafeSnprintf(out, n - 1, "+%.3f", static_cast<double>(seconds));
+  }
+}
