@@ -73,17 +73,8 @@ class GameContext : public HudContext {
   }
   bool CameraSwingman() override { return CameraNamed(CameraManager::kSwingman); }
   bool CameraCockpit() override { return CameraNamed(CameraManager::kCockpit); }
-  bool KeyboardBusy() override {
-    const KeyboardDevice& keyboard = GetHWInput().GetKeyboard();
-    return !keyboard.IsPresent() || !keyboard.IsEnabled() || !GetHWInput().HasKeyboardFocus();
-  }
-  bool KeyPressed(int scanCode) override {
-    const KeyboardDevice& keyboard = GetHWInput().GetKeyboard();
-    for (int i = 0; i < keyboard.GetEventCount(); ++i) {
-      if ((keyboard.GetEvent(i) & ~kKeyModNumLock) == scanCode) return true;
-    }
-    return false;
-  }
+  bool KeyboardBusy() override { return GameKeyboardBusy(); }
+  bool KeyPressed(int scanCode) override { return GameKeyPressed(scanCode); }
   void RemoveMessageStartingWith(const char* text) override {
     MessageLog& log = GetMessageLog();
     for (const MessageLine* line : log.LiveLinesOldestFirst()) {

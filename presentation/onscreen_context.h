@@ -88,3 +88,6 @@ class OnScreenContext {
 OnScreenContext& GameOnScreenContext();
 // The viewed car's values as the running game gives them (the formatters' input).
 void OnScreenCarValues(DisplayCarValues* out);
+// The game's keyboard as the display's function keys read it (the HUD's too).
+bool GameKeyboardBusy();
+bool GameKeyPressed(int scanCode);

@@ -58,18 +58,8 @@ class GameContext : public OnScreenContext {
   bool IsReplayPlayback() override { return GetReplay().IsPlayingBack(); }
   bool HasPlayerCar() override { return GetDynMan().HasPlayerVehicle(); }
 
-  bool KeyboardBusy() override {
-    const KeyboardDevice& keyboard = GetHWInput().GetKeyboard();
-    return !keyboard.IsPresent() || !keyboard.IsEnabled() || !GetHWInput().HasKeyboardFocus();
-  }
-  bool KeyPressed(int scanCode) override {
-    const KeyboardDevice& keyboard = GetHWInput().GetKeyboard();
-    for (int i = 0; i < keyboard.GetEventCount(); ++i) {
-      const int event = keyboard.GetEvent(i) & ~kKeyModNumLock;
-      if (event == scanCode) return true;
-    }
-    return false;
-  }
+  bool KeyboardBusy() override { return GameKeyboardBusy(); }
+  bool KeyPressed(int scanCode) override { return GameKeyPressed(scanCode); }
   bool NameTagControlPressed() override { return GetHWInput().IsControlPressed(kControlVehicleLabels); }
   bool ShowStatusTabs() override { return GetPlayerFile().game.showRaceStatusTabs.Get(); }
   void SetShowStatusTabs(bool on) override { GetPlayerFile().game.showRaceStatusTabs.Set(on ? 1 : 0); }
@@ -222,6 +212,19 @@ class GameContext : public OnScreenContext {
 };
 
 }  // namespace
+
+bool GameKeyboardBusy() {
+  const KeyboardDevice& keyboard = GetHWInput().GetKeyboard();
+  return !keyboard.IsPresent() || !keyboard.IsEnabled() || !GetHWInput().HasKeyboardFocus();
+}
+
+bool GameKeyPressed(int scanCode) {
+  const KeyboardDevice& keyboard = GetHWInput().GetKeyboard();
+  for (int i = 0; i < keyboard.GetEventCount(); ++i) {
+    if ((keyboard.GetEvent(i) & ~kKeyModNumLock) == scanCode) return true;
+  }
+  return false;
+}
 
 void OnScreenCarValues(DisplayCarValues* out) {
   *out = DisplayCarValues();
