@@ -196,6 +196,9 @@ class Driver {
   static float SlowCarLimit(float speed, float passSpeed, float floor);
   // The pit strategy at a full restart (least form: a call count).
   void PlanPitStrategy();
+  // Race control asked the field to pit for wet tyres (least form: a request count until the
+  // pit plan is built).
+  void PitForWetTiresIfNeeded();
 
   Vehicle& GetVehicle() { return vehicle_; }
   const Vehicle& GetVehicle() const { return vehicle_; }
@@ -460,6 +463,7 @@ class Driver {
     float pitCheckClock = 0.0f;
     float pitRequestTime = -1.0f;
     int pitRequests = 0;
+    int wetTireRequests = 0;
     int strategyPlans = 0;
   };
   // Timers, the reaction values and what the outputs are.

@@ -23,6 +23,12 @@ void Driver::PlanPitStrategy() {
   ++pit.strategyPlans;
 }
 
+// Wet tyres: least form, until the pit plan is built.
+void Driver::PitForWetTiresIfNeeded() {
+  NoteStep("Driver::PitForWetTiresIfNeeded");
+  ++pit.wetTireRequests;
+}
+
 // Periodic pit checks: least form, a 10-second clock of session time; the wander factor
 // grows to 1 after each check.
 void Driver::UpdatePitChecks() {

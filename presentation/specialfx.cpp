@@ -324,3 +324,12 @@ void SpecialFX::EmitStripSegment(int kind, const Vec3f& a0, const Vec3f& a1, uin
 void SpecialFX::ClearKind(int kind) {
   std::erase_if(strips_, [kind](const StripSegment& s) { return s.kind == kind; });
 }
+
+void SpecialFX::SetKindAlpha(int kind, float alpha) {
+  if (kind < 0 || kind >= reaction_kind::kCount) return;
+  kindAlpha_[kind] = std::clamp(alpha, 0.0f, 1.0f);
+}
+
+float SpecialFX::GetKindAlpha(int kind) const {
+  return kind >= 0 && kind < reaction_kind::kCount ? kindAlpha_[kind] : 1.0f;
+}

@@ -104,6 +104,11 @@ class SpecialFX {
   void ClearKind(int kind);
   const std::vector<StripSegment>& GetStripSegments() const { return strips_; }
 
+  // The alpha every particle of a kind is drawn with (the weather sets the wet groove's by
+  // the spray level); 1 until set.
+  void SetKindAlpha(int kind, float alpha);
+  float GetKindAlpha(int kind) const;
+
  private:
   void CreateParticleSystem(Scene* scene, TerrainReaction& reaction, int specialFx, bool raceGroove);
   void CacheReactions();
@@ -124,6 +129,7 @@ class SpecialFX {
   EffectsParticleHooks hooks_;
   bool hooksLent_ = false;
   std::vector<StripSegment> strips_;
+  float kindAlpha_[reaction_kind::kCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 };
 
 SpecialFX& GetSpecialFX();

@@ -263,16 +263,12 @@ void DispatchAppearance(const EventRecord& r, VehicleSlot* slot) {
       graphics.SetStateBlock(block);
       return;
     }
-    case 4: {
-      const uint32_t values[3] = {r.GetU32(0), r.GetU32(4), r.GetU32(8)};
-      GetWeather().ApplyValues(values);
+    case 4:
+      GetWeather().ApplyRecord(r.Payload());
       return;
-    }
-    case 5: {
-      const char* first = reinterpret_cast<const char*>(r.Payload());
-      GetWeather().ApplySkyNames(first, first + std::strlen(first) + 1);
+    case 5:
+      GetWeather().ReceiveCloudNames(r.Payload(), r.GetSize(), r.GetSessionType());
       return;
-    }
     case 6:
       GetWeather().SetPendingFlash(static_cast<float>(r.GetU8(0)) / 255.0f);
       return;

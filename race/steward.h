@@ -166,6 +166,8 @@ class Steward {
 
   // ===== Sections, cautions, pit road =====
   void SetCautionPhase(int phase, int detail);
+  // How many cautions other managers asked for (RequestCaution), this process.
+  int GetCautionRequestCount() const { return cautionRequests_; }
   int GetCautionPhase() const { return cautionPhase_; }
   void SetSectionCount(int count);
   int GetSectionCount() const { return sectionCount_; }
@@ -243,6 +245,7 @@ class Steward {
   int raceLength_ = 2147483647;
   float startTime_ = 0.0f;
   float endTime_ = 3.4028235e38f;
+  int cautionRequests_ = 0;
   float raceLengthFactor_ = 1.0f;
   bool resultsEligible_ = false;
   bool skipRequested_ = false;

@@ -92,6 +92,7 @@ float RaceTimeMid() {
 // ===== Requests from outside =====
 
 void Steward::RequestCaution(const char* message) {
+  ++cautionRequests_;
   if (GetGame().GetSession() != kRace || FlagRules() != 2) return;
   if (message != nullptr && message[0] != '\0') GetMessageLog().AddMessage(message, 2);
   RunCautionDriver(true, -1);

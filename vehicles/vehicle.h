@@ -506,6 +506,8 @@ class Vehicle {
   float GetExtendedPassLength() const { return extendedPassLength_; }
   float GetPassLength() const { return passLength_; }
   const SimpleWheel& GetWheel(int i) const { return wheels_[i]; }
+  // The tyre brand the wheels' compounds index (null before the tyres are set).
+  const TireBrand* GetTireBrand() const { return brand_; }
   // Passes of the simplified model run since construction (its integration stage).
   long GetPassCount() const { return passCount_; }
   long GetStepCount() const { return stepCount_; }

@@ -105,7 +105,33 @@ bool WriteSeason(GenContext& ctx) {
       "  QualifyStart=16:00:00\n"
       "  RaceDay=Sunday\n"
       "  RaceStart=14:00:00\n"
-      "  AIRaceTimeMid=32.5\n") +
+      "  AIRaceTimeMid=32.5\n"
+      // The weather a race takes with the profile's "Weather" 1: the full race turns from
+      // clear to rain over its first two minutes; a race of a quarter length or less starts
+      // overcast and rains after one minute.
+      "  Weather\n"
+      "  {\n"
+      "    Race\n"
+      "    {\n"
+      "      Conditions=Clear\n"
+      "      AmbientTemp=Warm\n"
+      "      Minute=2\n"
+      "      {\n"
+      "        Conditions=Rain\n"
+      "      }\n"
+      "    }\n"
+      "    Race=25\n"
+      "    {\n"
+      "      Conditions=Overcast\n"
+      "      TrackWetness=Dry\n"
+      "      AmbientTemp=22\n"
+      "      Minute=1\n"
+      "      {\n"
+      "        Conditions=Rain\n"
+      "        AmbientTemp=19\n"
+      "      }\n"
+      "    }\n"
+      "  }\n") +
       SegmentKeys() + "}\n";
   if (!GenMakeDirs(ctx.Path("Tracks/Oval")) || !GenWriteFile(ctx.Path("Tracks/Oval/Oval.gdb"), ovalGdb)) {
     return false;
