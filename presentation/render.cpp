@@ -1,9 +1,24 @@
-// Render, least form: the loaded scenes' views drawn once a frame.
+// Render: gamma presets and blends, the gamma-effect key, the sky step and the scenes drawn.
 #include "presentation/render.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/engine_core.h"
+#include "presentation/weather.h"
+#include "shell/hwinput.h"
 #include "shell/trace_log.h"
 #include "shell/vidman.h"
+
+namespace {
+constexpr double kInverse256 = 0.00390625;
+// Exponents of presets 7-10: ever brighter ramps for the flash of the gamma effect.
+constexpr double kExponents[4] = {0.3636, 0.303, 0.2597, 0.2272};
+Render::GammaFadeSink& FadeSink() {
+  static Render::GammaFadeSink sink;
+  return sink;
+}
+}  // namespace
 
 Render& GetRender() {
   static Render manager;
@@ -11,12 +26,82 @@ Render& GetRender() {
 }
 
 void Render::Init() { TRACE(2, "Entered Render::Init()"); }
-void Render::Restart() { TRACE(2, "Entered Render::Restart()"); }
+
+void Render::Restart() {
+  TRACE(2, "Entered Render::Restart()");
+  std::fill(fullDetail_, fullDetail_ + kSlots, uint8_t{1});
+}
+
 void Render::Post() { TRACE(2, "Entered Render::Post()"); }
+
+void Render::BuildGammaRamp(int preset, uint16_t ramp[kRampEntries]) {
+  if (preset < 0 || preset >= kPresets) return;
+  for (int i = 0; i < 256; ++i) {
+    uint32_t v = 0;
+    switch (preset) {
+      case 0: v = 0; break;
+      case 1: v = 60000; break;
+      case 2: v = 256u * static_cast<uint32_t>(i); break;
+      case 3: v = static_cast<uint32_t>(i / 128) * 32768u; break;
+      case 4: v = static_cast<uint32_t>(i / 64) * 16384u; break;
+      case 5: v = static_cast<uint32_t>(i / 32) * 8192u; break;
+      case 6: v = static_cast<uint32_t>(i / 16) * 4096u; break;
+      default: {
+        const double x = static_cast<double>(i) * kInverse256;
+        v = 256u * static_cast<uint32_t>(std::floor(256.0 * std::pow(x, kExponents[preset - 7])));
+        break;
+      }
+    }
+    const uint16_t value = static_cast<uint16_t>(std::min<uint32_t>(v, 65535u));
+    ramp[i] = ramp[256 + i] = ramp[512 + i] = value;
+  }
+}
+
+void Render::SetGamma(int preset) {
+  uint16_t ramp[kRampEntries] = {};
+  BuildGammaRamp(preset, ramp);
+  EngineCore::SetGammaRamp(ramp);
+}
+
+void Render::SetGammaBlend(int from, int to, float seconds, int flag) {
+  uint16_t a[kRampEntries] = {}, b[kRampEntries] = {};
+  BuildGammaRamp(from, a);
+  BuildGammaRamp(to, b);
+  if (FadeSink()) {
+    FadeSink()(a, b, seconds, flag);
+  } else {
+    EngineCore::StartGammaFade(a, b, seconds, flag);
+  }
+}
+
+void Render::SetGammaFadeSink(GammaFadeSink sink) { FadeSink() = std::move(sink); }
+
+int Render::CompareFloat(float a, float b) {
+  if (b < a) return 1;
+  if (a < b) return -1;
+  return 0;
+}
+
+void Render::HandleKeys(int count, const std::function<int(int)>& key) {
+  for (int i = 0; i < count; ++i) {
+    if (key(i) != kGammaEffectKey) continue;
+    gammaEffect_ = gammaEffect_ != 0 ? 0 : 1;
+    if (gammaEffect_ != 0) {
+      SetGammaBlend(2, 4, 1.0f, 1);
+      SetGammaBlend(4, 2, 0.2f, 0);
+    } else {
+      SetGammaBlend(10, 2, 2.0f, 0);
+    }
+  }
+}
 
 void Render::Update() {
   VidMan& vid = GetVidMan();
   if (vid.GetTrackScene() == nullptr || !vid.IsDeviceReady()) return;
+  const KeyboardDevice& keyboard = GetHWInput().GetKeyboard();
+  HandleKeys(keyboard.GetEventCount(), [&keyboard](int i) { return keyboard.GetEvent(i); });
+  // The sky follows the camera and the weather before anything is drawn.
+  GetWeather().DrawSky();
   // Every loaded scene (the track first) collects each active view's render lists and draws
   // them, inside the frame VidMan began.
   EngineCore::BuildRenderLists();

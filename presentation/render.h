@@ -1,16 +1,48 @@
-// Render: draws the race through the track scene's views each unpaused frame.
-// Least form: the engine draws every loaded scene, the track scene first (render lists
-// collected and active views drawn in each scene's view order); gamma presets, fades and
-// car detail come with the presentation subsystem.
+// Render: draws the race each unpaused frame. It owns the display's gamma presets, from which
+// fades and flashes are made by blending two ramps in the engine, runs the weather's sky step
+// and has the engine draw the loaded scenes (the track scene first).
 #pragma once
+
+#include <cstdint>
+#include <functional>
 
 class Render {
  public:
+  static constexpr int kSlots = 10;
+  static constexpr int kRampEntries = 768;  // red, green, blue of 256 entries each
+  static constexpr int kPresets = 11;
+  // Alt+G in the key queue's codes (Ctrl 0x1000, Alt 0x2000, Shift 0x8000).
+  static constexpr int kGammaEffectKey = 0x2022;
+
   void Init();
   void Restart();
-  // Draws the loaded scenes while there is a track scene and a device to draw it on.
+  // Every unpaused frame: the gamma-effect key, the sky, then the loaded scenes drawn while
+  // there is a track scene and a device to draw it on.
   void Update();
   void Post();
+
+  // Fills a ramp from preset 0-10 (all three tables alike); another number leaves it as it is.
+  static void BuildGammaRamp(int preset, uint16_t ramp[kRampEntries]);
+  // The preset handed to the engine's gamma.
+  static void SetGamma(int preset);
+  // Blends the engine's gamma from one preset to another over `seconds`; `flag` is the
+  // engine's wait word (non-zero: at once, before returning).
+  static void SetGammaBlend(int from, int to, float seconds, int flag);
+  // Where blends go (null: the engine's StartGammaFade); tests record them.
+  using GammaFadeSink = std::function<void(const uint16_t* from, const uint16_t* to, float seconds, int flag)>;
+  static void SetGammaFadeSink(GammaFadeSink sink);
+
+  // The sort order of the car-detail distances: 1 when b < a, -1 when a < b, else 0.
+  static int CompareFloat(float a, float b);
+
+  // The keys of this frame: Alt+G toggles the gamma effect.
+  void HandleKeys(int count, const std::function<int(int)>& key);
+  bool IsGammaEffectOn() const { return gammaEffect_ != 0; }
+  bool IsFullDetail(int slot) const { return slot >= 0 && slot < kSlots && fullDetail_[slot] != 0; }
+
+ private:
+  uint8_t fullDetail_[kSlots] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  uint8_t gammaEffect_ = 0;
 };
 
 Render& GetRender();
