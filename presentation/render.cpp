@@ -3,9 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/engine_core.h"
+#include "engine/math/math_routines.h"
+#include "player/plrfile.h"
+#include "presentation/camera_manager.h"
+#include "presentation/vehgfx.h"
 #include "presentation/weather.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
 #include "shell/hwinput.h"
 #include "shell/trace_log.h"
 #include "shell/vidman.h"
@@ -82,6 +90,57 @@ int Render::CompareFloat(float a, float b) {
   return 0;
 }
 
+void Render::ComputeCarDetail(bool allFull, const Vec3f& origin, const Mat3f& axes, const Vec3f* positions,
+                              int count, int maxVisible, uint8_t* flags) {
+  constexpr float kBehind = 0.4f;     // a car on the camera's far side counts this much of its distance
+  constexpr float kHysteresis = 5.0f;  // metres a full car keeps before it is reduced
+  if (allFull || count <= maxVisible || maxVisible < 0) {
+    std::fill(flags, flags + count, uint8_t{1});
+    return;
+  }
+  std::vector<float> distance(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const Vec3f d = positions[i] - origin;
+    Vec3f local(Dot(axes.Column(0), d), Dot(axes.Column(1), d), Dot(axes.Column(2), d));
+    if (local.z < 0.0f) local.z *= kBehind;
+    distance[static_cast<size_t>(i)] = Length(local) - (flags[i] != 0 ? kHysteresis : 0.0f);
+  }
+  std::vector<float> sorted = distance;
+  std::sort(sorted.begin(), sorted.end(), [](float a, float b) { return CompareFloat(a, b) < 0; });
+  const float threshold = sorted[static_cast<size_t>(maxVisible)];
+  for (int i = 0; i < count; ++i) flags[i] = distance[static_cast<size_t>(i)] < threshold ? 1 : 0;
+}
+
+void Render::UpdateCarDetail() {
+  DynMan& dyn = GetDynMan();
+  Vec3f positions[kSlots];
+  VehicleSlot* slots[kSlots] = {};
+  for (int i = 0; i < kSlots; ++i) {
+    slots[i] = dyn.GetSlotById(i);
+    if (slots[i] != nullptr) positions[i] = slots[i]->GetVehicle().GetPosition();
+  }
+  const CameraDef* camera = GetCameraManager().GetCurrentCamera();
+  VehicleSlot* viewed = dyn.GetViewedSlot();
+  const bool allFull = camera == nullptr || viewed == nullptr ||
+                       (camera->GetKind() != CameraDef::kLocal && camera->GetKind() != CameraDef::kSwingman);
+  const int cars = std::min(dyn.GetVehicleCount(), static_cast<int>(kSlots));
+  uint8_t flags[kSlots];
+  std::copy(fullDetail_, fullDetail_ + kSlots, flags);
+  const Vec3f origin = viewed != nullptr ? viewed->GetVehicle().GetPosition() : Vec3f();
+  Mat3f axes = Mat3f::Identity();
+  if (camera != nullptr) EulerToMatrix(camera->GetCurrentOrientation(), axes);
+  ComputeCarDetail(allFull, origin, axes, positions, cars, GetPlayerFile().graphics.maxVisibleVehicles.Get(), flags);
+  for (int i = 0; i < cars; ++i) {
+    if (flags[i] == fullDetail_[i]) continue;
+    fullDetail_[i] = flags[i];
+    // Full detail comes back by applying the car's view mode again, forced.
+    if (flags[i] != 0 && slots[i] != nullptr) {
+      VehicleGraphics& graphics = slots[i]->GetVehicle().GetGraphics();
+      graphics.SetViewMode(graphics.GetViewMode(), true);
+    }
+  }
+}
+
 void Render::HandleKeys(int count, const std::function<int(int)>& key) {
   for (int i = 0; i < count; ++i) {
     if (key(i) != kGammaEffectKey) continue;
@@ -102,6 +161,7 @@ void Render::Update() {
   HandleKeys(keyboard.GetEventCount(), [&keyboard](int i) { return keyboard.GetEvent(i); });
   // The sky follows the camera and the weather before anything is drawn.
   GetWeather().DrawSky();
+  UpdateCarDetail();
   // Every loaded scene (the track first) collects each active view's render lists and draws
   // them, inside the frame VidMan began.
   EngineCore::BuildRenderLists();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/math/math_types.h"
+
 class Render {
  public:
   static constexpr int kSlots = 10;
@@ -35,12 +37,23 @@ class Render {
   // The sort order of the car-detail distances: 1 when b < a, -1 when a < b, else 0.
   static int CompareFloat(float a, float b);
 
+  // Which cars are drawn in full detail. `allFull` (no current camera, a camera that is
+  // neither Local nor Swingman, or no more cars than `maxVisible`) keeps every car full.
+  // Otherwise each car's offset from `origin` (the viewed car) in the camera's axes (the
+  // columns of `axes`), a negative third component counting 0.4, less 5 m for a car already
+  // full; the `maxVisible` nearest (below the distance at that index of the sorted list)
+  // are full. `flags` holds the current flags and receives the new ones.
+  static void ComputeCarDetail(bool allFull, const Vec3f& origin, const Mat3f& axes, const Vec3f* positions,
+                               int count, int maxVisible, uint8_t* flags);
+
   // The keys of this frame: Alt+G toggles the gamma effect.
   void HandleKeys(int count, const std::function<int(int)>& key);
   bool IsGammaEffectOn() const { return gammaEffect_ != 0; }
   bool IsFullDetail(int slot) const { return slot >= 0 && slot < kSlots && fullDetail_[slot] != 0; }
 
  private:
+  void UpdateCarDetail();
+
   uint8_t fullDetail_[kSlots] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
   uint8_t gammaEffect_ = 0;
 };

@@ -79,4 +79,43 @@ TEST(RenderGamma, TheEffectKeyBlendsOnAndOff) {
   for (const Order& o : orders) EXPECT_EQ(Render::CompareFloat(o.a, o.b), o.result);
 }
 
+// Car detail with the camera looking along +z from the viewed car at the origin: cars ahead
+// at 10 m steps, one car behind.
+TEST(RenderCarDetail, TheNearestCarsStayFull) {
+  const Mat3f axes = Mat3f::Identity();
+  struct Case {
+    const char* name;
+    bool allFull;
+    std::vector<Vec3f> positions;
+    std::vector<uint8_t> before;
+    int maxVisible;
+    std::vector<uint8_t> after;
+  };
+  const std::vector<Vec3f> ten = {{0, 0, 0},  {0, 0, 10}, {0, 0, 20}, {0, 0, 30}, {0, 0, 40},
+                                  {0, 0, 50}, {0, 0, 60}, {0, 0, 70}, {0, 0, 80}, {0, 0, 90}};
+  std::vector<Vec3f> behind = ten;
+  behind[9] = {0, 0, -40};  // counts 16 m
+  const std::vector<uint8_t> none(10, 0), all(10, 1);
+  const Case cases[] = {
+      {"enough visible", false, ten, none, 10, all},
+      {"a world camera", true, ten, none, 3, all},
+      {"three of ten", false, ten, none, 3, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {"behind counts 0.4", false, behind, none, 3, {1, 1, 0, 0, 0, 0, 0, 0, 0, 1}},
+      // The threshold is the fourth distance: a car exactly there is reduced.
+      {"at the threshold", false, {{0, 0, 0}, {0, 0, 10}, {0, 0, 20}, {0, 0, 20}, {0, 0, 30}}, {0, 0, 0, 0, 0}, 3,
+       {1, 1, 0, 0, 0}},
+      // A full car keeps 5 m: at 33 m it stays ahead of a reduced car at 30 m.
+      {"hysteresis", false, {{0, 0, 0}, {0, 0, 10}, {0, 0, 33}, {0, 0, 30}, {0, 0, 40}}, {1, 1, 1, 0, 0}, 3,
+       {1, 1, 1, 0, 0}},
+      {"past the hysteresis", false, {{0, 0, 0}, {0, 0, 10}, {0, 0, 36}, {0, 0, 30}, {0, 0, 40}}, {1, 1, 1, 0, 0}, 3,
+       {1, 1, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> flags = c.before;
+    Render::ComputeCarDetail(c.allFull, Vec3f(), axes, c.positions.data(), static_cast<int>(c.positions.size()),
+                             c.maxVisible, flags.data());
+    EXPECT_EQ(flags, c.after) << c.name;
+  }
+}
+
 }  // namespace
