@@ -193,11 +193,10 @@ void Weather::Restart() {
   lastWetness_ = state_.onPathWetness;
   RebuildTable();
 
-  const std::string day = context.DayName();
-  if (AsciiCompareNoCase(day.c_str(), cloudDay_) != 0) {
-    std::snprintf(cloudDay_, sizeof cloudDay_, "%s", day.c_str());
-    ChooseCloudTextures();
-  }
+  // Every session draws its clouds, so a session's sky and its draws from the presentation
+  // stream never depend on the sessions before it (a seeded run repeats).
+  std::snprintf(cloudDay_, sizeof cloudDay_, "%s", context.DayName().c_str());
+  ChooseCloudTextures();
 }
 
 void Weather::ChooseCloudTextures() {

@@ -34,7 +34,7 @@ struct WeatherState {
   float onPathWetness = 0.0f;
   float offPathWetness = 0.0f;
   float airTemperature = 20.0f;
-  float trackTemperature = 22.0f;
+  float trackTemperature = 25.0f;  // before a session sets it
   bool operator==(const WeatherState&) const = default;
 };
 

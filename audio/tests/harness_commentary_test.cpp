@@ -174,7 +174,7 @@ bool Has(const std::vector<Posted>& posts, const Posted& p) {
 TEST(HarnessCommentary, ATenLapRaceIsCalledAndHeard) {
   harness::HarnessOptions options;
   options.frameStep = 1.0 / 40.0;
-  options.seed = 11;
+  options.seed = 12;  // a race whose cars run apart, so only the race calls are made
   RaceHarness h(options);
   ASSERT_TRUE(h.Start());
   const RaceRun first = Race(h);

@@ -23,6 +23,28 @@ namespace {
 using harness::RaceHarness;
 using harness::SessionPlan;
 
+// The weather posts its record, cloud names, lightning and thunder after the frame's
+// dispatch (its update runs after the display work); they are dispatched in the next frame.
+bool IsWeatherEvent(const EventRecord& r) {
+  const int cls = r.GetClass(), type = r.GetType();
+  return (cls == EventRecord::kClassAppearance && type >= 4 && type <= 6) ||
+         (cls == EventRecord::kClassSound && type == 6);
+}
+
+int CountOtherThanWeather(const EventQueue& queue) {
+  int count = 0;
+  for (int i = 0; i < queue.GetCount(); ++i) count += IsWeatherEvent(queue.GetSlot(queue.GetFirstIndex() + i)) ? 0 : 1;
+  return count;
+}
+
+std::vector<EventRecord> WithoutWeather(const std::vector<EventRecord>& records) {
+  std::vector<EventRecord> kept;
+  for (const EventRecord& r : records) {
+    if (!IsWeatherEvent(r)) kept.push_back(r);
+  }
+  return kept;
+}
+
 bool SameBytes(const EventRecord& a, const EventRecord& b) {
   return a.GetSize() == b.GetSize() && std::memcmp(a.Bytes(), b.Bytes(), static_cast<size_t>(a.WireLength())) == 0;
 }
@@ -39,8 +61,8 @@ TEST(HarnessRaceEvents, SenderAndRecorderSeeEachFramesStatesInPostingOrder) {
   float frameTime = 0.0f;  // the game time during the previous frame's simulation
   h.RunSeconds(60.0, [&](RaceHarness& harness) {
     const int frame = harness.GetFrame();
-    // The previous frame's local events were all dispatched at its end.
-    EXPECT_EQ(GetSecondRaceEventQueue().GetCount(), 0) << frame;
+    // The previous frame's local events were all dispatched at its end (but the weather's).
+    EXPECT_EQ(CountOtherThanWeather(GetSecondRaceEventQueue()), 0) << frame;
     if (handedAt >= 0 && frame == handedAt + 1) {
       // The record handed over in the previous frame's decision was dispatched in that
       // frame, before the pit manager's update.
@@ -65,8 +87,8 @@ TEST(HarnessRaceEvents, SenderAndRecorderSeeEachFramesStatesInPostingOrder) {
     const float postedAt = frameTime;
     frameTime = static_cast<float>(GetVidMan().GetGameTime());
     if (frame < 2) return RaceHarness::kGoOn;
-    const std::vector<EventRecord>& sent = GetNetComm().GetLastSentRecords();
-    const std::vector<EventRecord>& recorded = GetReplay().GetLastRecordedEvents();
+    const std::vector<EventRecord> sent = WithoutWeather(GetNetComm().GetLastSentRecords());
+    const std::vector<EventRecord> recorded = WithoutWeather(GetReplay().GetLastRecordedEvents());
     // One full state per in-use car in list order, then the pace car's, all from after
     // DynMan's step (nothing has moved since).
     std::vector<int> order;
