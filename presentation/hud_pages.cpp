@@ -7,8 +7,6 @@
 #include "shell/dictionary.h"
 
 namespace {
-constexpr float kUnitsX = 1280.0f;
-constexpr float kUnitsY = 1024.0f;
 constexpr int kMessageLevel = 3;
 // Panels 1-5 in 1280 x 1024 units (x0, y0, x1, y1); panel 5 is the top band.
 constexpr float kPanelRects[HudPages::kPanels][4] = {
