@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-const GaugeSpec kGaugeSpecs[kGaugeCount] = {
+const GaugeScale kGaugeScales[kGaugeCount] = {
     {"TACH_COCKPIT.TGA", 1.0f, 298.0f, 81.0f, 0.0f, 10000.0f},
     {"WATERTEMP_COCKPIT.TGA", 0.5f, 210.0f, 330.0f, 120.0f, 280.0f},
     {"OILTEMP_COCKPIT.TGA", 0.5f, 210.0f, 330.0f, 120.0f, 280.0f},
@@ -61,10 +61,10 @@ void ComputeNeedleCorners(CockpitGauge* g) {
 
 void UpdateGauge(int index, CockpitGauge* gauge, GaugeTarget* target, const GaugeReadings& readings) {
   if (index < 0 || index >= kGaugeCount || gauge == nullptr || target == nullptr) return;
-  const GaugeSpec& spec = kGaugeSpecs[index];
-  const float value = std::clamp(GaugeReading(index, readings), spec.minimum, spec.maximum);
-  gauge->value = value - spec.minimum;
-  gauge->range = spec.maximum - spec.minimum;
+  const GaugeScale& scale = kGaugeScales[index];
+  const float value = std::clamp(GaugeReading(index, readings), scale.minimum, scale.maximum);
+  gauge->value = value - scale.minimum;
+  gauge->range = scale.maximum - scale.minimum;
   ComputeNeedleCorners(gauge);
   target->DrawDial(*gauge);
   target->DrawNeedle(*gauge);

@@ -25,13 +25,13 @@ struct CockpitGauge {
 
 enum GaugeIndex { kGaugeTachometer = 0, kGaugeWaterTemp, kGaugeOilTemp, kGaugeOilPressure, kGaugeFuelPressure, kGaugeCount };
 
-struct GaugeSpec {
+struct GaugeScale {
   const char* cockpitTexture;
   float needleScale;
   float startAngle, endAngle;
   float minimum, maximum;
 };
-extern const GaugeSpec kGaugeSpecs[kGaugeCount];
+extern const GaugeScale kGaugeScales[kGaugeCount];
 
 // What the gauges read of the viewed car.
 struct GaugeReadings {

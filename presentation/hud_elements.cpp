@@ -336,10 +336,10 @@ class DrivingHud : public HudElement {
  private:
   static void DrawGauges(HudPages& hud, const GaugeReadings& readings) {
     for (const ClusterGauge& g : kCluster) {
-      const GaugeSpec& spec = kGaugeSpecs[g.gauge];
+      const GaugeScale& scale = kGaugeScales[g.gauge];
       CockpitGauge gauge;
-      gauge.startAngle = spec.startAngle;
-      gauge.endAngle = spec.endAngle;
+      gauge.startAngle = scale.startAngle;
+      gauge.endAngle = scale.endAngle;
       const float size = g.gauge == kGaugeTachometer ? 256.0f : 128.0f;
       const float needleScale = g.gauge == kGaugeTachometer ? 1.0f : 0.4f;
       gauge.centreX = size / 2.0f * hud.ScaleX();

@@ -24,8 +24,8 @@ struct RecordingTarget : GaugeTarget {
 
 float Angle(int index, const GaugeReadings& readings) {
   CockpitGauge gauge;
-  gauge.startAngle = kGaugeSpecs[index].startAngle;
-  gauge.endAngle = kGaugeSpecs[index].endAngle;
+  gauge.startAngle = kGaugeScales[index].startAngle;
+  gauge.endAngle = kGaugeScales[index].endAngle;
   RecordingTarget target;
   UpdateGauge(index, &gauge, &target, readings);
   EXPECT_EQ(target.dials, 1);
