@@ -88,10 +88,11 @@ std::unique_ptr<CareerYearStats> ReadStats(CareerIniReader& in) {
   int qualifying = 0;
   int finishing = 0;
   // Positions are written compactly, one line per race with a position, and read back in
-  // order; the arrays are made at the first position line.
+  // order; the arrays are made at the first position line and grow when a later NumRaces
+  // line raises the count of races.
   auto position = [&](std::vector<int8_t>& positions, int& count, int value) {
     if (year->NumRaces == 0 || count >= year->NumRaces) return;
-    if (positions.empty()) positions.assign(year->NumRaces, -1);
+    if (positions.size() < year->NumRaces) positions.resize(year->NumRaces, -1);
     positions[count++] = static_cast<int8_t>(value);
   };
   ReadBlock(in, [&] {

@@ -358,6 +358,12 @@ TEST_F(CareerSaveTest, ReaderEdgeCases) {
     EXPECT_EQ(season.GetParticipant(0)->years.At(0)->finishing, (std::vector<int8_t>{5}));
   }
   {
+    SCOPED_TRACE("a NumRaces line raising the count between positions grows the arrays");
+    ASSERT_TRUE(LoadText(Participant("  Stats\n  {\n    NumRaces=1\n    FinishPos=5\n    NumRaces=3\n"
+                                     "    FinishPos=6\n    FinishPos=7\n    FinishPos=8\n  }\n")));
+    EXPECT_EQ(season.GetParticipant(0)->years.At(0)->finishing, (std::vector<int8_t>{5, 6, 7}));
+  }
+  {
     SCOPED_TRACE("a block cut off by the end of the file keeps what it read");
     ASSERT_TRUE(LoadText("RaceIndex=1\nParticipant\n{\n  VehicleFile=A\n  Place=4\n  Stats\n  {\n    Year=2006\n"));
     ASSERT_EQ(season.GetParticipantCount(), 1);
