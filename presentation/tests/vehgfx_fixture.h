@@ -69,12 +69,15 @@ struct VehicleGraphicsDemoScene {
   TempFolder save;
   std::string previous = os::CurrentDirectory();
   std::string oldSave;
+  std::string sceneFolder;
   Scene* scene = nullptr;
   bool ok = false;
 
   // `trackText`: the track scene's file (an empty track without it); `gl`: on the OpenGL
-  // back end at width x height.
-  explicit VehicleGraphicsDemoScene(const char* trackText = nullptr, bool gl = false, int width = 640, int height = 480)
+  // back end at width x height; `scenePath`: a scene file of the installation to load
+  // instead of `trackText`.
+  explicit VehicleGraphicsDemoScene(const char* trackText = nullptr, bool gl = false, int width = 640, int height = 480,
+                                    const char* scenePath = nullptr)
       : engine(gl, width, height) {
     if (!engine.ok) return;
     os::ChangeDirectory(VORTREK_DEMO_DIR);
@@ -83,11 +86,18 @@ struct VehicleGraphicsDemoScene {
     GetVehicleList().LoadAll();
     oldSave = GetConfig().GetSaveDir();
     GetConfig().SetSaveDir((save.Path() + "/").c_str());
-    const std::string track = save / "track.scn";
-    FILE* f = std::fopen(track.c_str(), "w");
-    if (f == nullptr) return;
-    std::fputs(trackText != nullptr ? trackText : "// an empty track\n", f);
-    std::fclose(f);
+    std::string track = save / "track.scn";
+    if (scenePath != nullptr) {
+      // The scene's archives and textures are found in its own folder, as a session loads it.
+      track = scenePath;
+      sceneFolder = track.substr(0, track.find_last_of('/'));
+      EngineCore::AddSearchPath(sceneFolder.c_str());
+    } else {
+      FILE* f = std::fopen(track.c_str(), "w");
+      if (f == nullptr) return;
+      std::fputs(trackText != nullptr ? trackText : "// an empty track\n", f);
+      std::fclose(f);
+    }
     if (EngineCore::LoadScene(&scene, track.c_str(), 0) != 0) return;
     GetVidMan().SetTrackScene(scene);
     GetDynMan().ResetSlots();
@@ -101,6 +111,7 @@ struct VehicleGraphicsDemoScene {
     GetDynMan().ResetSlots();
     GetVidMan().SetTrackScene(nullptr);
     if (scene != nullptr) EngineCore::UnloadScene(scene);
+    if (!sceneFolder.empty()) EngineCore::RemoveSearchPath(sceneFolder.c_str());
     GetConfig().SetSaveDir(oldSave.c_str());
     GetVehicleList().LoadFrom("Nothing");
     os::ChangeDirectory(previous.c_str());
