@@ -3,9 +3,13 @@
 
 #include <cstring>
 
+#include "player/career.h"
+#include "player/plrfile.h"
 #include "shell/call_log.h"
 #include "shell/command_switch.h"
 #include "shell/quit_request.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
 
 Options& GetOptions() {
   static Options options;
@@ -26,7 +30,13 @@ int Options::Setup() {
 
 void Options::Init() {}
 void Options::Restart() { preRaceShowStarted_ = false; }
-void Options::Post() {}
+// After every session of a career weekend the player's car's wear (laps driven, parts
+// lost, damage taken) goes to the career, which charges it when the race ends.
+void Options::Post() {
+  constexpr int kCareerMode = 8;
+  if (GetPlayerFile().game.settingsType.Get() != kCareerMode) return;
+  if (VehicleSlot* player = GetDynMan().GetPlayerSlot()) GetCareer().AddRaceWear(&player->GetVehicle());
+}
 
 int Options::GetNextState() { return IsQuitRequested() ? kStateEndSession : kStateRun; }
 

@@ -22,6 +22,7 @@ class Options {
   int Setup();
   void Init();
   void Restart();
+  // In career mode: the player's car's wear of the session is added to the career.
   void Post();
 
   // kStateRun until a quit is requested, then kStateEndSession.
