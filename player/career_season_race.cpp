@@ -17,6 +17,7 @@
 #include "vehicles/vehicle_definition.h"
 #include "vehicles/vehicle_list.h"
 #include "player/career_money.h"
+#include "player/career_rules.h"
 #include "player/career_season.h"
 #include "player/season_race_control.h"
 #include "race/field_selector.h"
@@ -427,6 +428,8 @@ bool CareerSeason::PrepareRace() {
     if (p->IsPlayer != 0) {
       ApplySponsorDecals();
       if (p->career != nullptr) p->career->ApplyPaintToVehicle(i);
+      // The number painted on the car is the one the slot shows.
+      if (const char* lettering = GetCreateACar().GetWordText()) slot->SetCarNumber(career_rules::IntOf(lettering));
       dyn.SetPlayerVehicleBySlot(i);
     }
     slot->GetStatus().SetPlace(p->Place);

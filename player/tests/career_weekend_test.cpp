@@ -400,6 +400,7 @@ TEST_F(CareerWeekendTest, PrepareRacePutsTheFieldIntoTheSlots) {
   CareerSeason& season = TestSeason();
   CreateACar::Skin skin;
   skin.model = "Korvan";
+  skin.words.emplace_back("43");
   GetCreateACar().SetSkin(skin);
   auto sponsor = std::make_unique<CareerSponsor>();
   sponsor->Name.Assign("Hoodie");
@@ -425,6 +426,8 @@ TEST_F(CareerWeekendTest, PrepareRacePutsTheFieldIntoTheSlots) {
     if (i == 3) break;
     EXPECT_TRUE(SameVehicleFile(slot->GetVehicleFile(), season.GetParticipant(i)->VehicleFile.CStr()));
     EXPECT_EQ(slot->GetStatus().GetPlace(), places[i]);
+    // The player's slot carries the number lettered on the car; the others their own.
+    EXPECT_EQ(slot->GetCarNumber(), i == 0 ? 43 : i == 1 ? 0 : 2);
   }
   EXPECT_STREQ(GetCreateACar().GetSponsor(0), "HoodieHood.tga");
   const PartSet& paint = dyn.GetSlotById(0)->GetVehicle().GetGraphics().GetPartSet();
