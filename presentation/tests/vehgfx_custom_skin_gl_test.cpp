@@ -1,0 +1,104 @@
+// Custom skins on the OpenGL back end: two demo cars given part sets of the generated paint
+// shop's models each keep their own composite picture ("_createACar_%02d.tga" per slot)
+// although the paint shop writes one picture; the temporary skin file is gone afterwards;
+// and a golden image of a car in its custom skin.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/engine_core.h"
+#include "engine/gfx/material/material.h"
+#include "engine/gfx/material/material_library.h"
+#include "engine/gfx/overlay/tests/golden_frame.h"
+#include "engine/gfx/render/render_walk.h"
+#include "engine/gfx/scene/scene.h"
+#include "engine/gfx/view/view.h"
+#include "platform/gpu/gl/gl_backend.h"
+#include "player/tests/paint_shop_fixture.h"
+#include "presentation/part_set.h"
+#include "presentation/tests/vehgfx_fixture.h"
+#include "presentation/tests/vehgfx_gl_stage.h"
+#include "presentation/vehgfx.h"
+
+namespace {
+
+const char* kGolden = "presentation/tests/golden";
+using namespace vehgfx_gl;
+
+// Slot `id` takes the first stock car with `set` as its part set and loads.
+VehicleGraphics& LoadWithPartSet(int id, const PartSet& set) {
+  VehicleSlot& slot = VehicleGraphicsDemoScene::Slot(id);
+  int stockCar = 0;
+  while (stockCar + 1 < GetVehicleList().GetCount() &&
+         GetVehicleList().GetDefinition(stockCar)->graphicsFile.find("PACECAR") != std::string::npos) {
+    ++stockCar;
+  }
+  slot.SetDefinition(stockCar);
+  slot.GetVehicle().SetControlMode(1, 0);
+  VehicleGraphics& g = slot.GetVehicle().GetGraphics();
+  g.SetTimeSource(ClockZero);
+  g.SetPartSet(&set);
+  g.Load(true);
+  return g;
+}
+
+PartSet SetOf(const char* model, const char* style, uint32_t colour) {
+  PartSet set;
+  set.model = model;
+  set.style = style;
+  set.wordText = "7";
+  set.layerColours = {colour};
+  return set;
+}
+
+struct CustomSkinScene {
+  VehicleGraphicsDemoScene demo{kStage, true, kWidth, kHeight};
+  PaintShopFolders folders;
+
+  bool Ready() {
+    if (!demo.ok) return false;
+    View* view = demo.scene->FindView("MAINVIEW");
+    if (view == nullptr) return false;
+    view->SetActive(true);
+    PlaceView(*view, Vec3f(4.5f, 2.4f, 7.5f), Vec3f(0.0f, 0.6f, 0.0f));
+    return true;
+  }
+};
+
+TEST(VehicleGraphicsCustomSkinGl, EachCarKeepsItsOwnComposite) {
+  CustomSkinScene s;
+  ASSERT_TRUE(s.Ready()) << "no OpenGL device: " << EngineCore::LastErrorText();
+  const PartSet first = SetOf("Marauder", "Classic", 0xFF1E90FFu);
+  const PartSet second = SetOf("Javelin", "Lightning", 0xFF32CD32u);
+  ASSERT_NE(LoadWithPartSet(0, first).GetRootInstance(), nullptr);
+  ASSERT_NE(LoadWithPartSet(1, second).GetRootInstance(), nullptr);
+  const std::string saved = s.folders.SaveSub();
+  for (const char* name : {"_createACar_00.tga", "_createACar_01.tga", "_createACar.tga"}) {
+    EXPECT_TRUE(std::filesystem::exists(saved + name)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(s.folders.Profile() + "_tmpCreateACar.skn"));
+  const std::string a = PaintShopFolders::ReadText(saved + "_createACar_00.tga");
+  EXPECT_FALSE(a.empty());
+  EXPECT_NE(a, PaintShopFolders::ReadText(saved + "_createACar_01.tga"));
+  // The paint shop's own picture is the last car's.
+  EXPECT_EQ(PaintShopFolders::ReadText(saved + "_createACar.tga"), PaintShopFolders::ReadText(saved + "_createACar_01.tga"));
+}
+
+TEST(VehicleGraphicsCustomSkinGl, ACarInItsCustomSkin) {
+  CustomSkinScene s;
+  ASSERT_TRUE(s.Ready()) << "no OpenGL device: " << EngineCore::LastErrorText();
+  const PartSet set = SetOf("Javelin", "Lightning", 0xFF1E90FFu);
+  VehicleGraphics& car = LoadWithPartSet(0, set);
+  ASSERT_NE(car.GetRootInstance(), nullptr);
+  car.SetTransform(Vec3f(), Vec3f(), Mat3f());
+  car.Update();
+  GraphicsDevice& device = GraphicsDevice::Global();
+  DrawScene(device, *s.demo.scene);
+  golden::Frame f;
+  ASSERT_EQ(gpu::ReadGlBackBuffer(device.Device(), &f.pixels, &f.width, &f.height), gpu::kOk);
+  golden::ExpectMatches(kGolden, "car_custom_skin", f);
+}
+
+}  // namespace
