@@ -464,7 +464,7 @@ void EventRecord::Dispatch() const {
         slot->GetVehicle().RepairBodyDamage();
         slot->GetVehicle().GetGraphics().ApplyRepair(GetU32(0));
       } else {
-        slot->GetVehicle().GetPitStop().ApplyEvent(GetU8(0));
+        slot->GetVehicle().GetPitStop().ApplyEvent(GetU8(0), GetArgumentFloat());
       }
       return;
     default:

@@ -1,36 +1,78 @@
-// PitMan: pit road, pit stalls and pit crews.
-// Least form: the lifecycle calls with no work yet; the race-control subsystem puts the real
-// PitMan here.
+// PitMan: the pit manager. It keeps the table of cars on pit road, lets computer cars into
+// the pits outside the race at most one every 18 s, assigns the pit stalls and drives the pit
+// crew's frame step.
+// Collaborators: the AI driver (pit-road entries, pit permission), DynMan (the field and
+// its clock), the Steward (session start and end), PitCrew.
 #pragma once
+
+class VehicleSlot;
+
+// What the AI driver tells the pit manager of one car's run for its pit permission outside
+// the race (docs/pits.md).
+struct PitEntryFigures {
+  int runCount = 1;         // laps run in the current run
+  int runLimit = 0;         // laps the driver must run before it may come in
+  float laps = 0.0f;        // L: laps driven
+  float plannedRun = 0.0f;  // P: the laps the driver planned for its run
+  float rating = 5.0f;      // R: driver rating, 0..10
+  float runEndLap = 0.0f;   // the lap at which the current run ends
+  float lapTime = 60.0f;    // s
+};
 
 class PitMan {
  public:
+  static constexpr int kPitRoadSlots = 10;
+  static constexpr int kStalls = 43;
+  // At most one computer car is let into the pits this often outside the race (s).
+  static constexpr float kEntrySpacing = 18.0f;
+
   void Init();
   void Restart();
   void Update();
   void Post();
 
-  // ===== Session changes (least form) =====
+  // ===== Session changes =====
   // Binds the pit stalls to the cars by place.
   void AssignPitStalls(int flag);
   // ===== End of session changes =====
 
-  // ===== Cars on pit road (least form: the calls are counted and noted) =====
-  // A car entered pit lane 1 from the main path (entering true) or left it.
-  void SetVehicleSlot(int slotId, bool entering) {
-    ++slotCalls_;
-    lastSlot_ = slotId;
-    lastEntering_ = entering;
-  }
+  // ===== Cars on pit road =====
+  // A car entered pit road (entering true) or left it; slots outside 0-9 are ignored.
+  void SetVehicleSlot(int slotId, bool entering);
+  VehicleSlot* GetPitRoadCar(int slotId) const;
   int GetSlotCallCount() const { return slotCalls_; }
   int GetLastSlot() const { return lastSlot_; }
   bool GetLastEntering() const { return lastEntering_; }
+  // ===== End of cars on pit road =====
+
+  // ===== Pit permission =====
+  // Whether a computer car may turn into the pit lane now, with the figures the driver
+  // reported for it (SetEntryFigures).
+  bool MayEnterPits(VehicleSlot& car);
+  // The same with given figures, the session's clock and its start and end (s).
+  bool MayEnterPits(VehicleSlot& car, const PitEntryFigures& figures, float now, float start, float end);
+  void SetEntryFigures(int slotId, const PitEntryFigures& figures);
+  const PitEntryFigures& GetEntryFigures(int slotId) const;
+  float GetNextEntryTime() const { return nextEntryTime_; }
+  void SetNextEntryTime(float t) { nextEntryTime_ = t; }
+  // The probability share of step 5 for an elapsed share e (exposed for tests).
+  static float EntryProbability(float elapsed, float freeShare, const PitEntryFigures& figures, float timeLeft);
+  // ===== End of pit permission =====
+
+  bool IsCrewLoaded() const { return crewLoaded_; }
 
  private:
+  // Clears the table entries of cars that are no longer on pit road.
+  void PruneTable();
+
+  VehicleSlot* pitRoad_[kPitRoadSlots] = {};
+  PitEntryFigures figures_[kPitRoadSlots];
+  float nextEntryTime_ = 0.0f;
+  int spare_ = 0;
+  bool crewLoaded_ = false;
   int slotCalls_ = 0;
   int lastSlot_ = -1;
   bool lastEntering_ = false;
-  // ===== End of cars on pit road =====
 };
 
 PitMan& GetPitMan();

@@ -527,7 +527,10 @@ void VehicleStatus::ApplyPenalty(int kind, int value) {
   }
   // An end-of-line penalty over a pending one is dropped.
   if (finishState == kFinished) LoseLapForPenalty();
-  if (owner_ != nullptr) LogCall("PitStop::SetPenalty", slotId_);
+  if (owner_ != nullptr) {
+    LogCall("PitStop::SetPenalty", slotId_);
+    owner_->GetVehicle().GetPitStop().SetPenalty(true);
+  }
 }
 
 void VehicleStatus::ClearPendingPenalties() {
@@ -551,6 +554,7 @@ void VehicleStatus::ApplyRetirement(int reason) {
   owner_->SetInputControl(false);
   owner_->SetPhysicsActive(false);
   LogCall("PitStop::PlaceOnPitRoad", slotId_);
+  car.GetPitStop().PlaceOnPitRoad();
   const TrackSpot garage = GetAIDatabase().GetGarageSpot(std::max(0, owner_->GetPitSpotIndex()));
   if (LengthSquared(car.GetPosition() - garage.position) >= kGarageDistance * kGarageDistance) {
     car.GetGraphics().SetLODMultiplier(kRetiredLODScale);

@@ -1,0 +1,458 @@
+// One car's pit record without the game loop: the state machine and its pit events, the
+// menu operations, the stall approach, the service's timing and the pit-road entry rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ai/ai_db.h"
+#include "player/plrfile.h"
+#include "race/pit_crew.h"
+#include "race/pit_stop.h"
+#include "race/pit_timing.h"
+#include "race/tests/race_event_fixture.h"
+#include "race/vehicle_status.h"
+#include "shell/game.h"
+#include "shell/message_log.h"
+#include "shell/random.h"
+
+namespace {
+
+// Slots: 0 networked, 1 a computer car, 2 networked, 3 the player's car on the full model.
+class PitStopTest : public RaceEventTest {
+ protected:
+  static constexpr int kAi = 1;
+  static constexpr int kRemote = 2;
+  static constexpr int kPlayer = 3;
+
+  void SetUp() override {
+    RaceEventTest::SetUp();
+    GetGame().SetSessionPhase(5);
+    GetMessageLog().Clear();
+    GetDynMan().SetPlayerVehicleBySlot(kPlayer);
+    for (int id : {kAi, kRemote, kPlayer}) {
+      Vehicle& car = Slot(id).GetVehicle();
+      car.SetTankCapacity(68.0f);
+      car.SetFuel(10.0f);
+      Stop(id).Reset();
+      Stop(id).GetMenu()[PitMenu::kFuel] = {0.0, 1.0 / 6, 6, 5, 5, 1, 0};
+      Stop(id).GetMenu()[PitMenu::kTires] = {0.0, 1.0, 4, 3, 3, 1, 0};
+      Slot(id).GetStatus().Reset();
+    }
+  }
+  void TearDown() override {
+    GetSteward().SetPitRoadSpeedLimit(Steward::kDefaultSpeed);
+    GetSteward().GetPitLight(1).SetState(0);
+    GetPlayerFile().game.speedUnits.Reset();
+    GetPlayerFile().raceConditions.flagRules[0].Reset();
+    GetPitCrew().Reset();
+    GetDynMan().SetPlayerVehicleBySlot(0);
+    RaceEventTest::TearDown();
+  }
+  static VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }
+  static PitStop& Stop(int id) { return Slot(id).GetVehicle().GetPitStop(); }
+  // The pit events posted since the last call, as their states; the queue emptied.
+  static std::vector<int> PostedStates(int slot) {
+    std::vector<int> states;
+    EventQueue& q = GetSecondRaceEventQueue();
+    for (int i = q.GetFirstIndex(); i < q.GetFirstIndex() + q.GetCount(); ++i) {
+      const EventRecord& r = q.GetSlot(i);
+      if (r.GetClass() == EventRecord::kClassPit && r.GetType() == 1 && r.GetSubIndex() == slot) states.push_back(r.GetU8(0));
+    }
+    q.Clear();
+    return states;
+  }
+  static bool Shown(const char* text) { return GetMessageLog().FindLine(text) != nullptr; }
+  // Puts the car on its stall spot (heading along -z, the spot's own heading) at `ahead` m
+  // short of it and `across` m to the side, moving at `speed` m/s.
+  static void PlaceNearStall(int id, float ahead, float across, float speed) {
+    VehicleSlot& s = Slot(id);
+    s.pitSpot.position = Vec3f(100.0f, 0.0f, 50.0f);
+    s.pitSpot.orientation = Mat3f::Identity();
+    s.GetVehicle().SetMotion(Vec3f(100.0f + across, 0.0f, 50.0f + ahead), Mat3f::Identity(), Vec3f(0.0f, 0.0f, -speed));
+  }
+};
+
+TEST_F(PitStopTest, StateMachinePostsOneEventPerChange) {
+  PitStop& p = Stop(kAi);
+  struct Step {
+    const char* what;
+    void (*run)(PitStop&);
+    int state;
+    std::vector<int> posted;
+  } steps[] = {
+      {"request", [](PitStop& s) { s.Request(); }, 1, {1}},
+      {"request again", [](PitStop& s) { s.Request(); }, 1, {}},
+      {"cancel", [](PitStop& s) { s.Cancel(); }, 0, {0}},
+      {"cancel in state 0", [](PitStop& s) { s.Cancel(); }, 0, {}},
+      {"request", [](PitStop& s) { s.Request(); }, 1, {1}},
+      {"not taken within 150 s", [](PitStop& s) { s.Update(151.0f); }, 0, {0}},
+      {"pit-in line", [](PitStop& s) { s.EnterPitLane(); }, 2, {2}},
+      {"pit-in line again", [](PitStop& s) { s.EnterPitLane(); }, 2, {}},
+      {"pit-out line", [](PitStop& s) { s.LeavePitLane(); }, 0, {0}},
+      {"placed in its stall", [](PitStop& s) { s.PlaceOnPitRoad(); }, 4, {}},
+      {"request from state 4", [](PitStop& s) { s.Request(); }, 1, {1}},
+      {"placed on the grid", [](PitStop& s) { s.Clear(); }, 0, {}},
+  };
+  for (const Step& step : steps) {
+    step.run(p);
+    EXPECT_EQ(p.GetState(), step.state) << step.what;
+    EXPECT_EQ(PostedStates(kAi), step.posted) << step.what;
+  }
+  EXPECT_FALSE(p.IsOnPitRoad());
+}
+
+TEST_F(PitStopTest, RemoteCarsReplayEntryAndExitWithoutPosting) {
+  PitStop& p = Stop(kRemote);
+  p.ApplyEvent(PitStop::kOnPitRoad, 12.0f);
+  EXPECT_TRUE(p.IsOnPitRoad());
+  EXPECT_EQ(p.GetState(), PitStop::kOnPitRoad);
+  EXPECT_EQ(p.GetStateTime(), 12.0f);
+  p.ApplyEvent(PitStop::kInStall, 14.0f);
+  p.ApplyEvent(PitStop::kLeaving, 30.0f);
+  p.ApplyEvent(PitStop::kOnTrack, 33.0f);
+  EXPECT_FALSE(p.IsOnPitRoad());
+  EXPECT_EQ(p.GetPitLaneCrossings(), 2);
+  EXPECT_TRUE(PostedStates(kRemote).empty());
+  // A local car takes the state only.
+  Stop(kAi).ApplyEvent(PitStop::kOnPitRoad, 5.0f);
+  EXPECT_FALSE(Stop(kAi).IsOnPitRoad());
+  EXPECT_TRUE(PostedStates(kAi).empty());
+}
+
+TEST_F(PitStopTest, MenuOperations) {
+  PitStop& p = Stop(kAi);
+  EXPECT_EQ(p.GetChoiceCount(PitMenu::kServePenalty), 1);
+  p.SetPenalty(true);
+  EXPECT_EQ(p.GetChoiceCount(PitMenu::kServePenalty), 2);
+  EXPECT_EQ(p.GetMenu()[PitMenu::kServePenalty].current, 1);
+  p.GetMenu()[PitMenu::kServePenalty].current = 0;
+  p.SetPenalty(true);  // already two choices: the choice stays
+  EXPECT_EQ(p.GetMenu()[PitMenu::kServePenalty].current, 0);
+  p.SetRepair(true);
+  EXPECT_EQ(p.GetChoiceCount(PitMenu::kDamage), 2);
+  p.SetRepair(false);
+  EXPECT_EQ(p.GetChoiceCount(PitMenu::kDamage), 1);
+  EXPECT_EQ(p.GetChoiceCount(12), 0);
+  // Entering under a caution: nothing to choose in the serve item until the car leaves.
+  GetSteward().SetCautionPhase(4, 0);
+  p.EnterPitLane();
+  EXPECT_EQ(p.GetChoiceCount(PitMenu::kServePenalty), 0);
+  p.NextChoice(PitMenu::kServePenalty);
+  EXPECT_EQ(p.GetMenu()[PitMenu::kServePenalty].current, 0);
+  p.LeavePitLane();
+  EXPECT_EQ(p.GetChoiceCount(PitMenu::kServePenalty), 2);
+  // Fuel requests take the choice that covers them; the tyre choice is clamped.
+  p.SetFuelChoice(5.0);
+  EXPECT_EQ(p.GetMenu()[PitMenu::kFuel].current, 1);
+  p.SetFuelChoice(30.0);
+  EXPECT_EQ(p.GetMenu()[PitMenu::kFuel].current, 3);
+  p.SetTyreChoice(7);
+  EXPECT_EQ(p.GetMenu()[PitMenu::kTires].current, 3);
+  p.NextChoice(PitMenu::kFuel);
+  p.NextChoice(PitMenu::kFuel);
+  p.NextChoice(PitMenu::kFuel);
+  EXPECT_EQ(p.GetMenu()[PitMenu::kFuel].current, 5);
+}
+
+TEST_F(PitStopTest, StallApproach) {
+  struct Case {
+    const char* what;
+    float ahead, across, speed, stallDistance;
+    bool player;
+    int state;  // after the test, from state 2
+  } cases[] = {
+      {"far, target far", 40.0f, 0.0f, 10.0f, 80.0f, true, 2},
+      {"far and past the spot near the target", -30.0f, 0.0f, 10.0f, 20.0f, true, 4},
+      {"far and past the spot near the target: a computer car", -30.0f, 0.0f, 10.0f, 20.0f, false, 2},
+      {"not there yet", 3.0f, 0.0f, 0.0f, 3.0f, true, 2},
+      {"overran by more than 5 m", -6.0f, 0.0f, 0.0f, 0.0f, true, 4},
+      {"short of the spot, still rolling", 1.0f, 0.0f, 0.5f, 0.0f, true, 2},
+      {"short of the spot, stopped", 1.0f, 0.0f, 0.1f, 0.0f, true, 3},
+      {"past the spot below 2 m/s", -1.0f, 1.0f, 1.9f, 0.0f, false, 3},
+      {"past the spot at 2.1 m/s", -1.0f, 1.0f, 2.1f, 0.0f, false, 2},
+      {"2 m to the side and past: skipped", -1.0f, 2.0f, 0.0f, 0.0f, true, 4},
+      {"2 m to the side and short: waits", 1.0f, 2.0f, 0.0f, 0.0f, true, 2},
+  };
+  for (const Case& c : cases) {
+    const int id = c.player ? kPlayer : kAi;
+    Stop(id).Reset();
+    Stop(id).EnterPitLane();
+    GetMessageLog().Clear();
+    PlaceNearStall(id, c.ahead, c.across, c.speed);
+    Slot(id).plan.stallDistance = c.stallDistance;
+    Stop(id).CheckStallApproach();
+    EXPECT_EQ(Stop(id).GetState(), c.state) << c.what;
+    EXPECT_EQ(Shown("Pitstop Skipped: Poor Pit Lane Entrance"), c.state == 4) << c.what;
+  }
+  // A car turned across the stall (heading test failed) past the spot skips.
+  Stop(kPlayer).Reset();
+  Stop(kPlayer).EnterPitLane();
+  PlaceNearStall(kPlayer, -1.0f, 0.0f, 0.0f);
+  Slot(kPlayer).pitSpot.orientation = Mat3f::FromRows(Vec3f(0, 0, 1), Vec3f(0, 1, 0), Vec3f(-1, 0, 0));
+  Stop(kPlayer).CheckStallApproach();
+  EXPECT_EQ(Stop(kPlayer).GetState(), PitStop::kLeaving);
+}
+
+// A computer car stopped in its stall with 10 of 68 litres: four tyres and two cans.
+TEST_F(PitStopTest, ServiceTiming) {
+  PitStop& p = Stop(kAi);
+  Vehicle& car = Slot(kAi).GetVehicle();
+  const auto serve = [&](float start) {
+    p.EnterPitLane();
+    PlaceNearStall(kAi, 0.5f, 0.0f, 0.0f);
+    p.CheckStallApproach();
+    EXPECT_EQ(p.GetState(), PitStop::kInStall);
+    p.Update(start);
+    EXPECT_TRUE(p.IsServiceRunning());
+  };
+  serve(100.0f);
+  // Set 13 ("BOTH_2C"): 14.1 s plus at most 20 %, plus 2 x a bell value for a computer car.
+  const float length = p.GetServiceEnd() - p.GetServiceStart();
+  EXPECT_GE(length, 14.1f - 8.0f);
+  EXPECT_LE(length, 14.1f * 1.2f + 8.0f);
+  EXPECT_EQ(p.GetCrewSet(), 13);
+  EXPECT_FLOAT_EQ(p.GetFuelTarget(), 68.0f);
+  // Fuel flows at 12 L/s from the fuelling start.
+  const float from = p.GetFuelStartTime();
+  p.Update(from + 1.0f);
+  EXPECT_NEAR(car.GetFuel(), 22.0f, 1e-3f);
+  p.Update(from + 2.5f);
+  EXPECT_NEAR(car.GetFuel(), 40.0f, 1e-3f);
+  // Jacks: the right side first with the pits on the left (at 5.3 s crew time), lifted 0.18.
+  const bool pitsLeft = GetAIDatabase().IsPlayerPitOnLeft();
+  p.Update(100.0f + 8.0f);
+  EXPECT_GT(p.GetJackLift(pitsLeft ? 1 : 0), 0.0f);
+  EXPECT_EQ(p.GetJackLift(pitsLeft ? 0 : 1), 0.0f);
+  // The service end: the tank full, state 4, the duration kept, the jacks down.
+  p.Update(p.GetServiceEnd());
+  EXPECT_EQ(p.GetState(), PitStop::kLeaving);
+  EXPECT_FALSE(p.IsServiceRunning());
+  EXPECT_FLOAT_EQ(car.GetFuel(), 68.0f);
+  EXPECT_NEAR(p.GetLastStopDuration(), length, 1e-3f);
+  EXPECT_EQ(p.GetJackLift(0) + p.GetJackLift(1), 0.0f);
+  p.LeavePitLane();
+
+  // "Splash" into 5 litres of room adds 5 litres.
+  car.SetFuel(63.0f);
+  p.GetMenu()[PitMenu::kFuel].current = 1;
+  p.GetMenu()[PitMenu::kTires].current = 0;
+  serve(300.0f);
+  EXPECT_FLOAT_EQ(p.GetFuelTarget(), 68.0f);
+  EXPECT_EQ(p.GetCrewSet(), 1);
+  p.Update(p.GetServiceEnd());
+  EXPECT_FLOAT_EQ(car.GetFuel(), 68.0f);
+  p.LeavePitLane();
+
+  // A repair with nothing else lasts at least 8 s.
+  p.GetMenu()[PitMenu::kFuel].current = 0;
+  p.SetRepair(true);
+  serve(500.0f);
+  EXPECT_EQ(p.GetCrewSet(), 0);
+  EXPECT_GE(p.GetServiceEnd() - p.GetServiceStart(), 8.0f - 2.0f * 6.0f);
+  p.LeavePitLane();
+}
+
+TEST_F(PitStopTest, ServiceLengthBoundsAndServedStopAndGo) {
+  PitStop& p = Stop(kPlayer);
+  VehicleStatus& status = Slot(kPlayer).GetStatus();
+  // The player's car draws no extra of its own: target + the crew's extra + the penalty.
+  status.ApplyPenalty(VehicleStatus::kStopAndGo, 10);
+  EXPECT_EQ(p.GetChoiceCount(PitMenu::kServePenalty), 2);
+  p.GetMenu()[PitMenu::kFuel].current = 0;
+  p.GetMenu()[PitMenu::kTires].current = 0;
+  p.EnterPitLane();
+  PlaceNearStall(kPlayer, 0.5f, 0.0f, 0.0f);
+  p.CheckStallApproach();
+  p.Update(10.0f);
+  EXPECT_EQ(p.GetCrewSet(), 0);
+  EXPECT_FLOAT_EQ(p.GetServiceEnd() - p.GetServiceStart(), 10.0f);
+  p.Update(20.0f);
+  p.LeavePitLane();
+  GetSecondRaceEventQueue().Clear();
+  // A stop-and-go of 255 s is cut to the 100 s bound.
+  status.ClearPendingPenalties();
+  status.ApplyPenalty(VehicleStatus::kStopAndGo, 255);
+  p.GetMenu()[PitMenu::kServePenalty].current = 1;
+  p.EnterPitLane();
+  PlaceNearStall(kPlayer, 0.5f, 0.0f, 0.0f);
+  p.CheckStallApproach();
+  p.Update(50.0f);
+  EXPECT_FLOAT_EQ(p.GetServiceEnd() - p.GetServiceStart(), 100.0f);
+}
+
+TEST_F(PitStopTest, EntryMessagesAndPenalties) {
+  PitStop& p = Stop(kPlayer);
+  GetSteward().SetPitRoadSpeedLimit(24.5872f);
+  p.EnterPitLane();
+  EXPECT_TRUE(Shown("Pit Lane Speed Limit: 55 MPH"));
+  p.LeavePitLane();
+  GetPlayerFile().game.speedUnits.Set(1);
+  p.EnterPitLane();
+  EXPECT_TRUE(Shown("Pit Lane Speed Limit: 89 KPH"));
+  p.LeavePitLane();
+  // A pending stop-and-go under a caution.
+  Slot(kPlayer).GetStatus().ApplyPenalty(VehicleStatus::kStopAndGo, 10);
+  GetSteward().SetCautionPhase(4, 0);
+  p.EnterPitLane();
+  EXPECT_TRUE(Shown("Cannot serve stop/go under a yellow flag!"));
+  EXPECT_EQ(p.GetChoiceCount(PitMenu::kServePenalty), 0);
+  p.LeavePitLane();
+  EXPECT_EQ(Slot(kPlayer).GetStatus().pendingStops, 1);
+  // The wrong entrance: only from phase 5 and with no stop pending.
+  GetMessageLog().Clear();
+  GetGame().SetSessionPhase(4);
+  p.ReportWrongEntrance();
+  EXPECT_FALSE(Shown("Incorrect Pit Lane Entrance, Pitstop Will Not Occur"));
+  GetGame().SetSessionPhase(5);
+  p.Request();
+  p.ReportWrongEntrance();
+  EXPECT_FALSE(Shown("Incorrect Pit Lane Entrance, Pitstop Will Not Occur"));
+  p.Cancel();
+  p.ReportWrongEntrance();
+  EXPECT_TRUE(Shown("Incorrect Pit Lane Entrance, Pitstop Will Not Occur"));
+}
+
+TEST_F(PitStopTest, ClosedPitsAndRedLightPenalties) {
+  struct Case {
+    int caution;
+    bool redLight;
+    int session;
+    const char* penalty;  // the first class-4 type-23 kind, or null
+    int kind;
+    float fine;
+  } cases[] = {
+      {2, false, 7, "Pitted On Closed Pitlane", VehicleStatus::kEndOfLine, 0.0f},
+      {8, false, 7, "Pitted On Closed Pitlane", VehicleStatus::kEndOfLine, 0.0f},
+      {4, false, 7, nullptr, 0, 0.0f},
+      {0, true, 7, "Entering Pits Under Red", VehicleStatus::kStopAndGo, 0.0f},
+      {0, true, 5, nullptr, 0, 1000.0f},
+  };
+  GetPlayerFile().raceConditions.flagRules[0].Set(2);
+  for (const Case& c : cases) {
+    GetGame().SetSession(c.session);
+    GetSteward().SetCautionPhase(c.caution, 0);
+    GetSteward().GetPitLight(1).SetState(c.redLight ? Steward::kPitClosed : 0);
+    VehicleStatus& status = Slot(kAi).GetStatus();
+    status.Reset();
+    status.ClearFines();
+    Stop(kAi).Reset();
+    GetSecondRaceEventQueue().Clear();
+    Stop(kAi).EnterPitLane();
+    PlaceNearStall(kAi, 0.5f, 0.0f, 0.0f);
+    Stop(kAi).CheckStallApproach();
+    Stop(kAi).Update(10.0f);
+    int kind = 0;
+    EventQueue& q = GetSecondRaceEventQueue();
+    for (int i = q.GetFirstIndex(); i < q.GetFirstIndex() + q.GetCount(); ++i) {
+      const EventRecord& r = q.GetSlot(i);
+      if (r.GetClass() == EventRecord::kClassRace && r.GetType() == 23 && kind == 0) kind = r.GetU8(0);
+    }
+    EXPECT_EQ(kind, c.kind) << c.caution << " " << c.redLight;
+    EXPECT_FLOAT_EQ(status.GetFines(), c.fine) << c.caution << " " << c.redLight;
+    Stop(kAi).LeavePitLane();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The player's car driven through pit road at 10 m/s over the limit: `before` metres above
+// the limit before its stop (or without one), `after` metres after it.
+class PitRoadSpeedTest : public PitStopTest {
+ protected:
+  struct Outcome {
+    int kind = 0;       // the posted penalty's kind, 0 none
+    bool served = false;  // event 24
+    bool disqualified = false;
+    std::string line;   // the message shown
+  };
+  Outcome Drive(float before, bool stop, float after, int caution, bool passThroughPending) {
+    GetGame().SetSession(7);
+    GetMessageLog().SetScreenSize(4000, 1000);
+    GetMessageLog().Clear();
+    VehicleStatus& status = Slot(kPlayer).GetStatus();
+    status.ClearPendingPenalties();
+    if (passThroughPending) status.ApplyPenalty(VehicleStatus::kPassThrough, 0);
+    GetSteward().SetCautionPhase(caution, 0);
+    GetSteward().SetPitRoadSpeedLimit(24.5872f);
+    PitStop& p = Stop(kPlayer);
+    p.Reset();
+    p.GetMenu()[PitMenu::kFuel].current = 0;
+    p.GetMenu()[PitMenu::kTires].current = 0;
+    p.EnterPitLane();
+    GetSecondRaceEventQueue().Clear();
+    GetMessageLog().Clear();
+    const float speed = 24.5872f + 10.0f;
+    Vehicle& car = Slot(kPlayer).GetVehicle();
+    car.SetMotion(Vec3f(0, 0, 0), Mat3f::Identity(), Vec3f(0, 0, -speed));
+    if (before > 0.0f) p.CheckPitRoadSpeed(before / speed);
+    if (stop) {
+      PlaceNearStall(kPlayer, 0.5f, 0.0f, 0.0f);
+      p.CheckStallApproach();
+      car.SetMotion(Vec3f(0, 0, 0), Mat3f::Identity(), Vec3f(0, 0, -speed));
+    }
+    if (after > 0.0f) p.CheckPitRoadSpeed(after / speed);
+    car.SetMotion(Vec3f(0, 0, 0), Mat3f::Identity(), Vec3f(0, 0, -5.0f));
+    p.CheckPitRoadSpeed(1.0f);  // within the limit: nothing more
+    p.LeavePitLane();
+    Outcome out;
+    EventQueue& q = GetSecondRaceEventQueue();
+    for (int i = q.GetFirstIndex(); i < q.GetFirstIndex() + q.GetCount(); ++i) {
+      const EventRecord& r = q.GetSlot(i);
+      if (r.GetClass() != EventRecord::kClassRace) continue;
+      if (r.GetType() == 23) out.kind = r.GetU8(0);
+      if (r.GetType() == 24) out.served = true;
+      if (r.GetType() == 28) out.disqualified = true;
+    }
+    for (int i = 0; i < MessageLog::kSlots; ++i) {
+      const MessageLine& line = GetMessageLog().GetLine(i);
+      if (line.IsLive() && std::strstr(line.text, "Pit Lane Speed Limit") == nullptr) out.line = line.text;
+    }
+    q.Clear();
+    return out;
+  }
+};
+
+TEST_F(PitRoadSpeedTest, SpeedingOnPitRoad) {
+  using VS = VehicleStatus;
+  struct Case {
+    const char* what;
+    float before;
+    bool stop;
+    float after;
+    int caution;
+    bool passThrough;
+    int kind;
+    bool served, disqualified;
+    const char* line;
+  } cases[] = {
+      {"7.5 m: no mark", 7.4f, true, 0.0f, 0, false, 0, false, false, ""},
+      {"8 m before the stop", 8.0f, true, 0.0f, 0, false, VS::kPassThrough, false, false,
+       "Pass Through Penalty: Sped Into Pit Lane"},
+      {"8 m after the stop", 0.0f, true, 8.0f, 0, false, VS::kPassThrough, false, false,
+       "Pass Through Penalty: Sped Out Of Pit Lane"},
+      {"both", 8.0f, true, 8.0f, 0, false, VS::kStopAndGo, false, false, "Stop/Go Penalty: Sped Into And Out Of Pit Lane"},
+      {"15 m without a stop", 15.0f, false, 0.0f, 0, false, VS::kStopAndGo, false, false,
+       "Stop/Go Penalty: Sped Into And Out Of Pit Lane"},
+      {"8 m while serving a pass-through", 8.0f, false, 0.0f, 0, true, VS::kStopAndGo, false, false,
+       "Stop/Go Penalty: Sped Into Pit Lane While Serving A Pass Through Penalty"},
+      {"under caution", 8.0f, true, 0.0f, 4, false, VS::kEndOfLine, false, false,
+       "Start At End Of Longest Line Penalty: Speeding In Pitlane"},
+      {"150 m", 150.0f, false, 0.0f, 0, false, VS::kStopAndGo, false, false, "Stop/Go Penalty: Sped Into And Out Of Pit Lane"},
+      {"150.1 m", 150.1f, false, 0.0f, 0, false, 0, false, true, "Disqualified: Excessive Speeding In Pitlane"},
+      {"a clean drive-through serves the pass-through", 0.0f, false, 0.0f, 0, true, 0, true, false, ""},
+      {"a clean stop does not", 0.0f, true, 0.0f, 0, true, 0, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    const Outcome out = Drive(c.before, c.stop, c.after, c.caution, c.passThrough);
+    EXPECT_EQ(out.kind, c.kind) << c.what;
+    EXPECT_EQ(out.served, c.served) << c.what;
+    EXPECT_EQ(out.disqualified, c.disqualified) << c.what;
+    EXPECT_EQ(out.line, c.line) << c.what;
+  }
+}
+
+}  // namespace
