@@ -9,6 +9,7 @@
 #include "ai/ai_db.h"
 #include "ai/driver.h"
 #include "ai/track_info.h"
+#include "dynamics/hdvehicle.h"
 #include "audio/commentary.h"
 #include "dynamics/tire_manager.h"
 #include "engine/util/ascii.h"
@@ -115,6 +116,7 @@ void PitStop::Reset() {
   fuelFlowing_ = jacksWorking_ = repairDone_ = false;
   jackStart_ = jackEnd_ = 0.0f;
   jackLift_[0] = jackLift_[1] = 0.0f;
+  for (float& p : fittedPressure_) p = 0.0f;
   crewFactor_ = 1.0f;
   exitTime_ = 0.0f;
   cautionAtEntry_ = 0;
@@ -602,14 +604,14 @@ void PitStop::StartService(float now) {
     car.SetFuel(fuelTarget_);
   }
 
-  // Tyres: the chosen side's wheels get new tyres of the chosen compound.
+  // Tyres: the chosen side's wheels get new tyres of the chosen compound at the pressures of
+  // the menu's pressure items.
   tyreChange_ = menu_[PitMenu::kTires].current;
   static constexpr int kLeft[] = {0, 2}, kRight[] = {1, 3};
-  const int compound = menu_[PitMenu::kCompound].current;
   if (tyreChange_ == PitMenu::kLeftTires || tyreChange_ == PitMenu::kBothTires)
-    for (int w : kLeft) car.SetTire(w, compound);
+    for (int w : kLeft) FitNewTire(w);
   if (tyreChange_ == PitMenu::kRightTires || tyreChange_ == PitMenu::kBothTires)
-    for (int w : kRight) car.SetTire(w, compound);
+    for (int w : kRight) FitNewTire(w);
   jacksWorking_ = tyreChange_ != PitMenu::kNoTires;
   jackStart_ = now;
   jackEnd_ = now + kLongestService;
@@ -645,6 +647,19 @@ void PitStop::StartService(float now) {
   serviceRunning_ = true;
   pitView_ = player && !GetPlayerFile().game.lockedPitCam.Get();
   LogCall("PitStop::StartService", slot);
+}
+
+void PitStop::FitNewTire(int wheel) {
+  Vehicle& car = owner_->GetVehicle();
+  const double pressure = menu_[PitMenu::kLeftFrontPressure + wheel].Value();
+  fittedPressure_[wheel] = static_cast<float>(pressure);
+  car.SetTire(wheel, menu_[PitMenu::kCompound].current);
+  // The full model fits the wheel again at the new set pressure; its compound is the car's.
+  HDVehicle& model = GetHDVehicle();
+  if (car.GetControlMode() == kModeFullModel && model.IsBuilt()) {
+    model.SetWheelValue(wheel, HDVehicle::kWheelSetPressure, pressure);
+    model.InitTire(wheel);
+  }
 }
 
 void PitStop::RunService(float now) {

@@ -124,6 +124,8 @@ class PitStop {
   float GetPitExitTime() const { return exitTime_; }
   bool GetPitViewFlag() const { return pitView_; }
   float GetJackLift(int side) const { return jackLift_[side]; }
+  // The set pressure (kPa) of the tyre last fitted to a wheel at a stop, 0 before any.
+  float GetFittedPressure(int wheel) const { return wheel >= 0 && wheel < 4 ? fittedPressure_[wheel] : 0.0f; }
   // ===== End of service =====
 
  private:
@@ -132,6 +134,8 @@ class PitStop {
   void StartService(float now);
   void RunService(float now);
   void EndService(float now);
+  // A new tyre on the wheel: the chosen compound, the set pressure of its pressure item.
+  void FitNewTire(int wheel);
   void UpdatePrompt();
   void SkipStop();
   void SetTwoChoices(int item, bool on);
@@ -161,6 +165,7 @@ class PitStop {
   bool fuelFlowing_ = false, jacksWorking_ = false, repairDone_ = false;
   float jackStart_ = 0.0f, jackEnd_ = 0.0f;
   float jackLift_[2] = {};
+  float fittedPressure_[4] = {};
   float crewFactor_ = 1.0f;
   float exitTime_ = 0.0f;
   int cautionAtEntry_ = 0;

@@ -254,6 +254,38 @@ TEST_F(PitStopTest, ServiceTiming) {
   p.LeavePitLane();
 }
 
+// The changed wheels get the pressures of the menu's pressure items (left: wheels 0 and 2,
+// right: 1 and 3); the others keep the tyre they had.
+TEST_F(PitStopTest, NewTyresTakeTheMenuPressures) {
+  struct Case {
+    int tyres;
+    std::vector<float> fitted;  // per wheel, 0 where no tyre was fitted
+  } cases[] = {
+      {PitMenu::kNoTires, {0.0f, 0.0f, 0.0f, 0.0f}},
+      {PitMenu::kLeftTires, {145.0f, 0.0f, 155.0f, 0.0f}},
+      {PitMenu::kRightTires, {0.0f, 150.0f, 0.0f, 160.0f}},
+      {PitMenu::kBothTires, {145.0f, 150.0f, 155.0f, 160.0f}},
+  };
+  float start = 100.0f;
+  for (const Case& c : cases) {
+    PitStop& p = Stop(kAi);
+    p.Reset();
+    p.GetMenu()[PitMenu::kFuel] = {0.0, 1.0 / 6, 6, 0, 0, 1, 0};
+    p.GetMenu()[PitMenu::kTires] = {0.0, 1.0, 4, c.tyres, 3, 1, 0};
+    // 140 kPa in steps of 5; the setup's choice 2, changed per wheel.
+    for (int w = 0; w < 4; ++w) p.GetMenu()[PitMenu::kLeftFrontPressure + w] = {140.0, 5.0, 21, 1 + w, 2, 1, 0};
+    p.EnterPitLane();
+    PlaceNearStall(kAi, 0.5f, 0.0f, 0.0f);
+    ASSERT_TRUE(p.CheckStallApproach()) << c.tyres;
+    p.Update(start);
+    ASSERT_TRUE(p.IsServiceRunning()) << c.tyres;
+    for (int w = 0; w < 4; ++w) EXPECT_EQ(p.GetFittedPressure(w), c.fitted[w]) << c.tyres << " wheel " << w;
+    p.Update(p.GetServiceEnd());
+    p.LeavePitLane();
+    start += 200.0f;
+  }
+}
+
 TEST_F(PitStopTest, ServiceLengthBoundsAndServedStopAndGo) {
   PitStop& p = Stop(kPlayer);
   VehicleStatus& status = Slot(kPlayer).GetStatus();
