@@ -6,6 +6,7 @@
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/view/view.h"
 #include "platform/gpu/gpu.h"
+#include "presentation/specialfx.h"
 #include "replay/replay.h"
 #include "shell/auto_launch.h"
 #include "shell/game.h"
@@ -105,10 +106,11 @@ class GameCameraContext : public CameraContext {
       GetAudioListener().SetListener(position, forward, up, right);
     }
   }
-  // The effects' rain reacts to the camera's motion once the effects run it; until then
-  // nothing runs and nothing is passed.
-  bool EffectsRunning() override { return false; }
-  void ShiftRain(const Vec3f&) override {}
+  // The effects' rain drops move with the camera (a cut moves them with it).
+  bool EffectsRunning() override { return GetSpecialFX().GetRainReaction() != nullptr; }
+  void ShiftRain(const Vec3f& motion) override {
+    if (TerrainReaction* rain = GetSpecialFX().GetRainReaction()) rain->ShiftRain(Vec3f(), motion);
+  }
   void SetTextureLodBias(float bias) override { GraphicsDevice::Global().SetMipLodBias(bias); }
   // The scene's texture frames hold no texture a view can draw into yet: the mirror uses
   // the quad or the screen rectangle.

@@ -61,7 +61,6 @@ SpecialFX& GetSpecialFX() {
 void SpecialFX::Enter() { TRACE(2, "Entered SpecialFX::Enter()"); }
 void SpecialFX::Setup() { TRACE(2, "Entered SpecialFX::Setup()"); }
 void SpecialFX::Restart() { TRACE(2, "Entered SpecialFX::Restart()"); }
-void SpecialFX::Update() {}
 void SpecialFX::Exit() { TRACE(2, "Entered SpecialFX::Exit()"); }
 
 int SpecialFX::CreationPass(int kind) {
@@ -201,16 +200,8 @@ void SpecialFX::CreateParticleSystem(Scene* scene, TerrainReaction& reaction, in
     // Without a system the emitters leave the reaction alone: no pool is kept for it.
     return;
   }
-  reaction.particles.resize(static_cast<size_t>(reaction.count));
-  for (int i = 0; i < reaction.count; ++i) {
-    ReactionParticle& p = reaction.particles[static_cast<size_t>(i)];
-    p.index = i;
-    p.live = false;
-    p.duration = reaction.duration;
-    std::copy(reaction.envelope, reaction.envelope + 3, p.envelope);
-    std::copy(reaction.distribution, reaction.distribution + 2, p.distribution);
-  }
-  reaction.liveTable.assign(static_cast<size_t>(reaction.count), 0);
+  InitParticleStates(reaction);
+  if (reaction.kind == reaction_kind::kRain) MakeRainTables();
   if (reaction.kind == reaction_kind::kGroove) system->SetZBias(kGrooveZBias);
   if (reaction.kind == reaction_kind::kWallSkid) system->SetZBias(kWallSkidZBias);
 }
@@ -283,7 +274,9 @@ void SpecialFX::CollectTrees(Scene* scene) {
     if (instance == nullptr || (instance->Flags() & instance_flags::kMoving) == 0) continue;
     const std::string& name = instance->Name();
     if (name.size() >= prefix && AsciiCompareNoCaseN(name.c_str(), kTreePrefix, prefix) == 0) {
-      trees_.push_back(TreeRecord{instance});
+      TreeRecord tree;
+      MakeTreeRecord(instance, &tree);
+      trees_.push_back(std::move(tree));
     }
   }
 }
@@ -292,11 +285,13 @@ void SpecialFX::Post() {
   TRACE(2, "Entered SpecialFX::Post()");
   trees_.clear();
   strips_.clear();
+  flow_.clear();
   GetHatTree().Clear();
   for (int i = 0; i < materials_.GetReactionCount(); ++i) {
     TerrainReaction* r = materials_.GetReaction(i);
     r->particles.clear();
     r->liveTable.clear();
+    r->liveCount = 0;
     if (r->system != nullptr && scene_ != nullptr) scene_->DestroyParticleSystem(r->system);
     r->system = nullptr;
   }
@@ -308,28 +303,3 @@ void SpecialFX::Post() {
   scene_ = nullptr;
 }
 
-void SpecialFX::EmitStripSegment(int kind, const Vec3f& a0, const Vec3f& a1, uint32_t colourA, const Vec3f& b0,
-                                 const Vec3f& b1, uint32_t colourB) {
-  StripSegment segment;
-  segment.kind = kind;
-  segment.a[0] = a0;
-  segment.a[1] = a1;
-  segment.b[0] = b0;
-  segment.b[1] = b1;
-  segment.colourA = colourA;
-  segment.colourB = colourB;
-  strips_.push_back(segment);
-}
-
-void SpecialFX::ClearKind(int kind) {
-  std::erase_if(strips_, [kind](const StripSegment& s) { return s.kind == kind; });
-}
-
-void SpecialFX::SetKindAlpha(int kind, float alpha) {
-  if (kind < 0 || kind >= reaction_kind::kCount) return;
-  kindAlpha_[kind] = std::clamp(alpha, 0.0f, 1.0f);
-}
-
-float SpecialFX::GetKindAlpha(int kind) const {
-  return kind >= 0 && kind < reaction_kind::kCount ? kindAlpha_[kind] : 1.0f;
-}

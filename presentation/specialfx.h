@@ -9,16 +9,33 @@
 #include <cstdint>
 #include <vector>
 
+#include "presentation/effects_context.h"
 #include "presentation/effects_particle_hooks.h"
+#include "presentation/effects_records.h"
 #include "presentation/terrain_ini.h"
 
 class Instance;
+struct HatPoly;
 class Scene;
 struct ParticleDescriptor;
 
-// A swaying tree of the scene ("LPTREE" instances); the emitters fill the record.
+// A swaying tree of the scene ("LPTREE" instances).
 struct TreeRecord {
+  // A vertex of the tree above its lowest point: where it rests and its squared height.
+  struct SwayVertex {
+    Vec3f* position = nullptr;
+    Vec3f rest;
+    float heightSquared = 0.0f;
+  };
   Instance* instance = nullptr;
+  Vec3f centre;         // of its box, in the world
+  float radius = 0.0f;  // half the box diagonal
+  float phase = 0.0f;
+  float amplitude = 1.0f;
+  float stiffness = 0.00094f;
+  float frequency = 0.0f;  // radians per second
+  float direction[2][2] = {};  // the two sway directions in x and z
+  std::vector<SwayVertex> vertices;
 };
 
 class SpecialFX {
@@ -35,6 +52,9 @@ class SpecialFX {
   // session cannot start without its ground), else 0.
   int Init();
   void Restart();
+  // Once a frame (also while paused) and from the replay player: moves, grows, fades and
+  // retires the particles, lets them flow over the cars, keeps the rain around the camera
+  // and sways the trees.
   void Update();
   // Frees everything Init made for the session; the factors and the checksum stay.
   void Post();
@@ -88,10 +108,67 @@ class SpecialFX {
   // creation passes, with the profile's "Special FX" and "Race Groove". A scene without
   // particle hooks borrows the manager's until Post.
   void CreateParticleSystems(Scene* scene);
+  // Init's step after the binding: the last reaction of each kind the emitters use alone
+  // (spark, rain, the engine smokes, flames, wall skid).
+  void CacheReactions();
+
+  // --- Emitters (called by the cars, the vehicle graphics, race events, the camera) ---
+  // Dust, tyre smoke and spray of one wheel on `material` at `point` moving at `velocity`;
+  // `slot` is the emitting car's slot number.
+  void EmitSurfaceReactions(const TerrainMaterial* material, WheelEffects& wheel, double time, const Vec3f& point,
+                            const Vec3f& velocity, const HatPoly* hint, int slot);
+  // White smoke, black smoke and flames of one car at `point`.
+  void EmitVehicleSmoke(SmokeEffects& smoke, double time, const Vec3f& point, const Vec3f& velocity, int slot);
+  // One skid segment per mark reaction of `material` from the wheel's last mark point.
+  void EmitSkidMarks(const TerrainMaterial* material, SkidEffects& skid, const Vec3f& point, const Vec3f& normal);
+  // One wall mark of the cached WALLSKID reaction from a to b; `up` null takes (0, 1, 0)
+  // (or (1, 0, 0) for a floor-like normal); intensity 0..255.
+  void EmitWallSkid(const Vec3f& a, const Vec3f& b, const Vec3f& normal, const Vec3f* up, float width,
+                    float intensity);
+  // Retires the particles of every reaction.
+  void ClearAllParticles();
+  // What TerrainReaction::EmitBurst and TerrainReaction::ShiftRain do for a reaction.
+  void EmitBurst(TerrainReaction& reaction, const Vec3f& point, int count, const Vec3f& velocity, float spread,
+                 const HatPoly* hint, uint32_t colour, float lifetime);
+  void ShiftRain(TerrainReaction& reaction, const Vec3f& oldPosition, const Vec3f& newPosition);
+
+  // The context the emitters and the update read (the game's until a test sets another;
+  // null restores it).
+  void SetContext(EffectsContext* context);
+  EffectsContext& Context() { return *context_; }
+  // The flow list: the cars' flow points sorted by x + z.
+  struct FlowCar {
+    Vec3f point;
+    float sum = 0.0f;
+    int slot = -1;
+  };
+  void RefreshFlowList();
+  const std::vector<FlowCar>& GetFlowList() const { return flow_; }
+  // The run of the flow list whose sums lie within r of the point's: [first, last).
+  void QueryFlowList(const Vec3f& point, float r, int* first, int* last) const;
+  // Pushes a particle at `position` with `height` out of the flow spheres of the cars its
+  // flow value and mode select (bit 1: the car `owner`; bit 2: every other car).
+  void FlowOverCars(Vec3f& position, float& height, const Vec3f& normal, int owner, int mode) const;
+
+  // Rain: the disk of drop starts and the fall entries made with the RAIN reaction.
+  static constexpr int kRainPoints = 128;
+  static constexpr int kFallEntries = 16;
+  struct FallEntry {
+    float speed = 24.0f;
+    Vec3f direction;
+  };
+  const Vec3f* GetRainPoints() const { return rainPoints_; }
+  const FallEntry* GetFallEntries() const { return fallEntries_; }
+  // Emits this frame's drops around `centre` and updates the drops.
+  void EmitRain(const Vec3f& centre, float rain, float step);
+  // Fills a tree record for an instance (its mesh vertices above the lowest point).
+  static void MakeTreeRecord(Instance* instance, TreeRecord* out);
+  // Sways one tree for a step, the camera position, the range and the rain amount.
+  static void UpdateTree(TreeRecord& tree, float step, const Vec3f& camera, float range, float rain);
 
   // --- Strips laid by the AI waypoint database (the racing groove and the school's
-  // markers). Least form: each segment and clear is recorded; the effects emission puts
-  // them into the reactions' particles. ---
+  // markers). Each segment goes into a particle of the first reaction of its kind; the
+  // segments laid since the last clear of their kind are kept as a record too. ---
   struct StripSegment {
     int kind = 0;
     Vec3f a[2], b[2];  // the two corners at each end
@@ -104,17 +181,42 @@ class SpecialFX {
   void ClearKind(int kind);
   const std::vector<StripSegment>& GetStripSegments() const { return strips_; }
 
-  // The alpha every particle of a kind is drawn with (the weather sets the wet groove's by
-  // the spray level); 1 until set.
+  // The alpha of every live strip of a kind (the weather sets the wet groove's by the spray
+  // level): round(alpha x 254); 0 retires the strips, and a later value above 0 lays them
+  // again when absent. GetKindAlpha gives the value set last (1 until set).
   void SetKindAlpha(int kind, float alpha);
   float GetKindAlpha(int kind) const;
 
  private:
   void CreateParticleSystem(Scene* scene, TerrainReaction& reaction, int specialFx, bool raceGroove);
-  void CacheReactions();
   void FindTrackSurface();
   void ApplySeasonRaceFactors();
   void CollectTrees(Scene* scene);
+  // The first reaction of a kind (null when none has particles).
+  TerrainReaction* FirstReaction(int kind);
+  void InitParticleStates(TerrainReaction& reaction);
+  void MakeRainTables();
+  // The emission gates: the tick gate of a kind (level needed for every tick) and the
+  // spacing in time and distance.
+  bool TickGate(int everyTickLevel);
+  static bool Spaced(EmissionMemory& memory, double time, const Vec3f& point, double seconds, float distanceSquared);
+  int FlowValue(bool emitterFlow, int slot);
+  void EmitSmokeParticle(TerrainReaction& reaction, double time, const Vec3f& point, const Vec3f& velocity,
+                         float strength, int flow, bool groundHugging, const HatPoly* hint);
+  void EmitSprayParticle(TerrainReaction& reaction, double time, const Vec3f& point, const Vec3f& velocity,
+                         float strength, int flow, const HatPoly* hint);
+  void WriteStrip(TerrainReaction& reaction, ParticleState& state, const Vec3f corners[4], uint32_t colourA,
+                  uint32_t colourB);
+  void UpdateSmoke(TerrainReaction& reaction, double now, bool spray);
+  void UpdateMarks(TerrainReaction& reaction, double now);
+  void UpdateWetMarks(TerrainReaction& reaction, double now);
+  void UpdateSparks(TerrainReaction& reaction, double now, float step);
+  void UpdateReaction(TerrainReaction& reaction, double now, float step);
+  // A particle drawn as a quad from `position` back along `streak`, `width` wide (a
+  // vertex-buffer system), else placed as a whole.
+  void WriteStreak(TerrainReaction& reaction, ParticleState& state, const Vec3f& position, const Vec3f& streak,
+                   float width, uint32_t colour);
+  void UpdateRainDrops(TerrainReaction& reaction, double now, float step);
 
   TerrainMaterialTable materials_;
   std::vector<TreeRecord> trees_;
@@ -129,6 +231,13 @@ class SpecialFX {
   EffectsParticleHooks hooks_;
   bool hooksLent_ = false;
   std::vector<StripSegment> strips_;
+  EffectsContext* context_ = &GetGameEffectsContext();
+  EffectsSettings settings_;  // read at each Update and emission batch
+  std::vector<FlowCar> flow_;
+  Vec3f rainPoints_[kRainPoints];
+  FallEntry fallEntries_[kFallEntries];
+  int nextRainPoint_ = 0;
+  Vec3f cameraPosition_, cameraVelocity_;
   float kindAlpha_[reaction_kind::kCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 };
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kFullTurn = 6.283185307179586;
 constexpr float kShortestBumpWavelength = 3.0f;
 constexpr float kSlowestRampSpeed = 1.0f;
 constexpr size_t kTrackVariableLine = 32;  // [TRACKVARS] lines this long or longer are skipped
@@ -383,7 +383,7 @@ class TerrainIniReader {
     if (TrackValue("RESISTANCE", &v)) m->resistance = v;
     if (TrackValue("BUMPAMP", &v)) m->bumpAmplitude = v * 0.25f;
     if (TrackValue("BUMPWAVELEN", &v)) {
-      m->bumpFrequency = static_cast<float>(kTwoPi / std::fmax(v, kShortestBumpWavelength));
+      m->bumpFrequency = static_cast<float>(kFullTurn / std::fmax(v, kShortestBumpWavelength));
     }
     if (TrackValue("SPRING", &v)) m->spring = v;
     if (TrackValue("DAMPER", &v)) m->damper = v;

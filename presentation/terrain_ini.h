@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/math_types.h"
+
 class ParticleSystem;
+struct HatPoly;
 
 // Reaction kinds: the value of REACTION, in the order of the kind table.
 namespace reaction_kind {
@@ -63,13 +66,28 @@ struct ReactionDescription {
   uint32_t particleFlags = kDefaultParticleFlags;
 };
 
-// One particle of a reaction's pool: the values Init gives it (the emitters add the rest).
-struct ReactionParticle {
-  int index = 0;
-  bool live = false;
-  float duration = 0.0f;
-  float envelope[3] = {};
-  float distribution[2] = {};
+// One particle of a reaction's pool. Init fills the values drawn once (lifetime, envelope,
+// intensity, direction, size jitter); the emitters the rest. Times are game seconds.
+struct ParticleState {
+  int index = 0;      // the particle's number in the engine system
+  int liveSlot = -1;  // place in the reaction's live table; -1 not live
+  double birth = 0.0, death = 0.0;
+  float lifetime = 0.0f;  // DURATION with its jitter
+  float attackEnd = 0.0f, sustainEnd = 0.0f, decayEnd = 0.0f;  // seconds after birth
+  float inverseAttack = 0.0f, inverseDecay = 0.0f;             // 0 for an empty span
+  float intensity = 0.0f;  // 0..255 alpha scale
+  Vec3f position, velocity;
+  int flow = -1;  // which cars the particle flows over (-1 none, 10 every race car)
+  Vec3f direction{0.0f, 1.0f, 0.0f};
+  // The normal of the ground under the emission point; a rain drop keeps its fall entry
+  // (0..15) in x instead.
+  Vec3f groundNormal{0.0f, 1.0f, 0.0f};
+  float planeDistance = -3.4028235e38f;  // n . p of the ground plane (bursts)
+  uint32_t colour = 0xFFFFFF;            // RGB; alpha added at each update
+  float sizeJitter = 1.0f;               // spray: the emitting contact's speed
+  float endAlpha[2] = {};                // strips: the alpha each end was laid with
+
+  bool IsLive() const { return liveSlot >= 0; }
 };
 
 // One distinct particle effect of terrain.ini.
@@ -90,10 +108,26 @@ struct TerrainReaction {
   ReactionDescription description;
   ParticleSystem* system = nullptr;
   int count = 0;  // MAX, reduced by the detail level at creation
-  std::vector<ReactionParticle> particles;
+  std::vector<ParticleState> particles;
   int nextIndex = 0;
   int secondCounter = 0;
-  std::vector<int> liveTable;
+  std::vector<int> liveTable;  // indices of the live states, the first liveCount used
+  int liveCount = 0;
+
+  // The state at the next index (which advances with wrap-around), made live when it was
+  // not: a full pool hands back its oldest particle. Null for a reaction without particles.
+  ParticleState* NextParticle();
+  // Takes a live particle out: the last live entry moves into its slot.
+  void Retire(ParticleState& state);
+  void RetireAll();
+  ParticleState& LiveState(int slot) { return particles[static_cast<size_t>(liveTable[static_cast<size_t>(slot)])]; }
+  // `count` sparks or debris at `point` (thinned by the detail shift; at most the pool).
+  // `hint` speeds the ground search; lifetime <= 0 takes each particle's own.
+  void EmitBurst(const Vec3f& point, int count, const Vec3f& velocity, float spread, const HatPoly* hint,
+                 uint32_t colour, float lifetime);
+  // Moves every live drop by the camera's displacement (x and z with a further 2 s each)
+  // and runs the rain update.
+  void ShiftRain(const Vec3f& oldPosition, const Vec3f& newPosition);
 
   // Equal in every value the file gives except the particle count (shared reactions).
   bool SameAs(const TerrainReaction& other) const;
@@ -125,6 +159,9 @@ struct TerrainMaterial {
 
   // True when the upper-cased name begins with one of the prefixes.
   bool Matches(const char* upperName) const;
+  // True when a DUST, TIRESMOKE or SPRAY reaction of the material has a strength (dust,
+  // tyre smoke, spray) that is not zero: the wheel has something to emit.
+  bool HasActiveReaction(float tireSmoke, float dust, float spray) const;
 };
 
 // What the reader needs to know of the session.
