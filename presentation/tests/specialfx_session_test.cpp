@@ -24,6 +24,7 @@
 #include "presentation/specialfx.h"
 #include "shell/vidman.h"
 #include "tests/harness/race_harness.h"
+#include "tools/lib/demo_trees.h"
 #include "tools/lib/track_description.h"
 #include "tools/lib/track_surfaces.h"
 
@@ -91,11 +92,11 @@ TEST(SpecialFXSessionTest, DemoSessionBindsMaterialsBuildsTheTreeAndSetsTheFacto
   ASSERT_TRUE(h.BeginSession(harness::SessionPlan{{0}}));
 
   ASSERT_EQ(fx.GetTerrainMaterialCount(), static_cast<int>(track::SurfaceTable().size()));
-  EXPECT_EQ(fx.GetTreeCount(), 0);
+  EXPECT_EQ(fx.GetTreeCount(), static_cast<int>(DemoTreePositions().size()));
   EXPECT_EQ(GetAIDatabase().GetGrooveStripRequests(), grooveRequests + 1);
   EXPECT_NE(fx.GetSparkReaction(), nullptr);
   EXPECT_NE(fx.GetWallSkidReaction(), nullptr);
-  EXPECT_EQ(fx.GetRainReaction(), nullptr);
+  EXPECT_NE(fx.GetRainReaction(), nullptr);
 
   // Every material of the track scene binds to its terrain record.
   Scene* scene = GetVidMan().GetTrackScene();

@@ -90,9 +90,10 @@ TEST(TerrainMaterialTableTest, DemoTerrainIniReadsBackWithTheTableValues) {
       EXPECT_EQ(m->reactions[k]->description.texture, r.reactions[k].texture + ".BMP");
     }
   }
-  // The paved surfaces share their skid and smoke reactions; the loose ones stand alone.
+  // The paved surfaces share their skid, smoke and spray reactions; the racing surface adds
+  // the two grooves, the grass its dust; the loose ones stand alone.
   EXPECT_EQ(table.GetMaterial(0)->reactions[0], table.GetMaterial(1)->reactions[0]);
-  EXPECT_EQ(table.GetReactionCount(), 2 + 1 + static_cast<int>(track::LooseReactions().size()));
+  EXPECT_EQ(table.GetReactionCount(), 3 + 2 + 1 + static_cast<int>(track::LooseReactions().size()));
   EXPECT_EQ(table.GetMasFile(), "CMAPS.MAS");
   // File order binds: the pit wall before the outer wall, whose prefix begins the other.
   EXPECT_EQ(table.GetMaterial(table.Find(track::materials::kPitWall))->prefixes, "SOLIDWALLPIT");

@@ -8,6 +8,7 @@
 #include "tools/gen/gen_registry.h"
 #include "tools/lib/demo_ambient.h"
 #include "tools/lib/demo_flag.h"
+#include "tools/lib/demo_trees.h"
 #include "tools/lib/shadow_car.h"
 #include "tools/lib/track_description.h"
 
@@ -45,6 +46,10 @@ std::vector<std::string> DemoSceneInstances() {
       Block(std::string("INSTANCE=") + shadow_car::kInstance,
             {Mesh(shadow_car::kMesh), "POS=(0.0,0.3,-120.0)", "SHADOWCASTER=TRUE"}),
   };
+  // The infield trees, which sway (moving instances named "LPTREE...").
+  for (int n = 0; n < static_cast<int>(DemoTreePositions().size()); ++n) {
+    blocks.push_back(Block("INSTANCE=" + DemoTreeInstanceName(n), DemoTreeInstanceKeys(n)));
+  }
   // The ambient sound emitters (in the grandstand's group): small markers whose SPECIAL2
   // value names the sound.
   for (const DemoEmitter& e : DemoEmitters()) {

@@ -25,6 +25,18 @@ SurfaceRow Row(Surface surface, const char* prefix) {
 ReactionRow Skid() {
   return {"SKID", 512, "SKID", "SCALE=(0.3,1.0,1.0) DURATION=30 PARTICLE=PLANE,DEFORMABLE COLOR=0X80303030 SRCBLEND=ZERO DESTBLEND=SRCCOLOR"};
 }
+ReactionRow Spray() {
+  return {"SPRAY", 128, "PUFF",
+          "SCALE=(0.6,0.6,0.6) GROWTH=(1.0,1.0,1.0) GROWTHVEL=(0.05,0.05,0.05) POWER=0.5 RAMPSPEED=20 OFFSETVEL=0.6 "
+          "ASDENVELOPE=(0.1,0.3,0.6) PARTICLE=PLANE,BILLBOARDS,ALPHAFADE COLOR=0X80C0C8D0"};
+}
+// The racing groove and the wet line laid along the waypoints: soft strips on the surface.
+ReactionRow Groove() {
+  return {"GROOVE", -1, "STRIP", "PARTICLE=PLANE,DEFORMABLE COLOR=0X40202020 SRCBLEND=ZERO DESTBLEND=SRCCOLOR"};
+}
+ReactionRow WetGroove() {
+  return {"WETGROOVE", -1, "STRIP", "PARTICLE=PLANE,DEFORMABLE COLOR=0X40606060 SRCBLEND=SRCALPHA DESTBLEND=INVSRCALPHA"};
+}
 ReactionRow TireSmoke() {
   return {"TIRESMOKE", 128, "PUFF",
           "SCALE=(1.0,1.0,1.0) GROWTH=(1.5,1.5,1.5) ASDENVELOPE=(0.3,1.0,1.5) PARTICLE=PLANE,BILLBOARDS,ALPHAFADE COLOR=0X80E0E0E0"};
@@ -44,6 +56,7 @@ const std::vector<ReactionRow>& LooseReactions() {
       {"BLACKSMOKE", 64, "PUFF", "SCALE=(0.8,0.8,0.8) GROWTH=(1.2,1.2,1.2) ASDENVELOPE=(0.2,0.5,1.5) PARTICLE=PLANE,BILLBOARDS,ALPHAFADE COLOR=0X80202020"},
       {"FLAMES", 32, "FLAME", "SCALE=(0.4,0.6,0.4) DURATION=0.4 PARTICLE=PLANE,BILLBOARDS SRCBLEND=SRCALPHA DESTBLEND=ONE COLOR=0XFFFFA040"},
       {"WALLSKID", 128, "SKID", "SCALE=(0.2,0.5,1.0) DURATION=30 PARTICLE=PLANE,DEFORMABLE COLOR=0X80404040 SRCBLEND=ZERO DESTBLEND=SRCCOLOR"},
+      {"RAIN", 512, "STREAK", "SCALE=(0.01,1.0,1.0) PARTICLE=PLANE,DEFORMABLE SRCBLEND=SRCALPHA DESTBLEND=ONE COLOR=0X80B0C0D0"},
   };
   return rows;
 }
@@ -59,7 +72,11 @@ const std::vector<SurfaceRow>& SurfaceTable() {
       r.wetVariable = kPavedWet;
       r.sound = "DRY";
       r.legal = true;
-      r.reactions = {Skid(), TireSmoke()};
+      r.reactions = {Skid(), TireSmoke(), Spray()};
+      if (s == Surface::kRacing) {
+        r.reactions.push_back(Groove());
+        r.reactions.push_back(WetGroove());
+      }
       t.push_back(r);
     };
     paved(Surface::kRacing, materials::kRacing);
@@ -117,6 +134,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> EffectsTextures() {
       {"SPARK.BMP", picture([](double u, double v) { return (1.0 - std::fabs(v)) * (1.0 - 4.0 * std::fabs(u)); })},
       {"SKID.BMP", picture([](double u, double) { return 0.8 - 0.3 * std::fabs(u); })},  // a skid quad
       {"FLAME.BMP", picture([](double u, double v) { return (1.0 - std::fabs(u) * 1.5) * (0.5 - 0.5 * v); })},
+      {"STRIP.BMP", picture([](double u, double) { return 1.0 - u * u; })},  // soft at both sides
+      {"STREAK.BMP", picture([](double u, double v) { return (1.0 - std::fabs(u)) * (0.5 + 0.5 * v); })},
   };
 }
 
@@ -134,7 +153,9 @@ std::string TerrainIniText() {
     return std::string(buffer);
   };
   auto reaction = [](const ReactionRow& r) {
-    return "REACTION=" + r.kind + " MAX=" + std::to_string(r.max) + " TEX=" + r.texture + " " + r.items + "\n";
+    // A count below 0: one per waypoint of the track.
+    const std::string max = r.max < 0 ? "NUMWAYPOINTS" : std::to_string(r.max);
+    return "REACTION=" + r.kind + " MAX=" + max + " TEX=" + r.texture + " " + r.items + "\n";
   };
   std::string text = "// Terrain materials of the demo installation: grip, resistance, bumps, walls and reactions.\n\n";
   text += "[TRACKVARS]\n";
