@@ -219,6 +219,12 @@ class PlayerFile : public PlayerFileKeys {
   int GetDrivingAid(int aid) const;
   void SetDrivingAid(int aid, int value);
 
+  // The race-grid screens' grid setting (least form, not stored: the front end's race-grid
+  // screens set it): 44 starts a quick race in the season race's qualifying order. The
+  // single-car setting of practice is "Private Test Day", the computer cars' paint-scheme
+  // setting "AI Paint Scheme Selection".
+  int raceGridSetting = 0;
+
   // The name of the profile Enter creates when there is none.
   static constexpr const char* kDefaultProfileName = "Player";
 

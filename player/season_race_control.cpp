@@ -1,13 +1,12 @@
-// The game's answers to the championship's questions of race control: the laps each car led
-// from its race status, event completion from the Steward's results-eligible flag. Least
-// form where race control does not answer yet: the field is the vehicle list's class filter
-// in list order (the field selector's random passes, FieldSelector::SelectField/GetEntry/
-// Clear, go here).
+// The game's answers to the championship's questions of race control: the field from the
+// field selector's class passes, the laps each car led from its race status, event
+// completion from the Steward's results-eligible flag.
 #include "player/season_race_control.h"
 
 #include <string>
 
 #include "engine/util/ascii.h"
+#include "race/field_selector.h"
 #include "race/steward.h"
 #include "race/vehicle_status.h"
 #include "vehicles/dynman.h"
@@ -56,13 +55,11 @@ void SetSeasonRaceControl(SeasonRaceControl* control) { Override() = control; }
 
 int SeasonRaceControl::SelectField(int count, const char* excludedVehicle, const char* classes) {
   field_.clear();
-  VehicleList& list = GetVehicleList();
-  const int matching = list.ApplyClassFilter(classes != nullptr ? classes : "");
-  for (int i = 0; i < matching && static_cast<int>(field_.size()) < count; ++i) {
-    const VehicleDefinition* d = list.GetFiltered(i);
-    if (d == nullptr) continue;
-    if (excludedVehicle != nullptr && SameVehicleFile(d->filePath.c_str(), excludedVehicle)) continue;
-    field_.push_back({d->filePath, d->driverName});
+  FieldSelector selector;
+  selector.SelectField(count, excludedVehicle, classes);
+  for (int i = 0; i < selector.GetCount(); ++i) {
+    const VehicleDefinition* d = selector.GetEntry(i);
+    if (d != nullptr) field_.push_back({d->filePath, d->driverName});
   }
   return static_cast<int>(field_.size());
 }

@@ -4,7 +4,9 @@
 #include "ai/ai_db.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
+#include "engine/util/record_tree.h"
 #include "race/event_queue.h"
+#include "shell/game_database.h"
 #include "shell/game.h"
 #include "shell/vidman.h"
 
@@ -27,6 +29,12 @@ int RaceTimeMinutes() { return Profile().game.raceTime[kCurrent].Get(); }
 bool Reconnaissance() { return Profile().raceConditions.reconnaissance[kCurrent].Get() != 0; }
 bool GridWalkthrough() { return Profile().raceConditions.gridWalkthrough[kCurrent].Get() != 0; }
 bool FormationLap() { return Profile().raceConditions.formationLap[kCurrent].Get() != 0; }
+
+const RecordNode* SeasonRaceRecord(const char* track) {
+  const RecordNode* races = GetGameDatabase().Find("SeasonRaces");
+  const char* name = track != nullptr ? track : Profile().GetCurrentTrackName();
+  return races != nullptr && name != nullptr && name[0] != '\0' ? races->FindChild(name) : nullptr;
+}
 
 float UnwrapLapDistance(float distance, int lineState) {
   const float lap = GetAIDatabase().GetLapLength();

@@ -5,6 +5,8 @@
 
 #include "race/event_record.h"
 
+class RecordNode;
+
 namespace race {
 
 // Session types and phases.
@@ -43,6 +45,10 @@ int RaceTimeMinutes();
 bool Reconnaissance();
 bool GridWalkthrough();
 bool FormationLap();
+
+// The game database's "SeasonRaces" record of `track` (null: the profile's current track),
+// or null.
+const RecordNode* SeasonRaceRecord(const char* track = nullptr);
 
 // A lap distance carried across the finish line by the car's line state: just past the
 // line while still in sector 2 it lies above the lap length, just before it in sector 0

@@ -199,8 +199,8 @@ void DynMan::Init() {
   LogCall("FieldSelector::SetupPaceCar", kPaceCarSlot);
   selector.SetupPaceCar();
   if (!fieldFixed_) {
-    LogCall("FieldSelector::SelectField");
-    selector.SelectField(profile.GetVehicleFilter(gameMode));
+    LogCall("FieldSelector::FillField");
+    selector.FillField(profile.GetVehicleFilter(gameMode));
     if (gameMode == kGrandPrixMode && profile.raceConditions.runSessions[0].Get() != kRunSessionsOwnPlaces) {
       LogCall("AssignPlacesFromGrid");
       AssignPlacesFromGrid();

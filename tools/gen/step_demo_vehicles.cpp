@@ -72,8 +72,10 @@ bool WriteDemoVehicles(GenContext& ctx) {
     veh += "Driver=\"" + std::string(d.first) + ", " + d.last + "\"\n";
     veh += "Team=\"" + std::string(d.team) + "\"\n";
     // Every second car has no description, so the "#number team" form shows.
-    if (i % 2 == 0) veh += "Description=\"Stock car " + std::to_string(d.number) + "\"\n";
-    veh += "Classes=\"" + std::string(kRaceCarClasses) + "\"\n";
+    if (i % 2 == 0) veh += "Description=\"" + Description(i) + "\"\n";
+    std::string classes = kRaceCarClasses;
+    if (kExtraClasses[i] != nullptr) classes += std::string(" ") + kExtraClasses[i];
+    veh += "Classes=\"" + classes + "\"\n";
     veh += "HDVehicle=\"" + PhysicsName() + "\"\n";
     veh += "Graphics=\"" + std::string(demo_car_graphics::kStockGraphicsKey) + "\"\n";
     veh += "Sounds=\"" + std::string(demo_vehicle_sounds::kCarSoundsKey) + "\"\n";

@@ -11,13 +11,28 @@
 
 namespace {
 
-std::string DriverRecord(const demo_drivers::Driver& d) {
-  return std::string(d.first) + " " + d.last + "\n{\n" +
+std::string DriverRecord(const demo_drivers::Driver& d, int qualifyingAbility) {
+  char ability[48] = "";
+  if (qualifyingAbility > 0) std::snprintf(ability, sizeof ability, "  QualifyingAbility=%.2f\n", qualifyingAbility / 100.0);
+  return std::string(d.first) + " " + d.last + "\n{\n" + ability +
          "  Speed=" + std::to_string(d.speed) + "\n" +
          "  Aggression=" + std::to_string(d.aggression) + "\n" +
          "  Concentration=" + std::to_string(d.concentration) + "\n" +
          "  Fitness=" + std::to_string(d.fitness) + "\n" +
          "  Intimidation=50\n  Status=50\n  Courtesy=60\n  Crash=5\n  CompletedLaps%=95\n}\n";
+}
+
+// The demo field's best lap in the ten-car ten-lap race (s) with the cars' descriptions in
+// grid order, and the liveries the race names for some of the cars.
+std::string QualifyingAndSchemes() {
+  using namespace demo_drivers;
+  std::string out = "  Qualifying=29.8\n  {\n";
+  for (int i = 0; i < kDriverCount; ++i) out += "    " + Description(i) + "\n";
+  out += "  }\n  PaintSchemes\n  {\n";
+  for (int i = 0; i < kDriverCount; ++i) {
+    if (kRaceSchemes[i] != nullptr) out += "    " + Description(i) + "=" + kRaceSchemes[i] + "\n";
+  }
+  return out + "  }\n";
 }
 
 // The oval's six segment keys: where the description's turns begin, are halfway and end.
@@ -106,6 +121,11 @@ bool WriteSeason(GenContext& ctx) {
       "  RaceDay=Sunday\n"
       "  RaceStart=14:00:00\n"
       "  AIRaceTimeMid=32.5\n"
+      // The simulated sessions' lap model without driven laps: slow above mid above fast
+      // and the field's spread (s).
+      "  AIRaceTimeSlow=34.0\n"
+      "  AIRaceTimeFast=31.0\n"
+      "  Variance=0.6\n"
       // The weather a race takes with the profile's "Weather" 1: the full race turns from
       // clear to rain over its first two minutes; a race of a quarter length or less starts
       // overcast and rains after one minute.
@@ -132,15 +152,16 @@ bool WriteSeason(GenContext& ctx) {
       "      }\n"
       "    }\n"
       "  }\n") +
-      SegmentKeys() + "}\n";
+      SegmentKeys() + QualifyingAndSchemes() + "}\n";
   if (!GenMakeDirs(ctx.Path("Tracks/Oval")) || !GenWriteFile(ctx.Path("Tracks/Oval/Oval.gdb"), ovalGdb)) {
     return false;
   }
 
   // Two team folders, so the season scan merges files from subfolders too.
   std::string teamA, teamB;
-  for (const demo_drivers::Driver& d : demo_drivers::kDrivers) {
-    (std::string(d.team) == "Apex" ? teamA : teamB) += DriverRecord(d);
+  for (int i = 0; i < demo_drivers::kDriverCount; ++i) {
+    const demo_drivers::Driver& d = demo_drivers::kDrivers[i];
+    (std::string(d.team) == "Apex" ? teamA : teamB) += DriverRecord(d, demo_drivers::kQualifyingAbility[i]);
   }
   if (!GenWriteFile(ctx.Path("Season04/Teams/Apex/Apex.rcd"), teamA)) return false;
   if (!GenWriteFile(ctx.Path("Season04/Teams/Bolt/Bolt.rcd"), teamB)) return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace demo_drivers {
 
@@ -29,9 +30,29 @@ inline constexpr Driver kDrivers[] = {
 };
 inline constexpr int kDriverCount = static_cast<int>(sizeof(kDrivers) / sizeof(kDrivers[0]));
 
+// Car i's vehicle description: every second car has none in its definition, so the
+// "#number team" form shows.
+inline std::string Description(int i) {
+  const Driver& d = kDrivers[i];
+  return i % 2 == 0 ? "Stock car " + std::to_string(d.number) : "#" + std::to_string(d.number) + " " + d.team;
+}
+
 // The race cars' classes: "DEMO" and the words of the profile's default "Allowed Vehicles"
 // filter ("AND: Korvan ClosedWheel 2003"), so that filter finds the demo field.
 inline constexpr char kRaceCarClasses[] = "DEMO Korvan ClosedWheel 2003";
+
+// One more class word for six of the ten cars, so the field selection's class passes find
+// two cars each of "TVFavorite", "Premiercup" and "Harlo" (none "Legends") before its last
+// pass takes the other four.
+inline constexpr const char* kExtraClasses[kDriverCount] = {"TVFavorite", "Premiercup", "Harlo", nullptr, nullptr,
+                                                              "TVFavorite", "Premiercup", "Harlo", nullptr, nullptr};
+// The drivers with a "QualifyingAbility" (x 100) in their records; 0: none.
+inline constexpr int kQualifyingAbility[kDriverCount] = {110, 0, 95, 0, 90, 0, 0, 105, 0, 0};
+// The paint scheme the demo season race names for some of the cars ("PaintSchemes"), by the
+// car's index; nullptr: none.
+// Every stock car finds every stock livery beside it, so a race can name another car's.
+inline constexpr const char* kRaceSchemes[kDriverCount] = {"Car88", nullptr, nullptr, nullptr, "Car03",
+                                                           nullptr, nullptr, nullptr, "Car24", nullptr};
 
 // The driver's cockpit eye point in the demo car's body axes (left of the centre line, about
 // 1.1 m up, a little behind the middle of the wheelbase), and the mirror after it.
