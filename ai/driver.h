@@ -236,6 +236,10 @@ class Driver {
   // The lap of the scripted event of that kind, or -1.
   int GetScriptedFailureLap(int kind) const;
   const ScriptedEvent& GetScriptedEvent(int i) const { return scripted_[i]; }
+  // Sets scripted event i (0..4) as a season's script would (tests, simulated sessions).
+  void SetScriptedEvent(int i, int kind, int lap) {
+    if (i >= 0 && i < kScriptedEvents) scripted_[i] = {lap, kind};
+  }
   void ClearScriptedEvents();
 
   // Ratings, 0..1 (the pace car's are all 1).

@@ -85,6 +85,11 @@ void VehicleStatus::Reset() {
   lastDistance_ = -1.0f;
   cautionCrossings_ = 0;
   offences_ = 0;
+  ResetConduct();
+  wallOffences_ = 0;
+  cutOffences_ = 0;
+  dangerOffences_ = 0;
+  lastOffenceTime_ = -1e9f;
   lastInstruction_ = -2;
   for (int& n : notedLaps_) n = -1;
   ruleChecks_ = 0;
@@ -101,6 +106,7 @@ void VehicleStatus::ResetForStart() {
   wrongWay_ = 0.0f;
   wrongWayShown_ = false;
   lastDistance_ = -1.0f;
+  ResetConduct();
   if (phaseWord == kOutOfSession) phaseWord = GetGame().GetSessionPhase();
 }
 
@@ -150,7 +156,10 @@ void VehicleStatus::SetStatusWord(int word) {
 
 void VehicleStatus::CheckRules(double interval, int /*mode*/) {
   ++ruleChecks_;
-  if (FlagRules() < 1 || finishState != kRunning) return;
+  if (finishState != kRunning) return;
+  // The conduct checks' timed-lap effects act whatever the flag rules.
+  CheckConduct(interval, Now());
+  if (FlagRules() < 1) return;
   CheckWrongWay(interval);
 }
 
@@ -257,6 +266,23 @@ void VehicleStatus::Finish() {
   finishState = kFinished;
   // The player's car is given back at the checkered flag.
   if (owner_ != nullptr) owner_->GetVehicle().SetAutoControl(false, Vehicle::kAutoControlRaceControl);
+}
+
+void VehicleStatus::RecordSimulatedLap(float lapTime, float lapEnd, bool led) {
+  if (laps >= 0 && laps < capacity_) {
+    const size_t i = static_cast<size_t>(laps);
+    lapStarts_[i] = lapEnd - lapTime;
+    lapTimes_[i] = lapTime;
+    lapPlaces_[i] = static_cast<uint8_t>(std::clamp(place_, 0, 255));
+  }
+  ++laps;
+  lastLap_[0] = lapTime;
+  if (bestLap < 0.0f || lapTime < bestLap) {
+    bestLap = lapTime;
+    bestLapStart_ = lapEnd - lapTime;
+  }
+  lapStart_ = lapEnd;
+  if (led) ++lapsLed_;
 }
 
 void VehicleStatus::SetPlace(int place) {

@@ -80,6 +80,26 @@ class VehicleStatus {
   // time elapsed.
   void CheckRules(double interval, int mode);
   void RunRuleChecks(double interval, int mode) { CheckRules(interval, mode); }
+  // The conduct checks of CheckRules at session time `now`: wall riding, cutting the track,
+  // blue flags and the finishing of a pending contact score.
+  void CheckConduct(double interval, float now);
+  // The contact pass saw this car touch scene geometry at `now` at `speed` (m/s).
+  void NoteWallContact(float now, float speed);
+  // The cut measure's input for one check: how far the car is inside the inner edge of its
+  // track bounds (m) and whether it moves forward.
+  void UpdateCut(float inside, bool forward, double interval);
+  // A touch with car `other` at `now`: the closing velocity of this car towards the other
+  // (m/s, world), the unit line from this car to the other, and both masses (kg).
+  void RecordContact(int other, float now, const float closing[3], const float line[3], float ownMass,
+                     float otherMass);
+  // The start of a contact score (Flag Rules 1 or more): base, closing value and factor.
+  void ScoreContact(int other, float now, float closingValue, float factor);
+  int GetWallOffences() const { return wallOffences_; }
+  int GetCutOffences() const { return cutOffences_; }
+  int GetDangerousOffences() const { return dangerOffences_; }
+  float GetBlueFlagTime() const { return blueTime_; }
+  bool HasPendingContactScore() const { return contact_.pending; }
+
   // True when the car keeps its current place instead of going to its start place.
   bool KeepsPlace() const { return keepPlace_; }
   void SetKeepsPlace(bool keep) { keepPlace_ = keep; }
@@ -94,6 +114,10 @@ class VehicleStatus {
   void PostRetirement(bool retire, int reason, bool applyNow);
   // The checkered flag for this car.
   void Finish();
+  // A lap run by the session simulator, ending at session time `lapEnd`: the lap recorded
+  // with its time and the place held, laps + 1, the best lap kept, and a lap led when
+  // `led`.
+  void RecordSimulatedLap(float lapTime, float lapEnd, bool led);
 
   // --- Line crossings ---------------------------------------------------------------------
   // A crossing of this machine's car: line 0 finish, 1 and 2 the sector lines, at the
@@ -224,6 +248,12 @@ class VehicleStatus {
   void CountDownPenalties();
   void LoseLapForPenalty();
   void CheckWrongWay(double interval);
+  void OnWallRidingOffence();
+  void JudgeCut(float measure);
+  void CheckBlueFlags(double interval);
+  void FinishContactScore(float now);
+  void CheckCut(double interval);
+  void ResetConduct();
 
   VehicleSlot* owner_ = nullptr;
   int slotId_ = -1;
@@ -262,4 +292,25 @@ class VehicleStatus {
   int carAhead_ = -1;
   int carBehind_ = -1;
   bool holdingPosition_ = false;
+
+  // Conduct checks (vehicle_conduct.cpp).
+  struct ContactScoreState {
+    int other = -1;
+    float time = -1e9f;
+    float base = 0.0f;
+    float closing = 0.0f;
+    float factor = 0.0f;
+    bool pending = false;
+  };
+  float wallLast_ = -1.0f;
+  float wallFast_ = 0.0f;
+  bool wallCounted_ = false;
+  int wallOffences_ = 0;
+  float cutTime_ = 0.0f;
+  int cutOffences_ = 0;
+  float blueTime_ = 0.0f;
+  ContactScoreState contact_;
+  float lastContactTime_ = -1e9f;
+  float lastOffenceTime_ = -1e9f;
+  int dangerOffences_ = 0;
 };

@@ -12,6 +12,8 @@
 #include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/probe/probe_table.h"
 #include "presentation/terrain_ini.h"
+#include "race/race_control.h"
+#include "race/vehicle_status.h"
 #include "shell/call_log.h"
 #include "vehicles/contact_list.h"
 #include "vehicles/dyn_object_manager.h"
@@ -43,6 +45,20 @@ bool Normalise(Vec3f* v) {
   if (!(len > 0.0f)) return false;
   *v = *v * (1.0f / len);
   return true;
+}
+
+// Race control scores a touch between two cars: the closing velocity and the line between
+// them, with both masses.
+void NoteCarContact(const Vehicle& car, const Vehicle& other) {
+  VehicleSlot* owner = car.GetOwner();
+  const VehicleSlot* otherOwner = other.GetOwner();
+  if (owner == nullptr || otherOwner == nullptr) return;
+  const Vec3f closing = car.GetVelocity() - other.GetVelocity();
+  Vec3f line = other.GetPosition() - car.GetPosition();
+  if (!Normalise(&line)) return;
+  const float c[3] = {closing.x, closing.y, closing.z};
+  const float l[3] = {line.x, line.y, line.z};
+  owner->GetStatus().RecordContact(otherOwner->GetSlotId(), race::Now(), c, l, car.GetMass(), other.GetMass());
 }
 
 Vec3f Scale3(const Vec3f& a, const Vec3f& b) { return Vec3f(a.x * b.x, a.y * b.y, a.z * b.z); }
@@ -217,6 +233,7 @@ void Vehicle::GatherProbeContacts() {
       c->kind = kContactCar;
       c->otherCar = other;
       LogCall("VehicleStatus::RecordContact", OwnerId());
+      NoteCarContact(*this, *other);
       // Bent towards the line between the two cars, so a glancing touch parts them.
       Vec3f apart = position_ - other->position_;
       Vec3f bent = c->normal + (Normalise(&apart) ? apart * 6.0f : Vec3f());
@@ -237,6 +254,7 @@ void Vehicle::GatherProbeContacts() {
     } else {
       c->kind = kContactScene;
       c->other = terrain;
+      if (owner_ != nullptr) owner_->GetStatus().NoteWallContact(race::Now(), Length(velocity_));
     }
     float r = 0.0f;
     if (vn < 0.0f) {

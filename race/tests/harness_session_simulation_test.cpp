@@ -1,0 +1,116 @@
+// Simulated sessions on the demo field in the headless harness: a qualifying session of the
+// ten demo cars with the player's car, then a race of ten computer cars run to its end by
+// the simulator, with the demo season's driver records and lap values.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "player/plrfile.h"
+#include "race/event_queue.h"
+#include "race/race_control.h"
+#include "race/session_simulator.h"
+#include "race/steward.h"
+#include "race/vehicle_status.h"
+#include "tests/harness/race_harness.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+using harness::RaceHarness;
+using harness::SessionPlan;
+
+constexpr int kCars = 10;
+constexpr int kRaceLaps = 20;
+
+SessionPlan Session(int type, int playerMode) {
+  SessionPlan plan{std::vector<int>(kCars, kModeSimplified)};
+  plan.modes[0] = playerMode;
+  plan.sessionType = type;
+  plan.raceControl = true;
+  plan.beforeInit = [] {
+    PlayerFile& p = GetPlayerFile();
+    p.game.raceLaps[0].Set(kRaceLaps);
+    p.raceConditions.flagRules[0].Set(2);
+  };
+  return plan;
+}
+
+VehicleSlot& Car(int id) { return *GetDynMan().GetSlotById(id); }
+
+struct Result {
+  std::vector<int> finish, laps, led, places, reasons;
+  bool operator==(const Result&) const = default;
+};
+
+Result SimulatedRace(uint32_t seed) {
+  harness::HarnessOptions options;
+  options.seed = seed;
+  RaceHarness h(options);
+  EXPECT_TRUE(h.Start());
+  EXPECT_TRUE(h.BeginSession(Session(race::kRace, kModeSimplified)));
+  std::map<int, int> posted;
+  GetSecondRaceEventQueue().SetHandler([&](const EventRecord& e) {
+    if (e.GetType() == 26) posted[e.GetSubIndex()] = e.GetU8(0);
+  });
+  SessionSimulator sim;
+  sim.SimulateRace();
+  GetSecondRaceEventQueue().ProcessAll();
+  GetSecondRaceEventQueue().SetHandler(nullptr);
+  Result r;
+  int led = 0;
+  for (int i = 0; i < kCars; ++i) {
+    const VehicleStatus& s = Car(i).GetStatus();
+    r.finish.push_back(s.finishState);
+    r.laps.push_back(s.laps);
+    r.led.push_back(s.GetLapsLed());
+    r.places.push_back(s.GetPlace());
+    r.reasons.push_back(s.outReason);
+    led += s.GetLapsLed();
+    if (s.finishState == VehicleStatus::kRetired) {
+      EXPECT_EQ(posted.count(i), 1u) << i;
+      EXPECT_EQ(posted[i], s.outReason) << i;
+    } else {
+      EXPECT_EQ(s.finishState, VehicleStatus::kFinished) << i;
+      EXPECT_EQ(s.laps, kRaceLaps) << i;
+    }
+  }
+  EXPECT_EQ(led, kRaceLaps);
+  // The demo race's lap values: the reference lies between the fast and the slow time.
+  EXPECT_GE(sim.GetReference(), 31.0f);
+  EXPECT_LE(sim.GetReference(), 34.0f);
+  h.EndSession();
+  h.Finish();
+  return r;
+}
+
+TEST(HarnessSessionSimulation, QualifyingTimesTheDemoField) {
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(Session(race::kQualifying, kModeFullModel)));
+  GetFirstRaceEventQueue().Append();
+  SessionSimulator sim;
+  sim.SetOptions(true, true, 2, 10.0f, false);
+  sim.SimulateQualifying();
+  EXPECT_EQ(GetFirstRaceEventQueue().GetCount(), 0);
+  for (int i = 1; i < kCars; ++i) {
+    const VehicleStatus& s = Car(i).GetStatus();
+    EXPECT_EQ(s.laps, 2) << i;
+    EXPECT_EQ(s.finishState, VehicleStatus::kFinished) << i;
+    // The demo's "Qualifying" 29.8 s at the profile's strength, a little slower below 120.
+    EXPECT_GT(s.bestLap, 29.0f) << i;
+    EXPECT_LT(s.bestLap, 60.0f) << i;
+  }
+  EXPECT_EQ(Car(0).GetStatus().laps, 0);
+  EXPECT_LT(Car(0).GetStatus().bestLap, 0.0f);
+  h.EndSession();
+  h.Finish();
+}
+
+TEST(HarnessSessionSimulation, ARaceRunsToItsEndAndRepeatsWithItsSeed) {
+  const Result first = SimulatedRace(3);
+  EXPECT_EQ(SimulatedRace(3), first);
+}
+
+}  // namespace
