@@ -9,6 +9,7 @@
 #include "engine/core/engine_core.h"
 #include "presentation/cockpit.h"
 #include "presentation/hud_pages.h"
+#include "presentation/info_pages.h"
 #include "presentation/onscreen_context.h"
 #include "presentation/screen_item.h"
 #include "race/vehicle_status.h"
@@ -75,8 +76,9 @@ int OnScreen::Init() {
   if (ctx.IsDedicatedServer()) return 1;
   ctx.ResetFader();
   GetHudPages().Init();
-  // The message log keeps its lines until Restart clears them; the info pages come with
-  // their own loads.
+  LoadInfoPages();
+  GetCockpitInstruments().Load();
+  // The message log keeps its lines until Restart clears them.
   return LoadIcons();
 }
 
@@ -97,6 +99,7 @@ int OnScreen::Restart() {
 int OnScreen::Post() {
   TRACE(2, "Entered OnScreen::Post()");
   GetHudPages().Release();
+  ReleaseInfoPages();
   GetCockpitInstruments().Release();
   FreeIcons();
   return 0;
@@ -313,9 +316,36 @@ void OnScreen::HandleInfoPageKeys() {
   StepInfoPage(selectedPage_);
 }
 
-// The selected page's common step: the pages themselves are not built yet, so a selected
-// page shows nothing.
-void OnScreen::StepInfoPage(int /*page*/) {}
+void OnScreen::StepInfoPage(int page) {
+  if (InfoPage* selected = GetInfoPage(page)) selected->Step();
+}
+
+// Every page is made and loaded; a page whose window cannot be made is not kept, so
+// selecting it draws nothing.
+void OnScreen::LoadInfoPages() {
+  ReleaseInfoPages();
+  InfoPageContext& context = infoContext_ != nullptr ? *infoContext_ : GameInfoPageContext();
+  for (int i = 0; i < kInfoPages; ++i) {
+    std::unique_ptr<InfoPage> page = MakeInfoPage(i, context);
+    if (page->Load() != 0) {
+      TRACE(1, "The info page %d could not be loaded", i);
+      page->Release();
+      continue;
+    }
+    pages_[i] = std::move(page);
+  }
+}
+
+void OnScreen::ReleaseInfoPages() {
+  for (auto& page : pages_) {
+    if (page != nullptr) page->Release();
+    page.reset();
+  }
+}
+
+InfoPage* OnScreen::GetInfoPage(int index) const {
+  return index >= 0 && index < kInfoPages ? pages_[index].get() : nullptr;
+}
 
 // ---------------------------------------------------------------- gaps
 

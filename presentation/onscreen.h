@@ -9,6 +9,8 @@
 #include "presentation/icon_strip.h"
 #include "presentation/name_tags.h"
 
+class InfoPage;
+class InfoPageContext;
 class OnScreenContext;
 class ScreenItem;
 struct DisplayNetState;
@@ -65,8 +67,12 @@ class OnScreen {
   // The network icon shown for a state (kIconNone for none).
   static int NetworkIcon(const DisplayNetState& net);
 
-  // Tests run the display on a recording context (null: the game's).
+  // The info page of an index, null when it is not loaded.
+  InfoPage* GetInfoPage(int index) const;
+
+  // Tests run the display on a recording context (null: the game's), the info pages too.
   void SetContext(OnScreenContext* context) { context_ = context; }
+  void SetInfoPageContext(InfoPageContext* context) { infoContext_ = context; }
 
  private:
   OnScreenContext& Context();
@@ -82,7 +88,12 @@ class OnScreen {
   void CheckConnection();
   bool FunctionKey(int scanCode);
 
+  void LoadInfoPages();
+  void ReleaseInfoPages();
+
   OnScreenContext* context_ = nullptr;
+  InfoPageContext* infoContext_ = nullptr;
+  std::unique_ptr<InfoPage> pages_[kInfoPages];
   LapPositionSource lapPosition_ = nullptr;
   int lcdPage_ = 0;
   int selectedPage_ = -1;

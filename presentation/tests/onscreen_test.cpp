@@ -1,5 +1,6 @@
 // The in-race display: value formatters, the icon strip's rules, flashes and slide, name
-// tags, the network icon, the function keys and the lifecycle on a recording context.
+// tags, the network icon, the function keys, the info pages it owns and the lifecycle on a
+// recording context.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,8 @@
 #include "presentation/name_tags.h"
 #include "presentation/onscreen.h"
 #include "presentation/onscreen_context.h"
+#include "presentation/info_pages.h"
+#include "presentation/tests/recording_info_context.h"
 #include "shell/trace_log.h"
 
 namespace {
@@ -609,6 +612,46 @@ TEST(OnScreenIcons, MissingArchiveIsTracedAndTheGeneratedOneGivesEveryIcon) {
   display.Post();
   EXPECT_EQ(display.LoadedIconCount(), 0);
   display.Exit();  // freeing twice is harmless
+}
+
+TEST(OnScreenInfoPages, InitKeepsTheLoadedPagesAndStepsTheSelectedOneWhileTheBarsAreIn) {
+  FontFixture fx;
+  RecordingContext ctx;
+  info_test::RecordingInfoContext info;
+  info.cars = info_test::Field(3);  // Current Positions: 4 rows
+  info.failRows = 8;                // Tire Information's window cannot be made
+  OnScreen display;
+  display.SetContext(&ctx);
+  display.SetInfoPageContext(&info);
+  display.Init();
+  display.Restart();
+  for (int i = 0; i < OnScreen::kInfoPages; ++i) EXPECT_EQ(display.GetInfoPage(i) != nullptr, i != 3) << i;
+  EXPECT_EQ(display.GetInfoPage(2)->GetRowCount(), 4);
+
+  // F4: Vehicle Information, not drawn while the bars are out.
+  info.fader = 0.25f;
+  ctx.keys = {OnScreen::kKeyFirstInfoPage};
+  display.Update();
+  EXPECT_EQ(display.GetSelectedInfoPage(), 0);
+  EXPECT_EQ(info.windowDraws, 0);
+  info.fader = 0.0f;
+  ctx.keys.clear();
+  display.Update();
+  EXPECT_EQ(info.windowDraws, 1);
+  EXPECT_EQ(info.Row(0), "Vehicle Information");
+
+  // F7 selects the page that was not kept: nothing is drawn.
+  ctx.keys = {OnScreen::kKeyFirstInfoPage + 3};
+  info.ClearFrame();
+  display.Update();
+  EXPECT_EQ(display.GetSelectedInfoPage(), 3);
+  EXPECT_EQ(info.windowDraws, 1);
+  EXPECT_TRUE(info.rowTexts.empty());
+
+  const int releases = info.releases;
+  display.Post();
+  EXPECT_EQ(info.releases, releases + 4);
+  for (int i = 0; i < OnScreen::kInfoPages; ++i) EXPECT_EQ(display.GetInfoPage(i), nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tools/gen/gen_registry.h"
 #include "tools/lib/demo_car.h"
 #include "tools/lib/demo_car_graphics.h"
+#include "tools/lib/demo_display_icons.h"
 #include "tools/lib/mas_writer.h"
 #include "tools/lib/mesh_builder.h"
 
@@ -128,6 +129,8 @@ bool WriteDemoCar(GenContext& ctx) {
   // The parts the car's graphics template names (tires, spindles, suspension, lights...)
   // and the pictures of their flip books.
   for (auto& [name, bytes] : demo_car_graphics::PartFiles()) archive.AddCompressed(name, bytes);
+  // The cockpit gauges' needle.
+  archive.AddCompressed("NEEDLE_COCKPIT.TGA", EncodeDisplayIcon(PaintCockpitNeedle()));
   return GenMakeDirs(ctx.Path("Vehicles/Stock")) && archive.WriteFile(ctx.Path(kArchive));
 }
 

@@ -1,4 +1,5 @@
-// The race display's icons and the HUD's pictures: "ingame.mas" in the data folder.
+// The race display's icons, the HUD's and the info pages' pictures: "ingame.mas" in the
+// data folder.
 #include <cctype>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@ static bool WriteDisplayIcons(GenContext& ctx) {
   MasWriter mas;
   std::vector<DisplayIconPicture> pictures = PaintDisplayIcons();
   for (DisplayIconPicture& hud : PaintHudPictures()) pictures.push_back(std::move(hud));
+  for (DisplayIconPicture& page : PaintInfoPagePictures()) pictures.push_back(std::move(page));
   for (const DisplayIconPicture& icon : pictures) {
     const std::vector<uint8_t> bytes = EncodeDisplayIcon(icon);
     if (bytes.empty()) return false;

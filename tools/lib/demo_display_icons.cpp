@@ -154,3 +154,25 @@ std::vector<DisplayIconPicture> PaintHudPictures() {
   pictures.push_back({"icon.tga", car});
   return pictures;
 }
+
+std::vector<DisplayIconPicture> PaintInfoPagePictures() {
+  std::vector<DisplayIconPicture> pictures;
+  // A dark bar with a lighter top edge; the windows repeat it once per row.
+  ArgbPicture bar(256, 32, 0xFF182028u);
+  Rect(bar, 0, 0, 256, 2, 0xFF506070u);
+  pictures.push_back({"TEXTBAR_01.BMP", bar});
+  // The car's outline with its four tyres at the corners.
+  ArgbPicture tyres(256, 128, 0xFF101418u);
+  Rect(tyres, 96, 8, 160, 120, 0xFF303840u);
+  for (const int x : {40, 168}) {
+    for (const int y : {12, 76}) Rect(tyres, x, y, x + 48, y + 40, 0xFF050505u);
+  }
+  pictures.push_back({"Tires_01.bmp", tyres});
+  return pictures;
+}
+
+DisplayIconPicture PaintCockpitNeedle() {
+  ArgbPicture needle(8, 64, 0x00000000u);
+  Rect(needle, 2, 2, 6, 34, 0xFFFF4020u);
+  return {"NEEDLE_COCKPIT.tga", needle};
+}

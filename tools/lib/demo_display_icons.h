@@ -16,5 +16,10 @@ std::vector<DisplayIconPicture> PaintDisplayIcons();
 // The HUD's pictures in "ingame.mas": the gauge dials and needle, wear and draft bars, the
 // pit-stop timer's plate, the seven flags of the running order and its "icon.tga".
 std::vector<DisplayIconPicture> PaintHudPictures();
+// The info pages' pictures in "ingame.mas": the table windows' background bar
+// "TEXTBAR_01.BMP" and the four tyres seen from above, "Tires_01.bmp".
+std::vector<DisplayIconPicture> PaintInfoPagePictures();
+// The cockpit gauges' needle "NEEDLE_COCKPIT.tga" (the car's graphics archive holds it).
+DisplayIconPicture PaintCockpitNeedle();
 // The icon's bytes in its file's format (.bmp 24-bit, .tga 32-bit).
 std::vector<uint8_t> EncodeDisplayIcon(const DisplayIconPicture& icon);

@@ -1,0 +1,58 @@
+// The demo installation's files for the info pages and the cockpit, read back by the game's
+// own contexts: the table window's bar and the tyre picture of "ingame.mas", the cockpit's
+// three fonts in "CMAPS.MAS" and the needle in the demo car's graphics archive.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/engine_core.h"
+#include "engine/gfx/font/tests/font_fixture.h"
+#include "engine/gfx/texture/overlay_image.h"
+#include "presentation/cockpit.h"
+#include "presentation/cockpit_context.h"
+#include "presentation/info_page_context.h"
+#include "presentation/info_pages.h"
+#include "presentation/screen_item.h"
+
+namespace {
+
+TEST(CockpitDemo, InfoPageWindowsTheirPicturesAndTheCockpitFontsLoad) {
+  FontFixture fx;
+  EngineCore::AddSearchPath(VORTREK_DEMO_DIR);
+  EngineCore::AddSearchPath(VORTREK_DEMO_DIR "/Vehicles");
+
+  // Each page's window is made with the bar of "ingame.mas".
+  InfoPageContext& info = GameInfoPageContext();
+  for (int rows : {5, 8, 13}) {
+    ScreenItem window;
+    ASSERT_EQ(info.CreateWindow(window, rows), 0) << rows;
+    EXPECT_NE(window.GetImage(), nullptr);
+    float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+    info.WindowRect(window, &x, &y, &w, &h);
+    EXPECT_FLOAT_EQ(w, 640.0f);
+    EXPECT_NEAR(h, 480.0f * InfoPage::kRowHeight * static_cast<float>(rows), 1.0f);
+    info.ReleaseWindow(window);
+  }
+  ScreenItem tyres;
+  EXPECT_EQ(tyres.CreateImage(0xFFFFFFFFu, TyreInfoPage::kPicture, 0, 0, 0, 10, 10, 0, "ingame.mas"), 0);
+
+  // The cockpit's fonts from "CMAPS.MAS".
+  CockpitContext& cockpit = GameCockpitContext();
+  for (const char* font : {CockpitInstruments::kFontRead, CockpitInstruments::kFontLcd, CockpitInstruments::kFontAids}) {
+    EXPECT_TRUE(cockpit.LoadFont(font)) << font;
+    EXPECT_NE(EngineCore::FindFont(font), nullptr) << font;
+  }
+  cockpit.ReleaseResources();
+  EXPECT_EQ(EngineCore::FindFont(CockpitInstruments::kFontRead), nullptr);
+
+  // The needle in the demo car's archive.
+  MasArchive* archive = nullptr;
+  ASSERT_EQ(EngineCore::OpenMasFile(&archive, VORTREK_DEMO_DIR "/Vehicles/Stock/STOCKCAR.MAS"), 0);
+  OverlayImage* needle = nullptr;
+  ASSERT_EQ(EngineCore::LoadOverlayImage(&needle, CockpitInstruments::kNeedle, 0, 0, 0, 0, 0, 0), 0);
+  ASSERT_NE(needle, nullptr);
+  EngineCore::ReleaseOverlayImage(needle);
+  EngineCore::CloseMasFile(archive);
+}
+
+}  // namespace
