@@ -28,6 +28,7 @@
 #include "race/steward.h"
 #include "race/vehicle_status.h"
 #include "replay/replay.h"
+#include "shell/config.h"
 #include "shell/dictionary.h"
 #include "shell/trace_log.h"
 #include "shell/vidman.h"
@@ -104,9 +105,13 @@ class GameContext : public CockpitContext {
   }
   bool LoadFont(const char* name) override {
     if (EngineCore::FindFont(name) == nullptr) {
-      const std::string archivePath = std::string(CockpitInstruments::kFontArchive);
+      // The data folder's archive, else the one the installation keeps with the cars.
       MasArchive* archive = nullptr;
-      if (EngineCore::OpenMasFile(&archive, archivePath.c_str()) != 0) archive = nullptr;
+      if (EngineCore::OpenMasFile(&archive, CockpitInstruments::kFontArchive) != 0) archive = nullptr;
+      if (archive == nullptr) {
+        const std::string beside = std::string(GetConfig().GetVehiclesDir()) + CockpitInstruments::kFontArchive;
+        if (EngineCore::OpenMasFile(&archive, beside.c_str()) != 0) archive = nullptr;
+      }
       char file[64];
       std::snprintf(file, sizeof(file), "%s.BMP", name);
       Font* font = nullptr;
