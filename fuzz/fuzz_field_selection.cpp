@@ -90,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < DynMan::kListSize; ++i) {
       const VehicleSlot& slot = *dyn.GetSlotById(i);
       if (slot.GetVehicle().GetControlMode() == kModeUnused) continue;
-      Check(slot.GetDefinitionIndex() >= 0 && slot.GetDefinitionIndex() < list.GetCount());
+      // -1: no definition (the player's vehicle missing from the list is traced and its slot
+      // left without one); anything else must name a definition of the list.
+      Check(slot.GetDefinitionIndex() >= -1 && slot.GetDefinitionIndex() < list.GetCount());
       const int scheme = GetSlotPaintScheme(i);
       Check(scheme >= -1 && scheme <= 255);
     }

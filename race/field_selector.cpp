@@ -84,7 +84,10 @@ int DefinitionOfFile(const char* file) {
   return -1;
 }
 
+// A slot takes a car only when the index names a definition of the vehicle list: with an
+// empty list the fall-back index 0 names nothing, and the slot stays unused.
 void TakeVehicle(VehicleSlot& slot, int definition, int mode) {
+  if (GetVehicleList().GetDefinition(definition) == nullptr) return;
   slot.SetDefinition(definition);
   slot.GetVehicle().SetControlMode(mode, 0);
 }
