@@ -54,11 +54,17 @@ class CareerIniReader {
     *out = static_cast<T>(value);
     return true;
   }
-  bool Text(const char* key, DynString* out) {
+  // `unquoted`: the value is written without quotes, so blanks at its end cannot come back
+  // from the file and are cut here as well.
+  bool Text(const char* key, DynString* out, bool unquoted = false) {
     char text[kNameText];
     if (!parser_.GetQuoted(key, text, sizeof text)) return false;
     // A value whose quote is never closed keeps the line end: it is not part of the text.
-    text[std::strcspn(text, "\r\n")] = '\0';
+    size_t length = std::strcspn(text, "\r\n");
+    if (unquoted) {
+      while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t')) --length;
+    }
+    text[length] = '\0';
     if (text[0] == '\0') return false;  // as an empty value: not given
     out->Assign(text);
     return true;
@@ -163,7 +169,7 @@ std::unique_ptr<CareerParticipant> ReadParticipant(CareerIniReader& in) {
       if (in.Int("IsPlayer", INT_MIN, INT_MAX, &player)) {
         p->IsPlayer = player != 0 ? 1 : 0;  // any value but 0 marks the player
       } else {
-        in.Text("VehicleFile", &p->VehicleFile) || in.Byte("Place", 0, 255, &p->Place);
+        in.Text("VehicleFile", &p->VehicleFile, true) || in.Byte("Place", 0, 255, &p->Place);
       }
     }
   });
