@@ -39,14 +39,7 @@ std::vector<uint8_t> DemoFlagMesh() {
   m.Use(pole);
   const Vec2f sideUv[4] = {Uv(0, 0), Uv(1, 0), Uv(1, 1), Uv(0, 1)};
   const double w = kPoleHalfWidth;
-  const Vec3d corners[4] = {{-w, 0, -w}, {w, 0, -w}, {w, 0, w}, {-w, 0, w}};
-  for (int k = 0; k < 4; ++k) {
-    const Vec3d a = corners[k], b = corners[(k + 1) % 4];
-    const Vec3d up{0, kPoleHeight, 0};
-    const Vec3d p[4] = {a, b, b + up, a + up};
-    const Vec3d mid = (a + b) * 0.5;
-    m.FlatQuad(p, sideUv, Vec3d{mid.x, 0, mid.z}, kPoleColour);
-  }
+  m.SquareColumn(w, kPoleHeight, sideUv, kPoleColour);
 
   // The cloth, seen from both sides.
   m.Use(cloth);

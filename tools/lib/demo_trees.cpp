@@ -27,15 +27,7 @@ std::vector<uint8_t> DemoTreeMesh() {
 
   // The trunk: four sides of a square column.
   m.Use(trunk);
-  const double w = kTrunkHalfWidth;
-  const Vec3d foot[4] = {{-w, 0, -w}, {w, 0, -w}, {w, 0, w}, {-w, 0, w}};
-  for (int k = 0; k < 4; ++k) {
-    const Vec3d a = foot[k], b = foot[(k + 1) % 4];
-    const Vec3d up{0, kTrunkHeight, 0};
-    const Vec3d p[4] = {a, b, b + up, a + up};
-    const Vec3d mid = (a + b) * 0.5;
-    m.FlatQuad(p, sideUv, Vec3d{mid.x, 0, mid.z}, kTrunkColour);
-  }
+  m.SquareColumn(kTrunkHalfWidth, kTrunkHeight, sideUv, kTrunkColour);
 
   // The crown: a four-sided pyramid over a square base.
   m.Use(crown);

@@ -102,3 +102,15 @@ std::vector<uint8_t> MeshBuilder::Build() {
   AddTrianglesFromSections(mesh_);
   return BuildMts(mesh_);
 }
+
+void MeshBuilder::SquareColumn(double halfWidth, double height, const Vec2f uv[4], uint32_t colour) {
+  const double w = halfWidth;
+  const Vec3d foot[4] = {{-w, 0, -w}, {w, 0, -w}, {w, 0, w}, {-w, 0, w}};
+  for (int k = 0; k < 4; ++k) {
+    const Vec3d a = foot[k], b = foot[(k + 1) % 4];
+    const Vec3d up{0, height, 0};
+    const Vec3d p[4] = {a, b, b + up, a + up};
+    const Vec3d mid = (a + b) * 0.5;
+    FlatQuad(p, uv, Vec3d{mid.x, 0, mid.z}, colour);
+  }
+}

@@ -36,6 +36,9 @@ class MeshBuilder {
   void Quad(uint16_t a, uint16_t b, uint16_t c, uint16_t d, const Vec3d& outward);
   // A flat quad of four new vertices with one normal.
   void FlatQuad(const Vec3d p[4], const Vec2f uv[4], const Vec3d& outward, uint32_t colour = 0xFFFFFFFF);
+  // The four upright sides of a square column standing on the origin (a pole, a trunk),
+  // each a flat quad facing out, with the same texture corners.
+  void SquareColumn(double halfWidth, double height, const Vec2f uv[4], uint32_t colour);
 
   MtsMesh& Mesh() { return mesh_; }
   // Fills the triangle table and writes the file.
