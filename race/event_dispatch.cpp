@@ -38,6 +38,7 @@ constexpr int kMaxRunningOrder = 10;
 constexpr int kRunningOrderHeader = 13;  // three floats and the new-lap flag
 constexpr int kMaxSkyName = 31;
 constexpr int kMaxPitState = 4;
+constexpr int kMaxLapsBehindPace = 100000;
 constexpr int kWarmupSession = 6;
 constexpr int kGreenPhase = 5;
 constexpr int kRedPhase = 7;
@@ -196,9 +197,14 @@ const char* Check(const EventRecord& r) {
       if (!ValidLineup(r)) return "line-up entries";
       if (!Finite(r.GetArgumentFloat())) return "time not finite";
       return nullptr;
+    case 43:
+      // A count of laps under caution; far past any race length it is damage (and would
+      // overflow as the pace car's laps lower it).
+      if (r.GetI32(0) < -kMaxLapsBehindPace || r.GetI32(0) > kMaxLapsBehindPace) return "laps behind the pace car out of range";
+      if (!Finite(r.GetArgumentFloat())) return "time not finite";
+      return nullptr;
     case 38:
     case 41:
-    case 43:
       if (!Finite(r.GetArgumentFloat())) return "time not finite";
       return nullptr;
     default:

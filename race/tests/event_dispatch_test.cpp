@@ -303,6 +303,8 @@ TEST_F(RaceEventDispatch, HostileRecordsAreDroppedWholeWithATrace) {
       {"NaN crossing time", Rec(4, 8, 0, {0, 0, 0xC0, 0x7F, 0, 0, 0, 0}), kHost, {}},
       {"NaN event time", Rec(4, 38, 63, {}, nan), kClient, {}},
       {"NaN laps-behind time", Rec(4, 43, 7, {1, 0, 0, 0}, nan), kHost, {}},
+      {"laps behind the pace car -2^31", Rec(4, 43, 7, {0, 0, 0, 0x80}), kClient, {}},
+      {"laps behind the pace car 2^31-1", Rec(4, 43, 7, {0xFF, 0xFF, 0xFF, 0x7F}), kHost, {}},
       {"NaN pose", Rec(1, 0, 0, nanState), kHost, {}},
       {"sky names without terminators", Rec(2, 5, 63, {'S', 'U', 'N', 'D'}), kHost, {}},
       {"sky name of 32 characters", Rec(2, 5, 63, [] {
