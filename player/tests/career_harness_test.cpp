@@ -5,6 +5,7 @@
 // and load bring back unchanged.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,10 @@ TEST(CareerHarness, AWeekendWithSimulatedSessionsIsPaidRankedAndSaved) {
   ASSERT_EQ(Season().GetRaceCount(), 3);
   ASSERT_GE(Season().GetParticipantCount(), 2);
   ASSERT_LE(Season().GetParticipantCount(), 10);
+  // The player drives the career car of the paint shop's model.
+  std::string playerFile = Season().GetPlayerParticipant()->VehicleFile.CStr();
+  for (char& c : playerFile) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_NE(playerFile.find("\\CAREER.VEH"), std::string::npos) << playerFile;
 
   // A sponsor paying after every race.
   auto sponsor = std::make_unique<CareerSponsor>();
@@ -127,6 +132,8 @@ TEST(CareerHarness, AWeekendWithSimulatedSessionsIsPaidRankedAndSaved) {
   const VehicleStatus& playerCar = dyn.GetSlotById(0)->GetStatus();
   const int finish = playerCar.GetPlace();
   ASSERT_GE(finish, 1);
+  const std::string name = dyn.GetSlotById(0)->GetDriverName();
+  ASSERT_FALSE(name.empty());
   ASSERT_TRUE(Season().AdvanceRace());
   h.EndSession();
   EXPECT_EQ(Season().GetRaceIndex(), 1);
@@ -140,7 +147,6 @@ TEST(CareerHarness, AWeekendWithSimulatedSessionsIsPaidRankedAndSaved) {
   int32_t awards = 0;
   const RaceAwards* won = Season().FindAwards(Season().GetRaceName(0));
   ASSERT_NE(won, nullptr);
-  const std::string name = dyn.GetSlotById(0)->GetDriverName();
   for (const auto& [holder, bonus] : {std::pair{&won->Pole, won->PoleBonus}, {&won->RaceWinner, won->RaceWinnerBonus},
                                       {&won->LedMostLaps, won->LedMostLapsBonus}, {&won->BestLap, won->BestLapBonus},
                                       {&won->BestRookie, won->BestRookieBonus},

@@ -82,13 +82,15 @@ TEST(GraphicsFileDemo, EveryCarSlotAndLevelLoadsAsAScene) {
   DemoFolder demo;
   TempFolder scratch;
   const std::string out = scratch / "vehgen.scn";
-  // The ten race cars share one template: each template is tried with the first car
-  // that names it.
+  // The ten race cars share one template and folder: each template is tried with the
+  // first car of each folder that names it (the template reads the archive from the
+  // definition's folder).
   std::set<std::string> templates;
   for (int i = 0; i < GetVehicleList().GetCount(); ++i) {
     const VehicleDefinition* d = GetVehicleList().GetDefinition(i);
     ASSERT_FALSE(d->graphicsFile.empty()) << d->filePath;
-    if (!templates.insert(d->graphicsFile).second) continue;
+    const std::string folder = d->filePath.substr(0, d->filePath.find_last_of("\\/"));
+    if (!templates.insert(d->graphicsFile + "|" + folder).second) continue;
     for (int slot = 0; slot <= 10; ++slot) {
       for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE(d->graphicsFile + " slot " + std::to_string(slot) + " level " + std::to_string(level));
@@ -167,7 +169,7 @@ TEST(GraphicsFileDemo, EveryCarSlotAndLevelLoadsAsAScene) {
       }
     }
   }
-  EXPECT_EQ(templates.size(), 2u);
+  EXPECT_EQ(templates.size(), 4u);  // the race cars, the pace car, two career cars
 }
 
 // Beside every car's paint scheme lie the pictures of its other paint materials, and none
@@ -191,7 +193,7 @@ TEST(GraphicsFileDemo, SchemesHaveThePicturesOfEveryPaintMaterial) {
       }
     }
   }
-  EXPECT_EQ(schemes.size(), 11u);  // ten race cars and the pace car
+  EXPECT_EQ(schemes.size(), 13u);  // ten race cars, the pace car and two career cars
 }
 
 }  // namespace

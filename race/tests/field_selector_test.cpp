@@ -23,6 +23,7 @@
 #include "shell/game_database.h"
 #include "shell/random.h"
 #include "tools/lib/demo_drivers.h"
+#include "tools/lib/demo_paint_shop.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_list.h"
 #include "vehicles/vehicle_slot.h"
@@ -83,7 +84,8 @@ class FieldSelectorTest : public ::testing::Test {
   void UseDemoList() {
     savedVehicles_ = GetConfig().GetVehiclesDir();
     GetConfig().SetVehiclesDir(VORTREK_DEMO_DIR "/Vehicles/");
-    ASSERT_EQ(GetVehicleList().LoadFrom(VORTREK_DEMO_DIR "/Vehicles"), demo_drivers::kDriverCount + 1);
+    ASSERT_EQ(GetVehicleList().LoadFrom(VORTREK_DEMO_DIR "/Vehicles"),
+              demo_drivers::kDriverCount + 1 + demo_paint_shop::kModelCount);
   }
   static int Number(const VehicleDefinition* d) { return d != nullptr ? std::atoi(d->number) : -1; }
   static std::vector<int> Numbers(const FieldSelector& s) {
@@ -373,9 +375,12 @@ TEST_F(FieldSelectorTest, GridPlacesPaintSchemesAndThePaceCar) {
 
 TEST_F(FieldSelectorTest, TheDemoContentCarriesClassesQualifyingAndSchemes) {
   UseDemoList();
-  // Two cars each of three extra classes, none "Legends"; the pace car stays "NotAI".
+  // Two cars each of three extra classes, none "Legends"; the pace car and the career cars
+  // stay "NotAI".
   for (const char* extra : {"TVFavorite", "Premiercup", "Harlo", "Legends", "NotAI"}) {
-    const int expected = std::string(extra) == "Legends" ? 0 : std::string(extra) == "NotAI" ? 1 : 2;
+    const int expected = std::string(extra) == "Legends" ? 0
+                         : std::string(extra) == "NotAI" ? 1 + demo_paint_shop::kModelCount
+                                                         : 2;
     EXPECT_EQ(GetVehicleList().ApplyClassFilter((std::string("AND: ") + extra).c_str()), expected) << extra;
   }
   EXPECT_EQ(GetVehicleList().ApplyClassFilter("AND: DEMO NOT: NotAI"), demo_drivers::kDriverCount);

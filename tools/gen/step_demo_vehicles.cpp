@@ -2,13 +2,17 @@
 // one per driver of the season, the pace car's definition, and a paint scheme for each car
 // (the livery in the car's colour, in a folder named like it, with its description).
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_car.h"
 #include "tools/lib/demo_car_graphics.h"
 #include "tools/lib/demo_car_physics.h"
 #include "tools/lib/demo_drivers.h"
 #include "tools/lib/demo_head.h"
+#include "tools/lib/demo_paint_shop.h"
 #include "tools/lib/demo_textures.h"
 #include "tools/lib/demo_vehicle_sounds.h"
 #include "tools/lib/image_writer.h"
@@ -61,6 +65,20 @@ bool WriteScheme(GenContext& ctx, const std::string& folder, const std::string& 
   return true;
 }
 
+// The stock car's template reads its archive and livery from the definition's own folder:
+// a copy of each beside a career car's definition.
+bool CopyCarFiles(GenContext& ctx, const std::string& folder) {
+  for (const std::string& file : {std::string(demo_car::kArchive), std::string("Vehicles/Stock/") + demo_car::kLiveryTexture}) {
+    std::ifstream in(ctx.Path(file), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty() || !GenWriteFile(ctx.Path(folder + file.substr(file.rfind('/'))), bytes)) return false;
+  }
+  return true;
+}
+
+// The career cars' plain scheme, before the paint shop paints them.
+constexpr uint32_t kCareerCarColor = 0xC0C0C8;
+
 bool WriteDemoVehicles(GenContext& ctx) {
   using namespace demo_drivers;
   for (int i = 0; i < kDriverCount; ++i) {
@@ -84,6 +102,27 @@ bool WriteDemoVehicles(GenContext& ctx) {
     veh += "HeadPhysics=\"" + std::string(demo_head::kKeyValue) + "\"\n";
     if (!GenWriteFile(ctx.Path(std::string("Vehicles/Stock/") + name + ".veh"), veh)) return false;
     if (!WriteScheme(ctx, "Vehicles/Stock/", name, d.color, std::string("Stock car ") + std::to_string(d.number))) {
+      return false;
+    }
+  }
+  // The paint shop's models as career cars: the stock car under the model's name (its files
+  // found below the vehicles folder, as the pace car's physics), in a folder of its own, which the field selection never gives a computer driver. Their
+  // number (the list sorts by it) puts them after the race cars; the paint shop's
+  // lettering gives the number the car shows.
+  for (const char* model : demo_paint_shop::kModels) {
+    std::string veh = std::string("// The career car of the paint shop's ") + model + ".\n";
+    veh += "Number=\"99\"\n";
+    veh += "Description=\"" + std::string(model) + " career car\"\n";
+    veh += "Team=\"Player\"\n";
+    veh += "Classes=\"" + std::string(model) + " NotAI\"\n";
+    veh += "HDVehicle=\"Stock\\" + PhysicsName() + "\"\n";
+    veh += "Graphics=\"Stock\\" + std::string(demo_car_graphics::kStockGraphicsKey) + "\"\n";
+    veh += "Sounds=\"Stock\\" + std::string(demo_vehicle_sounds::kCarSoundsKey) + "\"\n";
+    veh += CockpitLines();
+    veh += "HeadPhysics=\"Stock\\" + std::string(demo_head::kKeyValue) + "\"\n";
+    const std::string folder = std::string("Vehicles/Team/") + model;
+    if (!GenMakeDirs(ctx.Path(folder)) || !CopyCarFiles(ctx, folder) || !GenWriteFile(ctx.Path(folder + "/career.veh"), veh) ||
+        !WriteScheme(ctx, "Vehicles/Team/", model, kCareerCarColor, std::string(model) + " career car")) {
       return false;
     }
   }

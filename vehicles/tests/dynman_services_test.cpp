@@ -81,7 +81,7 @@ TEST_F(DynManTest, TelemetryFilesForEveryDefinition) {
   const std::string saved = GetConfig().GetVehiclesDir();
   GetConfig().SetVehiclesDir(VORTREK_DEMO_DIR "/Vehicles/");
   VehicleList& list = GetVehicleList();
-  ASSERT_EQ(list.LoadAll(), 11);
+  ASSERT_EQ(list.LoadAll(), 13);
   PlayerFile& profile = GetPlayerFile();
   profile.drivingAids.telemetryFile.Set("mine.spt");
   GetDataLogger() = DataLogger();
@@ -98,7 +98,7 @@ TEST_F(DynManTest, TelemetryFilesForEveryDefinition) {
     expected.push_back(base.substr(0, base.rfind('.')) + ".Oval.spt");
   }
   EXPECT_EQ(GetDataLogger().GetOpenedFiles(), expected);
-  EXPECT_EQ(GetDataLogger().GetCloseCount(), 11);
+  EXPECT_EQ(GetDataLogger().GetCloseCount(), 13);
   EXPECT_EQ(expected.front(), "PACECAR.Oval.spt");
   EXPECT_EQ(dyn().GetSlotById(0)->GetDefinitionIndex(), 3);
   EXPECT_STREQ(dyn().GetSlotById(0)->GetVehicleFile(), list.GetDefinition(3)->filePath.c_str());

@@ -27,7 +27,7 @@ TEST(HarnessDefinitions, PlayerDemoCarsAndPaceCarCarryTheirDefinitions) {
   ASSERT_TRUE(h.BeginSession(SessionPlan{{0, 1, 1, 1, 1, 1, 1, 1, 1, 1}}));
   DynMan& dyn = GetDynMan();
   const VehicleList& list = GetVehicleList();
-  ASSERT_EQ(list.GetCount(), 11);
+  ASSERT_EQ(list.GetCount(), 13);  // the pace car, ten race cars, two career cars
   // The player's profile names car 3; the other nine are the remaining demo cars in order.
   std::vector<int> numbers;
   for (int id = 0; id < 10; ++id) {
@@ -55,7 +55,7 @@ TEST(HarnessDefinitions, PlayerDemoCarsAndPaceCarCarryTheirDefinitions) {
   h.RunFrames(5);
   const std::string trace = h.ReadTrace();
   for (const char* error : {"Could not", "Failed reading", "No vehicle definition", "too long"}) {
-    EXPECT_EQ(trace.find(error), std::string::npos) << error;
+    EXPECT_EQ(trace.find(error), std::string::npos) << error << "\n" << trace;
   }
   h.EndSession();
 
@@ -117,7 +117,7 @@ TEST(HarnessDefinitions, DemoCarsAreBuiltFromTheirPhysicsFiles) {
   h.RunFrames(5);
   const std::string trace = h.ReadSessionTrace();
   for (const char* error : {"Could not", "missing", "unknown tire", "illegal"}) {
-    EXPECT_EQ(trace.find(error), std::string::npos) << error;
+    EXPECT_EQ(trace.find(error), std::string::npos) << error << "\n" << trace;
   }
   h.EndSession();
   defaults = saved;

@@ -14,6 +14,7 @@
 #include "shell/config.h"
 #include "shell/trace_log.h"
 #include "tools/lib/demo_drivers.h"
+#include "tools/lib/demo_paint_shop.h"
 #include "vehicles/companion_file.h"
 #include "vehicles/vehicle_definition.h"
 #include "vehicles/vehicle_list.h"
@@ -268,10 +269,10 @@ TEST_F(VehicleDefinitionTest, ListSortsByNumberAndFiltersByClass) {
 TEST_F(VehicleDefinitionTest, DemoInstallationDefinitions) {
   GetConfig().SetVehiclesDir(VORTREK_DEMO_DIR "/Vehicles/");
   VehicleList list;
-  ASSERT_EQ(list.LoadAll(), 11);
+  ASSERT_EQ(list.LoadAll(), 13);
   std::vector<std::string> numbers;
   for (int i = 0; i < list.GetCount(); ++i) numbers.push_back(list.GetDefinition(i)->number);
-  EXPECT_EQ(numbers, (std::vector<std::string>{"", "3", "8", "11", "17", "24", "31", "42", "48", "55", "88"}));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"", "3", "8", "11", "17", "24", "31", "42", "48", "55", "88", "99", "99"}));
   ASSERT_EQ(list.FindByDescription("PACE CAR"), 0);
   const VehicleDefinition* pace = list.GetDefinition(0);
   EXPECT_STREQ(pace->driverName, "Pace Car");
@@ -317,6 +318,24 @@ TEST_F(VehicleDefinitionTest, DemoInstallationDefinitions) {
   // The race cars' head physics file beside them; the pace car has none.
   EXPECT_EQ(car.headPhysicsFile, Upper(VORTREK_DEMO_DIR "/Vehicles\\Stock\\") + "StockCar_Head.INI");
   EXPECT_TRUE(pace->headPhysicsFile.empty());
+
+  // The paint shop's models as career cars after the race cars: the stock car's files, the
+  // model's name in the classes, never a computer car's.
+  for (int m = 0; m < demo_paint_shop::kModelCount; ++m) {
+    const std::string model = demo_paint_shop::kModels[m];
+    SCOPED_TRACE(model);
+    const VehicleDefinition* career = nullptr;
+    for (int i = 11; i < list.GetCount(); ++i) {
+      if (list.GetDefinition(i)->filePath.find(Upper("\\" + model + "\\")) != std::string::npos) career = list.GetDefinition(i);
+    }
+    ASSERT_NE(career, nullptr);
+    EXPECT_STREQ(career->fileName, "CAREER.VEH");
+    EXPECT_EQ(std::string(career->classes), model + " NotAI");
+    const std::string below = std::string(GetConfig().GetVehiclesDir()) + "Stock\\";
+    EXPECT_EQ(career->physicsFile, pace->physicsFile);
+    EXPECT_EQ(career->headPhysicsFile, below + "StockCar_Head.INI");
+    EXPECT_EQ(career->graphicsFile, below + "STOCKCAR.GEN");
+  }
 }
 
 }  // namespace
