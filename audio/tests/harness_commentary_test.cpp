@@ -54,14 +54,14 @@ void RecordAndPost(uint32_t key, int count, const int32_t* args) {
   SpeechEvents::PostArgs(key, count, args);
 }
 
-harness::SessionPlan TenLapRace() {
+harness::SessionPlan TenCarRace(int laps) {
   harness::SessionPlan plan{std::vector<int>(10, kModeSimplified)};
   plan.sessionType = race::kRace;
   plan.raceControl = true;
   plan.definitions = {"CAR03", "CAR08", "CAR11", "CAR17", "CAR24", "CAR31", "CAR42", "CAR48", "CAR55", "CAR88"};
-  plan.beforeInit = [] {
+  plan.beforeInit = [laps] {
     PlayerFile& p = GetPlayerFile();
-    p.game.raceLaps[0].Set(kLaps);
+    p.game.raceLaps[0].Set(laps);
     p.raceConditions.reconnaissance[0].Set(0);
     p.raceConditions.gridWalkthrough[0].Set(0);
     p.raceConditions.formationLap[0].Set(0);
@@ -87,10 +87,10 @@ struct RaceRun {
   bool finished = false;
 };
 
-RaceRun Race(RaceHarness& h) {
+RaceRun Race(RaceHarness& h, int laps = kLaps) {
   RaceRun run;
   g_posts.clear();
-  EXPECT_TRUE(h.BeginSession(TenLapRace()));
+  EXPECT_TRUE(h.BeginSession(TenCarRace(laps)));
   SpeechPlayer& speech = GetSpeechPlayer();
   EXPECT_TRUE(speech.IsLoaded());
   EXPECT_TRUE(speech.InPrefetch()) << "Init reads the numbers through";
@@ -149,7 +149,7 @@ RaceRun Race(RaceHarness& h) {
     }
     return RaceHarness::kGoOn;
   };
-  const double limit = GetVidMan().GetGameTime() + 30.0 * 2.0 * kLaps;
+  const double limit = GetVidMan().GetGameTime() + 30.0 * 2.0 * laps;
   while (GetVidMan().GetGameTime() < limit) {
     h.RunFrames(40, watch);
     if (told && (GetVidMan().GetGameTime() > quietUntil || !speech.IsPlaying())) break;
@@ -212,6 +212,23 @@ TEST(HarnessCommentary, ATenLapRaceIsCalledAndHeard) {
     EXPECT_TRUE(in) << file << " at " << offset << ": " << pitch << " Hz";
   }
   EXPECT_GE(found, 4);
+  h.Finish();
+}
+
+// Two races with one seed in one game post the same calls with the same values.
+TEST(HarnessCommentary, OneSeedPostsTheSameCallsTwice) {
+  harness::HarnessOptions options;
+  options.frameStep = 1.0 / 40.0;
+  options.seed = 12;
+  RaceHarness h(options);
+  ASSERT_TRUE(h.Start());
+  const RaceRun first = Race(h, 3);
+  ASSERT_TRUE(first.finished) << h.ReadSessionTrace();
+  const RaceRun second = Race(h, 3);
+  ASSERT_TRUE(second.finished) << h.ReadSessionTrace();
+  EXPECT_TRUE(Has(first.posts, {26, {1024, 0}})) << "the last lap";
+  EXPECT_EQ(first.posts, second.posts);
+  EXPECT_EQ(first.clips, second.clips);
   h.Finish();
 }
 
