@@ -23,22 +23,47 @@ MaterialLibrary* GetMaterialLibrary(Scene* scene) {
   return scene != nullptr ? scene->GetMaterialLibrary() : nullptr;
 }
 
+namespace {
+
+// Whether a texture can be found by its name or, as the material loads it first, by the
+// same name with ".DDS".
+bool TextureExists(const std::string& name) {
+  if (EngineCore::FindResource(name.c_str(), nullptr)) return true;
+  const size_t dot = name.rfind('.');
+  const std::string dds = (dot == std::string::npos ? name : name.substr(0, dot)) + ".DDS";
+  return EngineCore::FindResource(dds.c_str(), nullptr);
+}
+
+}  // namespace
+
 int SetMaterialTextures(const char* materialName, int stage, const char* first, const char* second,
                         const char* third, Scene* scene) {
   MaterialLibrary* library = GetMaterialLibrary(scene);
   Material* material = library != nullptr && materialName != nullptr ? library->FindMaterial(materialName) : nullptr;
-  if (material != nullptr) {
+  if (material != nullptr && stage >= 0 && stage < material->StageCount()) {
+    const std::string before = material->Stages()[static_cast<size_t>(stage)].name;
+    bool replaced = false;
     for (const char* candidate : {first, second, third}) {
       if (candidate == nullptr) continue;
       const std::string path(candidate);
-      const size_t cut = path.find_last_of('\\');
+      // A folder ends at the last separator of either kind (paths built on this system
+      // may use '/').
+      const size_t cut = path.find_last_of("\\/");
       const std::string folder = cut != std::string::npos ? path.substr(0, cut) : std::string();
       const std::string base = cut != std::string::npos ? path.substr(cut + 1) : path;
       if (!folder.empty()) EngineCore::AddSearchPath(folder.c_str());
-      const bool applied = material->SetStageTexture(1u << stage, base.c_str()) == 0;
+      // A candidate that is not there is not tried: the stage keeps its texture.
+      bool applied = false;
+      if (TextureExists(base)) {
+        replaced = true;
+        applied = material->SetStageTexture(1u << stage, base.c_str()) == 0;
+      }
       if (!folder.empty()) EngineCore::RemoveSearchPath(folder.c_str());
       if (applied) return 0;
     }
+    // A candidate that was there but did not load has taken the stage's texture: the
+    // stage gets its own back.
+    if (replaced) material->SetStageTexture(1u << stage, before.c_str());
   }
   auto text = [](const char* s) { return s != nullptr ? s : "(null)"; };
   TRACE(1, "Unable to adjust texture for material: %s, tex1=%s, tex2=%s, tex3=%s", text(materialName), text(first),

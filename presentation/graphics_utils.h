@@ -16,8 +16,9 @@ class View;
 // The scene's material library; null = the track scene's. Null when there is none.
 MaterialLibrary* GetMaterialLibrary(Scene* scene);
 // Gives stage `stage` of the named material of the scene's library (null: the track
-// scene's) the first candidate texture that can be applied (each a path whose folder is a
-// search path for the call): 0, or 1 with a trace when none could.
+// scene's) the first candidate texture that can be applied (each a path whose folder, up to
+// its last '\' or '/', is a search path for the call): 0, or 1 with a trace when none could.
+// A candidate that cannot be found is skipped; when none applies the stage keeps its texture.
 int SetMaterialTextures(const char* materialName, int stage, const char* first, const char* second,
                         const char* third, Scene* scene);
 // Draws and updates (or hides) the named instance of the track scene: 0, or 1 when the scene

@@ -3,18 +3,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "ai/ai_db.h"
 #include "ai/driver.h"
+#include "presentation/graphics_utils.h"
 #include "race/pit_crew.h"
 #include "race/race_control.h"
 #include "race/steward.h"
 #include "replay/replay.h"
+#include "engine/util/ascii.h"
 #include "shell/call_log.h"
 #include "shell/game.h"
 #include "shell/random.h"
+#include "shell/trace_log.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_definition.h"
+#include "vehicles/vehicle_list.h"
 #include "vehicles/vehicle_slot.h"
 
 namespace {
@@ -76,7 +82,91 @@ void PitMan::Post() {
 }
 
 // ===== Session changes =====
-void PitMan::AssignPitStalls(int /*flag*/) {}
+void PitMan::AssignPitStalls(int clear) {
+  if (GetReplay().IsPlayingBack()) return;
+  DynMan& dyn = GetDynMan();
+  for (int stall = 0; stall < kStalls; ++stall) {
+    VehicleSlot* owner = nullptr;
+    for (int i = 0; clear == 0 && owner == nullptr && i < dyn.GetVehicleCount(); ++i) {
+      VehicleSlot* s = dyn.GetSlot(i);
+      if (s != nullptr && s->GetStatus().GetPlace() == stall + 1) owner = s;
+    }
+    SetupPitStall(stall, owner);
+  }
+}
+
+std::string PitMan::StallObjectName(const char* prefix, int stall) {
+  char name[32];
+  std::snprintf(name, sizeof(name), "%s%.2d", prefix, stall + 1);
+  return name;
+}
+
+namespace {
+
+std::string WithoutExtension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const size_t folder = path.find_last_of("\\/");
+  if (dot == std::string::npos || (folder != std::string::npos && dot < folder)) return path;
+  return path.substr(0, dot);
+}
+
+}  // namespace
+
+std::string PitMan::GetCarSkin(const VehicleSlot* car) {
+  const VehicleDefinition* d = car != nullptr ? GetVehicleList().GetDefinition(car->GetDefinitionIndex()) : nullptr;
+  if (d == nullptr || d->paintSchemeCount <= 0) return std::string();
+  // The scheme the car's graphics chose; without a choice the car's own (named like its
+  // file: every car of a folder lists the schemes of its neighbours too).
+  int index = car->GetVehicle().GetGraphics().GetSchemeIndex();
+  if (index <= 0 || index >= d->paintSchemeCount) {
+    index = 0;
+    for (int n = 0; n < d->paintSchemeCount; ++n) {
+      const std::string& path = d->paintSchemes[static_cast<size_t>(n)];
+      const size_t cut = path.find_last_of("\\/");
+      if (AsciiEqualNoCase(path.c_str() + (cut == std::string::npos ? 0 : cut + 1), d->ownPaintScheme)) {
+        index = n;
+        break;
+      }
+    }
+  }
+  char scheme[520];
+  return d->GetPaintSchemePath(index, scheme, sizeof(scheme)) ? std::string(scheme) : std::string();
+}
+
+std::vector<std::string> PitMan::StallTextureCandidates(const VehicleSlot* car, const char* prefix) {
+  std::vector<std::string> out;
+  const VehicleDefinition* d = car != nullptr ? GetVehicleList().GetDefinition(car->GetDefinitionIndex()) : nullptr;
+  if (d != nullptr) {
+    const std::string skin = GetCarSkin(car);
+    if (!skin.empty()) out.push_back(WithoutExtension(skin) + prefix + ".bmp");
+    if (!d->graphicsFile.empty()) out.push_back(WithoutExtension(d->graphicsFile) + prefix + ".bmp");
+  }
+  out.push_back(std::string(prefix) + "00.bmp");
+  return out;
+}
+
+bool PitMan::DressStall(int stall, const std::vector<std::string>& box, const std::vector<std::string>& board,
+                        const char* carName, bool report) {
+  int failed = 0;
+  for (const std::vector<std::string>* c : {&box, &board}) {
+    auto at = [c](size_t i) { return i < c->size() ? (*c)[i].c_str() : nullptr; };
+    const std::string material = StallObjectName(c == &box ? "PBOX" : "PLPOP", stall);
+    failed += SetMaterialTextures(material.c_str(), 0, at(0), at(1), at(2), nullptr);
+  }
+  if (failed < 2) return true;
+  if (report) TRACE(1, "Unable to load pit textures for %s", carName != nullptr ? carName : "");
+  return false;
+}
+
+void PitMan::SetupPitStall(int stall, VehicleSlot* car) {
+  if (stall < 0 || stall >= kStalls) return;
+  if (car != nullptr) {
+    DressStall(stall, StallTextureCandidates(car, "PBOX"), StallTextureCandidates(car, "PLPOP"),
+               car->GetDescription(), GetGame().GetPhase() != kPhaseFrame);
+  }
+  ShowSceneInstance(StallObjectName("PBOX", stall).c_str(), car != nullptr);
+  ShowSceneInstance(StallObjectName("PLPOP", stall).c_str(), car != nullptr);
+}
 // ===== End of session changes =====
 
 // ===== Cars on pit road =====

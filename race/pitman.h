@@ -5,6 +5,9 @@
 // its clock), the Steward (session start and end), PitCrew.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class VehicleSlot;
 
 // What the AI driver tells the pit manager of one car's run for its pit permission outside
@@ -32,8 +35,25 @@ class PitMan {
   void Post();
 
   // ===== Session changes =====
-  // Binds the pit stalls to the cars by place.
-  void AssignPitStalls(int flag);
+  // Binds stall n (0-42) to the car whose race place is n + 1 and dresses it; with `clear`
+  // every stall is emptied. Nothing changes during replay playback.
+  void AssignPitStalls(int clear);
+  // Dresses stall n's pit box and lollipop board ("PBOX" and "PLPOP" + "%.2d" of n + 1)
+  // with the car's textures and shows them, or hides them without a car.
+  void SetupPitStall(int stall, VehicleSlot* car);
+  // Gives the stall's box and board materials the first candidate of each list that loads:
+  // true when either took one; when neither did, the stall keeps the scene's textures and,
+  // with `report`, "Unable to load pit textures for <car>" is traced.
+  static bool DressStall(int stall, const std::vector<std::string>& box, const std::vector<std::string>& board,
+                         const char* carName, bool report);
+  // The scene object of a stall: prefix + the stall number + 1 in two digits.
+  static std::string StallObjectName(const char* prefix, int stall);
+  // The texture files a car's stall tries, in order: the skin's base name, the graphics
+  // file's base name, then the default (prefix + "00"), each + ".bmp". Empty names are
+  // left out (a car without a skin or graphics file).
+  // The path of the car's skin (its paint scheme), "" without one.
+  static std::string GetCarSkin(const VehicleSlot* car);
+  static std::vector<std::string> StallTextureCandidates(const VehicleSlot* car, const char* prefix);
   // ===== End of session changes =====
 
   // ===== Cars on pit road =====

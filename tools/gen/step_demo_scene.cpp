@@ -8,6 +8,7 @@
 #include "tools/gen/gen_registry.h"
 #include "tools/lib/demo_ambient.h"
 #include "tools/lib/demo_flag.h"
+#include "tools/lib/demo_pit_stalls.h"
 #include "tools/lib/demo_trees.h"
 #include "tools/lib/shadow_car.h"
 #include "tools/lib/track_description.h"
@@ -50,6 +51,12 @@ std::vector<std::string> DemoSceneInstances() {
   for (int n = 0; n < static_cast<int>(DemoTreePositions().size()); ++n) {
     blocks.push_back(Block("INSTANCE=" + DemoTreeInstanceName(n), DemoTreeInstanceKeys(n)));
   }
+  // The pit stalls: a box and a lollipop board each, dressed and shown by the pit manager.
+  for (int n = 0; n < demo_pit_stalls::kStalls; ++n) {
+    for (const char* prefix : {demo_pit_stalls::kBoxPrefix, demo_pit_stalls::kBoardPrefix}) {
+      blocks.push_back(Block("INSTANCE=" + DemoStallName(prefix, n), DemoStallInstanceKeys(prefix, n)));
+    }
+  }
   // The ambient sound emitters (in the grandstand's group): small markers whose SPECIAL2
   // value names the sound.
   for (const DemoEmitter& e : DemoEmitters()) {
@@ -79,6 +86,12 @@ std::string DemoSceneText() {
                                "LINK=GRANDSTAND", "ADJACENT=GRANDSTAND"});
   std::vector<std::string> stands = {"TYPE=INSTANCE", "INSTANCE=STANDS", std::string("INSTANCE=") + demo_flag::kInstance};
   for (const DemoEmitter& e : DemoEmitters()) stands.push_back(std::string("INSTANCE=") + e.instance);
+  // The pit stalls stand in the grandstand's group, on the pit side.
+  for (int n = 0; n < demo_pit_stalls::kStalls; ++n) {
+    for (const char* prefix : {demo_pit_stalls::kBoxPrefix, demo_pit_stalls::kBoardPrefix}) {
+      stands.push_back("INSTANCE=" + DemoStallName(prefix, n));
+    }
+  }
   stands.insert(stands.end(), {"LINK=CIRCUIT", "ADJACENT=CIRCUIT"});
   s += Block("GROUP=GRANDSTAND", stands);
   for (const std::string& block : DemoSceneInstances()) s += block;

@@ -107,9 +107,13 @@ double StallDistance(int stall) {
   return kFirstStall + kStallSpacing * stall;
 }
 
-Vec3d StallCentre(const TrackDescription& d, int stall) {
-  return InsidePoint(d, d.Wrap(StallDistance(stall)), PitDrivingLine(d) + kStallOffset);
+Vec3d StallCentre(const TrackDescription& d, int stall) { return StallPoint(d, StallDistance(stall), 0.0); }
+
+Vec3d StallPoint(const TrackDescription& d, double distance, double beyond) {
+  return InsidePoint(d, d.Wrap(distance), PitDrivingLine(d) + kStallOffset + beyond);
 }
+
+double StallToPitRoadEdge(const TrackDescription& d) { return PitRoadEdge(d) - PitDrivingLine(d) - kStallOffset; }
 
 double RacingLine(const TrackDescription& d, double s) {
   const track::Layout& l = d.layout();

@@ -91,6 +91,12 @@ double PitOutDistance(const track::TrackDescription& d);
 // The distance of a stall (0..9 race cars, 43 the pace car) and its centre on the pit road.
 double StallDistance(int stall);
 Vec3d StallCentre(const track::TrackDescription& d, int stall);
+// A point on the ground of the pit side: `distance` from the line, `beyond` metres further
+// inward than the stalls' centres (negative: towards the pit lane's driving line). The
+// stalls' centres and the scene's pit boxes and boards are placed with it.
+Vec3d StallPoint(const track::TrackDescription& d, double distance, double beyond);
+// The inward distance of the pit road's inner edge beyond the stalls' centres.
+double StallToPitRoadEdge(const track::TrackDescription& d);
 // The dry racing line's lateral (positive outside) at a distance.
 double RacingLine(const track::TrackDescription& d, double s);
 // The fractions of the lap at which the turns begin, are halfway and end, in the order of
