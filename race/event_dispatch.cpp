@@ -244,7 +244,7 @@ void DispatchState(const EventRecord& r, VehicleSlot& slot) {
     GetNetComm().RecordRemoteState(r.GetSubIndex(), r, GetVidMan().GetGameTime());
     if (type == 0) slot.SetReceivedModeValue(PackedState::UnpackModeValue(r.GetU32(L::kStatus)));
   } else {
-    GetDynObjectManager().ApplyEvent(type - 1, r.GetSubIndex(), r.Payload());
+    GetDynObjectManager().ApplyEvent(type - 1, r.GetSubIndex(), r.Payload(), r.GetArgumentFloat());
   }
 }
 

@@ -8,11 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ai/dyn_object.h"
 #include "engine/math/math_types.h"
 
+class DynBody;
+class EventRecord;
 class Instance;
 class Scene;
 class Vehicle;
@@ -38,6 +41,29 @@ struct LoosePartParams {
 
 class DynObjectManager {
  public:
+  // Trackside object kinds.
+  static constexpr int kKindCone = 0;
+  static constexpr int kKindPost = 1;
+  static constexpr int kKindSign = 2;
+  static constexpr int kKindWheel = 3;
+  static constexpr int kKindWing = 4;
+  static constexpr int kKindPart = 5;
+  static constexpr int kObjectKinds = 6;
+  // Car pieces per slot and the records the cars' pieces take first (11 slots).
+  static constexpr int kWheelsPerCar = 4;
+  static constexpr int kWingsPerCar = 2;
+  static constexpr int kPartsPerCar = 12;
+  static constexpr int kCarWheelRecords = 44;
+  static constexpr int kCarWingRecords = 22;
+  static constexpr int kCarPartRecords = 132;
+  // Replication states: the last motion sent is current; moved here, an event is due; a car
+  // piece has just broken off, an event is due.
+  static constexpr int kReplicationCurrent = 1;
+  static constexpr int kReplicationMoved = 0;
+  static constexpr int kReplicationBrokenOff = 2;
+  // Seconds between two posts of every active object while a replay is recorded.
+  static constexpr float kRecordingInterval = 0.3f;
+
   static constexpr int kCarRecords = 11;
   static constexpr int kKindCar = 6;
   static constexpr int kKindPolygon = 7;
@@ -54,9 +80,12 @@ class DynObjectManager {
   // the search grid, whose placement is made before.
   void Build();
   void BuildFrom(Scene* scene);
-  void Restart() {}
-  // Takes every record out of the grid and drops the scene's records.
+  // Every cone, post and sign and every scene wheel, wing and part back at its placement, at
+  // rest; the cars' pieces are left alone.
+  void Restart();
+  // Takes every record out of the grid and drops the scene's records and the bodies.
   void Release();
+  ~DynObjectManager();
   // The slot's car record goes on the active list (off it). Cars never leave it otherwise.
   void RegisterCar(VehicleSlot* slot);
   void UnregisterCar(VehicleSlot* slot);
@@ -79,9 +108,43 @@ class DynObjectManager {
   DynObject* GetActive(int i) const { return active_[static_cast<size_t>(i)]; }
   // The kind-7 record of a scene instance, or null: hits on those are line crossings.
   const DynObject* FindPolygonObject(const Instance* instance) const;
-  // The sign record whose body carries the instance; null (the signs come with the
-  // trackside objects).
-  DynObject* FindSignObject(const Instance* /*instance*/) { return nullptr; }
+  // The sign record whose body carries the instance, or null.
+  DynObject* FindSignObject(const Instance* instance);
+
+  // --- Trackside objects ------------------------------------------------------------------
+  int GetKindCount(int kind) const {
+    return kind >= 0 && kind < kObjectKinds ? static_cast<int>(objects_[kind].size()) : 0;
+  }
+  DynObject* GetObject(int kind, int index);
+  DynBody* GetBody(int kind, int index);
+  int GetReplicationState(int kind, int index) const;
+  // The kind of a dynamic-flagged instance by its name's prefix (each compared over its own
+  // length, case-sensitive): 0-5, kKindPolygon, or -1 for none.
+  static int KindForName(const char* name);
+  // The record's instance becomes its body's: no collision target, recentred (cones, posts,
+  // signs), its placement stored, probes built, the sphere computed; unless `quiet` filed at
+  // rest.
+  void AttachInstance(DynObject& record, Instance* instance, bool quiet);
+  // The record goes on the active list and is filed as moving; off it and filed at rest.
+  void ActivateObject(DynObject& record);
+  void DeactivateObject(DynObject& record);
+  // A body's new motion (received, replayed or thrown): placed, moving, active.
+  void SetState(DynObject& record, const DynObjectState& state);
+  void SetParams(DynObject& record, const LoosePartParams& params);
+  // The record's motion into the second race event queue (class 1, type = kind + 1).
+  void PostStateEvent(DynObject& record);
+  // Seconds of the last posts of every active object while recording.
+  float GetLastRecordingTime() const { return lastRecordingTime_; }
+  // A body moved by a local push: a current replication state becomes "moved".
+  void NoteMovedHere(const DynObject& record) {
+    if (record.kind >= 0 && record.kind < kObjectKinds && record.index >= 0 &&
+        record.index < GetKindCount(record.kind) && replication_[record.kind][static_cast<size_t>(record.index)] == kReplicationCurrent) {
+      replication_[record.kind][static_cast<size_t>(record.index)] = kReplicationMoved;
+    }
+  }
+  // A recorded object state played back: the body's instance placed there (no physics). A
+  // car's piece that is on its car is left alone.
+  void ApplyReplayRecord(const EventRecord& record);
 
   // Ticks between two tests of a pair of computer-driven cars: round(40 / rate) x 8,
   // limited to 8..320 (rate: "AI to AI Collision Rate", tests a second).
@@ -103,18 +166,20 @@ class DynObjectManager {
   void ClearDetachedParts() { detached_.clear(); }
 
   long GetFrameCount() const { return frames_; }
-  // The trackside objects that race events may move; least form: a count and a note of
-  // each applied event in the call log.
-  int GetObjectCount() const { return objectCount_; }
+  // The largest object index race events may name plus one: the largest kind's count, or
+  // the count tests set.
+  int GetObjectCount() const;
   void SetObjectCount(int count) { objectCount_ = count < 0 ? 0 : count; }
-  // A remote car's object event (class 1 types 1-6): the object's kind of motion, the
-  // car that set it moving and its 26-byte state.
-  void ApplyEvent(int kind, int slot, const uint8_t* state);
-  // A car's loose parts become the manager's to fly (bound 1, when its graphics are built)
-  // or stop being so (0, when released); a part put back on its car is no longer flown.
-  // Least form: counted.
-  void AttachVehicleParts(int /*slot*/, int bound) { ++(bound != 0 ? partBinds_ : partUnbinds_); }
-  void ReleasePartObject(Instance* /*part*/) { ++partReleases_; }
+  // A remote car's object event (class 1 types 1-6): the object's kind, the car that set it
+  // moving, its 26-byte state and the event's time. A car piece's event applies only when
+  // the piece's own slot holds a networked car here.
+  void ApplyEvent(int kind, int slot, const uint8_t* state, float time = 0.0f);
+  // A car's pieces become the manager's to fly (bound 1, when its graphics are built) or stop
+  // being so (0, when released): the records' bodies take (drop) the graphics' instances.
+  void AttachVehicleParts(int slot, int bound);
+  // A piece put back on its car: its record leaves the active list and the grid, filed
+  // nowhere. Ignored during replay playback.
+  void ReleasePartObject(Instance* part);
   int GetPartBindCount() const { return partBinds_; }
   int GetPartUnbindCount() const { return partUnbinds_; }
   int GetPartReleaseCount() const { return partReleases_; }
@@ -124,7 +189,15 @@ class DynObjectManager {
   void Deactivate(DynObject* record);
   bool StepRecord(DynObject& record, double t);
 
+  bool StepObject(DynObject& record, double t);
+  // The records of the slot's pieces (kind 3-5), the graphics' part number of each.
+  DynObject* CarPieceRecord(int kind, int slot, int piece, int* partNumber);
+
   DynObject cars_[kCarRecords];
+  std::vector<DynObject> objects_[kObjectKinds];
+  std::vector<std::unique_ptr<DynBody>> bodies_[kObjectKinds];
+  std::vector<int> replication_[kObjectKinds];
+  float lastRecordingTime_ = 0.0f;
   std::vector<DynObject> polygons_;
   std::vector<DynObject> fixed_;
   std::vector<DynObject*> active_;
@@ -141,3 +214,8 @@ DynObjectManager& GetDynObjectManager();
 // box, a walk of 5 x 5 x 5 offsets of 2 % of the box's extents, each better centre taken at
 // once. False (nothing written) without a vertex.
 bool FitBoundingSphere(const Instance& instance, Vec3f* centre, float* radius);
+
+// Moves the instance's origin into the object: o = w x (box centre) + (1 - w) x (mean of the
+// first mesh's vertices), w 0.35 for signs and 0.7 otherwise; the instance moves by o and
+// every vertex of its meshes by -o. Returns o.
+Vec3f RecenterInstance(Instance* instance, int kind);
