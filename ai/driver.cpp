@@ -40,6 +40,8 @@ constexpr float kPitRequestDelay = 0.75f;
 // The precise steering form uses this share of the lock.
 constexpr float kPreciseLockShare = 0.98f;
 constexpr float kPreciseDotLimit = 0.1f;
+constexpr float kLowSpeedAim = 10.0f;
+constexpr int kFirstRacingLine = 5;
 constexpr float kUpshiftReading = 0.8f;
 }  // namespace
 
@@ -430,6 +432,16 @@ void Driver::UpdateSteering() {
   NoteStep("Driver::UpdateSteering");
   const Waypoint* w = track.lookAhead[track.lookAheadIndex];
   if (w == nullptr) w = track.lookAhead[0];
+  // Below 10 m/s the current waypoint can lie under the car's nose, where a few metres off the
+  // line asks for full lock and the aim swings from side to side as the waypoint changes.
+  // Racing on the main path, the car aims at the first entry of its chain at least 10 m ahead.
+  if (track.lookAheadIndex == 0 && w != nullptr && w->branchId == 0 && lines.lineState >= kFirstRacingLine) {
+    for (int k = 1; k <= kChainLength && track.lookAhead[k] != nullptr; ++k) {
+      if (Dot(w->racingPoint - vehicle_.GetPosition(), w->direction) >= kLowSpeedAim) break;
+      if (track.lookAhead[k]->branchId != 0) break;
+      w = track.lookAhead[k];
+    }
+  }
   const float lock = control.steeringLock;
   if (w == nullptr || !(lock > 0.0f)) {
     control.steer = 0.0f;

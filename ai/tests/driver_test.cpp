@@ -182,10 +182,20 @@ TEST_F(DriverTest, SteeringByForm) {
     // Toward the target's side (perp is the right), within the lock.
     EXPECT_GT(steer * c.target, 0.0f);
     EXPECT_LT(std::fabs(steer), 1.0f);
-    // The car stands on the line (t = 0) looking along it.
-    const Waypoint& w = *slot_.track.lookAhead[slot_.track.lookAheadIndex];
+    // The car stands on the line (t = 0) looking along it. Standing still on the main path it
+    // aims at the first waypoint at least 10 m ahead (the current one lies under its nose); on
+    // a pit lane at the current one.
     const Vec3f position = slot_.GetVehicle().GetPosition();
+    const Waypoint* aim = slot_.track.lookAhead[slot_.track.lookAheadIndex];
+    for (int k = 0; c.branch == 0 && k <= Driver::kChainLength && slot_.track.lookAhead[k] != nullptr; ++k) {
+      aim = slot_.track.lookAhead[k];
+      if (aim->racingPoint.x - position.x >= 10.0f) break;
+    }
+    const Waypoint& w = *aim;
     const float ahead = w.racingPoint.x - position.x;
+    if (c.branch == 0) {
+      EXPECT_GE(ahead, 10.0f);
+    }
     const float expected = c.branch == 0 ? std::atan2(c.target, Length(w.racingPoint - position)) / (lock * 0.98f)
                                          : std::atan2(c.target, ahead) / lock;
     EXPECT_NEAR(steer, expected, 0.02f);
