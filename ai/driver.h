@@ -141,6 +141,20 @@ class Driver {
   void SelectGear();
   void ChooseLine();
   bool UpdateIdle();
+  // --- The caution modes (driver_caution.cpp) ------------------------------------------
+  // The car ahead for the caution follow speed: the pace car.
+  static constexpr int kPaceCarAhead = -2;
+  // The caution target speed behind the car ahead (a slot id, or kPaceCarAhead), lowered by
+  // a car alongside in the other line (a slot id, negative none) that has its own car ahead.
+  float CautionFollowSpeed(int carAhead, int carAlongside);
+  // The same with the cars given: the car ahead (the pace car when `paceCarAhead`, null for
+  // a pace car that is not out), the car alongside and the car ahead of it (null: none).
+  float CautionFollowSpeed(const Driver* ahead, bool paceCarAhead, const Driver* beside, const Driver* besideAhead);
+  // The other car's lap distance less this car's, wrapped by the lap length.
+  float GetGapTo(const Driver& other) const;
+  // Modes 18 and 19: the lane of the car's line-up line, the caution target behind the car
+  // ahead in it, the moves between the two modes and the release to mode 6 at the green.
+  void DriveCaution();
   // The stuck and recovery checks that end the line choice (driver_recovery.cpp): the
   // slide counter and the 4-second progress check; the turn of a spun car; the choice of
   // the inner or outer recovery line.

@@ -42,8 +42,8 @@ void Driver::UpdatePitChecks() {
 }
 
 // The mode step. A disabled car (damage state 2 or an empty tank) goes to mode 4 unless
-// retired; modes 5 and 6 race free; the pit-road, stall and caution rows are least forms
-// that let the step go on.
+// retired; modes 5 and 6 race free; modes 18 and 19 line up behind the car ahead; the
+// pit-road and stall rows are least forms that let the step go on.
 bool Driver::DriveByMode() {
   if ((vehicle_.GetDamageState() == kDamageDisabled || vehicle_.GetFuel() <= kEmptyTank) && aiMode_ != kModeRetired)
     aiMode_ = kModeDisabled;
@@ -57,6 +57,10 @@ bool Driver::DriveByMode() {
       SetSpeedLimit(kFreeSpeed);
       plan.speedCeiling = kFreeSpeed;
       if (status_.phaseWord == kStatusRacing) aiMode_ = kModeRacing;
+      break;
+    case kModeCautionOutside:
+    case kModeCautionInside:
+      DriveCaution();
       break;
     case kModeParked:
       // The step ends here (the rest of the row, the garage hold and leaving the stall,

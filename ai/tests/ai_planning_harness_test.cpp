@@ -159,4 +159,43 @@ TEST(AIPlanningHarness, TenEqualCarsKeepTheirSpacing) {
   h.Finish();
 }
 
+// A car held at 30 m/s on the back straight asks for line 8: the blend runs at 0.005 a step,
+// held while the smoothed bound clamps the target (the cut flag), then the car holds the
+// line; outside the blend its target never moves more than 0.1 m in one step.
+TEST(AIPlanningHarness, ACarAskedForLineEightBlendsOverThenHoldsIt) {
+  RaceHarness h(AIStepFrames(5));
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(harness::GreenRace(1)));
+  harness::StartRaceWithoutRaceControl();
+  VehicleSlot& car = *GetDynMan().GetSlot(0);
+  car.plan.cruiseSpeed = 30.0f;
+  // The back straight runs from about 570 m to 930 m of the lap.
+  harness::PlaceCar(car, *harness::MainWaypointAt(580.0f), 0.0f, 30.0f);
+  h.RunFrames(40);  // settled on the racing line
+  car.lines.lineHoldUntil = -1.0f;
+  ASSERT_TRUE(car.ChangeLine(8, 0.005f, true));
+  int steps = 0, blendSteps = 0;
+  float worstOff = 0.0f, largestMove = 0.0f, lastTarget = car.lines.targetLateral;
+  h.RunFrames(40 * 9, [&](RaceHarness&) {
+    ++steps;
+    const float d = car.track.lapDistance;
+    if (car.lines.blend > 0.0f) {
+      blendSteps = steps;
+    } else if (d < 900.0f) {
+      largestMove = std::max(largestMove, std::fabs(car.lines.targetLateral - lastTarget));
+      if (steps > blendSteps + 40) worstOff = std::max(worstOff, std::fabs(car.track.lateral - car.GetLineLateral(8)));
+    }
+    lastTarget = car.lines.targetLateral;
+    return RaceHarness::kGoOn;
+  });
+  std::printf("blend over in %d steps; then at most %.2f m off line 8 (at %.2f m), target steps at most %.3f m\n",
+              blendSteps, double(worstOff), double(car.GetLineLateral(8)), double(largestMove));
+  EXPECT_GE(blendSteps, 200);
+  EXPECT_LE(blendSteps, 400);
+  EXPECT_LT(worstOff, 0.5f);
+  EXPECT_LE(largestMove, 0.1f + 1e-4f);
+  h.EndSession();
+  h.Finish();
+}
+
 }  // namespace

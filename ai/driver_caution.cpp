@@ -1,0 +1,165 @@
+// The caution modes: the cars line up behind the pace car, or behind the car ahead in their
+// line of race control's line-up, at a target speed that closes a gap of about 6 m behind a
+// car (about 12 m between centres), and are released to race at the green
+// (docs/ai-driver.md).
+#include <algorithm>
+#include <cmath>
+
+#include "ai/driver.h"
+#include "race/caution_lineup.h"
+#include "race/pace_car.h"
+#include "race/steward.h"
+#include "shell/game.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+constexpr float kPaceCarNotOutGap = 100.0f;
+constexpr float kPaceCarGapReach = 50.0f;
+constexpr float kFarBehindGap = -10.0f;
+constexpr float kFarGap = 500.0f;
+constexpr float kCloseGap = 10.0f;
+constexpr float kLeastReference = 10.0f;
+constexpr float kLeastReferencePaceLap = 2.0f;
+constexpr float kCarLength = 6.0f;
+constexpr float kAccelerationLead = 0.4f;
+constexpr float kBrakingLead = 7.0f;
+constexpr int kPaceLapPhase = 3;
+constexpr int kLeftLane = 7;
+constexpr int kRightLane = 8;
+constexpr float kLineRate = 0.005f;
+constexpr float kCautionShare = 0.8f;
+constexpr float kOutsideSwitchTime = 5.0f;
+constexpr float kClearAhead = 30.0f;
+constexpr float kOverPace = 1.5f;
+constexpr int kWithheldGreen = Steward::kCautionWithheld;
+constexpr int kGreen = Steward::kCautionGreen;
+constexpr int kPassStatus = 5;
+
+// The distance from `from` to `to` along a horizontal direction.
+float Projected(const Vec3f& from, const Vec3f& to, const Vec3f& direction) {
+  const Vec3f d(direction.x, 0.0f, direction.z);
+  const float l = Length(d);
+  if (!(l > 0.0f)) return 0.0f;
+  const Vec3f r = to - from;
+  return (r.x * d.x + r.z * d.z) / l;
+}
+
+float SpeedOf(const Vehicle& car) { return Length(car.GetVelocity()); }
+}  // namespace
+
+float Driver::GetGapTo(const Driver& other) const {
+  const float lap = GetAIDatabase().GetLapLength();
+  float gap = other.track.lapDistance - track.lapDistance;
+  if (lap > 0.0f) {
+    if (gap > 0.5f * lap) gap -= lap;
+    if (gap < -0.5f * lap) gap += lap;
+  }
+  return gap;
+}
+
+float Driver::CautionFollowSpeed(int carAhead, int carAlongside) {
+  DynMan& dyn = GetDynMan();
+  const Driver* ahead = carAhead == kPaceCarAhead ? nullptr : dyn.GetSlotById(carAhead);
+  const VehicleSlot* paceCar = carAhead == kPaceCarAhead && GetPaceCar().IsDeployed() ? dyn.GetPaceCar(0) : nullptr;
+  const Driver* beside = carAlongside >= 0 ? dyn.GetSlotById(carAlongside) : nullptr;
+  const int theirAhead = beside != nullptr ? GetCautionLineup().GetCarAhead(carAlongside) : CautionLineup::kNoCar;
+  const Driver* besideAhead = theirAhead >= 0 && theirAhead != CautionLineup::kNoCar ? dyn.GetSlotById(theirAhead) : nullptr;
+  if (carAhead == kPaceCarAhead) return CautionFollowSpeed(paceCar, true, beside, besideAhead);
+  if (ahead == nullptr) return CautionFollowSpeed(nullptr, true, beside, besideAhead);
+  return CautionFollowSpeed(ahead, false, beside, besideAhead);
+}
+
+float Driver::CautionFollowSpeed(const Driver* ahead, bool paceCarAhead, const Driver* beside,
+                                 const Driver* besideAhead) {
+  const float pace = GetSteward().GetPaceSpeed();
+  const float own = track.speed;
+  const Waypoint* w = track.lookAhead[0];
+  const Vec3f direction = w != nullptr ? w->direction : track.forward;
+  const Vec3f position = vehicle_.GetPosition();
+  float reference = pace;
+  float gap = kPaceCarNotOutGap;
+  if (paceCarAhead) {
+    // Without a pace car out the car closes on a point 100 m ahead at the pace speed.
+    if (ahead != nullptr) {
+      const Vehicle& car = ahead->vehicle_;
+      const float speed = SpeedOf(car);
+      const float along = speed > 0.0f ? Dot(car.GetAcceleration(), car.GetVelocity()) / speed : 0.0f;
+      reference = std::max(kLeastReference, speed + kAccelerationLead * along);
+      const Waypoint* theirs = ahead->track.lookAhead[0];
+      const bool bothMain = w != nullptr && theirs != nullptr && w->branchId == 0 && theirs->branchId == 0;
+      const float pathGap = bothMain ? GetGapTo(*ahead) : 0.0f;
+      gap = bothMain && std::fabs(pathGap) <= kPaceCarGapReach ? pathGap : Projected(position, car.GetPosition(), direction);
+      if (gap < kFarBehindGap && status_.GetPlace() < 0) gap = kFarGap;
+      if (gap < kCloseGap) SetSpeedCap(reference - (2.0f - std::max(0.0f, gap) * 0.1f));
+    }
+  } else if (ahead != nullptr) {
+    const Vehicle& car = ahead->vehicle_;
+    const float along = Dot(car.GetAcceleration(), direction);
+    const bool paceLapBehind =
+        GetGame().GetSessionPhase() == kPaceLapPhase && ahead->status_.GetPlace() > status_.GetPlace();
+    reference = std::max(paceLapBehind ? kLeastReferencePaceLap : kLeastReference,
+                         ahead->track.speed + std::min(0.0f, along * kBrakingLead));
+    gap = Projected(position, car.GetPosition(), direction) - kCarLength;
+  }
+  const float k = gap < 30.0f ? 0.5f : 0.45f;
+  if (gap < 0.0f) reference += gap * 5.0f;
+  float e = std::clamp(gap + 50.0f, 0.0f, 125.0f);
+  const float v = std::clamp(pace + reference - own, 0.0f, std::max(0.0f, 2.0f * pace));
+  if (own > v + 5.0f) e -= own - v;
+  // A pace speed of 0 or less (before race control sets one) gives the speed terms nothing.
+  const float share = pace > 0.0f ? v / pace : 0.0f;
+  float target = (k * e * 0.02f + (1.0f - k) * share) * reference * 0.95f;
+  // A car alongside in the other line that has its own car ahead: the lower target wins.
+  if (beside != nullptr && besideAhead != nullptr) {
+    const float theirSpeed = beside->track.speed;
+    const float theirGap =
+        Projected(beside->vehicle_.GetPosition(), besideAhead->vehicle_.GetPosition(), direction) - kCarLength;
+    const float f = std::clamp(theirGap - 8.0f + 50.0f, 0.0f, 100.0f);
+    const float wv = std::clamp(pace + theirSpeed - own, 0.0f, std::max(0.0f, 2.0f * pace));
+    const float second = (f * 0.01f + (pace > 0.0f ? wv * 0.5f / pace : 0.0f)) * std::max(10.0f, theirSpeed);
+    target = std::min(target, second);
+  }
+  return target;
+}
+
+void Driver::DriveCaution() {
+  const Steward& steward = GetSteward();
+  const float pace = steward.GetPaceSpeed();
+  const float now = track.lastUpdateTime;
+  CautionLineup& lineup = GetCautionLineup();
+  const int own = driverOwner_ != nullptr ? driverOwner_->GetSlotId() : -1;
+  const bool mainBranch = track.currentBranch == 0;
+  const bool outside = own >= 0 && lineup.IsInOutsideLine(own);
+  const int ahead = own >= 0 ? lineup.GetCarAhead(own) : CautionLineup::kNoCar;
+  const int alongside = own >= 0 ? lineup.GetCarAlongside(own) : CautionLineup::kNoCar;
+  const int target = ahead >= 0 && ahead != CautionLineup::kNoCar ? ahead : kPaceCarAhead;
+  traffic.lineUpAhead = target >= 0 ? target : -1;
+  const bool beforeRestart = !(restartTime >= 0.0f && now >= restartTime);
+  plan.speedCeiling = pace * kCautionShare;
+  if (aiMode_ == kModeCautionOutside) {
+    if (mainBranch && lines.lineState != kRightLane && !ChangeLine(kRightLane, kLineRate, false)) {
+      // Held out of the outside lane: with the road clear ahead, forced over after 5 s.
+      bool clear = true;
+      for (const NeighbourRecord& n : traffic.neighbours)
+        if (n.car != nullptr && n.squaredDistance < kDroppedDistance && n.relative[2] > 0.0f && n.relative[2] < kClearAhead)
+          clear = false;
+      if (clear) traffic.timeInState += kStepTime;
+      if (traffic.timeInState > kOutsideSwitchTime) ChangeLine(kRightLane, kLineRate, true);
+    }
+    const float follow = CautionFollowSpeed(target, alongside);
+    plan.speedCeiling = beforeRestart ? follow : std::min(follow, pace);
+    if (track.speed > kOverPace * pace) plan.speedCeiling = std::min(plan.speedCeiling, kOverPace * pace);
+    if (!outside) aiMode_ = kModeCautionInside;
+  } else {
+    if (mainBranch && lines.lineState != kLeftLane) ChangeLine(kLeftLane, kLineRate, false);
+    plan.speedCeiling = CautionFollowSpeed(target, alongside);
+    if (plan.speedCeiling < pace && outside) aiMode_ = kModeCautionOutside;
+  }
+  const int phase = steward.GetCautionPhase();
+  if (phase == kGreen || (phase == kWithheldGreen && status_.phaseWord == kPassStatus)) {
+    aiMode_ = kModeRejoining;
+    traffic.lineUpAhead = -1;
+    plan.speedCeiling = kFreeSpeed;
+  }
+}

@@ -1,0 +1,116 @@
+// The caution modes on the demo oval: the follow speed behind the pace car and behind a car
+// settles the car about 12 m behind the car ahead, a car alongside lowers it, a pace speed of
+// 0 gives no NaN; caution phase 0 releases the line-up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/tests/oval_driver_fixture.h"
+#include "race/steward.h"
+
+namespace {
+
+using oval_fixture::OvalDriverTest;
+
+class CautionTest : public OvalDriverTest {
+ protected:
+  void SetUp() override {
+    OvalDriverTest::SetUp();
+    for (int i = 0; i < 2; ++i) {
+      others_[i].SetSlotId(kOthers[i]);
+      Build(others_[i].GetVehicle());
+      others_[i].Driver::Restart(0);
+    }
+    w_ = StraightStart();
+    pace_ = GetSteward().paceSpeed;
+  }
+  void TearDown() override {
+    GetSteward().paceSpeed = pace_;
+    GetSteward().SetCautionPhase(Steward::kCautionGreen, 0);
+    for (int id : kOthers) GetNearbyCarRecords()[id].SetCar(GetDynMan().GetSlotById(id));
+    OvalDriverTest::TearDown();
+  }
+  // A main-path waypoint with 60 m of straight ahead.
+  static const Waypoint* StraightStart() {
+    AIDatabase& db = GetAIDatabase();
+    for (int i = 0; i < db.GetWaypointCount(); ++i) {
+      const Waypoint* w = db.GetWaypoint(i);
+      if (w->branchId != 0) continue;
+      const Waypoint* a = w;
+      int k = 0;
+      for (; k < 12 && a != nullptr && std::fabs(a->curvature) < 1e-5f; ++k) a = a->next;
+      if (k == 12) return w;
+    }
+    return nullptr;
+  }
+  // A car `ahead` metres along the straight from the waypoint, `lateral` to the right, at
+  // `speed` along the path.
+  void Place(Driver& car, float ahead, float lateral, float speed) {
+    Vec3f d(w_->direction.x, 0.0f, w_->direction.z);
+    d = Normalized(d);
+    Mat3f o;
+    o.SetColumn(1, Vec3f(0, 1, 0));
+    o.SetColumn(2, -d);
+    o.SetColumn(0, Cross(Vec3f(0, 1, 0), -d));
+    car.GetVehicle().SetMotion(Near(*w_, ahead, lateral) + Vec3f(0, 0.5f, 0), o, d * speed);
+    car.UpdateTrackPosition();
+  }
+
+  static constexpr int kOthers[2] = {5, 6};
+  VehicleSlot others_[2];
+  const Waypoint* w_ = nullptr;
+  float pace_ = 0.0f;
+};
+
+TEST_F(CautionTest, TheFollowSpeedSettlesTheCarAboutTwelveMetresBehind) {
+  ASSERT_NE(w_, nullptr);
+  const float pace = GetSteward().GetPaceSpeed();
+  ASSERT_GT(pace, 10.0f);
+  Put(Near(*w_, 0.0f), w_->direction, pace);
+  // Behind a car at the pace speed: faster than it while more than 12 m back, slower within
+  // 6 m, for a gap between centres in that band.
+  float crossing = -1.0f;
+  for (float gap = 4.0f; gap <= 30.0f; gap += 0.5f) {
+    Place(others_[0], gap, 0.0f, pace);
+    const float target = slot_.CautionFollowSpeed(&others_[0], false, nullptr, nullptr);
+    ASSERT_TRUE(std::isfinite(target)) << gap;
+    if (crossing < 0.0f && target >= pace) crossing = gap;
+  }
+  EXPECT_GE(crossing, 6.0f);
+  EXPECT_LE(crossing, 12.0f);
+  // A pace car that is not out: a point 100 m ahead at the pace speed draws the car on.
+  const float notOut = slot_.CautionFollowSpeed(nullptr, true, nullptr, nullptr);
+  EXPECT_NEAR(notOut, (0.45f * 125.0f * 0.02f + 0.55f) * pace * 0.95f, 1e-3f);
+  // A car alongside whose own car ahead is close: the lower target wins.
+  Place(others_[0], 40.0f, 0.0f, pace);
+  const float alone = slot_.CautionFollowSpeed(&others_[0], false, nullptr, nullptr);
+  Place(others_[1], 8.0f, 0.0f, pace);  // its car ahead, 8 m ahead of it
+  Driver& beside = slot_;               // alongside at the same place
+  const float withBeside = slot_.CautionFollowSpeed(&others_[0], false, &beside, &others_[1]);
+  EXPECT_LT(withBeside, alone);
+  // A pace speed of 0: finite targets.
+  GetSteward().paceSpeed = 0.0f;
+  EXPECT_TRUE(std::isfinite(slot_.CautionFollowSpeed(&others_[0], false, &beside, &others_[1])));
+  EXPECT_TRUE(std::isfinite(slot_.CautionFollowSpeed(nullptr, true, nullptr, nullptr)));
+}
+
+TEST_F(CautionTest, TheGreenReleasesTheLineUp) {
+  ASSERT_NE(w_, nullptr);
+  struct Case {
+    int mode, phase, expected;
+  } cases[] = {
+      {Driver::kModeCautionOutside, Steward::kCautionGreen, Driver::kModeRejoining},
+      {Driver::kModeCautionInside, Steward::kCautionGreen, Driver::kModeRejoining},
+      {Driver::kModeCautionInside, Steward::kCautionPitsClosed, Driver::kModeCautionInside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " in phase " << c.phase);
+    Put(Near(*w_, 0.0f), w_->direction, 30.0f);
+    GetSteward().SetCautionPhase(c.phase, 0);
+    slot_.SetAIMode(c.mode);
+    slot_.DriveCaution();
+    EXPECT_EQ(slot_.GetAIMode(), c.expected);
+  }
+}
+
+}  // namespace
