@@ -24,6 +24,19 @@ class FixtureContext : public CinematicContext {
   float FrameTime() override { return 0.5f; }
   int Random15() override { return next = (next * 1103 + 12345) & 32767; }
   std::string SceneFile() override { return "none.scn"; }
+  // A grid of ten spots down a straight, the cars standing on them: a GRIDWALK walks it.
+  bool GridSpot(int slot, Vec3f* position) override {
+    if (slot < 0 || slot >= 10) return false;
+    *position = Vec3f(slot % 2 == 0 ? -2.0f : 2.0f, 0.0f, -4.0f * static_cast<float>(slot));
+    return true;
+  }
+  void AddWalkCamera(CameraDef*) override {}
+  void RemoveWalkCamera(CameraDef*) override {}
+  bool CarPosition(int slot, Vec3f* position) override { return GridSpot(slot, position); }
+  void RequestHudPage(int) override {}
+  void AdvanceHudPage() override {}
+  void PlayGridWalkSpeech() override {}
+  bool IsSpeechPlaying() override { return false; }
   int next = 1;
 };
 }  // namespace

@@ -5,14 +5,19 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ai/ai_db.h"
+#include "audio/commentary.h"
+#include "audio/speech_player.h"
 #include "engine/util/ascii.h"
 #include "engine/util/record_tree.h"
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
+#include "presentation/hud_pages.h"
 #include "race/steward.h"
 #include "shell/random.h"
 #include "shell/vidman.h"
 #include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
 #include "vehicles/vehicle_slot.h"
 
 namespace {
@@ -58,11 +63,27 @@ int CinematicContext::ViewedSlot() {
   return slot != nullptr ? slot->GetSlotId() : -1;
 }
 void CinematicContext::ViewCar(int slot) { GetDynMan().SetViewedVehicleBySlot(slot); }
-void CinematicContext::PlayTrackIntro() {}
-void CinematicContext::StopSpeech() {}
+void CinematicContext::PlayTrackIntro() { GetCommentary().PlayTrackIntro(); }
+void CinematicContext::StopSpeech() { GetSpeechPlayer().StopAll(); }
 float CinematicContext::FrameTime() { return static_cast<float>(GetVidMan().GetFrameTime()); }
 int CinematicContext::Random15() { return static_cast<int>(GetRandom().Below(32768)); }
 std::string CinematicContext::SceneFile() { return GetPlayerFile().scene.sceneFile.Get(); }
+bool CinematicContext::GridSpot(int slot, Vec3f* position) {
+  Vec3f orientation;
+  return GetAIDatabase().GetGridSpot(slot, position, &orientation);
+}
+void CinematicContext::AddWalkCamera(CameraDef* camera) { GetCameraManager().AddCameraUnowned(camera); }
+void CinematicContext::RemoveWalkCamera(CameraDef* camera) { GetCameraManager().RemoveCamera(camera); }
+bool CinematicContext::CarPosition(int slot, Vec3f* position) {
+  VehicleSlot* car = GetDynMan().GetSlotById(slot);
+  if (car == nullptr) return false;
+  *position = car->GetVehicle().GetPosition();
+  return true;
+}
+void CinematicContext::RequestHudPage(int page) { GetHudPages().RequestPage(page, true); }
+void CinematicContext::AdvanceHudPage() { GetHudPages().AdvancePage(); }
+void CinematicContext::PlayGridWalkSpeech() { GetCommentary().PlayGridWalkSpeech(); }
+bool CinematicContext::IsSpeechPlaying() { return GetSpeechPlayer().IsPlaying(); }
 
 // ===== Events =====
 
@@ -348,4 +369,9 @@ bool CinematicPlayer::Finish() {
   }
   finished_ = true;
   return true;
+}
+
+CinematicPlayer& GetCinematicPlayer() {
+  static CinematicPlayer player;
+  return player;
 }

@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "presentation/grid_walk.h"
+
+class CameraDef;
 class RecordNode;
 class RecordTree;
 
@@ -34,13 +37,28 @@ class CinematicContext {
   virtual float FrameTime();
   // A 15-bit value (0..32767) of the presentation stream.
   virtual int Random15();
-  // The grid walk: started, stepped (true when finished) and stopped. Without a walk it
-  // reports finished at once.
-  virtual void StartGridWalk() {}
-  virtual bool StepGridWalk() { return true; }
-  virtual void StopGridWalk() {}
+  // The grid walk: started, stepped (true when finished) and stopped. It reports finished
+  // at once when the grid gives no path.
+  virtual void StartGridWalk() { walk_.Start(*this); }
+  virtual bool StepGridWalk() { return walk_.Step(*this); }
+  virtual void StopGridWalk() { walk_.Stop(*this); }
+  GridWalk& GetGridWalk() { return walk_; }
+  // What the walk reaches: the grid spots (0-based, false without one), its camera in the
+  // camera manager's list (not owned by it), the cars' positions, the HUD pages and the
+  // grid-walk speech.
+  virtual bool GridSpot(int slot, Vec3f* position);
+  virtual void AddWalkCamera(CameraDef* camera);
+  virtual void RemoveWalkCamera(CameraDef* camera);
+  virtual bool CarPosition(int slot, Vec3f* position);
+  virtual void RequestHudPage(int page);
+  virtual void AdvanceHudPage();
+  virtual void PlayGridWalkSpeech();
+  virtual bool IsSpeechPlaying();
   // The profile's "Scene File".
   virtual std::string SceneFile();
+
+ private:
+  GridWalk walk_;
 };
 
 struct CinematicEvent {
@@ -126,3 +144,6 @@ class CinematicPlayer {
   bool finished_ = false;
   bool walking_ = false;
 };
+
+// The player race control runs its shows with.
+CinematicPlayer& GetCinematicPlayer();
