@@ -11,6 +11,7 @@
 #include "ai/track_info.h"
 #include "dynamics/hdvehicle.h"
 #include "audio/commentary.h"
+#include "audio/sound.h"
 #include "dynamics/tire_manager.h"
 #include "engine/util/ascii.h"
 #include "engine/util/safe_snprintf.h"
@@ -434,7 +435,12 @@ bool PitStop::CheckStallApproach() {
     serviceRunning_ = false;
     stoppedInStall_ = true;
     SetState(kInStall);
-    if (GetDynMan().GetViewedSlot() == owner_) LogCall("PitStop::PlayPitSound", SlotId());
+    // The crew's air guns for the car being watched: its crew set's pit sound.
+    if (GetDynMan().GetViewedSlot() == owner_) {
+      LogCall("PitStop::PlayPitSound", SlotId());
+      const std::string& sound = GetPitCrew().GetSound(crewSet_);
+      if (!sound.empty()) GetSound().PlaySoundFile(sound.c_str(), 1.0f);
+    }
     return true;
   }
   if (a < 0.0f) SkipStop();

@@ -7,8 +7,10 @@
 
 #include "ai/ai_db.h"
 #include "ai/driver.h"
+#include "engine/core/engine_core.h"
 #include "presentation/graphics_utils.h"
 #include "race/pit_crew.h"
+#include "race/pit_timing.h"
 #include "race/race_control.h"
 #include "race/steward.h"
 #include "replay/replay.h"
@@ -55,19 +57,38 @@ void PitMan::Init() {
   if (GetGame().GetSession() == race::kDrivingSchool) return;
   std::fill(std::begin(pitRoad_), std::end(pitRoad_), nullptr);
   crewLoaded_ = false;
-  // The crew sets load here (a race with a player car, not during replay playback, unless
-  // the track defers them to the race's Restart); the least crew has nothing to load.
+  // The crew serves the player's car: loaded here unless a replay plays back or the track
+  // defers it to the race's Restart.
   const bool playback = GetReplay().IsPlayingBack();
-  if (!playback && GetDynMan().HasPlayerVehicle() && GetAIDatabase().delayPitCrewLoad == 0) crewLoaded_ = true;
+  if (!playback && GetDynMan().HasPlayerVehicle() && GetAIDatabase().delayPitCrewLoad == 0) LoadCrewSets();
 }
 
 void PitMan::Restart() {
   nextEntryTime_ = 0.0f;
   if (GetGame().GetSession() == race::kRace && GetAIDatabase().delayPitCrewLoad != 0 && !crewLoaded_ &&
       GetDynMan().HasPlayerVehicle() && !GetReplay().IsPlayingBack())
-    crewLoaded_ = true;
+    LoadCrewSets();
   std::fill(std::begin(pitRoad_), std::end(pitRoad_), nullptr);
   spare_ = 0;
+}
+
+std::string PitMan::GetCrewFolder(int set, bool pitsLeft) {
+  return std::string("PITS\\") + pit_timing::GetCrewSetName(set) + (pitsLeft ? "" : "_H");
+}
+
+void PitMan::LoadCrewSets() {
+  PitCrew& crew = GetPitCrew();
+  crew.Release();
+  const bool pitsLeft = GetAIDatabase().IsPlayerPitOnLeft();
+  for (int set = 0; set < pit_timing::kCrewSets; ++set) {
+    const std::string folder = GetCrewFolder(set, pitsLeft);
+    EngineCore::AddSearchPath(folder.c_str());
+    crew.LoadSet(set, (folder + "\\PITCREW.SCR").c_str());
+    EngineCore::RemoveSearchPath(folder.c_str());
+  }
+  crew.CompleteSetup();
+  crewLoaded_ = true;
+  ++crewLoads_;
 }
 
 // Noted in the call log, so tests see where race events fall in the frame.

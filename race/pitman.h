@@ -79,7 +79,17 @@ class PitMan {
   static float EntryProbability(float elapsed, float freeShare, const PitEntryFigures& figures, float timeLeft);
   // ===== End of pit permission =====
 
+  // ===== Pit crew =====
+  // Releases the crew and loads the 14 crew sets from "PITS\<set>\PITCREW.SCR" ("_H" folders
+  // when the player's stall lies right of the pit lane), each folder a search path for its
+  // load, then completes the crew's setup.
+  void LoadCrewSets();
+  // The crew-set folder of a set for the player's pit side.
+  static std::string GetCrewFolder(int set, bool pitsLeft);
   bool IsCrewLoaded() const { return crewLoaded_; }
+  // How often the crew sets were loaded since the program started.
+  int GetCrewLoadCount() const { return crewLoads_; }
+  // ===== End of pit crew =====
 
  private:
   // Clears the table entries of cars that are no longer on pit road.
@@ -90,6 +100,7 @@ class PitMan {
   float nextEntryTime_ = 0.0f;
   int spare_ = 0;
   bool crewLoaded_ = false;
+  int crewLoads_ = 0;
   int slotCalls_ = 0;
   int lastSlot_ = -1;
   bool lastEntering_ = false;
