@@ -10,6 +10,8 @@
 #include "shell/controls.h"
 #include "shell/game.h"
 #include "shell/hwinput.h"
+#include "shell/random.h"
+#include "player/plrfile.h"
 #include "vehicles/vehicle.h"
 
 #ifdef __FAST_MATH__
@@ -17,6 +19,10 @@
 #endif
 
 namespace {
+
+constexpr int kLaunchSound = 42;
+// The help aids keep every brake below this (K).
+constexpr double kHelpBrakeTemperature = 1148.16;
 
 // The pedal's dead zones: the first and last tenth of the travel.
 double ClutchPedal(double c) {
@@ -77,9 +83,23 @@ bool HDVehicle::ShiftAllowed(double threshold) const {
   return true;
 }
 
+double HDVehicle::GetSlideAngle() const {
+  if (chassis_ == nullptr) return 0.0;
+  const Vec3d v = TransposedTimes(chassis_->orientation, chassis_->velocity);
+  return std::atan2(-v.x, -v.z);
+}
+
+double HDVehicle::LaunchThrottleFactor() const {
+  const double lower = power_.launchSpeeds[0], upper = power_.launchSpeeds[1];
+  if (!(upper > lower)) return engineSpeed_ < upper ? 1.0 : 0.0;
+  return std::clamp((upper - engineSpeed_) / (upper - lower), 0.0, 1.0);
+}
+
 void HDVehicle::ReadControls() {
   Powertrain& p = power_;
   const double h0 = tickLength_;
+  const auto& profileAids = GetPlayerFile().drivingAids;
+  const double speed = chassis_ != nullptr ? Length(chassis_->velocity) : 0.0;
   // 1. The inputs: scripted, the input layer's, or released.
   DriverInputs in;
   if (!inputEnabled_) {
@@ -98,10 +118,22 @@ void HDVehicle::ReadControls() {
     in.launch = input.IsControlPressed(kControlLaunchControl);
     in.tractionOverride = input.IsControlPressed(kControlTractionControlOverride);
   }
+  const bool autoReverse = profileAids.autoReverse.Get() != 0;
+  if (autoReverse && aids_[kShiftMode] == 3 && p.gear < 0) std::swap(in.throttle, in.brake);
   int request = in.shiftUp && !in.shiftDown ? 1 : in.shiftDown && !in.shiftUp ? -1 : 0;
-  // 2. One shift per press; the neutral button on its press.
+  // 2. Requests against the last automatic shift inside the override time, and those the
+  // shift mode leaves to the car; then one shift per press and the neutral button on its
+  // press.
   const int previousRequest = lastShiftRequest_;
   lastShiftRequest_ = request;
+  if (request != 0 && lastShiftKind_ == (request > 0 ? 6 : 5) &&
+      time_ - lastShiftTime_ < static_cast<double>(profileAids.autoShiftOverrideTime.Get())) {
+    request = 0;
+  }
+  if (!aidTuning_.manualAllowed) {
+    const int mode = aids_[kShiftMode];
+    if ((request > 0 && (mode == 1 || mode == 3)) || (request < 0 && (mode == 2 || mode == 3))) request = 0;
+  }
   if (request == previousRequest) request = 0;
   const bool neutralPressed = in.neutral && !lastNeutral_;
   lastNeutral_ = in.neutral;
@@ -114,12 +146,78 @@ void HDVehicle::ReadControls() {
   c.handbrake = std::clamp(in.handbrake, 0.0, 1.0);
   const double blend = p.throttleBlend * engineSpeed_;
   if (blend > 0.0) c.throttle = (blend + c.throttle) / (blend + 1.0);
-  // 5. The steering ratio: both ratios are lock / maximum, so the current lock is the
-  // setup's lock at every speed.
-  const double currentLock = steering_.lock;
+  // 4. Launch control: armed in neutral at rest with the button held, launching when it is
+  // released, off again when the throttle is lifted.
+  if (launchState_ == 0) {
+    if (in.launch && p.launchAvailable > 0.0 && p.gear == 0 && p.targetGear == 0 && holdState_ != 2 && speed < 2.0) {
+      launchState_ = 1;
+      holdState_ = 1;
+      LaunchSound();
+    }
+  } else if (launchState_ == 1) {
+    request = 0;
+    if (!in.launch) {
+      launchState_ = 2;
+      LaunchSound();
+    }
+  } else if (c.throttle < 0.8) {
+    launchState_ = 0;
+  }
+  int shiftMode = aids_[kShiftMode];
+  int tractionLevel = aids_[kThrottleControl];
+  if (launchState_ != 0) {
+    if (shiftMode == 0) shiftMode = 1;
+    if (shiftMode == 2) shiftMode = 3;
+    tractionLevel = 2;
+  }
+  // 5. The steering ratio over "Steer Ratio Speed": both ratios are lock / maximum, so the
+  // current lock is the setup's lock at every speed.
+  const double ratioStill = steering_.maximum > 0.0 ? steering_.lock / steering_.maximum : 0.0;
+  const double ratioFast = ratioStill;
+  const double ratioSpeed = static_cast<double>(profileAids.steerRatioSpeed.Get());
+  const double ratio = speed < ratioSpeed
+                           ? (ratioStill - ratioFast) * (std::cos(M_PI * speed / ratioSpeed) + 1.0) * 0.5 + ratioFast
+                           : ratioFast;
+  const double currentLock = steering_.maximum > 0.0 ? ratio * steering_.maximum : steering_.lock;
+  // 6. Less steering with speed.
+  double factor = 1.0;
+  const double k = speedSensitiveFactor_;
+  if (k > 0.0) factor = speed < 64.0 ? 1.0 - (1.0 - std::cos(speed * M_PI / 64.0)) * k * 0.5 : 1.0 - k;
+  c.steering *= factor;
+  // 7. Opposite lock: a slide the driver steers into gets the lock it needs.
+  if (aids_[kOppositeLock] != 0 && chassis_ != nullptr && ratio > 0.0) {
+    const Vec3d forwardAxis = chassis_->orientation.Column(2) * -1.0;
+    const Vec3d flat{forwardAxis.x, 0.0, forwardAxis.z};
+    const double flatLength = Length(flat);
+    const double forward = flatLength > 0.0 ? Dot(chassis_->velocity, flat) / flatLength : 0.0;
+    if (forward > 3.0) {
+      const double angle = GetSlideAngle() / ratio;
+      const double raw = std::clamp(in.steering, -1.0, 1.0);
+      if (angle * raw > 0.0 && std::fabs(angle) > factor) c.steering = raw * std::min(std::fabs(angle), 1.0);
+    }
+  }
+  // 8. The grip bonus of the help aids starts from the base grip every tick.
+  if ((profileAids.steeringHelpFunctionality.Get() & 1) != 0) {
+    for (HDWheel& w : wheels_) {
+      w.dryLatGrip = w.dryLatGripCopy;
+      w.dryLongGrip = w.dryLongGripCopy;
+    }
+  }
+  // 9. The help aids keep the brakes out of their glowing range.
+  if (aids_[kBrakeHelp] != 0 || aids_[kSteeringHelp] != 0) {
+    for (HDWheel& w : wheels_) w.brakeTemp = std::min(w.brakeTemp, kHelpBrakeTemperature);
+  }
+  // 10. The external aid forces.
   std::fill(std::begin(aidForce_), std::end(aidForce_), 0.0);
+  // 11. Automatic shifts, unless the driver asks for one or shifted by hand a moment ago.
+  const bool directGear = in.gear != -2 && in.gear != lastGearSelection_ && in.gear >= -1 && in.gear <= p.forwardGears;
+  const bool lastAutomatic = lastShiftKind_ == 5 || lastShiftKind_ == 6;
+  if (shiftMode != 0 && request == 0 && !directGear && !neutralPressed &&
+      (lastAutomatic || time_ - lastShiftTime_ > static_cast<double>(profileAids.manualShiftOverrideTime.Get()))) {
+    AutomaticShift(shiftMode, in, speed);
+  }
   // 12. Manual gears.
-  if (in.gear != -2 && in.gear != lastGearSelection_ && in.gear >= -1 && in.gear <= p.forwardGears) {
+  if (directGear) {
     ShiftTo(in.gear, 1);
   } else if (request != 0) {
     const bool sequential = SequentialShiftConfiguration();
@@ -135,42 +233,148 @@ void HDVehicle::ReadControls() {
   // 13. The front steering joints' targets (gain 1, offset 0).
   for (int side = 0; side < 2; ++side) steeringTarget_[side] = currentLock * c.steering;
   throttleReduction_ = 0.0;
-  // 15. The clutch: "Auto Clutch", then the pedal's dead zones.
-  double clutch = std::clamp(in.clutch, 0.0, 1.0);
-  if (aids_[kAutoClutch]) {
-    double automatic;
-    if (engineSpeed_ < p.stallSpeed) {
-      automatic = 1.0;
-    } else if (engineSpeed_ > p.engagedSpeed) {
-      automatic = 0.0;
-    } else {
-      const double band = p.engagedSpeed - p.stallSpeed;
-      automatic = std::max(1.0 - in.throttle, band > 0.0 ? (p.engagedSpeed - engineSpeed_) / band : 1.0);
-    }
-    clutch = std::max(clutch, automatic);
+  // 14. Traction control on the driven wheels' grip, unless overridden.
+  if ((tractionLevel == 1 || tractionLevel == 2) && !in.tractionOverride) {
+    int first = 0, count = 0;
+    DrivenWheels(&first, &count);
+    double grip = 0.0;
+    for (int w = first; w < first + count; ++w) grip += GripOfSlip(wheels_[w].slipValue) / count;
+    const double f = std::clamp(grip * aidTuning_.tractionGrip[0] + aidTuning_.tractionGrip[1], 0.0, 1.0);
+    const double before = c.throttle;
+    c.throttle *= (f - 1.0) * aidTuning_.tractionLevel[tractionLevel - 1] + 1.0;
+    throttleReduction_ = before - c.throttle;
   }
-  c.clutch = ClutchPedal(clutch);
+  // 15. The clutch: launch control's, or "Auto Clutch", then the pedal's dead zones.
+  double clutch = std::clamp(in.clutch, 0.0, 1.0);
+  if (launchState_ == 0 || launchState_ == 2) {
+    if (aids_[kAutoClutch] || launchState_ == 2) {
+      double automatic;
+      if (engineSpeed_ < p.stallSpeed) {
+        automatic = 1.0;
+      } else if (engineSpeed_ > p.engagedSpeed) {
+        automatic = 0.0;
+      } else {
+        const double band = p.engagedSpeed - p.stallSpeed;
+        automatic = std::max(1.0 - in.throttle, band > 0.0 ? (p.engagedSpeed - engineSpeed_) / band : 1.0);
+      }
+      clutch = std::max(clutch, automatic);
+    }
+    c.clutch = ClutchPedal(clutch);
+    if (launchState_ == 2) c.throttle *= LaunchThrottleFactor();
+  } else {
+    c.clutch = 1.0;
+    c.throttle *= LaunchThrottleFactor();
+  }
   // 16. Hold.
-  if (holdState_ == 1 && p.gear != 0) {
+  if (holdState_ == 1 && p.gear != 0 && launchState_ != 1) {
     holdState_ = 0;
   } else if (holdState_ != 0) {
     c.brake = 1.0;
     if (holdState_ == 2) c.clutch = 1.0;
   }
   controls_ = c;
-  // 17. Brakes: pressures by bias, the handbrake on the rear, none on an axle without both
-  // wheels attached; torque = pressure x gain + offset.
+  // 17. Brakes: pressures by bias, the stability control, the handbrake on the rear, the
+  // antilock, none on an axle without both wheels attached; torque = pressure x gain +
+  // offset.
+  double pressures[kWheels];
+  for (int w = 0; w < kWheels; ++w) {
+    const bool rear = w >= 2;
+    pressures[w] = c.brake * brakePressure_ * (rear ? rearBrakeBias_ : 1.0 - rearBrakeBias_);
+  }
+  if (aids_[kStabilityControl] == 1 || aids_[kStabilityControl] == 2) StabilityControl(pressures, aids_[kStabilityControl]);
+  for (int w = 2; w < kWheels; ++w) pressures[w] += controls_.handbrake * handbrakePressure_;
+  if (aids_[kAntilockBrakes] == 1 || aids_[kAntilockBrakes] == 2) Antilock(pressures, aids_[kAntilockBrakes]);
   for (int w = 0; w < kWheels; ++w) {
     HDWheel& wheel = wheels_[w];
-    const bool rear = w >= 2;
-    double pressure = c.brake * brakePressure_ * (rear ? rearBrakeBias_ : 1.0 - rearBrakeBias_);
-    if (rear) pressure += c.handbrake * handbrakePressure_;
     const HDWheel& mate = wheels_[w ^ 1];
-    if (wheel.detached || mate.detached || wheel.wheelBody == nullptr || mate.wheelBody == nullptr) pressure = 0.0;
-    wheel.brakeTorque = pressure * wheel.brakeTorqueGain * wheel.brakeEffectiveness + wheel.brakeTorqueOffset;
+    if (wheel.detached || mate.detached || wheel.wheelBody == nullptr || mate.wheelBody == nullptr) pressures[w] = 0.0;
+    wheel.brakeTorque = pressures[w] * wheel.brakeTorqueGain * wheel.brakeEffectiveness + wheel.brakeTorqueOffset;
   }
   // 18. The engine's controls.
-  ApplyEngineControls(aids_[kShiftMode], aids_[kAutoClutch]);
+  ApplyEngineControls(shiftMode, aids_[kAutoClutch] || launchState_ != 0);
+}
+
+void HDVehicle::LaunchSound() {
+  Random& random = GetSimulationRandom();
+  const float u = random.DrawUniform();
+  const float b = random.DrawBell();
+  if (owner_ != nullptr) owner_->GetSounds().TriggerEvent(kLaunchSound, 2, 1.0f - 0.15f * u, 1.0f + 0.1f * b);
+}
+
+void HDVehicle::StabilityControl(double pressures[kWheels], int level) {
+  if (chassis_ == nullptr) return;
+  const Vec3d v = TransposedTimes(chassis_->orientation, chassis_->velocity);
+  if (!(Length(v) > 3.0) || !(-v.z > 0.0)) return;
+  static constexpr double kDeadband[2] = {0.08, 0.04}, kGain[2] = {0.45, 0.9}, kLimit[2] = {0.15, 0.3};
+  const int i = level - 1;
+  // The slide the steering does not ask for: positive when the car yaws too far to the
+  // right (its velocity left of its nose beyond what the steering and the turn explain).
+  const double yawRate = Dot(chassis_->angularVelocity, chassis_->orientation.Column(1));
+  const double lockAngle = -0.5 * steering_.maximum;
+  double e = GetSlideAngle() - lockAngle * controls_.steering - 0.1 * yawRate;
+  e = e > kDeadband[i] ? e - kDeadband[i] : e < -kDeadband[i] ? e + kDeadband[i] : 0.0;
+  const double d = std::clamp(e * kGain[i], -kLimit[i], kLimit[i]);
+  // Braking the left side turns the car left.
+  for (int w = 0; w < kWheels; ++w) {
+    const bool left = w == 0 || w == 2;
+    pressures[w] = std::clamp(pressures[w] + (left ? d : -d), 0.0, 1.0);
+  }
+  controls_.throttle = std::max(controls_.throttle, std::min(1.75 * std::fabs(d), 0.175));
+}
+
+void HDVehicle::Antilock(double pressures[kWheels], int level) const {
+  const double gain = aidTuning_.antilockGrip[0], offset = aidTuning_.antilockGrip[1];
+  const double strength = aidTuning_.antilockLevel[level - 1];
+  if (aidTuning_.antilockPerWheel) {
+    for (int w = 0; w < kWheels; ++w) {
+      const double f = std::clamp(GripOfSlip(wheels_[w].slipValue) * gain + offset, 0.0, 1.0);
+      pressures[w] *= (f - 1.0) * strength + 1.0;
+    }
+    return;
+  }
+  double least = 1.0;
+  for (const HDWheel& w : wheels_) least = std::min(least, GripOfSlip(w.slipValue));
+  const double f = std::clamp(least * gain + offset, 0.0, 1.0);
+  for (int w = 0; w < kWheels; ++w) pressures[w] *= (f - 1.0) * strength + 1.0;
+}
+
+void HDVehicle::AutomaticShift(int shiftMode, const DriverInputs& in, double speed) {
+  Powertrain& p = power_;
+  if (p.shiftActive || p.gear != p.targetGear) return;
+  const double h0 = tickLength_;
+  const bool autoReverse = GetPlayerFile().drivingAids.autoReverse.Get() != 0 && shiftMode == 3;
+  const int gear = p.gear;
+  if (gear < 0) {
+    // Reverse: the throttle held for a second in all leaves it.
+    reverseThrottleSum_ = in.throttle > 0.0 ? reverseThrottleSum_ + in.throttle * h0 : 0.0;
+    if (autoReverse && reverseThrottleSum_ > 1.0) {
+      reverseThrottleSum_ = 0.0;
+      ShiftTo(0, 4);
+    }
+    return;
+  }
+  if (gear == 0) {
+    // Neutral: the brake held at a crawl for a second in all engages reverse.
+    reverseBrakeSum_ = in.brake > 0.1 && speed < 1.0 ? reverseBrakeSum_ + in.brake * h0 : 0.0;
+    if (autoReverse && reverseBrakeSum_ > 1.0) {
+      reverseBrakeSum_ = 0.0;
+      ShiftTo(-1, 4);
+    } else if (in.throttle >= 0.2 && engineSpeed_ > p.engagedSpeed && shiftMode != 2) {
+      ShiftTo(1, 4);
+    }
+    return;
+  }
+  const AidTuning& a = aidTuning_;
+  if (engineSpeed_ <= a.upshiftSpeed) {
+    if (shiftMode == 1) return;
+    if (gear == 1) {
+      if (in.throttle < 0.2 && engineSpeed_ < p.engagedSpeed) ShiftTo(0, 4);
+    } else if (engineSpeed_ < a.downshiftSpeeds[gear] && ShiftAllowed(p.downshiftGrip)) {
+      ShiftTo(gear - 1, 4);
+    }
+  } else if (gear < p.forwardGears && launchState_ != 1 && shiftMode != 2 && ShiftAllowed(p.upshiftGrip)) {
+    ShiftTo(gear + 1, 4);
+  }
 }
 
 void HDVehicle::ApplyEngineControls(int shiftMode, int autoClutch) {

@@ -13,9 +13,11 @@
 #include "presentation/weather.h"
 #include "race/event_queue.h"
 #include "shell/game.h"
+#include "shell/game_database.h"
 #include "shell/message_log.h"
 #include "shell/random.h"
 #include "shell/trace_log.h"
+#include "vehicles/scene_list.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_description.h"
 #include "vehicles/vehicle_slot.h"
@@ -185,6 +187,30 @@ void HDVehicle::SetupPowertrain(const VehicleSetup& setup, const VehicleDescript
   p.wearTemp[0] = p.waterLimit;
   p.wearTemp[1] = e.lifetimeOilTemp[0];
   p.wearScale[0] = p.wearScale[1] = scale;
+  // The aids' tuning and the automatic shift points: up-shifts near the rev limit, each
+  // gear's down-shift where the gear below would be back near it, less on an oval.
+  AidTuning& a = aidTuning_;
+  a = AidTuning();
+  for (int i = 0; i < 2; ++i) {
+    a.tractionGrip[i] = d.tractionControlGrip[i];
+    a.tractionLevel[i] = d.tractionControlLevel[i];
+    a.antilockGrip[i] = d.absGrip[i];
+    a.antilockLevel[i] = d.absLevel[i];
+  }
+  a.antilockPerWheel = d.abs4Wheel != 0;
+  a.manualAllowed = d.allowManualOverride != 0;
+  a.upshiftSpeed = maxEngineSpeed_ * 0.955;
+  const double shiftFloor = 0.5 * (p.stallSpeed + p.engagedSpeed) * 1.03;
+  const SceneEntry* scene = GetSceneList().GetCurrent();
+  const double drop = scene != nullptr && GameDatabase::IsRoadCourse(scene->name) ? 0.835 : 0.705;
+  for (double& speed : a.downshiftSpeeds) speed = shiftFloor;
+  for (int g = 2; g <= p.forwardGears; ++g) {
+    const double below = p.ratios[g - 1];
+    const double speed = below != 0.0 ? a.upshiftSpeed * p.ratios[g] / below * drop : 0.0;
+    a.downshiftSpeeds[g] = std::max(speed, shiftFloor);
+  }
+  launchState_ = 0;
+  reverseThrottleSum_ = reverseBrakeSum_ = 0.0;
   fuelUsed_ = 0.0;
   capHits_ = 0;
   jacksOn_ = false;
@@ -522,7 +548,7 @@ void HDVehicle::UpdateEngineCondition() {
     }
     if (p.life <= -15.4) {
       p.effects[0] = p.effects[1] = p.effects[2] = 0.0;
-      ++leaveRealtimeRequests_;
+      RequestLeaveRealtime();
     }
   } else if (p.life <= -15.4 && p.wearRate > 0.0) {
     p.wearRate = std::min(kRestrictedWearRate, p.wearRate + h0 * 0.002);

@@ -349,6 +349,13 @@ bool HDVehicle::SetupWheels(const VehicleSetup& setup, const VehicleDescription&
   brakePressure_ = setup.general[VehicleSetup::kBrakePressure].Value();
   handbrakePressure_ = setup.general[VehicleSetup::kHandbrakePress].Value();
   rearBrakeBias_ = setup.general[VehicleSetup::kRearBrake].Value();
+  // The cockpit's bias steps are the garage's rear-brake steps.
+  const VehicleSetupValue& rear = setup.general[VehicleSetup::kRearBrake];
+  bias_.adjustable = description.onboardBrakeBias != 0 && rear.count > 0;
+  bias_.index = rear.index;
+  bias_.count = rear.count;
+  bias_.base = rear.minimum;
+  bias_.step = rear.step;
 
   // 6. The aerodynamics, then the career multipliers over all of it.
   SetupAero(setup, description);

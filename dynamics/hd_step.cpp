@@ -302,16 +302,7 @@ void HDVehicle::PrepareStep(const VehicleSetup& setup, const VehicleDescription&
   // the turned wheel's axle on both bodies, so the bearing holds the aligned wheel instead of
   // pulling it (and its spindle) back toward the unturned axle.
   UpdateWheelBodies();
-  for (int i = 0; i < model_.GetHingeCount(); ++i) {
-    MultiBodyHinge* hinge = model_.GetHinge(i);
-    for (const HDWheel& w : wheels_) {
-      if (w.wheelBody == nullptr || (hinge->posBody != w.wheelBody && hinge->negBody != w.wheelBody)) continue;
-      const Vec3d axle = w.wheelBody->orientation.Column(0);
-      hinge->posBody->SetHingeAxis(*hinge->posAxis, axle);
-      hinge->negBody->SetHingeAxis(*hinge->negAxis, axle);
-      hinge->axis = axle;
-    }
-  }
+  for (const HDWheel& w : wheels_) AlignWheelBearing(w);
 }
 
 // --- Steering ----------------------------------------------------------------------------

@@ -98,7 +98,9 @@ struct HDWheel {
   uint8_t useCornerRotation = 0;
   double rotationAngle = 0.0;    // about the axle
   double spin = 0.0;             // rad/s about the axle
-  double damage = 0.0;           // largest accumulated bend
+  double damage = 0.0;           // the bends summed (rad)
+  uint8_t bent = 0;
+  double bend[2] = {};           // rad: about the car's length, about the vertical; each within 10 degrees
   uint8_t detached = 0;
   uint8_t spindleDetached = 0;
   double lastContactHeight[2] = {};

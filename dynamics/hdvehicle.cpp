@@ -132,6 +132,7 @@ void HDVehicle::Clear() {
   thirdSpringsActive_ = 0;
   antiRoll_[0] = antiRoll_[1] = 0.0;
   brakePressure_ = handbrakePressure_ = rearBrakeBias_ = 0.0;
+  bias_ = BrakeBias();
   lastWedge_ = wedgeRate_ = trackBarBase_ = 0.0;
   torqueTable_.clear();
   torqueTable_.shrink_to_fit();

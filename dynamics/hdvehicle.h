@@ -257,6 +257,30 @@ class HDVehicle {
   bool ShiftAllowed(double threshold) const;
   // The shift sequence and the engine's limits on the throttle and the clutch.
   void ApplyEngineControls(int shiftMode, int autoClutch);
+  // The driving aids' tuning from the car's description: traction control and antilock
+  // (gain and offset on the wheels' grip, the strengths of levels 1 and 2, antilock per
+  // wheel or in common), manual shifts past "Shift Mode", the automatic shift points.
+  struct AidTuning {
+    double tractionGrip[2] = {}, tractionLevel[2] = {};
+    double antilockGrip[2] = {}, antilockLevel[2] = {};
+    bool antilockPerWheel = false;
+    bool manualAllowed = false;
+    double upshiftSpeed = 0.0;
+    double downshiftSpeeds[VehicleSetup::kMaxGears + 1] = {};
+  };
+  const AidTuning& GetAidTuning() const { return aidTuning_; }
+  AidTuning& GetAidTuning() { return aidTuning_; }
+  // An aid's level as the controls use it (tests set them directly).
+  void SetAid(int aid, int level) {
+    if (aid >= 0 && aid < kAids) aids_[aid] = static_cast<uint8_t>(level);
+  }
+  // Launch control: 0 off, 1 armed (held on the brakes), 2 launching.
+  int GetLaunchState() const { return launchState_; }
+  // A wheel's grip as the aids read it: 1 up to its peak slip, falling beyond it.
+  static double GripOfSlip(double slipValue) { return slipValue > 1.0 ? 1.0 / slipValue : 1.0; }
+  // The chassis' slide angle: atan2 of the leftward and forward velocity (positive when the
+  // car moves to the left of where it points).
+  double GetSlideAngle() const;
   int GetLastShiftKind() const { return lastShiftKind_; }
   double GetLastShiftTime() const { return lastShiftTime_; }
   // The throttle reduction the limiters and aids read out.
@@ -494,18 +518,40 @@ class HDVehicle {
   void SetTorqueTable(std::vector<TorquePair> table, double maxEngineSpeed);
 
   // --- Driver's switches -------------------------------------------------------------
-  // The pit-road speed limiter; `quiet` false asks for the switch's click.
-  void SetSwitch(bool on, bool quiet) {
-    switches_.limiter = on;
-    counts_.lastSwitchQuiet = quiet;
-    ++counts_.switchCalls;
-  }
+  // The pit-road speed limiter. A change asked for without `quiet` on a car with a limiter
+  // fitted clicks (event sound 41 with a seeded volume and pitch).
+  void SetSwitch(bool on, bool quiet);
   bool GetSwitch() const { return switches_.limiter; }
-  // One brake-bias step: below 0 to the front, above 0 to the rear.
-  void AdjustBrakeBias(int step) {
-    counts_.lastBiasStep = step;
-    ++counts_.biasCalls;
-  }
+  // One brake-bias step on a car whose bias is adjustable from the cockpit: below 0 toward
+  // the front, above 0 toward the rear, held within the setting's range; the new split is
+  // shown as "BRAKE BIAS front:rear" (percentages adding up to 100).
+  void AdjustBrakeBias(int step);
+  bool IsBrakeBiasAdjustable() const { return bias_.adjustable; }
+  int GetBrakeBiasIndex() const { return bias_.index; }
+  // An impact bends wheel 0..3 by amount x 5 degrees in a direction drawn from the
+  // simulation stream; each of the two bend angles is held within 10 degrees. The wheel's
+  // alignment and its bearing turn with the bend; enough bend retires the car (out-reason
+  // 4) and, unless the profile's "No AI Control" is set, asks the game to leave the session.
+  void BendWheel(int wheel, double amount);
+  // A wheel's spindle (or axle) position relative to the chassis in chassis axes, less the
+  // chassis reference arm, and the spindle's and the wheel body's orientations relative to
+  // the chassis in the multibody library's angle form (the network state of the car).
+  void GetWheelPose(int wheel, float position[3], float spindleAngles[3], float wheelAngles[3]) const;
+  // The car's effects each tick: per wheel the skid, slide-smoke, spray and brake-glow
+  // levels, the engine's smoke, oil and fire; the surface and engine reactions and the
+  // corner sparks are handed on.
+  struct WheelEffect {
+    float skid[2] = {}, smoke[2] = {};
+    float jitter = 0.0f, spray = 0.0f, brakeGlow = 0.0f;
+  };
+  struct Effects {
+    WheelEffect wheels[4];
+    float engine[3] = {};  // smoke, oil, fire
+  };
+  void EmitWheelEffects(Effects* effects);
+  // One telemetry sample: 57 floats (228 bytes) in the logger's channel order.
+  static constexpr int kLoggerSampleValues = 57;
+  void FillLoggerSample(float sample[kLoggerSampleValues]) const;
   bool IsIgnitionOn() const { return switches_.ignition; }
   void SetIgnition(bool on) { switches_.ignition = on; }
   bool IsEngineRunning() const { return switches_.running; }
@@ -543,6 +589,18 @@ class HDVehicle {
     bool running = false;
     bool startable = true;
   };
+  struct BrakeBias {
+    bool adjustable = false;
+    int index = 0, count = 0;
+    double base = 0.0, step = 0.0;
+  };
+  BrakeBias bias_;
+  // The wheel's bearing axis along its turned axle (after toe, camber or a bend).
+  void AlignWheelBearing(const HDWheel& w);
+  // Out-reason `reason` on the car's race status, unless one is set.
+  void SetOutReason(int reason);
+  // The game asked to leave the realtime session, unless "No AI Control" is set.
+  void RequestLeaveRealtime();
   struct Counts {
     bool lastSwitchQuiet = false;
     bool lastStartQuiet = false;
@@ -652,6 +710,18 @@ class HDVehicle {
   bool scripted_ = false;
   bool inputEnabled_ = true;
   int holdState_ = 0;
+  AidTuning aidTuning_;
+  int launchState_ = 0;
+  double reverseThrottleSum_ = 0.0, reverseBrakeSum_ = 0.0;
+  // The throttle cut between the two launch speeds (1 below the lower, 0 from the upper).
+  double LaunchThrottleFactor() const;
+  // The stability control and antilock on the four pressures.
+  void StabilityControl(double pressures[kWheels], int level);
+  void Antilock(double pressures[kWheels], int level) const;
+  // Launch control's sound (event 42) with a seeded volume and pitch.
+  void LaunchSound();
+  // The automatic gear changes of the shift mode.
+  void AutomaticShift(int shiftMode, const DriverInputs& in, double speed);
   int lastShiftRequest_ = 0;
   bool lastNeutral_ = false;
   int lastGearSelection_ = -2;

@@ -241,7 +241,11 @@ void Vehicle::SetVelocity(const Vec3f& v) {
   targetGear_ = gear_;
   shiftTimer_ = 0.0f;
   previousGear_ = kNoPreviousGear;
-  // The full model's own velocity hand-over comes with its car-state operations.
+  // The full model driving this car moves with it.
+  HDVehicle& model = GetHDVehicle();
+  if (controlMode_ == kModeFullModel && model.GetOwner() == this) {
+    model.SetVelocity(Vec3d{static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)});
+  }
 }
 
 void Vehicle::SweepToGridSpot() {

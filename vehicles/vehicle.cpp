@@ -177,9 +177,21 @@ void Vehicle::ComputeSpeedProfile() {
   RefreshPlanningTables(0);
 }
 
-int Vehicle::SetControlMode(int mode, int /*handOver*/) {
+int Vehicle::SetControlMode(int mode, int handOver) {
   const int old = controlMode_;
   controlMode_ = mode;
+  // Entering the full model in a running session: the model built for this car takes its
+  // pose, velocity and fuel.
+  if (handOver != 0 && mode == kModeFullModel && old != kModeFullModel && GetGame().GetPhase() == kPhaseFrame &&
+      GetHDVehicle().GetOwner() == this) {
+    Vec3f point;
+    EulerAngles angles;
+    LocalToWorld(&point, &angles);
+    Teleport(point, angles);
+    HDVehicle& model = GetHDVehicle();
+    model.SetVelocity(Vec3d(velocity_.x, velocity_.y, velocity_.z));
+    model.SetFuel(fuel_);
+  }
   return old;
 }
 

@@ -308,6 +308,17 @@ class Vehicle {
     ResetCollisionDamage();
   }
 
+  // A wheel effect (sparks from a chassis corner) the full model hands over for the next
+  // contact pass, which moves it into the car's spark emitters 0..3.
+  struct PendingWheelEffect {
+    uint8_t kind = 0, variant = 0;  // kind 0: none
+    Vec3f velocity;
+  };
+  void SetPendingWheelEffect(int wheel, uint8_t kind, uint8_t variant, const Vec3f& velocity) {
+    if (wheel >= 0 && wheel < 4) pendingWheelEffects_[wheel] = {kind, variant, velocity};
+  }
+  const PendingWheelEffect& GetPendingWheelEffect(int wheel) const { return pendingWheelEffects_[wheel & 3]; }
+
   // --- Services of later stages (least forms: they record the call) -------------------
   void UpdateEffects();
   void UpdateWear(double interval);
@@ -551,6 +562,7 @@ class Vehicle {
   VehicleSounds sounds_;
   VehicleGraphics graphics_;
   int32_t controlMode_ = kModeUnused;
+  PendingWheelEffect pendingWheelEffects_[4];
   PitStop pitStop_;
   uint8_t pitLane_ = 0;
   int overRevs_ = 0;

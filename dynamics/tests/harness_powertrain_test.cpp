@@ -26,7 +26,15 @@ class HarnessPowertrain : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(h_.Start());
     SessionPlan plan{{0}};
-    plan.beforeInit = [] { GetPlayerFile().drivingAids.halfRate.Set(0); };
+    // The driver's own controls: no aid between the script and the car.
+    plan.beforeInit = [] {
+      auto& aids = GetPlayerFile().drivingAids;
+      aids.halfRate.Set(0);
+      for (auto* aid : {&aids.steeringHelp, &aids.throttleControl, &aids.brakeHelp, &aids.antilockBrakes,
+                        &aids.stabilityControl, &aids.shiftMode}) {
+        aid->Set(0);
+      }
+    };
     ASSERT_TRUE(h_.BeginSession(plan));
     HDVehicle& car = GetHDVehicle();
     ASSERT_TRUE(car.IsBuilt());
@@ -125,6 +133,36 @@ TEST_F(HarnessPowertrain, TopSpeedOnTheLimiterInTopGear) {
   EXPECT_LE(car.GetEngineSpeed(), p.limiterEnd);
   EXPECT_NEAR(wheels, limit, 2.0);
   EXPECT_GT(Speed(), 0.85 * limit);
+}
+
+// Automatic shifting ("Shift Mode" 3) from third gear at 50 m/s reaches the top speed of a
+// run held in top gear by hand.
+TEST_F(HarnessPowertrain, AutomaticShiftingReachesTheManualTopSpeed) {
+  HDVehicle& car = GetHDVehicle();
+  const HDVehicle::Powertrain& p = car.GetPowertrain();
+  const auto run = [&](int gear, double speed, bool automatic) {
+    car.SetAid(HDVehicle::kShiftMode, automatic ? 3 : 0);
+    car.SetAid(HDVehicle::kAutoClutch, automatic ? 1 : 0);
+    HDVehicle::DriverInputs in;
+    in.gear = automatic ? -2 : gear;
+    car.SetDriverInputs(in);
+    car.GetPowertrain().gear = car.GetPowertrain().targetGear = gear;
+    const Vec3d nose = car.GetChassis()->orientation.Column(2) * -1.0;
+    MultiBody& m = car.GetModel();
+    for (int i = 0; i < m.GetBodyCount(); ++i) m.GetBody(i)->velocity = nose * speed;
+    for (int c = 0; c < HDVehicle::kWheels; ++c) car.GetWheel(c).spin = -speed / car.GetWheel(c).radius;
+    car.SetEngineSpeed(speed / car.GetWheel(2).radius * car.GetGearRatio(gear));
+    in.throttle = 1.0;
+    car.SetDriverInputs(in);
+    h_.RunFrames(60 * 14);
+    return Speed();
+  };
+  const double automatic = run(3, 50.0, true);
+  EXPECT_EQ(car.GetGear(), p.forwardGears);
+  car.Teleport(Vec3d{0.0, car.GetCentreOfGravity().y + 0.01, 2500.0}, Mat3d::Identity());
+  const double manual = run(p.forwardGears, 80.0, false);
+  std::printf("top speed: automatic %.2f m/s, manual %.2f m/s\n", automatic, manual);
+  EXPECT_NEAR(automatic, manual, 1.0);
 }
 
 // Threshold braking from 40 m/s: the pedal steered every frame to hold the most-slipping

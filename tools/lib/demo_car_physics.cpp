@@ -138,8 +138,20 @@ std::vector<Section> BuildHdv() {
                 {"Rear3rdSlowRebound", 0.0, 1.0, 1, 0},
                 {"Rear3rdFastRebound", 0.0, 1.0, 1, 0}},
                {}});
+  // The driving aids' tuning: traction control and antilock as gain and offset on the
+  // tyres' grip with the strengths of levels 1 and 2, antilock per wheel; an automatic
+  // up-shift waits only while the driven wheels spin far past their peak slip (a higher
+  // gear is what stops a milder spin), a down-shift for wheels within their peak; the bias
+  // is adjustable from the cockpit.
   s.push_back({"[CONTROLS]",
-               {},
+               {{"TractionControlGrip", "(1.0, 0.2)"},
+                {"TractionControlLevel", "(0.3, 0.9)"},
+                {"ABS4Wheel", "1"},
+                {"ABSGrip", "(1.0, 0.2)"},
+                {"ABSLevel", "(0.3, 0.9)"},
+                {"AutoUpshiftGripThresh", "3.0"},
+                {"AutoDownshiftGripThresh", "1.0"},
+                {"OnboardBrakeBias", "1"}},
                {{"SteerLock", 10.0, 1.0, 21, 10},
                 {"RearBrake", 0.30, 0.01, 31, 10},
                 {"BrakePressure", 0.5, 0.05, 11, 10},
@@ -259,6 +271,7 @@ std::string EngineText(bool restrictorPlate) {
   const double rpmPerRad = 9.549296585513721;
   t += "IdleRPMLogic=" + Tuple({kIdleRPM[0], kIdleRPM[1]}) + "\n";
   t += "LaunchRPMLogic=" + Tuple({kLaunchRPM[0], kLaunchRPM[1]}) + "\n";
+  t += "LaunchEfficiency=1.0\n";  // launch control fitted
   t += "RevLimitLogic=" + Num(kRevLimitLogic) + "\n";
   t += "EngineInertia=" + Num(kEngineInertia) + "\n";
   t += "FuelConsumption=" + Num(kFuelConsumption) + "\n";

@@ -1,0 +1,402 @@
+// The full car model's driving aids on the demo car: the shift-request filters, automatic
+// shifting and "Auto Reverse", launch control, the steering reduction and opposite lock,
+// traction control, stability control, antilock and the help aids' brake cap.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "dynamics/tests/hd_step_fixture.h"
+#include "player/plrfile.h"
+#include "shell/random.h"
+
+namespace {
+
+using hdstep::HDStepTest;
+
+class HDAidsTest : public HDStepTest {
+ protected:
+  void TearDown() override {
+    auto& aids = GetPlayerFile().drivingAids;
+    aids.autoShiftOverrideTime.Reset();
+    aids.manualShiftOverrideTime.Reset();
+    aids.autoReverse.Reset();
+    aids.speedSensitiveSteering.Reset();
+    HDStepTest::TearDown();
+  }
+  // The car at rest on the flat, every aid off.
+  HDVehicle& Car() {
+    HDVehicle& car = BuildCar();
+    FlatGround();
+    RunTicks(car, 160);
+    for (int aid = 0; aid < HDVehicle::kAids; ++aid) car.SetAid(aid, 0);
+    car.StartEngine(true);
+    return car;
+  }
+  // Every body moving at `speed` along the nose turned by `slide` (rad, positive to the left).
+  static void Move(HDVehicle& car, double speed, double slide) {
+    const Mat3d& o = car.GetChassis()->orientation;
+    const Vec3d v = (o.Column(2) * -std::cos(slide) - o.Column(0) * std::sin(slide)) * speed;
+    SetVelocity(car, v);
+    for (int c = 0; c < 4; ++c) car.GetWheel(c).spin = -speed * std::cos(slide) / car.GetWheel(c).radius;
+  }
+  // A wheel's brake pressure read back from its torque.
+  static double Pressure(const HDVehicle& car, int w) {
+    const HDWheel& wheel = car.GetWheel(w);
+    return (wheel.brakeTorque - wheel.brakeTorqueOffset) / (wheel.brakeTorqueGain * wheel.brakeEffectiveness);
+  }
+  // A gear engaged with no shift running, the engine between the gear's shift points.
+  static void InGear(HDVehicle& car, int gear) {
+    HDVehicle::Powertrain& p = car.GetPowertrain();
+    p.gear = p.targetGear = gear;
+    p.shiftActive = false;
+    p.shiftTimer = 0.0;
+    const HDVehicle::AidTuning& a = car.GetAidTuning();
+    car.SetEngineSpeed(gear > 0 ? 0.5 * (a.downshiftSpeeds[gear] + a.upshiftSpeed) : p.engagedSpeed + 10.0);
+  }
+  static void Read(HDVehicle& car, const HDVehicle::DriverInputs& in) {
+    car.SetDriverInputs(in);
+    car.ReadControls();
+  }
+};
+
+TEST_F(HDAidsTest, ShiftRequestsPassTheShiftModeAndTheOverrideTime) {
+  HDVehicle& car = Car();
+  auto& profile = GetPlayerFile().drivingAids;
+  struct Case {
+    const char* what;
+    int shiftMode;
+    bool manualAllowed;
+    int lastKind;       // the kind of the shift just before (3 manual up, 6 automatic up, 5 down)
+    float overrideTime;  // "Auto Shift Override Time"
+    int request;
+    bool shifts;
+  };
+  const Case kCases[] = {
+      {"free", 0, false, 3, 0.55f, 1, true},
+      {"up against an automatic up-shift just made", 0, false, 6, 0.55f, 1, false},
+      {"down after an automatic up-shift", 0, false, 6, 0.55f, -1, true},
+      {"down against an automatic down-shift", 0, false, 5, 0.55f, -1, false},
+      {"the override time is over", 0, false, 6, 0.0f, 1, true},
+      {"mode 1 drops up-shifts", 1, false, 3, 0.55f, 1, false},
+      {"mode 1 keeps down-shifts", 1, false, 3, 0.55f, -1, true},
+      {"mode 2 drops down-shifts", 2, false, 3, 0.55f, -1, false},
+      {"mode 2 keeps up-shifts", 2, false, 3, 0.55f, 1, true},
+      {"mode 3 drops up", 3, false, 3, 0.55f, 1, false},
+      {"mode 3 drops down", 3, false, 3, 0.55f, -1, false},
+      {"mode 3 with manual shifting allowed", 3, true, 3, 0.55f, 1, true},
+  };
+  profile.manualShiftOverrideTime.Set(1000.0f);  // no automatic shift after a manual one
+  for (const Case& c : kCases) {
+    car.SetAid(HDVehicle::kShiftMode, c.shiftMode);
+    car.GetAidTuning().manualAllowed = c.manualAllowed;
+    profile.autoShiftOverrideTime.Set(c.overrideTime);
+    // The earlier shift, of the kind the case needs, ending in third.
+    InGear(car, c.lastKind == 5 ? 4 : 2);
+    car.ShiftTo(3, c.lastKind == 3 ? 0 : 4);
+    InGear(car, 3);
+    Read(car, HDVehicle::DriverInputs());  // released
+    HDVehicle::DriverInputs in;
+    in.shiftUp = c.request > 0, in.shiftDown = c.request < 0;
+    Read(car, in);
+    EXPECT_EQ(car.GetTargetGear(), c.shifts ? 3 + c.request : 3) << c.what;
+  }
+  // One shift per press: holding the button changes one gear; a new press another.
+  car.SetAid(HDVehicle::kShiftMode, 0);
+  InGear(car, 2);
+  HDVehicle::DriverInputs up;
+  up.shiftUp = true;
+  Read(car, HDVehicle::DriverInputs());
+  Read(car, up);
+  Read(car, up);
+  Read(car, up);
+  EXPECT_EQ(car.GetTargetGear(), 3);
+  Read(car, HDVehicle::DriverInputs());
+  Read(car, up);
+  EXPECT_EQ(car.GetTargetGear(), 4);
+}
+
+TEST_F(HDAidsTest, AutomaticShiftingRules) {
+  HDVehicle& car = Car();
+  auto& profile = GetPlayerFile().drivingAids;
+  profile.manualShiftOverrideTime.Set(0.0f);
+  const HDVehicle::Powertrain& p = car.GetPowertrain();
+  const HDVehicle::AidTuning& a = car.GetAidTuning();
+  EXPECT_NEAR(a.upshiftSpeed, car.GetMaxEngineSpeed() * 0.955, 1e-9);
+  struct Case {
+    const char* what;
+    int shiftMode, gear;
+    double engine, throttle, slip;
+    int target;
+  };
+  const double engaged = p.engagedSpeed;
+  const Case kCases[] = {
+      {"neutral to first on the throttle", 3, 0, engaged + 10.0, 0.3, 0.0, 1},
+      {"not below the engaged speed", 3, 0, engaged - 10.0, 0.3, 0.0, 0},
+      {"not in mode 2", 2, 0, engaged + 10.0, 0.3, 0.0, 0},
+      {"first to neutral off the throttle at idle", 3, 1, engaged - 10.0, 0.1, 0.0, 0},
+      {"not in mode 1", 1, 1, engaged - 10.0, 0.1, 0.0, 1},
+      {"up above the upshift speed", 3, 2, a.upshiftSpeed + 1.0, 1.0, 0.0, 3},
+      {"not up in mode 2", 2, 2, a.upshiftSpeed + 1.0, 1.0, 0.0, 2},
+      {"not up while the wheels spin far past their peak", 3, 2, a.upshiftSpeed + 1.0, 1.0, 5.0, 2},
+      {"not up from the top gear", 3, p.forwardGears, a.upshiftSpeed + 1.0, 1.0, 0.0, p.forwardGears},
+      {"down below the gear's downshift speed", 3, 3, a.downshiftSpeeds[3] - 1.0, 0.0, 0.0, 2},
+      {"not down while the wheels slide", 3, 3, a.downshiftSpeeds[3] - 1.0, 0.0, 1.5, 3},
+      {"not down in mode 1", 1, 3, a.downshiftSpeeds[3] - 1.0, 0.0, 0.0, 3},
+      {"nothing between the shift points", 3, 3, a.downshiftSpeeds[3] + 1.0, 0.5, 0.0, 3},
+      {"nothing in mode 0", 0, 2, a.upshiftSpeed + 1.0, 1.0, 0.0, 2},
+  };
+  for (const Case& c : kCases) {
+    car.SetAid(HDVehicle::kShiftMode, c.shiftMode);
+    InGear(car, c.gear);
+    car.SetEngineSpeed(c.engine);
+    for (int w = 0; w < 4; ++w) car.GetWheel(w).slipValue = c.slip;
+    HDVehicle::DriverInputs in;
+    in.throttle = c.throttle;
+    Read(car, in);
+    EXPECT_EQ(car.GetTargetGear(), c.target) << c.what;
+    if (c.target != c.gear) {
+      EXPECT_EQ(car.GetLastShiftKind(), c.target > c.gear ? 6 : 5) << c.what;
+    }
+  }
+}
+
+TEST_F(HDAidsTest, AutoReverseSwapsThePedalsAndSumsThem) {
+  HDVehicle& car = Car();
+  GetPlayerFile().drivingAids.autoReverse.Set(1);
+  GetPlayerFile().drivingAids.manualShiftOverrideTime.Set(0.0f);
+  car.SetAid(HDVehicle::kShiftMode, 3);
+  const double tick = car.GetTickLength();
+  // In neutral at rest, the brake held at 0.5 for a little over 2 s engages reverse.
+  InGear(car, 0);
+  car.SetEngineSpeed(car.GetPowertrain().stallSpeed);
+  HDVehicle::DriverInputs brake;
+  brake.brake = 0.5;
+  const int needed = static_cast<int>(std::ceil(1.0 / (0.5 * tick)));
+  for (int i = 0; i < needed - 1; ++i) Read(car, brake);
+  EXPECT_EQ(car.GetTargetGear(), 0);
+  Read(car, brake);
+  Read(car, brake);
+  EXPECT_EQ(car.GetTargetGear(), -1);
+  // In reverse the pedals swap: the brake pedal drives.
+  InGear(car, -1);
+  HDVehicle::DriverInputs pedal;
+  pedal.brake = 0.7;
+  Read(car, pedal);
+  EXPECT_DOUBLE_EQ(car.GetRawInputs().throttle, 0.7);
+  // The (swapped) throttle held for a second in all leaves reverse; a release restarts the sum.
+  for (int i = 0; i < needed / 2; ++i) Read(car, pedal);
+  Read(car, HDVehicle::DriverInputs());
+  for (int i = 0; i < needed / 2 + 2; ++i) Read(car, pedal);
+  EXPECT_EQ(car.GetTargetGear(), -1);
+  for (int i = 0; i < needed; ++i) Read(car, pedal);
+  EXPECT_EQ(car.GetTargetGear(), 0);
+}
+
+TEST_F(HDAidsTest, LaunchControlThroughItsStates) {
+  HDVehicle& car = Car();
+  HDVehicle::Powertrain& p = car.GetPowertrain();
+  ASSERT_GT(p.launchAvailable, 0.0);
+  Random& random = GetSimulationRandom();
+  random.Seed();
+  InGear(car, 0);
+  HDVehicle::DriverInputs in;
+  in.launch = true;
+  in.throttle = 1.0;
+  uint32_t index = random.GetIndex();
+  Read(car, in);
+  EXPECT_EQ(car.GetLaunchState(), 1);
+  EXPECT_EQ(car.GetHoldState(), 1);
+  EXPECT_EQ(random.GetIndex(), index + 2);  // the sound's volume and pitch
+  EXPECT_EQ(car.GetControlInputs().brake, 1.0);
+  EXPECT_EQ(car.GetControlInputs().clutch, 1.0);
+  // Armed, shift requests are dropped; the throttle is cut between the launch speeds.
+  in.shiftUp = true;
+  car.SetEngineSpeed(p.launchSpeeds[1] + 1.0);
+  Read(car, in);
+  EXPECT_EQ(car.GetTargetGear(), 0);
+  EXPECT_EQ(car.GetControlInputs().throttle, 0.0);
+  in.shiftUp = false;
+  // Released: launching, with the same sound.
+  in.launch = false;
+  index = random.GetIndex();
+  Read(car, in);
+  EXPECT_EQ(car.GetLaunchState(), 2);
+  EXPECT_EQ(random.GetIndex(), index + 2);
+  // Lifting the throttle ends it.
+  in.throttle = 0.5;
+  Read(car, in);
+  EXPECT_EQ(car.GetLaunchState(), 0);
+  // Not armed while moving.
+  Move(car, 5.0, 0.0);
+  in.launch = true;
+  Read(car, in);
+  EXPECT_EQ(car.GetLaunchState(), 0);
+}
+
+TEST_F(HDAidsTest, SteeringReductionAndOppositeLock) {
+  HDVehicle& car = Car();
+  GetPlayerFile().drivingAids.speedSensitiveSteering.Set(1.0f);
+  car.RefreshDrivingAids();
+  for (int aid = 0; aid < HDVehicle::kAids; ++aid) car.SetAid(aid, 0);
+  const double k = car.GetSpeedSensitiveFactor();
+  ASSERT_GT(k, 0.5);
+  HDVehicle::DriverInputs in;
+  in.steering = 1.0;
+  // The reduction reaches 1 - k at 64 m/s and stays there.
+  for (double speed : {64.0, 80.0}) {
+    Move(car, speed, 0.0);
+    Read(car, in);
+    EXPECT_NEAR(car.GetControlInputs().steering, 1.0 - k, 1e-12) << speed;
+  }
+  Move(car, 32.0, 0.0);
+  Read(car, in);
+  EXPECT_NEAR(car.GetControlInputs().steering, 1.0 - k * 0.5, 1e-12);
+  // Opposite lock: the driver steering into a slide gets the lock the slide asks for.
+  car.SetAid(HDVehicle::kOppositeLock, 1);
+  const double ratio = car.GetSteeringLock() / car.GetMaxSteeringLock();
+  const double factor = 1.0 - (1.0 - std::cos(20.0 * M_PI / 64.0)) * k * 0.5;
+  struct Case {
+    double slide, steering, expected;
+  };
+  const double big = 0.9 * ratio;  // |slide / ratio| = 0.9, beyond the reduction at 20 m/s
+  const Case kCases[] = {
+      {-big, -0.2, -0.2 * 0.9},              // steering right into a slide to the right
+      {big, 0.2, 0.2 * 0.9},                 // and to the left
+      {-big, 0.2, 0.2 * factor},             // steering against it: only the reduction
+      {-2.0 * ratio, -0.5, -0.5},            // the factor is at most 1
+      {-0.1 * ratio, -0.2, -0.2 * factor},   // a small slide below the reduction
+  };
+  for (const Case& c : kCases) {
+    Move(car, 20.0, c.slide);
+    in.steering = c.steering;
+    Read(car, in);
+    EXPECT_NEAR(car.GetControlInputs().steering, c.expected, 1e-9) << c.slide << " " << c.steering;
+  }
+  // Not at a crawl.
+  Move(car, 2.0, -big);
+  in.steering = -0.2;
+  Read(car, in);
+  EXPECT_NEAR(car.GetControlInputs().steering, -0.2 * (1.0 - (1.0 - std::cos(2.0 * M_PI / 64.0)) * k * 0.5), 1e-9);
+}
+
+TEST_F(HDAidsTest, TractionControlAndAntilockActBeyondTheirGrip) {
+  HDVehicle& car = Car();
+  const HDVehicle::AidTuning& a = car.GetAidTuning();
+  ASSERT_TRUE(a.antilockPerWheel);
+  struct Case {
+    double slip;  // the slip value: 1 at the tyre's peak
+    bool acts;
+  };
+  const Case kCases[] = {{0.8, false}, {1.0, false}, {1.25, false}, {2.0, true}, {4.0, true}};
+  double lastCut = 0.0;
+  for (const Case& c : kCases) {
+    for (int level = 1; level <= 2; ++level) {
+      Move(car, 20.0, 0.0);
+      InGear(car, 3);
+      for (int w = 0; w < 4; ++w) car.GetWheel(w).slipValue = c.slip;
+      const double f = std::min(1.0, 1.0 / c.slip + 0.2);
+      // Traction control on the throttle: the read-out is the throttle removed.
+      car.SetAid(HDVehicle::kThrottleControl, level);
+      car.SetAid(HDVehicle::kAntilockBrakes, 0);
+      HDVehicle::DriverInputs in;
+      in.throttle = 1.0;
+      Read(car, in);
+      const double cut = (1.0 - f) * a.tractionLevel[level - 1];
+      EXPECT_NEAR(car.GetThrottleReduction(), cut, 1e-12) << c.slip << " level " << level;
+      EXPECT_EQ(cut > 0.0, c.acts) << c.slip;
+      // Held off by the override control.
+      in.tractionOverride = true;
+      Read(car, in);
+      EXPECT_EQ(car.GetThrottleReduction(), 0.0);
+      // Antilock per wheel on the pressures.
+      car.SetAid(HDVehicle::kThrottleControl, 0);
+      HDVehicle::DriverInputs brake;
+      brake.brake = 1.0;
+      Read(car, brake);
+      const double free = Pressure(car, 0);
+      car.SetAid(HDVehicle::kAntilockBrakes, level);
+      Read(car, brake);
+      EXPECT_NEAR(Pressure(car, 0), free * ((f - 1.0) * a.antilockLevel[level - 1] + 1.0), 1e-9) << c.slip;
+    }
+    if (c.acts) {
+      EXPECT_GT(1.0 - std::min(1.0, 1.0 / c.slip + 0.2), lastCut);  // growing with the slip
+      lastCut = 1.0 - std::min(1.0, 1.0 / c.slip + 0.2);
+    }
+  }
+  // The common mode takes the least gripping wheel for all four.
+  car.GetAidTuning().antilockPerWheel = false;
+  car.SetAid(HDVehicle::kAntilockBrakes, 2);
+  for (int w = 0; w < 4; ++w) car.GetWheel(w).slipValue = w == 3 ? 2.0 : 0.5;
+  HDVehicle::DriverInputs brake;
+  brake.brake = 1.0;
+  Read(car, brake);
+  const double f = 1.0 / 2.0 + 0.2;
+  car.SetAid(HDVehicle::kAntilockBrakes, 0);
+  for (int w = 0; w < 4; ++w) {
+    const double aided = Pressure(car, w);
+    Read(car, brake);
+    EXPECT_NEAR(aided, Pressure(car, w) * ((f - 1.0) * a.antilockLevel[1] + 1.0), 1e-9) << w;
+    car.SetAid(HDVehicle::kAntilockBrakes, 2);
+    Read(car, brake);
+    car.SetAid(HDVehicle::kAntilockBrakes, 0);
+  }
+}
+
+TEST_F(HDAidsTest, StabilityControlSplitsTheBrakes) {
+  HDVehicle& car = Car();
+  struct Case {
+    int level;
+    double slide, split;
+  };
+  // Level 2: (0.2 - 0.04) x 0.9 = 0.144; level 1: (0.2 - 0.08) x 0.45 = 0.054; the limits
+  // 0.3 and 0.15; nothing inside the deadband.
+  const Case kCases[] = {{2, 0.2, 0.144}, {1, 0.2, 0.054}, {2, -0.2, -0.144}, {2, 0.6, 0.3},
+                         {1, 0.6, 0.15},  {2, 0.03, 0.0}, {1, -0.07, 0.0}};
+  for (const Case& c : kCases) {
+    car.SetAid(HDVehicle::kStabilityControl, 0);
+    Move(car, 20.0, c.slide);
+    InGear(car, 3);
+    HDVehicle::DriverInputs in;
+    in.brake = 1.0;
+    Read(car, in);
+    double free[4];
+    for (int w = 0; w < 4; ++w) free[w] = Pressure(car, w);
+    car.SetAid(HDVehicle::kStabilityControl, c.level);
+    Read(car, in);
+    // A slide to the left (the car yawing too far right) brakes the left wheels.
+    for (int w = 0; w < 4; ++w) {
+      const double d = w == 0 || w == 2 ? c.split : -c.split;
+      EXPECT_NEAR(Pressure(car, w), free[w] + d, 1e-5) << c.level << " " << c.slide << " wheel " << w;
+    }
+    EXPECT_GE(car.GetControlInputs().throttle, std::min(1.75 * std::fabs(c.split), 0.175) - 1e-5);
+  }
+  // Not at a crawl nor backwards.
+  for (double speed : {2.0, -20.0}) {
+    car.SetAid(HDVehicle::kStabilityControl, 2);
+    Move(car, speed, 0.2);
+    HDVehicle::DriverInputs in;
+    in.brake = 0.5;
+    Read(car, in);
+    EXPECT_NEAR(Pressure(car, 0), Pressure(car, 1), 1e-9) << speed;
+  }
+}
+
+TEST_F(HDAidsTest, TheHelpAidsCapTheBrakeTemperature) {
+  HDVehicle& car = Car();
+  struct Case {
+    int brakeHelp, steeringHelp;
+    double expected;
+  };
+  const Case kCases[] = {{0, 0, 1200.0}, {1, 0, 1148.16}, {0, 3, 1148.16}};
+  for (const Case& c : kCases) {
+    car.SetAid(HDVehicle::kBrakeHelp, c.brakeHelp);
+    car.SetAid(HDVehicle::kSteeringHelp, c.steeringHelp);
+    for (int w = 0; w < 4; ++w) car.GetWheel(w).brakeTemp = 1200.0;
+    car.GetWheel(3).brakeTemp = 900.0;
+    Read(car, HDVehicle::DriverInputs());
+    for (int w = 0; w < 3; ++w) EXPECT_EQ(car.GetWheel(w).brakeTemp, c.expected) << w;
+    EXPECT_EQ(car.GetWheel(3).brakeTemp, 900.0);
+  }
+}
+
+}  // namespace
