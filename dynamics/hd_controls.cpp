@@ -4,8 +4,14 @@
 // misfire, fuel delivery).
 #include <algorithm>
 #include <cmath>
+#include <strings.h>
 
 #include "dynamics/hdvehicle.h"
+#include "ai/ai_db.h"
+#include "ai/waypoint.h"
+#include "shell/game_database.h"
+#include "vehicles/vehicle_slot.h"
+#include "race/vehicle_status.h"
 #include "race/steward.h"
 #include "shell/controls.h"
 #include "shell/game.h"
@@ -201,14 +207,14 @@ void HDVehicle::ReadControls() {
     for (HDWheel& w : wheels_) {
       w.dryLatGrip = w.dryLatGripCopy;
       w.dryLongGrip = w.dryLongGripCopy;
+      w.gripOffset = 0.0;
     }
   }
-  // 9. The help aids keep the brakes out of their glowing range.
-  if (aids_[kBrakeHelp] != 0 || aids_[kSteeringHelp] != 0) {
-    for (HDWheel& w : wheels_) w.brakeTemp = std::min(w.brakeTemp, kHelpBrakeTemperature);
-  }
-  // 10. The external aid forces.
+  // 9. Brake help and steering help.
+  if (aids_[kBrakeHelp] != 0 || aids_[kSteeringHelp] != 0) HelpAids(c, in, ratio, factor, speed);
+  // 10. The external aid forces; spin recovery.
   std::fill(std::begin(aidForce_), std::end(aidForce_), 0.0);
+  if (aids_[kSpinRecovery] != 0) SpinRecovery(c);
   // 11. Automatic shifts, unless the driver asks for one or shifted by hand a moment ago.
   const bool directGear = in.gear != -2 && in.gear != lastGearSelection_ && in.gear >= -1 && in.gear <= p.forwardGears;
   const bool lastAutomatic = lastShiftKind_ == 5 || lastShiftKind_ == 6;
@@ -292,6 +298,174 @@ void HDVehicle::ReadControls() {
   }
   // 18. The engine's controls.
   ApplyEngineControls(shiftMode, aids_[kAutoClutch] || launchState_ != 0);
+}
+
+Waypoint* HDVehicle::NearestWaypoint(WaypointCache& cache, bool racingLine) {
+  AIDatabase& db = GetAIDatabase();
+  if (db.GetWaypointCount() <= 0 || chassis_ == nullptr) {
+    cache.index = -1;
+    return nullptr;
+  }
+  // The cache keeps an index, so a database read again since cannot leave it dangling.
+  Waypoint* cached = cache.index >= 0 && cache.index < db.GetWaypointCount() ? db.GetWaypoint(cache.index) : nullptr;
+  const Vec3d at = chassis_->position;
+  if (cached == nullptr || Length(at - cache.foundAt) > 0.1) {
+    const Vec3f p(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z));
+    cached = racingLine ? db.TrackWaypointOnBranch(p, 0, cached) : db.FindNearestWaypoint(p, cached);
+    cache.index = cached != nullptr ? db.IndexOf(cached) : -1;
+    cache.foundAt = at;
+  }
+  return cached;
+}
+
+namespace {
+
+Vec3d D(const Vec3f& v) { return Vec3d{v.x, v.y, v.z}; }
+
+// The signed horizontal angle from `from` to `to` (positive turning left, y up).
+double HorizontalAngle(const Vec3d& from, const Vec3d& to) {
+  const double cross = from.z * to.x - from.x * to.z;
+  const double dot = from.x * to.x + from.z * to.z;
+  return std::atan2(cross, dot);
+}
+
+bool OnSuperspeedway() {
+  char type[64] = {};
+  return GameDatabase::GetSeasonRaceValue(type, sizeof(type), "Track Type") == 0 &&
+         strcasecmp(type, "Superspeedway") == 0;
+}
+
+}  // namespace
+
+void HDVehicle::HelpAids(ControlInputs& c, const DriverInputs& in, double ratio, double factor, double speed) {
+  const int brakeHelp = OnSuperspeedway() ? 0 : aids_[kBrakeHelp];
+  const int steeringHelp = aids_[kSteeringHelp];
+  for (HDWheel& w : wheels_) w.brakeTemp = std::min(w.brakeTemp, kHelpBrakeTemperature);
+  const Waypoint* w = NearestWaypoint(helpCache_, true);
+  if (w == nullptr || w->next == nullptr) return;
+  // The racing line at the car: between the nearest waypoint and its neighbour on the side
+  // the car is on.
+  const auto along = [&](const Waypoint* from) {
+    const Vec3d segment = D(from->next->racingPoint) - D(from->racingPoint);
+    const double length2 = Dot(segment, segment);
+    return length2 > 0.0 ? Dot(chassis_->position - D(from->racingPoint), segment) / length2 : 0.0;
+  };
+  if (along(w) < 0.0 && w->prev != nullptr && w->prev->next == w) w = w->prev;
+  const Waypoint* n = w->next;
+  const Vec3d a = D(w->racingPoint), b = D(n->racingPoint);
+  const Vec3d segment = b - a;
+  const double t = std::clamp(along(w), 0.0, 1.0);
+  const Vec3d linePoint = a + segment * t;
+  Vec3d direction = D(w->direction) + (D(n->direction) - D(w->direction)) * t;
+  const double directionLength = Length(direction);
+  if (directionLength > 0.0) direction = direction * (1.0 / directionLength);
+  double target = w->plannedSpeed + (n->plannedSpeed - w->plannedSpeed) * t;
+  // Brake help: toward the line's target speed (lower in the wet as the grip falls).
+  if (brakeHelp != 0 && target > 0.0) {
+    double wetness = 0.0;
+    for (const HDWheel& wheel : wheels_) wetness += wheel.wetness * 0.25;
+    const double g = 1.0 + (wetGripReference_ - 1.0) * wetness;
+    if (g > 0.0) target *= (std::sqrt(g) + g) * 0.5;
+    if (speed > target - 3.0) {
+      const double x = speed < target ? 1.0 + (speed - target) / 3.0 : 1.0;
+      if (brakeHelp == 1 && x > c.brake) c.brake = (x + c.brake) * 0.5;
+      if (brakeHelp == 2) {
+        c.brake = std::max(c.brake, x);
+        c.throttle = 0.0;
+      }
+    }
+  }
+  if (steeringHelp == 0 || !(ratio > 0.0)) return;
+  // Steering help: aim at the line a little ahead, farther with speed along the line.
+  const Vec3d forward = chassis_->orientation.Column(2) * -1.0;
+  double ahead = 3.0 + 0.29 * std::max(0.0, Dot(chassis_->velocity, direction));
+  Vec3d aim = linePoint;
+  Vec3d from = linePoint;
+  const Waypoint* walk = n;
+  for (int steps = 0; walk != nullptr && steps < 64; ++steps, walk = walk->next) {
+    const Vec3d to = D(walk->racingPoint);
+    const double step = Length(to - from);
+    if (step >= ahead && step > 0.0) {
+      aim = from + (to - from) * (ahead / step);
+      break;
+    }
+    ahead -= step;
+    aim = from = to;
+  }
+  double command = std::clamp(HorizontalAngle(forward, aim - chassis_->position) / ratio, -1.0, 1.0);
+  const double alignment = Dot(forward, direction);
+  if (alignment > -1.0 && alignment <= 1.0) command *= alignment;
+  const double raw = std::clamp(in.steering, -1.0, 1.0);
+  if (steeringHelp == 3) {
+    c.steering = command;
+  } else if (steeringHelp == 1 || steeringHelp == 2) {
+    if (GetPlayerFile().drivingAids.steeringHelpFunctionality.Get() < 2) {
+      // Blending: the driver's steering, its factor limited, raised to the command when the
+      // driver steers its way.
+      const double limit = (steeringHelp == 1 ? 9.5 : 6.5) * M_PI / 180.0 / ratio;
+      double f = std::min(limit, factor);
+      if (raw * command > 0.0 && std::fabs(command) >= f) f = std::fabs(command);
+      c.steering = raw * f;
+    } else if (steeringHelp == 1) {
+      // Following the command, faster when past it.
+      const double difference = command - helpSteering_;
+      const bool past = helpSteering_ * command > 0.0 && std::fabs(helpSteering_) > std::fabs(command);
+      helpSteering_ += difference * std::min(1.0, (past ? 20.0 : 10.0) * tickLength_);
+      c.steering = helpSteering_;
+    } else {
+      c.steering = std::clamp(command + raw * std::max(0.2, 1.0 - std::fabs(command)), -1.0, 1.0);
+    }
+    if ((GetPlayerFile().drivingAids.steeringHelpFunctionality.Get() & 1) != 0) {
+      const bool strong = steeringHelp == 2;
+      for (int i = 0; i < kWheels; ++i) {
+        HDWheel& wheel = wheels_[i];
+        const double bonus = i < 2 ? (strong ? 1.1026 : 1.0513) : (strong ? 1.1264 : 1.0603);
+        wheel.dryLatGrip = wheel.dryLatGripCopy * bonus;
+        wheel.dryLongGrip = wheel.dryLongGripCopy * bonus;
+        wheel.gripOffset = strong ? 1477.0 : 700.0;
+      }
+    }
+  }
+}
+
+void HDVehicle::SpinRecovery(ControlInputs& c) {
+  if (chassis_ == nullptr) return;
+  const Mat3d& o = chassis_->orientation;
+  const Vec3d up = o.Column(1);
+  if (!(up.y > 0.5) || !(Length(chassis_->velocity) < 2.0)) return;
+  VehicleSlot* slot = GetBuiltFor();
+  if (slot != nullptr) {
+    if (slot->GetStatus().outReason != 0) return;
+    Vec3f grid;
+    Mat3f gridOrientation;
+    GetSteward().GetGridStartPosition(*slot, &grid, &gridOrientation);
+    if (Length(chassis_->position - D(grid)) <= 3.0) return;
+  }
+  Waypoint* w = NearestWaypoint(recoveryCache_, false);
+  if (w == nullptr) return;
+  // On the track the line's direction, off it the way to the next waypoint.
+  const Vec3d position = chassis_->position;
+  const double lateral = Dot(position - D(w->position), D(w->perp));
+  const bool onTrack = lateral >= -w->widths[0] && lateral <= w->widths[1];
+  Vec3d target = D(w->direction);
+  if (!onTrack && w->next != nullptr) target = D(w->next->position) - position;
+  const Vec3d forward = o.Column(2) * -1.0;
+  const double error = HorizontalAngle(forward, target);
+  const bool autopitInPits = aids_[kAutopit] != 0 && inPit_;
+  if (std::fabs(error) < 0.31415927) {
+    if (!onTrack && aids_[kSpinRecovery] == 2 && !autopitInPits) {
+      const Vec3d push = forward * 2000.0;
+      aidForce_[0] += push.x, aidForce_[1] += push.y, aidForce_[2] += push.z;
+    }
+    return;
+  }
+  const double yawRate = Dot(chassis_->angularVelocity, up);
+  const Vec3d torque = up * ((error > 0.0 ? 25000.0 : -25000.0) - 500.0 * yawRate);
+  aidForce_[3] += torque.x, aidForce_[4] += torque.y, aidForce_[5] += torque.z;
+  if (autopitInPits) {
+    c.throttle = 0.0;
+    c.brake = 1.0;
+  }
 }
 
 void HDVehicle::LaunchSound() {

@@ -211,6 +211,8 @@ void HDVehicle::SetupPowertrain(const VehicleSetup& setup, const VehicleDescript
   }
   launchState_ = 0;
   reverseThrottleSum_ = reverseBrakeSum_ = 0.0;
+  helpCache_ = recoveryCache_ = WaypointCache();
+  helpSteering_ = 0.0;
   fuelUsed_ = 0.0;
   capHits_ = 0;
   jacksOn_ = false;

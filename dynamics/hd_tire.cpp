@@ -249,6 +249,7 @@ void HDVehicle::TireContact(HDWheel& w, double time) {
   // 11. The most force the tyre can give.
   double fmax = w.loadSensitivity.Evaluate(std::min(load, w.loadSensitivity.endX)) * load * grip;
   if (w.speedEffects[0] > 0.0) fmax *= w.speedEffects[0] / (speed + w.speedEffects[0]);
+  if (load > 0.0) fmax += w.gripOffset;  // the steering help's bonus (0 without it)
   w.maxForce = fmax;
   // 12. The force against the slip.
   double forceLong = -fmax * c * inverseSlip * longitudinal;

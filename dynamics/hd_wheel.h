@@ -125,6 +125,7 @@ struct HDWheel {
   const HatPoly* probePolys[5] = {};
   // ---- tyre state (the per-tick update) ----
   double gripFactor = 1.0;
+  double gripOffset = 0.0;       // N added to the tyre's most force (the steering help's bonus)
   double inverseSpinInertia = 0.0;
   double brakeTorque = 0.0;      // the brake's torque this tick (N m)
   Vec3d mountPoint;              // the wheel centre in main-body coordinates, as built

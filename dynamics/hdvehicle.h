@@ -23,6 +23,7 @@
 
 class Vehicle;
 class VehicleSlot;
+struct Waypoint;
 class VehicleDescription;
 
 // A wing's lift and drag as quadratics of its garage setting, with the as-loaded constant
@@ -274,6 +275,8 @@ class HDVehicle {
   void SetAid(int aid, int level) {
     if (aid >= 0 && aid < kAids) aids_[aid] = static_cast<uint8_t>(level);
   }
+  // The aids' force and torque on the chassis this tick (world; spin recovery).
+  const double* GetAidForce() const { return aidForce_; }
   // Launch control: 0 off, 1 armed (held on the brakes), 2 launching.
   int GetLaunchState() const { return launchState_; }
   // A wheel's grip as the aids read it: 1 up to its peak slip, falling beyond it.
@@ -718,6 +721,19 @@ class HDVehicle {
   // The stability control and antilock on the four pressures.
   void StabilityControl(double pressures[kWheels], int level);
   void Antilock(double pressures[kWheels], int level) const;
+  // The help aids along the racing line (brake help, steering help) and spin recovery; no
+  // waypoints, no help.
+  void HelpAids(ControlInputs& c, const DriverInputs& in, double ratio, double factor, double speed);
+  void SpinRecovery(ControlInputs& c);
+  // The waypoint nearest the chassis (of the main path's racing line, or of any branch),
+  // searched again once the chassis moved more than 0.1 m.
+  struct WaypointCache {
+    int index = -1;
+    Vec3d foundAt;
+  };
+  Waypoint* NearestWaypoint(WaypointCache& cache, bool racingLine);
+  WaypointCache helpCache_, recoveryCache_;
+  double helpSteering_ = 0.0;
   // Launch control's sound (event 42) with a seeded volume and pitch.
   void LaunchSound();
   // The automatic gear changes of the shift mode.

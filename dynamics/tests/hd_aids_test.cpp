@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#include "ai/ai_db.h"
+#include "ai/track_info.h"
+#include "ai/waypoint.h"
+#include "dynamics/body_math.h"
 #include "dynamics/tests/hd_step_fixture.h"
 #include "player/plrfile.h"
 #include "shell/random.h"
@@ -397,6 +401,131 @@ TEST_F(HDAidsTest, TheHelpAidsCapTheBrakeTemperature) {
     for (int w = 0; w < 3; ++w) EXPECT_EQ(car.GetWheel(w).brakeTemp, c.expected) << w;
     EXPECT_EQ(car.GetWheel(3).brakeTemp, 900.0);
   }
+}
+
+// The help aids and spin recovery on the demo oval's racing line (the car placed on it; the
+// controls read without stepping).
+class HDHelpAidsTest : public HDAidsTest {
+ protected:
+  void SetUp() override {
+    HDAidsTest::SetUp();
+    const std::string aiw = std::string(VORTREK_DEMO_DIR) + "/Tracks/Oval/Oval.AIW";
+    ASSERT_TRUE(GetAIDatabase().ReadWaypointFile(aiw.c_str()));
+    GetAIDatabase().RestartWith(1.0f, TrackInfo::kSpeedway);
+    for (int i = 0; i < GetAIDatabase().GetWaypointCount(); ++i) GetAIDatabase().GetWaypoint(i)->plannedSpeed = 20.0f;
+  }
+  void TearDown() override {
+    GetAIDatabase().SetDefaults();
+    GetPlayerFile().drivingAids.steeringHelpFunctionality.Reset();
+    HDAidsTest::TearDown();
+  }
+  // The car on waypoint `index`'s racing point, turned `yaw` (rad, positive left) from the
+  // line's direction, moving along its nose at `speed`.
+  static void Place(HDVehicle& car, int index, double yaw, double speed) {
+    const Waypoint* w = GetAIDatabase().GetWaypoint(index);
+    const double heading = std::atan2(-w->direction.x, -w->direction.z) + yaw;
+    Mat3d o;
+    body_math::AnglesToMatrix(Vec3d{0.0, heading, 0.0}, o);
+    car.Teleport(Vec3d{w->racingPoint.x, w->racingPoint.y + 0.5, w->racingPoint.z}, o);
+    SetVelocity(car, car.GetChassis()->orientation.Column(2) * -speed);
+  }
+};
+
+TEST_F(HDHelpAidsTest, BrakeHelpBrakesAboveTheLinesSpeed) {
+  HDVehicle& car = Car();
+  struct Case {
+    int level;
+    double speed, brake, throttle;
+    double expectedBrake, expectedThrottle;
+  };
+  // The line's 20 m/s: from 17 m/s on x = 1 + (v - 20) / 3, 1 from 20 m/s.
+  const Case kCases[] = {
+      {1, 30.0, 0.0, 1.0, 0.5, 1.0},   {2, 30.0, 0.0, 1.0, 1.0, 0.0},  {1, 18.5, 0.2, 0.0, 0.35, 0.0},
+      {2, 18.5, 0.2, 0.0, 0.5, 0.0},   {1, 18.5, 0.8, 0.0, 0.8, 0.0},  {2, 16.0, 0.0, 1.0, 0.0, 1.0},
+  };
+  for (const Case& c : kCases) {
+    car.SetAid(HDVehicle::kBrakeHelp, c.level);
+    Place(car, 40, 0.0, c.speed);
+    InGear(car, 3);  // above idle: the throttle is the driver's and the help's
+    HDVehicle::DriverInputs in;
+    in.brake = c.brake, in.throttle = c.throttle;
+    Read(car, in);
+    EXPECT_NEAR(car.GetControlInputs().brake, c.expectedBrake, 1e-3) << c.level << " " << c.speed;
+    if (c.expectedThrottle == 0.0) {
+      EXPECT_EQ(car.GetControlInputs().throttle, 0.0) << c.level << " " << c.speed;
+    }
+  }
+}
+
+TEST_F(HDHelpAidsTest, SteeringHelpSteersBackToTheLine) {
+  HDVehicle& car = Car();
+  // Level 3 steers by the command alone: turned right of the line it steers left, and back.
+  car.SetAid(HDVehicle::kSteeringHelp, 3);
+  for (double yaw : {-0.1, 0.1}) {
+    Place(car, 40, yaw, 20.0);
+    Read(car, HDVehicle::DriverInputs());
+    const double steering = car.GetControlInputs().steering;
+    EXPECT_GT(steering * -yaw, 0.0) << yaw;
+    EXPECT_LE(std::fabs(steering), 1.0);
+  }
+  // Levels 1 and 2 blend: the driver's steering keeps its sign, limited in size unless the
+  // help asks for more the same way.
+  GetPlayerFile().drivingAids.steeringHelpFunctionality.Set(0);
+  car.SetAid(HDVehicle::kSteeringHelp, 2);
+  Place(car, 40, 0.0, 20.0);
+  HDVehicle::DriverInputs in;
+  in.steering = 1.0;
+  Read(car, in);
+  const double ratio = car.GetSteeringLock() / car.GetMaxSteeringLock();
+  EXPECT_LE(car.GetControlInputs().steering, std::max(6.5 * M_PI / 180.0 / ratio, 0.0) + 1e-9);
+  EXPECT_GT(car.GetControlInputs().steering, 0.0);
+  // The grip bonus with bit 0 of "Steering Help Functionality".
+  GetPlayerFile().drivingAids.steeringHelpFunctionality.Set(1);
+  Read(car, in);
+  EXPECT_NEAR(car.GetWheel(0).dryLatGrip, car.GetWheel(0).dryLatGripCopy * 1.1026, 1e-12);
+  EXPECT_NEAR(car.GetWheel(2).dryLatGrip, car.GetWheel(2).dryLatGripCopy * 1.1264, 1e-12);
+  EXPECT_EQ(car.GetWheel(3).gripOffset, 1477.0);
+  car.SetAid(HDVehicle::kSteeringHelp, 0);
+  Read(car, in);  // back to the base grip
+  EXPECT_EQ(car.GetWheel(0).dryLatGrip, car.GetWheel(0).dryLatGripCopy);
+  EXPECT_EQ(car.GetWheel(3).gripOffset, 0.0);
+}
+
+TEST_F(HDHelpAidsTest, SpinRecoveryTurnsTheCarToTheLine) {
+  HDVehicle& car = Car();
+  car.SetAid(HDVehicle::kSpinRecovery, 2);
+  // Turned well away from the line at rest: a torque about the up axis toward it.
+  Place(car, 40, 1.0, 0.0);
+  Read(car, HDVehicle::DriverInputs());
+  const Vec3d up = car.GetChassis()->orientation.Column(1);
+  const double* aid = car.GetAidForce();
+  EXPECT_NEAR(aid[3] * up.x + aid[4] * up.y + aid[5] * up.z, -25000.0, 10.0);  // less 500 x the yaw rate
+  Place(car, 40, -1.0, 0.0);
+  Read(car, HDVehicle::DriverInputs());
+  EXPECT_NEAR(aid[3] * up.x + aid[4] * up.y + aid[5] * up.z, 25000.0, 10.0);
+  // Facing along the line on the track: nothing.
+  Place(car, 40, 0.0, 0.0);
+  Read(car, HDVehicle::DriverInputs());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(aid[i], 0.0) << i;
+  // Not while moving.
+  Place(car, 40, 1.0, 5.0);
+  Read(car, HDVehicle::DriverInputs());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(aid[i], 0.0) << i;
+}
+
+TEST_F(HDAidsTest, WithoutWaypointsTheHelpAidsDoNothing) {
+  HDVehicle& car = Car();
+  GetAIDatabase().SetDefaults();
+  for (int aid : {HDVehicle::kBrakeHelp, HDVehicle::kSteeringHelp, HDVehicle::kSpinRecovery}) car.SetAid(aid, 2);
+  const Mat3d& o = car.GetChassis()->orientation;
+  car.Teleport(car.GetReferencePosition() + Vec3d{50.0, 0.0, 0.0}, o);
+  SetVelocity(car, o.Column(2) * -30.0);
+  HDVehicle::DriverInputs in;
+  in.steering = 0.3, in.throttle = 0.7;
+  Read(car, in);
+  EXPECT_EQ(car.GetControlInputs().brake, 0.0);
+  EXPECT_GT(car.GetControlInputs().throttle, 0.0);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(car.GetAidForce()[i], 0.0) << i;
 }
 
 }  // namespace
