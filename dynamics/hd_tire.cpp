@@ -21,6 +21,7 @@ constexpr double kProbeLimit = 0.35;
 constexpr double kSideStep = 0.01;
 constexpr double kParallelAxle = 0.99609375;
 constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kGravity = 9.81;
 // The sticking anchor.
 constexpr double kAnchorReach = 0.038;
 constexpr double kAnchorTaper = 0.019;
@@ -249,7 +250,16 @@ void HDVehicle::TireContact(HDWheel& w, double time) {
   // 11. The most force the tyre can give.
   double fmax = w.loadSensitivity.Evaluate(std::min(load, w.loadSensitivity.endX)) * load * grip;
   if (w.speedEffects[0] > 0.0) fmax *= w.speedEffects[0] / (speed + w.speedEffects[0]);
-  if (load > 0.0) fmax += w.gripOffset;  // the steering help's bonus (0 without it)
+  // The steering help's bonus (0 without it), in proportion to the load up to the wheel's static
+  // load and to the ground speed up to the slip speed floor: a lifted or lightly loaded tyre gains
+  // little, and a standing or creeping car none, so the bonus cannot feed the sticking patch's
+  // wind-up against the wheel's spin (a standing car with it kept rocking on its tyres).
+  if (load > 0.0 && w.gripOffset != 0.0) {
+    const double staticLoad = w.cornerLoad + w.unsprungMass * kGravity;
+    if (staticLoad > 0.0) {
+      fmax += w.gripOffset * std::min(1.0, load / staticLoad) * std::min(1.0, speed * w.inverseSlipSpeedFloor);
+    }
+  }
   w.maxForce = fmax;
   // 12. The force against the slip.
   double forceLong = -fmax * c * inverseSlip * longitudinal;

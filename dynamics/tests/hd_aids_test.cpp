@@ -491,6 +491,39 @@ TEST_F(HDHelpAidsTest, SteeringHelpSteersBackToTheLine) {
   EXPECT_EQ(car.GetWheel(3).gripOffset, 0.0);
 }
 
+TEST_F(HDAidsTest, TheGripBonusGrowsWithTheLoadAndTheSpeed) {
+  HDVehicle& car = Car();
+  HDWheel& wheel = car.GetWheel(0);
+  const double staticLoad = wheel.cornerLoad + wheel.unsprungMass * 9.81;
+  ASSERT_GT(staticLoad, 0.0);
+  // The tyre's most force with and without 1477 N of bonus, the car moving at `speed`.
+  auto bonus = [&](double speed) {
+    Move(car, speed, 0.0);
+    wheel.gripOffset = 0.0;
+    car.TireContact(wheel, car.GetTime());
+    const double base = wheel.maxForce;
+    wheel.gripOffset = 1477.0;
+    car.TireContact(wheel, car.GetTime());
+    const double with = wheel.maxForce;
+    wheel.gripOffset = 0.0;
+    return with - base;
+  };
+  // Standing, the sticking patch holds the car without it; through the slip speed floor it
+  // grows to the whole bonus, in proportion to the load up to the static load.
+  const double floor = wheel.slipSpeedFloor;
+  EXPECT_EQ(bonus(0.0), 0.0);
+  const double loadShare = std::min(1.0, wheel.tyreLoad / staticLoad);
+  ASSERT_GT(loadShare, 0.5);
+  // (The wheel's ground speed is a hair below the body's along the slightly pitched chassis.)
+  EXPECT_NEAR(bonus(0.25 * floor), 0.25 * 1477.0 * loadShare, 0.1);
+  EXPECT_NEAR(bonus(2.0 * floor), 1477.0 * loadShare, 1e-6);
+  // A lightly loaded tyre gains as little.
+  wheel.verticalRate *= 0.1;
+  const double light = bonus(2.0 * floor);
+  EXPECT_NEAR(light, 1477.0 * wheel.tyreLoad / staticLoad, 1e-6);  // the load of the last contact
+  EXPECT_LT(light, 0.2 * 1477.0);
+}
+
 TEST_F(HDHelpAidsTest, SpinRecoveryTurnsTheCarToTheLine) {
   HDVehicle& car = Car();
   car.SetAid(HDVehicle::kSpinRecovery, 2);
