@@ -151,6 +151,7 @@ void HDVehicle::ForgetGroundPolygons() {
     for (const HatPoly*& p : w.probePolys) p = nullptr;
   }
   for (Corner& c : corners_) c.polygon = nullptr;
+  splitterPolygon_ = nullptr;
   groundGeneration_ = GetHatTree().GetGeneration();
 }
 
@@ -372,12 +373,24 @@ void HDVehicle::ChassisContacts() {
   const Weather& weather = GetWeather();
   const float low = weather.GetMinWetness(), high = weather.GetMaxWetness();
   for (HDWheel& w : wheels_) w.wetness = low == high ? static_cast<double>(low) : weather.InterpolateWetness(0.0f);
+  const HatTree& tree = GetHatTree();
+  // 2. The splitter's ground probe: its height above the surface, its maximum over none.
+  if (splitter_.present != 0) {
+    const Vec3d point = BodyToWorld(*chassis_, frameOrigin_ + splitter_.point);
+    HatQuery q;
+    q.x = point.x, q.y = point.y + kCornerRaise, q.z = point.z;
+    q.limit = kCornerLimit;
+    q.bestDistance = 1e37;
+    q.polygon = splitterPolygon_;
+    splitterPolygon_ = tree.FindPoly(q);
+    splitterHeight_ = splitterPolygon_ != nullptr ? std::clamp(point.y - q.height, 0.0, splitter_.maxHeight)
+                                                  : splitter_.maxHeight;
+  }
   // 3. The tyres.
   for (HDWheel& w : wheels_) TireContact(w, time_);
   // 4. The chassis corners against the ground.
   const bool halfRate = tickLength_ > 1.0 / kTickRate;
   scrapeForce_ = 0.0;
-  const HatTree& tree = GetHatTree();
   for (Corner& corner : corners_) {
     const Vec3d point = BodyToWorld(*chassis_, corner.local);
     HatQuery q;
@@ -570,6 +583,52 @@ void HDVehicle::AeroForces() {
     const double qw = local.z * local.z;
     const double lift = wing->yaw.Evaluate(local.x, local.z) * wing->currentLift * qw;
     chassis_->AddForce(point, MatrixTimes(m, Vec3d{0.0, lift, wing->currentDrag * qw}));
+  }
+  // The diffuser, with the air from the front: its coefficient from the ride heights and the
+  // rake, and only a downward force.
+  diffuserForce_ = Vec3d();
+  if (bodyAero_.diffuserPresent != 0 && air.z < 0.0) {
+    const HDBodyAero& a = bodyAero_;
+    const double h = std::min(rear, a.diffuserBaseLimit);
+    const double r = std::clamp(rear - front - a.diffuserRakeExtra, -a.diffuserRakeLimit, a.diffuserRakeLimit);
+    double c = front * a.diffuserFrontCoefficient + h * a.diffuserBase[1] + r * a.diffuserRake[1] +
+               h * h * a.diffuserBase[2] + r * r * a.diffuserRake[2] + a.diffuserBase[0];
+    if (a.diffuserStallHeight > 0.0) {
+      double mean = 0.0;
+      for (const Corner& corner : corners_) mean += 0.25 * corner.clearance;
+      if (mean < a.diffuserStallHeight) c *= mean > 0.0 ? mean * a.diffuserShape[2] + mean * mean * a.diffuserShape[1] : 0.0;
+    }
+    const double down = c * a.diffuserYaw.Evaluate(air.x, air.z) * q;
+    if (down < 0.0) {
+      diffuserForce_ = m.Column(1) * down;
+      chassis_->AddForce(BodyToWorld(*chassis_, frameOrigin_ + a.diffuserCentre), diffuserForce_);
+    }
+  }
+  // The splitter: its directional drag at the local flow, scaled by its ground-height
+  // coefficient and the yaw factor.
+  splitterForce_ = Vec3d();
+  if (splitter_.present != 0) {
+    const Vec3d point = BodyToWorld(*chassis_, frameOrigin_ + splitter_.point);
+    const Vec3d local = TransposedTimes(m, PointVelocity(*chassis_, point) - wind);
+    const double k = (splitterHeight_ * splitter_.heightCoefficient + splitter_.base) * splitter_.yaw.Evaluate(local.x, local.z);
+    const double lv[3] = {local.x, local.y, local.z}, none[3] = {};
+    double f[3], t[3];
+    splitter_.drag.Evaluate(lv, none, f, t);
+    splitterForce_ = MatrixTimes(m, Vec3d{f[0], f[1], f[2]}) * k;
+    chassis_->AddForce(point, splitterForce_);
+  }
+  // The fenders: lift and drag of their flare setting on the local flow's longitudinal speed
+  // squared, scaled by the yaw factor; the drag against the flow.
+  for (int side = 0; side < 2; ++side) {
+    fenderForces_[side] = Vec3d();
+    const AeroElement& fender = fenders_[side];
+    if (fender.present == 0) continue;
+    const Vec3d point = BodyToWorld(*chassis_, frameOrigin_ + fenderCentres_[side]);
+    const Vec3d local = TransposedTimes(m, PointVelocity(*chassis_, point) - wind);
+    const double k = fender.yaw.Evaluate(local.x, local.z) * local.z * local.z;
+    const double against = local.z > 0.0 ? -1.0 : 1.0;
+    fenderForces_[side] = MatrixTimes(m, Vec3d{0.0, fender.currentLift * k, against * fender.currentDrag * k});
+    chassis_->AddForce(point, fenderForces_[side]);
   }
   chassis_->AddTorque(MatrixTimes(m, aeroTorque));
 }

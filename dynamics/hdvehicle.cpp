@@ -125,6 +125,11 @@ void HDVehicle::Clear() {
   radiator_ = HDRadiatorAero();
   bodyAero_ = HDBodyAero();
   fenders_[0] = fenders_[1] = AeroElement();
+  splitter_ = HDSplitterAero();
+  splitterPolygon_ = nullptr;
+  splitterHeight_ = 0.0;
+  fenderCentres_[0] = fenderCentres_[1] = Vec3d();
+  diffuserForce_ = splitterForce_ = fenderForces_[0] = fenderForces_[1] = Vec3d();
   springFactor_ = damperFactor_ = 1.0;
   extraDamping_[0] = extraDamping_[1] = 0.0;
   liftEstimate_ = 0.0f;
@@ -409,6 +414,8 @@ void HDVehicle::SetTorqueTable(std::vector<TorquePair> table, double maxEngineSp
 void HDVehicle::SetupAero(const VehicleSetup& setup, const VehicleDescription& description) {
   for (int side = 0; side < 2; ++side) {
     fenders_[side].Setup(description.fenders[side]);
+    const double* c = description.fenders[side].center;
+    fenderCentres_[side] = {c[0], c[1], c[2]};
     fenders_[side].ApplySetting(setup.general[VehicleSetup::kLeftFenderFlare + side].Value());
   }
 
@@ -460,6 +467,7 @@ void HDVehicle::SetupAero(const VehicleSetup& setup, const VehicleDescription& d
   std::copy(std::begin(d.base), std::end(d.base), bodyAero_.diffuserBase);
   bodyAero_.diffuserBaseLimit = d.baseLimit;
   bodyAero_.diffuserFrontHeight = d.frontHeight;
+  bodyAero_.diffuserFrontCoefficient = d.frontHeight;
   std::copy(std::begin(d.rake), std::end(d.rake), bodyAero_.diffuserRake);
   bodyAero_.diffuserRakeLimit = d.rakeLimit;
   bodyAero_.diffuserRakeExtra = d.rakeExtra;
@@ -603,6 +611,7 @@ void HDVehicle::ApplyCareerMultipliers() {
       dragTerm(*v);
     for (double& v : bodyAero_.diffuserBase) lift(v);
     for (double& v : bodyAero_.diffuserRake) lift(v);
+    lift(bodyAero_.diffuserFrontCoefficient);
     for (double* v : {&bodyAero_.dragBase, &bodyAero_.dragHeight, &bodyAero_.dragRake}) dragTerm(*v);
     for (AeroElement& f : fenders_) f.Scale(drag, down);
   }

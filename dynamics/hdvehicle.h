@@ -68,8 +68,26 @@ struct HDBodyAero {
   double diffuserRakeExtra = 0.0;
   // The front height h, -1 / h^2 and 2 / h; all 0 unless h is positive.
   double diffuserShape[3] = {};
+  // Below this mean corner clearance the diffuser stalls, its coefficient scaled by
+  // m x (2 / h) + m^2 x (-1 / h^2) of the shape terms; 0 (no key sets it): no stall.
+  double diffuserStallHeight = 0.0;
+  // The coefficient of the front ride height: the front-height key, as the garage estimate
+  // reads it (so the two agree at zero rake).
+  double diffuserFrontCoefficient = 0.0;
   YawFactor diffuserYaw;
   Vec3d diffuserCentre;
+};
+
+// The splitter: its directional drag scaled by (ground height x heightCoefficient + base) x
+// the yaw factor, at its probe point (chassis-local). No car-file key fits it, so it stays off
+// unless a caller sets it.
+struct HDSplitterAero {
+  int32_t present = 0;
+  Vec3d point;
+  double heightCoefficient = 0.0, base = 0.0;
+  double maxHeight = 0.0;  // the probe's height above ground is held within 0 .. this
+  DirectionalDrag drag;
+  YawFactor yaw;
 };
 
 class HDVehicle {
@@ -319,6 +337,10 @@ class HDVehicle {
   // The chassis corners (main-body coordinates) and their last clearances.
   const Vec3d& GetCornerPoint(int corner) const { return corners_[corner].local; }
   double GetCornerClearance(int corner) const { return corners_[corner].clearance; }
+  // A chassis corner's point (main-body coordinates).
+  const Vec3d& GetCornerLocal(int corner) const { return corners_[corner].local; }
+  // The world origin in main-body coordinates at the build: the aero points count from it.
+  const Vec3d& GetFrameOrigin() const { return frameOrigin_; }
   // The largest scrape force of the last evaluation and the strongest spark since built.
   double GetScrapeForce() const { return scrapeForce_; }
   struct Spark {
@@ -502,6 +524,16 @@ class HDVehicle {
   const HDWingAero& GetRearWing() const { return rearWing_; }
   const HDRadiatorAero& GetRadiator() const { return radiator_; }
   const HDBodyAero& GetBodyAero() const { return bodyAero_; }
+  HDBodyAero& GetBodyAero() { return bodyAero_; }
+  HDSplitterAero& GetSplitter() { return splitter_; }
+  // The splitter probe's last height above the ground (its maximum with no ground found).
+  double GetSplitterHeight() const { return splitterHeight_; }
+  // A fender's application point (chassis-local).
+  const Vec3d& GetFenderCentre(int side) const { return fenderCentres_[side & 1]; }
+  // The diffuser's, the splitter's and the fenders' forces of the last evaluation (world).
+  const Vec3d& GetDiffuserForce() const { return diffuserForce_; }
+  const Vec3d& GetSplitterForce() const { return splitterForce_; }
+  const Vec3d& GetFenderForce(int side) const { return fenderForces_[side & 1]; }
   const AeroElement& GetFender(int side) const { return fenders_[side]; }
   const TireBrand* GetTireBrand() const { return brand_; }
   int GetCompoundIndex() const { return compoundIndex_; }
@@ -653,6 +685,11 @@ class HDVehicle {
   HDWingAero frontWing_, rearWing_;
   HDRadiatorAero radiator_;
   HDBodyAero bodyAero_;
+  HDSplitterAero splitter_;
+  const HatPoly* splitterPolygon_ = nullptr;
+  double splitterHeight_ = 0.0;
+  Vec3d fenderCentres_[2];
+  Vec3d diffuserForce_, splitterForce_, fenderForces_[2];
   AeroElement fenders_[2];
   struct Steering {
     double lock = 0.0, maximum = 0.0, inverseMaximum = 0.0, fraction = 0.0, half = 0.0;

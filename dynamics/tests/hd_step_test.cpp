@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dynamics/body_math.h"
 #include "dynamics/hdvehicle.h"
 #include "dynamics/tests/hat_test_grounds.h"
 #include "dynamics/tests/multibody_test_support.h"
@@ -192,6 +193,95 @@ TEST_F(HDStepTest, TheBodyAeroAtSixtyMetresASecond) {
   const Vec3d local = HDVehicle::TransposedTimes(car.GetChassis()->orientation, f);
   EXPECT_NEAR(local.z, 0.46 * 3600.0, 0.005 * 1656.0);  // drag toward the tail
   EXPECT_NEAR(local.y, -0.60 * 3600.0, 0.005 * 2160.0);  // downforce
+}
+
+// A diffuser, a left fender and a splitter on the demo car at 60 m/s straight ahead, the car
+// pitched so that both axles' ride heights agree.
+TEST_F(HDStepTest, TheDiffuserFenderAndSplitterForces) {
+  {
+    // The parts go in before the suspension section.
+    std::ifstream in(hdv_);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string hdv = text.str();
+    const size_t at = hdv.find("[SUSPENSION]");
+    ASSERT_NE(at, std::string::npos);
+    hdv.insert(at,
+               "[DIFFUSER]\nDiffuserBase=(-0.1,-2.0,5.0)\nDiffuserFrontHeight=-1.0\nDiffuserRake=(0,-3.0,10.0)\n"
+               "DiffuserLimits=(0,0.3,0.05)\nDiffuserCenter=(0,0.1,1.0)\n\n"
+               "[LEFTFENDER]\nFenderCenter=(-0.9,0.5,-1.2)\nFenderDragParams=(0.02,0,0)\nFenderLiftParams=(-0.05,0,0)\n\n");
+    std::ofstream(hdv_) << hdv;
+  }
+  HDVehicle& car = BuildCar();
+  FlatGround();
+  VehicleDescription description;
+  VehicleSetup setup;
+  ASSERT_EQ(description.Load(hdv_.c_str(), setup, VehicleDescription::kVehicleFile), 0);
+  ASSERT_TRUE(description.diffuser.present);
+  ASSERT_TRUE(description.fenders[0].present);
+  ASSERT_FALSE(description.fenders[1].present);
+  HDSplitterAero& splitter = car.GetSplitter();
+  splitter.present = 1;
+  splitter.point = {0.0, 0.0, -2.2};
+  splitter.heightCoefficient = -4.0, splitter.base = 0.1, splitter.maxHeight = 0.5;
+  splitter.drag.vectors[DirectionalDrag::kMinusZ][1] = -1.0;
+  splitter.drag.vectors[DirectionalDrag::kMinusZ][2] = 0.25;
+  const Vec3d forward = car.GetChassis()->orientation.Column(2) * -1.0;
+  auto evaluate = [&](double speed) {
+    SetVelocity(car, forward * speed);
+    car.ComputeForces();
+  };
+  // Level the car: pitch it until the corners' mean clearances agree.
+  evaluate(60.0);
+  for (int i = 0; i < 4; ++i) {
+    const Vec3d front = car.GetCornerLocal(0), rear = car.GetCornerLocal(2);
+    const double pitch = (car.GetAeroRideHeight(1) - car.GetAeroRideHeight(0)) / (rear.z - front.z);
+    Mat3d o = car.GetChassis()->orientation;
+    body_math::RotateAboutFirstAxis(o, -pitch);
+    car.Teleport(car.GetReferencePosition(), o);
+    evaluate(60.0);
+  }
+  const Mat3d& o = car.GetChassis()->orientation;
+  const double ride = car.GetAeroRideHeight(0);
+  ASSERT_NEAR(car.GetAeroRideHeight(1), ride, 1e-5);
+  // The diffuser pulls down with the garage estimate's downforce at that height.
+  const Vec3d diffuser = HDVehicle::TransposedTimes(o, car.GetDiffuserForce());
+  EXPECT_NEAR(diffuser.y, description.DiffuserDownforce(ride) * 3600.0, 0.01);
+  EXPECT_LT(diffuser.y, 0.0);
+  // The fender: its lift and its drag toward the tail on the speed squared; only the left one.
+  const Vec3d fender = HDVehicle::TransposedTimes(o, car.GetFenderForce(0));
+  EXPECT_NEAR(fender.y, -0.05 * 3600.0, 0.5);
+  EXPECT_NEAR(fender.z, 0.02 * 3600.0, 0.2);
+  EXPECT_EQ(Length(car.GetFenderForce(1)), 0.0);
+  // The splitter: its probe's height above the ground scales its drag block.
+  const Vec3d point = HDVehicle::BodyToWorld(*car.GetChassis(), car.GetFrameOrigin() + splitter.point);
+  ASSERT_GT(point.y, 0.0);
+  EXPECT_NEAR(car.GetSplitterHeight(), point.y, 1e-6);
+  const double k = point.y * -4.0 + 0.1;
+  const Vec3d split = HDVehicle::TransposedTimes(o, car.GetSplitterForce());
+  EXPECT_NEAR(split.y, -1.0 * 3600.0 * k, 1.0);
+  EXPECT_NEAR(split.z, 0.25 * 3600.0 * k, 0.3);
+  splitter.maxHeight = 0.5 * point.y;  // the probe's height held at the maximum
+  evaluate(60.0);
+  EXPECT_EQ(car.GetSplitterHeight(), 0.5 * point.y);
+  // Backing up the diffuser does nothing; a coefficient above 0 would lift: nothing either.
+  evaluate(-20.0);
+  EXPECT_EQ(Length(car.GetDiffuserForce()), 0.0);
+  car.GetBodyAero().diffuserBase[0] = 10.0;
+  evaluate(60.0);
+  EXPECT_EQ(Length(car.GetDiffuserForce()), 0.0);
+  // Below a stall height the coefficient falls with the shape terms toward 0 on the ground.
+  HDBodyAero& aero = car.GetBodyAero();
+  aero.diffuserBase[0] = -0.1;
+  evaluate(60.0);
+  const double unstalled = Length(car.GetDiffuserForce());
+  ASSERT_GT(unstalled, 0.0);
+  aero.diffuserStallHeight = 2.0 * ride;
+  aero.diffuserShape[1] = -1.0 / (4.0 * ride * ride), aero.diffuserShape[2] = 1.0 / ride;
+  evaluate(60.0);
+  double mean = 0.0;
+  for (int c = 0; c < 4; ++c) mean += 0.25 * car.GetCornerClearance(c);
+  EXPECT_NEAR(Length(car.GetDiffuserForce()), unstalled * (mean / ride - mean * mean / (4.0 * ride * ride)), 1e-6 * unstalled);
 }
 
 TEST_F(HDStepTest, ChassisCornersAgainstTheGround) {
