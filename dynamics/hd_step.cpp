@@ -326,14 +326,51 @@ void HDVehicle::MeasureSteeringArms() {
     const Vec3d along = chassis_->orientation.Column(2);
     // An arm aft of the kingpin (+z) turns the wheel's front left when the rack moves right.
     steeringArm_[side] = -Dot(arm - pin, along);
+    // The linkage in chassis coordinates: the arm's point turns about the kingpin, the bar
+    // keeps its length.
+    SteeringLinkage& k = linkage_[side];
+    k.pin = WorldToBody(*chassis_, pin);
+    k.axis = TransposedTimes(chassis_->orientation, upper - lower);
+    const double pinLength = Length(k.axis);
+    k.valid = pinLength > 0.0;
+    if (k.valid) k.axis = k.axis * (1.0 / pinLength);
+    k.arm = WorldToBody(*chassis_, arm);
+    k.length = Length(steeringRest_[side] - k.arm);
+    // The turn's sense about the axis: a small positive turn moves the arm's point the way
+    // the rack end moves for a positive target.
+    k.sense = Turned(k, 1e-3).x - k.arm.x > 0.0 ? 1.0 : -1.0;
+    if (steeringArm_[side] < 0.0) k.sense = -k.sense;
   }
+}
+
+Vec3d HDVehicle::Turned(const SteeringLinkage& k, double angle) {
+  // Rodrigues: the arm's point rotated about the kingpin by `angle`.
+  const Vec3d r = k.arm - k.pin;
+  const double c = std::cos(angle), s = std::sin(angle);
+  return k.pin + r * c + Cross(k.axis, r) * s + k.axis * (Dot(k.axis, r) * (1.0 - c));
 }
 
 void HDVehicle::ApplySteering() {
   for (int side = 0; side < 2; ++side) {
     BarPoint* end = steeringEnds_[side];
     if (end == nullptr || steeringArm_[side] == 0.0) continue;
-    end->local = steeringRest_[side] + Vec3d{steeringArm_[side] * std::sin(steeringTarget_[side]), 0.0, 0.0};
+    // The rack end goes where the bar, keeping its length, holds the arm's point turned by
+    // the target about the kingpin: the wheel reaches its target on either lock (moving the
+    // end by arm x sin(target) alone overturns the wheel on one side and underturns the other
+    // by up to a third of the lock). The first guess picks the root.
+    const double guess = steeringArm_[side] * std::sin(steeringTarget_[side]);
+    double shift = guess;
+    const SteeringLinkage& k = linkage_[side];
+    if (k.valid) {
+      const Vec3d w = steeringRest_[side] - Turned(k, k.sense * steeringTarget_[side]);
+      const double b = w.x, disc = b * b - Dot(w, w) + k.length * k.length;
+      if (disc >= 0.0) {
+        const double root = std::sqrt(disc);
+        const double a1 = -b + root, a2 = -b - root;
+        shift = std::fabs(a1 - guess) <= std::fabs(a2 - guess) ? a1 : a2;
+      }
+    }
+    end->local = steeringRest_[side] + Vec3d{shift, 0.0, 0.0};
   }
 }
 

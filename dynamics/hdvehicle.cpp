@@ -158,6 +158,7 @@ void HDVehicle::Clear() {
   controls_ = ControlInputs();
   steeringTarget_[0] = steeringTarget_[1] = steeringArm_[0] = steeringArm_[1] = 0.0;
   steeringRest_[0] = steeringRest_[1] = Vec3d();
+  linkage_[0] = linkage_[1] = SteeringLinkage();
   rackForce_ = 0.0;
   for (Corner& c : corners_) c = Corner();
   scrapeForce_ = 0.0;

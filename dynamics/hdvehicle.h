@@ -801,6 +801,16 @@ class HDVehicle {
   double steeringTarget_[2] = {};
   double steeringArm_[2] = {};
   Vec3d steeringRest_[2];
+  // A front wheel's steering linkage at rest (chassis coordinates): the kingpin's point and
+  // unit axis, the steering arm's point on the spindle, the bar's length and the sense of a
+  // positive turn about the axis.
+  struct SteeringLinkage {
+    Vec3d pin, axis, arm;
+    double length = 0.0, sense = 1.0;
+    bool valid = false;
+  };
+  SteeringLinkage linkage_[2];
+  static Vec3d Turned(const SteeringLinkage& k, double angle);
   double rackForce_ = 0.0;
   Corner corners_[kWheels];
   double scrapeForce_ = 0.0;

@@ -427,13 +427,13 @@ TEST_F(HDStepTest, TheRackTurnsTheFrontWheels) {
     for (int side = 0; side < 2; ++side) {
       const Mat3d local = car.GetChassis()->orientation.Transposed() * car.GetWheel(side).spindleBody->orientation;
       // The spindle's nose (-z) turned toward +x by the target angle: each wheel the
-      // documented way (the linkage toes both in a little as the lock grows), the pair on
-      // the target.
+      // documented way and on its target on either lock (the bar's end placed by the
+      // linkage's geometry, not by its arm alone).
       const double yaw = std::atan2(-local(0, 2), local(2, 2));
-      EXPECT_NEAR(yaw, steering * lock, 0.4 * lock) << side << " " << steering;
+      EXPECT_NEAR(yaw, steering * lock, 0.1 * lock) << side << " " << steering;
       mean += 0.5 * yaw;
     }
-    EXPECT_NEAR(mean, steering * lock, 0.15 * lock) << steering;
+    EXPECT_NEAR(mean, steering * lock, 0.05 * lock) << steering;
     // The rack is pushed back toward straight ahead.
     if (steering != 0.0) {
       EXPECT_LT(car.GetRackForce() * steering, 0.0) << steering;
