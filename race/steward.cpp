@@ -20,6 +20,7 @@
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
+#include "presentation/camera_cinematic.h"
 #include "race/caution_lineup.h"
 #include "race/event_queue.h"
 #include "race/pace_car.h"
@@ -53,6 +54,7 @@ constexpr float kLightsLead = 3.0f;
 constexpr float kNetworkLightsLead = 1.5f;
 constexpr float kNetworkStartClock = 31.0f;
 constexpr float kSkipScriptElapsed = 1.5f;
+constexpr const char* kPreRaceScript = "PreRacePresentation";
 constexpr double kSectionResend = 5.0;
 constexpr double kGapInterval = 1.0;
 constexpr int kForcedOrderEvery = 16;
@@ -306,6 +308,53 @@ void Steward::ReadSessionKeys() {
   }
 }
 
+namespace {
+
+// The scene whose scripts the show player holds: they are read again only when it changes.
+std::string gShowScene;
+
+// Chooses the race's pre-race show; false when the scene has no such script. It starts
+// playing when the race reaches its walkthrough.
+bool ChoosePreRaceShow() {
+  CinematicPlayer& show = GetCinematicPlayer();
+  if (show.IsRunning()) show.Finish();
+  const std::string scene = show.Context().SceneFile();
+  if (scene != gShowScene) {
+    gShowScene = scene;
+    show.LoadScripts();
+  }
+  return show.SelectScript(kPreRaceScript);
+}
+
+// Plays the chosen show's frame: started on its first one.
+void PlayShow() {
+  CinematicPlayer& show = GetCinematicPlayer();
+  if (show.GetState() == CinematicPlayer::kScriptChosen) show.Start();
+  if (show.IsRunning()) show.Update();
+}
+
+// Ends the show: one that played gives the cameras, the viewed car and the speech back to
+// the player; one that never started is only put aside, touching nothing.
+void FinishShow(bool* running) {
+  if (!*running) return;
+  *running = false;
+  LogCall("CinematicScript::Finish");
+  CinematicPlayer& show = GetCinematicPlayer();
+  if (show.GetState() == CinematicPlayer::kScriptChosen) {
+    show.Reset();
+  } else {
+    show.Finish();
+  }
+}
+
+// True once a show that played is over (at its SCRIPT_END, its last event or a failure).
+bool ShowEnded(bool running) {
+  const CinematicPlayer& show = GetCinematicPlayer();
+  return running && show.GetState() != CinematicPlayer::kScriptChosen && !show.IsRunning();
+}
+
+}  // namespace
+
 void Steward::Restart() {
   TRACE(2, "Entered Steward::Restart()");
   resultsEligible_ = skipRequested_ = presentationRunning_ = greenGiven_ = restartHeld_ = false;
@@ -366,8 +415,8 @@ void Steward::Restart() {
     if (ReadFloat(race, key, &laps) && laps >= 1.0f && laps < 1e9f) raceLength_ = static_cast<int>(laps);
     endTime_ = duration >= kNever ? kNever : startTime_ + duration;
   } else if (session == kRace) {
-    presentationRunning_ = true;
     LogCall("CinematicScript::Start(PreRacePresentation)");
+    presentationRunning_ = ChoosePreRaceShow();
     raceLength_ = RaceLaps();
     float laps = 0.0f;
     SafeSnprintf(key, sizeof key - 1, "%sLaps", keyName);
@@ -455,8 +504,7 @@ void Steward::Update() {
 void Steward::Post() {
   TRACE(2, "Entered Steward::Post()");
   WriteResultsFile();
-  if (presentationRunning_) LogCall("CinematicScript::Finish");
-  presentationRunning_ = false;
+  FinishShow(&presentationRunning_);
   SetSectionCount(0);
   // The session's result goes into the player's history, except in a championship, whose
   // front end records the race itself.
@@ -510,6 +558,8 @@ void Steward::UpdateRaceClock(float now) {
       }
       break;
     case kPhaseWalkthrough:
+      // The show plays on every machine; race control moves the race on at its end.
+      if (presentationRunning_) PlayShow();
       if (now >= endTime_) {
         if (FormationLap()) {
           game.SetSessionPhase(kPhaseFormation);
@@ -521,13 +571,11 @@ void Steward::UpdateRaceClock(float now) {
       }
       break;
     case kPhaseFormation:
+      FinishShow(&presentationRunning_);
       if (!GetNetComm().IsDedicatedServer()) TakePlayerForPaceLap();
       break;
     case kPhaseCountdown:
-      if (presentationRunning_) {
-        presentationRunning_ = false;
-        LogCall("CinematicScript::Finish");
-      }
+      FinishShow(&presentationRunning_);
       if (startLightsTime_ < kNever && greenTime_ < kNever) {
         if (now >= greenTime_) {
           // The lights go off and the pace lap begins behind the pace car.
@@ -577,9 +625,12 @@ void Steward::UpdateStart(float now) {
     case kPhaseWalkthrough: {
       // The player's car stays at the computer's hands through the walkthrough.
       TakePlayerForPaceLap();
-      // No grid-walk script plays yet: its elapsed value is the time in the phase.
-      const float elapsed = now - phaseTime_;
-      if (skipRequested_ && elapsed >= kSkipScriptElapsed) {
+      // The show's clock is its elapsed value; without a show, the time in the phase. A show
+      // that has ended moves the race on unless reconnaissance laps were run.
+      const float elapsed = presentationRunning_ ? GetCinematicPlayer().GetScriptClock() : now - phaseTime_;
+      const bool ended = ShowEnded(presentationRunning_) && !Reconnaissance();
+      if ((skipRequested_ && elapsed >= kSkipScriptElapsed) || ended) {
+        FinishShow(&presentationRunning_);
         if (FormationLap()) {
           PostPhase(kPhaseFormation, endTime_);
         } else {

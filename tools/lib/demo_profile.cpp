@@ -17,6 +17,11 @@ void Apply(PlayerFile& profile) {
   profile.graphics.rearviewY.Set(0.0f);
   profile.graphics.rearviewW.Set(0.4f);
   profile.graphics.rearviewH.Set(0.15f);
+  // A race starts on its grid with the pre-race show and goes on when the show ends.
+  for (int mode = 0; mode < PlayerFileKeys::kGameModes; ++mode) {
+    profile.raceConditions.gridWalkthrough[mode].Set(1);
+    profile.raceConditions.reconnaissance[mode].Set(0);
+  }
 }
 
 bool Write(const std::string& path) {
