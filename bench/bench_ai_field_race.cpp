@@ -10,8 +10,6 @@
 // Each figure is taken in a child process: the game's globals exist once per process and the
 // other benchmarks of this program must not see a started game.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +17,7 @@
 
 #include "ai/running_order.h"
 #include "tests/harness/ai_race.h"
+#include "bench/bench_child.h"
 #include "tests/harness/race_harness.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
@@ -35,25 +34,7 @@ struct Figures {
   double aiStepMicros = 0.0;   // the field's AI step, mean
 };
 
-Figures InChild(const std::function<Figures()>& work) {
-  int fds[2];
-  Figures figures;
-  if (::pipe(fds) != 0) return figures;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    const Figures result = work();
-    (void)!::write(fds[1], &result, sizeof result);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  if (child > 0) {
-    if (::read(fds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) figures = Figures();
-    ::waitpid(child, nullptr, 0);
-  }
-  ::close(fds[0]);
-  return figures;
-}
+Figures InChild(const std::function<Figures()>& work) { return benchchild::InChild<Figures>(work); }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 

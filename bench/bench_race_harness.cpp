@@ -6,12 +6,11 @@
 // Each figure is taken in a child process: the game's globals exist once per process and
 // the other benchmarks of this program must not see a started game.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
 
+#include "bench/bench_child.h"
 #include "tests/harness/race_harness.h"
 #include "vehicles/dynman.h"
 
@@ -27,25 +26,7 @@ struct Figures {
   double otherTickMicros = 0.0;
 };
 
-Figures InChild(const std::function<Figures()>& work) {
-  int fds[2];
-  Figures figures;
-  if (::pipe(fds) != 0) return figures;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    const Figures result = work();
-    (void)!::write(fds[1], &result, sizeof result);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  if (child > 0) {
-    if (::read(fds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) figures = Figures();
-    ::waitpid(child, nullptr, 0);
-  }
-  ::close(fds[0]);
-  return figures;
-}
+Figures InChild(const std::function<Figures()>& work) { return benchchild::InChild<Figures>(work); }
 
 harness::SessionPlan TenCarsAndPlayer() {
   return harness::SessionPlan{{kModeFullModel, kModeSimplified, kModeSimplified, kModeSimplified, kModeSimplified,

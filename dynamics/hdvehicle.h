@@ -23,7 +23,7 @@
 
 class Vehicle;
 class VehicleSlot;
-struct Waypoint;
+class Waypoint;
 class VehicleDescription;
 
 // A wing's lift and drag as quadratics of its garage setting, with the as-loaded constant
