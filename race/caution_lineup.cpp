@@ -4,11 +4,13 @@
 
 #include <cstring>
 
+#include "net/netcomm.h"
 #include "race/race_control.h"
 #include "race/steward.h"
 #include "race/vehicle_status.h"
 #include "shell/call_log.h"
 #include "shell/message_log.h"
+#include "shell/vidman.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_slot.h"
@@ -50,6 +52,12 @@ int LineupLine::Find(int car) const {
 
 // ===== CautionLineup =====
 
+bool CautionLineup::IsPositionKnown(const VehicleSlot& slot) {
+  if (slot.GetVehicle().GetControlMode() != kModeNetworked) return true;
+  const NetComm::BufferedState* last = GetNetComm().GetBufferedState(slot.GetSlotId(), 0);
+  return last != nullptr && GetVidMan().GetGameTime() - last->time < kRecentState;
+}
+
 namespace {
 
 VehicleSlot* Car(int car) { return car >= 0 ? GetDynMan().GetSlotById(car) : nullptr; }
@@ -61,10 +69,6 @@ bool IsClientPlayer(int car) {
   return player != nullptr && player->GetSlotId() == car;
 }
 
-// A car whose position is known: driven here, or a network-driven car with a recent state.
-// The network layer does not keep the time of a car's last state yet, so every network
-// state counts as recent.
-bool IsPositionKnown(const VehicleSlot& /*slot*/) { return true; }
 
 int LeaderLaps() {
   const VehicleSlot* leader = Car(GetSteward().GetVehicleAtPlace(0));

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class VehicleSlot;
+
 // One line of the line-up: vehicle indices in running order with the time each joined.
 class LineupLine {
  public:
@@ -46,6 +48,13 @@ class CautionLineup {
   // A restart is double file with more laps than this left.
   static constexpr int kDoubleFileLaps = 10;
   static constexpr const char* kTooFewLapsMessage = "Will Not Double File For Restart, Too Few Laps Remaining";
+
+  // A network-driven car's position counts while its last state is younger than this (s).
+  static constexpr double kRecentState = 3.0;
+
+  // Whether the car's position is known here: driven on this machine, or network-driven
+  // with a state received less than kRecentState ago.
+  static bool IsPositionKnown(const VehicleSlot& slot);
 
   // Both lines empty, single file, change time 0, the last broadcast forgotten.
   void Clear();

@@ -5,6 +5,7 @@
 
 #include "ai/ai_db.h"
 #include "engine/math/math_routines.h"
+#include "net/netcomm.h"
 #include "race/caution_lineup.h"
 #include "race/race_control.h"
 #include "race/steward.h"
@@ -125,9 +126,10 @@ void PaceCar::CountLap() {
 }
 
 float PaceCar::GetClock() const {
-  // The network layer keeps no time of the pace car's last state yet: a client reads the
-  // session clock like the host.
-  return Now();
+  if (IsAuthoritative() || !IsNetworkGame()) return Now();
+  // A client: the time stamped on the pace car's newest state from the host.
+  const NetComm::BufferedState* last = GetNetComm().GetBufferedState(kPaceCar, 0);
+  return last != nullptr ? last->record.GetArgumentFloat() : Now();
 }
 
 float PaceCar::LeadCarGap(VehicleSlot& pace, VehicleSlot& lead) const {

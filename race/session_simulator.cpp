@@ -306,7 +306,8 @@ void SessionSimulator::UpdatePlaces() {
     const VehicleStatus& sb = b->GetStatus();
     if (out(sa) != out(sb)) return !out(sa);
     if (sa.laps != sb.laps) return sa.laps > sb.laps;
-    if (sa.laps == 0) return sa.GetPlace() < sb.GetPlace();
+    // Before a lap the grid decides: the place a car holds may still be the last session's.
+    if (sa.laps == 0) return sa.GetStartPlace() < sb.GetStartPlace();
     return sa.GetLapStart() < sb.GetLapStart();
   });
   for (size_t i = 0; i < cars.size(); ++i) cars[i]->GetStatus().SetPlace(static_cast<int>(i) + 1);

@@ -72,10 +72,6 @@ void ForEachCar(Apply apply) {
 // The network service's red-flag test: no red flag is ever called yet.
 bool RedFlagCalled() { return false; }
 
-// A network-driven car counts when its last state is recent; the network layer keeps no
-// state times yet, so every car counts.
-bool IsPositionKnown(const VehicleSlot& /*slot*/) { return true; }
-
 // The current season race's "AIRaceTimeMid" (s), 0 when absent.
 float RaceTimeMid() {
   const RecordNode* races = GetGameDatabase().Find("SeasonRaces");
@@ -164,13 +160,13 @@ int Steward::FindCautionLeadCar() const {
   if (cautionPhase_ >= kCautionPitsClosed) {
     for (int n = 0; n < lineup.GetCount(); ++n) {
       const VehicleSlot* slot = dyn.GetSlotById(lineup.GetLeadCar(n));
-      if (slot != nullptr && IsPositionKnown(*slot)) return slot->GetSlotId();
+      if (slot != nullptr && CautionLineup::IsPositionKnown(*slot)) return slot->GetSlotId();
     }
     return -1;
   }
   for (int place = 0; place < dyn.GetVehicleCount(); ++place) {
     const VehicleSlot* slot = dyn.GetSlotById(GetVehicleAtPlace(place));
-    if (slot != nullptr && IsPositionKnown(*slot)) return slot->GetSlotId();
+    if (slot != nullptr && CautionLineup::IsPositionKnown(*slot)) return slot->GetSlotId();
   }
   return -1;
 }

@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "ai/ai_db.h"
+#include "net/netcomm.h"
+#include "race/pace_car.h"
+#include "race/race_control.h"
 #include "race/caution_lineup.h"
 #include "race/event_queue.h"
 #include "race/tests/race_event_fixture.h"
 #include "race/vehicle_status.h"
 #include "shell/game.h"
 #include "shell/message_log.h"
+#include "shell/vidman.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
 
@@ -237,6 +241,44 @@ TEST_F(CautionLineupTest, ClientAsksTheHostForItsPlayersCar) {
   Lineup().AddCar(0, 1.0f);
   EXPECT_EQ(Outside(), (std::vector<int>{0}));
   GetDynMan().SetPlayerVehicleBySlot(0);
+}
+
+// A network-driven car counts as a car to follow (and as the caution's lead car) only while
+// its last state is under 3 s old; the pace car's clock on a client is its last state's time.
+TEST_F(CautionLineupTest, NetworkCarsCountWhileTheirStateIsRecent) {
+  Field({kModeSimplified, kModeNetworked, kModeNetworked, kModeNetworked, kModeSimplified, kModeNetworked},
+        kModeNetworked);
+  const double now = GetVidMan().GetGameTime();
+  EventRecord state;
+  state.SetHeader(EventRecord::kClassState, 0, 0, 1, 42.5f, 0);
+  GetNetComm().RecordRemoteState(1, state, now - 1.0);
+  GetNetComm().RecordRemoteState(2, state, now - 3.0);
+  GetNetComm().RecordRemoteState(3, state, now - 5.0);
+  GetNetComm().RecordRemoteState(3, state, now - 0.5);  // the newest state counts
+  struct Case {
+    int car;
+    bool known;
+  };
+  const Case cases[] = {{0, true}, {1, true}, {2, false}, {3, true}, {5, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CautionLineup::IsPositionKnown(*GetDynMan().GetSlotById(c.car)), c.known) << c.car;
+  }
+  // Car 4 follows the nearest car ahead whose position is known.
+  for (int car : {0, 1, 2, 4}) Lineup().AddCar(car, 1.0f);
+  EXPECT_EQ(Lineup().GetCarAhead(4), 1);
+
+  // The pace car's clock: the session clock, on a network client its last state's time.
+  const float session = race::Now();
+  EXPECT_EQ(GetPaceCar().GetClock(), session);
+  GetNetComm().SetRoleForTest(true, false, false);
+  GetGame().SetRole(kRoleClient);
+  EXPECT_EQ(GetPaceCar().GetClock(), session) << "no state from the host yet";
+  state.SetHeader(EventRecord::kClassState, 0, 0, DynMan::kPaceCarSlot, 42.5f, 0);
+  GetNetComm().RecordRemoteState(DynMan::kPaceCarSlot, state, now);
+  EXPECT_EQ(GetPaceCar().GetClock(), 42.5f);
+  GetNetComm().SetRoleForTest(false, false, false);
+  GetGame().SetRole(kRoleOther);
+  EXPECT_EQ(GetPaceCar().GetClock(), session);
 }
 
 }  // namespace

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "ai/ai_db.h"
-#include "player/plrfile.h"
 #include "race/caution_lineup.h"
 #include "race/pace_car.h"
 #include "race/race_control.h"
 #include "race/steward.h"
+#include "race/tests/race_control_plan.h"
 #include "replay/replay.h"
 #include "shell/game.h"
 #include "shell/message_log.h"
@@ -35,7 +35,7 @@ using harness::RaceHarness;
 using harness::ScriptedDriver;
 using harness::SessionPlan;
 
-constexpr int kCars = 10;
+constexpr int kCars = race_control_plan::kCars;
 constexpr int kScanSpace = 57;
 constexpr int kStoppedCar = 5;
 constexpr int kLappedCar = 9;
@@ -52,25 +52,9 @@ HarnessOptions Frames() {
   return o;
 }
 
-SessionPlan Race() {
-  SessionPlan plan{std::vector<int>(kCars, kModeSimplified)};
-  plan.sessionType = race::kRace;
-  plan.raceControl = true;
-  plan.definitions = {"CAR03", "CAR08", "CAR11", "CAR17", "CAR24", "CAR31", "CAR42", "CAR48", "CAR55", "CAR88"};
-  plan.beforeInit = [] {
-    PlayerFile& p = GetPlayerFile();
-    p.game.raceLaps[0].Set(kRaceLaps);
-    p.raceConditions.reconnaissance[0].Set(0);
-    p.raceConditions.gridWalkthrough[0].Set(0);
-    p.raceConditions.formationLap[0].Set(0);
-    p.raceConditions.flagRules[0].Set(2);
-    p.game.outputRaceStatistics.Set(true);
-  };
-  return plan;
-}
+using race_control_plan::Slot;
+using race_control_plan::Status;
 
-VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }
-VehicleStatus& Status(int id) { return Slot(id).GetStatus(); }
 // Every piece the message log shows the text as is live.
 bool Shown(const char* text) {
   const MessageLog& log = GetMessageLog();
@@ -110,7 +94,7 @@ struct CautionLog {
 TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
   RaceHarness h(Frames());
   ASSERT_TRUE(h.Start());
-  ASSERT_TRUE(h.BeginSession(Race()));
+  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(kRaceLaps)));
   Steward& steward = GetSteward();
   Game& game = GetGame();
   PaceCar& pace = GetPaceCar();

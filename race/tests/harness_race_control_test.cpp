@@ -21,6 +21,7 @@
 #include "race/pace_car.h"
 #include "race/race_control.h"
 #include "race/steward.h"
+#include "race/tests/race_control_plan.h"
 #include "shell/config.h"
 #include "shell/game.h"
 #include "shell/message_log.h"
@@ -38,7 +39,7 @@ using harness::ScriptedDriver;
 using harness::SessionPlan;
 
 constexpr int kScanSpace = 57;
-constexpr int kCars = 10;
+constexpr int kCars = race_control_plan::kCars;
 constexpr int kRetiredCar = 7;
 constexpr int kDisqualifiedCar = 8;
 constexpr int kSlowCar = 9;
@@ -58,23 +59,8 @@ HarnessOptions RaceFrames() {
   return o;
 }
 
-// Ten computer cars in a race whose start options are all off.
-SessionPlan TenCarRace(int laps) {
-  SessionPlan plan{std::vector<int>(kCars, kModeSimplified)};
-  plan.sessionType = race::kRace;
-  plan.raceControl = true;
-  plan.definitions = {"CAR03", "CAR08", "CAR11", "CAR17", "CAR24", "CAR31", "CAR42", "CAR48", "CAR55", "CAR88"};
-  plan.beforeInit = [laps] {
-    PlayerFile& p = GetPlayerFile();
-    p.game.raceLaps[0].Set(laps);
-    p.raceConditions.reconnaissance[0].Set(0);
-    p.raceConditions.gridWalkthrough[0].Set(0);
-    p.raceConditions.formationLap[0].Set(0);
-    p.raceConditions.flagRules[0].Set(2);
-    p.game.outputRaceStatistics.Set(true);
-  };
-  return plan;
-}
+using race_control_plan::Status;
+using race_control_plan::TenCarRace;
 
 std::string ResultsPath() {
   std::string folder = GetConfig().GetUserDataDir();
@@ -92,8 +78,6 @@ std::tm FixedTime() {
   t.tm_sec = 7;
   return t;
 }
-
-VehicleStatus& Status(int id) { return GetDynMan().GetSlotById(id)->GetStatus(); }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -55,6 +55,19 @@ struct Result {
   bool operator==(const Result&) const = default;
 };
 
+void PrintTo(const Result& r, std::ostream* os) {
+  const auto list = [os](const char* name, const std::vector<int>& v) {
+    *os << name << " {";
+    for (int x : v) *os << ' ' << x;
+    *os << " } ";
+  };
+  list("finish", r.finish);
+  list("laps", r.laps);
+  list("led", r.led);
+  list("places", r.places);
+  list("reasons", r.reasons);
+}
+
 Result SimulatedRace(RaceHarness& h, uint32_t seed) {
   EXPECT_TRUE(h.BeginSession(Session(race::kRace, kModeSimplified, seed)));
   std::map<int, int> posted;
@@ -113,8 +126,11 @@ TEST(HarnessSessionSimulation, QualifyingThenARaceOnTheDemoField) {
   EXPECT_LT(Car(0).GetStatus().bestLap, 0.0f);
   h.EndSession();
 
-  // The race runs to its end (the simulator's own tests show a seed repeating a race).
-  SimulatedRace(h, 3);
+  // The race runs to its end; a second race with the seed repeats it in the same game, and
+  // another seed gives another race.
+  const Result first = SimulatedRace(h, 3);
+  EXPECT_EQ(SimulatedRace(h, 3), first);
+  EXPECT_FALSE(SimulatedRace(h, 4) == first);
   h.Finish();
 }
 

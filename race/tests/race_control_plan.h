@@ -1,0 +1,38 @@
+// The race-control harness races: ten computer cars with the demo's race cars, every start
+// option off (the countdown at once, then the pace lap behind the pace car), "Flag Rules" 2
+// and the results file on.
+#pragma once
+
+#include <vector>
+
+#include "player/plrfile.h"
+#include "race/race_control.h"
+#include "tests/harness/race_harness.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace race_control_plan {
+
+constexpr int kCars = 10;
+
+inline harness::SessionPlan TenCarRace(int laps) {
+  harness::SessionPlan plan{std::vector<int>(kCars, kModeSimplified)};
+  plan.sessionType = race::kRace;
+  plan.raceControl = true;
+  plan.definitions = {"CAR03", "CAR08", "CAR11", "CAR17", "CAR24", "CAR31", "CAR42", "CAR48", "CAR55", "CAR88"};
+  plan.beforeInit = [laps] {
+    PlayerFile& p = GetPlayerFile();
+    p.game.raceLaps[0].Set(laps);
+    p.raceConditions.reconnaissance[0].Set(0);
+    p.raceConditions.gridWalkthrough[0].Set(0);
+    p.raceConditions.formationLap[0].Set(0);
+    p.raceConditions.flagRules[0].Set(2);
+    p.game.outputRaceStatistics.Set(true);
+  };
+  return plan;
+}
+
+inline VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }
+inline VehicleStatus& Status(int id) { return Slot(id).GetStatus(); }
+
+}  // namespace race_control_plan
