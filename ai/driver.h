@@ -14,6 +14,7 @@
 #include "race/vehicle_status.h"
 #include "vehicles/vehicle.h"
 
+class Random;
 class VehicleSlot;
 
 class Driver {
@@ -30,7 +31,11 @@ class Driver {
     kModeLeavingStall = 9,
     kModeParked = 10,
     kModeCautionPitIn = 11,
+    kModeAfterPitExit = 12,
+    kModeCrewService = 13,
     kModeLineUpInPit = 14,
+    kModePaceFollow = 15,
+    kModePitExitRoad = 16,
     kModeStartLine = 17,
     kModeCautionOutside = 18,
     kModeCautionInside = 19,
@@ -208,11 +213,111 @@ class Driver {
   // The speed a car at `speed` may carry to a slow car it may pass at `passSpeed`, at least
   // the database's slow-car floor.
   static float SlowCarLimit(float speed, float passSpeed, float floor);
-  // The pit strategy at a full restart (least form: a call count).
+  // --- Pit strategy and decisions (driver_pit.cpp) ----------------------------------------
+  // Compound codes of the tyre compound names.
+  static constexpr int kWetCompoundCode = 5;
+  static constexpr int kDryCompoundCode = 7;
+  // What the pit decisions read of the car, its race and the options. Read from the game each
+  // time a decision runs, unless a test or the harness handed in its own (SetPitInputs).
+  struct PitInputs {
+    int session = 7;
+    int sessionPhase = 5;
+    int cautionPhase = 0;
+    int raceLength = 0;
+    int laps = 0;        // laps completed
+    int leaderLaps = 0;  // the most laps any car completed
+    // 0 none, 1 a stop-and-go or pass-through to serve, 2 disqualified (docs/ai-driver.md).
+    int penaltyState = 0;
+    int failedParts = 0;
+    float fuel = 0.0f;
+    float tankCapacity = 0.0f;
+    float lapsPerFuel = 0.0f;  // laps one unit of fuel lasts
+    float wear[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    int damageState = 0;  // 1 damaged, 2 disabled
+    bool engineFailure = false;
+    float damage[3] = {0.0f, 0.0f, 0.0f};
+    int wheelsAttached = 4;
+    int compoundCode = kDryCompoundCode;  // of the fitted tyres
+    bool wetCompound = false;             // the fitted compound is a wet-weather one
+    bool wetSetup = false;                // the setup's wet-running flag
+    float wetness = 0.0f;
+    int fuelMult = 1;
+    int tireMult = 1;
+    float speed = 0.0f;
+    float now = 0.0f;
+  };
+  // What the plan is made from.
+  struct PitPlanInputs {
+    int session = 7;
+    int raceLength = 0;
+    int fuelMult = 1;
+    int tireMult = 1;
+    float baseFuelPerLap = 1.0f;
+    int trackFuelUse = 1;
+    float tankCapacity = 0.0f;
+    bool hasWindow = false;
+    int window = 0;          // the season race's "PitWindow"
+    bool hasStrategy = false;
+    const char* strategy = "";  // the driver's "PitStopStrategies" text
+  };
+  // The plan for a session from its inputs; draws from `random` (the pit window, the practice
+  // runs). Sets the plan fields of `pit` (count, entries, next stop, fuel per lap, starting
+  // fuel, last stop lap, window).
+  struct PitPlan;
+  static void BuildPitPlan(const PitPlanInputs& in, Random& random, PitPlan& pit);
+  // Hands the pit decisions their readings (null: read from the game again).
+  void SetPitInputs(const PitInputs* inputs) { pitInputs_ = inputs; }
+  PitInputs ReadPitInputs() const;
+  // The plan at every session restart.
   void PlanPitStrategy();
-  // Race control asked the field to pit for wet tyres (least form: a request count until the
-  // pit plan is built).
+  // Race control asked the field to pit for wet tyres: a car not on a wet-weather compound
+  // asks for a stop and for wet tyres at it.
   void PitForWetTiresIfNeeded();
+  // The index in the car's tyre brand of the compound wanted now.
+  int ChooseTireCompound() const;
+  int GetFuelLapsLeft() const;
+  static int FuelLapsLeft(const PitInputs& in);
+  void RequestPitStop(bool force);
+  void CancelPitStop();
+  // The green check; the reason it asked for a stop (1-7), 0 none.
+  int CheckPitUnderGreen();
+  // The caution check the Steward runs for every car; true when it asked for a stop.
+  bool CheckPitUnderCaution();
+  bool IsFinalStop() const;
+  // The crew's work at a stop: the fuel, the compound and the tyres; not for the player's car.
+  void ChoosePitService();
+  // The service is done.
+  void CompletePitStop();
+  void HandleDisabledCar();
+  void SetRouteBranch(int branch) { lines.routeBranch = branch; }
+  // The waypoint's path distance less that of the car's pit-spot waypoint (0 without a
+  // waypoint, -1 without a pit spot).
+  float GetPathDistanceTo(const Waypoint* w) const;
+  void ResumeRacing();
+  int GetLastPlannedPitLap() const;
+  // Clears the ignition, stops the engine, mode 3.
+  void Retire();
+  // The hand-over from the player: the pit request withdrawn, the pit target and both service
+  // flags cleared.
+  void ClearPitState();
+  // The per-lap pit decision at the car's scored crossing: the pit-check alarm goes off at
+  // the next step.
+  void CheckPitThisLap();
+  // --- Pit road and restarts (driver_pit_road.cpp) ----------------------------------------
+  // Out of the stall: the slot's flags on, the steer and lateral away from the stall's side,
+  // the engine started, mode 9.
+  void LeavePitStall();
+  // After the car was put somewhere else: pit references, bounds and route cleared, the
+  // position tracked again, mode 6 on the start line.
+  void ResetAfterTeleport();
+  // The car's lateral offset from the waypoint along its lateral axis (kept as well).
+  float MeasureLateral(const Waypoint& w);
+  // What PitMan reads of the driver's run for its permission (docs/ai-driver.md).
+  void ReportPitEntryFigures() const;
+  // Every pit request any driver made since the program started.
+  static int pitRequestCount;
+  // The cars leaving their stalls (raised by LeavePitStall, lowered as a car leaves mode 9).
+  static int carsLeaving;
 
   Vehicle& GetVehicle() { return vehicle_; }
   const Vehicle& GetVehicle() const { return vehicle_; }
@@ -473,6 +578,14 @@ class Driver {
     float pacePush = 0.0f;
   };
   // Pit plan and pit road.
+  static constexpr int kPlanEntries = 5;
+  static constexpr int kEndOfRun = 8;  // the flag of the entry after the last stop
+  struct PlanEntry {
+    int lap = 0;       // laps completed at which the car pits
+    float fuel = 0.0f;  // fuel to load for the stint that follows
+    int service = 1;
+    int flags = 0;
+  };
   struct PitPlan {
     bool serviceBegun = false;
     bool targetTaken = false;
@@ -483,6 +596,29 @@ class Driver {
     int pitRequests = 0;
     int wetTireRequests = 0;
     int strategyPlans = 0;
+    // The plan.
+    int stopCount = 0;
+    PlanEntry entries[kPlanEntries];
+    int nextStop = 0;
+    float fuelPerLap = 1.0f;
+    float startingFuel = 0.0f;
+    int lastStopLap = 0;
+    int pitWindow = -1;
+    int dryCompound = kDryCompoundCode;
+    bool retireAtStop = false;
+    bool wetTireRequest = false;
+    float garageHoldTime = 0.0f;
+    float nextCheckTime = 0.0f;
+    float checkAlarm = FLT_MAX;
+    // Pit road: the entry flags of mode 7 and 11, the stall's exit lateral, the laps completed
+    // when the car left its stall, the stops served.
+    bool pitEntryFlag = false;
+    bool pitLaneFlag = false;
+    float stallExitLateral = -5.0f;
+    int runStartLap = 0;
+    int stopsMade = 0;
+    bool askedPitMan = false;
+    float measuredLateral = 0.0f;
   };
   // Timers, the reaction values and what the outputs are.
   struct Control {
@@ -553,4 +689,5 @@ class Driver {
   const Waypoint* pitSpotWaypoint_ = nullptr;
   int pitLaneBranch_ = 1;
   ScriptedEvent scripted_[kScriptedEvents];
+  const PitInputs* pitInputs_ = nullptr;
 };

@@ -13,33 +13,7 @@ namespace {
 constexpr int kDamageDisabled = 2;
 constexpr float kEmptyTank = 0.001f;
 constexpr int kStatusRacing = 5;
-constexpr float kPitCheckPeriod = 10.0f;
-constexpr int kRaceSession = 7;
 }  // namespace
-
-// Pit strategy: least form, until the pit plan is built.
-void Driver::PlanPitStrategy() {
-  NoteStep("Driver::PlanPitStrategy");
-  ++pit.strategyPlans;
-}
-
-// Wet tyres: least form, until the pit plan is built.
-void Driver::PitForWetTiresIfNeeded() {
-  NoteStep("Driver::PitForWetTiresIfNeeded");
-  ++pit.wetTireRequests;
-}
-
-// Periodic pit checks: least form, a 10-second clock of session time; the wander factor
-// grows to 1 after each check.
-void Driver::UpdatePitChecks() {
-  NoteStep("Driver::UpdatePitChecks");
-  lines.wanderFactor = std::min(1.0f, lines.wanderFactor + kStepTime);
-  pit.pitCheckClock += kStepTime;
-  if (pit.pitCheckClock >= kPitCheckPeriod) {
-    pit.pitCheckClock -= kPitCheckPeriod;
-    if (GetGame().GetSession() == kRaceSession) UpdateRaceMood();
-  }
-}
 
 // The mode step. A disabled car (damage state 2 or an empty tank) goes to mode 4 unless
 // retired; modes 5 and 6 race free; modes 18 and 19 line up behind the car ahead; the
