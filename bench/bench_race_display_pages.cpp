@@ -234,6 +234,7 @@ struct BenchHud : HudContext {
   std::string EventName() override { return "Demo 150"; }
   std::string TrackName() override { return "Demo Oval"; }
   std::string LocationText() override { return "Demo"; }
+  std::string VenueName() override { return "Demo Speedway"; }
   void DrawText(int, const char*, float, float, uint32_t, float, float) override { ++draws; }
   void MeasureText(int, const char* text, float, float, float* w, float* h) override {
     *w = static_cast<float>(std::char_traits<char>::length(text)) * 10.0f;

@@ -70,3 +70,6 @@ class CockpitContext {
 };
 
 CockpitContext& GameCockpitContext();
+// The engine temperatures and pressures of the full model (the car driven on this machine)
+// into the gauge readings; the cockpit and the driving HUD read the same values.
+void FullModelGaugeReadings(GaugeReadings* out);

@@ -162,11 +162,8 @@ class GameContext : public CockpitContext {
     out->replayPlayback = GetReplay().IsPlayingBack();
     out->gauges.engineSpeed = v.GetEngineSpeed();
     if (v.GetControlMode() == 0) {
-      const HDVehicle& model = GetHDVehicle();
-      out->gauges.waterKelvin = static_cast<float>(model.GetEngineTemperature(0));
-      out->gauges.oilKelvin = static_cast<float>(model.GetEngineTemperature(1));
-      out->gauges.fuelKpa = static_cast<float>(model.GetFuelPressure());
-      out->limiterOn = model.GetSwitch();
+      FullModelGaugeReadings(&out->gauges);
+      out->limiterOn = GetHDVehicle().GetSwitch();
     }
     out->rpm = EngineRpm(v.GetEngineSpeed());
     out->revLimit = EngineRpm(v.GetRevLimit());
@@ -277,6 +274,14 @@ class GameContext : public CockpitContext {
 };
 
 }  // namespace
+
+void FullModelGaugeReadings(GaugeReadings* out) {
+  const HDVehicle& model = GetHDVehicle();
+  out->waterKelvin = static_cast<float>(model.GetEngineTemperature(0));
+  out->oilKelvin = static_cast<float>(model.GetEngineTemperature(1));
+  out->oilKpa = static_cast<float>(model.GetPowertrain().oilPressure);
+  out->fuelKpa = static_cast<float>(model.GetFuelPressure());
+}
 
 CockpitContext& GameCockpitContext() {
   static GameContext context;

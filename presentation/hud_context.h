@@ -63,6 +63,7 @@ class HudContext {
   virtual std::string EventName() = 0;
   virtual std::string TrackName() = 0;
   virtual std::string LocationText() = 0;
+  virtual std::string VenueName() = 0;
 
   // Drawing (pixels of the screen).
   virtual void DrawText(int font, const char* text, float x, float y, uint32_t colour, float scaleX,

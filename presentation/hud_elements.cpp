@@ -51,7 +51,7 @@ class GridBoard : public HudElement {
   int Draw(HudPages& hud) override {
     HudContext& ctx = hud.Context();
     hud.HudText(ctx.LocationText().c_str(), 790.0f, 54.0f, kWhite, kAlignRight, kFont1, 0.9f, 0.9f);
-    hud.HudText(ctx.TrackName().c_str(), 650.0f, 100.0f, kWhite, kAlignRight, kFont1, 1.0f, 1.0f);
+    hud.HudText(ctx.VenueName().c_str(), 650.0f, 100.0f, kWhite, kAlignRight, kFont1, 1.0f, 1.0f);
     const int p = 2 * rowPair_;
     const struct {
       int place;

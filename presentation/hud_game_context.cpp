@@ -13,6 +13,7 @@
 #include "net/netcomm.h"
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
+#include "presentation/cockpit_context.h"
 #include "presentation/hud_context.h"
 #include "presentation/onscreen_context.h"
 #include "presentation/hud_pages.h"
@@ -24,6 +25,7 @@
 #include "replay/replay.h"
 #include "shell/auto_launch.h"
 #include "shell/game.h"
+#include "shell/game_database.h"
 #include "shell/hwinput.h"
 #include "shell/input_devices.h"
 #include "shell/message_log.h"
@@ -45,6 +47,12 @@ HudCar FromSlot(VehicleSlot* slot) {
   car.lapsCompleted = status.laps;
   car.raceTime = status.laps > 0 ? status.GetLapStartTime(status.laps + 1) : 0.0f;
   return car;
+}
+
+std::string SeasonText(int (*get)(char*, size_t)) {
+  char text[128];
+  get(text, sizeof(text));
+  return text;
 }
 
 bool CameraNamed(const char* name) {
@@ -113,6 +121,9 @@ class GameContext : public HudContext {
     if (slot == nullptr) return;
     const Vehicle& v = slot->GetVehicle();
     out->engineSpeed = v.GetEngineSpeed();
+    // The temperatures and pressures are the full model's, which only the car driven on
+    // this machine has.
+    if (v.GetControlMode() == 0) FullModelGaugeReadings(out);
     *revLimit = static_cast<float>(v.GetRevLimit() * 9.549296585513721);
     const Vec3f& velocity = v.GetVelocity();
     *speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
@@ -122,10 +133,11 @@ class GameContext : public HudContext {
     VehicleSlot* slot = GetDynMan().GetViewedSlot();
     return slot != nullptr && slot->GetStatus().GetStatusWord() == VehicleStatus::kOutOfSession;
   }
-  // The season entry's texts come with the season's race records.
-  std::string EventName() override { return "EventName"; }
-  std::string TrackName() override { return "TrackName"; }
-  std::string LocationText() override { return ""; }
+  // The texts of the current track's season entry (empty without one).
+  std::string EventName() override { return SeasonText(GameDatabase::GetEventName); }
+  std::string TrackName() override { return SeasonText(GameDatabase::GetTrackName); }
+  std::string LocationText() override { return SeasonText(GameDatabase::GetLocation); }
+  std::string VenueName() override { return SeasonText(GameDatabase::GetVenueName); }
 
   void DrawText(int font, const char* text, float x, float y, uint32_t colour, float scaleX, float scaleY) override {
     if (font < 0 || font >= 4) return;

@@ -63,6 +63,7 @@ void HudPages::Restart() {
     page->Start(*this);
   }
   currentPage_ = -1;
+  lastPitState_ = 0;
 }
 
 void HudPages::Release() {
@@ -180,9 +181,19 @@ void HudPages::HandleHudKey() {
   ctx.AddMessage(message, kMessageLevel);
 }
 
+// The pit-stop timer is asked for (not at once) when the car driven on this machine comes
+// to rest in its stall, the moment its timer counts from.
+void HudPages::RequestPitTimer() {
+  HudContext& ctx = Context();
+  const int state = ctx.ViewedCarDrivenHere() ? ctx.ViewedPitState() : 0;
+  if (state == kPitStateInStall && lastPitState_ != kPitStateInStall) RequestPage(kPitTimerPage, false);
+  lastPitState_ = state;
+}
+
 void HudPages::Update() {
   HudContext& ctx = Context();
   if (ctx.CarCount() != carIconCars_) LoadCarIcons();
+  RequestPitTimer();
 
   if (currentPage_ >= 0) {
     if (switchDelay_ > 0.0f) {

@@ -48,6 +48,8 @@ class HudPages {
   static constexpr uint32_t kPanelColour = 0x80000000u;
   // Game modes ("Settings Type").
   static constexpr int kModeDrivingSchool = 6;
+  static constexpr int kPitTimerPage = 2;
+  static constexpr int kPitStateInStall = 3;
 
   HudPages();
   ~HudPages();
@@ -97,6 +99,7 @@ class HudPages {
   void DrawPanel(int panel);
   void HandleHudKey();
   void LoadCarIcons();
+  void RequestPitTimer();
 
   HudContext* context_ = nullptr;
   std::unique_ptr<HudElement> drivingHud_[2];
@@ -115,6 +118,7 @@ class HudPages {
   bool drivingHudShown_ = true;
   int switches_ = 0;
   const char* bannerLine_ = nullptr;
+  int lastPitState_ = 0;  // of the viewed car while driven on this machine
 };
 
 HudPages& GetHudPages();

@@ -17,6 +17,9 @@
 #include "presentation/onscreen.h"
 #include "presentation/onscreen_context.h"
 #include "presentation/screen_item.h"
+#include "dynamics/tire_manager.h"
+#include "race/pit_menu.h"
+#include "race/pit_stop.h"
 #include "race/steward.h"
 #include "race/vehicle_status.h"
 #include "shell/controls.h"
@@ -31,6 +34,23 @@ namespace {
 
 // The windows span the screen's width below the letterbox band and the message lines.
 constexpr float kWindowTop = 0.12f;
+
+// The serve-penalty item's name of a pending penalty's kind.
+const char* PenaltyName(int kind) {
+  switch (kind) {
+    case VehicleStatus::kStopAndGo: return "Stop/Go";
+    case VehicleStatus::kPassThrough: return "Pass Through";
+    case VehicleStatus::kEndOfLine: return "End Of Line";
+    default: return nullptr;
+  }
+}
+
+PitStop* PlayerPitStop() {
+  VehicleSlot* slot = GetDynMan().GetPlayerSlot();
+  if (slot == nullptr || slot->GetVehicle().GetControlMode() != 0) return nullptr;
+  PitStop& pit = slot->GetVehicle().GetPitStop();
+  return pit.GetOwner() != nullptr ? &pit : nullptr;
+}
 
 class GameContext : public InfoPageContext {
  public:
@@ -107,14 +127,41 @@ class GameContext : public InfoPageContext {
                                          kControlPitMenuDecrease};
     return GetHWInput().IsControlPressed(kControls[static_cast<int>(control)]);
   }
-  // The pit menu of the pit stops is not in the race control yet: its items offer no
-  // choices, so the page lists empty rows and nothing can be selected.
-  int PitChoiceCount(int /*item*/) override { return 0; }
-  void PitNextChoice(int /*item*/) override {}
-  void PitPreviousChoice(int /*item*/) override {}
+  // The pit menu of the car driven on this machine; without one every item offers no
+  // choice, so the page lists empty rows and nothing can be selected.
+  int PitChoiceCount(int item) override {
+    PitStop* pit = PlayerPitStop();
+    return pit != nullptr ? pit->GetChoiceCount(item) : 0;
+  }
+  void PitNextChoice(int item) override {
+    if (PitStop* pit = PlayerPitStop()) pit->NextChoice(item);
+  }
+  void PitPreviousChoice(int item) override {
+    if (PitStop* pit = PlayerPitStop()) pit->PreviousChoice(item);
+  }
+  // The value texts are formatted from the menu each frame, so there is nothing to refresh.
   void RefreshPitMenu() override {}
-  std::string PitLabel(int /*item*/) override { return ""; }
-  std::string PitValueText(int /*item*/) override { return ""; }
+  std::string PitLabel(int item) override { return PlayerPitStop() != nullptr ? PitMenu::GetLabel(item) : ""; }
+  std::string PitValueText(int item) override {
+    PitStop* pit = PlayerPitStop();
+    if (pit == nullptr) return "";
+    const PitMenu& menu = pit->GetMenu();
+    std::string compound;
+    if (item == PitMenu::kCompound) {
+      const TireBrand* brand = GetHDVehicle().GetTireBrand();
+      const TireCompound* chosen = brand != nullptr && menu[item].current >= 0 &&
+                                               menu[item].current < brand->GetCompoundCount()
+                                       ? brand->GetCompound(menu[item].current)
+                                       : nullptr;
+      if (chosen != nullptr) compound = chosen->name;
+    }
+    const VehicleStatus& status = pit->GetOwner()->GetStatus();
+    const VehicleStatus::Penalty& penalty = status.GetPenalty(0);
+    const char* penaltyText = status.pendingStops > 0 ? PenaltyName(penalty.kind) : nullptr;
+    char text[128];
+    menu.FormatValue(item, text, sizeof(text), compound.c_str(), penaltyText, penalty.lapsLeft);
+    return text;
+  }
 
   int CreateWindow(ScreenItem& window, int rows) override {
     const uint32_t colour = static_cast<uint32_t>(InfoPage::kBackgroundAlpha * 255.0f) << 24 | 0x00FFFFFFu;

@@ -18,6 +18,7 @@
 #include "presentation/onscreen_context.h"
 #include "presentation/screen_item.h"
 #include "race/caution_lineup.h"
+#include "race/pit_stop.h"
 #include "race/steward.h"
 #include "race/vehicle_status.h"
 #include "replay/replay.h"
@@ -43,6 +44,13 @@ bool LastLapRunning() {
   if (length <= 0) return false;
   VehicleSlot* leader = GetDynMan().GetSlotById(GetSteward().GetVehicleAtPlace(0));
   return leader != nullptr && leader->GetStatus().laps >= length - 1;
+}
+
+// Pit road is closed while the caution keeps the pits shut (phases 1 and 2) and under the
+// red flag (8), the cautions whose stops are penalised.
+bool PitRoadClosed() {
+  const int caution = GetSteward().GetCautionPhase();
+  return caution == 1 || caution == 2 || caution == 8;
 }
 
 class GameContext : public OnScreenContext {
@@ -74,7 +82,7 @@ class GameContext : public OnScreenContext {
     out->firstPenaltyKind = status.GetPenalty(0).kind;
     out->statusWord = status.GetStatusWord();
     out->lastLapRunning = GetGame().GetSession() == 7 && LastLapRunning();
-    out->pitClosed = false;  // pit road is open until the race control closes it
+    out->pitClosed = PitRoadClosed();
     out->fuel = slot->GetVehicle().GetFuel();
     out->fuelLapFactor = slot->GetVehicle().GetLapsPerFuelUnit();
     return true;
@@ -164,8 +172,9 @@ class GameContext : public OnScreenContext {
                                        static_cast<float>(GetVidMan().GetHeight()));
   }
   void UpdateFader() override { GetLetterboxFader().Update(); }
-  // The pit prompt comes with the pit stops of the race control.
-  void ShowPitPrompt() override {}
+  void ShowPitPrompt() override {
+    if (VehicleSlot* player = GetDynMan().GetPlayerSlot()) player->GetVehicle().GetPitStop().ShowPitPrompt();
+  }
   void DrawMessageLines() override { DrawMessageLog(GetMessageLog(), nullptr); }
   void AddMessage(const char* text) override { GetMessageLog().AddMessage(text, 1); }
   void ClearMessages() override { GetMessageLog().Clear(); }
@@ -255,6 +264,7 @@ void OnScreenCarValues(DisplayCarValues* out) {
   out->penaltyPending = status.pendingStops > 0;
   out->lastLapRunning = out->sessionType == 7 && LastLapRunning();
   out->gear = v.GetGear();
+  out->plannedStop = slot->GetVehicle().GetPitStop().GetNextPlannedStop();
   // Neighbours on track with the gaps the front end shows too.
   VehicleSlot* ahead = GetDynMan().GetSlotById(status.GetCarAhead());
   VehicleSlot* behind = GetDynMan().GetSlotById(status.GetCarBehind());

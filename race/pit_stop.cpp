@@ -16,6 +16,7 @@
 #include "engine/util/ascii.h"
 #include "engine/util/safe_snprintf.h"
 #include "player/plrfile.h"
+#include "presentation/onscreen.h"
 #include "race/caution_lineup.h"
 #include "race/event_queue.h"
 #include "race/event_record.h"
@@ -524,6 +525,7 @@ void PitStop::UpdatePrompt() {
       Request();
       GetMessageLog().RemoveMessage(kPromptText);
       ShowMessage("Pitstop Requested", 0);
+      GetOnScreen().ShowInfoPage(OnScreen::kPitstopPage, true);
       return;
     }
     if (key == kKeyNo) {
@@ -580,6 +582,7 @@ void PitStop::StartService(float now) {
   const bool noPlayer = !GetDynMan().HasPlayerVehicle();
   if ((car.GetControlMode() == kModeSimplified && !player) || noPlayer) LogCall("Driver::BeginStallRoutine", slot);
   else LogCall("PitPage::Close", slot);
+  if (player) GetOnScreen().ShowInfoPage(OnScreen::kPitstopPage, false);
   Random& random = GetSimulationRandom();
   VehicleStatus& status = owner_->GetStatus();
 

@@ -150,6 +150,7 @@ struct RecordingHud : HudContext {
   std::string EventName() override { return "Demo 150"; }
   std::string TrackName() override { return "Demo Oval"; }
   std::string LocationText() override { return "Somewhere"; }
+  std::string VenueName() override { return "Demo Speedway"; }
   void DrawText(int, const char* text, float, float, uint32_t, float, float) override { texts.push_back(text); }
   void MeasureText(int, const char* text, float, float, float* w, float* h) override {
     *w = static_cast<float>(std::string(text).size()) * 10.0f;
@@ -252,8 +253,23 @@ TEST_F(HudPagesTest, SwitchDelayAndTheIntroductionsTimer) {
 }
 
 TEST_F(HudPagesTest, PitStopTimerRisesThenHoldsForFourSeconds) {
+  // A car that is not driven on this machine coming to rest asks for nothing.
+  ctx.drivenHere = false;
   ctx.pitState = 3;
-  ASSERT_EQ(hud.RequestPage(2, true), 0);
+  Frame();
+  EXPECT_EQ(hud.GetCurrentPage(), -1);
+  ctx.pitState = 2;
+  ctx.drivenHere = true;
+  Frame();
+  EXPECT_EQ(hud.GetCurrentPage(), -1);
+
+  // Coming to rest in the stall asks for the timer, shown after the switch delay.
+  ctx.pitState = 3;
+  for (int i = 0; i < 4; ++i) {
+    Frame();
+    EXPECT_EQ(hud.GetCurrentPage(), 2);
+    EXPECT_FALSE(ctx.Shows("PIT STOP")) << "delay frame " << i;
+  }
   Frame();
   EXPECT_TRUE(ctx.Shows("PIT STOP 0.0"));
   for (int i = 0; i < 12; ++i) Frame();
@@ -269,11 +285,12 @@ TEST_F(HudPagesTest, PitStopTimerRisesThenHoldsForFourSeconds) {
   }
   EXPECT_EQ(frames, 32);
 
+  // The next stop asks again; viewing another car finishes it.
   ctx.pitState = 3;
-  ASSERT_EQ(hud.RequestPage(2, true), 0);
   Frame();
-  ctx.viewed = 1;  // another car viewed: finished
-  Frame();
+  EXPECT_EQ(hud.GetCurrentPage(), 2);
+  ctx.viewed = 1;
+  for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(hud.GetCurrentPage(), -1);
 }
 

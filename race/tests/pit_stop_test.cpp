@@ -8,6 +8,7 @@
 
 #include "ai/ai_db.h"
 #include "player/plrfile.h"
+#include "presentation/onscreen.h"
 #include "race/pit_crew.h"
 #include "race/pit_stop.h"
 #include "race/pit_timing.h"
@@ -280,6 +281,25 @@ TEST_F(PitStopTest, NewTyresTakeTheMenuPressures) {
     p.Update(start);
     ASSERT_TRUE(p.IsServiceRunning()) << c.tyres;
     for (int w = 0; w < 4; ++w) EXPECT_EQ(p.GetFittedPressure(w), c.fitted[w]) << c.tyres << " wheel " << w;
+    p.Update(p.GetServiceEnd());
+    p.LeavePitLane();
+    start += 200.0f;
+  }
+}
+
+// The adjustments page the player opened closes when the player's service starts; a
+// computer car's service leaves it open.
+TEST_F(PitStopTest, PlayersServiceClosesTheAdjustmentsPage) {
+  GetOnScreen().ShowInfoPage(OnScreen::kPitstopPage, true);
+  float start = 100.0f;
+  for (int id : {kAi, kPlayer}) {
+    PitStop& p = Stop(id);
+    p.EnterPitLane();
+    PlaceNearStall(id, 0.5f, 0.0f, 0.0f);
+    ASSERT_TRUE(p.CheckStallApproach()) << id;
+    p.Update(start);
+    ASSERT_TRUE(p.IsServiceRunning()) << id;
+    EXPECT_EQ(GetOnScreen().GetSelectedInfoPage(), id == kAi ? OnScreen::kPitstopPage : -1) << id;
     p.Update(p.GetServiceEnd());
     p.LeavePitLane();
     start += 200.0f;

@@ -17,6 +17,8 @@ void Apply(PlayerFile& profile) {
   profile.graphics.rearviewY.Set(0.0f);
   profile.graphics.rearviewW.Set(0.4f);
   profile.graphics.rearviewH.Set(0.15f);
+  // Every car of the demo field is drawn in full detail.
+  profile.graphics.maxVisibleVehicles.Set(10);
   // A race starts on its grid with the pre-race show and goes on when the show ends.
   for (int mode = 0; mode < PlayerFileKeys::kGameModes; ++mode) {
     profile.raceConditions.gridWalkthrough[mode].Set(1);
