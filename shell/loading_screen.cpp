@@ -7,6 +7,7 @@
 #include "engine/core/engine_core.h"
 #include "engine/gfx/device/direct_draw.h"
 #include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/movie/movie.h"
 #include "engine/gfx/texture/overlay_image.h"
 #include "engine/gfx/texture/texture.h"
 #include "engine/gfx/texture/texture_device.h"
@@ -156,9 +157,46 @@ void DeviceLoadingBlitter::Free(int id) {
   if (id < 1 || id > static_cast<int>(pictures_.size())) return;
   Slot& slot = pictures_[size_t(id - 1)];
   if (slot.image != nullptr) EngineCore::ReleaseOverlayImage(slot.image);
+  if (slot.movie != nullptr) EngineCore::CloseMovie(slot.movie);
   slot = Slot{};
   // Ids are indices: the list empties once every picture is freed.
   while (!pictures_.empty() && pictures_.back().image == nullptr) pictures_.pop_back();
+}
+
+LoadingBlitter::Picture DeviceLoadingBlitter::OpenMovie(const char* name) {
+  if (!TextureDevice::Global().Ready()) return Picture{};
+  Movie* movie = nullptr;
+  if (EngineCore::OpenMovie(&movie, name, 0, nullptr) != 0 || movie == nullptr) {
+    TRACE(1, "Movie: %s", EngineCore::LastErrorText());
+    return Picture{};
+  }
+  // The frames go into a picture of the movie's size of its own (the name keeps it apart
+  // from any loaded picture).
+  char key[96];
+  SafeSnprintf(key, sizeof(key) - 1, "MOVIEFRAME_%s", movie->Name().c_str());
+  OverlayImage* image = nullptr;
+  if (EngineCore::LoadOverlayImage(&image, key, movie->Width(), movie->Height(), Texture::kFormatArgb, 0,
+                                   Texture::kSystemTexture | Texture::kNoColorKey, OverlayImage::kKeepFullSize) != 0) {
+    TRACE(1, "Movie: %s", EngineCore::LastErrorText());
+    EngineCore::CloseMovie(movie);
+    return Picture{};
+  }
+  pictures_.push_back(Slot{image, false, movie, false});
+  return Picture{static_cast<int>(pictures_.size()), movie->Width(), movie->Height()};
+}
+
+int DeviceLoadingBlitter::StepMovie(int id) {
+  if (id < 1 || id > static_cast<int>(pictures_.size())) return -1;
+  Slot& slot = pictures_[size_t(id - 1)];
+  if (slot.movie == nullptr || slot.image == nullptr) return -1;
+  const uint32_t before = slot.movie->CurrentFrame();
+  const int result = slot.movie->Update(&slot.image->bitmap, Movie::kSkipWhenNotDue);
+  if (result < 0) return -1;
+  const bool decoded = slot.movie->CurrentFrame() != before || slot.movie->GetFrameCount() == 1;
+  // The counter is back at 0 after the last frame: the movie has played to its end.
+  const bool ended = slot.started && decoded && slot.movie->CurrentFrame() == 0;
+  if (decoded) slot.started = true;
+  return ended ? 1 : 0;
 }
 
 void DeviceLoadingBlitter::GetScreenSize(int* width, int* height) {

@@ -36,6 +36,13 @@ class LoadingBlitter {
   // Draws a picture stretched into a rectangle given in screen pixels.
   virtual void Draw(int id, int x, int y, int width, int height) = 0;
   virtual void EndFrame() = 0;
+  // A movie opened to be drawn like a picture (its first frame is not decoded yet); id 0
+  // when it cannot be played. Free closes it.
+  virtual Picture OpenMovie(const char* /*name*/) { return Picture{}; }
+  // Decodes the movie's next frame when one is due: 1 once the movie has played its last
+  // frame (it wrapped), else 0; -1 for an id that is no movie or a frame that cannot be
+  // copied.
+  virtual int StepMovie(int /*id*/) { return -1; }
 };
 
 // The blitter over the engine's graphics device, used until the front end's blit buffers
@@ -52,11 +59,15 @@ class DeviceLoadingBlitter : public LoadingBlitter {
   bool BeginFrame() override;
   void Draw(int id, int x, int y, int width, int height) override;
   void EndFrame() override;
+  Picture OpenMovie(const char* name) override;
+  int StepMovie(int id) override;
 
  private:
   struct Slot {
     struct OverlayImage* image = nullptr;
     bool alpha = false;
+    class Movie* movie = nullptr;  // a movie's frames are copied into the image
+    bool started = false;          // a frame of the movie was decoded
   };
   std::vector<Slot> pictures_;  // id n is pictures_[n - 1]
   // The frame's quads: made at BeginFrame and released at EndFrame, so that no device

@@ -20,10 +20,12 @@
 #include "engine/util/safe_snprintf.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
+#include "platform/window/cursor.h"
 #include "player/create_a_car.h"
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
 #include "presentation/onscreen.h"
+#include "presentation/render.h"
 #include "replay/replay.h"
 #include "shell/auto_launch.h"
 #include "shell/config.h"
@@ -159,6 +161,7 @@ void VidManContext::ReturnControls() {
 // The effects and the AI database keep no device resources yet.
 void VidManContext::RecoverLostDevice() {}
 int VidManContext::PumpMessages() { return GetOSMan().PumpMessages(); }
+void VidManContext::PollInput(double seconds) { GetHWInput().Poll(seconds); }
 
 // --- VidMan -----------------------------------------------------------------------------
 
@@ -176,6 +179,7 @@ VidMan::VidMan() {
 void VidMan::SetContext(VidManContext* context) { context_ = context; }
 
 void VidMan::SetClock(const TickClock& clock) {
+  clock_ = &clock;
   frameTimer_.SetClock(clock);
   frameTimer_.Init();
   loading_.SetClock(clock);
@@ -438,6 +442,88 @@ void VidMan::PresentLoadingFrame() {
 }
 
 void VidMan::PumpMessages() { Context().PumpMessages(); }
+
+// --- Movies and pictures ----------------------------------------------------------------
+
+namespace {
+constexpr int kGammaBlack = 0;
+constexpr int kGammaNormal = 2;
+constexpr float kFadeSeconds = 0.5f;
+// The wait between two steps of a movie or picture loop: the movie's own clock says when a
+// frame is due, so the loop need not spin.
+constexpr auto kLoopWait = std::chrono::milliseconds(2);
+}  // namespace
+
+LoadingBlitter& VidMan::Blitter() { return blitter_ != nullptr ? *blitter_ : DefaultBlitter(); }
+
+void VidMan::DrawFullScreen(LoadingBlitter& blitter, int picture) {
+  if (!blitter.BeginFrame()) return;
+  int width = 0, height = 0;
+  blitter.GetScreenSize(&width, &height);
+  blitter.Draw(picture, 0, 0, width, height);
+  blitter.EndFrame();
+  PresentLoadingFrame();
+}
+
+bool VidMan::KeyArrived(double seconds) {
+  VidManContext& context = Context();
+  context.PumpMessages();
+  context.PollInput(seconds);
+  return context.GetKeyEventCount() > 0;
+}
+
+int VidMan::PlayMovie(const char* file) {
+  if (file == nullptr || file[0] == '\0') return 1;
+  LoadingBlitter& blitter = Blitter();
+  const LoadingBlitter::Picture movie = blitter.OpenMovie(file);
+  if (movie.id == 0) {
+    TRACE(1, "Could not play the movie %s", file);
+    return 1;
+  }
+  VidManContext& context = Context();
+  const bool cursorShown = wnd::IsCursorShown();
+  wnd::ShowCursor(false);
+  context.PauseSound();
+  Render::SetGammaBlend(kGammaBlack, kGammaNormal, kFadeSeconds, 0);
+  EngineTimer step(clock_ != nullptr ? *clock_ : SystemTickClock());
+  step.Init();
+  while (!KeyArrived(step.Lap())) {
+    const int result = blitter.StepMovie(movie.id);
+    if (result < 0) break;
+    DrawFullScreen(blitter, movie.id);
+    if (result == 1) break;
+    std::this_thread::sleep_for(kLoopWait);
+  }
+  Render::SetGammaBlend(kGammaNormal, kGammaBlack, kFadeSeconds, 1);
+  blitter.Free(movie.id);
+  Render::SetGamma(kGammaNormal);
+  context.ResumeSound();
+  wnd::ShowCursor(cursorShown);
+  return 0;
+}
+
+int VidMan::ShowPicture(const char* file, double seconds, bool fade) {
+  if (file == nullptr || file[0] == '\0') return 1;
+  char path[520];
+  SafeSnprintf(path, sizeof(path) - 1, "%s%s", GetConfig().GetOptionsDir(), file);
+  LoadingBlitter& blitter = Blitter();
+  const LoadingBlitter::Picture picture = blitter.Load(path);
+  if (picture.id == 0) {
+    TRACE(1, "Could not show the picture %s", path);
+    return 1;
+  }
+  if (fade) Render::SetGammaBlend(kGammaBlack, kGammaNormal, kFadeSeconds, 0);
+  EngineTimer timer(clock_ != nullptr ? *clock_ : SystemTickClock());
+  timer.Init();
+  while (timer.SinceStart() < seconds && !KeyArrived(timer.Lap())) {
+    DrawFullScreen(blitter, picture.id);
+    std::this_thread::sleep_for(kLoopWait);
+  }
+  if (fade) Render::SetGammaBlend(kGammaNormal, kGammaBlack, kFadeSeconds, 1);
+  blitter.Free(picture.id);
+  if (fade) Render::SetGamma(kGammaNormal);
+  return 0;
+}
 void VidMan::SetSoundFadeTime(double seconds) { Context().SetSoundFadeTime(seconds); }
 void VidMan::ServiceSound(double seconds) { Context().ServiceSound(seconds); }
 void VidMan::LoadingEnded() {

@@ -57,6 +57,9 @@ class VidManContext {
   // display make their device resources again.
   virtual void RecoverLostDevice();
   virtual int PumpMessages();
+  // Reads the keyboard and controllers for loops that run outside the frame (a movie, a
+  // picture shown for a time), so that this frame's key events hold what was pressed.
+  virtual void PollInput(double seconds);
 };
 
 // Visibility-group bits to set and to clear in one of the engine's masks.
@@ -127,6 +130,15 @@ class VidMan : private LoadingScreenHost {
   void StopLoadingTimer();
   // Ends the loading screen without another frame (failure, Post, Exit).
   void StopLoadingScreen();
+
+  // A movie played full screen (docs/movies.md): the cursor hidden and the sound paused
+  // meanwhile, faded in and out through the display's gamma, until its last frame or a key.
+  // The cursor, the sound and the gamma are put back afterwards. 0, or 1 when it could not
+  // be played.
+  int PlayMovie(const char* file);
+  // A picture of the front end's folder shown full screen for `seconds`, faded in and out
+  // when `fade` is set; a key ends it early. 0, or 1 when the picture could not be loaded.
+  int ShowPicture(const char* file, double seconds, bool fade);
   LoadingScreen& GetLoadingScreen() { return loading_; }
 
   // --- Clock ----------------------------------------------------------------------------
@@ -199,6 +211,11 @@ class VidMan : private LoadingScreenHost {
   void ReleaseOverlayFonts();
   void UpdateCountdown();
   void SaveScreenshots();
+  LoadingBlitter& Blitter();
+  // One frame of a full-screen picture, presented.
+  void DrawFullScreen(LoadingBlitter& blitter, int picture);
+  // Pumps the messages and polls the input: true when a key was pressed.
+  bool KeyArrived(double seconds);
   void ReleaseSession();
   DisplayAdapter* CurrentAdapter() const;
   VidManContext& Context();
@@ -240,6 +257,7 @@ class VidMan : private LoadingScreenHost {
 
   LoadingScreen loading_;
   LoadingBlitter* blitter_ = nullptr;
+  const TickClock* clock_ = nullptr;  // null: the system's
   VidManContext* context_ = nullptr;
 };
 

@@ -45,6 +45,7 @@ class FakeVidManContext : public VidManContext {
   int recoveries = 0;
   int pumps = 0;
   std::function<void()> onPump;
+  int polls = 0;
 
   bool IsDedicatedServer() override { return dedicated; }
   bool IsNetworkGame() override { return network; }
@@ -75,6 +76,7 @@ class FakeVidManContext : public VidManContext {
     if (onPump) onPump();
     return 0;
   }
+  void PollInput(double) override { ++polls; }
 };
 
 // A blitter that records what it is asked: pictures are "loaded" when their name is in
@@ -90,6 +92,8 @@ class RecordingBlitter : public LoadingBlitter {
   int depth = 0, maxDepth = 0;      // nesting of frames
   bool canDraw = true;
   int screenWidth = 800, screenHeight = 600;
+  int movieFrames = 0;  // a movie opens (any name) and ends after this many steps; 0: none
+  int movieSteps = 0;
 
   Picture Load(const char* name) override {
     for (const std::string& a : available) {
@@ -122,6 +126,12 @@ class RecordingBlitter : public LoadingBlitter {
     --depth;
     ++frames;
   }
+  Picture OpenMovie(const char* name) override {
+    if (movieFrames <= 0) return Picture{};
+    loaded.push_back(name);
+    return Picture{int(loaded.size()), 64, 32};
+  }
+  int StepMovie(int) override { return ++movieSteps >= movieFrames ? 1 : 0; }
   // Pictures loaded and not freed.
   int Live() const { return int(loaded.size()) - int(freed.size()); }
 };
