@@ -520,6 +520,10 @@ class HDVehicle {
   }
   // The reference point's world position (zero while cleared).
   Vec3d GetReferencePosition() const;
+  // A wheel as drawn on the car: its centre relative to the reference position and the
+  // tyre's and spindle's orientations, all in chassis axes (single precision). False for a
+  // cleared model, a corner outside 0-3 or a wheel without its body.
+  bool GetWheelPose(int corner, Vec3f* centre, Mat3f* tire, Mat3f* spindle) const;
   const HDWingAero& GetFrontWing() const { return frontWing_; }
   const HDWingAero& GetRearWing() const { return rearWing_; }
   const HDRadiatorAero& GetRadiator() const { return radiator_; }

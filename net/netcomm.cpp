@@ -76,6 +76,18 @@ const NetComm::BufferedState* NetComm::GetBufferedState(int slot, int i) const {
   return &buffered_[slot][i];
 }
 
+bool NetComm::GetVehicleStateAt(int slot, double time, EventRecord* out) const {
+  if (out == nullptr) return false;
+  for (int i = 0; i < GetBufferedStateCount(slot); ++i) {
+    const BufferedState& s = buffered_[slot][i];
+    if (s.time <= time) {
+      *out = s.record;
+      return true;
+    }
+  }
+  return false;
+}
+
 void NetComm::SwitchSession(int which) {
   LogCall("NetComm::SwitchSession");
   lastSessionSwitch_ = which;

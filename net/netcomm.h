@@ -69,6 +69,9 @@ class NetComm {
   int GetBufferedStateCount(int slot) const;
   // Newest first (i = 0).
   const BufferedState* GetBufferedState(int slot, int i) const;
+  // The slot's received state for a session time: the newest buffered one not after it
+  // (false when there is none).
+  bool GetVehicleStateAt(int slot, double time, EventRecord* out) const;
   // The session switch race events ask for (0 or 1).
   void SwitchSession(int which);
   int GetLastSessionSwitch() const { return lastSessionSwitch_; }

@@ -210,6 +210,18 @@ class VehicleGraphics {
   void Update();
   // Raw steering input (-1..1) and the driver's brake request.
   void SetSteering(float steer) { rawSteer_ = steer; }
+  // What the car's drawing update hands over each frame: the speed along the car's forward
+  // axis, the body roll (rad), the drawn scale and each wheel's ground normal.
+  void SetForwardSpeed(float speed) { forwardSpeed_ = speed; }
+  float GetForwardSpeed() const { return forwardSpeed_; }
+  void SetBodyRoll(float roll) { bodyRoll_ = roll; }
+  float GetBodyRoll() const { return bodyRoll_; }
+  void SetDrawScale(float scale) { drawScale_ = scale; }
+  float GetDrawScale() const { return drawScale_; }
+  void SetWheelGroundNormal(int n, const Vec3f& normal) {
+    if (n >= 0 && n < kWheels) groundNormals_[n] = normal;
+  }
+  const Vec3f& GetWheelGroundNormal(int n) const { return groundNormals_[n & (kWheels - 1)]; }
   float GetFilteredSteering() const { return filteredSteer_; }
   void SetBrakeWanted(bool on) { brakeWanted_ = on ? 1 : 0; }
   void SetRainLightBlink(bool on) { blink_ = on ? 1 : 0; }
@@ -445,6 +457,8 @@ class VehicleGraphics {
   std::vector<std::unique_ptr<DeformablePart>> deformable_;
 
   uint8_t stateBlock_[kStateBlockSize] = {};
+  float forwardSpeed_ = 0.0f, bodyRoll_ = 0.0f, drawScale_ = 1.0f;
+  Vec3f groundNormals_[kWheels];
   float motionValues_[6] = {};
   uint32_t motionWord_ = 0;
   uint32_t eventWord_ = 0;

@@ -40,3 +40,14 @@ void Replay::SeekTo(double time) {
     if (VehicleSlot* slot = dyn.GetSlot(i)) slot->GetVehicle().GetGraphics().ReplayDamage(t);
   }
 }
+
+bool Replay::GetVehicleState(int slot, double /*time*/, EventRecord* out) const {
+  if (slot < 0 || slot != stateSlot_ || out == nullptr) return false;
+  *out = stateRecord_;
+  return true;
+}
+
+void Replay::SetVehicleState(int slot, const EventRecord* record) {
+  stateSlot_ = record != nullptr ? slot : -1;
+  if (record != nullptr) stateRecord_ = *record;
+}

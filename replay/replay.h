@@ -39,6 +39,13 @@ class Replay {
   // it, so a rewind to before a hit shows the body at rest. Least form: only the cars'
   // damage follows; the tape's position comes with the replay player.
   void SeekTo(double time);
+  // The tape's time step of this frame while playing back. Least form: set by tests.
+  double GetElapsedTime() const { return elapsed_; }
+  void SetElapsedTime(double step) { elapsed_ = step; }
+  // A car's recorded state at a tape time (a class-1 state record): false when the tape
+  // holds none. Least form: the one record a test stores for a slot.
+  bool GetVehicleState(int slot, double time, EventRecord* out) const;
+  void SetVehicleState(int slot, const EventRecord* record);
   // Least recorder: the local queue's records read at the frame's end, kept for tests.
   const std::vector<EventRecord>& GetLastRecordedEvents() const { return recorded_; }
 
@@ -46,6 +53,9 @@ class Replay {
   int state_ = kStateOff;
   int playbackCommand_ = 0;
   std::vector<EventRecord> recorded_;
+  double elapsed_ = 0.0;
+  int stateSlot_ = -1;
+  EventRecord stateRecord_;
 };
 
 Replay& GetReplay();

@@ -445,6 +445,7 @@ void Vehicle::SetTire(int wheelIndex, int compound) {
   wheel.wetGrip = static_cast<float>((data.wetLatGrip + data.wetLongGrip) * 0.5 * data.aiGripMult);
   wheel.grip = wheel.dryGrip * performanceScale_;
   wheel.wear = 1.0f;
+  wheel.wearRate = static_cast<float>(data.aiWear) * GetSpecialFX().AITireWear;
   wheel.heat = static_cast<float>(data.heating1) * GetSpecialFX().AIDryGrip;
   wheel.relaxationInverse = 1.0f / 17.5f;
   AiTireSensitivity sensitivity;
@@ -529,6 +530,4 @@ void Vehicle::QueueGearEvent() {
   LogCall("EventQueue::QueueGearEvent", OwnerId());
 }
 
-void Vehicle::ScheduleFailures() {
-  for (float& t : failureTimes_) t = 3.4028235e38f;
-}
+

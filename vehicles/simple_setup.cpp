@@ -10,6 +10,7 @@
 #include "dynamics/tire_manager.h"
 #include "player/plrfile.h"
 #include "presentation/specialfx.h"
+#include "presentation/weather.h"
 #include "shell/game_database.h"
 #include "shell/random.h"
 #include "shell/trace_log.h"
@@ -287,6 +288,7 @@ void Vehicle::SetupSimplifiedModel(const VehicleDescription& d, const VehicleSet
     revLimit_ = maxRevLimit;
   }
   idleSpeed_ = static_cast<float>((d.engine.idleRPMLogic[0] + d.engine.idleRPMLogic[1]) * 0.5);
+  idleSpread_ = static_cast<float>(std::fabs(d.engine.idleRPMLogic[1] - d.engine.idleRPMLogic[0]) * 0.5);
   driveLayout_ = d.wheelDrive;
   speedLimiter_ = d.speedLimiter;
   launchSpeed_ = std::clamp(static_cast<float>(d.engine.launchRPMLogic[0]), idleSpeed_, std::max(idleSpeed_, revLimit_));
@@ -423,6 +425,11 @@ void Vehicle::SetupSimplifiedModel(const VehicleDescription& d, const VehicleSet
              Vec3f(static_cast<float>(d.engine.emission[0]), static_cast<float>(d.engine.emission[1]),
                    static_cast<float>(d.engine.emission[2]));
   sounds_.SetExhaustPoint(exhaust_);
+  engineLifetime_[0] = d.engine.lifetimeAvg;
+  engineLifetime_[1] = d.engine.lifetimeVar;
+  brakeTemperature_[0] = brakeTemperature_[1] = GetWeather().GetAmbientTemperature() + 273.16f;
+  for (float& mark : smokeMarks_) mark = 0.0f;
+  suspensionFailed_ = 0;
   ScheduleFailures();
   networked_ = 0;
   carRandom_ = static_cast<uint32_t>(GetRandom().Next());

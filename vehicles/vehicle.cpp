@@ -177,23 +177,6 @@ void Vehicle::ComputeSpeedProfile() {
   RefreshPlanningTables(0);
 }
 
-int Vehicle::SetControlMode(int mode, int handOver) {
-  const int old = controlMode_;
-  controlMode_ = mode;
-  // Entering the full model in a running session: the model built for this car takes its
-  // pose, velocity and fuel.
-  if (handOver != 0 && mode == kModeFullModel && old != kModeFullModel && GetGame().GetPhase() == kPhaseFrame &&
-      GetHDVehicle().GetOwner() == this) {
-    Vec3f point;
-    EulerAngles angles;
-    LocalToWorld(&point, &angles);
-    Teleport(point, angles);
-    HDVehicle& model = GetHDVehicle();
-    model.SetVelocity(Vec3d(velocity_.x, velocity_.y, velocity_.z));
-    model.SetFuel(fuel_);
-  }
-  return old;
-}
 
 uint32_t Vehicle::SetAutoControl(bool take, uint32_t reason) {
   if (owner_ == nullptr || !owner_->IsPlayer()) return autoControl_;
@@ -224,7 +207,7 @@ uint32_t Vehicle::SetAutoControl(bool take, uint32_t reason) {
     if (autoControl_ == 0) {
       LogCall("Vehicle::SetAutoControl(take)", OwnerId());
       SetControlMode(kModeSimplified, 1);
-      if (game.GetSessionPhase() == kPaceLapPhase && engineSpeed_ <= 0.0f) ResetEngineSpeed();
+      if (game.GetSessionPhase() == kPaceLapPhase && engineSpeed_ <= 0.0f) ResetEngineSpeed(true);
     }
   } else {
     if (!model.GetAutopitAid()) return autoControl_;
@@ -241,11 +224,13 @@ void Vehicle::SetFuel(float litres) {
   fuel_ = litres;
   mass_ = MassWithFuel(emptyMass_, fuel_);
   inverseMass_ = mass_ > 0.0f ? 1.0f / mass_ : 0.0f;
+  if (controlMode_ == kModeFullModel) GetHDVehicle().SetFuel(litres);
 }
 
 void Vehicle::SetEmptyMass(float kg) {
   emptyMass_ = kg;
-  SetFuel(fuel_);
+  mass_ = MassWithFuel(emptyMass_, fuel_);
+  inverseMass_ = mass_ > 0.0f ? 1.0f / mass_ : 0.0f;
 }
 
 // --- Services of later stages -----------------------------------------------------------
@@ -288,19 +273,5 @@ void Vehicle::SetMotion(const Vec3f& position, const Mat3f& orientation, const V
 void Vehicle::UpdateContactCentre() { contactCentre_ = orientation_ * probeStart_ + position_; }
 
 void Vehicle::UpdateGraphicsPose() { graphics_.SetPose(position_, euler_, orientation_); }
-void Vehicle::UpdateEffects() {}
-void Vehicle::UpdateWear(double /*interval*/) {}
-void Vehicle::UpdateBrakeTemperatures(double /*interval*/) {}
-void Vehicle::UpdateRecovery(double /*interval*/) {}
 
-void Vehicle::StopMotion() {
-  velocity_ = bodyVelocity_ = angularVelocity_ = Vec3f();
-  acceleration_ = bodyAcceleration_ = Vec3f();
-  for (SimpleWheel& wheel : wheels_) wheel.spin = 0.0f;
-}
 
-void Vehicle::ResetEngineSpeed() {}
-void Vehicle::SetSwitch(int /*which*/, bool /*on*/, bool /*quiet*/) {}
-void Vehicle::StepNetworked(double /*t*/) {}
-
-void Vehicle::RepairBodyDamage() { LogCall("Vehicle::RepairBodyDamage", OwnerId()); }

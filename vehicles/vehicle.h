@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "audio/vehicle_sounds.h"
 #include "engine/math/math_types.h"
@@ -62,6 +63,8 @@ struct SimpleWheel {
   float limits[2] = {1e37f, 1e37f};
   float scale[2] = {1.0f, 1.0f};
   float gripScale = 1.0f;
+  float wearRate = 0.0f;          // wear lost per newton of load and second
+  float suspensionOffset = 0.0f;  // a failed suspension's sag
   float travel = 0.0f;
   float lift = 0.0f;  // jack height
   // Tyre values (Vehicle::SetTire).
@@ -175,9 +178,11 @@ class Vehicle {
   // speed-planning form (not in driving school).
   void ComputeSpeedProfile();
 
-  // Stores the mode and returns the old one. The hand-over to and from the full model
-  // (`handOver`) comes with the control-mode services.
-  int SetControlMode(int mode, int handOver);
+  // Stores the mode and returns the old one. With `inSession` during the frame loop, a car
+  // put into mode 0 hands its pose, velocity and fuel to the full model; a car leaving
+  // mode 0 puts its driver on line 18, clears its pit state and takes the full model's
+  // engine speed as its shown one.
+  int SetControlMode(int mode, int inSession);
   int GetControlMode() const { return controlMode_; }
   // The update mode: 0 this machine's car on the full model, 1 other cars, 2 a networked
   // car, 3 a further remote mode. It follows the control mode until the network modes keep
@@ -232,9 +237,63 @@ class Vehicle {
   // the front wheels' ground level.
   Vec3f GetReferencePoint() const;
   void UpdateGraphicsPose();
+
+  // --- Drawing, effects and sounds (vehicles/vehicle_drawing.cpp, vehicle_effects.cpp) ---
   // Once a frame (the dynamic-object manager's frame update): the car handed to its
-  // graphics at the frame's game time and the graphics updated (vehicles/vehicle_drawing.cpp).
+  // graphics at the frame's game time by control mode, the body roll, the graphics updated
+  // and, every 16th update, the grid scale.
   void UpdateDrawing(float time);
+  // Modes 0-2: the pose moved on from the car's time stamp to `time` by its velocities.
+  void ExtrapolateGraphicsPose(float time);
+  // The drawn body roll (within +-0.3) moved towards its target by the frame's step.
+  void UpdateBodyRoll();
+  // The drawn scale: 1, or the grid-car scale for a car other than the viewed one parked
+  // within 2 m of its grid spot.
+  void UpdateGridScale();
+  // The wheels' ground polygons under the drawn pose (cars with input control).
+  void UpdateWheelGround();
+  // The smoothed clearance from the surface under a world point (band 2 m).
+  void UpdateGroundClearance(const Vec3f& point);
+  // The car's tyre, surface, impact, smoke and engine sounds (surface ones for the viewed car).
+  void PlaySurfaceSounds(bool viewed);
+  void PlaySkidSound(int surfaceSound);
+  void PlayScrubSound();
+  void PlayRollSound(int surfaceSound, float speed);
+  // The packed effects state into the local race event queue: at most every 0.125 s, always
+  // after 4 s, otherwise only when it changed.
+  void QueueEffectsState();
+  // A wheel's effect (spark kind, variant, velocity) pending for the next contact pass: it
+  // takes the wheel's spark emitter (0-3) of the graphics.
+  void SetPendingWheelEffect(int wheel, uint8_t kind, uint8_t variant, const float velocity[3]);
+  // The car's emissions handed to the effects manager during the last effects pass (the
+  // manager's emitters record them until they emit particles).
+  enum EffectCallKind { kEffectSurface, kEffectSlide, kEffectEngineSmoke, kEffectSpark, kEffectBodySpray };
+  struct EffectCall {
+    int kind = 0;
+    int wheel = -1;  // or the spark emitter
+    Vec3f position;
+    Vec3f velocity;
+    float level = 0.0f;  // spray, smoke or skid level
+    int variant = 0;
+  };
+  const std::vector<EffectCall>& GetEffectCalls() const { return effectCalls_; }
+  float GetBodyRoll() const { return bodyRoll_; }
+  float GetDrawScale() const { return drawScale_; }
+  uint32_t GetDrawCount() const { return drawCount_; }
+  float GetGroundClearance() const { return groundClearance_; }
+  void SetNominalRideHeight(float h) { nominalRide_ = h; }
+  uint8_t GetSignal() const { return signal_; }
+  void SetSignal(uint8_t on) { signal_ = on; }
+  uint8_t GetEngineOnByte() const { return engineOn_; }
+  uint8_t GetBrakingByte() const { return braking_; }
+  float GetShownSteering() const { return shownSteering_; }
+  float GetSmokeLevel(int emitter) const { return smokeLevels_[emitter]; }
+  float GetSmokeMark(int emitter) const { return smokeMarks_[emitter]; }
+  void SetSmokeMark(int emitter, float mark) { smokeMarks_[emitter] = mark; }
+  long GetEffectsStateCount() const { return effectsStates_; }
+  // The profile's grid-car scale for every car (options bridge; 1 by default).
+  static void SetGridCarScale(float scale) { gridCarScale_ = scale; }
+  static float GetGridCarScale() { return gridCarScale_; }
 
   // --- Contacts (vehicles/contacts.cpp) ---------------------------------------------------
   // The contact pass of a car in mode 0 or 1: the walls near it, the touches gathered into
@@ -323,15 +382,64 @@ class Vehicle {
   void UpdateEffects();
   void UpdateWear(double interval);
   void UpdateBrakeTemperatures(double interval);
+  // The recovery pass (cars in mode 0 or 1 with physics on): a car upside down at walking
+  // pace is stood up, one whose wheels left the ground goes back to or is pulled towards
+  // where it last stood, then the stuck check (not in the driving school).
   void UpdateRecovery(double interval);
-  // Stops every motion of the car.
+  // A car that has not moved 2 m for the stuck time: the player's car under automatic
+  // control is put back on the track; any other car is reported out, and a computer car near
+  // the track goes to its grid spot and retires.
+  void CheckStuck(float dt);
+  long GetRecoveryCount() const { return recoveries_; }
+  uint8_t IsAirborne() const { return airborne_; }
+  const Vec3f& GetLastHeldPosition() const { return lastHeld_; }
+  // The profile's stuck time in seconds (options bridge; 10 by default).
+  static void SetStuckTime(float seconds) { stuckTime_ = seconds; }
+  // Stops every motion of the car (and the full model's in mode 0).
   void StopMotion();
-  // The body damage is repaired in the pit stop (a race event); least form: a call note.
+  // The body repaired in the pit stop: wings back, the pit request cleared, the lift loss
+  // half-way back, the wing coefficient restored, the model rebuilt.
   void RepairBodyDamage();
-  void ResetEngineSpeed();
-  // Switch 0: the limiter; `quiet` without its sound.
+  // Starts the engine at a jittered idle with the starter's sound, or with `keepRunning`
+  // only lifts a speed below idle to idle.
+  void ResetEngineSpeed(bool keepRunning = false);
+  // Switch 0: the pit-road speed limiter of the full model (mode 0 only); `quiet` without
+  // its sound.
   void SetSwitch(int which, bool on, bool quiet);
+  // The mode-2 step: the network's received state at `t` applied to the car.
   void StepNetworked(double t);
+
+  // --- Control modes and car state (vehicles/vehicle_control.cpp) ----------------------
+  // Hands the local player's car from the computer back to the player: the message shown.
+  void WarnManualControl();
+  const char* GetTireCompoundName() const;
+  // Mode 0: the full model's live setup adjustment and per-wheel value (pit crew).
+  void ApplySetting(int setting, double value);
+  void SetWheelSetting(int kind, double value);
+  // Holding stops the car (the full model's hold word 2 in mode 0); releasing does nothing
+  // outside mode 0.
+  void SetHold(bool hold);
+  // The jacks: the light model raises the wheels by the heights, the full model's jacks
+  // take them in mode 0 (all zero: jacks off).
+  void SetWheelLift(float h0, float h1, float h2, float h3);
+  // A received or replayed sample: pose, motion and gear; body velocity and acceleration
+  // follow through the transposed orientation.
+  void SetState(const Vec3f& position, const EulerAngles& angles, const Mat3f& orientation, const Vec3f& velocity,
+                const Vec3f& angularVelocity, const Vec3f& acceleration, int gear);
+  void SetEngineState(float engineSpeed, float throttle, float fuelFraction);
+  void SetOrientation(const Mat3f& orientation, const Vec3f& acceleration);
+  float GetFuelFraction() const { return tankCapacity_ > 0.0f ? fuel_ / tankCapacity_ : 0.0f; }
+  // Shown and heard: whether the engine runs.
+  bool IsEngineOn() const;
+  // The driven wheels' surface speed against the car's speed: 0 rolling freely, towards 1
+  // in wheelspin.
+  float GetSlipRatio() const;
+  float GetAeroDamage() const;
+  float GetWheelDamage() const;
+  float GetShownEngineSpeed() const { return shownEngineSpeed_; }
+  void SetShownEngineSpeed(float w) { shownEngineSpeed_ = w; }
+  float GetIdleSpread() const { return idleSpread_; }
+  float GetWheelLift(int wheel) const { return wheels_[wheel & 3].lift; }
 
   // --- What the AI driver reads and sets ------------------------------------------------
   // The largest steering angle (rad) a full steering input gives.
@@ -343,11 +451,9 @@ class Vehicle {
   // The full model's gearbox reports a down-shift that over-revs the engine.
   void ReportOverRev() { ++overRevs_; }
   int GetOverRevCount() const { return overRevs_; }
-  // Stops the engine: no speed, the starter's countdown from its start.
-  void StopEngine() {
-    engineSpeed_ = 0.0f;
-    startCountdown_ = starterTiming_;
-  }
+  // Stops the engine: the full model's ignition off in mode 0; else no speed, the
+  // starter's countdown from its start.
+  void StopEngine();
   // The AI's power factor for the car (at least the skill multiplier).
   void SetAIPowerFactor(float factor) { aiPowerFactor_ = factor; }
   float GetAIPowerFactor() const { return aiPowerFactor_; }
@@ -373,9 +479,22 @@ class Vehicle {
   void ShiftGear(int gear);
   // A gear event into the second race event queue, at most once every 4.5 s.
   void QueueGearEvent();
-  // The failure timers of the car (their draws come with the wear and failures; until then
-  // no failure is due).
+  // The five failure timers (engine, brakes, gearbox, suspension, tyre): never, or with the
+  // mechanical-failures option 1 or 2 drawn from the engine's lifetime.
   void ScheduleFailures();
+  // The three engine-smoke levels from the smoke marks (the engine's load for a marked one).
+  void UpdateSmokeLevels();
+  float GetBrakeTemperature(int axle) const { return brakeTemperature_[axle & 1]; }
+  void SetBrakeTemperature(int axle, float kelvin) { brakeTemperature_[axle & 1] = kelvin; }
+  float GetBrakeGlow(int wheel) const;
+  long GetModelRefreshCount() const { return modelRefreshes_; }
+  uint8_t IsGearboxStuck() const { return gearboxStuck_; }
+  void SetEngineLifetime(double mean, double spread) {
+    engineLifetime_[0] = mean;
+    engineLifetime_[1] = spread;
+  }
+  void SetRevLimit(float w) { revLimit_ = w; }
+  void SetDamageState(int state) { damageState_ = state; }
   float GetFailureTime(int which) const { return failureTimes_[which]; }
   // The world position of the contact centre from the pose.
   void UpdateContactCentre();
@@ -660,6 +779,21 @@ class Vehicle {
   // drivetrain
   float engineInertia_ = 0.0f, inverseEngineInertia_ = 0.0f;
   float revLimit_ = 0.0f, idleSpeed_ = 0.0f, launchSpeed_ = 0.0f;
+  float idleSpread_ = 0.0f;  // the idle jitter range's spread (its centre is the idle speed)
+  uint8_t engineRunning_ = 1;
+  uint8_t suspensionFailed_ = 0;
+  double engineLifetime_[2] = {};
+  float brakeTemperature_[2] = {};
+  long modelRefreshes_ = 0;
+  float flipTimer_ = 0.0f;
+  Vec3f lastHeld_;
+  uint8_t airborne_ = 0;
+  float stuckTimer_ = 0.0f;
+  Vec3f stuckPosition_;
+  long recoveries_ = 0;
+  static float stuckTime_;
+  void ScaleTorque(float factor);
+  void KillEngine(bool collision);
   int32_t torquePoints_ = 0;
   float torqueInterp_[2] = {};  // zero-throttle torque and full-throttle extra at the engine speed
   float engineTorque_ = 0.0f;
@@ -709,6 +843,31 @@ class Vehicle {
   float brakingCap_ = 0.0f;
 
   static uint32_t performanceVariation_;
+  static float gridCarScale_;
+
+  // drawing, effects and sounds
+  float bodyRoll_ = 0.0f;
+  double lastDrawTime_ = -1.0;
+  float frameStep_ = 0.0f;
+  uint32_t drawCount_ = 0;
+  float drawScale_ = 1.0f;
+  uint8_t signal_ = 0, engineOn_ = 0, braking_ = 0;
+  float shownSteering_ = 0.0f;
+  float smokeMarks_[3] = {};
+  float smokeLevels_[3] = {};
+  uint8_t lastEffects_[18] = {};
+  double lastEffectsTime_ = -1e30;
+  long effectsStates_ = 0;
+  Vec3f soundVelocity_;
+  float nominalRide_ = 0.0f, groundClearance_ = 0.0f;
+  std::vector<EffectCall> effectCalls_;
+  // The levels the effects pass sets: smoke, skid and spray per wheel.
+  float wheelSmoke_[kWheels] = {};
+  float wheelSpray_[kWheels] = {};
+  void EmitPendingSparks();
+  void EmitWheelReactions(int wheel, const Vec3f& worldPoint, const Vec3f& velocity, int group);
+  Vec3f WheelPointVelocity(const Vec3f& bodyPoint) const;
+  float WetnessAtCar();
 
   long passCount_ = 0;
   long stepCount_ = 0;

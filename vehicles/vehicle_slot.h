@@ -16,6 +16,7 @@ class VehicleSlot : public Driver {
   static constexpr uint32_t kFlagCollidable = 1u << 0;
   static constexpr uint32_t kFlagDriven = (1u << 1) | (1u << 2);
   static constexpr uint32_t kFlagPhysicsActive = 1u << 3;
+  static constexpr uint32_t kFlagInputControl = 1u << 1;
   // Collides, driven (bit 1) and stepped.
   static constexpr uint32_t kIdentityFlags = 11;
   static constexpr int kNameSize = 64;
@@ -128,6 +129,10 @@ class VehicleSlot : public Driver {
   // only when the slot's send interval has run out (counted down by the frame time, kept
   // within 0-5 s).
   void QueueStateRecord(EventQueue& queue);
+  // A received or replayed full state (the 52-byte class-1 record) applied to the car: pose,
+  // motion, gear, steering, throttle and engine speed, and the brake flag. Least form of the
+  // state codecs' reader: other records are ignored.
+  void ApplyRemoteState(const EventRecord& record);
   // The 3-bit mode value of the last received status word.
   void SetReceivedModeValue(int value) { receivedModeValue_ = value; }
   int GetReceivedModeValue() const { return receivedModeValue_; }

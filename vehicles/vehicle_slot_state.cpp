@@ -50,3 +50,29 @@ void VehicleSlot::QueueStateRecord(EventQueue& queue) {
   }
   FillStateRecord(queue.Append(), static_cast<float>(GetVidMan().GetGameTime()));
 }
+
+void VehicleSlot::ApplyRemoteState(const EventRecord& record) {
+  if (record.GetClass() != EventRecord::kClassState || record.GetType() != 0 || record.GetSize() != L::kFullSize)
+    return;
+  Vehicle& car = GetVehicle();
+  Vec3f position;
+  EulerAngles angles;
+  for (int i = 0; i < 3; ++i) {
+    position[i] = record.GetF32(L::kPosition + 4 * i);
+    angles[i] = record.GetF32(L::kAngles + 4 * i);
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(position[i]) || !std::isfinite(angles[i])) return;
+  }
+  uint32_t m[3];
+  for (int i = 0; i < 3; ++i) m[i] = record.GetU32(L::kMotion + 4 * i);
+  const uint32_t c0 = record.GetU32(L::kControl);
+  Mat3f orientation;
+  EulerToMatrix(angles, orientation);
+  car.SetState(position, angles, orientation, PackedState::UnpackVelocity(m),
+               PackedState::UnpackAngularVelocity(m), Vec3f(), PackedState::UnpackGear(c0));
+  car.SetControls(PackedState::UnpackThrottle(c0),
+                  PackedState::TestFlag(record.GetU32(L::kStatus), 26) ? 1.0f : 0.0f,
+                  PackedState::UnpackSteering(c0));
+  car.SetEngineState(PackedState::UnpackSpeed(c0), PackedState::UnpackThrottle(c0), car.GetFuelFraction());
+}

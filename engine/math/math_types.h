@@ -66,6 +66,10 @@ struct Vec3T {
     return *this;
   }
   constexpr bool operator==(const Vec3T&) const = default;
+  // a x b.
+  static constexpr Vec3T Cross(const Vec3T& a, const Vec3T& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  }
 };
 
 template <typename T>
@@ -138,6 +142,11 @@ struct Mat3T {
   constexpr T& operator[](int i) { return m[i]; }
   constexpr const T& operator[](int i) const { return m[i]; }
   constexpr Vec3T<T> Row(int r) const { return {m[r * 3], m[r * 3 + 1], m[r * 3 + 2]}; }
+  // The matrix (row-major) times a column vector.
+  constexpr Vec3T<T> Transform(const Vec3T<T>& v) const {
+    return {m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
+            m[6] * v.x + m[7] * v.y + m[8] * v.z};
+  }
   constexpr Vec3T<T> Column(int c) const { return {m[c], m[3 + c], m[6 + c]}; }
   constexpr void SetRow(int r, const Vec3T<T>& v) {
     m[r * 3] = v.x;

@@ -41,6 +41,7 @@ tbc::WheelBlock AllWheels(std::initializer_list<double> dry, std::initializer_li
            {"AISens", Tuple({1, 1})},
            {"AIPeakSlip", "0.1"},
            {"AIGripMult", "1"},
+           {"AIWear", Num(kAIWear)},
            {"RadiusRPM", Num(kRadiusRPM)},
            {"Temperatures", Tuple(temperatures)},
            {"LatCurve", Quoted(kLateralCurve)},

@@ -24,6 +24,9 @@ inline constexpr double kStartingTemp = 40.0;
 inline constexpr double kDryLatLong[2] = {1.30, 1.35};
 inline constexpr double kWetLatLong[2] = {0.75, 0.80};
 inline constexpr double kRadiusRPM = 4.2e-07;  // per rpm, as written
+// The light model's tyre wear per newton of load and second: a few per cent over a ten-lap
+// race of the demo oval, far above the wear floor.
+inline constexpr double kAIWear = 4.0e-07;
 
 const tbc::Brand& DemoBrand();
 

@@ -1,0 +1,172 @@
+// The recovery pass DynMan runs for every car eight times a second: a car on its side or
+// roof is stood up, a car whose wheels left the ground goes back to where it last stood or is
+// pulled back towards it, and a car that is stuck is put back on the track or taken out.
+#include <algorithm>
+#include <cmath>
+
+#include "ai/ai_db.h"
+#include "ai/waypoint.h"
+#include "dynamics/hat_tree.h"
+#include "dynamics/hdvehicle.h"
+#include "net/netcomm.h"
+#include "player/plrfile.h"
+#include "shell/call_log.h"
+#include "shell/game.h"
+#include "vehicles/contact_list.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
+
+float Vehicle::stuckTime_ = 10.0f;
+
+namespace {
+
+constexpr float kUpright = 0.70710677f;
+constexpr float kFlipTime = 5.0f, kFlipTimeAided = 3.0f;
+constexpr float kSlowSq = 25.0f;
+constexpr float kMovedSq = 4.0f;
+constexpr float kNotRunningRestart = 15.0f;
+constexpr int kDrivingSchool = 8;
+constexpr int kRaceSession = 7;
+constexpr float kEdgeInset = 1.0f;
+constexpr float kAboveSurface = 0.1f;
+constexpr float kOutBeyondEdge = 7.0f;
+
+}  // namespace
+
+void Vehicle::UpdateRecovery(double interval) {
+  if (controlMode_ != kModeFullModel && controlMode_ != kModeSimplified) return;
+  if (owner_ == nullptr || !owner_->IsPhysicsActive()) return;
+  const float dt = static_cast<float>(interval);
+  if (GetPlayerFile().game.crashRecovery.Get()) {
+    // Flip: stood up where it lies after a few seconds upside down at walking pace.
+    if (orientation_(1, 1) >= kUpright) {
+      flipTimer_ = 0.0f;
+    } else {
+      flipTimer_ += dt;
+      float limit = kFlipTime;
+      if (controlMode_ == kModeFullModel) {
+        const HDVehicle& model = GetHDVehicle();
+        if (model.GetAid(HDVehicle::kInvulnerability) != 0 || model.GetAid(HDVehicle::kSpinRecovery) != 0)
+          limit = kFlipTimeAided;
+      }
+      if (LengthSquared(velocity_) < kSlowSq && flipTimer_ > limit) {
+        Vec3f reference;
+        LocalToWorld(&reference, nullptr);
+        StopMotion();
+        const float heading = std::atan2(orientation_(0, 2), orientation_(2, 2));
+        Teleport(reference, EulerAngles{0.0f, heading, 0.0f});
+        flipTimer_ = 0.0f;
+        ++recoveries_;
+      }
+    }
+    // Ground: where the car last stood on its wheels.
+    int attached = 0, off = 0;
+    for (int w = 0; w < kWheels; ++w) {
+      if (wheelDetached_[w] != 0) continue;
+      ++attached;
+      if (wheels_[w].grounded == 0) ++off;
+    }
+    if (off == 0 && attached >= 3) {
+      lastHeld_ = position_;
+    } else if (off == attached && airborne_ != 0) {
+      StopMotion();
+      Teleport(lastHeld_ + orientation_ * GetReferencePoint(), euler_);
+      ++recoveries_;
+    } else if (off >= 2 && airborne_ != 0) {
+      Vec3f d = lastHeld_ - position_;
+      d.y += 0.1f * std::sqrt(d.x * d.x + d.z * d.z);
+      const float len = Length(d);
+      d = len > 0.0f ? d * (1.0f / len) : Vec3f(0.0f, 1.0f, 0.0f);
+      float vn = 0.0f;
+      Vec3f vt;
+      const float k = GetPointResponse(position_, d, &vn, &vt);
+      ContactRecord pull;
+      pull.kind = kContactRecovery;
+      pull.normal = pull.impulseDirection = d;
+      pull.impulse = k > 0.0f ? -std::min(vn, 0.0f) / k : 0.0f;
+      pull.depth = 0.5f;
+      pull.contactPoint = pull.hitPoint = position_;
+      ApplyContactImpulse(pull, false);
+      ApplyContactCorrection(pull);
+      ++recoveries_;
+    }
+    airborne_ = off >= 2 ? 1 : 0;
+  }
+  if (GetGame().GetSession() != kDrivingSchool) CheckStuck(dt);
+}
+
+void Vehicle::CheckStuck(float dt) {
+  if (owner_ == nullptr) return;
+  float t = stuckTimer_;
+  stuckTimer_ = 0.0f;
+  VehicleStatus& status = owner_->GetStatus();
+  if (status.finishState != VehicleStatus::kRunning) return;
+  if (DistanceSquared(position_, stuckPosition_) > kMovedSq) {
+    stuckPosition_ = position_;
+    return;
+  }
+  if (status.GetStatusWord() == VehicleStatus::kOutOfSession) {
+    // A car out of the session: its smoke clears now and then.
+    t += dt;
+    if (t > kNotRunningRestart) {
+      t = 0.0f;
+      for (float& mark : smokeMarks_) mark = 0.0f;
+    }
+    stuckTimer_ = t;
+    return;
+  }
+  bool allWheels = true;
+  for (uint8_t off : wheelDetached_) allWheels = allWheels && off == 0;
+  const bool turning = std::fabs(engineSpeed_) > 0.1f;
+  if (controlMode_ == kModeFullModel && (GetNetComm().IsNetworkGame() || (allWheels && turning))) return;
+  const int phase = GetGame().GetSessionPhase();
+  if (!((phase >= 5 && phase <= 8) || damageState_ == 2)) return;
+  if ((owner_->GetStateWord() & 0xFFu) == Driver::kStateRecovering || IsNearGridSpot()) return;
+  t += dt;
+  stuckTimer_ = t;
+  if (!(t > stuckTime_)) return;
+  DynMan& dyn = GetDynMan();
+  const bool player = owner_ == dyn.GetPlayerSlot();
+  if (player && controlMode_ == kModeSimplified && dyn.HasPlayer() && allWheels && turning) {
+    stuckTimer_ = 0.0f;
+    const Waypoint* w = GetNearestWaypoint();
+    if (w == nullptr) return;
+    // Back on the track 1 m inside the edge of its wider side, heading along the waypoint.
+    const float lateral = w->widths[0] <= w->widths[1] ? w->widths[1] - kEdgeInset : kEdgeInset - w->widths[0];
+    Vec3f point = w->position + w->perp * lateral;
+    HatQuery q;
+    q.x = point.x;
+    q.y = point.y;
+    q.z = point.z;
+    q.limit = 2.0;
+    point.y = (GetHatTree().FindPoly(q) != nullptr ? static_cast<float>(q.height) : w->position.y) + kAboveSurface;
+    const float heading = std::atan2(-w->direction.x, -w->direction.z);
+    StopMotion();
+    Teleport(point, EulerAngles{0.0f, heading, 0.0f});
+    ++recoveries_;
+    return;
+  }
+  for (float& mark : smokeMarks_) mark = 0.0f;
+  cachedWaypoint_ = nullptr;
+  const Waypoint* w = GetNearestWaypoint();
+  LogCall("VehicleStatus::QueuePenaltyNotice", OwnerId());
+  if (player) {
+    LogCall("Options::ScheduleReturnToFrontEnd", OwnerId());
+    return;
+  }
+  bool nearTrack = true;
+  if (w != nullptr) {
+    const float o = Dot(position_ - w->position, w->perp);
+    const int side = o >= 0.0f ? 1 : 0;
+    const float beyond = std::fabs(o) - w->widths[side];
+    nearTrack = beyond < kOutBeyondEdge || w->sideWidths[side] <= w->widths[side];
+  }
+  if (!nearTrack) return;
+  Teleport(owner_->gridSpot.position, owner_->gridSpot.orientation);
+  owner_->SetCollidable(false);
+  owner_->SetInputControl(false);
+  owner_->SetPhysicsActive(false);
+  LogCall("Driver::Retire", OwnerId());
+  ++recoveries_;
+}
