@@ -69,6 +69,8 @@ void Vehicle::Reset() {
   driveConstants_[0] = driveConstants_[1] = 0.0f;
   previousGear_ = kNoPreviousGear;
   probeShift_ = Vec3f();
+  hasHeld_ = airborne_ = 0;
+  flipTimer_ = stuckTimer_ = 0.0f;
 }
 
 void Vehicle::SetPassTiming(int minPasses, float rotationThreshold) {

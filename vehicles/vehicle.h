@@ -787,7 +787,7 @@ class Vehicle {
   long modelRefreshes_ = 0;
   float flipTimer_ = 0.0f;
   Vec3f lastHeld_;
-  uint8_t airborne_ = 0;
+  uint8_t airborne_ = 0, hasHeld_ = 0;
   float stuckTimer_ = 0.0f;
   Vec3f stuckPosition_;
   long recoveries_ = 0;

@@ -37,6 +37,8 @@ constexpr float kOutBeyondEdge = 7.0f;
 void Vehicle::UpdateRecovery(double interval) {
   if (controlMode_ != kModeFullModel && controlMode_ != kModeSimplified) return;
   if (owner_ == nullptr || !owner_->IsPhysicsActive()) return;
+  // A full model that is not built holds no wheels on any ground: nothing to recover.
+  if (controlMode_ == kModeFullModel && !GetHDVehicle().IsBuilt()) return;
   const float dt = static_cast<float>(interval);
   if (GetPlayerFile().game.crashRecovery.Get()) {
     // Flip: stood up where it lies after a few seconds upside down at walking pace.
@@ -67,13 +69,16 @@ void Vehicle::UpdateRecovery(double interval) {
       ++attached;
       if (wheels_[w].grounded == 0) ++off;
     }
+    // Only back to a place where the car really stood: never to the origin of a car that has
+    // not touched the ground since it was built.
     if (off == 0 && attached >= 3) {
       lastHeld_ = position_;
-    } else if (off == attached && airborne_ != 0) {
+      hasHeld_ = 1;
+    } else if (hasHeld_ != 0 && off == attached && airborne_ != 0) {
       StopMotion();
       Teleport(lastHeld_ + orientation_ * GetReferencePoint(), euler_);
       ++recoveries_;
-    } else if (off >= 2 && airborne_ != 0) {
+    } else if (hasHeld_ != 0 && off >= 2 && airborne_ != 0) {
       Vec3f d = lastHeld_ - position_;
       d.y += 0.1f * std::sqrt(d.x * d.x + d.z * d.z);
       const float len = Length(d);
