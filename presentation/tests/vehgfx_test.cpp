@@ -431,7 +431,8 @@ TEST_F(VehicleGraphicsDemo, TheFrameUpdateDrawsEveryRegisteredCar) {
   car.GetWheelRecord(3).spin = -20.0f;
   DynObjectManager& objects = GetDynObjectManager();
   objects.RegisterCar(&Slot(1));
-  objects.UpdateFrame(1.0f);
+  // Drawn at the car's own step time, the pose is not moved on by its velocity.
+  objects.UpdateFrame(static_cast<float>(car.GetLastStepTime()));
   objects.UnregisterCar(&Slot(1));
 
   const Vec3f expected = position + orientation * car.GetGraphicsOffset();
