@@ -53,3 +53,27 @@ class ContactList {
 };
 
 ContactList& GetContactList();
+
+// The wall-skid event (race event class 2, type 13, 28 bytes) a car's pass queues when a
+// wheel-corner probe scrapes a wall whose material leaves skid marks, so that replays and
+// peers lay the same mark: the hit point moved 5 cm out of the wall (packed position, bytes
+// 0-7), the wall's normal as three signed bytes (x 127, bytes 8-10), the strength as an
+// unsigned byte (x 255, byte 11), then the mark's extent: the vector from the mark's start to
+// its end (3 floats, bytes 12-23) and its width (float, bytes 24-27), both 0 when the track
+// lays no wall marks.
+struct WallSkidMark {
+  static constexpr int kEventType = 13;
+  static constexpr int kPayloadSize = 28;
+  Vec3f position;
+  Vec3f normal;
+  float strength = 0.0f;  // 0..1
+  Vec3f extent;
+  float width = 0.0f;
+};
+class EventRecord;
+void PackWallSkid(const WallSkidMark& mark, EventRecord* record);
+// False (the mark untouched) for a payload shorter than 28 bytes or values that are not
+// finite.
+bool DecodeWallSkid(const EventRecord& record, WallSkidMark* mark);
+// Lays the decoded mark through the effects manager (a replayed or received event).
+void EmitWallSkidMark(const WallSkidMark& mark);

@@ -12,9 +12,15 @@
 #include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/probe/probe_table.h"
 #include "presentation/terrain_ini.h"
+#include "player/plrfile.h"
+#include "presentation/specialfx.h"
+#include "race/event_queue.h"
+#include "race/event_record.h"
+#include "race/packed_state.h"
 #include "race/race_control.h"
 #include "race/vehicle_status.h"
 #include "shell/call_log.h"
+#include "shell/random.h"
 #include "vehicles/contact_list.h"
 #include "vehicles/dyn_object_manager.h"
 #include "vehicles/dynman.h"
@@ -63,6 +69,31 @@ void NoteCarContact(const Vehicle& car, const Vehicle& other) {
 
 Vec3f Scale3(const Vec3f& a, const Vec3f& b) { return Vec3f(a.x * b.x, a.y * b.y, a.z * b.z); }
 
+// Collision sounds: a trackside object, a car (+ variant), scene geometry without a material
+// (+ variant); a material's own collision sound is its third sound code, -1 for none.
+constexpr int kSoundObjectHit = 38;
+constexpr int kSoundCarHit = 33;
+constexpr int kSoundSceneHit = 28;
+constexpr int kCollisionSoundCode = 2;
+constexpr int kCollisionSoundVariant = 2;
+// Sparks fly from a touch only above 7 m/s.
+constexpr float kSparkSpeedSq = 49.0f;
+constexpr uint8_t kSparkKind = 8;
+// The wall-skid mark's width, and its length: the car's slide along the wall over one pass.
+constexpr float kWallSkidWidth = 0.25f;
+
+// A sound's own loudness threshold. The car's sound set keeps no threshold per sound, so
+// every sound counts as loaded with threshold 0: any loudness above 0 plays it.
+float SoundThreshold(int /*sound*/) { return 0.0f; }
+
+uint8_t NormalByte(float v) {
+  const float scaled = std::round(v * 127.0f);
+  if (!(scaled > -127.0f)) return static_cast<uint8_t>(static_cast<int8_t>(-127));  // also NaN
+  return static_cast<uint8_t>(static_cast<int8_t>(std::min(scaled, 127.0f)));
+}
+
+bool Finite(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 }  // namespace
 
 ContactRecord* ContactList::Add() {
@@ -77,6 +108,117 @@ ContactRecord* ContactList::Add() {
 ContactList& GetContactList() {
   static ContactList list;
   return list;
+}
+
+void PackWallSkid(const WallSkidMark& mark, EventRecord* record) {
+  uint32_t p0 = 0, p1 = 0;
+  PackedState::PackPosition(mark.position, &p0, &p1);
+  record->SetU32(0, p0);
+  record->SetU32(4, p1);
+  record->SetU8(8, NormalByte(mark.normal.x));
+  record->SetU8(9, NormalByte(mark.normal.y));
+  record->SetU8(10, NormalByte(mark.normal.z));
+  const float strength = std::isfinite(mark.strength) ? std::clamp(mark.strength, 0.0f, 1.0f) : 0.0f;
+  record->SetU8(11, static_cast<uint8_t>(std::lround(strength * 255.0f)));
+  record->SetF32(12, mark.extent.x);
+  record->SetF32(16, mark.extent.y);
+  record->SetF32(20, mark.extent.z);
+  record->SetF32(24, mark.width);
+}
+
+bool DecodeWallSkid(const EventRecord& record, WallSkidMark* mark) {
+  if (mark == nullptr || record.PayloadSize() < WallSkidMark::kPayloadSize) return false;
+  WallSkidMark m;
+  m.position = PackedState::UnpackPosition(record.GetU32(0), record.GetU32(4));
+  m.normal = Vec3f(record.GetI8(8), record.GetI8(9), record.GetI8(10)) * (1.0f / 127.0f);
+  m.strength = static_cast<float>(record.GetU8(11)) / 255.0f;
+  m.extent = Vec3f(record.GetF32(12), record.GetF32(16), record.GetF32(20));
+  m.width = record.GetF32(24);
+  if (!Finite(m.position) || !Finite(m.extent) || !std::isfinite(m.width)) return false;
+  *mark = m;
+  return true;
+}
+
+void EmitWallSkidMark(const WallSkidMark& mark) {
+  if (!(mark.width > 0.0f)) return;
+  GetSpecialFX().EmitWallSkid(mark.position, mark.position + mark.extent, mark.normal, nullptr, mark.width,
+                              mark.strength * 255.0f);
+}
+
+void Vehicle::MovePendingWheelEffects() {
+  if (emitterPending_ != 0) {
+    emitterPending_ = 0;
+    for (int n = 0; n < VehicleGraphics::kEmitters; ++n) graphics_.ClearEmitter(n);
+  }
+  for (int w = 0; w < kWheels; ++w) {
+    PendingWheelEffect& pending = pendingWheelEffects_[w];
+    if (pending.kind == 0) continue;
+    graphics_.SetEmitter(w, pending.kind, pending.variant, wheels_[w].attachment, pending.velocity);
+    emitterPending_ = 1;
+    pending = PendingWheelEffect();
+  }
+}
+
+void Vehicle::QueueWallSkid(const ContactRecord& contact, float impulse, float threshold) {
+  WallSkidMark mark;
+  mark.position = contact.hitPoint + contact.normal * 0.05f;
+  mark.normal = contact.normal;
+  mark.strength = std::min((impulse - threshold) / std::max(2.0f * threshold, 1.0f), 1.0f);
+  if (GetSpecialFX().GetWallSkidReaction() != nullptr) {
+    // The mark runs along the wall as far as the car slides in one pass.
+    const Vec3f along = velocity_ - contact.normal * Dot3(velocity_, contact.normal);
+    mark.extent = along * kContactPass;
+    mark.width = kWallSkidWidth;
+  }
+  EventRecord& e = GetSecondRaceEventQueue().Append();
+  e.SetHeader(EventRecord::kClassAppearance, WallSkidMark::kEventType, WallSkidMark::kPayloadSize,
+              OwnerId() < 0 ? 0 : OwnerId(), static_cast<float>(lastStepTime_), 0);
+  PackWallSkid(mark, &e);
+  ++wallSkidEvents_;
+}
+
+void Vehicle::ContactEffects(const ContactRecord& contact, float impulse) {
+  int sound = -1;
+  float loudness = 0.0f;
+  bool variant = false, sparks = false;
+  const TerrainMaterial* terrain = nullptr;
+  if (contact.kind >= kContactObjectFirst && contact.kind <= kContactObjectLast) {
+    sound = kSoundObjectHit;
+    loudness = (impulse - 5.0f) * 0.01f;
+  } else if (contact.kind == kContactCar) {
+    sound = kSoundCarHit;
+    loudness = (impulse - 1000.0f) * 6.666667e-05f;
+    variant = true;
+    sparks = GetPlayerFile().graphics.vehicleSparks.Get();
+  } else if (contact.kind == kContactScene) {
+    terrain = static_cast<const TerrainMaterial*>(contact.other);
+    sound = terrain == nullptr ? kSoundSceneHit : terrain->soundCodes[kCollisionSoundCode];
+    loudness = (impulse - 1000.0f) * 6.666667e-05f;
+    variant = sound >= 0;
+    sparks = terrain != nullptr && terrain->sparks && contact.probe >= 0;
+    if (terrain != nullptr && contact.probe >= 0 && contact.probe <= 3 && terrain->wallSkids) {
+      const float threshold = damageValues_.wallSkidThresh;
+      if (impulse > threshold) QueueWallSkid(contact, impulse, threshold);
+    }
+  }
+  if (sparks && contact.probe >= 0 && contact.probe < VehicleGraphics::kEmitters &&
+      Dot3(velocity_, velocity_) > kSparkSpeedSq) {
+    const Vec3f v = velocity_ * 0.5f + contact.normal * 0.5f + Vec3f(0.0f, 2.0f, 0.0f);
+    const Vec3f at = contact.probe < kProbes ? probes_[contact.probe] : Vec3f();
+    graphics_.SetEmitter(contact.probe, kSparkKind, kSparkKind, at, v);
+    emitterPending_ = 1;
+  }
+  if (sound < 0) return;
+  if (loudness > 0.01f) loudness = std::min(loudness, 1.0f);
+  if (!(loudness > SoundThreshold(sound))) return;
+  if (variant) {
+    // The variant only matters to a sound that plays, so only then is it drawn.
+    int v = std::clamp(static_cast<int>(std::lround(3.0f * loudness)), 0, 3);
+    if (GetSimulationRandom().DrawSigned() > 0.0f) ++v;
+    sound += v;
+  }
+  const Vec3f at = orientation_.Transposed() * (contact.contactPoint - position_);
+  sounds_.TriggerEventAt(sound, kCollisionSoundVariant, loudness, 1.0f, at);
 }
 
 float Vehicle::GetObjectQueryRadius() const {
@@ -317,6 +459,7 @@ void Vehicle::UpdateContacts() {
   hitPoint_ = Vec3f();
   zeroGripContact_ = 0;
   if (controlMode_ != kModeFullModel && controlMode_ != kModeSimplified) return;
+  MovePendingWheelEffects();
   // A touch reaches the full model as a force held for one pass, which delivers its
   // impulse; the next pass starts without it.
   if (controlMode_ == kModeFullModel) GetHDVehicle().ClearExternalForce();
@@ -351,6 +494,7 @@ void Vehicle::UpdateContacts() {
   for (int i = 0; i < count; ++i) {
     ContactRecord& c = list[i];
     ApplyContactImpulse(c, true);
+    const float j = std::fabs(c.impulse);
     c.impulse = -c.impulse;
     if (c.kind == kContactCar && c.otherCar != nullptr) {
       // The other car takes the opposite impulse.
@@ -362,6 +506,7 @@ void Vehicle::UpdateContacts() {
     }
     const auto* terrain = c.kind == kContactScene ? static_cast<const TerrainMaterial*>(c.other) : nullptr;
     if (terrain != nullptr && terrain->dryGrip == 0.0f) zeroGripContact_ = 1;
+    ContactEffects(c, j);
   }
   for (int i = 0; i < count; ++i) {
     ContactRecord& c = list[i];

@@ -71,6 +71,20 @@ void Vehicle::Reset() {
   probeShift_ = Vec3f();
   hasHeld_ = airborne_ = 0;
   flipTimer_ = stuckTimer_ = 0.0f;
+  // Nothing of the last session's clock or places carries into the next one.
+  stuckPosition_ = lastHeld_ = wallCheckPosition_ = soundVelocity_ = Vec3f();
+  lastRefresh_ = -3.4028235e38f;
+  lastDrawTime_ = -1.0;
+  lastEffectsTime_ = -1e30;
+  for (uint8_t& b : lastEffects_) b = 0;
+  bodyRoll_ = 0.0f;
+  drawCount_ = 0;
+  for (int i = 0; i < 3; ++i) smokeLevels_[i] = 0.0f;
+  for (int w = 0; w < kWheels; ++w) {
+    wheelSmoke_[w] = wheelSpray_[w] = skidLevels_[w] = 0.0f;
+    pendingWheelEffects_[w] = PendingWheelEffect();
+  }
+  emitterPending_ = 0;
 }
 
 void Vehicle::SetPassTiming(int minPasses, float rotationThreshold) {

@@ -262,9 +262,24 @@ class Vehicle {
   // The packed effects state into the local race event queue: at most every 0.125 s, always
   // after 4 s, otherwise only when it changed.
   void QueueEffectsState();
-  // A wheel's effect (spark kind, variant, velocity) pending for the next contact pass: it
-  // takes the wheel's spark emitter (0-3) of the graphics.
+  // A wheel's effect (spark kind, variant, velocity) pending for the next contact pass,
+  // which moves it into the wheel's spark emitter (0-3) of the graphics.
   void SetPendingWheelEffect(int wheel, uint8_t kind, uint8_t variant, const float velocity[3]);
+  struct PendingWheelEffect {
+    uint8_t kind = 0;  // 0: none pending
+    uint8_t variant = 0;
+    Vec3f velocity;
+  };
+  const PendingWheelEffect& GetPendingWheelEffect(int wheel) const { return pendingWheelEffects_[wheel]; }
+  // Set while any spark emitter was filled since the last contact pass began.
+  uint8_t IsEmitterPending() const { return emitterPending_; }
+  // Wall-skid events this car queued (class 2, type 13).
+  long GetWallSkidEvents() const { return wallSkidEvents_; }
+  // The start of a contact pass: the spark emitters filled last pass are emptied and the
+  // pending wheel effects take emitters 0-3.
+  void MovePendingWheelEffects();
+  // The sound, sparks and wall-skid event of one contact the pass resolved with impulse size j.
+  void ContactEffects(const struct ContactRecord& contact, float impulse);
   // The car's emissions handed to the effects manager during the last effects pass (the
   // manager's emitters record them until they emit particles).
   enum EffectCallKind { kEffectSurface, kEffectSlide, kEffectEngineSmoke, kEffectSpark, kEffectBodySpray };
@@ -865,6 +880,11 @@ class Vehicle {
   float wheelSmoke_[kWheels] = {};
   float wheelSpray_[kWheels] = {};
   void EmitPendingSparks();
+  // Pending wheel effects, whether spark emitters were filled, the wall-skid events queued.
+  PendingWheelEffect pendingWheelEffects_[kWheels];
+  uint8_t emitterPending_ = 0;
+  long wallSkidEvents_ = 0;
+  void QueueWallSkid(const struct ContactRecord& contact, float impulse, float threshold);
   void EmitWheelReactions(int wheel, const Vec3f& worldPoint, const Vec3f& velocity, int group);
   Vec3f WheelPointVelocity(const Vec3f& bodyPoint) const;
   float WetnessAtCar();

@@ -61,7 +61,10 @@ void Vehicle::EmitWheelReactions(int wheel, const Vec3f& worldPoint, const Vec3f
 
 void Vehicle::SetPendingWheelEffect(int wheel, uint8_t kind, uint8_t variant, const float velocity[3]) {
   if (wheel < 0 || wheel >= kWheels || velocity == nullptr) return;
-  graphics_.SetEmitter(wheel, kind, variant, wheels_[wheel].attachment, Vec3f(velocity[0], velocity[1], velocity[2]));
+  PendingWheelEffect& pending = pendingWheelEffects_[wheel];
+  pending.kind = kind;
+  pending.variant = variant;
+  pending.velocity = Vec3f(velocity[0], velocity[1], velocity[2]);
 }
 
 void Vehicle::EmitPendingSparks() {

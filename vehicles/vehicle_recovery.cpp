@@ -128,6 +128,8 @@ void Vehicle::CheckStuck(float dt) {
   const int phase = GetGame().GetSessionPhase();
   if (!((phase >= 5 && phase <= 8) || damageState_ == 2)) return;
   if ((owner_->GetStateWord() & 0xFFu) == Driver::kStateRecovering || IsNearGridSpot()) return;
+  // A car on pit road stands for its service (or waits in the queue), it is not stuck.
+  if (pitStop_.IsOnPitRoad() || pitStop_.GetState() >= PitStop::kOnPitRoad) return;
   t += dt;
   stuckTimer_ = t;
   if (!(t > stuckTime_)) return;

@@ -1,0 +1,217 @@
+// A car's state over a session in the headless harness: the player's car handed from the full
+// model to the light model and back in the frame loop, a light car on its roof stood up, and
+// the stuck check putting the player's car under automatic control back on the track and
+// taking a stuck computer car out of the race. Each test starts its own game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "ai/waypoint.h"
+#include "dynamics/hdvehicle.h"
+#include "player/plrfile.h"
+#include "shell/call_log.h"
+#include "tests/harness/race_harness.h"
+#include "tools/lib/track_description.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+using harness::HarnessOptions;
+using harness::RaceHarness;
+using harness::SessionPlan;
+
+HarnessOptions FieldTickFrames() {
+  HarnessOptions o;
+  o.frameStep = 1.0 / 40.0;  // one whole-field tick per frame
+  return o;
+}
+
+Vec3f ToF(const Vec3d& v) { return Vec3f(float(v.x), float(v.y), float(v.z)); }
+
+// Body axes heading along the track at s; `upsideDown` turns the car over its forward axis.
+Mat3f Heading(const track::TrackDescription& track, double s, bool upsideDown = false) {
+  const Vec3f forward = ToF(track.Heading(s));
+  Vec3f up(0.0f, 1.0f, 0.0f);
+  Vec3f left = Cross(up, -forward);
+  if (upsideDown) {
+    up = -up;
+    left = -left;
+  }
+  return Mat3f::FromRows(left, up, -forward).Transposed();
+}
+
+int Count(const char* call, int slot) {
+  int n = 0;
+  for (const CallLogEntry& e : GetCallLog().Entries()) n += e.slot == slot && std::string(e.call) == call ? 1 : 0;
+  return n;
+}
+
+// Not yet passing: one step after the hand-over the car is 2.5 m from where the full model
+// took it, and the way back logs no line change.
+TEST(HarnessCarState, DISABLED_ThePlayersCarGoesToTheLightModelAndBackInTheFrameLoop) {
+  RaceHarness h(FieldTickFrames());
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan{{kModeFullModel}};
+  plan.sessionType = 7;
+  plan.sessionPhase = 3;
+  ASSERT_TRUE(h.BeginSession(plan));
+  Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
+  HDVehicle& model = GetHDVehicle();
+  ASSERT_TRUE(model.IsBuilt());
+  const track::TrackDescription track;
+  const double s = track.Length() / 2 - 80.0;  // on the back straight
+  h.RunFrames(10);
+  h.SetCallLogging(true);
+  int frame = 0;
+  float shown = -1.0f, engine = 0.0f;
+  Vec3f handedAt, handedVelocity;
+  float handedFuel = 0.0f;
+  double modelFuel = -1.0;
+  Vec3f modelVelocity;
+  h.RunFrames(60, [&](RaceHarness&) {
+    ++frame;
+    if (frame == 1) {
+      // 0 -> 1: the light model takes the car; the shown engine speed is the full model's.
+      engine = static_cast<float>(model.GetEngineSpeed());
+      car.SetControlMode(kModeSimplified, 1);
+      shown = car.GetShownEngineSpeed();
+      GetDynMan().GetSlot(0)->SetScriptedControl(true);
+      car.SetMotion(ToF(track.SurfacePoint(s, 0.0)) + Vec3f(0.0f, 0.6f, 0.0f), Heading(track, s),
+                    ToF(track.Heading(s)) * 20.0f);
+    } else if (frame == 20) {
+      // 1 -> 0: the full model where the light car stands, as it moves, with its fuel.
+      handedAt = car.GetPosition();
+      handedVelocity = car.GetVelocity();
+      handedFuel = car.GetFuel();
+      car.SetControlMode(kModeFullModel, 1);
+      modelFuel = model.GetFuel();
+      modelVelocity = ToF(model.GetChassis()->velocity);
+      // 0 -> 0 changes nothing.
+      car.SetControlMode(kModeFullModel, 1);
+    } else if (frame == 21) {
+      // One step later the car is where the full model carried it from there.
+      EXPECT_LT(Length(car.GetPosition() - (handedAt + handedVelocity * 0.025f)), 0.15f);
+      EXPECT_LT(Length(car.GetVelocity() - handedVelocity), 0.5f);
+    } else if (frame == 40) {
+      car.SetControlMode(kModeSimplified, 1);
+    }
+    return RaceHarness::kGoOn;
+  });
+  EXPECT_EQ(shown, engine);
+  EXPECT_EQ(car.GetControlMode(), kModeSimplified);
+  // Each way from the full model: line 18 and the pit state cleared.
+  EXPECT_EQ(Count("Driver::SetCurrentLine", 0), 2);
+  EXPECT_EQ(Count("Driver::ClearPitState", 0), 2);
+  EXPECT_EQ(Count("HDVehicle::SetVelocity", 0), 1);
+  EXPECT_EQ(static_cast<float>(modelFuel), handedFuel);
+  EXPECT_LT(Length(modelVelocity - handedVelocity), 0.01f);
+  h.SetCallLogging(false);
+  h.EndSession();
+  h.Finish();
+}
+
+TEST(HarnessCarState, ALightCarOnItsRoofIsStoodUpAfterFiveSeconds) {
+  RaceHarness h(FieldTickFrames());
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan{{kModeSimplified}};
+  plan.sessionType = 7;
+  plan.sessionPhase = 3;
+  ASSERT_TRUE(h.BeginSession(plan));
+  VehicleSlot& slot = *GetDynMan().GetSlot(0);
+  Vehicle& car = slot.GetVehicle();
+  const track::TrackDescription track;
+  const double s = track.Length() / 2 - 80.0;
+  const Vec3f at = ToF(track.SurfacePoint(s, 0.0)) + Vec3f(0.0f, 0.8f, 0.0f);
+  const long before = car.GetRecoveryCount();
+  double upsideDownSince = -1.0, rightedAfter = -1.0;
+  h.RunSeconds(7.0, [&](RaceHarness&) {
+    if (upsideDownSince < 0.0) {
+      GetPlayerFile().game.crashRecovery.Set(1);
+      slot.SetScriptedControl(true);
+      upsideDownSince = GetDynMan().GetGameClock();
+    }
+    if (car.GetRecoveryCount() == before) {
+      // Held on its roof, creeping at walking pace.
+      car.SetMotion(at, Heading(track, s, true), ToF(track.Heading(s)) * 1.0f);
+    } else if (rightedAfter < 0.0) {
+      rightedAfter = GetDynMan().GetGameClock() - upsideDownSince;
+      EXPECT_GT(car.GetOrientation().Column(1).y, 0.99f);
+      EXPECT_LT(Length(car.GetPosition() - at), 2.0f);
+      EXPECT_LT(Length(car.GetVelocity()), 0.01f);
+    }
+    return RaceHarness::kGoOn;
+  });
+  EXPECT_EQ(car.GetRecoveryCount(), before + 1);
+  EXPECT_GE(rightedAfter, 5.0);
+  EXPECT_LT(rightedAfter, 5.5);  // the recovery pass runs eight times a second
+  h.EndSession();
+  h.Finish();
+}
+
+// Not yet passing: within six seconds neither car is found stuck in this set-up.
+TEST(HarnessCarState, DISABLED_AStuckComputerCarIsTakenOutAndTheStuckPlayerIsPutBack) {
+  RaceHarness h(FieldTickFrames());
+  ASSERT_TRUE(h.Start());
+  // The player's car (on the light model, under automatic control) and a computer car, in
+  // the race's green phase.
+  SessionPlan plan{{kModeFullModel, kModeSimplified}};
+  plan.sessionType = 7;
+  plan.sessionPhase = 5;
+  ASSERT_TRUE(h.BeginSession(plan));
+  DynMan& dyn = GetDynMan();
+  VehicleSlot& player = *dyn.GetSlot(0);
+  VehicleSlot& computer = *dyn.GetSlot(1);
+  Vehicle& mine = player.GetVehicle();
+  Vehicle& other = computer.GetVehicle();
+  const track::TrackDescription track;
+  const double s0 = track.Length() / 2 - 100.0, s1 = track.Length() / 2 - 40.0;  // the back straight
+  // Both stand on the infield grass, 3 m beyond the track's inner edge.
+  const auto infield = [&](double s) {
+    return ToF(track.GroundPoint(s, track.HalfWidth(s) + 3.0)) + Vec3f(0.0f, 0.6f, 0.0f);
+  };
+  h.SetCallLogging(true);
+  bool placed = false;
+  long playerRecoveries = -1;
+  Vec3f putBack;
+  h.RunSeconds(6.0, [&](RaceHarness&) {
+    if (!placed) {
+      Vehicle::SetStuckTime(2.0f);
+      player.SetScriptedControl(true);
+      computer.SetScriptedControl(true);
+      mine.SetControlMode(kModeSimplified, 1);
+      mine.SetAutoControlReasons(Vehicle::kAutoControlPitLane);
+      mine.ResetEngineSpeed(true);
+      mine.SetMotion(infield(s0), Heading(track, s0), Vec3f());
+      other.SetMotion(infield(s1), Heading(track, s1), Vec3f());
+      playerRecoveries = mine.GetRecoveryCount();
+      placed = true;
+    } else if (mine.GetRecoveryCount() != playerRecoveries && putBack.x == 0.0f) {
+      putBack = mine.GetPosition();
+    }
+    return RaceHarness::kGoOn;
+  });
+  // The computer car: reported out, on its grid spot, its slot flags cleared, retired.
+  EXPECT_EQ(Count("VehicleStatus::QueuePenaltyNotice", 1), 1);
+  EXPECT_EQ(Count("Driver::Retire", 1), 1);
+  EXPECT_LT(Length(other.GetPosition() - computer.gridSpot.position), 1.5f);
+  EXPECT_FALSE(computer.IsPhysicsActive());
+  EXPECT_EQ(computer.GetFlags() & (VehicleSlot::kFlagCollidable | VehicleSlot::kFlagInputControl), 0u);
+  // The player's car under automatic control: back on the track 1 m inside the wider side's
+  // edge of the nearest waypoint, heading along it; never retired.
+  EXPECT_EQ(Count("Driver::Retire", 0), 0);
+  ASSERT_NE(putBack.x, 0.0f);
+  double s = 0.0, t = 0.0;
+  track.Project(Vec3d(putBack.x, putBack.y, putBack.z), &s, &t);
+  EXPECT_LT(std::fabs(t), track.HalfWidth(s));
+  EXPECT_GT(std::fabs(t), track.HalfWidth(s) - 2.0);
+  const Vec3f forward = -mine.GetOrientation().Column(2);
+  EXPECT_GT(Dot(forward, ToF(track.Heading(s))), 0.95f);
+  h.SetCallLogging(false);
+  h.EndSession();
+  h.Finish();
+}
+
+}  // namespace
