@@ -38,12 +38,6 @@ constexpr double kRadPerSecToRpm = 9.549296585513721;
 
 float F(double v) { return static_cast<float>(v); }
 
-void AnglesOf(const Mat3d& m, float out[3]) {
-  Vec3d a;
-  body_math::MatrixToAngles(m, a);
-  out[0] = F(a.x), out[1] = F(a.y), out[2] = F(a.z);
-}
-
 }  // namespace
 
 void HDVehicle::SetOutReason(int reason) {
@@ -124,23 +118,6 @@ void HDVehicle::BendWheel(int wheel, double amount) {
 }
 
 // --- Read-outs -------------------------------------------------------------------------------
-
-void HDVehicle::GetWheelPose(int wheel, float position[3], float spindleAngles[3], float wheelAngles[3]) const {
-  if (!IsBuilt() || wheel < 0 || wheel >= kWheels) return;
-  const HDWheel& w = wheels_[wheel];
-  // A wheel on the rear axle has no spindle: the axle carries it, and its own centre stands
-  // for the spindle's position.
-  const PhysicsBody* carrier = w.spindleBody != nullptr ? w.spindleBody : rearAxle_;
-  const PhysicsBody* body = w.wheelBody;
-  if (carrier == nullptr || body == nullptr) return;
-  const Vec3d at = w.spindleBody != nullptr ? carrier->position : body->position;
-  const Vec3d local = TransposedTimes(chassis_->orientation, at - chassis_->position) - reference_;
-  position[0] = F(local.x), position[1] = F(local.y), position[2] = F(local.z);
-  const Mat3d spindle = chassis_->orientation.Transposed() * carrier->orientation;
-  const Mat3d onSpindle = carrier->orientation.Transposed() * body->orientation;
-  AnglesOf(spindle, spindleAngles);
-  AnglesOf(onSpindle, wheelAngles);
-}
 
 void HDVehicle::EmitWheelEffects(Effects* effects) {
   if (!IsBuilt() || effects == nullptr) return;

@@ -521,8 +521,9 @@ class HDVehicle {
   // The reference point's world position (zero while cleared).
   Vec3d GetReferencePosition() const;
   // A wheel as drawn on the car: its centre relative to the reference position and the
-  // tyre's and spindle's orientations, all in chassis axes (single precision). False for a
-  // cleared model, a corner outside 0-3 or a wheel without its body.
+  // tyre's and carrier's (spindle's, or a live axle's) orientations, all in chassis axes
+  // (single precision). False for a cleared model, a corner outside 0-3 or a wheel without
+  // its bodies.
   bool GetWheelPose(int corner, Vec3f* centre, Mat3f* tire, Mat3f* spindle) const;
   const HDWingAero& GetFrontWing() const { return frontWing_; }
   const HDWingAero& GetRearWing() const { return rearWing_; }
@@ -634,6 +635,14 @@ class HDVehicle {
     double base = 0.0, step = 0.0;
   };
   BrakeBias bias_;
+  // A wheel's carrier (spindle or live axle) and wheel body relative to the chassis: centres
+  // from the reference position and orientations, in chassis axes.
+  struct WheelFrames {
+    bool hasSpindle = false;
+    Vec3d carrierAt, wheelAt;
+    Mat3d carrier, wheel;
+  };
+  bool ReadWheelFrames(int corner, WheelFrames* out) const;
   // The wheel's bearing axis along its turned axle (after toe, camber or a bend).
   void AlignWheelBearing(const HDWheel& w);
   // Out-reason `reason` on the car's race status, unless one is set.

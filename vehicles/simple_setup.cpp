@@ -429,7 +429,8 @@ void Vehicle::SetupSimplifiedModel(const VehicleDescription& d, const VehicleSet
   engineLifetime_[1] = d.engine.lifetimeVar;
   brakeTemperature_[0] = brakeTemperature_[1] = GetWeather().GetAmbientTemperature() + 273.16f;
   for (float& mark : smokeMarks_) mark = 0.0f;
-  suspensionFailed_ = 0;
+  // No failure of an earlier session carries into this one.
+  suspensionFailed_ = gearboxStuck_ = 0;
   ScheduleFailures();
   networked_ = 0;
   carRandom_ = static_cast<uint32_t>(GetRandom().Next());

@@ -193,7 +193,6 @@ void Vehicle::ComputeSpeedProfile() {
   RefreshPlanningTables(0);
 }
 
-
 uint32_t Vehicle::SetAutoControl(bool take, uint32_t reason) {
   if (owner_ == nullptr || !owner_->IsPlayer()) return autoControl_;
   const bool player = GetDynMan().HasPlayer();

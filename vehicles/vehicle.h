@@ -262,15 +262,6 @@ class Vehicle {
   // The packed effects state into the local race event queue: at most every 0.125 s, always
   // after 4 s, otherwise only when it changed.
   void QueueEffectsState();
-  // A wheel's effect (spark kind, variant, velocity) pending for the next contact pass,
-  // which moves it into the wheel's spark emitter (0-3) of the graphics.
-  void SetPendingWheelEffect(int wheel, uint8_t kind, uint8_t variant, const float velocity[3]);
-  struct PendingWheelEffect {
-    uint8_t kind = 0;  // 0: none pending
-    uint8_t variant = 0;
-    Vec3f velocity;
-  };
-  const PendingWheelEffect& GetPendingWheelEffect(int wheel) const { return pendingWheelEffects_[wheel]; }
   // Set while any spark emitter was filled since the last contact pass began.
   uint8_t IsEmitterPending() const { return emitterPending_; }
   // Wall-skid events this car queued (class 2, type 13).
@@ -880,8 +871,7 @@ class Vehicle {
   float wheelSmoke_[kWheels] = {};
   float wheelSpray_[kWheels] = {};
   void EmitPendingSparks();
-  // Pending wheel effects, whether spark emitters were filled, the wall-skid events queued.
-  PendingWheelEffect pendingWheelEffects_[kWheels];
+  // Whether spark emitters were filled, the wall-skid events queued.
   uint8_t emitterPending_ = 0;
   long wallSkidEvents_ = 0;
   void QueueWallSkid(const struct ContactRecord& contact, float impulse, float threshold);

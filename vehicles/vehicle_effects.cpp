@@ -59,14 +59,6 @@ void Vehicle::EmitWheelReactions(int wheel, const Vec3f& worldPoint, const Vec3f
   effectCalls_.push_back(call);
 }
 
-void Vehicle::SetPendingWheelEffect(int wheel, uint8_t kind, uint8_t variant, const float velocity[3]) {
-  if (wheel < 0 || wheel >= kWheels || velocity == nullptr) return;
-  PendingWheelEffect& pending = pendingWheelEffects_[wheel];
-  pending.kind = kind;
-  pending.variant = variant;
-  pending.velocity = Vec3f(velocity[0], velocity[1], velocity[2]);
-}
-
 void Vehicle::EmitPendingSparks() {
   for (int n = 0; n < VehicleGraphics::kEmitters; ++n) {
     const VehicleGraphics::Emitter& e = graphics_.GetEmitter(n);

@@ -265,6 +265,9 @@ void VehicleSlot::Restart(int flag) {
     LogCall("Vehicle::Teleport", slotId_);
     car.Teleport(position, orientation);
   }
+  // A session starts with the driver idle on its start place: a car still racing from the
+  // last session would drive off its grid spot before the green.
+  if (flag != 0) SetAIMode(Driver::kModeIdle);
   LogCall("Driver::Restart", slotId_);
   Driver::Restart(flag);
   MoveToStart(true);

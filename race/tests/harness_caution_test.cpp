@@ -94,7 +94,14 @@ struct CautionLog {
 TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
   RaceHarness h(Frames());
   ASSERT_TRUE(h.Start());
-  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(kRaceLaps)));
+  // The scripted drivers hold their pace whatever grip their tyres have left: the tyres keep
+  // theirs, so the stopped car brings the race's only caution.
+  SessionPlan plan = race_control_plan::TenCarRace(kRaceLaps);
+  plan.beforeInit = [base = plan.beforeInit] {
+    base();
+    GetPlayerFile().game.tireWearMultiplier[0].Set(0);
+  };
+  ASSERT_TRUE(h.BeginSession(plan));
   Steward& steward = GetSteward();
   Game& game = GetGame();
   PaceCar& pace = GetPaceCar();

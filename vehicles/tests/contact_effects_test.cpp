@@ -156,7 +156,7 @@ TEST_F(ContactEffectsTest, SoundSparksAndWallSkidByTheOtherPartyAndTheImpulse) {
 }
 
 TEST_F(ContactEffectsTest, PendingWheelEffectsTakeTheFirstFourEmittersForOnePass) {
-  const float velocity[3] = {1.0f, 2.0f, 3.0f};
+  const Vec3f velocity(1.0f, 2.0f, 3.0f);
   car().SetPendingWheelEffect(2, 5, 3, velocity);
   car().SetPendingWheelEffect(7, 5, 3, velocity);  // no such wheel: ignored
   EXPECT_EQ(car().GetPendingWheelEffect(2).kind, 5);

@@ -181,6 +181,13 @@ TEST_F(VehicleWearTest, EachFailureWithItsCondition) {
   for (int w = 0; w < 4; ++w) least = std::min(least, car().GetWheel(w).wear);
   EXPECT_LT(least, 0.55f);
   EXPECT_EQ(Calls("Driver::HandleRaceEvent"), 1);
+  // The car built for the next session carries none of them.
+  Build(car());
+  EXPECT_EQ(car().IsGearboxStuck(), 0);
+  EXPECT_EQ(car().GetWheelDamage(), 0.0f);
+  EXPECT_EQ(car().GetBrakeCoefficient(0), front);
+  EXPECT_EQ(car().GetBrakeCoefficient(1), rear);
+  for (int w = 0; w < 4; ++w) EXPECT_EQ(car().GetWheel(w).wear, 1.0f) << w;
 }
 
 TEST_F(VehicleWearTest, NoFailuresWhereTheyAreExempt) {
