@@ -51,7 +51,9 @@ TEST_F(VehicleControlTest, ModeChangesHandTheCarOverOnlyInTheFrameLoop) {
     int handedToFullModel, leftFullModel;
   };
   const Case cases[] = {
-      {"1 to 0 in the frame loop", kModeSimplified, kModeFullModel, 1, kPhaseFrame, 1, 0},
+      // The model here is built for no car: it is left where it is (a harness race hands a
+      // car its own model).
+      {"1 to 0 in the frame loop, the model not the car's", kModeSimplified, kModeFullModel, 1, kPhaseFrame, 0, 0},
       {"1 to 0 outside the session", kModeSimplified, kModeFullModel, 0, kPhaseFrame, 0, 0},
       {"1 to 0 before the frame loop", kModeSimplified, kModeFullModel, 1, kPhaseInit, 0, 0},
       {"0 to 0", kModeFullModel, kModeFullModel, 1, kPhaseFrame, 0, 0},
