@@ -68,6 +68,8 @@ harness::SessionPlan TenCarRace(int laps) {
     // The rule checks without full-course cautions: the cars placed at the green settle
     // with a slide the incident scan would take for a spin.
     p.raceConditions.flagRules[0].Set(1);
+    // No car breaks down: a slowed car would be passed and called.
+    p.mechanicalFailures.failureRate[0].Set(0);
     p.game.commentaryDetail.Set(2);
     p.sound.announcerVolume.Set(1.0f);
     // Only the announcer is heard.
