@@ -7,6 +7,7 @@
 #include "tools/lib/demo_car.h"
 #include "engine/gfx/material/material_format.h"
 #include "tools/lib/anm_writer.h"
+#include "tools/lib/demo_display_icons.h"
 #include "tools/lib/demo_drivers.h"
 #include "tools/lib/image_writer.h"
 #include "tools/lib/mesh_builder.h"
@@ -234,16 +235,24 @@ std::string SpindleMeshName(const demo_car::Wheel& wheel) { return "STOCKSPINDLE
 
 // An instance block below the root whose every line carries `token`. A closing brace takes
 // the token after it: "}//" is no block end for the scene reader, while "//}" would be.
-std::string Block(const std::string& name, const std::string& body, const std::string& token) {
-  std::string s = "  " + token + "INSTANCE=" + name + "\n  " + token + "{\n    " + token + "MOVEABLE=TRUE\n";
+// `children`: the text of the blocks below this one, written as they stand before its end.
+std::string Block(const std::string& name, const std::string& body, const std::string& token,
+                  const std::string& indent = "  ", const std::string& children = "") {
+  std::string s = indent + token + "INSTANCE=" + name + "\n" + indent + token + "{\n" + indent + "  " + token +
+                  "MOVEABLE=TRUE\n";
   size_t start = 0;
   while (start < body.size()) {
     const size_t end = body.find('\n', start);
-    s += "    " + token + body.substr(start, end - start) + "\n";
+    s += indent + "  " + token + body.substr(start, end - start) + "\n";
     start = end + 1;
   }
-  return s + "  }" + token + "\n";
+  return s + children + indent + "}" + token + "\n";
 }
+
+// The instruments below the cockpit's instance: the timing LCD and the dashboard's lights,
+// which the cockpit instruments find by name; hidden and shown with the cockpit.
+constexpr const char* kDashboardChildren[] = {"LCD",    "LED165", "LED170", "LED175", "LED182", "LEDSL",
+                                              "LEDPSY", "LEDPSR", "LEDLF",  "LEDFR",  "LEDFY",  "LEDFB"};
 
 }  // namespace
 
@@ -279,11 +288,96 @@ std::string TemplateText(const char* archive) {
     if (part.animation != nullptr) lines += std::string("ANIMFILE=<TEAMDIR>") + part.animation + "\n";
     if (part.lodIn >= 0.0f) lines += "LODIN=(" + std::to_string(part.lodIn).substr(0, 3) + ")\n";
     const char* token = part.keep == Keep::kSession ? "<NOTSPIN>" : part.keep == Keep::kPlayerCar ? "<DASHHIGH>" : "";
-    s += Block(part.instance, lines, token);
+    std::string children;
+    if (std::string(part.instance) == kCockpitInstance) {
+      for (const char* child : kDashboardChildren) {
+        children += Block(child, std::string("MESHFILE=<TEAMDIR>STOCK") + child + ".MTS\n", token, "    ");
+      }
+    }
+    s += Block(part.instance, lines, token, "  ", children);
   }
   s += "}\n";
   return s;
 }
+
+namespace {
+
+// A quad facing the driver (outward +z) centred on `c` with half sizes `w` and `h`; the
+// picture's left edge on the driver's left (+x), its top up.
+void DriverQuad(MeshBuilder& m, const Vec3d& c, double w, double h) {
+  const Vec3d p[4] = {c + Vec3d{w, h, 0}, c + Vec3d{w, -h, 0}, c + Vec3d{-w, -h, 0}, c + Vec3d{-w, h, 0}};
+  const Vec2f uv[4] = {Vec2f(0, 0), Vec2f(0, 1), Vec2f(1, 1), Vec2f(1, 0)};
+  m.FlatQuad(p, uv, Vec3d{0, 0, 1});
+}
+
+// A material the cockpit instruments draw into: its texture is made a render texture.
+MaterialDesc InstrumentMaterial(const char* name, const char* texture) {
+  MaterialDesc m = SceneryMaterial(name, texture, 0xFFFFFF);
+  m.stages[0].flags |= stage_flags::kTargetRequested;
+  return m;
+}
+
+// The dashboard: the panel below the windscreen and a binnacle above it in front of the
+// driver holding the five gauges and the read-out, which the cockpit instruments draw
+// into; the timing LCD on the panel's middle (its two faces the frames of one stage); the
+// shift lights and the warning lights in a row along the binnacle's top, each lit in its
+// colour (emissive) and shown or hidden by the instruments.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> DashboardFiles(const Vec3d& eye, double side) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  const double face = eye.z - 0.625;  // 5 mm in front of the panel's and binnacle's faces
+  const double clusterY = eye.y - 0.12;
+  {
+    MeshBuilder m;
+    m.Use(m.AddMaterial(Plain("STOCKDASH", 0x282828)));
+    Box(m, {0, eye.y - 0.25, eye.z - 0.75}, {side - 0.25, 0.08, 0.12});
+    Box(m, {eye.x, clusterY, eye.z - 0.65}, {0.30, 0.07, 0.02});
+    struct Gauge {
+      const char* material;
+      const char* texture;
+      double dx, half;
+    };
+    static constexpr Gauge kGauges[] = {
+        {"OILTEMP_COCKPIT", "OILTEMP_COCKPIT.TGA", 0.20, 0.03}, {"WATERTEMP_COCKPIT", "WATERTEMP_COCKPIT.TGA", 0.12, 0.03},
+        {"TACH_COCKPIT", "TACH_COCKPIT.TGA", 0.0, 0.06},        {"OILPRESS_COCKPIT", "OILPRESS_COCKPIT.TGA", -0.12, 0.03},
+        {"FUEL_COCKPIT", "FUEL_COCKPIT.TGA", -0.20, 0.03},      {"READOUT", "READOUT.BMP", -0.26, 0.03}};
+    for (const Gauge& g : kGauges) {
+      m.Use(m.AddMaterial(InstrumentMaterial(g.material, g.texture)));
+      DriverQuad(m, {eye.x + g.dx, clusterY, face}, g.half, g.half);
+    }
+    files.emplace_back("STOCKDASH.MTS", m.Build());
+  }
+  {
+    MaterialDesc lcd = InstrumentMaterial("LCD", "LCD.BMP");
+    lcd.stages[0].frameCount = 2;
+    lcd.stages[0].sequence = {0, 1};
+    MeshBuilder m;
+    m.Use(m.AddMaterial(lcd));
+    DriverQuad(m, {0, eye.y - 0.23, face}, 0.08, 0.04);
+    files.emplace_back("STOCKLCD.MTS", m.Build());
+  }
+  struct Light {
+    const char* name;
+    uint32_t rgb;
+  };
+  static constexpr Light kLights[] = {{"LED165", 0x20FF40}, {"LED170", 0x20FF40}, {"LED175", 0xFFE020},
+                                      {"LED182", 0xFF2020}, {"LEDSL", 0x40A0FF},  {"LEDPSY", 0xFFE020},
+                                      {"LEDPSR", 0xFF2020}, {"LEDLF", 0xFFA020},  {"LEDFR", 0xFF2020},
+                                      {"LEDFY", 0xFFE020},  {"LEDFB", 0x2060FF}};
+  double dx = 0.22;
+  for (const Light& light : kLights) {
+    MaterialDesc lit = Plain(light.name, light.rgb);
+    for (int c = 0; c < 3; ++c) lit.colours[3][c] = static_cast<float>((light.rgb >> (16 - 8 * c)) & 0xFF) / 255.0f;
+    MeshBuilder m;
+    m.Use(m.AddMaterial(lit));
+    DriverQuad(m, {eye.x + dx, clusterY + 0.08, face}, 0.008, 0.008);
+    dx -= 0.04;
+    files.emplace_back(std::string("STOCK") + light.name + ".MTS", m.Build());
+  }
+  for (const DisplayIconPicture& picture : PaintCockpitPictures()) files.emplace_back(picture.file, EncodeDisplayIcon(picture));
+  return files;
+}
+
+}  // namespace
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> PartFiles() {
   using namespace demo_car;
@@ -356,9 +450,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> PartFiles() {
       meshes.emplace_back(name, WriteBmp(FlipBookFrame(book, f), 24));
     }
   }
-  // The dashboard in front of the driver, seen from the cockpit only.
-  meshes.emplace_back("STOCKDASH.MTS",
-                      BoxMesh(Plain("STOCKDASH", 0x282828), {{{0, eye.y - 0.25, eye.z - 0.75}, {side - 0.25, 0.08, 0.12}}}));
+  // The dashboard in front of the driver, seen from the cockpit only, and its instruments.
+  for (auto& file : DashboardFiles(eye, side)) meshes.push_back(std::move(file));
   return meshes;
 }
 

@@ -1,6 +1,8 @@
 // The race display's demo icons.
 #include "tools/lib/demo_display_icons.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -94,7 +96,7 @@ std::vector<DisplayIconPicture> PaintDisplayIcons() {
 
 std::vector<uint8_t> EncodeDisplayIcon(const DisplayIconPicture& icon) {
   const size_t length = std::strlen(icon.file);
-  const bool tga = length > 4 && std::strcmp(icon.file + length - 4, ".tga") == 0;
+  const bool tga = length > 4 && strcasecmp(icon.file + length - 4, ".tga") == 0;
   return tga ? WriteTga(icon.picture, 32, false) : WriteBmp(icon.picture, 24);
 }
 
@@ -168,6 +170,24 @@ std::vector<DisplayIconPicture> PaintInfoPagePictures() {
     for (const int y : {12, 76}) Rect(tyres, x, y, x + 48, y + 40, 0xFF050505u);
   }
   pictures.push_back({"Tires_01.bmp", tyres});
+  return pictures;
+}
+
+std::vector<DisplayIconPicture> PaintCockpitPictures() {
+  std::vector<DisplayIconPicture> pictures;
+  pictures.push_back({"TACH_COCKPIT.TGA", Dial(128, 0xFF101418u)});
+  for (const char* name : {"WATERTEMP_COCKPIT.TGA", "OILTEMP_COCKPIT.TGA", "OILPRESS_COCKPIT.TGA", "FUEL_COCKPIT.TGA"}) {
+    pictures.push_back({name, Dial(64, 0xFF101418u)});
+  }
+  // The read-out's rows: position, lap, then speed and gear (its font's cells are 8 x 16).
+  pictures.push_back({"READOUT.BMP", ArgbPicture(64, 64, 0xFF081008u)});
+  // The LCD's faces: the timing lines, and a second face with a lighter frame.
+  ArgbPicture times(256, 128, 0xFF102818u);
+  pictures.push_back({"LCD00.BMP", times});
+  ArgbPicture second(256, 128, 0xFF102818u);
+  Rect(second, 0, 0, 256, 4, 0xFF40A060u);
+  Rect(second, 0, 124, 256, 128, 0xFF40A060u);
+  pictures.push_back({"LCD01.BMP", second});
   return pictures;
 }
 

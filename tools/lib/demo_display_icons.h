@@ -21,5 +21,9 @@ std::vector<DisplayIconPicture> PaintHudPictures();
 std::vector<DisplayIconPicture> PaintInfoPagePictures();
 // The cockpit gauges' needle "NEEDLE_COCKPIT.tga" (the car's graphics archive holds it).
 DisplayIconPicture PaintCockpitNeedle();
+// The dashboard's pictures in the car's graphics archive: the five gauge dials
+// ("TACH_COCKPIT.TGA" ...), the read-out "READOUT.BMP" and the timing LCD's two faces
+// "LCD00.BMP" and "LCD01.BMP".
+std::vector<DisplayIconPicture> PaintCockpitPictures();
 // The icon's bytes in its file's format (.bmp 24-bit, .tga 32-bit).
 std::vector<uint8_t> EncodeDisplayIcon(const DisplayIconPicture& icon);
