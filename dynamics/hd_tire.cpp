@@ -333,8 +333,10 @@ void HDVehicle::UpdateTire(HDWheel& w, double dt) {
   const double track = static_cast<double>(weather.GetTrackTemperature()) + kCelsiusToKelvin;
   const double k = 1.0 + static_cast<double>(weather.GetConditions()) + w.wetness;
   const double deflection = w.tyreDeflection, load = w.tyreLoad;
-  // The sliding heat: the load, the root of the slide ratio and the surface's grip.
-  const double slidingInput = load * w.slideRoot * w.surfaceGrip;
+  // The sliding heat: the load, the surface's grip and 1 - the root of the slide ratio. The
+  // slide ratio is 1 while the patch grips (its force on the curve's linear rise) and falls
+  // as the tyre slides past its peak, so a tyre rolling straight makes no sliding heat.
+  const double slidingInput = load > 0.0 && w.slideRatio > 0.0 ? load * (1.0 - w.slideRoot) * w.surfaceGrip : 0.0;
   const double rolling = deflection > 0.0 ? std::fabs(w.spin) * w.heating[0] * deflection : 0.0;
   const double sliding = load > 0.0 ? slidingInput * w.heating[1] : 0.0;
   const double camber = std::clamp(w.groundCamber * w.inverseHeatDistrib[0], -1.0, 1.0);
