@@ -197,11 +197,16 @@ std::vector<Section> BuildHdv() {
                   {"BrakeTorque", Num(kBrakeTorque)},
                   {"FrictionTorque", "10"},
                   {"SpinInertia", "1.5"},
-                  // A working window that holds a cold disc (0.84 of the effect at 20 C),
-                  // and a wear rate in the full model's units.
+                  // A working window that holds a cold disc (0.84 of the effect at 20 C);
+                  // heat, cooling and wear in the full model's units: a stop from 60 m/s
+                  // warms a front disc by about 200 K, a hot disc cools with a time constant
+                  // of about 35 s at 60 m/s (140 s at rest), and 1000 such stops wear less
+                  // than half of the disc.
                   {"BrakeOptimumTemp", "500"},
                   {"BrakeFadeRange", "1250"},
-                  {"BrakeWearRate", "1e-19"}},
+                  {"BrakeHeating", Num(kBrakeHeating)},
+                  {"BrakeCooling", Tuple({kBrakeCooling, kBrakeCoolingPerSpeed})},
+                  {"BrakeWearRate", Num(kBrakeWearRate)}},
                  // Slight negative camber in front; the live rear axle stands upright.
                  {{"Camber", -3.0, 0.25, 25, front ? 8 : 12},
                   {"Pressure", 140.0, 5.0, 21, 7},
@@ -282,7 +287,8 @@ std::string EngineText(bool restrictorPlate) {
   t += "EngineSpeedHeat=0.0017\n";
   t += "OilMinimumCooling=0.0007\n";
   t += "OilWaterHeatTransfer=(0.0055,5.5e-05)\n";
-  t += "WaterMinimumCooling=0.002\n";
+  // Water cooling that holds the water near 95 C at racing speeds (lapping the demo oval).
+  t += "WaterMinimumCooling=0.016\n";
   t += "RadiatorCooling=(0.00047,0.00019)\n";
   t += "LifetimeEngineRPM=" + Tuple({1750.0 * rpmPerRad, 50.0 * rpmPerRad}) + "\n";
   t += "LifetimeOilTemp=(120,4)\n";

@@ -55,6 +55,11 @@ inline constexpr double kEngineInertia = 0.15;
 // the wheels' speed.
 inline constexpr double kBaulkTorque = 2500.0;
 inline constexpr double kBrakeTorque = 4000.0;
+// Brake heat (share of the braking power), cooling (at rest and per m/s) and wear.
+inline constexpr double kBrakeHeating = 6.5e-06;
+inline constexpr double kBrakeCooling = 2e-04;
+inline constexpr double kBrakeCoolingPerSpeed = 1e-05;
+inline constexpr double kBrakeWearRate = 5e-20;
 inline constexpr double kFuelConsumption = 4.6e-05;
 inline constexpr double kIdleRPM[2] = {1800.0, 2400.0};
 inline constexpr double kLaunchRPM[2] = {3500.0, 4500.0};

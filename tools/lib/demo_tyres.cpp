@@ -37,6 +37,11 @@ tbc::WheelBlock AllWheels(std::initializer_list<double> dry, std::initializer_li
            {"LatPeak", Tuple({0.09, 0.12, 30000})},
            {"LongPeak", Tuple({0.08, 0.10, 30000})},
            {"RollingResistance", "1500"},
+           // Heat and cooling set so that the treads of the full model lapping the demo oval
+           // settle in their working window (about 60-120 C) within a few laps.
+           {"Heating", Tuple({kRollingHeat, kSlidingHeat})},
+           {"Transfer", Tuple({kRoadTransfer, kAirTransfer, kAirTransferPerSpeed})},
+           {"OptimumPressure", Tuple({kOptimumPressure, 0.0})},
            // The light model's grip: no load sensitivity yet, saturating at a slip of 0.1.
            {"AISens", Tuple({1, 1})},
            {"AIPeakSlip", "0.1"},

@@ -22,6 +22,16 @@ inline constexpr double kSpringkPa = 1000.0;
 inline constexpr double kOptimumTemp = 90.0;
 inline constexpr double kStartingTemp = 40.0;
 inline constexpr double kDryLatLong[2] = {1.30, 1.35};
+// The tyre's heat: rolling and sliding heat coefficients, road transfer, air transfer at rest
+// and per m/s of speed.
+inline constexpr double kRollingHeat = 0.55;
+inline constexpr double kSlidingHeat = 0.01;
+inline constexpr double kRoadTransfer = 0.006;
+inline constexpr double kAirTransfer = 0.008;
+inline constexpr double kAirTransferPerSpeed = 0.0003;
+// The pressure at which the tread's middle and edges heat alike (kPa): the demo setup's
+// pressure once the tyre is warm.
+inline constexpr double kOptimumPressure = 180.0;
 inline constexpr double kWetLatLong[2] = {0.75, 0.80};
 inline constexpr double kRadiusRPM = 4.2e-07;  // per rpm, as written
 // The light model's tyre wear per newton of load and second: a few per cent over a ten-lap
