@@ -322,9 +322,10 @@ namespace {
 
 Vec3d D(const Vec3f& v) { return Vec3d{v.x, v.y, v.z}; }
 
-// The signed horizontal angle from `from` to `to` (positive turning left, y up).
+// The signed horizontal angle from `from` to `to` (positive turning left, y up; x is the
+// car's left when its nose points along -z).
 double HorizontalAngle(const Vec3d& from, const Vec3d& to) {
-  const double cross = from.z * to.x - from.x * to.z;
+  const double cross = from.x * to.z - from.z * to.x;
   const double dot = from.x * to.x + from.z * to.z;
   return std::atan2(cross, dot);
 }
@@ -459,8 +460,10 @@ void HDVehicle::SpinRecovery(ControlInputs& c) {
     }
     return;
   }
+  // A positive rate about the up axis turns the nose to the right: a target to the left
+  // (positive error) takes a negative torque.
   const double yawRate = Dot(chassis_->angularVelocity, up);
-  const Vec3d torque = up * ((error > 0.0 ? 25000.0 : -25000.0) - 500.0 * yawRate);
+  const Vec3d torque = up * ((error > 0.0 ? -25000.0 : 25000.0) - 500.0 * yawRate);
   aidForce_[3] += torque.x, aidForce_[4] += torque.y, aidForce_[5] += torque.z;
   if (autopitInPits) {
     c.throttle = 0.0;

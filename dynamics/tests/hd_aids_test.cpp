@@ -419,8 +419,9 @@ class HDHelpAidsTest : public HDAidsTest {
     GetPlayerFile().drivingAids.steeringHelpFunctionality.Reset();
     HDAidsTest::TearDown();
   }
-  // The car on waypoint `index`'s racing point, turned `yaw` (rad, positive left) from the
-  // line's direction, moving along its nose at `speed`.
+  // The car on waypoint `index`'s racing point, turned `yaw` (rad, positive to the right: a
+  // positive yaw angle turns the nose toward -x) from the line's direction, moving along its
+  // nose at `speed`.
   static void Place(HDVehicle& car, int index, double yaw, double speed) {
     const Waypoint* w = GetAIDatabase().GetWaypoint(index);
     const double heading = std::atan2(-w->direction.x, -w->direction.z) + yaw;
@@ -459,14 +460,24 @@ TEST_F(HDHelpAidsTest, BrakeHelpBrakesAboveTheLinesSpeed) {
 
 TEST_F(HDHelpAidsTest, SteeringHelpSteersBackToTheLine) {
   HDVehicle& car = Car();
-  // Level 3 steers by the command alone: turned right of the line it steers left, and back.
+  // Level 3 steers by the command alone: turned right of the line it steers left (positive
+  // steering), turned left it steers right.
   car.SetAid(HDVehicle::kSteeringHelp, 3);
   for (double yaw : {-0.1, 0.1}) {
     Place(car, 40, yaw, 20.0);
     Read(car, HDVehicle::DriverInputs());
     const double steering = car.GetControlInputs().steering;
-    EXPECT_GT(steering * -yaw, 0.0) << yaw;
+    EXPECT_GT(steering * yaw, 0.0) << yaw;
     EXPECT_LE(std::fabs(steering), 1.0);
+  }
+  // Beside the line, parallel to it: it steers toward the line (positive to the left).
+  for (double side : {-3.0, 3.0}) {
+    Place(car, 40, 0.0, 20.0);
+    const Mat3d o = car.GetChassis()->orientation;
+    car.Teleport(car.GetReferencePosition() + o.Column(0) * side, o);
+    SetVelocity(car, o.Column(2) * -20.0);
+    Read(car, HDVehicle::DriverInputs());
+    EXPECT_LT(car.GetControlInputs().steering * side, 0.0) << side;
   }
   // Levels 1 and 2 blend: the driver's steering keeps its sign, limited in size unless the
   // help asks for more the same way.
