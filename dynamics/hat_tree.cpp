@@ -3,8 +3,10 @@
 #include "dynamics/hat_tree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "dynamics/hat_builder.h"
 #include "engine/math/math_routines.h"
@@ -107,6 +109,9 @@ void HatTree::Clear() {
   std::vector<HatNode>().swap(nodes_);
   originX_ = inverseWidth_ = originZ_ = inverseDepth_ = 0.0;
   std::fill(std::begin(cellRoots_), std::end(cellRoots_), nullptr);
+  std::vector<QueryPart>().swap(queryParts_);
+  std::vector<QueryCandidate>().swap(queryCandidates_);
+  std::vector<QueryRange>().swap(queryRanges_);
 }
 
 void HatTree::BuildSineTable() {
@@ -161,7 +166,6 @@ void HatTree::BuildFromScene(int mode, Scene* scene, const HatSceneSettings& set
           TimeOf(settings.terrainIniPath) < cache) {
         if (LoadCache(cachePath.c_str(), settings.sceneFile.c_str(), materials) == 0) {
           loadedFromCache_ = true;
-          FillCellRoots();
           return;
         }
         Clear();
@@ -270,6 +274,141 @@ void HatTree::FillCellRoots() {
       cellRoots_[ix * kGridSize + iz] = node;
     }
   }
+  BuildQueryIndex();
+}
+
+
+// ---------------------------------------------------------------------------- query index
+
+// The limits of one part of a cell (a part beyond them is answered by a descent) and of the
+// whole index (the parts after it is full are answered by descents).
+constexpr size_t kMaxPartCandidates = 128;
+constexpr size_t kMaxPartRanges = 32;  // one bit each in a candidate's need
+constexpr int kMaxCellVisits = 1 << 15;
+constexpr long kMaxIndexVisits = long{1} << 20;
+constexpr size_t kMaxIndexCandidates = size_t{1} << 21;
+
+// One cell's parts while their lists are made: the parts' spans along x and z (widened by
+// more than a point's projection can be off in single precision, so a range a part settles
+// is settled for every point of it) and their candidate and range lists.
+struct HatTree::CellIndexBuild {
+  static constexpr int kCount = kParts * kParts;
+  double x[kParts][2], z[kParts][2];
+  std::vector<QueryCandidate> candidates[kCount];
+  std::vector<QueryRange> ranges[kCount];
+  uint64_t failed = 0;
+  int visits = 0;
+};
+
+void HatTree::IndexCell(const HatNode* node, uint64_t active, const uint32_t* need, CellIndexBuild& build) {
+  if (++build.visits > kMaxCellVisits) {
+    build.failed = ~uint64_t{0};
+    return;
+  }
+  active &= ~build.failed;
+  if (node->kind < 0) {
+    const int count = node->kind == HatNode::kTwoLeaf ? 2 : 1;
+    const uint32_t first = static_cast<uint32_t>(node->polys - polys_.data());
+    for (uint64_t bits = active; bits != 0; bits &= bits - 1) {
+      const int part = std::countr_zero(bits);
+      for (int i = 0; i < count; ++i) build.candidates[part].push_back(QueryCandidate{need[part], first + i});
+      if (build.candidates[part].size() > kMaxPartCandidates) build.failed |= uint64_t{1} << part;
+    }
+    return;
+  }
+  const float s = sines_[node->direction];
+  const float c = node->kind == 0 ? sines_[7 - node->direction] : -sines_[7 - node->direction];
+  // A part's projection is the sum of its x span's and its z span's.
+  double xlo[kParts], xhi[kParts], zlo[kParts], zhi[kParts];
+  for (int i = 0; i < kParts; ++i) {
+    const double x0 = static_cast<double>(s) * build.x[i][0], x1 = static_cast<double>(s) * build.x[i][1];
+    const double z0 = static_cast<double>(c) * build.z[i][0], z1 = static_cast<double>(c) * build.z[i][1];
+    xlo[i] = std::min(x0, x1);
+    xhi[i] = std::max(x0, x1);
+    zlo[i] = std::min(z0, z1);
+    zhi[i] = std::max(z0, z1);
+  }
+  uint32_t childNeed[CellIndexBuild::kCount];
+  for (int k = 0; k < 2; ++k) {
+    const HatNode& child = node->children[k];
+    uint64_t reach = 0;
+    for (uint64_t bits = active & ~build.failed; bits != 0; bits &= bits - 1) {
+      const int part = std::countr_zero(bits);
+      const double lo = xlo[part / kParts] + zlo[part % kParts], hi = xhi[part / kParts] + zhi[part % kParts];
+      if (hi < child.min || lo > child.max) continue;  // no point of the part reaches it
+      childNeed[part] = need[part];
+      if (!(lo >= child.min && hi <= child.max)) {
+        // The part does not settle this range: its points check it.
+        std::vector<QueryRange>& ranges = build.ranges[part];
+        if (ranges.size() >= kMaxPartRanges) {
+          build.failed |= uint64_t{1} << part;
+          continue;
+        }
+        childNeed[part] |= uint32_t{1} << ranges.size();
+        ranges.push_back(QueryRange{s, c, child.min, child.max});
+      }
+      reach |= uint64_t{1} << part;
+    }
+    if (reach != 0) IndexCell(&child, reach, childNeed, build);
+  }
+}
+
+void HatTree::BuildQueryIndex() {
+  static_assert(kParts * kParts <= 64, "a cell's parts are bits of one word");
+  std::vector<QueryPart>().swap(queryParts_);
+  std::vector<QueryCandidate>().swap(queryCandidates_);
+  std::vector<QueryRange>().swap(queryRanges_);
+  if (nodes_.empty()) return;
+  queryParts_.resize(static_cast<size_t>(kCells) * kParts * kParts);
+  // The span of a part along one axis. A zero inverse puts every x (or z) into one column
+  // (row): the part spans everything.
+  auto span = [](double origin, double inverse, int cell, int part, double out[2]) {
+    const double size = inverse != 0.0 ? 1.0 / inverse : 0.0;
+    const double e0 = origin + (cell - 0.5 + static_cast<double>(part) / kParts) * size;
+    const double e1 = origin + (cell - 0.5 + static_cast<double>(part + 1) / kParts) * size;
+    if (inverse == 0.0 || !std::isfinite(e0) || !std::isfinite(e1) || std::fabs(e0) > 1e15 || std::fabs(e1) > 1e15) {
+      out[0] = -1e300;
+      out[1] = 1e300;
+      return;
+    }
+    const double widen = 1e-3 + 1e-6 * std::max(std::fabs(e0), std::fabs(e1));
+    out[0] = std::min(e0, e1) - widen;
+    out[1] = std::max(e0, e1) + widen;
+  };
+  auto build = std::make_unique<CellIndexBuild>();
+  long visits = 0;
+  const uint32_t noNeed[CellIndexBuild::kCount] = {};
+  for (int cell = 0; cell < kCells; ++cell) {
+    const HatNode* root = cellRoots_[cell];
+    if (root == nullptr) continue;
+    const int column = cell / kGridSize, row = cell % kGridSize;
+    for (int i = 0; i < kParts; ++i) {
+      span(originX_, inverseWidth_, column, i, build->x[i]);
+      span(originZ_, inverseDepth_, row, i, build->z[i]);
+    }
+    for (int part = 0; part < CellIndexBuild::kCount; ++part) {
+      build->candidates[part].clear();
+      build->ranges[part].clear();
+    }
+    build->failed = visits < kMaxIndexVisits ? 0 : ~uint64_t{0};
+    build->visits = 0;
+    if (build->failed == 0) IndexCell(root, ~uint64_t{0} >> (64 - CellIndexBuild::kCount), noNeed, *build);
+    visits += build->visits;
+    for (int part = 0; part < CellIndexBuild::kCount; ++part) {
+      QueryPart& out = queryParts_[static_cast<size_t>(cell) * CellIndexBuild::kCount + part];
+      const std::vector<QueryCandidate>& candidates = build->candidates[part];
+      if ((build->failed >> part & 1) != 0 || queryCandidates_.size() + candidates.size() > kMaxIndexCandidates) {
+        out.candidates = kDescend;
+        continue;
+      }
+      out.firstCandidate = static_cast<uint32_t>(queryCandidates_.size());
+      out.firstRange = static_cast<uint32_t>(queryRanges_.size());
+      out.candidates = static_cast<uint16_t>(candidates.size());
+      out.ranges = static_cast<uint16_t>(build->ranges[part].size());
+      queryCandidates_.insert(queryCandidates_.end(), candidates.begin(), candidates.end());
+      queryRanges_.insert(queryRanges_.end(), build->ranges[part].begin(), build->ranges[part].end());
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------- queries
@@ -311,12 +450,45 @@ const HatPoly* HatTree::FindPoly(HatQuery& q) const {
   if (q.polygon != nullptr && q.polygon->noReuse == 0 && TestPoly(*q.polygon, q)) return q.polygon;
   q.polygon = nullptr;
   // Round to nearest in the current rounding mode: half-way points go to the even cell.
-  const double column = std::nearbyint((q.x - originX_) * inverseWidth_);
-  const double row = std::nearbyint((q.z - originZ_) * inverseDepth_);
+  const double u = (q.x - originX_) * inverseWidth_, v = (q.z - originZ_) * inverseDepth_;
+  const double column = std::nearbyint(u);
+  const double row = std::nearbyint(v);
   if (!(column >= 0.0 && column < kGridSize && row >= 0.0 && row < kGridSize)) return nullptr;
-  const HatNode* root = cellRoots_[static_cast<int>(column) * kGridSize + static_cast<int>(row)];
-  if (root == nullptr) return nullptr;
-  Descend(root, q);
+  const int cell = static_cast<int>(column) * kGridSize + static_cast<int>(row);
+  if (cellRoots_[cell] == nullptr) return nullptr;
+  // The part of the cell: the same leaves, in the same order, as a descent from the cell's
+  // root would test, each behind the node ranges the part leaves open.
+  const int px = std::clamp(static_cast<int>((u - column + 0.5) * kParts), 0, kParts - 1);
+  const int pz = std::clamp(static_cast<int>((v - row + 0.5) * kParts), 0, kParts - 1);
+  const QueryPart& part = queryParts_[(static_cast<size_t>(cell) * kParts + px) * kParts + pz];
+  if (part.candidates == kDescend) {
+    Descend(cellRoots_[cell], q);
+    return q.polygon;
+  }
+  // The ranges the point lies in, then the polygons it reaches, tested in descent order with
+  // few branches: the same answer as TestPoly on each reached polygon in turn.
+  const float x = static_cast<float>(q.x), z = static_cast<float>(q.z);
+  uint32_t in = 0;
+  const QueryRange* range = queryRanges_.data() + part.firstRange;
+  for (int i = 0; i < part.ranges; ++i) {
+    const float p = range[i].s * x + range[i].c * z;
+    in |= static_cast<uint32_t>((range[i].min <= p) & (p <= range[i].max)) << i;
+  }
+  const QueryCandidate* candidate = queryCandidates_.data() + part.firstCandidate;
+  for (const QueryCandidate* end = candidate + part.candidates; candidate != end; ++candidate) {
+    const HatPoly& poly = polys_[candidate->poly];
+    const float(&e)[3][3] = poly.edges;
+    const double h = poly.Height(q.x, q.z);
+    const double d = h - q.y;
+    const bool take = ((candidate->need & ~in) == 0) & (e[0][0] * q.x + e[0][1] * q.z >= e[0][2]) &
+                      (e[1][0] * q.x + e[1][1] * q.z >= e[1][2]) & (e[2][0] * q.x + e[2][1] * q.z >= e[2][2]) &
+                      (d <= q.limit) & (std::fabs(d) < q.bestDistance);
+    if (take) {
+      q.bestDistance = std::fabs(d);
+      q.height = h;
+      q.polygon = &poly;
+    }
+  }
   return q.polygon;
 }
 

@@ -137,6 +137,14 @@ class HatTree {
   // Fills the polygon and node arrays from the build list and, with a path, writes the cache
   // file (a failed write still fills the arrays). 0.
   int SaveCache(const char* path, Builder& builder, const char* sceneKey);
+  // The query index: each grid cell cut into kParts x kParts parts, each listing in descent
+  // order the polygons a descent from the cell's root can reach from a point of the part,
+  // with the node ranges the part leaves open (see docs/ground-tree.md).
+  void BuildQueryIndex();
+  struct CellIndexBuild;
+  // Adds, for every part of the cell still active, the polygons below `node` a point of the
+  // part can reach, each with the ranges open above it.
+  void IndexCell(const HatNode* node, uint64_t active, const uint32_t* need, CellIndexBuild& build);
   bool TestPoly(const HatPoly& poly, HatQuery& query) const;
   void Descend(const HatNode* node, HatQuery& query) const;
   int ReadNode(class ByteReader& in, HatNode* node, int depth, struct CacheReadState& state,
@@ -146,6 +154,25 @@ class HatTree {
   std::vector<HatNode> nodes_;
   double originX_ = 0.0, inverseWidth_ = 0.0, originZ_ = 0.0, inverseDepth_ = 0.0;
   const HatNode* cellRoots_[kCells] = {};
+  static constexpr int kParts = 8;
+  // A part with kDescend candidates is answered by a descent from the cell's root (a part
+  // that reaches too many polygons or leaves too many ranges open).
+  static constexpr uint16_t kDescend = 0xffff;
+  struct QueryPart {
+    uint32_t firstCandidate = 0, firstRange = 0;
+    uint16_t candidates = 0, ranges = 0;
+  };
+  struct QueryCandidate {
+    uint32_t need = 0;  // the part's ranges (bits) a point must lie in to reach the polygon
+    uint32_t poly = 0;
+  };
+  struct QueryRange {
+    float s = 0.0f, c = 0.0f;  // the node's projection: p = s x + c z
+    float min = 0.0f, max = 0.0f;
+  };
+  std::vector<QueryPart> queryParts_;  // kCells x kParts², or empty
+  std::vector<QueryCandidate> queryCandidates_;
+  std::vector<QueryRange> queryRanges_;
   float sines_[8] = {};
   bool loadedFromCache_ = false;
   bool cacheWritten_ = false;

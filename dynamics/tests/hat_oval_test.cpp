@@ -194,4 +194,64 @@ TEST_F(HatOvalTest, QueriesReturnTheirSurfaceMaterials) {
   EXPECT_EQ(grass->prefixes, track::kGrassPrefix);
 }
 
+// The polygon a search of every polygon in array order picks under the query rule (inside
+// all three edge lines, at most the limit above, strictly nearer than every one before).
+const HatPoly* SearchEveryPolygon(const HatTree& tree, HatQuery& q) {
+  for (int i = 0; i < tree.GetPolyCount(); ++i) {
+    const HatPoly& poly = tree.GetPolys()[i];
+    bool inside = true;
+    for (const auto& e : poly.edges) inside = inside && e[0] * q.x + e[1] * q.z >= e[2];
+    if (!inside) continue;
+    const double h = poly.Height(q.x, q.z), d = h - q.y;
+    if (d <= q.limit && std::fabs(d) < q.bestDistance) {
+      q.bestDistance = std::fabs(d);
+      q.height = h;
+      q.polygon = &poly;
+    }
+  }
+  return q.polygon;
+}
+
+TEST_F(HatOvalTest, QueriesFindWhatASearchOfEveryPolygonFinds) {
+  // A sloped plane with a deck over it and a long thin ramp across both: stacked surfaces.
+  std::vector<HatInputTriangle> stacked = hat_test::Plane(-60.0, -40.0, 12, 10.0, 1.0, 0.02, -0.01);
+  const std::vector<HatInputTriangle> deck = hat_test::Plane(-20.0, -10.0, 3, 10.0, 7.0);
+  stacked.insert(stacked.end(), deck.begin(), deck.end());
+  stacked.push_back(hat_test::Up({-60.0, 2.0, -5.0}, {60.0, 6.0, -3.0}, {60.0, 6.0, 3.0}));
+  HatTree stackedTree;
+  stackedTree.BuildFromList(2, stacked, *table_);
+  ASSERT_GT(stackedTree.GetPolyCount(), 0);
+
+  struct Ground {
+    const char* name;
+    const HatTree* tree;
+    bool oval;
+  } grounds[] = {{"oval, mode 0", trees_[0], true}, {"oval, mode 2", trees_[2], true}, {"stacked", &stackedTree, false}};
+  std::mt19937 random(21);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const Ground& g : grounds) {
+    SCOPED_TRACE(g.name);
+    const HatTree& tree = *g.tree;
+    // The grid's extent: 32 cells from half a cell before the origin.
+    const double w = 1.0 / tree.GetInverseWidth(), depth = 1.0 / tree.GetInverseDepth();
+    const double x0 = tree.GetOriginX() - w / 2, z0 = tree.GetOriginZ() - depth / 2;
+    int found = 0;
+    for (int i = 0; i < 3000; ++i) {
+      Vec3d p(x0 + HatTree::kGridSize * w * unit(random), 0.0, z0 + HatTree::kGridSize * depth * unit(random));
+      if (g.oval && i % 2 == 0) p = d_.SurfacePoint(d_.Length() * unit(random), (2 * unit(random) - 1) * 25.0);
+      p.y += g.oval ? 3.0 * (unit(random) - 0.5) : 12.0 * unit(random) - 2.0;
+      for (double limit : {0.35, 4.0}) {
+        HatQuery a = At(p), b = At(p);
+        a.limit = b.limit = limit;
+        const HatPoly* fromTree = tree.FindPoly(a);
+        ASSERT_EQ(fromTree, SearchEveryPolygon(tree, b)) << p.x << ", " << p.y << ", " << p.z << " limit " << limit;
+        if (fromTree == nullptr) continue;
+        ++found;
+        EXPECT_EQ(a.height, b.height);
+      }
+    }
+    EXPECT_GT(found, 1500);
+  }
+}
+
 }  // namespace
