@@ -12,6 +12,7 @@
 #include "shell/call_log.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
+#include "vehicles/car_emitters.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_description.h"
 #include "vehicles/vehicle_slot.h"
@@ -85,6 +86,7 @@ void Vehicle::Reset() {
     pendingWheelEffects_[w] = PendingWheelEffect();
   }
   emitterPending_ = 0;
+  ResetCarEmitters(OwnerId());
 }
 
 void Vehicle::SetPassTiming(int minPasses, float rotationThreshold) {

@@ -8,10 +8,13 @@
 #include "ai/waypoint.h"
 #include "dynamics/hat_tree.h"
 #include "dynamics/hdvehicle.h"
+#include "presentation/specialfx.h"
+#include "presentation/terrain_ini.h"
 #include "presentation/weather.h"
 #include "race/event_queue.h"
 #include "shell/call_log.h"
 #include "shell/vidman.h"
+#include "vehicles/car_emitters.h"
 #include "vehicles/dynman.h"
 #include "vehicles/effects_state.h"
 #include "vehicles/vehicle.h"
@@ -32,7 +35,76 @@ constexpr double kEffectsRefresh = 4.0;
 constexpr int kEffectsEventType = 2;
 constexpr float kGroundBand = 2.0f;
 
+// A spark burst of the spark emitters: sparks, their spread (m/s) and their colour.
+constexpr int kSparksPerBurst = 8;
+constexpr float kSparkSpread = 2.0f;
+constexpr uint32_t kSparkColour = 0xFFB040;
+
+CarEmitters g_carEmitters[CarEmitters::kSlots];
+
 }  // namespace
+
+CarEmitters* GetCarEmitters(int slot) {
+  return slot >= 0 && slot < CarEmitters::kSlots ? &g_carEmitters[slot] : nullptr;
+}
+
+void ResetCarEmitters(int slot) {
+  if (CarEmitters* e = GetCarEmitters(slot)) *e = CarEmitters();
+}
+
+void EmitCarEffects(Vehicle& car) {
+  const int slot = car.OwnerId();
+  CarEmitters* records = GetCarEmitters(slot);
+  if (records == nullptr) return;
+  SpecialFX& fx = GetSpecialFX();
+  const double now = fx.Context().Now();
+  const VehicleGraphics::VisualState& visual = car.GetGraphics().GetVisualState();
+  for (const Vehicle::EffectCall& call : car.GetEffectCalls()) {
+    switch (call.kind) {
+      case Vehicle::kEffectSurface: {
+        if (call.wheel < 0 || call.wheel >= 4) break;
+        const SimpleWheel& wheel = car.GetWheel(call.wheel);
+        const HatPoly* polygon = wheel.polygon;
+        if (polygon == nullptr || polygon->material == nullptr) break;
+        const TerrainMaterial* material = polygon->material;
+        // Tyre smoke from the wheel's smoke level; a sliding tyre throws the surface's dust;
+        // a wheel in water sprays (and then neither smokes nor skids).
+        const float smoke = visual.wheelValue[call.wheel][0], skid = visual.wheelValue[call.wheel][1];
+        WheelEffects& surface = records->wheels[call.wheel];
+        surface.tireSmoke = smoke;
+        surface.dust = skid;
+        surface.spray = call.level;
+        if (material->HasActiveReaction(surface.tireSmoke, surface.dust, surface.spray)) {
+          fx.EmitSurfaceReactions(material, surface, now, call.position, call.velocity, polygon, slot);
+        }
+        SkidEffects& marks = records->skids[call.wheel];
+        marks.skid = marks.softSkid = skid;
+        marks.wetSkid = 0.0f;
+        const bool onGround = wheel.grounded != 0;
+        const Vec3f point = onGround ? wheel.contact : call.position - Vec3f(0.0f, wheel.radius, 0.0f);
+        const Vec3f normal = onGround ? wheel.normal : Vec3f(0.0f, 1.0f, 0.0f);
+        fx.EmitSkidMarks(material, marks, point, normal);
+        break;
+      }
+      case Vehicle::kEffectEngineSmoke: {
+        SmokeEffects& smoke = records->smoke;
+        smoke.whiteSmoke = car.GetSmokeLevel(0);
+        smoke.blackSmoke = car.GetSmokeLevel(1);
+        smoke.flames = car.GetSmokeLevel(2);
+        if (HasEffectStrength(smoke)) fx.EmitVehicleSmoke(smoke, now, call.position, call.velocity, slot);
+        break;
+      }
+      case Vehicle::kEffectSpark:
+        if (TerrainReaction* sparks = fx.GetSparkReaction()) {
+          sparks->EmitBurst(call.position, kSparksPerBurst, call.velocity, kSparkSpread, nullptr, kSparkColour, 0.0f);
+          ++records->sparkBursts;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
 
 float Vehicle::WetnessAtCar() {
   const Weather& weather = GetWeather();
@@ -183,6 +255,7 @@ void Vehicle::UpdateEffects() {
     default:
       return;
   }
+  EmitCarEffects(*this);
   if (wetness > 0.0f && spray) {
     // Body spray leaves the middle of the rear axle at floor height.
     const Vec3f point(0.0f, graphics_.GetFloorHeight(), (wheels_[2].attachment.z + wheels_[3].attachment.z) * 0.5f);

@@ -42,12 +42,17 @@ inline std::vector<HatInputTriangle> Ground(int n, double cell, double slope = 0
   return out;
 }
 
-inline TerrainMaterialTable RoadTable() {
-  TerrainMaterialTable table;
-  TerrainMaterial road;
-  road.prefixes = "ROAD";
-  road.dryGrip = 1.0f;
-  table.Add(road);
+// The ground tree keeps pointers to its polygons' materials: the table lives as long as the
+// tests do.
+inline const TerrainMaterialTable& RoadTable() {
+  static const TerrainMaterialTable table = [] {
+    TerrainMaterialTable t;
+    TerrainMaterial road;
+    road.prefixes = "ROAD";
+    road.dryGrip = 1.0f;
+    t.Add(road);
+    return t;
+  }();
   return table;
 }
 

@@ -13,6 +13,7 @@
 #include "presentation/weather.h"
 #include "race/event_queue.h"
 #include "replay/replay.h"
+#include "vehicles/car_emitters.h"
 #include "vehicles/effects_state.h"
 #include "vehicles/tests/track_car_fixture.h"
 
@@ -159,6 +160,45 @@ TEST_F(VehicleDrawingTest, LightCarWheelSmokeSkidAndSpray) {
   }
   for (int pass = 0; pass < 3; ++pass) car().UpdateEffects();
   EXPECT_FLOAT_EQ(car().GetGraphics().GetVisualState().wheelValue[0][0], 1e-05f + 0.25f);
+}
+
+TEST_F(VehicleDrawingTest, TheEffectsPassHandsItsLevelsToTheCarsEmitters) {
+  // The emitters keep their records by the car's slot number.
+  const int id = slot_->GetSlotId();
+  slot_->SetSlotId(3);
+  Flat();
+  Put(Vec3f(0.0f, 0.6f, 0.0f), Vec3f(0.0f, 0.0f, -20.0f));
+  double t = 0.0;
+  Run(car(), 0.25, &t);  // on its wheels on the track
+  GetWeather().SetWetness(0.0f, 0.0f);
+  for (int w = 0; w < 4; ++w) {
+    car().GetWheelRecord(w).load = 20000.0f;
+    car().GetWheelRecord(w).frictionScale = 0.0f;
+  }
+  car().SetSmokeMark(1, 0.5f);
+  for (int pass = 0; pass < 3; ++pass) car().UpdateEffects();
+  const CarEmitters* records = GetCarEmitters(car().OwnerId());
+  ASSERT_NE(records, nullptr);
+  const VehicleGraphics::VisualState& v = car().GetGraphics().GetVisualState();
+  int surfaces = 0;
+  for (const Vehicle::EffectCall& e : car().GetEffectCalls()) {
+    if (e.kind != Vehicle::kEffectSurface) continue;
+    ++surfaces;
+    // Tyre smoke from the smoke level, dust and skid marks from the skid level.
+    EXPECT_EQ(records->wheels[e.wheel].tireSmoke, v.wheelValue[e.wheel][0]) << e.wheel;
+    EXPECT_EQ(records->wheels[e.wheel].dust, v.wheelValue[e.wheel][1]) << e.wheel;
+    EXPECT_EQ(records->skids[e.wheel].skid, v.wheelValue[e.wheel][1]) << e.wheel;
+    EXPECT_GT(records->skids[e.wheel].skid, 0.0f) << e.wheel;
+  }
+  EXPECT_GT(surfaces, 0) << "the car stands on the track";
+  EXPECT_EQ(records->smoke.blackSmoke, 0.5f);
+  // A car built for the next session starts with fresh records.
+  car().SetSmokeMark(1, 0.0f);
+  car().Reset();
+  Build(car());
+  EXPECT_EQ(GetCarEmitters(car().OwnerId())->smoke.blackSmoke, 0.0f);
+  EXPECT_EQ(GetCarEmitters(car().OwnerId())->skids[0].skid, 0.0f);
+  slot_->SetSlotId(id);
 }
 
 TEST_F(VehicleDrawingTest, TheEffectsStatePacksAndDecodesWithinItsQuantum) {

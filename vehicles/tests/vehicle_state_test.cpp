@@ -344,7 +344,7 @@ TEST_F(VehicleStateTest, GroundStepKeepsAnExtrapolatedCarNearTheWaypointPlane) {
 }
 
 TEST_F(VehicleStateTest, SnappingLiftsOntoTheSurfacePlusTheFloorOffset) {
-  static TerrainMaterialTable table = simple_car::RoadTable();
+  const TerrainMaterialTable& table = simple_car::RoadTable();
   GetHatTree().BuildFromList(0, simple_car::Ground(4, 10.0), table);
   Sample s;
   s.position = Vec3f(1.0f, -0.5f, 2.0f);
