@@ -572,7 +572,10 @@ void Steward::UpdateRaceClock(float now) {
       break;
     case kPhaseFormation:
       FinishShow(&presentationRunning_);
-      if (!GetNetComm().IsDedicatedServer()) TakePlayerForPaceLap();
+      if (!GetNetComm().IsDedicatedServer()) {
+        TakePlayerForPaceLap();
+        CheckPlayerOrder();
+      }
       break;
     case kPhaseCountdown:
       FinishShow(&presentationRunning_);
@@ -594,6 +597,11 @@ void Steward::UpdateRaceClock(float now) {
       }
       break;
     case kPhaseGreen:
+      // The player's car waiting for the green before its first lap keeps its order.
+      if (VehicleSlot* player = GetDynMan().GetPlayerSlot()) {
+        const VehicleStatus& status = player->GetStatus();
+        if (status.GetStatusWord() == VehicleStatus::kWaitingForGreen && status.HasNotCrossed()) CheckPlayerOrder();
+      }
       if (pitLight1_.GetState() == kPitClosed) {
         bool past = false;
         ForEachCar([&](VehicleSlot& slot) { past = past || slot.GetStatus().GetLineState() >= 1; });
@@ -752,6 +760,12 @@ void Steward::GiveGreenFlag(float time, int car) {
   GetCommentary().OnRaceEvent(0, 0);
 }
 
+void Steward::CheckPlayerOrder() {
+  VehicleSlot* player = GetDynMan().GetPlayerSlot();
+  if (player == nullptr || FlagRules() < 1) return;
+  player->GetStatus().CheckCautionOrder(VehicleStatus::kOrderEachFrame, GetVidMan().GetFrameTime());
+}
+
 void Steward::TakePlayerForPaceLap() {
   VehicleSlot* player = GetDynMan().GetPlayerSlot();
   if (player != nullptr) player->GetVehicle().SetAutoControl(true, Vehicle::kAutoControlRaceControl);
@@ -875,6 +889,7 @@ void Steward::OnPitCrossing(VehicleSlot& slot, int id) {
     id = kPitInLine;
   }
   if (id == kPitInLine) {
+    if (!pace) slot.GetStatus().NotePitEntry(Now());
     LogCall("Driver::HandleRaceEvent(4)", slot.GetSlotId());
     slot.HandleRaceEvent(Driver::kEventServiceBegins, 0);
     slot.GetVehicle().GetPitStop().EnterPitLane();

@@ -235,6 +235,8 @@ class Steward {
   void AdvancePreRaceShow();
   // The player's car at the computer's hands for the pace lap (race control's reason).
   void TakePlayerForPaceLap();
+  // The order check of the player's car on the pace lap and while it waits for the green.
+  void CheckPlayerOrder();
   void ReadSessionKeys();
   void FindLights();
   void FindPolygons();

@@ -83,6 +83,10 @@ float RaceTimeMid() {
   return std::isfinite(v) && v > 0.0f ? v : 0.0f;
 }
 
+void CheckOrderOnPhaseChange(VehicleSlot& slot) {
+  if (FlagRules() >= 1) slot.GetStatus().CheckCautionOrder(VehicleStatus::kOrderPhaseChange, 0.0);
+}
+
 }  // namespace
 
 // ===== Requests from outside =====
@@ -391,7 +395,10 @@ void Steward::SetCautionPhase(int phase, int detail) {
     case kCautionWithheld:
       log.AddMessage(kWithholdingMessage, 2);
       if (!roadCourse_) log.AddMessage("Green Flag: May Pass On Outside", 2);
-      if (player != nullptr) player->GetStatus().UpdateFollowInstruction();
+      if (player != nullptr) {
+        player->GetStatus().UpdateFollowInstruction();
+        if (!player->GetStatus().IsCountingCaution()) CheckOrderOnPhaseChange(*player);
+      }
       break;
     case kCautionRed:
       log.AddMessage("Red Flag Detected", 2);
@@ -402,6 +409,10 @@ void Steward::SetCautionPhase(int phase, int detail) {
   if (phase == kCautionDetected || phase == kCautionPitsClosed) {
     ForEachCar([](VehicleSlot& slot) { LogCall("Driver::CancelPitStop", slot.GetSlotId()); });
   }
+  // Every car in the caution's order is judged on the change.
+  ForEachCar([](VehicleSlot& slot) {
+    if (slot.GetStatus().IsCountingCaution()) CheckOrderOnPhaseChange(slot);
+  });
   // The session phase follows the caution.
   if (phase == kCautionGreen || phase == kCautionWithheld) {
     game.SetSessionPhase(kPhaseGreen);

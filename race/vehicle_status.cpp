@@ -91,6 +91,9 @@ void VehicleStatus::Reset() {
   dangerOffences_ = 0;
   lastOffenceTime_ = -1e9f;
   lastInstruction_ = -2;
+  order_ = OrderCheck();
+  lappedField_ = 0;
+  pitEntryTime_ = -1e9f;
   for (int& n : notedLaps_) n = -1;
   ruleChecks_ = 0;
 }
@@ -161,6 +164,7 @@ void VehicleStatus::CheckRules(double interval, int /*mode*/) {
   CheckConduct(interval, Now());
   if (FlagRules() < 1) return;
   CheckWrongWay(interval);
+  if (IsCountingCaution()) CheckCautionOrder(kOrderEachFrame, interval);
 }
 
 // The wrong-way measure grows by the distance driven against the track's direction and
@@ -205,12 +209,21 @@ bool VehicleStatus::IsPlayerOrAI() const {
   return mode == kModeFullModel || mode == kModeSimplified;
 }
 
+void VehicleStatus::FormatShown(const char* label, const char* reason, char* out, size_t size) {
+  char a[Dictionary::kSharedSize], b[Dictionary::kSharedSize];
+  Translate(label, a, sizeof a);
+  if (reason == nullptr || reason[0] == '\0') {
+    SafeSnprintf(out, size - 1, "%s", a);
+    return;
+  }
+  Translate(reason, b, sizeof b);
+  SafeSnprintf(out, size - 1, "%s %s", a, b);
+}
+
 void VehicleStatus::Show(const char* label, const char* reason, int level) const {
   if (!IsLocalPlayer()) return;
-  char a[Dictionary::kSharedSize], b[Dictionary::kSharedSize], text[2 * Dictionary::kSharedSize + 2];
-  Translate(label, a, sizeof a);
-  Translate(reason, b, sizeof b);
-  SafeSnprintf(text, sizeof text - 1, "%s %s", a, b);
+  char text[2 * Dictionary::kSharedSize + 2];
+  FormatShown(label, reason, text, sizeof text);
   GetMessageLog().AddMessage(text, level);
 }
 
@@ -226,6 +239,10 @@ void VehicleStatus::Warn(const char* reason) {
 
 void VehicleStatus::Penalize(const char* reason, int kind, int value) {
   Show(PenaltyLabel(kind), reason, 1);
+  PostPenalty(kind, value);
+}
+
+void VehicleStatus::PostPenalty(int kind, int value) {
   EventRecord& r = PostRaceEvent(23, slotId_, 2);
   r.SetU8(0, static_cast<uint8_t>(kind));
   r.SetU8(1, static_cast<uint8_t>(std::clamp(value, 0, 255)));
@@ -263,6 +280,8 @@ void VehicleStatus::PostRetirement(bool retire, int reason, bool applyNow) {
 
 void VehicleStatus::Finish() {
   if (finishState == kDisqualified) return;
+  // The player's order under caution is judged once more at the flag.
+  if (IsCountingCaution() && IsLocalPlayer() && FlagRules() >= 1) CheckCautionOrder(kOrderFinish, 0.0);
   finishState = kFinished;
   // The player's car is given back at the checkered flag.
   if (owner_ != nullptr) owner_->GetVehicle().SetAutoControl(false, Vehicle::kAutoControlRaceControl);
@@ -320,6 +339,9 @@ void VehicleStatus::SetCautionCount(bool on) {
   if (on) {
     SetStatusWord(kCountingCaution);
     lastInstruction_ = -99;
+    // The order check starts over with the caution.
+    ResetOrderCheck();
+    order_.follow = -3;
   } else if (phaseWord != GetGame().GetSessionPhase()) {
     SetStatusWord(5);
   }
@@ -663,7 +685,11 @@ void VehicleStatus::UpdateFollowInstruction() {
   const bool inside = lineup.Contains(slotId_) && !lineup.IsInOutsideLine(slotId_);
   char text[3 * Dictionary::kSharedSize];
   if (follow >= 0) {
-    if (const VehicleSlot* car = GetDynMan().GetSlotById(follow)) car->GetNumberText(number, sizeof number);
+    if (const VehicleSlot* car = GetDynMan().GetSlotById(follow)) {
+      car->GetNumberText(number, sizeof number);
+      // A car without a number of its own definition shows its slot's number.
+      if (number[0] == '\0' && car->GetCarNumber() >= 0) SafeSnprintf(number, sizeof number - 1, "%d", car->GetCarNumber());
+    }
     if (inside) {
       SafeSnprintf(text, sizeof text - 1, "%s Stay Behind Car #%s On Inside Line", prefix, number);
     } else {

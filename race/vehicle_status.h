@@ -5,7 +5,9 @@
 // docs/race-status.md describes the rules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class VehicleSlot;
@@ -232,6 +234,18 @@ class VehicleStatus {
   // Builds the follow instruction of the car under caution when the car to follow changed;
   // shown and spoken for the local player's car.
   void UpdateFollowInstruction();
+  // Order-check modes: each frame, on a caution phase change, at the car's finish.
+  static constexpr int kOrderEachFrame = 0;
+  static constexpr int kOrderPhaseChange = 1;
+  static constexpr int kOrderFinish = 2;
+  // The order under caution and on the pace lap over `interval` seconds
+  // (vehicle_status_order.cpp).
+  void CheckCautionOrder(int mode, double interval);
+  // The car crossed the pit-in line at session time `time`.
+  void NotePitEntry(float time);
+  // The car the order check follows (-1 the pace car, -2 none, -3 before the first check).
+  int GetOrderFollow() const { return order_.follow; }
+  int GetLappedFieldOffences() const { return lappedField_; }
   int GetCarToFollow() const { return lastInstruction_; }
   int GetRuleCheckCount() const { return ruleChecks_; }
   void TakeReceivedBit31(bool set) { receivedBit31_ = set; }
@@ -254,6 +268,42 @@ class VehicleStatus {
   void FinishContactScore(float now);
   void CheckCut(double interval);
   void ResetConduct();
+
+  // The order check (vehicle_status_order.cpp).
+  struct OrderCheck {
+    static constexpr int kNoLaps = -1000000;
+    int follow = -3;
+    float slowTime = 0.0f;
+    float earlyTime = 0.0f;
+    bool earlyJudged = false;
+    bool passJudged = false;
+    bool leftJudged = false;
+    bool aheadWarned = false;
+    float lastAhead = -1e9f;
+    float spokenAt = -1e9f;
+    // Laps ahead of the car to follow on the road when the check began following it.
+    int roadLaps = kNoLaps;
+    // The messages shown in this check, removed when it starts over.
+    std::vector<std::string> shown;
+  };
+  struct OrderTarget;
+  static bool FindOrderTarget(int follow, OrderTarget* out);
+  bool IsNetworkDriven() const;
+  void ResetOrderCheck();
+  // Starts the check over when the car to follow changed.
+  void StartOrderCheck();
+  void SetHoldingPositionIfListed();
+  void ShowOrderMessage(const char* label, const char* reason);
+  void OrderWarning(const char* reason);
+  void OrderPenalty(const char* reason);
+  int RoadLapsAhead(const OrderTarget& target, float gap) const;
+  // Posts the penalty (event 23) and tells the commentary.
+  void PostPenalty(int kind, int value);
+  // "%s %s" of the translated label and reason (the label alone without a reason).
+  static void FormatShown(const char* label, const char* reason, char* out, size_t size);
+  OrderCheck order_;
+  int lappedField_ = 0;
+  float pitEntryTime_ = -1e9f;
 
   VehicleSlot* owner_ = nullptr;
   int slotId_ = -1;

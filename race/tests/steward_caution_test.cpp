@@ -12,7 +12,7 @@
 #include "race/pace_car.h"
 #include "race/race_control.h"
 #include "race/steward.h"
-#include "race/tests/race_event_fixture.h"
+#include "race/tests/caution_fixture.h"
 #include "shell/game.h"
 #include "shell/message_log.h"
 #include "vehicles/dynman.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr float kLap = 1500.0f;
+constexpr float kLap = CautionFixture::kLap;
 
 TEST(PitsMayOpen, WindowLapsAndMargin) {
   // The pit lane begins at 1300 m: the reference D is 1200 m and the window [-270, 1230).
@@ -54,38 +54,9 @@ TEST(PitsMayOpen, WindowLapsAndMargin) {
   EXPECT_FALSE(Steward::PitsMayOpenAt(10.0f, 9, 0.0f, 0, 1300.0f, 0.0f, 200.0f)) << "no lap length";
 }
 
-class StewardCautionTest : public RaceEventTest {
+class StewardCautionTest : public CautionFixture {
  protected:
-  void SetUp() override {
-    RaceEventTest::SetUp();
-    Field(std::vector<int>(4, kModeSimplified), kModeSimplified);
-    GetPlayerFile().game.raceLaps[0].Set(20);
-    GetPlayerFile().raceConditions.flagRules[0].Set(2);
-    GetAIDatabase().SetTrackValues(kLap, GetAIDatabase().GetWaypointCount());
-    GetSteward().SetRaceLength(20);
-    GetSteward().SetRoadCourse(false);
-    GetGame().SetSessionPhase(race::kPhaseGreen);
-    for (int i = 0; i < 4; ++i) {
-      Status(i).Reset();
-      Status(i).SetPlace(i + 1);
-      GetSteward().SetRunningOrderEntry(i, i);
-    }
-    GetMessageLog().Clear();
-    GetCautionLineup().Clear();
-    GetSecondRaceEventQueue().Clear();
-  }
-  void TearDown() override {
-    GetPaceCar().SetDeployed(false);
-    GetCautionLineup().Clear();
-    GetMessageLog().Clear();
-    GetAIDatabase().SetTrackValues(0.0f, GetAIDatabase().GetWaypointCount());
-    GetPlayerFile().game.raceLaps[0].Reset();
-    GetPlayerFile().raceConditions.flagRules[0].Reset();
-    for (int i = 0; i < Steward::kPlaces; ++i) GetSteward().SetRunningOrderEntry(i, Steward::kEmptyPlace);
-    GetSteward().SetRoadCourse(false);
-    RaceEventTest::TearDown();
-  }
-  static VehicleStatus& Status(int id) { return GetDynMan().GetSlotById(id)->GetStatus(); }
+  void SetUp() override { SetUpRace(std::vector<int>(4, kModeSimplified)); }
   static bool Shown(const char* text) { return GetMessageLog().FindLine(text) != nullptr; }
   static int Posted(int type) {
     int n = 0;
