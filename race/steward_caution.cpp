@@ -179,7 +179,10 @@ void Steward::RunCautionDriver(bool incident, int car) {
   const VehicleSlot* lead = GetDynMan().GetSlotById(FindCautionLeadCar());
   PaceCar& pace = GetPaceCar();
   auto askPitDecisions = [] {
-    ForEachCar([](VehicleSlot& slot) { LogCall("Driver::CheckPitUnderCaution", slot.GetSlotId()); });
+    ForEachCar([](VehicleSlot& slot) {
+      LogCall("Driver::CheckPitUnderCaution", slot.GetSlotId());
+      slot.CheckPitUnderCaution();
+    });
   };
   switch (cautionPhase_) {
     case kCautionGreen:
@@ -407,7 +410,10 @@ void Steward::SetCautionPhase(int phase, int detail) {
       break;
   }
   if (phase == kCautionDetected || phase == kCautionPitsClosed) {
-    ForEachCar([](VehicleSlot& slot) { LogCall("Driver::CancelPitStop", slot.GetSlotId()); });
+    ForEachCar([](VehicleSlot& slot) {
+      LogCall("Driver::CancelPitStop", slot.GetSlotId());
+      slot.CancelPitStop();
+    });
   }
   // Every car in the caution's order is judged on the change.
   ForEachCar([](VehicleSlot& slot) {

@@ -1,0 +1,128 @@
+// Race control's session clock in whole harness sessions: a practice from its start to the
+// end of its "Duration" with the pit light and a red flag holding the clock, a testing day
+// green at once, and the reconnaissance laps before a race. One standing car keeps each
+// frame cheap; the frames are long (the clock's rules read no car).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "player/plrfile.h"
+#include "race/race_control.h"
+#include "race/steward.h"
+#include "shell/game.h"
+#include "shell/game_database.h"
+#include "shell/vidman.h"
+#include "tests/harness/race_harness.h"
+#include "vehicles/dynman.h"
+
+namespace {
+
+using harness::HarnessOptions;
+using harness::RaceHarness;
+using harness::SessionPlan;
+
+constexpr int kPracticeTwo = 2;
+constexpr float kSessionStart = 5.0f;
+
+HarnessOptions LongFrames() {
+  HarnessOptions o;
+  o.frameStep = 0.25;
+  return o;
+}
+
+SessionPlan OneCar(int session) {
+  SessionPlan plan{{kModeSimplified}};
+  plan.sessionType = session;
+  plan.raceControl = true;
+  return plan;
+}
+
+// Frames until the session phase is `phase` or `seconds` of game time have passed; the
+// session time at which it was first seen (race::kNever when not).
+float RunUntilPhase(RaceHarness& h, int phase, double seconds) {
+  const double end = GetVidMan().GetGameTime() + seconds;
+  while (GetGame().GetSessionPhase() != phase && GetVidMan().GetGameTime() < end) h.RunFrames(1);
+  return GetGame().GetSessionPhase() == phase ? race::Now() : race::kNever;
+}
+
+TEST(HarnessStewardSessions, PracticeRunsFromItsStartToItsDurationAndARedFlagHoldsTheClock) {
+  RaceHarness h(LongFrames());
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan = OneCar(kPracticeTwo);
+  plan.beforeInit = [] {
+    // A one-minute second practice: the demo's race entry names no duration for it.
+    RecordNode* races = GetGameDatabase().Find("SeasonRaces");
+    RecordNode* oval = races != nullptr ? races->FindChild("Oval") : nullptr;
+    ASSERT_NE(oval, nullptr);
+    ASSERT_EQ(oval->FindChild("Practice2Duration"), nullptr);
+    GetGameDatabase().LoadText("Practice2Duration = 1\n", "test", oval);
+  };
+  ASSERT_TRUE(h.BeginSession(plan));
+  Steward& steward = GetSteward();
+  EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseBefore);
+  EXPECT_EQ(steward.GetStartTime(), kSessionStart);
+  EXPECT_EQ(steward.GetEndTime(), kSessionStart + 60.0f);
+  EXPECT_EQ(steward.GetRaceLength(), 2147483647) << "no lap limit";
+  EXPECT_EQ(steward.GetPitLight(1).GetState(), Steward::kPitClosed);
+  // The pit light opens with the session.
+  const float green = RunUntilPhase(h, race::kPhaseGreen, 20.0);
+  EXPECT_NEAR(green, kSessionStart, 0.3f);
+  EXPECT_EQ(steward.GetPitLight(1).GetState(), Steward::kPitOpen);
+  // Ten seconds of red flag move the end by the time they lasted.
+  h.RunFrames(40);
+  const float endBefore = steward.GetEndTime();
+  GetGame().SetSessionPhase(race::kPhaseRed);
+  h.RunFrames(40);
+  GetGame().SetSessionPhase(race::kPhaseGreen);
+  EXPECT_NEAR(steward.GetEndTime(), endBefore + 10.0f, 0.3f);
+  const float checkered = RunUntilPhase(h, race::kPhaseCheckered, 120.0);
+  EXPECT_NEAR(checkered, kSessionStart + 70.0f, 0.3f);
+  EXPECT_EQ(steward.GetPitLight(1).GetState(), Steward::kPitClosed);
+  h.EndSession();
+  h.Finish();
+}
+
+TEST(HarnessStewardSessions, ATestingDayIsGreenAtOnce) {
+  RaceHarness h(LongFrames());
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(OneCar(race::kTesting)));
+  EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseGreen);
+  EXPECT_EQ(GetSteward().GetPitLight(1).GetState(), Steward::kPitOpen);
+  EXPECT_EQ(GetSteward().GetEndTime(), race::kNever);
+  h.RunFrames(20);
+  EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseGreen);
+  h.EndSession();
+  h.Finish();
+}
+
+// The reconnaissance laps: open from 5 s with the pit light, which closes 900 s after that;
+// the race moves on at 1800 s (its end time, checked as set; a test's frames stop at the
+// light). The frames are half a second, the longest the game's frame clock takes.
+TEST(HarnessStewardSessions, ReconnaissanceLapsBeforeTheRace) {
+  HarnessOptions o;
+  o.frameStep = 0.5;
+  RaceHarness h(o);
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan = OneCar(race::kRace);
+  plan.beforeInit = [] {
+    PlayerFile& p = GetPlayerFile();
+    p.raceConditions.reconnaissance[0].Set(1);
+    p.raceConditions.gridWalkthrough[0].Set(0);
+    p.raceConditions.formationLap[0].Set(0);
+  };
+  ASSERT_TRUE(h.BeginSession(plan));
+  Steward& steward = GetSteward();
+  EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseBefore);
+  EXPECT_EQ(steward.GetEndTime(), 1800.0f);
+  EXPECT_NEAR(RunUntilPhase(h, race::kPhaseReconnaissance, 20.0), kSessionStart, 0.6f);
+  EXPECT_EQ(steward.GetPitLight(1).GetState(), Steward::kPitOpen);
+  const double end = GetVidMan().GetGameTime() + 1000.0;
+  while (steward.GetPitLight(1).GetState() == Steward::kPitOpen && GetVidMan().GetGameTime() < end) h.RunFrames(1);
+  EXPECT_EQ(steward.GetPitLight(1).GetState(), Steward::kPitClosed);
+  EXPECT_NEAR(race::Now(), kSessionStart + 900.0f, 0.6f);
+  EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseReconnaissance);
+  h.EndSession();
+  h.Finish();
+}
+
+}  // namespace
