@@ -572,10 +572,7 @@ void Steward::UpdateRaceClock(float now) {
       break;
     case kPhaseFormation:
       FinishShow(&presentationRunning_);
-      if (!GetNetComm().IsDedicatedServer()) {
-        TakePlayerForPaceLap();
-        CheckPlayerOrder();
-      }
+      if (!GetNetComm().IsDedicatedServer()) TakePlayerForPaceLap();
       break;
     case kPhaseCountdown:
       FinishShow(&presentationRunning_);

@@ -92,6 +92,7 @@ void VehicleStatus::Reset() {
   lastOffenceTime_ = -1e9f;
   lastInstruction_ = -2;
   order_ = OrderCheck();
+  holdingPosition_ = false;
   lappedField_ = 0;
   pitEntryTime_ = -1e9f;
   for (int& n : notedLaps_) n = -1;
