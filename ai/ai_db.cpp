@@ -437,7 +437,9 @@ Waypoint* AIDatabase::TrackWaypointOnBranch(const Vec3f& position, int branchId,
       for (Waypoint* Waypoint::*link : {&Waypoint::prev, &Waypoint::next}) {
         for (int steps = 0; steps < limit; ++steps) {
           Waypoint* n = w->*link;
-          if (n == nullptr) break;
+          // The walk keeps to the branch: a branch's first waypoint links back to the path
+          // it leaves, which may still lie nearer.
+          if (n == nullptr || n->branchId != branchId) break;
           const float dn = DistanceSquared(n->racingPoint, position);
           if (!(dn < d)) break;
           d = dn;

@@ -391,6 +391,7 @@ void Driver::Update() {
       SetCurrentLine(kHandOverLine);
       lines.desiredLateral = track.projectedLateral;
       ChangeLine(lines.handOverLine, kLineRate, true);
+      ClearPitState();
     }
     control.previousControlMode = mode;
   }
@@ -398,6 +399,9 @@ void Driver::Update() {
   if (mode != kModeSimplified || scriptedControl_) return;
   const bool pace = IsPaceCar();
   if (aiMode_ >= kModeDisabled) {
+    // A driving car follows the session's phase, so that the idle step sees only the changes
+    // made while it waits.
+    control.sessionPhase = GetGame().GetSessionPhase();
     // 3: the driving steps.
     if (track.lookAhead[0] == nullptr) return;
     if (!pace && !IsPlayerCar()) UpdatePitChecks();
@@ -434,11 +438,14 @@ void Driver::UpdateSteering() {
   if (w == nullptr) w = track.lookAhead[0];
   // Below 10 m/s the current waypoint can lie under the car's nose, where a few metres off the
   // line asks for full lock and the aim swings from side to side as the waypoint changes.
-  // Racing on the main path, the car aims at the first entry of its chain at least 10 m ahead.
-  if (track.lookAheadIndex == 0 && w != nullptr && w->branchId == 0 && lines.lineState >= kFirstRacingLine) {
+  // Racing on the main path or driving pit road, the car aims at the first entry of its chain
+  // on the same path at least 10 m ahead.
+  const bool pitRoad = aiMode_ == kModeOnPitRoad || aiMode_ == kModeLeavingStall || aiMode_ == kModePitExitRoad;
+  if (track.lookAheadIndex == 0 && w != nullptr && (w->branchId == 0 || pitRoad) && lines.lineState >= kFirstRacingLine) {
+    const int branch = w->branchId;
     for (int k = 1; k <= kChainLength && track.lookAhead[k] != nullptr; ++k) {
       if (Dot(w->racingPoint - vehicle_.GetPosition(), w->direction) >= kLowSpeedAim) break;
-      if (track.lookAhead[k]->branchId != 0) break;
+      if (track.lookAhead[k]->branchId != branch) break;
       w = track.lookAhead[k];
     }
   }

@@ -1,9 +1,7 @@
 // Driver: the AI driver part of every vehicle slot. It constructs and owns the car's
 // Vehicle and its VehicleStatus, keeps where the car is on the waypoint paths, and each AI
 // step turns the paths into steering, throttle, brake and gear for a computer-driven car
-// (docs/ai-driver.md). Steps that later AI work fills in (speed planning, lateral lines,
-// traffic, pit strategy, recovery, the pit and caution modes) keep their least forms in
-// their places, in driver_steps.cpp.
+// (docs/ai-driver.md).
 #pragma once
 
 #include <cfloat>
@@ -118,8 +116,10 @@ class Driver {
   const Waypoint* GetPitSpotWaypoint() const { return pitSpotWaypoint_; }
   int GetPitLaneBranch() const { return pitLaneBranch_; }
 
-  // --- Steps of the AI step (driver_steps.cpp; most are least forms) ----------------------
+  // --- Steps of the AI step --------------------------------------------------------------
+  // The periodic pit step (driver_pit.cpp).
   void UpdatePitChecks();
+  // The mode step; false when the AI step ends after it (driver_modes.cpp).
   bool DriveByMode();
   void FindNeighbours();
   void PlanSpeed();
@@ -615,9 +615,10 @@ class Driver {
     bool pitEntryFlag = false;
     bool pitLaneFlag = false;
     float stallExitLateral = -5.0f;
-    int runStartLap = 0;
+    int runStartLap = -1;  // -1: not out of its stall yet this session
     int stopsMade = 0;
-    bool askedPitMan = false;
+    // The pit manager's answer at the pit entry this pass: 0 not asked, 1 yes, -1 no.
+    int entryAnswer = 0;
     float measuredLateral = 0.0f;
   };
   // Timers, the reaction values and what the outputs are.

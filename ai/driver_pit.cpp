@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ai/ai_db.h"
@@ -58,6 +58,8 @@ constexpr float kPitCheckPeriod = 10.0f;
 constexpr float kEmptyTank = 0.001f;
 constexpr float kExtraLaps = 1.5f;
 constexpr int kLeastFuelLaps = 3;
+// Laps and windows read from the database are kept within this.
+constexpr int kMostLap = 100000;
 
 // "SeasonRaces" -> the profile's current track.
 const RecordNode* SeasonRace() {
@@ -87,6 +89,29 @@ int CompoundIndexFor(const TireBrand* brand, int code) {
   for (int i = 0; i < count; ++i)
     if (CompoundCode(brand, i) == code) found = i;
   return found;
+}
+
+// The stop laps of a strategy text as "%d,%d,..." reads them: up to `count` numbers apart
+// by commas, stopping at the first that does not read; each kept within 0..kMostLap.
+void ReadStopLaps(const char* text, int count, int* laps) {
+  const char* p = text;
+  for (int i = 0; i < count; ++i) {
+    char* end = nullptr;
+    const long value = std::strtol(p, &end, 10);
+    if (end == p) return;
+    laps[i] = static_cast<int>(std::clamp(value, 0L, static_cast<long>(kMostLap)));
+    p = end;
+    if (i + 1 < count) {
+      if (*p != ',') return;
+      ++p;
+    }
+  }
+}
+
+// A record's whole number within -kMostLap..kMostLap (0 when it does not read).
+int ReadWhole(const char* text) {
+  const long value = std::strtol(text, nullptr, 10);
+  return static_cast<int>(std::clamp(value, -static_cast<long>(kMostLap), static_cast<long>(kMostLap)));
 }
 
 }  // namespace
@@ -145,11 +170,12 @@ Driver::PitInputs Driver::ReadPitInputs() const {
 // ===== The plan =====
 
 void Driver::BuildPitPlan(const PitPlanInputs& in, Random& random, PitPlan& p) {
+  const int length = std::clamp(in.raceLength, 0, kMostLap);
   p.pitWindow = -1;
   p.lastStopLap = 0;
   p.stopCount = 0;
   p.nextStop = 0;
-  for (PlanEntry& e : p.entries) e = PlanEntry{in.raceLength, kNoPlanFuel, 1, 0};
+  for (PlanEntry& e : p.entries) e = PlanEntry{length, kNoPlanFuel, 1, 0};
   const float base = in.baseFuelPerLap * static_cast<float>(in.trackFuelUse);
   if (in.session == kDrivingSchool) {
     p.entries[0].lap = 999;
@@ -172,19 +198,16 @@ void Driver::BuildPitPlan(const PitPlanInputs& in, Random& random, PitPlan& p) {
       if (in.hasStrategy && in.strategy != nullptr && in.strategy[0] != '\0') {
         const char c = in.strategy[0];
         p.stopCount = c >= '1' && c <= '3' ? c - '0' : 4;
-        int laps[4] = {in.raceLength, in.raceLength, in.raceLength, in.raceLength};
+        int laps[4] = {length, length, length, length};
         // The laps start at the fourth character; a shorter text has none.
-        if (std::strlen(in.strategy) >= 4) {
-          static const char* const kFormats[] = {"%d", "%d,%d", "%d,%d,%d", "%d,%d,%d,%d"};
-          std::sscanf(in.strategy + 3, kFormats[p.stopCount - 1], &laps[0], &laps[1], &laps[2], &laps[3]);
-        }
+        if (std::strlen(in.strategy) >= 4) ReadStopLaps(in.strategy + 3, p.stopCount, laps);
         for (int i = 0; i < p.stopCount; ++i) {
           // A fuel multiplier of 0 plans no fuel stop (below).
-          e[i].lap = in.fuelMult != 0 ? laps[i] / in.fuelMult : in.raceLength;
+          e[i].lap = in.fuelMult != 0 ? laps[i] / in.fuelMult : length;
         }
         for (int i = 0; i < p.stopCount; ++i) {
-          if (e[i].lap > in.raceLength - kLastLapsCut) {
-            for (int k = i; k < kPlanEntries; ++k) e[k].lap = in.raceLength;
+          if (e[i].lap > length - kLastLapsCut) {
+            for (int k = i; k < kPlanEntries; ++k) e[k].lap = length;
             p.stopCount = i;
             break;
           }
@@ -193,7 +216,7 @@ void Driver::BuildPitPlan(const PitPlanInputs& in, Random& random, PitPlan& p) {
       }
       if (in.fuelMult == 0) {
         p.stopCount = 0;
-        e[0].lap = in.raceLength;
+        e[0].lap = length;
       }
       e[p.stopCount].flags = kEndOfRun;
       break;
@@ -239,7 +262,14 @@ void Driver::PlanPitStrategy() {
   pit.retireAtStop = pit.wetTireRequest = false;
   pit.garageHoldTime = 0.0f;
   pit.stopsMade = 0;
-  pit.runStartLap = 0;
+  pit.runStartLap = -1;
+  pit.entryAnswer = 0;
+  pit.pitEntryFlag = pit.pitLaneFlag = false;
+  pit.pitRequestTime = -1.0f;
+  // A request left from the last session (the finished cars asked to come in) ends with it.
+  PitStop& stop = vehicle_.GetPitStop();
+  if (stop.GetState() == PitStop::kRequested) stop.Clear();
+  if (aiMode_ == kModePitRequested || aiMode_ == kModeCautionPitIn) aiMode_ = kModeIdle;
   const PitInputs now = ReadPitInputs();
   PitPlanInputs in;
   in.session = now.session;
@@ -253,7 +283,7 @@ void Driver::PlanPitStrategy() {
   const RecordNode* race = SeasonRace();
   if (const RecordNode* window = race != nullptr ? race->FindChild("PitWindow") : nullptr; window != nullptr && window->HasValue()) {
     in.hasWindow = true;
-    in.window = std::atoi(window->GetValue());
+    in.window = ReadWhole(window->GetValue());
   }
   const RecordNode* strategies = race != nullptr ? race->FindChild("PitStopStrategies") : nullptr;
   const char* name = driverOwner_ != nullptr ? driverOwner_->GetDriverName() : nullptr;
@@ -321,6 +351,7 @@ void Driver::CancelPitStop() {
   lines.routeBranch = 0;
   vehicle_.GetPitStop().Cancel();
   pit.pitEntryFlag = pit.pitLaneFlag = false;
+  pit.entryAnswer = 0;
   if (GetSteward().GetCautionPhase() == 0) {
     if (aiMode_ == kModePitRequested || aiMode_ == kModeCautionPitIn || aiMode_ == kModeCautionOutside ||
         aiMode_ == kModeCautionInside)
@@ -371,7 +402,7 @@ void Driver::UpdatePitChecks() {
 }
 
 int Driver::CheckPitUnderGreen() {
-  if (vehicle_.GetControlMode() != kModeSimplified || IsPlayerCar() || IsPaceCar()) return 0;
+  if (vehicle_.GetControlMode() != kModeSimplified || IsPlayerCar() || IsPaceCar() || scriptedControl_) return 0;
   const PitInputs in = ReadPitInputs();
   if (in.cautionPhase != 0 || lines.routeBranch != 0) return 0;
   const int fuelLaps = FuelLapsLeft(in);
@@ -399,7 +430,7 @@ int Driver::CheckPitUnderGreen() {
 }
 
 bool Driver::CheckPitUnderCaution() {
-  if (vehicle_.GetControlMode() != kModeSimplified || IsPlayerCar() || IsPaceCar()) return false;
+  if (vehicle_.GetControlMode() != kModeSimplified || IsPlayerCar() || IsPaceCar() || scriptedControl_) return false;
   if (lines.routeBranch != 0) return false;
   const PitInputs in = ReadPitInputs();
   const int fuelLaps = FuelLapsLeft(in);
@@ -573,7 +604,8 @@ void Driver::ReportPitEntryFigures() const {
   if (driverOwner_ == nullptr) return;
   PitEntryFigures f;
   const int next = std::clamp(pit.nextStop, 0, kPlanEntries - 1);
-  f.runCount = status_.laps - pit.runStartLap;
+  // A car that has not left its stall yet this session has no run to finish first.
+  f.runCount = pit.runStartLap < 0 ? 1 : status_.laps - pit.runStartLap;
   f.runLimit = 0;
   f.laps = static_cast<float>(status_.laps);
   f.plannedRun = static_cast<float>(pit.entries[next].lap - pit.lastStopLap);

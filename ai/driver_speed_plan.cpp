@@ -240,7 +240,9 @@ void Driver::ParkInGarage() {
     Vec3f position;
     Mat3f orientation;
     GetSteward().GetGarageStartPosition(*driverOwner_, &position, &orientation);
-    vehicle_.Teleport(position, orientation);
+    // A teleport puts the car's reference point on the spot: the car's centre goes there.
+    const Vec3f reference = vehicle_.GetReferencePoint();
+    vehicle_.Teleport(position + orientation * Vec3f(reference.x, 0.0f, reference.z), orientation);
     driverOwner_->SetCollidable(false);
     // The computer gives back the pit lane's reason for driving the player's car; the car's
     // automatic-control operation is the vehicles' to build, so the call is recorded.

@@ -1,6 +1,8 @@
 // Fuzzes the drivers' ratings: the game database built from arbitrary text, then the
 // ratings loaded in a race with the season's scripted failures for drivers named in it
-// (its first top-level records and the season race's "RaceEvents" records).
+// (its first top-level records and the season race's "RaceEvents" records), and each
+// driver's pit plan in every session with fuel and tyre multipliers 0, 1 and 3 (the season
+// race's "PitWindow" and "PitStopStrategies").
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -53,6 +55,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(car.aggression >= 0.01f && std::isfinite(car.aggression));
     Check(std::isfinite(car.effectivePace) && car.effectivePace <= 1.0f);
     for (int i = 0; i < Driver::kScriptedEvents; ++i) Check(car.GetScriptedEvent(i).lap >= -1);
+    car.GetVehicle().SetControlMode(kModeSimplified, 0);
+    for (int session = 0; session <= 8; ++session) {
+      GetGame().SetSession(session);
+      for (int fuel : {0, 1, 3}) {
+        for (int tyres : {0, 1, 3}) {
+          profile.game.fuelConsumptionMultiplier[0].Set(fuel);
+          profile.game.tireWearMultiplier[0].Set(tyres);
+          car.PlanPitStrategy();
+          Check(car.pit.stopCount >= 0 && car.pit.stopCount <= 4);
+          Check(std::isfinite(car.pit.startingFuel) && std::isfinite(car.pit.fuelPerLap));
+          for (const Driver::PlanEntry& e : car.pit.entries) Check(std::isfinite(e.fuel));
+        }
+      }
+    }
+    GetGame().SetSession(7);
   }
   db.Clear();
   return 0;

@@ -583,6 +583,9 @@ void PitStop::StartService(float now) {
   if ((car.GetControlMode() == kModeSimplified && !player) || noPlayer) LogCall("Driver::BeginStallRoutine", slot);
   else LogCall("PitPage::Close", slot);
   if (player) GetOnScreen().ShowInfoPage(OnScreen::kPitstopPage, false);
+  // A computer car's driver chooses the crew's work (fuel, compound and tyres) when it parked
+  // the car in its stall itself; a script or test keeps its own menu.
+  if (car.GetControlMode() == kModeSimplified && !player && owner_->plan.outOfSession) owner_->ChoosePitService();
   Random& random = GetSimulationRandom();
   VehicleStatus& status = owner_->GetStatus();
 
@@ -705,6 +708,7 @@ void PitStop::EndService(float now) {
     car.SetAutoControl(false, Vehicle::kAutoControlPitLane);
     GetPitCrew().Stop();
   } else if (car.GetControlMode() == kModeSimplified) {
+    if (owner_->plan.outOfSession) owner_->CompletePitStop();
     LogCall("Driver::HandleRaceEvent(15)", slot);
     owner_->HandleRaceEvent(Driver::kEventHeldByCrew, 0);
   }

@@ -135,7 +135,10 @@ void Steward::DetectIncidents() {
     const float speed = Length(car.GetVelocity());
     const bool standing = speed < kStandingSpeed && now - startTime_ >= kGreenGrace && car.GetPitLaneFlag() == 0 &&
                           !car.IsFarOffTrack();
-    const bool sideways = speed > kStandingSpeed && std::fabs(car.GetForwardAlignment()) < kSidewaysAlignment;
+    // A car on pit road (a car raised on its jacks in its stall moves up and down) is no
+    // incident.
+    const bool sideways = speed > kStandingSpeed && car.GetPitLaneFlag() == 0 &&
+                          std::fabs(car.GetForwardAlignment()) < kSidewaysAlignment;
     if (!standing && !sideways) continue;
     const float lap = GetAIDatabase().GetLapLength();
     if (lap > 0.0f && sectionCount_ > 0) {

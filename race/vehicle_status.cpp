@@ -502,6 +502,7 @@ void VehicleStatus::ScoredCrossing(int line, float crossingTime, float lapTime) 
   if (timingState_ == kTiming) {
     ++laps;
     LogCall("Driver::CheckPitThisLap", slotId_);
+    if (owner_ != nullptr) owner_->CheckPitThisLap();
     GetCommentary().OnLapCompleted(slotId_);
   }
   if (session >= 1 && session <= kWarmup) {
@@ -599,6 +600,7 @@ void VehicleStatus::ApplyRetirement(int reason) {
   Vehicle& car = owner_->GetVehicle();
   car.GetGraphics().SetViewMode(VehicleGraphics::kViewNose, true);
   LogCall("Driver::Retire", slotId_);
+  owner_->Retire();
   owner_->SetCollidable(false);
   owner_->SetInputControl(false);
   owner_->SetPhysicsActive(false);
