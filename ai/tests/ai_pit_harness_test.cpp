@@ -15,6 +15,7 @@
 #include "shell/game.h"
 #include "shell/vidman.h"
 #include "tests/harness/ai_race.h"
+#include "tests/harness/pit_race_plan.h"
 #include "tests/harness/race_harness.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
@@ -25,45 +26,18 @@ using harness::HarnessOptions;
 using harness::RaceHarness;
 using harness::SessionPlan;
 
-constexpr int kCars = 3;
-constexpr int kScanSpace = 57;
+constexpr int kCars = harness::kPitRaceCars;
 
-HarnessOptions Frames() {
-  HarnessOptions o;
-  o.frameStep = 1.0 / 40.0;
-  o.seed = 5;
-  return o;
-}
+HarnessOptions Frames() { return harness::PitRaceFrames(); }
 
-SessionPlan Race(int laps) {
-  SessionPlan plan{std::vector<int>(kCars, kModeSimplified)};
-  plan.sessionType = race::kRace;
-  plan.raceControl = true;
-  plan.definitions = {"CAR03", "CAR08", "CAR11"};
-  plan.beforeInit = [laps] {
-    PlayerFile& p = GetPlayerFile();
-    p.game.raceLaps[0].Set(laps);
-    p.raceConditions.reconnaissance[0].Set(0);
-    p.raceConditions.gridWalkthrough[0].Set(0);
-    p.raceConditions.formationLap[0].Set(0);
-    p.raceConditions.flagRules[0].Set(2);
-  };
-  return plan;
-}
+SessionPlan Race(int laps) { return harness::PitRacePlan(laps); }
 
 VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }
 
 // To the pace lap, the skip to the green, then every car racing from its grid spot.
 void StartGreen(RaceHarness& h) {
-  const double end = GetVidMan().GetGameTime() + 20.0;
-  while (GetGame().GetSessionPhase() != race::kPhaseFormation && GetVidMan().GetGameTime() < end) h.RunFrames(1);
-  ASSERT_EQ(GetGame().GetSessionPhase(), race::kPhaseFormation);
-  h.RunFrames(1, [](RaceHarness& g) {
-    g.PressKey(kScanSpace);
-    return RaceHarness::kGoOn;
-  });
-  h.RunFrames(2);
-  ASSERT_EQ(GetGame().GetSessionPhase(), race::kPhaseGreen);
+  harness::SkipToGreen(h);
+  if (::testing::Test::HasFatalFailure()) return;
   harness::StartRaceWithoutRaceControl();
   // Spread out, so that no car closes on the one slowing for the pits.
   for (int id = 0; id < kCars; ++id)

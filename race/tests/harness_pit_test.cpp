@@ -23,6 +23,7 @@
 #include "shell/game.h"
 #include "shell/vidman.h"
 #include "tests/harness/ai_race.h"
+#include "tests/harness/pit_race_plan.h"
 #include "tests/harness/race_harness.h"
 #include "vehicles/dynman.h"
 
@@ -32,47 +33,20 @@ using harness::HarnessOptions;
 using harness::RaceHarness;
 using harness::SessionPlan;
 
-constexpr int kCars = 3;
+constexpr int kCars = harness::kPitRaceCars;
 constexpr int kPitCar = 1;
-constexpr int kScanSpace = 57;
 constexpr float kLimit = 24.5872f;  // the demo season's pit-road limit, 55 mph
 
-HarnessOptions Frames() {
-  HarnessOptions o;
-  o.frameStep = 1.0 / 40.0;
-  o.seed = 5;
-  return o;
-}
+HarnessOptions Frames() { return harness::PitRaceFrames(); }
 
-SessionPlan Race() {
-  SessionPlan plan{std::vector<int>(kCars, kModeSimplified)};
-  plan.sessionType = race::kRace;
-  plan.raceControl = true;
-  plan.definitions = {"CAR03", "CAR08", "CAR11"};
-  plan.beforeInit = [] {
-    PlayerFile& p = GetPlayerFile();
-    p.game.raceLaps[0].Set(30);
-    p.raceConditions.reconnaissance[0].Set(0);
-    p.raceConditions.gridWalkthrough[0].Set(0);
-    p.raceConditions.formationLap[0].Set(0);
-    p.raceConditions.flagRules[0].Set(2);
-  };
-  return plan;
-}
+SessionPlan Race() { return harness::PitRacePlan(30); }
 
 VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }
 
 // To the pace lap, then the skip to the green; every car then held by the test's script.
 void StartGreen(RaceHarness& h) {
-  const double end = GetVidMan().GetGameTime() + 20.0;
-  while (GetGame().GetSessionPhase() != race::kPhaseFormation && GetVidMan().GetGameTime() < end) h.RunFrames(1);
-  ASSERT_EQ(GetGame().GetSessionPhase(), race::kPhaseFormation);
-  h.RunFrames(1, [](RaceHarness& g) {
-    g.PressKey(kScanSpace);
-    return RaceHarness::kGoOn;
-  });
-  h.RunFrames(2);
-  ASSERT_EQ(GetGame().GetSessionPhase(), race::kPhaseGreen);
+  harness::SkipToGreen(h);
+  if (::testing::Test::HasFatalFailure()) return;
   for (int id = 0; id < kCars; ++id) Slot(id).SetScriptedControl(true);
 }
 
