@@ -176,8 +176,22 @@ std::unique_ptr<CareerParticipant> ReadParticipant(CareerIniReader& in) {
   return p;
 }
 
+// Whether KEY=value written without quotes reads back as `value`. A path read from quotes
+// may hold what an unquoted line loses: small letters, a closing "}" at its end, a "//"
+// comment, blanks inside parentheses.
+bool ReadsBackUnquoted(const char* key, const char* value) {
+  LineParser parser;
+  parser.SetLine((std::string(key) + "=" + value).c_str());
+  if (parser.Prepare() != LineParser::kData) return false;
+  char text[kNameText];
+  return parser.GetQuoted(key, text, sizeof text) && std::strcmp(text, value) == 0;
+}
+
 bool WriteParticipant(DataFile& f, const CareerParticipant& p) {
-  bool ok = f.Printf("Participant\n{\n  VehicleFile=%s\n", p.VehicleFile.CStr()) &&
+  // Saves write the path unquoted; one that would not come back so is quoted instead.
+  const char* path = p.VehicleFile.CStr();
+  const char* quote = ReadsBackUnquoted("VehicleFile", path) ? "" : "\"";
+  bool ok = f.Printf("Participant\n{\n  VehicleFile=%s%s%s\n", quote, path, quote) &&
             (p.IsPlayer == 0 || f.Printf("  IsPlayer=1\n")) && f.Printf("  Place=%d\n", p.Place);
   for (int i = 0; ok && i < p.years.Count(); ++i) ok = WriteStats(f, *p.years.At(i));
   if (ok && p.career != nullptr) ok = p.career->Write(&f);

@@ -301,6 +301,14 @@ TEST_F(CareerSaveTest, ReaderEdgeCases) {
     EXPECT_STREQ(season.GetParticipant(0)->VehicleFile.CStr(), "VEHICLES\\CAR.VEH");
     EXPECT_NE(SaveAndRead().find("  VehicleFile=VEHICLES\\CAR.VEH\n"), std::string::npos);
   }
+  for (const char* path : {"Cars/Mixed Case.veh", "CARS/ODD}", "CARS//X.VEH", "CARS/A (B C).VEH"}) {
+    SCOPED_TRACE(std::string("a quoted vehicle file that an unquoted line would change: ") + path);
+    ASSERT_TRUE(LoadText(Participant(std::string("  VehicleFile=\"") + path + "\"\n  Place=1\n")));
+    const std::string saved = SaveAndRead();
+    EXPECT_NE(saved.find(std::string("  VehicleFile=\"") + path + "\"\n  Place=1\n"), std::string::npos) << saved;
+    ASSERT_TRUE(LoadText(saved));
+    EXPECT_STREQ(season.GetParticipant(0)->VehicleFile.CStr(), path);
+  }
   {
     SCOPED_TRACE("two participants at place 1 are saved as 1 and 2");
     ASSERT_TRUE(LoadText(Participant("  VehicleFile=A\n  Place=1\n") + Participant("  VehicleFile=B\n  Place=1\n")));
