@@ -1,0 +1,155 @@
+// The mode step's rows on the demo oval: what each pit-road, caution and start mode sets and
+// where it goes next; the disabled car's mode 4 first; the hold on passing before the
+// restart; the car put back after a teleport.
+#include <gtest/gtest.h>
+
+#include "ai/tests/oval_driver_fixture.h"
+#include "race/steward.h"
+
+namespace {
+
+using oval_fixture::OvalDriverTest;
+
+class ModeTest : public OvalDriverTest {
+ protected:
+  void SetUp() override {
+    OvalDriverTest::SetUp();
+    AIDatabase& db = GetAIDatabase();
+    for (int i = 0; i < db.GetWaypointCount(); ++i) {
+      const Waypoint* w = db.GetWaypoint(i);
+      if (w->branchId == 0 && w->branch == nullptr) {
+        main_ = w;
+        break;
+      }
+    }
+    ASSERT_NE(main_, nullptr);
+    Put(main_->racingPoint, main_->direction, 20.0f);
+    GetSteward().SetRestartTime(-1.0f);
+  }
+  void TearDown() override {
+    GetSteward().SetRestartTime(-1.0f);
+    GetGame().SetSession(7);
+    OvalDriverTest::TearDown();
+  }
+  // One mode step from `mode` with the step's free values, as the AI step starts it.
+  bool Step(int mode) {
+    slot_.SetAIMode(mode);
+    slot_.plan.speedCeiling = Driver::kFreeSpeed;
+    slot_.plan.speedCap = Driver::kNoSpeedCap;
+    slot_.SetSpeedLimit(Driver::kFreeSpeed);
+    return slot_.DriveByMode();
+  }
+  const Waypoint* main_ = nullptr;
+};
+
+TEST_F(ModeTest, RowsByMode) {
+  const float pace = GetSteward().GetPaceSpeed();
+  const float pitLimit = *GetSteward().GetPitRoadSpeedLimit();
+  struct Case {
+    const char* name;
+    int mode;
+    int next;
+    float limit;  // the step's speed limit afterwards (500 free)
+  };
+  const Case cases[] = {
+      {"racing", Driver::kModeRacing, Driver::kModeRacing, Driver::kFreeSpeed},
+      {"rejoining with the status racing", Driver::kModeRejoining, Driver::kModeRacing, Driver::kFreeSpeed},
+      {"on pit road, back on the main path", Driver::kModeOnPitRoad, Driver::kModeRacing, pitLimit},
+      {"start line", Driver::kModeStartLine, Driver::kModeLineUpInPit, Driver::kFreeSpeed},
+      {"following the pace car out of the pits", Driver::kModePaceFollow, Driver::kModePaceFollow, Driver::kFreeSpeed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    slot_.GetStatus().phaseWord = 5;
+    EXPECT_TRUE(Step(c.mode));
+    EXPECT_EQ(slot_.GetAIMode(), c.next);
+    EXPECT_FLOAT_EQ(slot_.plan.speedLimit, c.limit);
+    // A limit holds the car just under it.
+    if (c.limit < Driver::kFreeSpeed) EXPECT_LT(slot_.plan.speedCap, c.limit);
+  }
+  // Mode 15 takes the pace speed as its target.
+  Step(Driver::kModePaceFollow);
+  EXPECT_FLOAT_EQ(slot_.plan.speedCeiling, pace);
+  // Mode 17 takes the start line by the parity of the line value.
+  for (int place : {3, 4}) {
+    slot_.GetStatus().SetStartPlace(place);
+    Step(Driver::kModeStartLine);
+    EXPECT_EQ(slot_.lines.lineState, place % 2 == 0 ? 8 : 7) << place;
+  }
+}
+
+TEST_F(ModeTest, ParkedCarsWaitAndLeaveWhenAllowed) {
+  // Qualifying: the step ends there.
+  GetGame().SetSession(5);
+  EXPECT_FALSE(Step(Driver::kModeParked));
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModeParked);
+  // In the race, before the hold time: held with the brake; once it has passed the pit
+  // manager lets the car go (nobody blocks pit road) and it leaves its stall.
+  GetGame().SetSession(7);
+  slot_.pit.garageHoldTime = slot_.track.lastUpdateTime + 10.0f;
+  EXPECT_FALSE(Step(Driver::kModeParked));
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModeParked);
+  EXPECT_EQ(slot_.control.brake, 1.0f);
+  EXPECT_EQ(slot_.control.throttle, 0.0f);
+  slot_.pit.garageHoldTime = 0.0f;
+  const int leaving = Driver::carsLeaving;
+  EXPECT_FALSE(Step(Driver::kModeParked));
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModeLeavingStall);
+  EXPECT_EQ(Driver::carsLeaving, leaving + 1);
+  // Outside the race a car with no planned stop left stays parked.
+  GetGame().SetSession(1);
+  slot_.pit.stopCount = 1;
+  slot_.pit.nextStop = 1;
+  EXPECT_FALSE(Step(Driver::kModeParked));
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModeIdle);
+}
+
+TEST_F(ModeTest, ADisabledCarLeavesTheCautionModesForModeFour) {
+  for (int mode : {Driver::kModeCautionOutside, Driver::kModeCautionInside, Driver::kModeCautionPitIn}) {
+    SCOPED_TRACE(mode);
+    slot_.GetVehicle().SetFuel(0.0f);
+    Step(mode);
+    EXPECT_EQ(slot_.GetAIMode(), Driver::kModeDisabled);
+  }
+  slot_.GetVehicle().SetFuel(0.0f);
+  Step(Driver::kModeRetired);
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModeRetired);
+}
+
+TEST_F(ModeTest, NoCarCommitsToASideBeforeTheRestart) {
+  slot_.traffic.passDirection = 1;
+  GetSteward().SetRestartTime(slot_.track.lastUpdateTime + 5.0f);
+  Step(Driver::kModeRacing);
+  EXPECT_EQ(slot_.traffic.passDirection, 0);
+  slot_.traffic.passDirection = -1;
+  GetSteward().SetRestartTime(slot_.track.lastUpdateTime - 1.0f);
+  Step(Driver::kModeRacing);
+  EXPECT_EQ(slot_.traffic.passDirection, -1);
+}
+
+TEST_F(ModeTest, AfterATeleportTheCarRejoinsOnItsStartLine) {
+  for (int place : {1, 2}) {
+    SCOPED_TRACE(place);
+    slot_.GetStatus().SetStartPlace(place);
+    slot_.lines.routeBranch = 1;
+    slot_.lines.bounds[0] = -3.0f;
+    slot_.lines.bounds[1] = 2.0f;
+    slot_.SetAIMode(Driver::kModeParked);
+    slot_.ResetAfterTeleport();
+    EXPECT_EQ(slot_.GetAIMode(), Driver::kModeRejoining);
+    EXPECT_EQ(slot_.lines.lineState, place % 2 == 0 ? 8 : 7);
+    EXPECT_EQ(slot_.lines.routeBranch, 0);
+    EXPECT_FLOAT_EQ(slot_.lines.bounds[0], -100.0f);
+    EXPECT_FLOAT_EQ(slot_.lines.bounds[1], 100.0f);
+    EXPECT_FLOAT_EQ(slot_.track.speedRatio, 0.3f);
+    EXPECT_NE(slot_.track.lookAhead[0], nullptr);
+  }
+}
+
+TEST_F(ModeTest, TheMeasuredLateralIsAlongTheWaypointsAxis) {
+  Put(main_->position + main_->perp * 2.5f, main_->direction, 0.0f);
+  EXPECT_NEAR(slot_.MeasureLateral(*main_), 2.5f, 0.05f);
+  EXPECT_NEAR(slot_.pit.measuredLateral, 2.5f, 0.05f);
+}
+
+}  // namespace
