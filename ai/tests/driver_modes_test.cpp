@@ -65,7 +65,9 @@ TEST_F(ModeTest, RowsByMode) {
     EXPECT_EQ(slot_.GetAIMode(), c.next);
     EXPECT_FLOAT_EQ(slot_.plan.speedLimit, c.limit);
     // A limit holds the car just under it.
-    if (c.limit < Driver::kFreeSpeed) EXPECT_LT(slot_.plan.speedCap, c.limit);
+    if (c.limit < Driver::kFreeSpeed) {
+      EXPECT_LT(slot_.plan.speedCap, c.limit);
+    }
   }
   // Mode 15 takes the pace speed as its target.
   Step(Driver::kModePaceFollow);
