@@ -127,8 +127,9 @@ void HDVehicle::EmitWheelEffects(Effects* effects) {
     const HDWheel& w = wheels_[c];
     WheelEffect& e = effects->wheels[c];
     const bool loaded = w.tyreLoad > 0.0;
-    // The grip fraction is 1 - the slide ratio.
-    const double s = loaded ? w.slideRatio : 0.0;
+    // The slide ratio is the tyre's grip fraction: 1 while the patch grips on the curve's
+    // linear part, falling as it slides past the peak. Skids and smoke follow 1 - it.
+    const double s = loaded ? 1.0 - w.slideRatio : 0.0;
     const float skid = s > kSkidStart ? F((s - kSkidStart) * kSkidScale) : 0.0f;
     const float smoke = s > kSmokeStart ? F((s - kSmokeStart) * kSmokeScale) : 0.0f;
     e.spray = loaded ? F(w.wetness) : 0.0f;

@@ -427,9 +427,10 @@ void DynMan::GetFeltCarValues(FeltCarValues* out) const {
       const Mat3d& m = model.GetChassis()->orientation;
       for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) out->orientation[r][c] = m(r, c);
-      // The front tyres' grip left (1 - their slide ratio) and the steering rack's force.
+      // The front tyres' grip fraction (their slide ratio: 1 while gripping) and the steering
+      // rack's force.
       for (int w = 0; w < 2; ++w) {
-        out->playerGrip[w] = 1.0 - model.GetWheel(w).slideRatio;
+        out->playerGrip[w] = model.GetWheel(w).slideRatio;
         out->playerGroundContact[w] = model.GetWheel(w).tyreLoad > 0.0 ? 1 : 0;
       }
       out->playerSteeringTorque = model.GetRackForce();

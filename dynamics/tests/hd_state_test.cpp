@@ -189,14 +189,16 @@ TEST_F(HDStateTest, WheelAndEngineEffects) {
     double slide, wetness, brakeTemp;
     float skid, smoke, spray, glow;
   };
-  // The skid starts above 0.71 and the smoke above 0.41 of sliding; a spraying wheel leaves
-  // no skid; the brakes glow from 1023.16 K to full at 1273.16 K.
+  // The slide ratio is the grip fraction (1 gripping, 0 sliding away): the skid starts above
+  // 0.71 and the smoke above 0.41 of sliding (1 - it); a gripping tyre gives neither; a
+  // spraying wheel leaves no skid; the brakes glow from 1023.16 K to full at 1273.16 K.
   const Case kCases[] = {
-      {0.71, 0.0, 1023.16, 0.0f, static_cast<float>(0.30 * 1.6949152439635775), 0.0f, 0.0f},
-      {0.8, 0.0, 1273.16, static_cast<float>(0.09 * 3.4482756069242506), static_cast<float>(0.39 * 1.6949152439635775),
-       0.0f, 1.0f},
-      {1.0, 0.0, 1500.0, 1.0f, 1.0f, 0.0f, 1.0f},
-      {1.0, 0.5, 293.16, 0.0f, 1.0f, 0.5f, 0.0f},
+      {1.0, 0.0, 293.16, 0.0f, 0.0f, 0.0f, 0.0f},
+      {1.0 - 0.71, 0.0, 1023.16, 0.0f, static_cast<float>(0.30 * 1.6949152439635775), 0.0f, 0.0f},
+      {1.0 - 0.8, 0.0, 1273.16, static_cast<float>(0.09 * 3.4482756069242506),
+       static_cast<float>(0.39 * 1.6949152439635775), 0.0f, 1.0f},
+      {0.0, 0.0, 1500.0, 1.0f, 1.0f, 0.0f, 1.0f},
+      {0.0, 0.5, 293.16, 0.0f, 1.0f, 0.5f, 0.0f},
   };
   for (const Case& c : kCases) {
     HDWheel& w = car.GetWheel(0);
@@ -217,7 +219,7 @@ TEST_F(HDStateTest, WheelAndEngineEffects) {
   }
   // A wheel in the air gives nothing even while its slide value says otherwise.
   car.GetWheel(1).tyreLoad = 0.0;
-  car.GetWheel(1).slideRatio = 1.0;
+  car.GetWheel(1).slideRatio = 0.0;
   HDVehicle::Effects air;
   car.EmitWheelEffects(&air);
   EXPECT_EQ(air.wheels[1].skid[0], 0.0f);
