@@ -1,13 +1,18 @@
 // The demo car's full model at its limits on the flat test ground: the highest steady speed
-// on a 100 m circle and the lateral load transfer it carries there.
+// on a 100 m circle and the lateral load transfer it carries there; the top speed on the
+// taller final drive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "dynamics/tests/hd_step_fixture.h"
+#include "tools/lib/demo_car_physics.h"
 
 namespace {
 
@@ -56,7 +61,7 @@ std::vector<const PhysicsBody*> CarBodies(const HDVehicle& car) {
 // load transfer is measured in, over the last 4 s), then rises by 0.25 m/s each second; the
 // highest steady speed is the last one held within 5 % of the radius for a whole second.
 struct SkidpadResult {
-  double steadyLateral = 0.0, steadyTransfer = 0.0, steadyHeight = 0.0;
+  double steadyLateral = 0.0, steadyTransfer = 0.0, steadyHeight = 0.0, steadyShift = 0.0;
   double speed = 0.0, lateral = 0.0;
 };
 
@@ -77,7 +82,7 @@ SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from) {
   const double lock = car.GetSteeringLock();
   for (int second = 0; second < 60; ++second) {
     bool held = true;
-    double lateral = 0.0, transfer = 0.0, height = 0.0;
+    double lateral = 0.0, transfer = 0.0, height = 0.0, shift = 0.0;
     int samples = 0;
     for (int i = 0; i < 320; ++i) {
       const Vec3d p = car.GetReferencePosition();
@@ -98,13 +103,24 @@ SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from) {
       // from the inside to the outside.
       transfer += 0.5 * (car.GetWheel(1).tyreLoad + car.GetWheel(3).tyreLoad - car.GetWheel(0).tyreLoad -
                          car.GetWheel(2).tyreLoad);
-      // The whole car's centre of gravity above the ground (at height 0).
-      double mass = 0.0, moment = 0.0;
+      // The whole car's centre of gravity: its height above the ground (at height 0), and
+      // how far it lies across the car toward the outside of the wheels' midpoint.
+      double mass = 0.0;
+      Vec3d moment;
       for (const PhysicsBody* b : CarBodies(car)) {
         mass += b->mass;
-        moment += b->mass * b->position.y;
+        moment = moment + b->position * b->mass;
       }
-      height += moment / mass;
+      const Vec3d cg = moment * (1.0 / mass);
+      Vec3d middle;
+      for (int c = 0; c < HDVehicle::kWheels; ++c) middle = middle + car.GetWheel(c).wheelBody->position * 0.25;
+      // Across the car, toward the outside of the circle.
+      Vec3d across = car.GetChassis()->orientation.Column(0);
+      across.y = 0.0;
+      Normalized(across);
+      if (Dot(across, cg - centre) < 0.0) across = across * -1.0;
+      height += cg.y;
+      shift += Dot(cg - middle, across);
       ++samples;
     }
     if (!held) break;
@@ -112,6 +128,7 @@ SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from) {
       best.steadyLateral += lateral / samples / 4.0;
       best.steadyTransfer += transfer / samples / 4.0;
       best.steadyHeight += height / samples / 4.0;
+      best.steadyShift += shift / samples / 4.0;
     }
     if (second >= 8) {
       best.speed = Speed(car);
@@ -123,7 +140,11 @@ SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from) {
 }
 
 // On a 100 m circle: the load moved from the inside wheels to the outside ones in the steady
-// state, and the highest steady speed the tyres hold.
+// state, and the highest steady speed the tyres hold. The tyres' forces at the ground and the
+// weight at the centre of gravity balance about it, so the outside less the inside load is
+// m (a h + g d) / track, d being how far the centre of gravity lies toward the outside of
+// the wheels' midpoint: the demo car carries its weight to the left, the inside of a left
+// turn (d about -8 cm), and m a h / track alone overstates the difference by about a quarter.
 TEST_F(HDLimitsTest, SkidpadOnAHundredMetreCircle) {
   HDVehicle& car = Car();
   // The mean of both axles' track, measured at rest before the run.
@@ -132,16 +153,74 @@ TEST_F(HDLimitsTest, SkidpadOnAHundredMetreCircle) {
   double mass = 0.0;
   for (const PhysicsBody* b : CarBodies(car)) mass += b->mass;
   const SkidpadResult r = RunSkidpad(car, 100.0, 26.0);
-  const double expected = mass * r.steadyLateral * r.steadyHeight / track;
-  std::printf("skidpad: steady %.3f g, transfer %.0f N (m a h / track %.0f N, h %.3f m); highest %.2f m/s, %.3f g\n",
-              r.steadyLateral / kGravity, r.steadyTransfer, expected, r.steadyHeight, r.speed, r.lateral / kGravity);
-  // The load moves to the outside wheels, though about a quarter less than m a h / track.
-  EXPECT_GT(r.steadyTransfer, 0.6 * expected);
-  EXPECT_LT(r.steadyTransfer, 1.1 * expected);
+  const double rigid = mass * r.steadyLateral * r.steadyHeight / track;
+  const double expected = mass * (r.steadyLateral * r.steadyHeight + kGravity * r.steadyShift) / track;
+  std::printf("skidpad: steady %.3f g, transfer %.0f N (m (a h + g d) / track %.0f N, m a h / track %.0f N, h %.3f m, "
+              "d %.3f m); highest %.2f m/s, %.3f g\n",
+              r.steadyLateral / kGravity, r.steadyTransfer, expected, rigid, r.steadyHeight, r.steadyShift, r.speed,
+              r.lateral / kGravity);
+  EXPECT_NEAR(r.steadyTransfer, expected, 0.1 * expected);
   // The demo tyres hold a little under 1 g here (1.2 g would take 34 m/s).
   EXPECT_GT(r.speed, 27.0);
   EXPECT_LT(r.speed, 33.0);
   EXPECT_GT(r.lateral, 0.8 * kGravity);
+}
+
+// With the gear file's second final drive (2.8) the car tops out on its drag, below the rev
+// limit, at 98-104 m/s.
+TEST_F(HDLimitsTest, TheTallFinalDriveTopsOutOnDrag) {
+  // The car's own files with the second final drive chosen.
+  std::string text;
+  {
+    std::ifstream in(hdv_);
+    std::stringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  const size_t at = text.find("FinalDriveSetting=0");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::string("FinalDriveSetting=0").size(), "FinalDriveSetting=1");
+  std::ofstream(hdv_) << text;
+  HDVehicle& car = BuildCar();
+  for (int aid = 0; aid < HDVehicle::kAids; ++aid) car.SetAid(aid, 0);
+  GetHatTree().BuildFromList(0, hat_test::Plane(-500.0, -5500.0, 24, 250.0, 0.0), table_);
+  RunTicks(car, 320);
+  car.StartEngine(true);
+  const HDVehicle::Powertrain& p = car.GetPowertrain();
+  const int top = p.forwardGears;
+  const double finalDrive = double(demo_car_physics::kSecondFinalDrive[1]) / demo_car_physics::kSecondFinalDrive[0];
+  const auto& gears = demo_car_physics::kGearRatios;
+  const double topRatio = double(gears[top - 1][1]) / gears[top - 1][0];
+  ASSERT_NEAR(car.GetGearRatio(top), topRatio * finalDrive, 1e-9);
+  HDVehicle::DriverInputs in;
+  in.gear = top;
+  car.SetDriverInputs(in);
+  const Vec3d nose = car.GetChassis()->orientation.Column(2) * -1.0;
+  MultiBody& m = car.GetModel();
+  for (int i = 0; i < m.GetBodyCount(); ++i) m.GetBody(i)->velocity = nose * 95.0;
+  for (int c = 0; c < HDVehicle::kWheels; ++c) car.GetWheel(c).spin = -95.0 / car.GetWheel(c).radius;
+  car.SetEngineSpeed(95.0 / car.GetWheel(2).radius * car.GetGearRatio(top));
+  in.throttle = 1.0;
+  car.SetDriverInputs(in);
+  RunTicks(car, 320 * 30);
+  const double v = Speed(car);
+  RunTicks(car, 320 * 5);
+  std::printf("top speed on the 2.8 final drive: %.2f m/s (%.2f m/s five seconds later), engine %.0f of %.0f rad/s\n", v,
+              Speed(car), car.GetEngineSpeed(), p.limiterStart);
+  EXPECT_GT(Speed(car), 98.0);
+  EXPECT_LT(Speed(car), 104.0);
+  EXPECT_NEAR(Speed(car), v, 0.3);  // settled
+  EXPECT_LT(car.GetEngineSpeed(), p.limiterStart);
+  // Rolling straight the tyres grip: their slide ratio (the grip fraction) stays above 0.9
+  // on the free front wheels and above 0.7 on the driven rear ones, and they leave neither skid
+  // marks nor smoke.
+  HDVehicle::Effects effects;
+  car.EmitWheelEffects(&effects);
+  for (int c = 0; c < HDVehicle::kWheels; ++c) {
+    EXPECT_GT(car.GetWheel(c).slideRatio, c < 2 ? 0.9 : 0.7) << c;
+    EXPECT_EQ(effects.wheels[c].skid[0], 0.0f) << c;
+    EXPECT_EQ(effects.wheels[c].smoke[0], 0.0f) << c;
+  }
 }
 
 }  // namespace

@@ -22,30 +22,6 @@ void Ball(PmWriter& pm, const std::string& name, double mass, const Vec3d& inert
   pm.Section("BODY").Name("name", name).Number("mass", mass).Vector("inertia", inertia).Vector("pos", pos);
 }
 
-// World point of a local attachment point.
-Vec3d World(const PhysicsBody& b, const Vec3d& local) { return b.position + MulVec(b.orientation, local); }
-
-// The largest violation over the model's constraints: joint separation, bar length error
-// and hinge axis misalignment (radians).
-double WorstSeparation(MultiBody& m) {
-  double worst = 0.0;
-  for (int i = 0; i < m.GetJointCount(); ++i) {
-    const MultiBodyJoint& j = *m.GetJoint(i);
-    worst = std::max(worst, Length(World(*j.posBody, j.posPoint->local) - World(*j.negBody, j.negPoint->local)));
-  }
-  for (int i = 0; i < m.GetBarCount(); ++i) {
-    const MultiBodyBar& b = *m.GetBar(i);
-    const double length = Length(World(*b.posBody, b.posPoint->local) - World(*b.negBody, b.negPoint->local));
-    worst = std::max(worst, std::fabs(length - b.posPoint->restLength));
-  }
-  for (int i = 0; i < m.GetHingeCount(); ++i) {
-    const MultiBodyHinge& h = *m.GetHinge(i);
-    const Vec3d a = MulVec(h.posBody->orientation, h.posAxis->axis);
-    const Vec3d b = MulVec(h.negBody->orientation, h.negAxis->axis);
-    worst = std::max(worst, Length(body_math::RotationVectorBetween(b, a)));
-  }
-  return worst;
-}
 
 struct Motion {
   double worstSeparation = 0.0;
@@ -59,7 +35,7 @@ Motion RunUnderGravity(MultiBody& model, double seconds, double energyScale) {
   double t = 0.0;
   while (t < seconds) {
     t += mbtest::StepModel(model, mbtest::kCarStep, [&] { mbtest::AddGravity(model); });
-    out.worstSeparation = std::max(out.worstSeparation, WorstSeparation(model));
+    out.worstSeparation = std::max(out.worstSeparation, mbtest::WorstSeparation(model));
     out.worstEnergyDrift = std::max(out.worstEnergyDrift, std::fabs(mbtest::Energy(model) - e0) / energyScale);
   }
   return out;
@@ -181,7 +157,8 @@ TEST(MultiBodyDynamicsTest, MoveBodiesCarriesConnectedBodiesAndKeepsMomenta) {
       momenta.push_back(b.angularMomentum);
     }
     const MultiBodyJoint& j = *model.GetJoint(0);
-    const double gap = Length(World(*j.posBody, j.posPoint->local) - World(*j.negBody, j.negPoint->local));
+    const double gap =
+        Length(mbtest::World(*j.posBody, j.posPoint->local) - mbtest::World(*j.negBody, j.negPoint->local));
     PhysicsBody* root = model.FindBody("root");
     const Mat3d before = root->orientation;
     const Vec3d target{3, 2, 1}, angles{0.1, 1.2, -0.3};
@@ -205,7 +182,8 @@ TEST(MultiBodyDynamicsTest, MoveBodiesCarriesConnectedBodiesAndKeepsMomenta) {
     }
     EXPECT_LT(Length(root->orientation.Row(0) - after.Row(0)), 1e-12);
     // Root and kid move as one: their joint's gap is kept.
-    EXPECT_NEAR(Length(World(*j.posBody, j.posPoint->local) - World(*j.negBody, j.negPoint->local)), gap, 1e-12);
+    EXPECT_NEAR(Length(mbtest::World(*j.posBody, j.posPoint->local) - mbtest::World(*j.negBody, j.negPoint->local)),
+                gap, 1e-12);
   }
 }
 

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "dynamics/body_math.h"
 #include "dynamics/multi_body.h"
 #include "engine/util/tests/temp_folder.h"
 #include "shell/config.h"
@@ -102,6 +105,33 @@ inline double Energy(MultiBody& model, const char* fixedName = "GROUND") {
          b.mass * kGravity * b.position.y;
   }
   return e;
+}
+
+// World point of a local attachment point.
+inline Vec3d World(const PhysicsBody& b, const Vec3d& local) {
+  return b.position + body_math::MulVec(b.orientation, local);
+}
+
+// The largest violation over the model's constraints: joint separation, bar length error
+// and hinge axis misalignment (radians).
+inline double WorstSeparation(MultiBody& m) {
+  double worst = 0.0;
+  for (int i = 0; i < m.GetJointCount(); ++i) {
+    const MultiBodyJoint& j = *m.GetJoint(i);
+    worst = std::max(worst, Length(World(*j.posBody, j.posPoint->local) - World(*j.negBody, j.negPoint->local)));
+  }
+  for (int i = 0; i < m.GetBarCount(); ++i) {
+    const MultiBodyBar& b = *m.GetBar(i);
+    const double length = Length(World(*b.posBody, b.posPoint->local) - World(*b.negBody, b.negPoint->local));
+    worst = std::max(worst, std::fabs(length - b.posPoint->restLength));
+  }
+  for (int i = 0; i < m.GetHingeCount(); ++i) {
+    const MultiBodyHinge& h = *m.GetHinge(i);
+    const Vec3d a = body_math::MulVec(h.posBody->orientation, h.posAxis->axis);
+    const Vec3d b = body_math::MulVec(h.negBody->orientation, h.negAxis->axis);
+    worst = std::max(worst, Length(body_math::RotationVectorBetween(b, a)));
+  }
+  return worst;
 }
 
 }  // namespace mbtest

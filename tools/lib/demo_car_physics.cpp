@@ -357,6 +357,7 @@ std::string GearText() {
   for (const auto& r : kGearRatios) t += "Ratio=(" + std::to_string(r[0]) + "," + std::to_string(r[1]) + ")\n";
   t += "\n[FINAL_DRIVE]\n";
   t += "Ratio=(" + std::to_string(kFinalDrive[0]) + "," + std::to_string(kFinalDrive[1]) + ")\n";
+  t += "Ratio=(" + std::to_string(kSecondFinalDrive[0]) + "," + std::to_string(kSecondFinalDrive[1]) + ")\n";
   t += "Bevel=(" + std::to_string(kBevel[0]) + "," + std::to_string(kBevel[1]) + ")\n\n";
   return t;
 }

@@ -49,6 +49,9 @@ inline constexpr double kBodyDragBase = 0.46;
 inline constexpr int kForwardGears = 4;
 inline constexpr int kGearRatios[4][2] = {{12, 35}, {14, 29}, {14, 20}, {20, 20}};
 inline constexpr int kFinalDrive[2] = {11, 40};
+// A second, taller final drive (2.8) for runs that top out on the car's drag, not its rev
+// limit; the setup's default stays the first.
+inline constexpr int kSecondFinalDrive[2] = {10, 28};
 inline constexpr int kBevel[2] = {10, 10};
 inline constexpr double kEngineInertia = 0.15;
 // The synchroniser overpowers the clutch and the engine, so a shift under power still meets
