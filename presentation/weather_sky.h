@@ -3,6 +3,7 @@
 // rolling in across the sky; and the cloud textures drawn from the tracks' common archive.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ class WeatherSky {
     Vec3f rest;
   };
   void SetAlpha(Instance* instance, bool rollIn, float displayed);
+  // Sends the sky instances' changed vertices to the device.
+  void Upload();
 
   Instance* skybox_ = nullptr;
   Vec3f skyboxRest_;
@@ -51,6 +54,7 @@ class WeatherSky {
   float rates_[2][2] = {};
   float rainMinX_ = 0.0f, rainMaxX_ = 0.0f;
   float lastDisplayed_ = -1.0f;
+  std::vector<uint32_t> alphas_;  // scratch for the uploads
 };
 
 namespace weather {

@@ -9,6 +9,7 @@
 #include "tools/lib/demo_ambient.h"
 #include "tools/lib/demo_flag.h"
 #include "tools/lib/demo_pit_stalls.h"
+#include "tools/lib/demo_sky.h"
 #include "tools/lib/demo_trees.h"
 #include "tools/lib/shadow_car.h"
 #include "tools/lib/track_description.h"
@@ -40,7 +41,12 @@ std::vector<std::string> DemoSceneInstances() {
       Block("INSTANCE=WALLS", {Mesh(track::kWallMesh), "COLLTARGET=TRUE"}),
       Block("INSTANCE=GRASS", {Mesh(track::kGrassMesh), "HATTARGET=TRUE"}),
       Block("INSTANCE=STANDS", {Mesh(track::kStandsMesh)}),
-      Block("INSTANCE=SKY", {Mesh(track::kSkyMesh)}),
+      // The sky dome is the weather's skybox; the cloud decks ride above it.
+      Block(std::string("INSTANCE=") + demo_sky::kSkyboxInstance, DemoSkyboxKeys(track::kSkyMesh)),
+      Block(std::string("INSTANCE=") + demo_sky::kLayerInstance,
+            DemoCloudDeckKeys(demo_sky::kLayerMesh, demo_sky::kLayerHeight)),
+      Block(std::string("INSTANCE=") + demo_sky::kFairInstance, DemoCloudDeckKeys(demo_sky::kFairMesh, demo_sky::kFairHeight)),
+      Block(std::string("INSTANCE=") + demo_sky::kRainInstance, DemoCloudDeckKeys(demo_sky::kRainMesh, demo_sky::kRainHeight)),
       Block(std::string("INSTANCE=") + demo_flag::kInstance, DemoFlagInstanceKeys()),
       // A car body standing just above the front straight below the main view, casting its
       // shadow on the racing surface.

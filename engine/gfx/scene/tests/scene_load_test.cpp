@@ -112,18 +112,23 @@ TEST_F(SceneLoadTest, DemoTrackLoadsWithItsProgressAndUnloadsCleanly) {
   EXPECT_NE(scene->FindInstance("WALLS")->FirstMesh()->flags & scene_mesh_bits::kCollisionTarget, 0u);
   EXPECT_EQ(scene->ReceiverCount(), 1);
   EXPECT_EQ(scene->ReceiverTable(), std::vector<Instance*>{track});
-  // Only the sky, the shadow-casting car and the five swaying infield trees stay at the top
-  // level; the car's shadow is the scene's one shadow; every mesh has its device buffers.
-  EXPECT_EQ(Top(*scene, 0), scene->FindInstance("SKY"));
+  // Only the sky and its three cloud decks, the shadow-casting car and the five swaying
+  // infield trees stay at the top level; the car's shadow is the scene's one shadow; every
+  // mesh has its device buffers.
+  const char* sky[4] = {"SKYBOXI", "CLOUDS", "CLOUDSNY", "CLOUDRNY"};
+  for (int n = 0; n < 4; ++n) {
+    ASSERT_NE(scene->FindInstance(sky[n]), nullptr) << sky[n];
+    EXPECT_EQ(Top(*scene, n), scene->FindInstance(sky[n])) << sky[n];
+  }
   Instance* car = scene->FindInstance("SHADOWCAR");
   ASSERT_NE(car, nullptr);
-  EXPECT_EQ(Top(*scene, 1), car);
+  EXPECT_EQ(Top(*scene, 4), car);
   for (int n = 0; n < 5; ++n) {
     const std::string tree = "LPTREE0" + std::to_string(n + 1);
-    ASSERT_NE(Top(*scene, 2 + n), nullptr) << tree;
-    EXPECT_EQ(Top(*scene, 2 + n)->Name(), tree);
+    ASSERT_NE(Top(*scene, 5 + n), nullptr) << tree;
+    EXPECT_EQ(Top(*scene, 5 + n)->Name(), tree);
   }
-  EXPECT_EQ(Top(*scene, 7), nullptr);
+  EXPECT_EQ(Top(*scene, 10), nullptr);
   ASSERT_NE(car->ShadowObject(), nullptr);
   EXPECT_TRUE(car->ShadowObject()->IsSetUp());
   EXPECT_EQ(scene->InstanceLists().shadows.Entries(), std::vector<Shadow*>{car->ShadowObject()});
