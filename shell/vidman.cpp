@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "ai/ai_db.h"
 #include "audio/sound.h"
 #include "engine/core/engine_core.h"
 #include "engine/gfx/device/display_settings.h"
@@ -26,6 +27,7 @@
 #include "presentation/camera_manager.h"
 #include "presentation/onscreen.h"
 #include "presentation/render.h"
+#include "presentation/specialfx.h"
 #include "replay/replay.h"
 #include "shell/auto_launch.h"
 #include "shell/config.h"
@@ -549,6 +551,10 @@ void VidMan::Restart() {
   }
   frameCounter_ = 0;
   gameTime_ = 0.0;
+  // The game clock starts again at 0: the last run's smoke, sparks and marks, timed by its
+  // clock, are cleared, and the racing groove is laid again on the emptied pools.
+  GetSpecialFX().ClearAllParticles();
+  GetAIDatabase().LayGrooveStrips();
   // The read-out counts the new session from zero; shown or not stays the player's choice.
   GetFrameRateDisplay().Reset();
   messageLogFailed_ = false;

@@ -76,6 +76,28 @@ TEST(EffectsSession, TheGrooveLiesOnTheOvalAndTakesTheWetAlpha) {
   EXPECT_EQ(groove->liveCount, std::min(mainPath, groove->count));
 }
 
+// A restart starts the game clock again: the last run's wall marks go (they would otherwise
+// stay until their slots are reused), and the groove is laid again.
+TEST(EffectsSession, ARestartClearsTheLastRunsMarksAndLaysTheGrooveAgain) {
+  harness::RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  GetPlayerFile().graphics.raceGroove.Set(true);
+  ASSERT_TRUE(h.BeginSession(harness::SessionPlan{{0}}));
+  SpecialFX& fx = GetSpecialFX();
+  TerrainReaction* marks = fx.GetWallSkidReaction();
+  const TerrainReaction* groove = FirstOfKind(reaction_kind::kGroove);
+  ASSERT_NE(marks, nullptr);
+  ASSERT_NE(groove, nullptr);
+  const int strips = groove->liveCount;
+  ASSERT_GT(strips, 0);
+  h.RunFrames(2);
+  fx.EmitWallSkid(Vec3f(0, 0.5f, -140), Vec3f(2, 0.5f, -140), Vec3f(0, 0, 1), nullptr, 0.3f, 200.0f);
+  ASSERT_EQ(marks->liveCount, 1);
+  h.RestartSession();
+  EXPECT_EQ(marks->liveCount, 0);
+  EXPECT_EQ(groove->liveCount, strips);
+}
+
 TEST(EffectsSession, FramesAnimateTheTreesAndKeepTheGrooveStill) {
   harness::RaceHarness h;
   ASSERT_TRUE(h.Start());

@@ -93,7 +93,8 @@ TEST(SpecialFXSessionTest, DemoSessionBindsMaterialsBuildsTheTreeAndSetsTheFacto
 
   ASSERT_EQ(fx.GetTerrainMaterialCount(), static_cast<int>(track::SurfaceTable().size()));
   EXPECT_EQ(fx.GetTreeCount(), static_cast<int>(DemoTreePositions().size()));
-  EXPECT_EQ(GetAIDatabase().GetGrooveStripRequests(), grooveRequests + 1);
+  // Init lays the groove, and VidMan's Restart lays it again on the pools it cleared.
+  EXPECT_EQ(GetAIDatabase().GetGrooveStripRequests(), grooveRequests + 2);
   EXPECT_NE(fx.GetSparkReaction(), nullptr);
   EXPECT_NE(fx.GetWallSkidReaction(), nullptr);
   EXPECT_NE(fx.GetRainReaction(), nullptr);
