@@ -130,7 +130,7 @@ bool ImpactRecord::SameWords(const ImpactRecord& o) const {
 
 // ------------------------------------------------------------------ building
 
-void DeformablePart::Build(Instance* part, const DamageFile& file, bool partOrigin) {
+void DeformablePart::Build(Instance* part, const DamageFile& file, bool partOrigin, Instance* body) {
   instance = part;
   usePartOrigin = partOrigin;
   origin = partOrigin ? part->Position() : Vec3f();
@@ -138,15 +138,22 @@ void DeformablePart::Build(Instance* part, const DamageFile& file, bool partOrig
   fields.clear();
   history.clear();
   appliedTime = -FLT_MAX;
-  for (int m = 0; m < part->GetMeshCount(); ++m) {
+  std::vector<std::pair<Mesh*, Vec3f>> sources;
+  for (int m = 0; m < part->GetMeshCount(); ++m) sources.emplace_back(part->GetMesh(m), Vec3f());
+  if (body != nullptr) {
+    for (int m = 0; m < body->GetMeshCount(); ++m) sources.emplace_back(body->GetMesh(m), body->Position());
+  }
+  for (const auto& [mesh, offset] : sources) {
+    if (mesh == nullptr) continue;
     MeshTable table;
-    table.mesh = part->GetMesh(m);
+    table.mesh = mesh;
+    table.offset = offset;
     const int count = table.mesh->GetVertexCount();
     table.vertices.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
       Vertex v;
       v.vertex = table.mesh->GetVertex(i);
-      v.rest = v.current = v.vertex->position;
+      v.rest = v.current = v.vertex->position + offset;
       v.restNormal = v.vertex->normal;
       v.restColour = v.vertex->colour;
       v.limit2 = file.defaultLimit2;
@@ -162,6 +169,7 @@ void DeformablePart::Build(Instance* part, const DamageFile& file, bool partOrig
     for (int t = 0; t < table.mesh->GetTriangleCount(); ++t) {
       Vec3f p[3];
       if (!table.mesh->GetTriangle(t, p)) continue;
+      for (Vec3f& corner : p) corner = corner + offset;
       Vec3f n = Cross(p[1] - p[0], p[2] - p[0]);
       const float length = std::sqrt(Length2(n));
       if (!(length > 0.0f) || !std::isfinite(length)) continue;
@@ -331,7 +339,7 @@ bool DeformablePart::ApplyRecord(const ImpactRecord& r) {
 void DeformablePart::Finish() {
   for (MeshTable& table : meshes) {
     for (Vertex& v : table.vertices) {
-      v.vertex->position = v.current;
+      v.vertex->position = v.current - table.offset;
       if (Same(v.current, v.rest)) {
         v.vertex->normal = v.restNormal;
         v.vertex->colour = v.restColour;
@@ -358,18 +366,21 @@ void VehicleGraphics::LoadDamageModel(const char* path) {
   ReleaseDamageModel();
   damageFile_ = std::make_unique<DamageFile>();
   damageFile_->Read(path);
-  const auto add = [this](Instance* instance, bool partOrigin) {
+  const auto add = [this](Instance* instance, bool partOrigin, Instance* body) {
     if (instance == nullptr || static_cast<int>(deformable_.size()) >= kMaxDeformableParts) return;
     auto part = std::make_unique<DeformablePart>();
-    part->Build(instance, *damageFile_, partOrigin);
+    part->Build(instance, *damageFile_, partOrigin, body);
     deformable_.push_back(std::move(part));
   };
-  add(root_, false);
+  // The root's own mesh is the collision hull; the drawn body hangs below it as "BODY" and
+  // deforms with it.
+  Instance* body = named_[kBody] != nullptr && named_[kBody]->Parent() == root_ ? named_[kBody] : nullptr;
+  add(root_, false, body);
   for (const PartRecord* wing : {&frontWing_, &rearWing_}) {
-    if (wing->attached != 0 && wing->shownAtLoad != 0) add(wing->instance, wing->usePartOrigin != 0);
+    if (wing->attached != 0 && wing->shownAtLoad != 0) add(wing->instance, wing->usePartOrigin != 0, nullptr);
   }
   for (const PartRecord& d : debris_) {
-    if (d.attached != 0 && d.shownAtLoad != 0) add(d.instance, d.usePartOrigin != 0);
+    if (d.attached != 0 && d.shownAtLoad != 0) add(d.instance, d.usePartOrigin != 0, nullptr);
   }
 }
 

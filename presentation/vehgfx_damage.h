@@ -60,6 +60,9 @@ struct DeformablePart {
   };
   struct MeshTable {
     Mesh* mesh = nullptr;
+    // Where the mesh's own coordinates lie in the part's: 0 for the part's meshes, the
+    // body's place below the root for the body's (vertex positions are kept in the part's).
+    Vec3f offset;
     std::vector<Vertex> vertices;  // sorted by the third coordinate of the rest position
   };
   struct Field {
@@ -77,7 +80,9 @@ struct DeformablePart {
   std::vector<Field> fields;
 
   // Vertex tables, limits, adjacency and force-field lists of the instance's meshes.
-  void Build(Instance* part, const DamageFile& file, bool partOrigin);
+  // `body`, when given, is a child of the part whose meshes deform with the part's own (the
+  // car's drawn body below its root, whose own mesh is the collision hull).
+  void Build(Instance* part, const DamageFile& file, bool partOrigin, Instance* body = nullptr);
   // Inserts a record by the history's rules and applies the part up to its time.
   void Add(const ImpactRecord& record);
   // The history applied up to time t (from record `from`, or -1: after the remembered time).

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/core/engine_core.h"
+#include "engine/gfx/instance/instance.h"
+#include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/overlay/tests/golden_frame.h"
 #include "engine/gfx/render/render_walk.h"
 #include "engine/gfx/scene/scene.h"
@@ -15,6 +17,7 @@
 #include "presentation/tests/vehgfx_fixture.h"
 #include "presentation/tests/vehgfx_gl_stage.h"
 #include "presentation/vehgfx.h"
+#include "presentation/vehgfx_damage.h"
 
 namespace {
 
@@ -76,6 +79,25 @@ TEST(VehicleGraphicsGl, BrakeLightLit) {
   g.car->Update();
   ASSERT_TRUE(g.car->IsBrakeLightOn());
   g.Expect("car_brake_light");
+}
+
+// A blow on the left rear corner (the side the view looks at): the body's vertices there move
+// in along the blow and take the dent's grey.
+TEST(VehicleGraphicsGl, DentedByAnImpact) {
+  GlCar g;
+  ASSERT_TRUE(g.Load());
+  g.car->SetViewMode(VehicleGraphics::kViewExterior, true);
+  ASSERT_GT(g.car->GetDeformablePartCount(), 0);
+  g.car->AddImpact(1.0f, Vec3f(0.95f, 0.5f, 2.55f) + g.car->GetGraphicalOffset(), Vec3f(-0.45f, -0.1f, -0.4f));
+  // The drawn body (below the root, whose own mesh is the hull) is what moved.
+  int moved = 0;
+  for (const DeformablePart::MeshTable& t : g.car->GetDeformablePart(0)->meshes) {
+    if (t.mesh->owner == nullptr || t.mesh->owner->Name() != "BODY") continue;
+    for (const DeformablePart::Vertex& v : t.vertices) moved += v.current != v.rest;
+  }
+  EXPECT_GT(moved, 0);
+  g.car->Update();
+  g.Expect("car_dented");
 }
 
 }  // namespace
