@@ -1,7 +1,7 @@
 // The pit crew in harness sessions on the demo oval: which sessions load the 14 crew sets,
 // the actors, locators and animations built in the track scene, the profile's detail level,
 // scripts that fail only their own set, posing against the animation files, the show modes
-// and the crew reset outside the race.
+// and the crew reset outside the race, and the crew through a player's stop in a race.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,12 +20,18 @@
 #include "player/plrfile.h"
 #include "presentation/graphics_utils.h"
 #include "race/pit_crew.h"
+#include "race/pit_menu.h"
+#include "race/pit_stop.h"
+#include "race/pit_timing.h"
 #include "race/pitman.h"
 #include "race/race_control.h"
+#include "race/tests/harness_pit_visit.h"
 #include "replay/replay.h"
 #include "shell/game.h"
 #include "tests/harness/race_harness.h"
+#include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
 
 namespace {
 
@@ -255,6 +261,107 @@ TEST(HarnessPitCrew, TheRunningSetIsPosedAtSpeedFactorTimesElapsedTime) {
   EXPECT_EQ(crew.GetCurrentSet(), -1);
   for (const PitCrew::Actor& a : crew.GetActors()) EXPECT_FALSE(PitCrew::IsShown(a)) << a.name;
   GetGame().SetSession(race::kRace);
+  h.EndSession();
+  h.Finish();
+}
+
+// The player's car stops in a race under green, the script driving it on pit road: the crew
+// set comes from the fuel and tyre choice at the pit-in line, is started with the service,
+// posed at speed factor x elapsed time, shown by mode, stopped at the service's end after
+// target + extra seconds, and reset when the car leaves pit road.
+TEST(HarnessPitCrew, APlayerStopRunsItsCrewSetThroughTheService) {
+  RaceHarness h(harness::PitRaceFrames());
+  ASSERT_TRUE(h.Start());
+  constexpr int kCars = harness::kPitRaceCars;
+  harness::SessionPlan plan = harness::PitRacePlan(30);
+  plan.modes = {kModeFullModel, kModeSimplified, kModeSimplified};
+  plan.definitions = {"CAR24", "CAR03", "CAR08"};
+  ASSERT_TRUE(h.BeginSession(plan));
+  PitCrew& crew = GetPitCrew();
+  ASSERT_EQ(crew.GetLoadedSetCount(), PitCrew::kSets);
+  pit_visit::StartGreen(h, kCars);
+  VehicleSlot* slot = GetDynMan().GetPlayerSlot();
+  ASSERT_NE(slot, nullptr);
+  Vehicle& car = slot->GetVehicle();
+  PitStop& stop = car.GetPitStop();
+  // Low on fuel; right-side tyres and two cans.
+  car.SetFuel(10.0f);
+  stop.GetMenu()[PitMenu::kFuel].SetChoice(5);
+  stop.GetMenu()[PitMenu::kTires].SetChoice(PitMenu::kRightTires);
+  const int expectedSet = pit_timing::ChooseCrewSet(PitMenu::kRightTires, PitMenu::GetFuelLitres(stop.GetMenu()[PitMenu::kFuel].current),
+                                                    car.GetFuel(), car.GetTankCapacity());
+  stop.Request();
+  EXPECT_EQ(crew.GetCurrentSet(), -1);
+
+  int selectedAtStall = -2, setAtServiceEnd = -2;
+  bool runningAtServiceEnd = true;
+  float locatorDistance = -1.0f, serviceStart = -1.0f, factor = 0.0f, length = 0.0f;
+  bool ranDuringService = true, posedMidService = false, showsChecked = false;
+  const pit_visit::PitLane lane;
+  pit_visit::PitVisitScript script(h, lane, slot->GetSlotId());
+  const std::vector<int> states = script.Run(pit_visit::Visit{}, [&] {
+    if (selectedAtStall == -2) {
+      selectedAtStall = crew.GetCurrentSet();
+      const Vec3f d = crew.GetLocatorRoot()->Position() - slot->pitSpot.position;
+      locatorDistance = Length(d);
+    }
+    if (stop.GetState() == PitStop::kLeaving && setAtServiceEnd == -2) {
+      setAtServiceEnd = crew.GetCurrentSet();
+      runningAtServiceEnd = crew.IsRunning();
+    }
+    if (!stop.IsServiceRunning()) return;
+    const float now = static_cast<float>(race::Now());
+    if (serviceStart < 0.0f) {
+      serviceStart = crew.GetStartTime();
+      factor = crew.GetSpeedFactor(crew.GetCurrentSet());
+      length = crew.GetLength(crew.GetCurrentSet());
+    }
+    ranDuringService = ranDuringService && crew.IsRunning() && crew.GetCurrentSet() == expectedSet;
+    if (posedMidService || now - serviceStart < 3.0f) return;
+    // Mid-service: every built actor of the set posed at speed factor x elapsed time, less
+    // its delay (one frame's step either way: the crew is posed in the frame's update).
+    posedMidService = true;
+    const float crewTime = factor * (now - serviceStart);
+    const float frame = factor * static_cast<float>(h.GetFrameStep());
+    int posed = 0;
+    for (const PitCrew::Actor& a : crew.GetActors()) {
+      if (!a.InSet(expectedSet) || a.instance == nullptr) continue;
+      const float t = a.moves[static_cast<size_t>(expectedSet)].time;
+      EXPECT_NEAR(t, std::max(0.0f, crewTime - a.moves[static_cast<size_t>(expectedSet)].delay), 1.01f * frame + 1e-4f) << a.name;
+      ++posed;
+    }
+    EXPECT_GT(posed, 3);
+    // The show modes on the running set, then every actor of it shown again.
+    for (int mode : {2, 3, 1}) {
+      crew.Show(mode);
+      for (const PitCrew::Actor& a : crew.GetActors()) {
+        const bool expected = a.InSet(expectedSet) && (mode == 1 || (mode == 2) != a.Flagged()) && a.instance != nullptr;
+        EXPECT_EQ(PitCrew::IsShown(a), expected) << a.name << " mode " << mode;
+      }
+    }
+    showsChecked = true;
+  });
+  EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 0}));
+  EXPECT_EQ(selectedAtStall, expectedSet);
+  // The locators stand at the player's stall.
+  EXPECT_GE(locatorDistance, 0.0f);
+  EXPECT_LT(locatorDistance, 0.01f);
+  EXPECT_TRUE(ranDuringService);
+  EXPECT_TRUE(posedMidService);
+  EXPECT_TRUE(showsChecked);
+  // The service's end stops the crew; the set stays selected until the car leaves pit road.
+  EXPECT_EQ(setAtServiceEnd, expectedSet);
+  EXPECT_FALSE(runningAtServiceEnd);
+  // The set's length is its target plus the drawn extra, and the stop lasted that long.
+  ASSERT_GT(factor, 0.0f);
+  EXPECT_NEAR(length, PitCrew::GetTarget(expectedSet) + crew.GetExtraTime(), 1e-3f);
+  EXPECT_NEAR(length, crew.GetSetTime(expectedSet) / factor, 1e-3f);
+  EXPECT_NEAR(stop.GetLastStopDuration(), length, 1.01 * h.GetFrameStep());
+  // Off pit road the car's set and the crew are reset: no set and nothing shown.
+  EXPECT_EQ(stop.GetCrewSet(), -1);
+  EXPECT_FALSE(crew.IsRunning());
+  EXPECT_EQ(crew.GetCurrentSet(), -1);
+  for (const PitCrew::Actor& a : crew.GetActors()) EXPECT_FALSE(PitCrew::IsShown(a)) << a.name;
   h.EndSession();
   h.Finish();
 }

@@ -7,10 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <numeric>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "race/race_control.h"
 #include "race/steward.h"
 #include "race/tests/race_control_plan.h"
+#include "race/tests/results_check.h"
 #include "shell/config.h"
 #include "shell/game.h"
 #include "shell/message_log.h"
@@ -77,13 +76,6 @@ std::tm FixedTime() {
   t.tm_min = 5;
   t.tm_sec = 7;
   return t;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // Runs frames until `done` holds or `seconds` of game time pass.
@@ -337,7 +329,7 @@ TEST(HarnessRaceControl, TenCarsRaceTenLapsAndLeaveAVerifiedResultsFile) {
   // The results file, named by the injected local time.
   const std::string path = ResultsPath();
   ASSERT_TRUE(os::FileExists(path.c_str())) << path;
-  const std::string text = ReadFile(path);
+  const std::string text = results_check::ReadFile(path);
   std::vector<size_t> at;
   for (const char* block : {"[Header]", "[Race]", "[Local Settings]", "[Controls]", "[Slot]", "[SCS]"}) {
     at.push_back(text.find(block));
@@ -348,10 +340,7 @@ TEST(HarnessRaceControl, TenCarsRaceTenLapsAndLeaveAVerifiedResultsFile) {
   EXPECT_NE(text.find("TimeString=2026_12_12_21_05_07\n"), std::string::npos);
   EXPECT_NE(text.find("Race Laps=10\n"), std::string::npos);
   // One [Slot] per used slot, the pace car's included; their lap lines.
-  std::vector<std::string> slots;
-  for (size_t p = text.find("[Slot]"); p != std::string::npos; p = text.find("[Slot]", p + 1)) {
-    slots.push_back(text.substr(p, text.find("\n\n", p) - p));
-  }
+  const std::vector<std::string> slots = results_check::SlotBlocks(text);
   ASSERT_EQ(slots.size(), 11u);
   for (const std::string& block : slots) {
     int id = -1;
@@ -371,22 +360,7 @@ TEST(HarnessRaceControl, TenCarsRaceTenLapsAndLeaveAVerifiedResultsFile) {
     EXPECT_NE(block.find(id == kRetiredCar ? "DNF=1\nDNF Reason=1\n" : "DNF=0\n"), std::string::npos);
     EXPECT_NE(block.find(id == kDisqualifiedCar ? "DQ=1\n" : "DQ=0\n"), std::string::npos);
   }
-  // The check block, computed again from its seeds over every byte before it.
-  const size_t scs = text.find("[SCS]\n");
-  int s = 0, m = 0;
-  long long result = 0;
-  ASSERT_EQ(std::sscanf(text.c_str() + scs, "[SCS]\nS-C=(%d,%d)\nResult=%lld", &s, &m, &result), 3);
-  EXPECT_GE(s, 32);
-  EXPECT_LE(s, 231);
-  EXPECT_GE(m, 32);
-  EXPECT_LE(m, 231);
-  uint32_t sum = 0;
-  uint32_t k = static_cast<uint32_t>(s);
-  for (size_t i = 0; i < scs; ++i) {
-    sum += static_cast<uint8_t>(text[i]) * k;
-    k = (k + 1) % static_cast<uint32_t>(m);
-  }
-  EXPECT_EQ(static_cast<int32_t>(sum), static_cast<int32_t>(result));
+  results_check::ExpectCheckBlockMatches(text);
   h.Finish();
 }
 
