@@ -18,13 +18,13 @@
 #include "race/pace_car.h"
 #include "race/race_control.h"
 #include "race/steward.h"
+#include "race/tests/caution_field.h"
 #include "race/tests/race_control_plan.h"
 #include "replay/replay.h"
 #include "shell/game.h"
 #include "shell/message_log.h"
 #include "shell/vidman.h"
 #include "tests/harness/race_harness.h"
-#include "tests/harness/scripted_driver.h"
 #include "tools/lib/track_description.h"
 #include "vehicles/dynman.h"
 
@@ -32,7 +32,6 @@ namespace {
 
 using harness::HarnessOptions;
 using harness::RaceHarness;
-using harness::ScriptedDriver;
 using harness::SessionPlan;
 
 constexpr int kCars = race_control_plan::kCars;
@@ -41,8 +40,6 @@ constexpr int kStoppedCar = 5;
 constexpr int kLappedCar = 9;
 constexpr int kDisabledCar = 7;
 constexpr int kRaceLaps = 20;
-constexpr double kCautionPace = 0.5;
-constexpr double kPaceCarPace = 0.55;
 constexpr float kLappedCarSlowFor = 55.0f;
 
 HarnessOptions Frames() {
@@ -64,14 +61,6 @@ bool Shown(const char* text) {
     if (log.FindLine(piece.c_str()) == nullptr) return false;
   }
   return true;
-}
-
-// Orientation of a car heading along the track at s (cars look down their -z axis).
-Mat3f HeadingAt(const track::TrackDescription& track, double s) {
-  const Vec3d h = track.Heading(s), left = track.Left(s), up = track.SurfaceNormal(s);
-  const Vec3f back(float(-h.x), float(-h.y), float(-h.z)), right(float(-left.x), float(-left.y), float(-left.z)),
-      upf(float(up.x), float(up.y), float(up.z));
-  return Mat3f::FromRows(right, upf, back).Transposed();
 }
 
 const char* const kWithholding = "Withholding Green Flag Until Track Order Has Settled";
@@ -125,23 +114,9 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
   ASSERT_EQ(game.GetSessionPhase(), race::kPhaseGreen);
   const float green = steward.GetGreenTime();
 
-  std::vector<std::unique_ptr<ScriptedDriver>> drivers;
-  for (int id = 0; id < kCars; ++id) {
-    Slot(id).SetScriptedControl(true);
-    const Vec3f p = Slot(id).GetVehicle().GetPosition();
-    double s, t;
-    track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
-    drivers.push_back(std::make_unique<ScriptedDriver>(track, t > 0 ? 3.0 : -3.0));
-  }
-  ScriptedDriver paceDriver(track, 0.0, kPaceCarPace);
-  GetDynMan().GetSlotById(DynMan::kPaceCarSlot)->SetScriptedControl(true);
-  bool paceOnTrack = false;
+  caution_field::CautionField field(track, kCars);
   bool stopped = false, disabled = false;
   CautionLog log;
-  auto trackPosition = [&](Vehicle& car, double* s, double* t) {
-    const Vec3f p = car.GetPosition();
-    track.Project(Vec3d(p.x, p.y, p.z), s, t);
-  };
 
   const auto frame = [&](RaceHarness& g) {
     const float now = race::Now() - green;
@@ -172,9 +147,9 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
       stopped = true;
       double s, t;
       Vehicle& car = Slot(kStoppedCar).GetVehicle();
-      trackPosition(car, &s, &t);
+      field.Project(car, &s, &t);
       const Vec3d at = track.SurfacePoint(s, -(track.HalfWidth(s) - 2.0));
-      car.Teleport(Vec3f(float(at.x), float(at.y) + 0.3f, float(at.z)), HeadingAt(track, s));
+      car.Teleport(Vec3f(float(at.x), float(at.y) + 0.3f, float(at.z)), caution_field::HeadingAt(track, s));
       car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
     }
     // The stopped car retires once the pits have closed; another car's engine fails during
@@ -187,44 +162,12 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
       steward.NoteDisabledCar(kDisabledCar);
       Status(kDisabledCar).PostRetirement(true, 1, false);
     }
-    // The pace car, once out, drives onto the track at its lap distance.
-    Vehicle& paceCar = GetDynMan().GetSlotById(DynMan::kPaceCarSlot)->GetVehicle();
-    if (pace.IsDeployed() && !paceOnTrack) {
-      paceOnTrack = true;
-      const double s = pace.GetLapDistance();
-      const Vec3d at = track.SurfacePoint(s, 0.0);
-      paceCar.Teleport(Vec3f(float(at.x), float(at.y) + 0.3f, float(at.z)), HeadingAt(track, s));
-      paceCar.SetMotion(paceCar.GetPosition(), paceCar.GetOrientation(),
-                        HeadingAt(track, s).Column(2) * -steward.GetFormationSpeed());
-    }
-    if (!pace.IsDeployed()) paceOnTrack = false;
-    if (paceOnTrack) paceDriver.Drive(paceCar, g.GetFrameStep());
-    // Every running car: its caution pace while it counts caution laps and the green is not
-    // yet back, and never closer than 25 m to a car in its lane ahead.
-    for (int id = 0; id < kCars; ++id) {
-      VehicleSlot& slot = Slot(id);
-      if (slot.GetStatus().finishState != VehicleStatus::kRunning || (id == kStoppedCar && stopped)) continue;
-      Vehicle& car = slot.GetVehicle();
-      double s, t;
-      trackPosition(car, &s, &t);
-      // The lapped car drives slowly for its first 55 s, losing a lap.
-      double pacing = id == kLappedCar && now < kLappedCarSlowFor ? 0.45 : 1.0;
-      if (slot.GetStatus().IsCountingCaution() && caution != 7) pacing = kCautionPace;
-      auto keepBehind = [&](Vehicle& other) {
-        double os, ot;
-        trackPosition(other, &os, &ot);
-        double gap = os - s;
-        if (gap < 0.0) gap += track.Length();
-        if (gap > 0.0 && gap < 25.0 && std::fabs(ot - t) < 4.5) pacing = std::min(pacing, gap < 12.0 ? 0.0 : 0.35);
-      };
-      for (int other = 0; other < kCars; ++other) {
-        const bool running = Status(other).finishState == VehicleStatus::kRunning;
-        if (other != id && running) keepBehind(Slot(other).GetVehicle());
-      }
-      if (paceOnTrack) keepBehind(paceCar);
-      drivers[static_cast<size_t>(id)]->SetPace(pacing);
-      drivers[static_cast<size_t>(id)]->Drive(car, g.GetFrameStep());
-    }
+    // The field under its script; the lapped car drives slowly for its first 55 s, losing a
+    // lap.
+    field.Drive(g.GetFrameStep(), [&](int id) {
+      if (id == kStoppedCar && stopped) return -1.0;
+      return id == kLappedCar && now < kLappedCarSlowFor ? 0.45 : 1.0;
+    });
     return RaceHarness::kGoOn;
   };
 

@@ -80,13 +80,20 @@ class PitVisitScript {
   PitVisitScript(harness::RaceHarness& h, const PitLane& lane, int slotId) : h_(h), lane_(lane), slotId_(slotId) {}
 
   // Runs the visit; the pit states the car passed through, in order. `inStall` runs each
-  // frame the car is held in its stall, up to the frame its service has ended.
-  std::vector<int> Run(const Visit& v, const std::function<void()>& inStall = {}) {
+  // frame the car is held in its stall, up to the frame its service has ended; `eachFrame`
+  // after every frame of the visit (the rest of the field's script).
+  std::vector<int> Run(const Visit& v, const std::function<void()>& inStall = {},
+                       const std::function<void()>& eachFrame = {}) {
     VehicleSlot& slot = *GetDynMan().GetSlotById(slotId_);
     PitStop& stop = slot.GetVehicle().GetPitStop();
     std::vector<int> states{stop.GetState()};
     const auto note = [&] {
       if (stop.GetState() != states.back()) states.push_back(stop.GetState());
+    };
+    const auto frame = [&] {
+      h_.RunFrames(1);
+      note();
+      if (eachFrame) eachFrame();
     };
     const float stall = lane_.Nearest(slot.pitSpot.position);
     float s = 0.0f;
@@ -109,15 +116,13 @@ class PitVisitScript {
           placed = true;
         }
         car.SetControls(0.0f, 1.0f, 0.0f);
-        h_.RunFrames(1);
-        note();
+        frame();
         if (inStall) inStall();
         if (stop.GetState() == PitStop::kLeaving) stopped = true;
         continue;
       }
       harness::PlaceCar(slot, *lane_.At(s), 0.0f, speed);
-      h_.RunFrames(1);
-      note();
+      frame();
       s += speed * static_cast<float>(h_.GetFrameStep());
     }
     GetSteward().OnPitCrossing(slot, Steward::kPitOutLine);
@@ -125,7 +130,8 @@ class PitVisitScript {
     // Back on the main path beyond the pit lane's exit.
     const Waypoint* exit = lane_.points.back();
     harness::PlaceCar(slot, *harness::MainWaypointAt(exit->pathDistance + 30.0f), 0.0f, kLimit);
-    h_.RunFrames(2);
+    frame();
+    frame();
     return states;
   }
 
