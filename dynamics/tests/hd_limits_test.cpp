@@ -1,6 +1,6 @@
 // The demo car's full model at its limits on the flat test ground: the highest steady speed
-// on a 100 m circle and the lateral load transfer it carries there; the top speed on the
-// taller final drive.
+// on a 100 m circle and the lateral load transfer it carries there; a threshold stop from
+// 60 m/s and the brakes' heat, cooling and wear; the top speed on the taller final drive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,6 +164,92 @@ TEST_F(HDLimitsTest, SkidpadOnAHundredMetreCircle) {
   EXPECT_GT(r.speed, 27.0);
   EXPECT_LT(r.speed, 33.0);
   EXPECT_GT(r.lateral, 0.8 * kGravity);
+}
+
+// A stop from 60 m/s on the flat with the pedal steered every tick to hold the most-slipping
+// wheel near its peak slip, the rear share at 0.30: stopped within 140-165 m at a mean of
+// 11-13 m/s2; the front discs warm by 150-250 K, the rear ones less. The brakes' calibration
+// at the brake update alone: a hot disc cools with a time constant of 20-60 s at 60 m/s, a
+// cold disc keeps at least 0.8 of its effect, and a thousand such stops wear less than half
+// of what the disc may lose.
+TEST_F(HDLimitsTest, BrakingFromSixtyMetresASecondAndTheBrakesCalibration) {
+  HDVehicle& car = Car();
+  ASSERT_TRUE(car.IsBrakeBiasAdjustable());
+  for (int i = 0; i < 10; ++i) car.AdjustBrakeBias(-1);  // 0.40 to 0.30, a step at a time
+  ASSERT_NEAR(car.GetRearBrakeBias(), 0.30, 1e-9);
+  const Vec3d nose = car.GetChassis()->orientation.Column(2) * -1.0;
+  MultiBody& m = car.GetModel();
+  for (int i = 0; i < m.GetBodyCount(); ++i) m.GetBody(i)->velocity = nose * 60.0;
+  for (int c = 0; c < HDVehicle::kWheels; ++c) car.GetWheel(c).spin = -60.0 / car.GetWheel(c).radius;
+  const double cold[2] = {car.GetWheel(0).brakeTemp, car.GetWheel(2).brakeTemp};
+  const Vec3d start = car.GetChassis()->position;
+  // Wheel 0's brake power (spin x torque) each tick, for the wear replay below.
+  std::vector<std::pair<double, double>> stop;
+  HDVehicle::DriverInputs in;
+  in.brake = 0.6;
+  double time = 0.0;
+  // The demo car carries its weight to the left: its lighter right wheels reach their peak
+  // first and the left ones pull the nose round, so the driver holds the heading as well.
+  const double lock = car.GetSteeringLock();
+  while (Speed(car) > 0.5 && time < 20.0) {
+    double slip = 0.0;
+    for (int c = 0; c < HDVehicle::kWheels; ++c) slip = std::max(slip, std::fabs(car.GetWheel(c).slipValue));
+    in.brake = std::clamp(in.brake + 0.03 * (0.95 - slip), 0.0, 1.0);
+    const Vec3d now = car.GetChassis()->orientation.Column(2) * -1.0;
+    const double headingLeft = -Cross(nose, now).y, yawLeft = -car.GetChassis()->angularVelocity.y;
+    in.steering = std::clamp(-(0.5 * headingLeft + 0.05 * yawLeft) / lock, -1.0, 1.0);
+    car.SetDriverInputs(in);
+    car.Step(car.GetTime() + kTick);
+    stop.emplace_back(car.GetWheel(0).spin, car.GetWheel(0).brakeTorque);
+    time += kTick;
+  }
+  const double distance = Length(car.GetChassis()->position - start);
+  const double front = car.GetWheel(0).brakeTemp - cold[0], rear = car.GetWheel(2).brakeTemp - cold[1];
+  std::printf("stop from 60 m/s: %.1f m in %.2f s (mean %.2f m/s2); discs +%.0f K front, +%.0f K rear\n", distance, time,
+              60.0 / time, front, rear);
+  ASSERT_LT(Speed(car), 0.5);
+  EXPECT_GT(distance, 140.0);
+  EXPECT_LT(distance, 165.0);
+  EXPECT_GT(60.0 / time, 11.0);
+  EXPECT_LT(60.0 / time, 13.0);
+  EXPECT_GT(front, 150.0);
+  EXPECT_LT(front, 250.0);
+  EXPECT_LT(rear, front);
+  EXPECT_GT(rear, 0.0);
+
+  // Cooling from 800 K at 60 m/s: the spindle (the front brake's cooling body) moving forward.
+  HDWheel disc = car.GetWheel(0);
+  ASSERT_NE(disc.spindleBody, nullptr);
+  PhysicsBody& moving = *disc.spindleBody;  // the car stands; only the brake update reads it
+  moving.velocity = moving.orientation.Column(2) * -60.0;
+  disc.spin = 0.0;
+  disc.brakeTorque = 0.0;
+  disc.brakeTemp = 800.0;
+  const double ambient = 0.5 * (GetWeather().GetAmbientTemperature() + GetWeather().GetTrackTemperature()) + 273.16;
+  for (int i = 0; i < 10 * 320; ++i) car.UpdateBrake(disc, kTick, &moving);
+  const double tau = 10.0 / std::log((800.0 - ambient) / (disc.brakeTemp - ambient));
+  std::printf("a disc at 800 K cools with a time constant of %.1f s at 60 m/s\n", tau);
+  EXPECT_GT(tau, 20.0);
+  EXPECT_LT(tau, 60.0);
+  // A cold disc.
+  disc.brakeTemp = ambient;
+  car.UpdateBrake(disc, kTick, &moving);
+  EXPECT_GE(disc.brakeEffectiveness, 0.8 * disc.brakeBaseEffectiveness);
+  // A thousand stops, each from the cold disc with the recorded power of this one.
+  HDWheel worn = car.GetWheel(0);
+  const double usable = worn.brakeThickness - worn.brakeMinThickness;
+  for (int k = 0; k < 1000; ++k) {
+    worn.brakeTemp = cold[0];
+    for (const auto& [spin, torque] : stop) {
+      worn.spin = spin;
+      worn.brakeTorque = torque;
+      car.UpdateBrake(worn, kTick, &moving);
+    }
+  }
+  const double lost = car.GetWheel(0).brakeThickness - worn.brakeThickness;
+  std::printf("1000 stops wear %.2f mm of %.2f mm\n", lost * 1000.0, usable * 1000.0);
+  EXPECT_GT(lost, 0.0);
+  EXPECT_LT(lost, 0.5 * usable);
 }
 
 // With the gear file's second final drive (2.8) the car tops out on its drag, below the rev

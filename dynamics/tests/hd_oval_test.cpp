@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "ai/ai_db.h"
+#include "ai/track_info.h"
+#include "ai/waypoint.h"
 #include "dynamics/tests/hd_step_fixture.h"
 #include "tests/harness/full_car_oval_driver.h"
 #include "tools/lib/track_description.h"
@@ -138,6 +141,49 @@ TEST_F(HDOvalTest, TenLapsUnderTheScriptedDriver) {
               *slowest, mean, predicted, worstLateral);
   EXPECT_LT((*slowest - *fastest) / mean, 0.01);
   EXPECT_NEAR(mean, predicted, 0.1 * predicted);
+}
+
+// The steering help at level 3 steers alone: with no steering from the driver and only a
+// throttle holding 30 m/s, a car started on the racing line follows it round a lap of the
+// oval without leaving the racing surface and without swinging across it (a car started
+// metres off the line at this speed is steered back harder than its tyres hold).
+TEST_F(HDOvalTest, TheSteeringHelpAloneDrivesALap) {
+  const std::string aiw = std::string(VORTREK_DEMO_DIR) + "/Tracks/Oval/Oval.AIW";
+  ASSERT_TRUE(GetAIDatabase().ReadWaypointFile(aiw.c_str()));
+  GetAIDatabase().RestartWith(1.0f, TrackInfo::kSpeedway);
+  HDVehicle& car = BuildCar();
+  for (int aid = 0; aid < HDVehicle::kAids; ++aid) car.SetAid(aid, 0);
+  car.SetAid(HDVehicle::kShiftMode, 3);
+  car.SetAid(HDVehicle::kAutoClutch, 1);
+  car.SetAid(HDVehicle::kSteeringHelp, 3);
+  // On the racing line at the first waypoint, along the track.
+  const Waypoint* first = GetAIDatabase().GetWaypoint(0);
+  ASSERT_NE(first, nullptr);
+  double s0 = 0.0, t0 = 0.0;
+  track_.Project(Vec3d{first->racingPoint.x, first->racingPoint.y, first->racingPoint.z}, &s0, &t0);
+  Place(car, s0, t0, 30.0);
+  car.StartEngine(true);
+  double integral = 0.0, worst = 0.0, steering = 0.0;
+  std::vector<double> lines;
+  Lap(
+      car, 1, 120.0, &lines,
+      [&] {
+        const double error = 30.0 - harness::OvalDriver::HorizontalSpeed(car);
+        integral = std::clamp(integral + error * kTick, -5.0, 5.0);
+        HDVehicle::DriverInputs in;
+        in.throttle = std::clamp(0.3 * error + 0.3 * integral, 0.0, 1.0);
+        car.SetDriverInputs(in);
+      },
+      [&](double, double lateral) {
+        worst = std::max(worst, std::fabs(lateral));
+        steering = std::max(steering, std::fabs(car.GetControlInputs().steering));
+      });
+  GetAIDatabase().SetDefaults();
+  std::printf("steering help alone: %zu lap(s), widest %.2f m off the centre line, steering at most %.3f\n",
+              lines.size(), worst, steering);
+  ASSERT_EQ(lines.size(), 1u) << "lap completed";
+  EXPECT_LT(worst, track_.HalfWidth(0.0));
+  EXPECT_LT(steering, 0.3);
 }
 
 }  // namespace
