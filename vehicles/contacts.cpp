@@ -6,7 +6,9 @@
 
 #include "ai/searchgrid.h"
 #include "ai/waypoint.h"
+#include "ai/dyn_object.h"
 #include "dynamics/hdvehicle.h"
+#include "dynamics/physics_body.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
 #include "engine/gfx/mesh/mesh.h"
@@ -22,6 +24,7 @@
 #include "shell/call_log.h"
 #include "shell/random.h"
 #include "vehicles/contact_list.h"
+#include "vehicles/dyn_body.h"
 #include "vehicles/dyn_object_manager.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
@@ -93,6 +96,20 @@ uint8_t NormalByte(float v) {
 }
 
 bool Finite(const Vec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Vec3d ToD(const Vec3f& v) { return Vec3d(v.x, v.y, v.z); }
+Vec3f ToF(const Vec3d& v) { return Vec3f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)); }
+
+// The physics body of a trackside object's record (kinds 0-5), or null.
+DynBody* ObjectBody(const ContactRecord& c) {
+  if (c.kind < kContactObjectFirst || c.kind > kContactObjectLast || c.other == nullptr) return nullptr;
+  return static_cast<DynBody*>(static_cast<const DynObject*>(c.other)->user);
+}
+
+DynObject* ObjectRecord(const ContactRecord& c) {
+  if (c.kind < kContactObjectFirst || c.kind > kContactObjectLast) return nullptr;
+  return const_cast<DynObject*>(static_cast<const DynObject*>(c.other));
+}
 
 }  // namespace
 
@@ -368,10 +385,23 @@ void Vehicle::GatherProbeContacts() {
       Vehicle& car = dyn.GetListEntry(i)->GetVehicle();
       if (&car != this && car.graphics_.GetRootInstance() == hit.target) other = &car;
     }
+    DynObject* sign = other == nullptr && hit.target != nullptr ? GetDynObjectManager().FindSignObject(hit.target)
+                                                                : nullptr;
+    const DynBody* signBody = sign != nullptr ? static_cast<const DynBody*>(sign->user) : nullptr;
     float vn = 0.0f;
     Vec3f vt;
     float k = GetPointResponse(c->contactPoint, c->normal, &vn, &vt);
-    if (other != nullptr) {
+    if (signBody != nullptr) {
+      // A sign: its own body moves under the touch.
+      c->kind = kContactSign;
+      c->other = sign;
+      double signVn = 0.0, signK = 0.0;
+      Vec3d signVt;
+      signBody->body.GetPointResponse(ToD(c->contactPoint), ToD(c->normal), &signVn, &signK, &signVt);
+      vn -= static_cast<float>(signVn);
+      k += static_cast<float>(signK);
+      vt -= ToF(signVt);
+    } else if (other != nullptr) {
       c->kind = kContactCar;
       c->otherCar = other;
       LogCall("VehicleStatus::RecordContact", OwnerId());
@@ -503,6 +533,12 @@ void Vehicle::UpdateContacts() {
       opposite.impulseDirection = -c.impulseDirection;
       opposite.otherCar = this;
       c.otherCar->ApplyContactImpulse(opposite, true);
+    } else if (DynObject* object = ObjectRecord(c)) {
+      // The object takes the opposite impulse, stamped with the car's time.
+      ContactRecord opposite = c;
+      opposite.impulse = j;
+      opposite.impulseDirection = -c.impulseDirection;
+      object->ApplyContactImpulse(opposite, lastStepTime_);
     }
     const auto* terrain = c.kind == kContactScene ? static_cast<const TerrainMaterial*>(c.other) : nullptr;
     if (terrain != nullptr && terrain->dryGrip == 0.0f) zeroGripContact_ = 1;
@@ -521,8 +557,107 @@ void Vehicle::UpdateContacts() {
       push.depth = share;
       c.otherCar->ApplyContactCorrection(push);
       c.depth = -share;
+    } else if (DynObject* object = ObjectRecord(c)) {
+      // Split by mass with the object's body: the lighter one moves more.
+      const DynBody* body = ObjectBody(c);
+      const float objectMass = body != nullptr ? static_cast<float>(body->body.mass) : 0.0f;
+      const float total = objectMass + mass_;
+      const float share = total > 0.0f ? c.depth * mass_ / total : 0.0f;
+      c.depth -= share;
+      ApplyContactCorrection(c);
+      c.depth = -share;
+      object->PushOut(c);
     } else {
       ApplyContactCorrection(c);
     }
   }
+}
+
+bool Vehicle::CollideWithObjectMesh(DynObject& object, const Instance& instance, const PhysicsBody& body) {
+  const Mesh* mesh = instance.FirstMesh();
+  if (mesh == nullptr) return false;
+  // The collision box in body coordinates: the drawn body's box at the instance origin, or
+  // the probes' box for a car drawn without one.
+  Vec3f low = graphics_.GetBoxLow() + graphicsOffset_, high = graphics_.GetBoxHigh() + graphicsOffset_;
+  if (!(high.x > low.x) || !(high.z > low.z)) {
+    low = high = probes_[0];
+    for (const Vec3f& p : probes_) {
+      low = Vec3f(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+      high = Vec3f(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+    }
+  }
+  const Mat3f toBody = orientation_.Transposed();
+  // 1. The object's sphere must reach the box.
+  const Vec3f centre = toBody * (object.centre - position_);
+  const float r = object.radius;
+  if (centre.x < low.x - r || centre.x > high.x + r || centre.y < low.y - r || centre.y > high.y + r ||
+      centre.z < low.z - r || centre.z > high.z + r)
+    return false;
+  // 2. The mesh's vertex inside the box nearest the car's origin.
+  const Mat3f bodyOrientation = [&] {
+    Mat3f m;
+    for (int i = 0; i < 3; ++i) {
+      for (int k = 0; k < 3; ++k) m(i, k) = static_cast<float>(body.orientation(i, k));
+    }
+    return m;
+  }();
+  const Vec3f bodyPosition = ToF(body.position);
+  bool found = false;
+  Vec3f nearest, nearestWorld;
+  float nearestSq = 0.0f;
+  for (const MeshSection& section : mesh->sections) {
+    for (const MeshVertex& v : section.vertices) {
+      const Vec3f world = bodyPosition + bodyOrientation * v.position;
+      const Vec3f p = toBody * (world - position_);
+      if (!(p.x > low.x && p.x < high.x && p.y > low.y && p.y < high.y && p.z > low.z && p.z < high.z)) continue;
+      const float d2 = Dot3(p, p);
+      if (!found || d2 < nearestSq) {
+        found = true;
+        nearestSq = d2;
+        nearest = p;
+        nearestWorld = world;
+      }
+    }
+  }
+  if (!found) return false;
+  // 3. The push out of the box: towards the core, and out through the nearer face along x or z.
+  const float d = std::sqrt(nearestSq);
+  const float core = 0.5f * std::min(high.x - low.x, high.z - low.z);
+  Vec3f radial;
+  if (d > 0.0f) radial = nearest * (-std::max(core - d, 0.0f) / d);
+  const float toLowX = nearest.x - low.x, toHighX = high.x - nearest.x;
+  const float toLowZ = nearest.z - low.z, toHighZ = high.z - nearest.z;
+  const float faceX = std::min(toLowX, toHighX), faceZ = std::min(toLowZ, toHighZ);
+  Vec3f face;
+  if (faceZ <= faceX) {
+    face.z = toHighZ <= toLowZ ? -toHighZ : toLowZ;
+  } else {
+    face.x = toHighX <= toLowX ? -toHighX : toLowX;
+  }
+  Vec3f push = orientation_ * ((radial + face) * 0.1f);
+  ContactRecord* c = GetContactList().Add();
+  c->probe = -1;
+  c->kind = object.kind;
+  c->other = &object;
+  c->depth = Length(push);
+  c->normal = Vec3f(0.0f, 1.0f, 0.0f);
+  if (c->depth > 0.0f) c->normal = push * (1.0f / c->depth);
+  c->contactPoint = c->hitPoint = nearestWorld - push;
+  // 4. The impulse from both responses.
+  float vn = 0.0f;
+  Vec3f vt;
+  float k = GetPointResponse(c->contactPoint, c->normal, &vn, &vt);
+  double objectVn = 0.0, objectK = 0.0;
+  Vec3d objectVt;
+  body.GetPointResponse(ToD(c->contactPoint), ToD(c->normal), &objectVn, &objectK, &objectVt);
+  vn = std::min(vn - static_cast<float>(objectVn), 0.0f);
+  k += static_cast<float>(objectK);
+  vt -= ToF(objectVt);
+  const float t = Length(vt);
+  if (t > 1.0f) vt = vt * (1.0f / t);
+  const float j = k > 0.0f ? -vn / k : 0.0f;
+  Vec3f impulse = c->normal * j - vt * (0.2f * j);
+  c->impulse = Length(impulse);
+  c->impulseDirection = Normalise(&impulse) ? impulse : Vec3f();
+  return true;
 }

@@ -789,8 +789,14 @@ void DynObject::CollideWithVehicle(Vehicle* car) {
     signVelocity = Vec3f(static_cast<float>(body->body.velocity.x), static_cast<float>(body->body.velocity.y),
                          static_cast<float>(body->body.velocity.z));
     lead = &signVelocity;
+  } else if (kind >= 0 && kind < DynObjectManager::kObjectKinds) {
+    // Cones, posts and loose car pieces: the object's mesh against the car's box.
+    const DynBody* body = static_cast<const DynBody*>(user);
+    if (body == nullptr || body->GetInstance() == nullptr || body->IsParked()) return;
+    car->CollideWithObjectMesh(*this, *body->GetInstance(), body->body);
+    return;
   } else if (kind != DynObjectManager::kKindPolygon) {
-    return;  // the mesh-against-box test of the other loose objects comes with the car's
+    return;
   }
   if (target == nullptr) return;
   // The target is a collision target only for this test.

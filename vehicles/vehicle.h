@@ -324,6 +324,10 @@ class Vehicle {
   void ApplyContactImpulse(const struct ContactRecord& contact, bool withDamage);
   // Moves the car by the contact's depth along its normal.
   void ApplyContactCorrection(const struct ContactRecord& contact);
+  // A loose object's mesh (its instance's first mesh, placed by its physics body) against the
+  // car's collision box: one contact of the object's kind, resolved with the car's other
+  // contacts. False when nothing of the mesh lies inside the box.
+  bool CollideWithObjectMesh(struct DynObject& object, const class Instance& instance, const class PhysicsBody& body);
   // The pass's hit summary.
   float GetHitStrength() const { return hitStrength_; }
   float GetHitScale() const { return hitScale_; }
@@ -508,6 +512,9 @@ class Vehicle {
   void SetDraftVelocity(const Vec3f& v) { draftVelocity_ = v; }
   const Vec3f& GetDraftVelocity() const { return draftVelocity_; }
   const Vec3f& GetAcceleration() const { return acceleration_; }
+  const Vec3f& GetBodyAcceleration() const { return bodyAcceleration_; }
+  // The networked-car flag a state record carries.
+  bool IsNetworkedCar() const { return networked_ != 0; }
   const Vec3f& GetBodyVelocity() const { return bodyVelocity_; }
   // Places the car's centre of mass at a pose with a world velocity (the body velocity
   // follows).

@@ -129,10 +129,15 @@ class VehicleSlot : public Driver {
   // only when the slot's send interval has run out (counted down by the frame time, kept
   // within 0-5 s).
   void QueueStateRecord(EventQueue& queue);
-  // A received or replayed full state (the 52-byte class-1 record) applied to the car: pose,
-  // motion, gear, steering, throttle and engine speed, and the brake flag. Least form of the
-  // state codecs' reader: other records are ignored.
+  // A received (networked car, mode 2) or replayed (mode 3) full state applied to the car:
+  // the drawn pose, steering and wheels; a networked car's motion, engine, wheels, pit-lane
+  // flag and, at most every 15 s, its detached parts; a replayed car's parts every time and
+  // its driven and collidable flags from the record; lights, brake and driver status. Other
+  // records, other modes and records whose time or pose is not finite are ignored.
   void ApplyRemoteState(const EventRecord& record);
+  uint16_t GetReceivedWord() const { return receivedWord_; }
+  bool GetReceivedPhaseTen() const { return receivedPhaseTen_; }
+  float GetLastPartRefresh() const { return lastPartRefresh_; }
   // The 3-bit mode value of the last received status word.
   void SetReceivedModeValue(int value) { receivedModeValue_ = value; }
   int GetReceivedModeValue() const { return receivedModeValue_; }
@@ -159,7 +164,8 @@ class VehicleSlot : public Driver {
   int32_t garageSubIndex_ = -1;
   int32_t remoteStatus_ = 0;
   uint16_t receivedWord_ = 0;
-  float lastPartRefresh_ = 0.0f;
+  float lastPartRefresh_ = -3.0e38f;  // never
+  bool receivedPhaseTen_ = false;
   float lastReceivedTime_ = 0.0f;
   float lastMessageTime_ = 0.0f;
   float sendCountdown_ = 0.0f;

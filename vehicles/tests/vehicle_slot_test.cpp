@@ -1,8 +1,11 @@
 // Vehicle slots: short names, pit spots, the driver status, the flag setters and the
 // speed profile of the first car restarted on a track.
 #include <cstring>
+#include <limits>
 
 #include "ai/ai_db.h"
+#include "race/event_record.h"
+#include "race/packed_state.h"
 #include "frontend/toolkit/options.h"
 #include "presentation/camera_manager.h"
 #include "shell/dictionary.h"
@@ -185,3 +188,85 @@ TEST_F(DynManTest, RestartPutsCarsOnTheirGridSpotsAndThePlayerInControl) {
 }
 
 }  // namespace
+
+// A light car's full state applied to a networked car and to a replayed car elsewhere.
+TEST_F(DynManTest, StateRecordsDriveNetworkedAndReplayedCars) {
+  Session({kModeSimplified, kModeNetworked, kModeReplay});
+  VehicleSlot& sender = *dyn().GetSlotById(0);
+  VehicleSlot& networked = *dyn().GetSlotById(1);
+  VehicleSlot& replayed = *dyn().GetSlotById(2);
+  Vehicle& car = sender.GetVehicle();
+  const Vec3f position(123.456f, 4.321f, -987.654f);
+  const EulerAngles angles(0.05f, 1.2f, -0.03f);
+  Mat3f orientation;
+  EulerToMatrix(angles, orientation);
+  car.SetState(position, angles, orientation, Vec3f(10.3f, -0.2f, 41.7f), Vec3f(0.1f, 0.6f, -0.2f), Vec3f(), 3);
+  car.SetControls(0.6f, 0.5f, -0.37f);
+  car.SetEngineSpeed(612.3f);
+  car.SetPitLaneFlag(1);
+  for (int w = 0; w < 4; ++w) {
+    car.GetWheelRecord(w).travel = 0.05f * static_cast<float>(w);
+    car.GetWheelRecord(w).spin = -70.0f - static_cast<float>(w);
+  }
+  sender.SetInputControl(true);
+  EventRecord record;
+  sender.FillStateRecord(record, 30.0f);
+  EXPECT_EQ(record.GetSize(), 52);
+  EXPECT_EQ(record.GetSubIndex(), 0);
+
+  networked.ApplyRemoteState(record);
+  const Vehicle& got = networked.GetVehicle();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(got.GetPosition()[i], position[i]);
+    EXPECT_FLOAT_EQ(got.GetEulerAngles()[i], angles[i]);
+    EXPECT_NEAR(got.GetVelocity()[i], car.GetVelocity()[i], 0.5f / 32.0f) << i;
+  }
+  EXPECT_NEAR(got.GetAngularVelocity().y, 0.6f, 0.5f / 128.0f);
+  EXPECT_EQ(got.GetGear(), 3);
+  EXPECT_NEAR(got.GetSteering(), -0.37f, 0.5f / 63.0f);
+  EXPECT_NEAR(got.GetThrottle(), 0.6f, 0.5f / 15.0f);
+  EXPECT_NEAR(got.GetEngineSpeed(), 612.3f, 0.05f);
+  EXPECT_EQ(got.GetBrake(), 1.0f);
+  EXPECT_EQ(got.GetPitLaneFlag(), 1);
+  EXPECT_EQ(networked.GetVehicle().GetWheel(3).spin, -73.0f);
+  EXPECT_NEAR(networked.GetVehicle().GetWheel(2).travel, 0.1f, 1.0f / 128.0f);
+  // The sender's driver status (driving) arrives; the networked car reports it while heard.
+  GetNetComm().SetTimeSinceLastRecord(1, 0.5);
+  EXPECT_EQ(networked.GetDriverStatus(), VehicleSlot::kStatusDriving);
+
+  // The detached parts are refreshed at most every 15 s.
+  const float refreshed = networked.GetLastPartRefresh();
+  EXPECT_FLOAT_EQ(refreshed, 30.0f);
+  record.SetArgumentFloat(40.0f);
+  networked.ApplyRemoteState(record);
+  EXPECT_FLOAT_EQ(networked.GetLastPartRefresh(), 30.0f);
+  record.SetArgumentFloat(50.0f);
+  networked.ApplyRemoteState(record);
+  EXPECT_FLOAT_EQ(networked.GetLastPartRefresh(), 50.0f);
+
+  // A replayed car is driven and collides as the record's control byte says.
+  replayed.ApplyRemoteState(record);
+  EXPECT_NE(replayed.GetFlags() & VehicleSlot::kFlagInputControl, 0u);
+  EXPECT_NE(replayed.GetFlags() & VehicleSlot::kFlagCollidable, 0u);
+  EXPECT_FLOAT_EQ(replayed.GetVehicle().GetPosition().x, position.x);
+  sender.SetInputControl(false);
+  sender.FillStateRecord(record, 51.0f);
+  replayed.ApplyRemoteState(record);
+  EXPECT_EQ(replayed.GetFlags() & VehicleSlot::kFlagInputControl, 0u);
+  EXPECT_EQ(replayed.GetFlags() & VehicleSlot::kFlagCollidable, 0u);
+
+  // Records that are not finite, and cars not following records, are left alone.
+  EventRecord bad = record;
+  bad.SetF32(VehicleStateLayout::kPosition, std::numeric_limits<float>::quiet_NaN());
+  networked.ApplyRemoteState(bad);
+  EXPECT_FLOAT_EQ(networked.GetVehicle().GetPosition().x, position.x);
+  bad = record;
+  bad.SetArgumentFloat(std::numeric_limits<float>::infinity());
+  networked.ApplyRemoteState(bad);
+  EXPECT_FLOAT_EQ(networked.GetLastPartRefresh(), 50.0f);
+  const Vec3f before = car.GetPosition();
+  record.SetF32(VehicleStateLayout::kPosition, 5.0f);
+  sender.ApplyRemoteState(record);
+  EXPECT_EQ(car.GetPosition(), before);
+  GetNetComm().SetTimeSinceLastRecord(1, 0.0);
+}
