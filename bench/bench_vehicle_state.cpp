@@ -1,6 +1,7 @@
-// A networked car's state at a time between two samples (target: at most 1 us), and one
-// step of a trackside object's body, two integrations of nine probes beside a wall
-// (target: at most 10 us).
+// A networked car's state at a time between two samples (target: at most 1 us), one step
+// of a trackside object's body, two integrations of nine probes beside a wall (target: at
+// most 10 us), and a slot's state record filled from one car and applied to a networked car
+// (target: at most 2 us).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -12,6 +13,9 @@
 #include "tools/lib/point_meshes.h"
 #include "race/packed_state.h"
 #include "vehicles/dyn_body.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
 #include "vehicles/vehicle_state.h"
 
 namespace {
@@ -79,3 +83,28 @@ static void BM_DynBodyStep(benchmark::State& state) {
   GetPlayerFile().game.crashRecovery.Reset();
 }
 BENCHMARK(BM_DynBodyStep);
+
+static void BM_SlotFillAndApplyState(benchmark::State& state) {
+  DynMan& dyn = GetDynMan();
+  dyn.ResetSlots();
+  VehicleSlot& sender = *dyn.GetSlotById(0);
+  VehicleSlot& receiver = *dyn.GetSlotById(1);
+  sender.GetVehicle().SetControlMode(kModeSimplified, 0);
+  receiver.GetVehicle().SetControlMode(kModeNetworked, 0);
+  Vehicle& car = sender.GetVehicle();
+  const EulerAngles angles(0.02f, 1.1f, -0.01f);
+  Mat3f orientation;
+  EulerToMatrix(angles, orientation);
+  car.SetState(Vec3f(100.0f, 2.0f, -50.0f), angles, orientation, Vec3f(30.0f, 0.0f, 20.0f), Vec3f(0.0f, 0.3f, 0.0f),
+               Vec3f(), 4);
+  EventRecord record;
+  float t = 1.0f;
+  for (auto _ : state) {
+    sender.FillStateRecord(record, t);
+    receiver.ApplyRemoteState(record);
+    t += 0.01f;
+    benchmark::DoNotOptimize(receiver.GetVehicle().GetPosition());
+  }
+  dyn.ResetSlots();
+}
+BENCHMARK(BM_SlotFillAndApplyState);
