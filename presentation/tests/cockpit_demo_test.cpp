@@ -1,6 +1,7 @@
 // The demo installation's files for the info pages and the cockpit, read back by the game's
 // own contexts: the table window's bar and the tyre picture of "ingame.mas", the cockpit's
-// three fonts in "CMAPS.MAS" and the needle in the demo car's graphics archive.
+// three fonts in "CMAPS.MAS" and the needle in the demo car's graphics archive; the HUD's
+// car icons of the demo field in "ingame.mas".
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +54,18 @@ TEST(CockpitDemo, InfoPageWindowsTheirPicturesAndTheCockpitFontsLoad) {
   ASSERT_NE(needle, nullptr);
   EngineCore::ReleaseOverlayImage(needle);
   EngineCore::CloseMasFile(archive);
+}
+
+TEST(CockpitDemo, EveryDemoCarHasItsHudIcon) {
+  FontFixture fx;
+  EngineCore::AddSearchPath(VORTREK_DEMO_DIR);
+  for (const char* car : {"Car03", "Car08", "Car11", "Car17", "Car24", "Car31", "Car42", "Car48", "Car55", "Car88",
+                          "PaceCar"}) {
+    const std::string name = std::string(car) + "icon.tga";
+    ScreenItem icon;
+    ASSERT_EQ(icon.CreateImage(0xFFFFFFFFu, name.c_str(), 0, 0, 0, 40, 40, 0, "ingame.mas"), 0) << name;
+    ASSERT_NE(icon.GetImage(), nullptr) << name;
+  }
 }
 
 }  // namespace

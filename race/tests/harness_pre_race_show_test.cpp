@@ -1,7 +1,8 @@
 // The pre-race show in whole harness races on the demo oval: with "Grid Walkthrough" on the
 // race waits in its walkthrough phase while the oval's "PreRacePresentation" takes the
 // cameras and walks the grid past the field; its end moves the race on and gives the cameras
-// back to the player. The skip ends the show once it has run 1.5 s.
+// back to the player, and the race runs to its finish. The skip ends the show once it has
+// run 1.5 s.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,11 +15,16 @@
 #include "presentation/grid_walk.h"
 #include "race/race_control.h"
 #include "race/steward.h"
+#include "race/tests/race_control_plan.h"
+#include "race/vehicle_status.h"
 #include "shell/game.h"
 #include "shell/vidman.h"
 #include "tests/harness/race_harness.h"
+#include "tests/harness/scripted_driver.h"
+#include "tools/lib/track_description.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
 
 namespace {
 
@@ -27,6 +33,8 @@ using harness::RaceHarness;
 using harness::SessionPlan;
 
 constexpr int kCars = 10;
+constexpr int kLaps = 2;
+constexpr int kScanSpace = 57;
 
 HarnessOptions Frames() {
   HarnessOptions o;
@@ -39,9 +47,11 @@ SessionPlan WalkthroughRace() {
   SessionPlan plan{std::vector<int>(kCars, kModeSimplified)};
   plan.sessionType = race::kRace;
   plan.raceControl = true;
+  // The demo's race cars: the profile's "DEMO" cars in list order are one short of ten.
+  plan.definitions = race_control_plan::DemoRaceCars();
   plan.beforeInit = [] {
     PlayerFile& p = GetPlayerFile();
-    p.game.raceLaps[0].Set(2);
+    p.game.raceLaps[0].Set(kLaps);
     p.raceConditions.reconnaissance[0].Set(0);
     p.raceConditions.gridWalkthrough[0].Set(1);
     p.raceConditions.formationLap[0].Set(1);
@@ -69,7 +79,7 @@ bool RunUntil(RaceHarness& h, double seconds, const std::function<bool()>& done,
   return finished;
 }
 
-TEST(HarnessPreRaceShow, TheGridWalkPassesTheFieldAndItsEndStartsTheFormationLap) {
+TEST(HarnessPreRaceShow, TheGridWalkPassesTheFieldAndTheRaceGoesOnToItsFinish) {
   RaceHarness h(Frames());
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.BeginSession(WalkthroughRace()));
@@ -109,6 +119,43 @@ TEST(HarnessPreRaceShow, TheGridWalkPassesTheFieldAndItsEndStartsTheFormationLap
   EXPECT_EQ(cams.FindCamera(GridWalk::kCameraName), nullptr);
   EXPECT_NE(Current(), GridWalk::kCameraName);
   EXPECT_EQ(Current(), before);
+  EXPECT_FALSE(show.IsRunning());
+
+  // The skip to the green; the harness's scripted drivers take the cars to the checkered
+  // flag, as in the race-control races.
+  h.RunFrames(1, [](RaceHarness& g) {
+    g.PressKey(kScanSpace);
+    return RaceHarness::kGoOn;
+  });
+  h.RunFrames(2);
+  ASSERT_EQ(game.GetSessionPhase(), race::kPhaseGreen);
+  const track::TrackDescription track;
+  std::vector<harness::ScriptedDriver> drivers;
+  DynMan& dyn = GetDynMan();
+  for (int id = 0; id < kCars; ++id) {
+    VehicleSlot& slot = *dyn.GetSlotById(id);
+    slot.SetScriptedControl(true);
+    const Vec3f p = slot.GetVehicle().GetPosition();
+    double s, t;
+    track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
+    drivers.emplace_back(track, t > 0 ? 3.0 : -3.0);
+  }
+  Steward& steward = GetSteward();
+  ASSERT_TRUE(RunUntil(
+      h, 240.0, [&] { return steward.AllCarsFinished(); },
+      [&] {
+        for (int id = 0; id < kCars; ++id) {
+          drivers[static_cast<size_t>(id)].Drive(dyn.GetSlotById(id)->GetVehicle(), h.GetFrameStep());
+        }
+      }));
+  EXPECT_EQ(game.GetSessionPhase(), race::kPhaseCheckered);
+  const VehicleStatus& winner = dyn.GetSlotById(steward.GetVehicleAtPlace(0))->GetStatus();
+  EXPECT_EQ(winner.laps, kLaps);
+  for (int id = 0; id < kCars; ++id) {
+    EXPECT_EQ(dyn.GetSlotById(id)->GetStatus().finishState, VehicleStatus::kFinished) << id;
+  }
+  // The cameras stayed the player's through the race.
+  EXPECT_NE(cams.GetMode(), CameraManager::kModeScripted);
   EXPECT_FALSE(show.IsRunning());
   h.EndSession();
 }

@@ -3,6 +3,7 @@
 // and the results file on.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "player/plrfile.h"
@@ -15,11 +16,16 @@ namespace race_control_plan {
 
 constexpr int kCars = 10;
 
+// The demo's ten race cars, one per slot.
+inline std::vector<std::string> DemoRaceCars() {
+  return {"CAR03", "CAR08", "CAR11", "CAR17", "CAR24", "CAR31", "CAR42", "CAR48", "CAR55", "CAR88"};
+}
+
 inline harness::SessionPlan TenCarRace(int laps) {
   harness::SessionPlan plan{std::vector<int>(kCars, kModeSimplified)};
   plan.sessionType = race::kRace;
   plan.raceControl = true;
-  plan.definitions = {"CAR03", "CAR08", "CAR11", "CAR17", "CAR24", "CAR31", "CAR42", "CAR48", "CAR55", "CAR88"};
+  plan.definitions = DemoRaceCars();
   plan.beforeInit = [laps] {
     PlayerFile& p = GetPlayerFile();
     p.game.raceLaps[0].Set(laps);

@@ -1,5 +1,5 @@
-// The race display's icons, the HUD's and the info pages' pictures: "ingame.mas" in the
-// data folder.
+// The race display's icons, the HUD's and the info pages' pictures and the cars' icons:
+// "ingame.mas" in the data folder.
 #include <cctype>
 #include <string>
 #include <utility>
@@ -9,6 +9,12 @@
 #include "tools/lib/demo_display_icons.h"
 #include "tools/lib/mas_writer.h"
 
+// Archive entries carry upper-case names, the form the engine looks them up by.
+static std::string ArchiveName(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
 static bool WriteDisplayIcons(GenContext& ctx) {
   MasWriter mas;
   std::vector<DisplayIconPicture> pictures = PaintDisplayIcons();
@@ -17,10 +23,10 @@ static bool WriteDisplayIcons(GenContext& ctx) {
   for (const DisplayIconPicture& icon : pictures) {
     const std::vector<uint8_t> bytes = EncodeDisplayIcon(icon);
     if (bytes.empty()) return false;
-    // Archive entries carry upper-case names, the form the engine looks them up by.
-    std::string name = icon.file;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    mas.AddCompressed(name, bytes);
+    mas.AddCompressed(ArchiveName(icon.file), bytes);
+  }
+  for (const CarIconPicture& icon : PaintCarIcons()) {
+    mas.AddCompressed(ArchiveName(icon.file), WriteTga(icon.picture, 32, false));
   }
   return mas.WriteFile(ctx.Path("ingame.mas"));
 }

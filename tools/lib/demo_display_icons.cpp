@@ -4,8 +4,11 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
+
+#include "tools/lib/demo_drivers.h"
 
 namespace {
 
@@ -195,4 +198,51 @@ DisplayIconPicture PaintCockpitNeedle() {
   ArgbPicture needle(8, 64, 0x00000000u);
   Rect(needle, 2, 2, 6, 34, 0xFFFF4020u);
   return {"NEEDLE_COCKPIT.tga", needle};
+}
+
+namespace {
+
+// The digits 0-9 as 3 x 5 cells, one row of three bits a line, the top row first.
+constexpr uint8_t kDigitRows[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+
+// A 40 x 40 icon: the car's colour with a dark border and a white plate showing the number
+// in blocks of 3 x 3 pixels (the pace car's plate is left blank).
+ArgbPicture CarIcon(uint32_t rgb, int number) {
+  constexpr int kIcon = 40;
+  ArgbPicture p(kIcon, kIcon, 0xFF101010u);
+  Rect(p, 2, 2, kIcon - 2, kIcon - 2, 0xFF000000u | rgb);
+  Rect(p, 6, 9, kIcon - 6, kIcon - 9, 0xFFFFFFFFu);
+  if (number < 0) return p;
+  const std::string digits = std::to_string(number % 100);
+  constexpr int kCell = 3;
+  const int width = static_cast<int>(digits.size()) * 4 * kCell - kCell;
+  int x0 = (kIcon - width) / 2;
+  const int y0 = (kIcon - 5 * kCell) / 2;
+  for (const char d : digits) {
+    const uint8_t* rows = kDigitRows[d - '0'];
+    for (int row = 0; row < 5; ++row) {
+      for (int col = 0; col < 3; ++col) {
+        if ((rows[row] >> (2 - col) & 1) == 0) continue;
+        Rect(p, x0 + col * kCell, y0 + row * kCell, x0 + (col + 1) * kCell, y0 + (row + 1) * kCell, 0xFF000000u);
+      }
+    }
+    x0 += 4 * kCell;
+  }
+  return p;
+}
+
+}  // namespace
+
+std::vector<CarIconPicture> PaintCarIcons() {
+  std::vector<CarIconPicture> icons;
+  for (const demo_drivers::Driver& d : demo_drivers::kDrivers) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "Car%02dicon.tga", d.number);
+    icons.push_back({name, CarIcon(d.color, d.number)});
+  }
+  icons.push_back({"PaceCaricon.tga", CarIcon(demo_drivers::kPaceCarColor, -1)});
+  return icons;
 }

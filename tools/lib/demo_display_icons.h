@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/lib/image_writer.h"
 
@@ -25,5 +26,13 @@ DisplayIconPicture PaintCockpitNeedle();
 // ("TACH_COCKPIT.TGA" ...), the read-out "READOUT.BMP" and the timing LCD's two faces
 // "LCD00.BMP" and "LCD01.BMP".
 std::vector<DisplayIconPicture> PaintCockpitPictures();
+// The HUD's car icons in "ingame.mas": one per demo race car and the pace car, named by
+// the car's vehicle file without its extension and "icon.tga" ("Car03icon.tga"), 40 x 40,
+// the car's colour with its number on a white plate.
+struct CarIconPicture {
+  std::string file;
+  ArgbPicture picture;
+};
+std::vector<CarIconPicture> PaintCarIcons();
 // The icon's bytes in its file's format (.bmp 24-bit, .tga 32-bit).
 std::vector<uint8_t> EncodeDisplayIcon(const DisplayIconPicture& icon);
