@@ -46,6 +46,7 @@ HudCar FromSlot(VehicleSlot* slot) {
   car.place = status.GetPlace();
   car.lapsCompleted = status.laps;
   car.raceTime = status.laps > 0 ? status.GetLapStartTime(status.laps + 1) : 0.0f;
+  car.qualifyingTime = status.GetQualifyReference();
   return car;
 }
 

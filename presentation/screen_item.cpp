@@ -14,6 +14,11 @@
 
 namespace {
 
+// A picture is read into a system-memory texture, which the device makes resident when the
+// item is drawn (a load without a kind of texture would read nothing and leave the item
+// drawing nothing).
+constexpr uint32_t kPictureLoadFlags = Texture::kSystemTexture;
+
 // The offset of an anchor point from the top-left corner of a box; halves round toward
 // zero. False for anchors outside 0-8.
 template <class T>
@@ -203,7 +208,7 @@ int ScreenItem::CreateImage(uint32_t colour, const char* texture, int x, int y, 
   if (archive != nullptr && archive[0] != '\0') EngineCore::OpenMasFile(&opened, archive);
   bool failed = false;
   if (texture != nullptr && texture[0] != '\0') {
-    failed = EngineCore::LoadOverlayImage(&image_, texture, 0, 0, 0, 0, 0, 0) != 0 || image_ == nullptr;
+    failed = EngineCore::LoadOverlayImage(&image_, texture, 0, 0, 0, 0, kPictureLoadFlags, 0) != 0 || image_ == nullptr;
   }
   if (!failed) {
     const uint32_t flags = (scaleU_ == 1.0f && scaleV_ == 1.0f) ? kPolyFlagsSingle : kPolyFlagsRepeated;

@@ -156,6 +156,9 @@ class VehicleStatus {
   void SetPlace(int place);
   int GetStartPlace() const { return startPlace_; }
   void SetStartPlace(int place) { startPlace_ = place; }
+  // The best lap the car brought into this session (its qualifying time in a race), or
+  // -1 without one.
+  float GetQualifyReference() const { return qualifyReference_; }
   int GetPreviousPlace() const { return previousPlace_; }
   int GetGridValue() const { return gridValue_; }
   void SetGridValue(int value) { gridValue_ = value; }

@@ -133,11 +133,14 @@ TEST_F(ScreenItemTest, CreationFailuresLeaveTheItemReleasedAndTheArchiveClosed) 
     EXPECT_EQ(EngineCore::ArchiveCount(), archives) << c.texture;
     EXPECT_EQ(item.GetText(), "label");
   }
-  // The image reference goes with the item.
+  // The image holds the picture and its reference goes with the item.
   {
     ScreenItem item;
     ASSERT_EQ(item.CreateImage(0, "PANEL.BMP", 0, 0, 0, 8, 8, 0, "items.mas"), 0);
     EXPECT_NE(overlay_images::Find("PANEL.BMP"), nullptr);
+    ASSERT_NE(item.GetImage(), nullptr);
+    EXPECT_EQ(item.GetImage()->bitmap.Width(), 8);
+    EXPECT_EQ(item.GetImage()->bitmap.Height(), 8);
   }
   EXPECT_EQ(overlay_images::Find("PANEL.BMP"), nullptr);
 
