@@ -10,6 +10,7 @@
 
 #include "dynamics/hdvehicle.h"
 #include "engine/core/engine_core.h"
+#include "engine/core/engine_names.h"
 #include "engine/gfx/font/font.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material_library.h"
@@ -52,12 +53,30 @@ struct Picture {
   OverlayPoly* quad = nullptr;
 };
 
+// A name without its extension, upper case.
+std::string FrameStem(const std::string& name) {
+  std::string stem = EngineUpper(name.c_str());
+  const size_t dot = stem.rfind('.');
+  if (dot != std::string::npos) stem.resize(dot);
+  return stem;
+}
+
+// The scene's texture frame of that name itself. The library's lookup gives the first frame
+// of the stage holding the name, and the LCD's two faces are frames of one stage: each face
+// draws into its own frame.
 Texture* SceneTexture(const char* name) {
   Scene* scene = GetVidMan().GetTrackScene();
   MaterialLibrary* library = scene != nullptr ? scene->GetMaterialLibrary() : nullptr;
-  StageFrame* frame = library != nullptr ? library->FindTexture(name) : nullptr;
-  auto* image = frame != nullptr ? dynamic_cast<OverlayStageImage*>(frame->image.get()) : nullptr;
-  return image != nullptr ? &image->image.bitmap : nullptr;
+  if (library == nullptr) return nullptr;
+  const std::string wanted = FrameStem(name);
+  for (const auto& array : library->TextureArrays()) {
+    for (StageFrame& frame : array->frames) {
+      if (FrameStem(frame.name) != wanted) continue;
+      auto* image = dynamic_cast<OverlayStageImage*>(frame.image.get());
+      return image != nullptr ? &image->image.bitmap : nullptr;
+    }
+  }
+  return nullptr;
 }
 
 class GameContext : public CockpitContext {
@@ -94,7 +113,9 @@ class GameContext : public CockpitContext {
     const std::string carArchive = CarArchive();
     if (carArchive.empty() || EngineCore::OpenMasFile(&archive, carArchive.c_str()) != 0) archive = nullptr;
     if (archive == nullptr && EngineCore::OpenMasFile(&archive, OnScreen::kIconArchive) != 0) archive = nullptr;
-    if (EngineCore::LoadOverlayImage(&picture.image, name, 0, 0, 0, 0, 0, 0) != 0) picture.image = nullptr;
+    if (EngineCore::LoadOverlayImage(&picture.image, name, 0, 0, 0, 0, Texture::kSystemTexture, 0) != 0) {
+      picture.image = nullptr;
+    }
     if (archive != nullptr) EngineCore::CloseMasFile(archive);
     if (picture.image == nullptr) {
       TRACE(1, "The cockpit has no needle %s", name);
