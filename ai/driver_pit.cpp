@@ -32,9 +32,7 @@ int Driver::carsLeaving = 0;
 
 namespace {
 
-constexpr int kTesting = race::kTesting;
 constexpr int kQualifying = race::kQualifying;
-constexpr int kWarmup = race::kWarmup;
 constexpr int kRace = race::kRace;
 constexpr int kDrivingSchool = race::kDrivingSchool;
 constexpr int kCheckered = race::kPhaseCheckered;

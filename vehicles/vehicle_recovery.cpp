@@ -27,7 +27,6 @@ constexpr float kSlowSq = 25.0f;
 constexpr float kMovedSq = 4.0f;
 constexpr float kNotRunningRestart = 15.0f;
 constexpr int kDrivingSchool = 8;
-constexpr int kRaceSession = 7;
 constexpr float kEdgeInset = 1.0f;
 constexpr float kAboveSurface = 0.1f;
 constexpr float kOutBeyondEdge = 7.0f;

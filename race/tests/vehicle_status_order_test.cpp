@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr float kLap = CautionFixture::kLap;
 constexpr int kPlayer = 0;
 constexpr float kStep = 0.1f;
 
