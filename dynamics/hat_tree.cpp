@@ -447,7 +447,11 @@ void HatTree::Descend(const HatNode* node, HatQuery& q) const {
 }
 
 const HatPoly* HatTree::FindPoly(HatQuery& q) const {
-  if (q.polygon != nullptr && q.polygon->noReuse == 0 && TestPoly(*q.polygon, q)) return q.polygon;
+  // A cached polygon is taken only from this tree's own polygons: a car keeps its wheels'
+  // polygons across a rebuild or a reload of the ground, which frees the old ones.
+  if (q.polygon != nullptr && OwnsPoly(q.polygon) && q.polygon->noReuse == 0 && TestPoly(*q.polygon, q)) {
+    return q.polygon;
+  }
   q.polygon = nullptr;
   // Round to nearest in the current rounding mode: half-way points go to the even cell.
   const double u = (q.x - originX_) * inverseWidth_, v = (q.z - originZ_) * inverseDepth_;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,6 +147,11 @@ class HatTree {
   // part can reach, each with the ranges open above it.
   void IndexCell(const HatNode* node, uint64_t active, const uint32_t* need, CellIndexBuild& build);
   bool TestPoly(const HatPoly& poly, HatQuery& query) const;
+  // Whether `poly` is one of this tree's polygons (compared as addresses, never read).
+  bool OwnsPoly(const HatPoly* poly) const {
+    const std::less<const HatPoly*> before;
+    return !polys_.empty() && !before(poly, polys_.data()) && before(poly, polys_.data() + polys_.size());
+  }
   void Descend(const HatNode* node, HatQuery& query) const;
   int ReadNode(class ByteReader& in, HatNode* node, int depth, struct CacheReadState& state,
                const TerrainMaterialTable& materials);

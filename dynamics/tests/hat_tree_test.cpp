@@ -172,6 +172,22 @@ TEST_F(HatTreeEdgeTest, LoadedTreeNeverReusesTheCachedPolygon) {
   EXPECT_EQ(loaded.FindPoly(edge), nullptr);
 }
 
+TEST_F(HatTreeEdgeTest, APolygonCachedFromAnEarlierGroundIsNotRead) {
+  // A car's wheels keep their polygons while the ground is built again under them.
+  HatQuery q = Query(5.0, 3.0, 5.0);
+  {
+    HatTree old;
+    old.BuildFromList(0, Plane(0, 0, 4, 8.0, 1.0), table_);
+    ASSERT_NE(old.FindPoly(q), nullptr);
+  }
+  HatTree tree;
+  tree.BuildFromList(0, Plane(0, 0, 4, 8.0, 2.0), table_);
+  const HatPoly* p = tree.FindPoly(q);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p >= tree.GetPolys() && p < tree.GetPolys() + tree.GetPolyCount());
+  EXPECT_NEAR(q.height, 2.0, 1e-4);
+}
+
 TEST_F(HatTreeEdgeTest, LongEdgesAreSplitAndOnlyUpwardFacesCollected) {
   HatTree::Builder builder(table_);
   builder.CollectList({Up({0, 0, 0}, {400, 0, 0}, {0, 0, 10})});
