@@ -95,22 +95,32 @@ TEST(HarnessStewardSessions, ATestingDayIsGreenAtOnce) {
   h.Finish();
 }
 
-// The reconnaissance laps: open from 5 s with the pit light, which closes 900 s after that;
-// the race moves on at 1800 s (its end time, checked as set; a test's frames stop at the
-// light). The frames are half a second, the longest the game's frame clock takes.
-TEST(HarnessStewardSessions, ReconnaissanceLapsBeforeTheRace) {
-  HarnessOptions o;
-  o.frameStep = 0.5;
-  RaceHarness h(o);
-  ASSERT_TRUE(h.Start());
+// A race of one car with reconnaissance laps, the walkthrough as given and no formation
+// lap, in frames of half a second (the longest the game's frame clock takes).
+SessionPlan ReconnaissancePlan(bool walkthrough) {
   SessionPlan plan = OneCar(race::kRace);
-  plan.beforeInit = [] {
+  plan.beforeInit = [walkthrough] {
     PlayerFile& p = GetPlayerFile();
     p.raceConditions.reconnaissance[0].Set(1);
-    p.raceConditions.gridWalkthrough[0].Set(0);
+    p.raceConditions.gridWalkthrough[0].Set(walkthrough ? 1 : 0);
     p.raceConditions.formationLap[0].Set(0);
   };
-  ASSERT_TRUE(h.BeginSession(plan));
+  return plan;
+}
+
+HarnessOptions HalfSecondFrames() {
+  HarnessOptions o;
+  o.frameStep = 0.5;
+  return o;
+}
+
+// The reconnaissance laps: open from 5 s with the pit light, which closes 900 s after that;
+// the race moves on at 1800 s (its end time, checked as set; a test's frames stop at the
+// light).
+TEST(HarnessStewardSessions, ReconnaissanceLapsBeforeTheRace) {
+  RaceHarness h(HalfSecondFrames());
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(ReconnaissancePlan(false)));
   Steward& steward = GetSteward();
   EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseBefore);
   EXPECT_EQ(steward.GetEndTime(), 1800.0f);
@@ -121,6 +131,23 @@ TEST(HarnessStewardSessions, ReconnaissanceLapsBeforeTheRace) {
   EXPECT_EQ(steward.GetPitLight(1).GetState(), Steward::kPitClosed);
   EXPECT_NEAR(race::Now(), kSessionStart + 900.0f, 0.6f);
   EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseReconnaissance);
+  h.EndSession();
+  h.Finish();
+}
+
+// Reconnaissance laps with the grid walkthrough: the laps end at 1500 s and the walkthrough
+// takes the last 300 s up to 1800 s (the walk's show ending sooner does not cut it short
+// after reconnaissance laps); then the countdown.
+TEST(HarnessStewardSessions, ReconnaissanceLapsThenTheWalkthrough) {
+  RaceHarness h(HalfSecondFrames());
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(ReconnaissancePlan(true)));
+  EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseBefore);
+  EXPECT_EQ(GetSteward().GetEndTime(), 1500.0f);
+  EXPECT_NEAR(RunUntilPhase(h, race::kPhaseReconnaissance, 20.0), 5.0f, 0.6f);
+  EXPECT_NEAR(RunUntilPhase(h, race::kPhaseWalkthrough, 1600.0), 1500.0f, 0.6f);
+  EXPECT_EQ(GetSteward().GetEndTime(), 1800.0f);
+  EXPECT_NEAR(RunUntilPhase(h, race::kPhaseCountdown, 400.0), 1800.0f, 0.6f);
   h.EndSession();
   h.Finish();
 }
