@@ -4,6 +4,7 @@
 // frame cheap; the frames are long (the clock's rules read no car).
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "player/plrfile.h"
@@ -35,6 +36,25 @@ SessionPlan OneCar(int session) {
   plan.sessionType = session;
   plan.raceControl = true;
   return plan;
+}
+
+// A race of one car with reconnaissance laps, the walkthrough as given and no formation
+// lap, in frames of half a second (the longest the game's frame clock takes).
+SessionPlan ReconnaissancePlan(bool walkthrough) {
+  SessionPlan plan = OneCar(race::kRace);
+  plan.beforeInit = [walkthrough] {
+    PlayerFile& p = GetPlayerFile();
+    p.raceConditions.reconnaissance[0].Set(1);
+    p.raceConditions.gridWalkthrough[0].Set(walkthrough ? 1 : 0);
+    p.raceConditions.formationLap[0].Set(0);
+  };
+  return plan;
+}
+
+HarnessOptions HalfSecondFrames() {
+  HarnessOptions o;
+  o.frameStep = 0.5;
+  return o;
 }
 
 // Frames until the session phase is `phase` or `seconds` of game time have passed; the
@@ -82,6 +102,23 @@ TEST(HarnessStewardSessions, PracticeRunsFromItsStartToItsDurationAndARedFlagHol
   h.Finish();
 }
 
+// Without a lap limit a practice runs for its "Duration" in minutes from the database (the
+// demo's first practice: 30) or, without one, an hour; the flag falls that long after the
+// session's start at 5 s. Half-second frames.
+TEST(HarnessStewardSessions, PracticeEndsAfterItsDurationOrAnHour) {
+  RaceHarness h(HalfSecondFrames());
+  ASSERT_TRUE(h.Start());
+  for (const auto& [session, end] : {std::pair{1, 1805.0f}, std::pair{kPracticeTwo, 3605.0f}}) {
+    SCOPED_TRACE(session);
+    ASSERT_TRUE(h.BeginSession(OneCar(session)));
+    EXPECT_EQ(GetSteward().GetEndTime(), end);
+    EXPECT_EQ(GetSteward().GetRaceLength(), 2147483647) << "no lap limit";
+    EXPECT_NEAR(RunUntilPhase(h, race::kPhaseCheckered, end + 60.0), end, 0.6f);
+    h.EndSession();
+  }
+  h.Finish();
+}
+
 TEST(HarnessStewardSessions, ATestingDayIsGreenAtOnce) {
   RaceHarness h(LongFrames());
   ASSERT_TRUE(h.Start());
@@ -93,25 +130,6 @@ TEST(HarnessStewardSessions, ATestingDayIsGreenAtOnce) {
   EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseGreen);
   h.EndSession();
   h.Finish();
-}
-
-// A race of one car with reconnaissance laps, the walkthrough as given and no formation
-// lap, in frames of half a second (the longest the game's frame clock takes).
-SessionPlan ReconnaissancePlan(bool walkthrough) {
-  SessionPlan plan = OneCar(race::kRace);
-  plan.beforeInit = [walkthrough] {
-    PlayerFile& p = GetPlayerFile();
-    p.raceConditions.reconnaissance[0].Set(1);
-    p.raceConditions.gridWalkthrough[0].Set(walkthrough ? 1 : 0);
-    p.raceConditions.formationLap[0].Set(0);
-  };
-  return plan;
-}
-
-HarnessOptions HalfSecondFrames() {
-  HarnessOptions o;
-  o.frameStep = 0.5;
-  return o;
 }
 
 // The reconnaissance laps: open from 5 s with the pit light, which closes 900 s after that;
