@@ -137,7 +137,11 @@ TEST(HarnessConduct, ALappedCarHoldingUpTheLeaderIsShownTheBlueFlag) {
       {"26 m back in a race", kRace, 26.0f, 31.0, ""},
       {"45 m back in practice", kPractice, 45.0f, 31.0, "stop-and-go 0"},
   };
-  RaceHarness h(PassFrames());
+  // Frames of 0.1 s: the cars are put every frame and the rule needs half a minute.
+  constexpr double kLongFrame = 0.1;
+  HarnessOptions o;
+  o.frameStep = kLongFrame;
+  RaceHarness h(o);
   ASSERT_TRUE(h.Start());
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -148,9 +152,9 @@ TEST(HarnessConduct, ALappedCarHoldingUpTheLeaderIsShownTheBlueFlag) {
     Status(2).laps = 4;
     Status(0).laps = 3;
     int frame = 0;
-    const int frames = static_cast<int>(std::lround(c.seconds / kFrame));
+    const int frames = static_cast<int>(std::lround(c.seconds / kLongFrame));
     Drive(h, frames, [&] {
-      const double at = 500.0 + 10.0 * kFrame * frame++;
+      const double at = 500.0 + 10.0 * kLongFrame * frame++;
       Put(1, at, 3.0, Along(at, 10.0f));
       Put(2, at - c.behind, -3.0, Along(at - c.behind, 10.0f));
       ParkExcept(1, 2);
