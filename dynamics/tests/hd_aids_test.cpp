@@ -10,6 +10,10 @@
 #include "ai/waypoint.h"
 #include "dynamics/body_math.h"
 #include "dynamics/tests/hd_step_fixture.h"
+#include "engine/util/record_tree.h"
+#include "shell/game_database.h"
+#include "vehicles/scene_list.h"
+#include "vehicles/vehicle_slot.h"
 #include "player/plrfile.h"
 #include "shell/random.h"
 
@@ -416,6 +420,8 @@ class HDHelpAidsTest : public HDAidsTest {
   }
   void TearDown() override {
     GetAIDatabase().SetDefaults();
+    GetGameDatabase().Clear();
+    GetSceneList().LoadFrom(VORTREK_DEMO_DIR "/no-such-folder/");
     GetPlayerFile().drivingAids.steeringHelpFunctionality.Reset();
     HDAidsTest::TearDown();
   }
@@ -429,6 +435,22 @@ class HDHelpAidsTest : public HDAidsTest {
     body_math::AnglesToMatrix(Vec3d{0.0, heading, 0.0}, o);
     car.Teleport(Vec3d{w->racingPoint.x, w->racingPoint.y + 0.5, w->racingPoint.z}, o);
     SetVelocity(car, car.GetChassis()->orientation.Column(2) * -speed);
+  }
+  // The car at `position` (raised 0.5 m), level, its nose along `toward`'s horizontal part.
+  static void PlaceAt(HDVehicle& car, const Vec3d& position, const Vec3d& toward, double speed) {
+    Mat3d o;
+    body_math::AnglesToMatrix(Vec3d{0.0, std::atan2(-toward.x, -toward.z), 0.0}, o);
+    car.Teleport(position + Vec3d{0.0, 0.5, 0.0}, o);
+    SetVelocity(car, car.GetChassis()->orientation.Column(2) * -speed);
+  }
+  static Vec3d D(const Vec3f& v) { return Vec3d{v.x, v.y, v.z}; }
+  // The current scene's "Track Type" (none for null).
+  static void SetTrackType(const char* type) {
+    GetGameDatabase().Clear();
+    const std::string entry = type != nullptr ? std::string("    Track Type=") + type + "\n" : "";
+    ASSERT_TRUE(GetGameDatabase().LoadText(("SeasonRaces\n{\n  Oval\n  {\n" + entry + "  }\n}\n").c_str(), "game.gdb"));
+    ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_DIR "/Tracks/"), 1);
+    ASSERT_TRUE(GetSceneList().SelectByName("Oval"));
   }
 };
 
@@ -555,6 +577,148 @@ TEST_F(HDHelpAidsTest, SpinRecoveryTurnsTheCarToTheLine) {
   Place(car, 40, 1.0, 5.0);
   Read(car, HDVehicle::DriverInputs());
   for (int i = 0; i < 6; ++i) EXPECT_EQ(aid[i], 0.0) << i;
+}
+
+TEST_F(HDHelpAidsTest, OnASuperspeedwayOnlyTheSteeringHelpWorks) {
+  HDVehicle& car = Car();
+  struct Case {
+    const char* trackType;  // null: no "Track Type" entry
+    bool brakes;
+  };
+  const Case kCases[] = {{"Superspeedway", false}, {"SUPERSPEEDWAY", false}, {"Speedway", true}, {nullptr, true}};
+  for (const Case& c : kCases) {
+    SetTrackType(c.trackType);
+    for (int level = 1; level <= 2; ++level) {
+      // 30 m/s against the line's 20: brake help would brake fully.
+      car.SetAid(HDVehicle::kBrakeHelp, level);
+      car.SetAid(HDVehicle::kSteeringHelp, 3);
+      Place(car, 40, 0.1, 30.0);
+      InGear(car, 3);
+      HDVehicle::DriverInputs in;
+      in.throttle = 1.0;
+      Read(car, in);
+      const char* what = c.trackType != nullptr ? c.trackType : "(none)";
+      EXPECT_EQ(car.GetControlInputs().brake > 0.0, c.brakes) << what << " level " << level;
+      EXPECT_EQ(car.GetControlInputs().throttle > 0.0, !c.brakes || level == 1) << what << " level " << level;
+      EXPECT_GT(car.GetControlInputs().steering, 0.0) << what << " level " << level;  // turned right: steers left
+    }
+  }
+}
+
+TEST_F(HDHelpAidsTest, SteeringHelpRateModes) {
+  HDVehicle& car = Car();
+  const double tick = car.GetTickLength();
+  for (int functionality : {2, 3}) {
+    GetPlayerFile().drivingAids.steeringHelpFunctionality.Set(functionality);
+    // Level 3 gives the bare command the rate modes work from.
+    car.SetAid(HDVehicle::kSteeringHelp, 3);
+    Place(car, 40, 0.1, 20.0);
+    Read(car, HDVehicle::DriverInputs());
+    const double command = car.GetControlInputs().steering;
+    ASSERT_GT(command, 0.05);
+    ASSERT_LT(command, 0.8);
+    // Level 1 follows the command at 10 times the difference a second.
+    car.SetAid(HDVehicle::kSteeringHelp, 1);
+    Read(car, HDVehicle::DriverInputs());
+    double followed = car.GetControlInputs().steering;
+    ASSERT_LT(followed, command);
+    for (int i = 0; i < 3; ++i) {
+      Read(car, HDVehicle::DriverInputs());
+      followed += (command - followed) * 10.0 * tick;
+      EXPECT_NEAR(car.GetControlInputs().steering, followed, 1e-9) << functionality << " tick " << i;
+    }
+    // Level 2 adds the driver's input with at least 0.2 of authority, within +-1.
+    car.SetAid(HDVehicle::kSteeringHelp, 2);
+    struct Case {
+      double raw, expected;
+    };
+    const double authority = std::max(0.2, 1.0 - command);
+    const Case kCases[] = {{0.0, command},
+                           {-0.5, command - 0.5 * authority},
+                           {1.0, std::min(1.0, command + authority)},
+                           {-1.0, std::max(-1.0, command - authority)}};
+    for (const Case& c : kCases) {
+      HDVehicle::DriverInputs in;
+      in.steering = c.raw;
+      Read(car, in);
+      EXPECT_NEAR(car.GetControlInputs().steering, c.expected, 1e-9) << functionality << " raw " << c.raw;
+    }
+  }
+}
+
+TEST_F(HDHelpAidsTest, SpinRecoveryPushesOffTheTrackAndKeepsToItsLimits) {
+  VehicleSlot slot;
+  HDVehicle& car = GetHDVehicle();
+  ASSERT_TRUE(car.Build(slot.GetVehicle(), hdv_.c_str(), ""));
+  for (int aid = 0; aid < HDVehicle::kAids; ++aid) car.SetAid(aid, 0);
+  const double* aid = car.GetAidForce();
+  const Waypoint* w = GetAIDatabase().GetWaypoint(40);
+  const Vec3d outside = D(w->position) + D(w->perp) * (w->widths[1] + 10.0);
+  // Off the track, stopped, nose toward the next waypoint after the one nearest the chassis:
+  // level 2 pushes 2000 N along it.
+  Vec3d toNext = D(w->next->position) - outside;
+  for (int i = 0; i < 4; ++i) {
+    PlaceAt(car, outside, toNext, 0.0);
+    const Vec3d at = car.GetChassis()->position;
+    const Waypoint* nearest = GetAIDatabase().FindNearestWaypoint(
+        Vec3f(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)));
+    ASSERT_NE(nearest, nullptr);
+    toNext = D(nearest->next->position) - at;
+  }
+  struct Case {
+    const char* what;
+    int level;
+    bool autopitInPits;
+    double push;
+  };
+  const Case kCases[] = {{"level 2", 2, false, 2000.0}, {"level 1", 1, false, 0.0}, {"autopit in the pits", 2, true, 0.0}};
+  for (const Case& c : kCases) {
+    car.SetAid(HDVehicle::kSpinRecovery, c.level);
+    car.SetAid(HDVehicle::kAutopit, c.autopitInPits ? 1 : 0);
+    car.SetPitState(c.autopitInPits, 0);
+    PlaceAt(car, outside, toNext, 0.0);
+    Read(car, HDVehicle::DriverInputs());
+    const Vec3d forward = car.GetChassis()->orientation.Column(2) * -1.0;
+    EXPECT_NEAR(aid[0] * forward.x + aid[1] * forward.y + aid[2] * forward.z, c.push, 1e-6) << c.what;
+    for (int i = 3; i < 6; ++i) EXPECT_EQ(aid[i], 0.0) << c.what;
+  }
+  // Turned away with "Autopit" in the pits: the torque, and the car held on its brakes.
+  car.SetAid(HDVehicle::kSpinRecovery, 2);
+  car.SetAid(HDVehicle::kAutopit, 1);
+  car.SetPitState(true, 0);
+  PlaceAt(car, outside, toNext * -1.0, 0.0);
+  HDVehicle::DriverInputs in;
+  in.throttle = 1.0;
+  Read(car, in);
+  const Vec3d up = car.GetChassis()->orientation.Column(1);
+  EXPECT_NEAR(std::fabs(aid[3] * up.x + aid[4] * up.y + aid[5] * up.z), 25000.0, 10.0);
+  EXPECT_EQ(car.GetControlInputs().throttle, 0.0);
+  EXPECT_EQ(car.GetControlInputs().brake, 1.0);
+  car.SetAid(HDVehicle::kAutopit, 0);
+  car.SetPitState(false, 0);
+  // No help on its roof, with an out-reason, or on its own grid spot.
+  const Vec3d line = D(GetAIDatabase().GetWaypoint(40)->direction) * -1.0;  // facing backwards
+  Mat3d flipped;
+  body_math::AnglesToMatrix(Vec3d{0.0, std::atan2(-line.x, -line.z), M_PI}, flipped);
+  car.Teleport(D(w->racingPoint) + Vec3d{0.0, 1.0, 0.0}, flipped);
+  Read(car, HDVehicle::DriverInputs());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(aid[i], 0.0) << "on its roof " << i;
+  PlaceAt(car, D(w->racingPoint), line, 0.0);
+  slot.GetStatus().outReason = 1;
+  Read(car, HDVehicle::DriverInputs());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(aid[i], 0.0) << "out of the race " << i;
+  slot.GetStatus().outReason = 0;
+  Read(car, HDVehicle::DriverInputs());
+  EXPECT_NE(aid[4], 0.0) << "the same spot while racing";
+  const TrackSpot grid = GetAIDatabase().GetGridSpot(slot.GetStatus().GetStartPlace());
+  const Vec3d gridForward = D(grid.orientation.Column(2)) * -1.0;
+  PlaceAt(car, D(grid.position) + gridForward * 4.0, gridForward * -1.0, 0.0);
+  Read(car, HDVehicle::DriverInputs());
+  EXPECT_NE(aid[4], 0.0) << "4 m from the grid spot";
+  PlaceAt(car, D(grid.position) + gridForward * 2.0, gridForward * -1.0, 0.0);
+  Read(car, HDVehicle::DriverInputs());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(aid[i], 0.0) << "on the grid spot " << i;
+  car.Reset();
 }
 
 TEST_F(HDAidsTest, WithoutWaypointsTheHelpAidsDoNothing) {

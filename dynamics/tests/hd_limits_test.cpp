@@ -34,6 +34,15 @@ class HDLimitsTest : public HDStepTest {
     car.StartEngine(true);
     return car;
   }
+  // The car settled at the start of a straight of 6 km, engine running, every aid off.
+  HDVehicle& StraightCar() {
+    HDVehicle& car = BuildCar();
+    for (int aid = 0; aid < HDVehicle::kAids; ++aid) car.SetAid(aid, 0);
+    GetHatTree().BuildFromList(0, hat_test::Plane(-500.0, -5500.0, 24, 250.0, 0.0), table_);
+    RunTicks(car, 320);
+    car.StartEngine(true);
+    return car;
+  }
 };
 
 double Speed(const HDVehicle& car) {
@@ -267,11 +276,7 @@ TEST_F(HDLimitsTest, TheTallFinalDriveTopsOutOnDrag) {
   ASSERT_NE(at, std::string::npos);
   text.replace(at, std::string("FinalDriveSetting=0").size(), "FinalDriveSetting=1");
   std::ofstream(hdv_) << text;
-  HDVehicle& car = BuildCar();
-  for (int aid = 0; aid < HDVehicle::kAids; ++aid) car.SetAid(aid, 0);
-  GetHatTree().BuildFromList(0, hat_test::Plane(-500.0, -5500.0, 24, 250.0, 0.0), table_);
-  RunTicks(car, 320);
-  car.StartEngine(true);
+  HDVehicle& car = StraightCar();
   const HDVehicle::Powertrain& p = car.GetPowertrain();
   const int top = p.forwardGears;
   const double finalDrive = double(demo_car_physics::kSecondFinalDrive[1]) / demo_car_physics::kSecondFinalDrive[0];
@@ -307,6 +312,74 @@ TEST_F(HDLimitsTest, TheTallFinalDriveTopsOutOnDrag) {
     EXPECT_EQ(effects.wheels[c].skid[0], 0.0f) << c;
     EXPECT_EQ(effects.wheels[c].smoke[0], 0.0f) << c;
   }
+}
+
+// Power at the wheels at full throttle in the top two gears, where the driven tyres stay below
+// their peak slip: the power that goes into speed (the car's mass plus every spinning part's
+// inertia referred to the road), drag and rolling resistance lies at 85-100 % of the torque
+// table's power at that engine speed; the rest is the drivetrain's friction and the tyres'
+// slip.
+TEST_F(HDLimitsTest, PowerAtTheWheelsInTheTopGears) {
+  HDVehicle& car = StraightCar();
+  const HDVehicle::Powertrain& p = car.GetPowertrain();
+  double mass = 0.0;
+  MultiBody& m = car.GetModel();
+  for (int i = 0; i < m.GetBodyCount(); ++i) {
+    if (m.GetBody(i) != car.GetHeadBody()) mass += m.GetBody(i)->mass;
+  }
+  const double radius = car.GetWheel(2).radius;
+  const Vec3d start = car.GetReferencePosition();
+  const Mat3d o = car.GetChassis()->orientation;
+  int checked = 0;
+  for (int gear = p.forwardGears - 1; gear <= p.forwardGears; ++gear) {
+    const double ratio = car.GetGearRatio(gear);
+    // From 55 % of the limiter's start in this gear, on the flat.
+    const double from = 0.55 * p.limiterStart / ratio * radius;
+    car.StopMotion();
+    car.Teleport(start, o);
+    RunTicks(car, 320);
+    car.StartEngine(true);
+    const Vec3d nose = car.GetChassis()->orientation.Column(2) * -1.0;
+    SetVelocity(car, nose * from);
+    for (int c = 0; c < HDVehicle::kWheels; ++c) car.GetWheel(c).spin = -from / car.GetWheel(c).radius;
+    car.GetPowertrain().gear = car.GetPowertrain().targetGear = gear;
+    car.SetEngineSpeed(from / radius * ratio);
+    HDVehicle::DriverInputs in;
+    in.gear = gear;
+    in.throttle = 1.0;
+    car.SetDriverInputs(in);
+    RunTicks(car, 160);
+    double inertia = mass;
+    for (int c = 0; c < HDVehicle::kWheels; ++c) {
+      const HDWheel& w = car.GetWheel(c);
+      inertia += 1.0 / (w.inverseSpinInertia * w.radius * w.radius);
+    }
+    inertia += (1.0 / p.inverseEngineInertia + 1.0 / p.inverseDrivetrainInertia) * ratio * ratio / (radius * radius);
+    // Half-second windows until the limiter.
+    for (int window = 0; window < 80; ++window) {
+      const double v0 = Speed(car);
+      double engine = 0.0, rolling = 0.0, slip = 0.0;
+      for (int i = 0; i < 160; ++i) {
+        RunTicks(car, 1);
+        engine += car.GetEngineSpeed() / 160.0;
+        for (int c = 0; c < HDVehicle::kWheels; ++c) {
+          const HDWheel& w = car.GetWheel(c);
+          rolling += (w.rollingResistance * w.tyreDeflection / w.radius + w.brakeTorqueOffset / w.radius) / 160.0;
+          if (c >= 2) slip = std::max(slip, w.slipValue);
+        }
+      }
+      const double v1 = Speed(car);
+      if (car.GetEngineSpeed() >= p.limiterStart) break;
+      if (slip >= 1.0) continue;
+      const double v = 0.5 * (v0 + v1), a = (v1 - v0) / 0.5;
+      const double road = inertia * a * v + demo_car_physics::kBodyDragBase * v * v * v + rolling * v;
+      const double table = car.EngineTorque(engine, 1.0) * engine;
+      EXPECT_GT(road, 0.85 * table) << "gear " << gear << " at " << v << " m/s";
+      EXPECT_LT(road, 1.0 * table) << "gear " << gear << " at " << v << " m/s";
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 10);
 }
 
 }  // namespace

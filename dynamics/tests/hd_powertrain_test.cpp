@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "dynamics/tests/hd_step_fixture.h"
+#include "race/event_queue.h"
+#include "shell/game.h"
 #include "shell/message_log.h"
+#include "vehicles/vehicle_slot.h"
 #include "shell/random.h"
 
 namespace {
@@ -217,6 +220,50 @@ TEST_F(HDPowertrainTest, TheEngineFailsAndGivesNoMorePower) {
   EXPECT_LE(car.GetEngineLife(), -15.4);
   EXPECT_EQ(car.GetLeaveRealtimeRequests(), 1);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(car.GetPowertrain().effects[i], 0.0);
+}
+
+// The engine failure's race event (class 4, type 41, the car's slot and the time) goes into
+// the local queue in the warmup only, and only while the queue has a counted slot left: it
+// never takes the scratch slot a full queue hands out.
+TEST_F(HDPowertrainTest, TheEngineFailureEventIsQueuedInTheWarmupWhileThereIsRoom) {
+  struct Case {
+    int session;  // 6 warmup, 7 race
+    int queued;   // records already in the queue
+    bool posted;
+  };
+  const Case kCases[] = {{6, 0, true}, {7, 0, false}, {6, EventQueue::kCapacity - 1, true},
+                         {6, EventQueue::kCapacity, false}};
+  EventQueue& queue = GetSecondRaceEventQueue();
+  const int session = GetGame().GetSession();
+  for (const Case& c : kCases) {
+    GetSimulationRandom().Seed();
+    VehicleSlot slot;
+    slot.SetSlotId(3);
+    HDVehicle& car = GetHDVehicle();
+    ASSERT_TRUE(car.Build(slot.GetVehicle(), hdv_.c_str(), ""));
+    FlatGround(400.0);
+    car.StartEngine(true);
+    GetGame().SetSession(c.session);
+    queue.Clear();
+    for (int i = 0; i < c.queued; ++i) queue.Append().SetHeader(1, 0, 0, 0, 0.0f, 0);
+    const long drops = queue.GetDropCount();
+    car.BlowEngine();
+    RunTicks(car, 1);
+    ASSERT_GT(car.GetDisabledNotices(), 0) << c.session << " " << c.queued;
+    EXPECT_EQ(queue.GetCount(), c.queued + (c.posted ? 1 : 0)) << c.session << " " << c.queued;
+    EXPECT_EQ(queue.GetDropCount(), drops);
+    if (c.posted) {
+      const EventRecord& record = queue.GetSlot(c.queued);
+      EXPECT_EQ(record.GetClass(), 4);
+      EXPECT_EQ(record.GetType(), 41);
+      EXPECT_EQ(record.GetSubIndex(), 3);
+      EXPECT_NEAR(record.GetArgumentFloat(), car.GetTime(), 2 * kTick);
+    }
+    EXPECT_EQ(slot.GetStatus().outReason, 1);
+    car.Reset();
+  }
+  queue.Clear();
+  GetGame().SetSession(session);
 }
 
 TEST_F(HDPowertrainTest, SetVelocityChoosesTheGearForTheSpeed) {
