@@ -17,6 +17,7 @@
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
 #include "presentation/cockpit.h"
+#include "race/field_selector.h"
 #include "race/steward.h"
 #include "shell/call_log.h"
 #include "shell/dictionary.h"
@@ -210,6 +211,10 @@ int VehicleSlot::PitSpotForLookup() {
 
 void VehicleSlot::Init(int flag) {
   Vehicle& car = GetVehicle();
+  // The paint scheme the field selection chose for this slot (none: the graphics keep their
+  // own, the definition's first).
+  const int scheme = GetSlotPaintScheme(slotId_);
+  if (scheme >= 0) car.GetGraphics().SetSchemeIndex(scheme);
   LogCall("VehicleGraphics::Load", slotId_);
   car.GetGraphics().Load(flag != 0);
   car.LoadSceneInstance();
