@@ -1,7 +1,8 @@
 // A 30-lap harness race in which the computer cars run out of fuel unless they stop: the
 // profile's fuel multipliers raised so that a full tank lasts about 12 laps of the demo oval,
-// every car drives pit road itself, and every stop goes through the pit states with its
-// events and a service as long as its crew set's target plus the drawn extras.
+// every car drives pit road itself on the race's own two-stop strategy, and every stop goes
+// through the pit states with its events and a service as long as its crew set's target plus
+// the drawn extras.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "race/vehicle_status.h"
 #include "replay/replay.h"
 #include "shell/game.h"
+#include "shell/random.h"
 #include "shell/vidman.h"
 #include "tests/harness/ai_race.h"
 #include "tests/harness/pit_race_plan.h"
@@ -40,6 +42,10 @@ constexpr int kRaceLaps = 30;
 // car then burns about 5.6 L a lap of its 68 L tank.
 constexpr int kFuelMult = 7;
 constexpr float kAIFuelMult = 1.1f;  // 0.95 by default
+// The race's own pit strategy for every car, in place of the season's: two stops, at laps
+// 70 and 140 over the fuel multiplier (laps 10 and 20), so that no planned stop falls in
+// the laps that measure each car's fuel use.
+constexpr const char* kStrategy = "2: 70 140";
 
 VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }
 
@@ -98,7 +104,21 @@ class PitRace {
       slot.referenceFactor[1] = Slot(0).referenceFactor[1];
       slot.paceExcess = Slot(0).paceExcess;
       harness::PlaceCar(slot, *harness::MainWaypointAt(100.0f + lap * static_cast<float>(id) / static_cast<float>(cars_)), 0.0f, 30.0f);
+      PlanOwnStrategy(slot);
     }
+  }
+
+  // The car's plan made again from the race's own strategy text.
+  static void PlanOwnStrategy(VehicleSlot& slot) {
+    Driver::PitPlanInputs in;
+    in.session = race::kRace;
+    in.raceLength = kRaceLaps;
+    in.fuelMult = kFuelMult;
+    in.tankCapacity = slot.GetVehicle().GetTankCapacity();
+    in.hasStrategy = true;
+    in.strategy = kStrategy;
+    Driver::BuildPitPlan(in, GetSimulationRandom(), slot.pit);
+    ASSERT_EQ(slot.pit.stopCount, 2);
   }
 
   void Frame() {
