@@ -1,7 +1,9 @@
 // The AI step of the whole field: 11 track-position refreshes, the running order's sort, the
 // proximity marking and 11 driver steps, on the demo oval's waypoints and on a synthetic loop
 // of 3,000 waypoints (mean per step, and the 99th percentile as a counter); and one car's
-// track position along the oval without a search (target: at most 1 us).
+// track position along the oval without a search (target: at most 1 us); the oval's field
+// step under a caution, every car in a line-up mode following by the caution follow speed
+// (target: within the racing step's 40 us mean).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +19,8 @@
 #include "ai/track_info.h"
 #include "bench/bench_engine.h"
 #include "dynamics/tire_manager.h"
+#include "race/caution_lineup.h"
+#include "race/steward.h"
 #include "tools/lib/demo_car_physics.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
@@ -142,13 +146,32 @@ void FieldStep() {
   for (int i = 0; i <= kCars; ++i) dyn.GetSlotById(i)->Update();
 }
 
-void RunFieldStep(benchmark::State& state, bool oval) {
+// Every car but the pace car in race control's line-up in path order from the leader, in
+// mode 18 in the outside line and 19 in the inside one; pits open to all (no car is released).
+void StartCaution() {
+  CautionLineup& lineup = GetCautionLineup();
+  lineup.Clear();
+  for (int i = kCars - 1; i >= 0; --i) lineup.AddCar(i, 0.0f);
+  GetSteward().SetCautionPhase(Steward::kCautionPitsAll, 0);
+  for (int i = 0; i < kCars; ++i) {
+    VehicleSlot& s = *GetDynMan().GetSlotById(i);
+    s.SetAIMode(lineup.IsInOutsideLine(i) ? Driver::kModeCautionOutside : Driver::kModeCautionInside);
+  }
+}
+
+void EndCaution() {
+  GetSteward().SetCautionPhase(Steward::kCautionGreen, 0);
+  GetCautionLineup().Clear();
+}
+
+void RunFieldStep(benchmark::State& state, bool oval, bool caution = false) {
   AIFieldWorld& w = benchengine::Use<AIFieldWorld>();
   if (!w.ok || !(oval ? ReadOval() : ReadLoop(3000))) {
     state.SkipWithError("demo files");
     return;
   }
   w.Spread();
+  if (caution) StartCaution();
   std::vector<double> times;
   for (auto _ : state) {
     state.PauseTiming();
@@ -162,6 +185,15 @@ void RunFieldStep(benchmark::State& state, bool oval) {
     std::sort(times.begin(), times.end());
     state.counters["p99_us"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
   }
+  if (caution) {
+    int lined = 0;
+    for (int i = 0; i < kCars; ++i) {
+      const int mode = GetDynMan().GetSlotById(i)->GetAIMode();
+      lined += mode == Driver::kModeCautionOutside || mode == Driver::kModeCautionInside ? 1 : 0;
+    }
+    state.counters["cars_in_lineup_modes"] = lined;
+    EndCaution();
+  }
   GetAIDatabase().SetDefaults();
 }
 
@@ -170,6 +202,9 @@ BENCHMARK(BM_AIFieldStepDemoOval)->Unit(benchmark::kMicrosecond);
 
 void BM_AIFieldStepLoop3000(benchmark::State& state) { RunFieldStep(state, false); }
 BENCHMARK(BM_AIFieldStepLoop3000)->Unit(benchmark::kMicrosecond);
+
+void BM_AIFieldStepCaution(benchmark::State& state) { RunFieldStep(state, true, true); }
+BENCHMARK(BM_AIFieldStepCaution)->Unit(benchmark::kMicrosecond);
 
 // One car driving along the oval's racing line at 30 m/s, refreshed every AI step: mostly
 // no change, a chain refresh every few steps, never a search.

@@ -11,7 +11,10 @@
 #include "race/pit_menu.h"
 #include "race/pit_stop.h"
 #include "race/steward.h"
+#include "engine/util/record_tree.h"
 #include "shell/random.h"
+#include "tools/lib/demo_car_physics.h"
+#include "tools/lib/demo_drivers.h"
 
 namespace {
 
@@ -131,6 +134,40 @@ TEST(PitPlan, TheWindowIsDrawnAroundTheSeasonsAndDroppedOffTheStandardRates) {
     EXPECT_EQ(p.pitWindow, -1);
   }
   EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+}
+
+// The generated season race: the window is the laps a full tank lasts (68 L at 0.8 L a
+// lap), and every demo driver's record plans one stop at lap 10, which the last-five-laps
+// cut drops in a ten-lap race.
+TEST(PitPlan, TheDemoSeasonRaceCarriesTheWindowAndEachDriversStop) {
+  EXPECT_EQ(demo_car_physics::OvalTankLaps(), 85);
+  RecordTree tree;
+  ASSERT_TRUE(tree.Load(VORTREK_DEMO_DIR "/Tracks/Oval/Oval.gdb"));
+  const RecordNode* race = tree.Find("Oval");
+  ASSERT_NE(race, nullptr);
+  const RecordNode* window = race->FindChild("PitWindow");
+  ASSERT_TRUE(window != nullptr && window->HasValue());
+  EXPECT_STREQ(window->GetValue(), "85");
+  const RecordNode* strategies = race->FindChild("PitStopStrategies");
+  ASSERT_NE(strategies, nullptr);
+  for (const demo_drivers::Driver& d : demo_drivers::kDrivers) {
+    const std::string name = std::string(d.first) + " " + d.last;
+    SCOPED_TRACE(name);
+    const RecordNode* own = strategies->FindChild(name.c_str());
+    ASSERT_TRUE(own != nullptr && own->HasValue());
+    for (const int length : {10, 20}) {
+      Driver::PitPlanInputs in = Inputs({"", 7, length, 1, 1, own->GetValue(), 0, {}, -1, 0.0f});
+      in.hasWindow = true;
+      in.window = 85;
+      Random random;
+      Driver::PitPlan p;
+      Driver::BuildPitPlan(in, random, p);
+      EXPECT_EQ(p.stopCount, length == 10 ? 0 : 1) << length;
+      EXPECT_EQ(p.entries[0].lap, 10) << length;
+      EXPECT_GE(p.pitWindow, 84);
+      EXPECT_LE(p.pitWindow, 86);
+    }
+  }
 }
 
 // ===== Decisions on a car =====

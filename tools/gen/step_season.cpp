@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_car_physics.h"
 #include "tools/lib/demo_drivers.h"
 #include "tools/lib/demo_waypoints.h"
 #include "tools/lib/track_description.h"
@@ -32,6 +33,16 @@ std::string QualifyingAndSchemes() {
   for (int i = 0; i < kDriverCount; ++i) {
     if (kRaceSchemes[i] != nullptr) out += "    " + Description(i) + "=" + kRaceSchemes[i] + "\n";
   }
+  return out + "  }\n";
+}
+
+// The computer drivers' pit plans: "PitWindow", the laps a full tank lasts, and in
+// "PitStopStrategies" each demo driver's stops (the count, then the laps from the fourth
+// character): one stop at half the season's 20 laps.
+std::string PitPlans() {
+  using namespace demo_drivers;
+  std::string out = "  PitWindow=" + std::to_string(demo_car_physics::OvalTankLaps()) + "\n  PitStopStrategies\n  {\n";
+  for (int i = 0; i < kDriverCount; ++i) out += std::string("    ") + kDrivers[i].first + " " + kDrivers[i].last + "=1: 10\n";
   return out + "  }\n";
 }
 
@@ -152,7 +163,7 @@ bool WriteSeason(GenContext& ctx) {
       "      }\n"
       "    }\n"
       "  }\n") +
-      SegmentKeys() + QualifyingAndSchemes() + "}\n";
+      SegmentKeys() + QualifyingAndSchemes() + PitPlans() + "}\n";
   if (!GenMakeDirs(ctx.Path("Tracks/Oval")) || !GenWriteFile(ctx.Path("Tracks/Oval/Oval.gdb"), ovalGdb)) {
     return false;
   }

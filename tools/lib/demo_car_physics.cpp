@@ -258,6 +258,13 @@ const Adjustable* FindAdjustable(const std::string& header, const std::string& n
   return nullptr;
 }
 
+double TankLitres() {
+  const Adjustable* fuel = FindAdjustable("[GENERAL]", "Fuel");
+  return fuel != nullptr && fuel->count > 0 ? fuel->minimum + fuel->step * (fuel->count - 1) : 0.0;
+}
+
+int OvalTankLaps() { return static_cast<int>(TankLitres() / kOvalFuelPerLap + 1e-9); }
+
 std::string HdvText() {
   std::string t = "// The demo stock car's physics description.\n\n";
   for (const Section& s : HdvSections()) t += SectionText(s);

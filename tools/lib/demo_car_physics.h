@@ -97,4 +97,13 @@ struct BodySphere {
 const std::vector<BodySphere>& BodyDamageSpheres();
 const std::vector<Fixed>& DamageKeys();
 
+// The fuel the demo car burns a lap on the demo oval at racing speed (L): engine speed x
+// "FuelConsumption" x throttle over the lap, as the computer cars burn it in the harness's
+// ten-lap race.
+inline constexpr double kOvalFuelPerLap = 0.8;
+// The largest "Fuel" setting (L).
+double TankLitres();
+// The laps a full tank lasts on the demo oval: the season race's "PitWindow".
+int OvalTankLaps();
+
 }  // namespace demo_car_physics
