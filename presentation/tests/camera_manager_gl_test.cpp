@@ -14,7 +14,7 @@
 #include "platform/gpu/gl/gl_backend.h"
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
-#include "presentation/tests/recording_camera_context.h"
+#include "presentation/tests/gl_camera_context.h"
 #include "presentation/tests/vehgfx_fixture.h"
 #include "presentation/vehgfx.h"
 #include "vehicles/vehicle.h"
@@ -29,32 +29,6 @@ constexpr int kHeight = 240;
 constexpr int kCars = 3;
 
 double ClockZero() { return 0.0; }
-
-Vec3f ToFloat(const Vec3d& v) { return Vec3f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)); }
-
-// The recording context with its cars answered by the demo cars' graphics: the poses the
-// cameras follow and the instances the mirror hides.
-class GlCameraContext : public camtest::RecordingContext {
- public:
-  int CarCount() override { return kCars; }
-  bool GetCarPose(int index, int kind, CarPose* out) override {
-    if (index < 0 || index >= kCars) return false;
-    const VehicleGraphics& g = VehicleGraphicsDemoScene::Graphics(index);
-    out->angles = g.GetAngles();
-    out->position = kind == kPoseCockpitEye ? g.GetEyePosition()
-                    : kind == kPoseMirror   ? g.GetMirrorPosition()
-                                            : g.GetPosition();
-    return true;
-  }
-  Instance* CarInstance(int index) override { return VehicleGraphicsDemoScene::Graphics(index).GetRootInstance(); }
-  int CarPlace(int index) override { return index + 1; }
-  bool CarDrawn(int) override { return true; }
-  Vec3f CarVelocity(int) override { return {}; }
-  float CarSteering(int) override { return 0.0f; }
-  void SetCarViewMode(int index, int mode, bool force) override {
-    VehicleGraphicsDemoScene::Graphics(index).SetViewMode(mode, force);
-  }
-};
 
 class CameraManagerGl : public ::testing::Test {
  protected:
@@ -89,18 +63,7 @@ class CameraManagerGl : public ::testing::Test {
   void PlaceCars(double front) {
     const track::TrackDescription track;
     for (int id = 0; id < kCars; ++id) {
-      const double s = track.Wrap(front - 9.0 * id);
-      const Vec3d up = track.SurfaceNormal(s);
-      const Vec3d z = -track.Heading(s);
-      const Vec3d x(up.y * z.z - up.z * z.y, up.z * z.x - up.x * z.z, up.x * z.y - up.y * z.x);
-      Mat3f orientation;
-      orientation.SetColumn(0, ToFloat(x));
-      orientation.SetColumn(1, ToFloat(up));
-      orientation.SetColumn(2, ToFloat(z));
-      Vehicle& vehicle = VehicleGraphicsDemoScene::Slot(id).GetVehicle();
-      vehicle.SetMotion(ToFloat(track.SurfacePoint(s, id == 1 ? 1.5 : -1.0)), orientation, Vec3f());
-      vehicle.UpdateGraphicsPose();
-      VehicleGraphicsDemoScene::Graphics(id).Update();
+      camtest::PlaceCarOnTrack(id, track, track.Wrap(front - 9.0 * id), id == 1 ? 1.5 : -1.0);
     }
   }
   // Init, the camera by name, and a second of frames for it to settle; then the picture.
@@ -122,7 +85,7 @@ class CameraManagerGl : public ::testing::Test {
 
   std::string saved_;
   std::unique_ptr<VehicleGraphicsDemoScene> demo_;
-  GlCameraContext ctx_;
+  camtest::GlCameraContext ctx_{kCars};
   CameraManager cams_;
 };
 
