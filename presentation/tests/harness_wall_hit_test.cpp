@@ -11,9 +11,9 @@
 #include "presentation/specialfx.h"
 #include "player/plrfile.h"
 #include "presentation/vehgfx.h"
+#include "presentation/tests/harness_wall_aim.h"
 #include "presentation/vehgfx_damage.h"
 #include "tests/harness/race_harness.h"
-#include "tools/lib/track_description.h"
 #include "vehicles/dynman.h"
 
 namespace {
@@ -48,22 +48,13 @@ TEST(HarnessWallHit, SparksAWallMarkAndADentThatARewindTakesBack) {
   ASSERT_FALSE(body.meshes.empty());
   EXPECT_TRUE(body.history.empty());
 
-  // On the front straight, 5 m inside the outer wall, the car's front (-z) facing it.
-  const track::TrackDescription track;
-  const double s = 60.0;
-  const Vec3d outD = -track.Left(s);
-  const Vec3f out(static_cast<float>(outD.x), static_cast<float>(outD.y), static_cast<float>(outD.z));
-  const Vec3d p = track.SurfacePoint(s, -5.0);
-  const Vec3f position = Vec3f(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)) + Vec3f(0, 0.55f, 0);
-  const Vec3f up(0, 1, 0);
-  const Mat3f orientation = Mat3f::FromRows(Cross(up, -out), up, -out).Transposed();
   bool placed = false;
   int sparksSeen = 0;
   h.RunFrames(60, [&](RaceHarness&) {
     if (!placed) {
       GetPlayerFile().drivingAids.invulnerability.Set(false);
       GetPlayerFile().drivingAids.autopit.Set(false);
-      car.SetMotion(position, orientation, out * 30.0f);
+      wall_aim::AimAtOuterWall(car, 30.0f);
       car.SetControls(0.0f, 0.0f, 0.0f);
       placed = true;
     }
