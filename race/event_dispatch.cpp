@@ -23,6 +23,7 @@
 #include "shell/random.h"
 #include "shell/trace_log.h"
 #include "shell/vidman.h"
+#include "vehicles/contact_list.h"
 #include "vehicles/dyn_object_manager.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
@@ -75,6 +76,7 @@ int FixedSize(int cls, int type) {
         case 7: return 10;
         case 8: return 4;
         case 9: return 1;
+        case WallSkidMark::kEventType: return WallSkidMark::kPayloadSize;
         default: return -2;
       }
     case EventRecord::kClassSound:
@@ -291,6 +293,13 @@ void DispatchAppearance(const EventRecord& r, VehicleSlot* slot) {
     case 9:
       GetOptions().StepPreRaceShow();
       return;
+    case WallSkidMark::kEventType: {
+      // A wall scrape's mark, laid alike on every machine and in replays; a mark whose values
+      // are not finite is dropped.
+      WallSkidMark mark;
+      if (DecodeWallSkid(r, &mark)) EmitWallSkidMark(mark);
+      return;
+    }
     default:
       return;
   }

@@ -107,7 +107,7 @@ TEST_F(RaceEventDispatch, EveryRowReachesItsTargetUnderItsGates) {
       {"motion values", Rec(2, 7, 3, std::vector<uint8_t>(10, 0)), kHost, {"VehicleGraphics::ApplyMotionValues(3)"}},
       {"graphics word", Rec(2, 8, 1, {1, 2, 3, 4}), kHost, {"VehicleGraphics::ApplyEventWord(1)"}},
       {"pre-race show", Rec(2, 9, 63, {0}), kHost, {"Options::StepPreRaceShow"}},
-      {"unlisted appearance type", Rec(2, 13, 1), kHost, {}},
+      {"unlisted appearance type", Rec(2, 14, 1), kHost, {}},
       {"storm clap", Rec(3, 6, 63, {128}), kHost, {"Sound::PlayEventSound"}},
       {"storm clap while paused", Rec(3, 6, 63, {128}), paused, {}},
       {"running order", Rec(4, 7, 63, order), kHost,
@@ -322,6 +322,7 @@ TEST_F(RaceEventDispatch, HostileRecordsAreDroppedWholeWithATrace) {
       {"sub-index 40", Rec(4, 23, 40, {1, 1}), kHost, {}},
       {"full state of the wrong size", Rec(1, 0, 0, std::vector<uint8_t>(40, 0)), kHost, {}},
       {"graphics state of size 7", Rec(2, 2, 0, std::vector<uint8_t>(7, 0)), kHost, {}},
+      {"wall skid of size 27", Rec(2, 13, 0, std::vector<uint8_t>(27, 0)), kHost, {}},
   };
   FILE* errors = std::tmpfile();
   ASSERT_NE(errors, nullptr);
