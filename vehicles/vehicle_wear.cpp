@@ -111,9 +111,10 @@ void Vehicle::UpdateWear(double interval) {
       wheel.wear = std::max(wheel.wear - loss, kWearFloor);
     }
   }
-  // 4. Effective grip from the wetness, the wear, the scale and the track's grip.
+  // 4. Effective grip from the wetness where the car runs (the weather's table by its
+  // distance from the racing line), the wear, the scale and the track's grip.
   const Weather& weather = GetWeather();
-  const float wet = weather.GetOnPathWetness();
+  const float wet = WetnessAtCar();
   const float trackGrip = weather.GetDryGrip() + (weather.GetWetGrip() - weather.GetDryGrip()) * wet;
   for (SimpleWheel& wheel : wheels_) {
     wheel.grip = (wheel.dryGrip + (wheel.wetGrip - wheel.dryGrip) * wet) * wheel.wear * performanceScale_ * trackGrip;

@@ -256,6 +256,26 @@ TEST_F(VehicleWearTest, GripFollowsWetnessAndTheModelIsRefreshedEveryFewSeconds)
                            car().GetPerformanceScale() * 1.0f;
     EXPECT_FLOAT_EQ(wheel.grip, expected) << wet;
   }
+  // A line drier than the rest of the track: each car's wetness is the weather's table at its
+  // distance from the racing line, the track's grip following the same wetness.
+  GetWeather().SetWetness(0.2f, 0.8f);
+  float gripOnLine = 0.0f;
+  for (float lateral : {0.0f, 1.0f, 2.5f, 6.0f}) {
+    const Waypoint& w = *db().GetWaypoint(10);
+    Put(w.racingPoint + w.perp * lateral);
+    car().UpdateWear(1.0);
+    const Waypoint* nearest = car().GetNearestWaypoint();
+    ASSERT_NE(nearest, nullptr);
+    const float off = std::fabs(Dot(car().GetPosition() - nearest->racingPoint, nearest->perp));
+    const float wet = GetWeather().InterpolateWetness(off);
+    const float trackGrip = GetWeather().GetDryGrip() + (GetWeather().GetWetGrip() - GetWeather().GetDryGrip()) * wet;
+    EXPECT_FLOAT_EQ(wheel.grip, (wheel.dryGrip + (wheel.wetGrip - wheel.dryGrip) * wet) * wheel.wear *
+                                    car().GetPerformanceScale() * trackGrip)
+        << lateral;
+    if (lateral == 0.0f) gripOnLine = wheel.grip;
+  }
+  EXPECT_LT(wheel.grip, gripOnLine);  // 6 m off the line: the wettest grip
+  GetWeather().SetWetness(0.0f, 0.0f);
   // Refreshes over a minute of once-a-second updates: about one every 5.5 s.
   static double clock = 0.0;
   GetDynMan().SetClockSource([] { return clock; });
