@@ -4,14 +4,17 @@
 // mid-stop.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine_core.h"
 #include "engine/gfx/overlay/tests/golden_frame.h"
 #include "engine/gfx/render/render_walk.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/gfx/view/view.h"
+#include "engine/util/ascii.h"
 #include "platform/gpu/gl/gl_backend.h"
 #include "player/plrfile.h"
 #include "presentation/tests/vehgfx_fixture.h"
@@ -23,6 +26,8 @@
 #include "tools/lib/demo_pit_stalls.h"
 #include "tools/lib/demo_waypoints.h"
 #include "tools/lib/track_description.h"
+#include "vehicles/vehicle_list.h"
+#include "vehicles/vehicle_slot.h"
 
 namespace {
 
@@ -92,6 +97,47 @@ TEST_F(PitStallGl, ADressedStall) {
   GetPitMan().SetupPitStall(0, &VehicleGraphicsDemoScene::Slot(0));
   PlaceBehind(*view_, box_, forward_);
   Expect("pit_stall_dressed");
+}
+
+// The demo car with pictures of its own beside its paint scheme dresses the stall with them
+// (purple) instead of the data folder's defaults (yellow).
+TEST_F(PitStallGl, AStallDressedWithTheCarsOwnPictures) {
+  int own = -1;
+  for (int i = 0; i < GetVehicleList().GetCount(); ++i) {
+    if (AsciiEqualNoCase(GetVehicleList().GetDefinition(i)->fileName, (std::string(demo_pit_stalls::kOwnPicturesCar) + ".veh").c_str())) own = i;
+  }
+  ASSERT_GE(own, 0);
+  VehicleSlot& slot = VehicleGraphicsDemoScene::Slot(1);
+  slot.SetDefinition(own);
+  GetPitMan().SetupPitStall(0, &slot);
+  PlaceBehind(*view_, box_, forward_);
+  Expect("pit_stall_own_pictures");
+}
+
+// Every stall is drawn wherever the camera stands: seen from above, the pixel at the box's
+// centre changes when the stall is shown (the objects stand away from the scene's origin,
+// and their culling must follow their placement).
+TEST_F(PitStallGl, EveryStallIsDrawnFromAboveIt) {
+  const auto centre = [this] {
+    GraphicsDevice& device = GraphicsDevice::Global();
+    DrawScene(device, *demo_->scene);
+    std::vector<uint32_t> pixels;
+    uint32_t width = 0, height = 0;
+    EXPECT_EQ(gpu::ReadGlBackBuffer(device.Device(), &pixels, &width, &height), gpu::kOk);
+    return pixels.empty() ? 0u : pixels[(height / 2) * width + width / 2];
+  };
+  for (int stall : {1, 4, 9, 10, 26, 42}) {
+    SCOPED_TRACE(stall);
+    const Vec3f box = ToFloat(DemoStallBoxPosition(stall));
+    vehgfx_gl::PlaceView(*view_, box + Vec3f(0.3f, 9.0f, 0.0f), box);
+    GetPitMan().SetupPitStall(stall, nullptr);
+    const uint32_t hidden = centre();
+    GetPitMan().SetupPitStall(stall, &VehicleGraphicsDemoScene::Slot(0));
+    const uint32_t shown = centre();
+    int difference = 0;
+    for (int shift : {0, 8, 16}) difference += std::abs(static_cast<int>((shown >> shift) & 0xFF) - static_cast<int>((hidden >> shift) & 0xFF));
+    EXPECT_GT(difference, 60) << std::hex << shown << " " << hidden;
+  }
 }
 
 TEST_F(PitStallGl, TheCrewAroundThePlayersCarAtMidStop) {

@@ -88,7 +88,9 @@ std::vector<std::string> DemoStallInstanceKeys(const char* prefix, int stall) {
   const Vec3d p = box ? DemoStallBoxPosition(stall) : DemoStallBoardPosition(stall);
   char pos[96];
   std::snprintf(pos, sizeof pos, "POS=(%.3f,%.3f,%.3f)", p.x, p.y, p.z);
-  return {"MESHFILE=" + DemoStallMeshFile(prefix, stall), pos};
+  // Placed by POS, so moving: a still instance is culled by its mesh's own coordinates as if
+  // they were the world's, which would hide the stall wherever the scene's origin is out of view.
+  return {"MOVEABLE=TRUE", "MESHFILE=" + DemoStallMeshFile(prefix, stall), pos};
 }
 
 ArgbPicture DemoStallPicture(const char* prefix, uint32_t colour) {
