@@ -219,6 +219,8 @@ TEST_F(LinesTest, ChangeLine) {
       {"line 6 on a long run", 7, 6, true, -1, 0, true, true, 400, 500, true},
       {"line 9 on a short lane-1 run", 8, 9, true, -1, 0, true, true, 500, 399, false},
       {"line 10 clear of lane 0, on a short lane-0 run", 11, 10, true, -1, 0, true, true, 399, 500, true},
+      {"right out of line 6 onto lane 0, on a short lane-0 run", 6, 7, true, -1, 0, true, true, 0, 500, true},
+      {"line 12 on a short lane-0 run", 7, 12, true, -1, 0, true, true, 0, 500, true},
       {"the same line at once", 8, 8, false, -1, 0, false, false, 500, 500, true},
   };
   for (const Case& c : cases) {
