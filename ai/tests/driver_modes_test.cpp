@@ -14,14 +14,7 @@ class ModeTest : public OvalDriverTest {
  protected:
   void SetUp() override {
     OvalDriverTest::SetUp();
-    AIDatabase& db = GetAIDatabase();
-    for (int i = 0; i < db.GetWaypointCount(); ++i) {
-      const Waypoint* w = db.GetWaypoint(i);
-      if (w->branchId == 0 && w->branch == nullptr) {
-        main_ = w;
-        break;
-      }
-    }
+    main_ = FirstMainWaypoint();
     ASSERT_NE(main_, nullptr);
     Put(main_->racingPoint, main_->direction, 20.0f);
     GetSteward().SetRestartTime(-1.0f);

@@ -176,14 +176,9 @@ class PitDecisionTest : public OvalDriverTest {
  protected:
   void SetUp() override {
     OvalDriverTest::SetUp();
-    AIDatabase& db = GetAIDatabase();
-    for (int i = 0; i < db.GetWaypointCount(); ++i) {
-      const Waypoint* w = db.GetWaypoint(i);
-      if (w->branchId == 0 && w->branch == nullptr) {
-        Put(w->racingPoint, w->direction, 40.0f);
-        break;
-      }
-    }
+    const Waypoint* w = FirstMainWaypoint();
+    ASSERT_NE(w, nullptr);
+    Put(w->racingPoint, w->direction, 40.0f);
     in_ = Driver::PitInputs();
     in_.session = 7;
     in_.raceLength = 100;

@@ -70,6 +70,15 @@ class OvalDriverTest : public SimpleCarTest {
   static Vec3f Near(const Waypoint& w, float ahead, float lateral = 0.0f) {
     return w.racingPoint + w.direction * ahead + w.perp * lateral;
   }
+  // The first main-path waypoint without a branch link.
+  static const Waypoint* FirstMainWaypoint() {
+    AIDatabase& db = GetAIDatabase();
+    for (int i = 0; i < db.GetWaypointCount(); ++i) {
+      const Waypoint* w = db.GetWaypoint(i);
+      if (w->branchId == 0 && w->branch == nullptr) return w;
+    }
+    return nullptr;
+  }
   // The main-path waypoint whose branch link leads onto pit lane 1, and the first pit-lane
   // waypoint whose link leads back.
   static const Waypoint* PitEntry() {
