@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "dynamics/hdvehicle.h"
 #include "dynamics/tests/hat_test_grounds.h"
 #include "player/plrfile.h"
 #include "tests/harness/race_harness.h"
+#include "tools/lib/demo_car_physics.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_description.h"
 #include "vehicles/vehicle_slot.h"
 
 namespace {
@@ -105,6 +109,53 @@ TEST_F(HarnessPowertrain, LaunchHoldingTheSlipShiftingAtTheLimiter) {
   EXPECT_GT(peak, 4.5);
   EXPECT_LT(peak, 8.0);
   EXPECT_EQ(car.GetDrivetrainCapHits(), 0);
+}
+
+// The garage's estimates against the car's own runs: 0-150 km/h holding the driven wheels'
+// slip near their peak and shifting at the limiter, and the top speed on the limiter in top
+// gear, each within 15 % of what the garage says.
+TEST_F(HarnessPowertrain, TheGarageEstimatesMatchTheRuns) {
+  HDVehicle& car = GetHDVehicle();
+  const HDVehicle::Powertrain& p = car.GetPowertrain();
+  HDVehicle::DriverInputs in;
+  in.gear = 1;
+  car.SetDriverInputs(in);
+  h_.RunFrames(30);
+  double time = 0.0, to150 = -1.0;
+  in.throttle = 0.5;
+  for (int frame = 0; frame < 60 * 15 && to150 < 0.0; ++frame) {
+    in.throttle = std::clamp(in.throttle + 0.1 * (0.9 - DrivenSlip(car)), 0.0, 1.0);
+    const int gear = car.GetGear();
+    if (gear > 0 && gear == car.GetTargetGear() && gear < p.forwardGears && car.GetEngineSpeed() > p.limiterStart) {
+      in.gear = gear + 1;
+    }
+    car.SetDriverInputs(in);
+    h_.RunFrames(1);
+    time += 1.0 / 60.0;
+    if (Speed() >= 150.0 / 3.6) to150 = time;
+  }
+  // On to the limiter in top gear.
+  in.gear = p.forwardGears;
+  in.throttle = 1.0;
+  car.SetDriverInputs(in);
+  // (The plane runs 3 km ahead of the start: 25 s take the car about 2 km.)
+  h_.RunFrames(60 * 25);
+  const double top = Speed();
+
+  // The game loaded the tyre brands at its start; the garage's description and setup are read
+  // again from the car's file.
+  const std::string hdv = std::string(VORTREK_DEMO_DIR) + "/" + demo_car_physics::kFolder + demo_car_physics::kHdvFile;
+  ASSERT_EQ(GetVehicleDescription().Load(hdv.c_str(), GetVehicleSetup(), VehicleDescription::kVehicleFile), 0);
+  GetPlayerFile().game.measurementUnits.Set(0);
+  GetVehicleSetup().EstimatePerformance();
+  const double estimatedAccel = std::atof(GetVehicleSetup().estimateValues[0]);
+  const double estimatedTop = std::atof(GetVehicleSetup().estimateValues[1]) / 3.6;
+  GetPlayerFile().game.measurementUnits.Reset();
+  std::printf("0-150 km/h %.2f s (garage %.2f s); top speed %.2f m/s (garage %.2f m/s)\n", to150, estimatedAccel, top,
+              estimatedTop);
+  ASSERT_GT(to150, 0.0);
+  EXPECT_NEAR(estimatedAccel, to150, 0.15 * to150);
+  EXPECT_NEAR(estimatedTop, top, 0.15 * top);
 }
 
 // Rolling at 80 m/s in top gear at full throttle: on the limiter at its road speed.

@@ -1,6 +1,7 @@
 // The full car model's driving aids on the demo car: the shift-request filters, automatic
 // shifting and "Auto Reverse", launch control, the steering reduction and opposite lock,
-// traction control, stability control, antilock and the help aids' brake cap.
+// traction control, stability control, antilock, the help aids on the demo oval's racing line
+// (and their brake cap) and spin recovery.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,11 +12,11 @@
 #include "dynamics/body_math.h"
 #include "dynamics/tests/hd_step_fixture.h"
 #include "engine/util/record_tree.h"
+#include "player/plrfile.h"
 #include "shell/game_database.h"
+#include "shell/random.h"
 #include "vehicles/scene_list.h"
 #include "vehicles/vehicle_slot.h"
-#include "player/plrfile.h"
-#include "shell/random.h"
 
 namespace {
 
@@ -215,6 +216,15 @@ TEST_F(HDAidsTest, LaunchControlThroughItsStates) {
   EXPECT_EQ(car.GetLaunchState(), 1);
   EXPECT_EQ(car.GetHoldState(), 1);
   EXPECT_EQ(random.GetIndex(), index + 2);  // the sound's volume and pitch
+  const auto expectSound = [&](uint32_t at) {
+    const VehicleSounds& sounds = owner_.GetSounds();
+    const VehicleSounds::Request& r = sounds.GetRequest(42);
+    const float share = sounds.IsLocalCar() ? 1.0f : GetPlayerFile().sound.otherVolumeRatio.Get();
+    EXPECT_EQ(r.requested, 1);
+    EXPECT_FLOAT_EQ(r.volume, (1.0f - 0.15f * random.GetUniform(static_cast<int>(at))) * share);
+    EXPECT_FLOAT_EQ(r.pitch, 1.0f + 0.1f * random.GetBell(static_cast<int>(at + 1)));
+  };
+  expectSound(index);
   EXPECT_EQ(car.GetControlInputs().brake, 1.0);
   EXPECT_EQ(car.GetControlInputs().clutch, 1.0);
   // Armed, shift requests are dropped; the throttle is cut between the launch speeds.
@@ -230,6 +240,7 @@ TEST_F(HDAidsTest, LaunchControlThroughItsStates) {
   Read(car, in);
   EXPECT_EQ(car.GetLaunchState(), 2);
   EXPECT_EQ(random.GetIndex(), index + 2);
+  expectSound(index);
   // Lifting the throttle ends it.
   in.throttle = 0.5;
   Read(car, in);

@@ -65,8 +65,8 @@ std::vector<const PhysicsBody*> CarBodies(const HDVehicle& car) {
   return bodies;
 }
 
-// A circle of radius R held in third gear: steering on the radius error with a yaw damper,
-// throttle on the speed error. The target speed stays at `from` for 8 s (the steady state the
+// A circle of radius R held in a gear (third by default): steering on the radius error with
+// a yaw damper, throttle on the speed error. The target speed stays at `from` for 8 s (the steady state the
 // load transfer is measured in, over the last 4 s), then rises by 0.25 m/s each second; the
 // highest steady speed is the last one held within 5 % of the radius for a whole second.
 struct SkidpadResult {
@@ -74,14 +74,13 @@ struct SkidpadResult {
   double speed = 0.0, lateral = 0.0;
 };
 
-SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from) {
+SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from, int gear = 3) {
   const Vec3d start = car.GetReferencePosition();
   // The centre to the car's left (+x); the car runs anticlockwise seen from above, along -z.
   const Vec3d centre = start + Vec3d{radius, 0.0, 0.0};
   MultiBody& m = car.GetModel();
   for (int i = 0; i < m.GetBodyCount(); ++i) m.GetBody(i)->velocity = Vec3d{0.0, 0.0, -from};
   for (int c = 0; c < HDVehicle::kWheels; ++c) car.GetWheel(c).spin = -from / car.GetWheel(c).radius;
-  const int gear = 3;
   car.GetPowertrain().gear = car.GetPowertrain().targetGear = gear;
   car.SetEngineSpeed(from / car.GetWheel(2).radius * car.GetGearRatio(gear));
   HDVehicle::DriverInputs in;

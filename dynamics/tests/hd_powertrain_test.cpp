@@ -277,20 +277,30 @@ TEST_F(HDPowertrainTest, SetVelocityChoosesTheGearForTheSpeed) {
   EXPECT_EQ(car.GetEngineSpeed(), p.stallSpeed);
   EXPECT_TRUE(car.IsEngineRunning());
   EXPECT_EQ(car.GetHoldState(), 0);
-  // At 30 m/s the limit is 0.74 of the maximum: the lowest gear below it.
+  // The gear limit, max x clamp(0.2 + 0.018 |v|, 0, 0.8): 0.74 of the maximum at 30 m/s, 0.8
+  // from 33.3 m/s on. The lowest gear that keeps the engine under it wins.
   const Vec3d nose = car.GetChassis()->orientation.Column(2) * -1.0;
-  car.SetVelocity(nose * 30.0);
-  const double limit = 0.74 * car.GetMaxEngineSpeed();
-  const int gear = car.GetTargetGear();
-  ASSERT_GE(gear, 1);
-  const double spin = 30.0 / car.GetWheel(2).radius;
-  EXPECT_NEAR(car.GetEngineSpeed(), spin * car.GetGearRatio(gear), 1e-9);
-  EXPECT_LT(car.GetEngineSpeed(), limit);
-  if (gear > 1) {
-    EXPECT_GE(spin * car.GetGearRatio(gear - 1), limit);
-  }
-  for (int c = 0; c < 4; ++c) {
-    EXPECT_NEAR(car.GetWheel(c).spin, -spin * car.GetWheel(2).radius / car.GetWheel(c).radius, 1e-9 * spin) << c;
+  struct Case {
+    double speed, share;
+  };
+  const Case kCases[] = {{30.0, 0.74}, {33.4, 0.8}, {45.0, 0.8}, {70.0, 0.8}};
+  for (const Case& c : kCases) {
+    car.SetVelocity(nose * c.speed);
+    const double limit = c.share * car.GetMaxEngineSpeed();
+    const int gear = car.GetTargetGear();
+    ASSERT_GE(gear, 1) << c.speed;
+    const double spin = c.speed / car.GetWheel(2).radius;
+    EXPECT_NEAR(car.GetEngineSpeed(), spin * car.GetGearRatio(gear), 1e-9) << c.speed;
+    EXPECT_EQ(car.GetDrivetrainSpeed(), car.GetEngineSpeed()) << c.speed;
+    if (gear < car.GetPowertrain().forwardGears) {
+      EXPECT_LT(car.GetEngineSpeed(), limit) << c.speed;
+    }
+    if (gear > 1) {
+      EXPECT_GE(spin * car.GetGearRatio(gear - 1), limit) << c.speed;
+    }
+    for (int w = 0; w < 4; ++w) {
+      EXPECT_NEAR(car.GetWheel(w).spin, -spin * car.GetWheel(2).radius / car.GetWheel(w).radius, 1e-9 * spin) << w;
+    }
   }
   EXPECT_EQ(Length(car.GetChassis()->angularVelocity), 0.0);
 }

@@ -15,6 +15,7 @@
 #include "dynamics/tests/hat_test_grounds.h"
 #include "dynamics/tests/multibody_test_support.h"
 #include "dynamics/tests/tire_test_fixture.h"
+#include "player/career.h"
 #include "player/plrfile.h"
 #include "presentation/weather.h"
 #include "shell/game.h"
@@ -193,6 +194,43 @@ TEST_F(HDStepTest, TheBodyAeroAtSixtyMetresASecond) {
   const Vec3d local = HDVehicle::TransposedTimes(car.GetChassis()->orientation, f);
   EXPECT_NEAR(local.z, 0.46 * 3600.0, 0.005 * 1656.0);  // drag toward the tail
   EXPECT_NEAR(local.y, -0.60 * 3600.0, 0.005 * 2160.0);  // downforce
+}
+
+// The wind is the outside air's own motion, scaled by the career's air-stream multiplier (1
+// outside a career): the body feels the car's speed through the air, so a head wind adds to
+// the car's speed and a car standing in a wind feels it as if it drove.
+TEST_F(HDStepTest, TheAirStreamMultiplierScalesTheWind) {
+  struct CareerValues {
+    explicit CareerValues(float airStream) {
+      const float values[6] = {1.0f, 1.0f, 1.0f, airStream, 1.0f, 1.0f};
+      GetCareer().SetCarMultipliers(values);
+      GetPlayerFile().game.settingsType.Set(8);  // career mode
+    }
+    ~CareerValues() {
+      GetCareer().SetCarMultipliers(nullptr);
+      GetPlayerFile().game.settingsType.Reset();
+    }
+  };
+  struct Case {
+    float airStream;
+    double carSpeed, headWind;
+  };
+  const Case kCases[] = {{1.0f, 0.0, 60.0}, {0.5f, 0.0, 60.0}, {1.0f, 30.0, 30.0}, {0.5f, 40.0, 40.0}, {0.0f, 60.0, 60.0}};
+  for (const Case& c : kCases) {
+    const CareerValues career(c.airStream);
+    HDVehicle& car = BuildCar();
+    ASSERT_EQ(car.GetWindScale(), static_cast<double>(c.airStream));
+    FlatGround();
+    const Vec3d nose = car.GetChassis()->orientation.Column(2) * -1.0;
+    SetVelocity(car, nose * c.carSpeed);
+    car.SetWind(nose * -c.headWind);  // the air moving toward the tail
+    car.ComputeForces();
+    const double air = c.carSpeed + c.airStream * c.headWind;
+    const Vec3d local = HDVehicle::TransposedTimes(car.GetChassis()->orientation, car.GetBodyAeroForce());
+    EXPECT_NEAR(local.z, 0.46 * air * air, 0.005 * 1656.0) << c.airStream << " " << c.carSpeed;
+    EXPECT_NEAR(local.y, -0.60 * air * air, 0.005 * 2160.0) << c.airStream << " " << c.carSpeed;
+    car.SetWind(Vec3d());
+  }
 }
 
 // A diffuser, a left fender and a splitter on the demo car at 60 m/s straight ahead, the car
