@@ -44,6 +44,10 @@ bool ComputeInstanceBounds(const Instance& instance, Vec3f* min, Vec3f* max);
 void UploadChangedSections(Mesh& mesh);
 // The same for every mesh of the instance and, with `children`, of everything below it.
 void UploadChangedSections(Instance& instance, bool children);
+// UploadChangedSections for sections whose vertex alpha is set by the game (faded clouds,
+// glowing brake discs): the rebuild would replace it with the material's alpha, so each
+// vertex keeps its own.
+void UploadChangedSectionsKeepingAlpha(Mesh& mesh);
 // The same box moved to the instance's position.
 bool ComputeInstanceWorldBounds(const Instance& instance, Vec3f* min, Vec3f* max);
 // The vertex with the largest dot product with `direction` (the first on a tie); false

@@ -204,7 +204,7 @@ void VehicleGraphics::Update() {
         for (MeshVertex& v : s.vertices) v.colour = colour;
         s.flags |= section_marks::kVerticesChanged;
       }
-      UploadChangedSections(*mesh);
+      UploadChangedSectionsKeepingAlpha(*mesh);
     }
   }
   // 2. The close-up wheels.

@@ -15,6 +15,7 @@
 #include "engine/gfx/mesh/mesh_buffers.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/util/ascii.h"
+#include "presentation/graphics_utils.h"
 #include "shell/config.h"
 #include "shell/random.h"
 #include "shell/trace_log.h"
@@ -53,22 +54,9 @@ void ForEachSection(Instance* instance, Visit visit) {
 // Sends a sky instance's changed sections to the device. The draw copy is built again from
 // the section's vertices (its scrolled texture coordinates), and the vertices keep the alpha
 // the weather gave them, which the material's alpha would otherwise replace.
-void UploadSkyInstance(Instance* instance, std::vector<uint32_t>& alphas) {
+void UploadSkyInstance(Instance* instance) {
   for (int m = 0; m < instance->GetMeshCount(); ++m) {
-    Mesh* mesh = instance->GetMesh(m);
-    if (mesh == nullptr) continue;
-    for (MeshSection& s : mesh->sections) {
-      if ((s.flags & section_marks::kVerticesChanged) == 0 || s.buffers == nullptr) continue;
-      alphas.clear();
-      for (const MeshVertex& v : s.vertices) alphas.push_back(v.colour & 0xFF000000u);
-      std::vector<DeviceVertex>& draw = s.buffers->vertices;
-      BuildDeviceVertices(s, &draw);
-      for (size_t i = 0; i < alphas.size(); ++i) {
-        s.vertices[i].colour = (s.vertices[i].colour & 0x00FFFFFFu) | alphas[i];
-        if (i < draw.size()) draw[i].diffuse = (draw[i].diffuse & 0x00FFFFFFu) | alphas[i];
-      }
-      if (mesh->UploadSection(s) == 0) s.flags &= ~section_marks::kVerticesChanged;
-    }
+    if (Mesh* mesh = instance->GetMesh(m)) UploadChangedSectionsKeepingAlpha(*mesh);
   }
 }
 
@@ -172,9 +160,9 @@ void WeatherSky::Update(const Vec3f& camera, float frameTime, float displayed, b
 }
 
 void WeatherSky::Upload() {
-  for (const Layer& layer : layers_) UploadSkyInstance(layer.instance, alphas_);
-  for (Instance* i : fair_) UploadSkyInstance(i, alphas_);
-  for (Instance* i : rain_) UploadSkyInstance(i, alphas_);
+  for (const Layer& layer : layers_) UploadSkyInstance(layer.instance);
+  for (Instance* i : fair_) UploadSkyInstance(i);
+  for (Instance* i : rain_) UploadSkyInstance(i);
 }
 
 namespace weather {

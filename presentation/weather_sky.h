@@ -54,7 +54,6 @@ class WeatherSky {
   float rates_[2][2] = {};
   float rainMinX_ = 0.0f, rainMaxX_ = 0.0f;
   float lastDisplayed_ = -1.0f;
-  std::vector<uint32_t> alphas_;  // scratch for the uploads
 };
 
 namespace weather {

@@ -363,6 +363,30 @@ TEST_F(VehicleGraphicsDemo, LightsFollowBrakesLightLevelBlinkAndBackfire) {
   }
 }
 
+// A brake disc's glow is its vertices' alpha, which must reach the device's draw copy (the
+// rebuild of the copy would otherwise put the material's alpha back).
+TEST_F(VehicleGraphicsDemo, BrakeDiscGlowReachesTheDrawCopy) {
+  VehicleGraphics& g = LoadCar(1);
+  Mesh* disc = g.GetWheelRecord(0).glow[0];
+  ASSERT_NE(disc, nullptr);
+  for (float level : {0.5f, 0.0f, 1.0f}) {
+    SCOPED_TRACE(level);
+    g.SetWheelGlow(0, level);
+    g.Update();
+    const uint32_t alpha = static_cast<uint32_t>(level * 254.0f + 0.5f);
+    int checked = 0;
+    for (const MeshSection& s : disc->sections) {
+      ASSERT_NE(s.buffers, nullptr);
+      for (const DeviceVertex& d : s.buffers->vertices) {
+        EXPECT_EQ(d.diffuse >> 24, alpha);
+        ++checked;
+      }
+      for (const MeshVertex& v : s.vertices) EXPECT_EQ(v.colour >> 24, alpha);
+    }
+    EXPECT_GT(checked, 0);
+  }
+}
+
 TEST_F(VehicleGraphicsDemo, PartsDetachReattachAndRestartPutsThemBack) {
   VehicleGraphics& g = LoadCar(1);
   Instance* root = g.GetRootInstance();
