@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/ai_db.h"
+#include "ai/waypoint.h"
 #include "engine/math/math_routines.h"
 #include "net/netcomm.h"
 #include "race/caution_lineup.h"
@@ -38,12 +39,30 @@ void PaceCar::Place(VehicleSlot& slot, bool on) {
   slot.SetPhysicsActive(on);
 }
 
+void PaceCar::StartOnNearestPath(VehicleSlot& slot) {
+  // A start place on pit road (its garage spot) is followed along pit lane 1 to its exit:
+  // tracked on the main path the car would steer for the racing lines across the pit wall.
+  AIDatabase& db = GetAIDatabase();
+  const Vec3f at = slot.GetVehicle().GetPosition();
+  const Waypoint* main = db.FindWaypointOnBranch(at, 0);
+  const Waypoint* pit = db.pitLaneCount >= 1 ? db.FindWaypointOnBranch(at, 1) : nullptr;
+  const bool onPitRoad =
+      pit != nullptr && (main == nullptr || LengthSquared(pit->position - at) < LengthSquared(main->position - at));
+  slot.track.previousBranch = slot.track.currentBranch = onPitRoad ? 1 : 0;
+  slot.track.lookAhead[0] = nullptr;
+  slot.track.forceRefresh = true;
+  slot.UpdateTrackPosition();
+}
+
 void PaceCar::Deploy(bool releasePending) {
   LogCall("PaceCar::Deploy", kPaceCar);
   deployTime_ = Now();
   if (VehicleSlot* slot = PaceSlot()) {
     Place(*slot, true);
+    StartOnNearestPath(*slot);
+    // Its driver drives it out: without this it stays parked, idle, where it was placed.
     LogCall("Driver::LeavePitStall", kPaceCar);
+    slot->LeavePitStall();
     const float speed = GetSteward().GetFormationSpeed();
     slot->SetSpeedCap(speed);
     slot->SetSpeedLimit(speed);
@@ -62,6 +81,7 @@ void PaceCar::SetDeployed(bool on) {
   if (VehicleSlot* slot = PaceSlot()) {
     Place(*slot, on);
     LogCall("Driver::Retire", kPaceCar);
+    slot->Retire();
   }
   deployed_ = false;
   pitRequested_ = false;

@@ -59,6 +59,9 @@ class PaceCar {
  private:
   // The lead car's distance behind the pace car (m).
   float LeadCarGap(VehicleSlot& pace, VehicleSlot& lead) const;
+  // Its driver's track position taken from the path nearer its place (pit lane 1 or the
+  // main path).
+  void StartOnNearestPath(VehicleSlot& slot);
   // Puts the pace car at its start place with its slot flags set from `on`.
   void Place(VehicleSlot& slot, bool on);
 
