@@ -211,7 +211,14 @@ TEST(HarnessRaceControl, TenCarsRaceTenLapsAndLeaveAVerifiedResultsFile) {
   RaceHarness h(RaceFrames());
   ASSERT_TRUE(h.Start());
   GetSteward().SetLocalTimeSource(FixedTime);
-  ASSERT_TRUE(h.BeginSession(TenCarRace(10)));
+  // "Flag Rules" 1: the script drives on through a caution, which the pace car leads (the
+  // caution harness runs those), so no incident brings one out here.
+  harness::SessionPlan plan = TenCarRace(10);
+  plan.beforeInit = [base = plan.beforeInit] {
+    base();
+    GetPlayerFile().raceConditions.flagRules[0].Set(1);
+  };
+  ASSERT_TRUE(h.BeginSession(plan));
   Steward& steward = GetSteward();
   Game& game = GetGame();
   DynMan& dyn = GetDynMan();
