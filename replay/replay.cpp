@@ -42,12 +42,13 @@ void Replay::SeekTo(double time) {
 }
 
 bool Replay::GetVehicleState(int slot, double /*time*/, EventRecord* out) const {
-  if (slot < 0 || slot != stateSlot_ || out == nullptr) return false;
-  *out = stateRecord_;
+  if (slot < 0 || slot >= kStateSlots || !hasState_[slot] || out == nullptr) return false;
+  *out = stateRecords_[slot];
   return true;
 }
 
 void Replay::SetVehicleState(int slot, const EventRecord* record) {
-  stateSlot_ = record != nullptr ? slot : -1;
-  if (record != nullptr) stateRecord_ = *record;
+  if (slot < 0 || slot >= kStateSlots) return;
+  hasState_[slot] = record != nullptr;
+  if (record != nullptr) stateRecords_[slot] = *record;
 }

@@ -43,7 +43,7 @@ class Replay {
   double GetElapsedTime() const { return elapsed_; }
   void SetElapsedTime(double step) { elapsed_ = step; }
   // A car's recorded state at a tape time (a class-1 state record): false when the tape
-  // holds none. Least form: the one record a test stores for a slot.
+  // holds none. Least form: the last record a test stored for the slot (null clears it).
   bool GetVehicleState(int slot, double time, EventRecord* out) const;
   void SetVehicleState(int slot, const EventRecord* record);
   // Least recorder: the local queue's records read at the frame's end, kept for tests.
@@ -54,8 +54,9 @@ class Replay {
   int playbackCommand_ = 0;
   std::vector<EventRecord> recorded_;
   double elapsed_ = 0.0;
-  int stateSlot_ = -1;
-  EventRecord stateRecord_;
+  static constexpr int kStateSlots = 11;
+  bool hasState_[kStateSlots] = {};
+  EventRecord stateRecords_[kStateSlots];
 };
 
 Replay& GetReplay();
