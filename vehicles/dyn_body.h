@@ -63,6 +63,9 @@ class DynBody {
   void Translate(const ContactRecord& contact, Vec3f* out);
   // Back to the stored placement, still.
   void ResetToPlacement(Vec3f* out);
+  // The next sweep starts where the body is now: a body placed anew (a received, replayed or
+  // thrown state) has not travelled there through what lies between.
+  void RestartSweep() { lastPosition_ = GetPosition(); }
   // Two integration passes of dt (gravity, drag, contacts, sweep).
   void Integrate(double dt);
   // Parks the body at 1e9 m with its instance hidden.

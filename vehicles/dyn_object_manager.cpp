@@ -629,6 +629,7 @@ void DynObjectManager::SetState(DynObject& record, const DynObjectState& state) 
   body->body.SetOrientation(Vec3d(state.angles.x, state.angles.y, state.angles.z));
   body->body.velocity = Vec3d(state.velocity.x, state.velocity.y, state.velocity.z);
   body->body.SetAngularVelocity(Vec3d(state.angularVelocity.x, state.angularVelocity.y, state.angularVelocity.z));
+  body->RestartSweep();
   record.centre = state.position;
   if (Instance* instance = body->GetInstance()) {
     instance->SetPlacement(state.position.x, state.position.y, state.position.z, state.angles.x, state.angles.y,

@@ -219,6 +219,36 @@ TEST_F(DynObjectsTest, ReceivedAndReplayedStatesPlaceTheObjects) {
   EXPECT_EQ(m.GetActiveCount(), active);
 }
 
+// A received state puts a cone beyond a wall from where it lay: its next step starts there,
+// it is not swept back through the wall between.
+TEST_F(DynObjectsTest, AnObjectPlacedAnewIsNotSweptBackThroughAWall) {
+  GetSearchGrid().Place(-50.0f, 50.0f, -50.0f, 50.0f);
+  Add("DSCONE", Vec3f(0, 1, 0));
+  // A fixed wall in the plane x = 5, seen from the cone's side.
+  auto* wall = new Instance;  // the scene owns it
+  wall->SetScene(&scene_.InstanceLists());
+  wall->SetName("WALL");
+  Mesh* mesh = point_meshes::Make({{5, -5, -5}, {5, 5, -5}, {5, 5, 5}, {5, -5, 5}}, true, Vec3f(1, 0, 0));
+  mesh->flags |= mesh_flags::kCollisionTarget;
+  wall->AdoptMesh(mesh);
+  wall->UpdateTransform(nullptr, nullptr);
+  scene_.AddInstance(wall);
+  DynObjectManager& m = GetDynObjectManager();
+  m.BuildFrom(&scene_);
+  ASSERT_EQ(m.GetFixedCount(), 1);
+  PackedState::ObjectState s;
+  s.index = 0;
+  s.position = Vec3f(10, 3, 0);
+  uint8_t payload[PackedState::kObjectStateSize];
+  PackedState::PackObjectState(s, payload);
+  m.ApplyEvent(M::kKindCone, 2, payload, 7.0f);
+  m.Update(7.025);
+  const Vec3f at = m.GetBody(M::kKindCone, 0)->GetPosition();
+  EXPECT_NEAR(at.x, 10.0f, 1e-3f);
+  EXPECT_LT(at.y, 3.0f);  // falling
+  GetSearchGrid().Clear();
+}
+
 TEST_F(DynObjectsTest, RestartPutsObjectsBackAtRest) {
   Instance* cone = Add("DSCONE", Vec3f(2, 0, 1));
   DynObjectManager& m = GetDynObjectManager();
