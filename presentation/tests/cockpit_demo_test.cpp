@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/engine_core.h"
+#include "engine/gfx/font/font.h"
 #include "engine/gfx/font/tests/font_fixture.h"
 #include "engine/gfx/texture/overlay_image.h"
 #include "presentation/cockpit.h"
@@ -54,6 +55,32 @@ TEST(CockpitDemo, InfoPageWindowsTheirPicturesAndTheCockpitFontsLoad) {
   ASSERT_NE(needle, nullptr);
   EngineCore::ReleaseOverlayImage(needle);
   EngineCore::CloseMasFile(archive);
+}
+
+// The display's and the cockpit's fonts write whole names and labels: every letter (lower
+// case as capitals) and the punctuation of names have glyphs, at three times the pixel size
+// of the frame-rate font.
+TEST(CockpitDemo, TheHudAndCockpitFontsHoldEveryLetter) {
+  FontFixture fx;
+  struct Source {
+    const char* archive;
+    const char* font;
+  };
+  for (const Source& s : {Source{"/FONT.MAS", "FTTR32WHT.BMP"}, Source{"/FONT.MAS", "FTINGAME01.BMP"},
+                          Source{"/Vehicles/CMAPS.MAS", "FONTLCD.BMP"}}) {
+    SCOPED_TRACE(s.font);
+    MasArchive* archive = nullptr;
+    ASSERT_EQ(EngineCore::OpenMasFile(&archive, (std::string(VORTREK_DEMO_DIR) + s.archive).c_str()), 0);
+    Font* font = nullptr;
+    ASSERT_EQ(EngineCore::LoadFontEx(s.font, 0, 0, 0, 0, 0, &font), 0) << EngineCore::LastErrorText();
+    EngineCore::CloseMasFile(archive);
+    EXPECT_EQ(font->CellWidth(), 24);
+    EXPECT_EQ(font->CellHeight(), 30);
+    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789#()[]+-.,:/'|~")) {
+      EXPECT_EQ(font->Advance(static_cast<unsigned char>(c), 0), 18) << c;
+    }
+    EXPECT_EQ(font->Advance(' ', 0), 12);
+  }
 }
 
 TEST(CockpitDemo, EveryDemoCarHasItsHudIcon) {

@@ -1,6 +1,7 @@
 // The demo's pixel font and the marker layout of bitmap-font pictures.
 #include "tools/lib/bitmap_font_writer.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -37,16 +38,69 @@ constexpr PixelGlyph kGlyphs[] = {
     {'v', {".....", ".....", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
 };
 
-const PixelGlyph* FindGlyph(char c) {
-  for (const PixelGlyph& g : kGlyphs) {
-    if (g.code == c) return &g;
+// The rest of the capitals and the punctuation of names and labels, for the fonts that
+// carry whole words (the display's and the cockpit's); lower-case letters draw as capitals.
+constexpr PixelGlyph kWordGlyphs[] = {
+    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
+    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
+    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"}},
+    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'J', {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
+    {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
+    {'N', {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},
+    {'Q', {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
+    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."}},
+    {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
+    {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+    {'Z', {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"}},
+    {'#', {".#.#.", ".#.#.", "#####", ".#.#.", "#####", ".#.#.", ".#.#."}},
+    {'(', {"...#.", "..#..", ".#...", ".#...", ".#...", "..#..", "...#."}},
+    {')', {".#...", "..#..", "...#.", "...#.", "...#.", "..#..", ".#..."}},
+    {'[', {".###.", ".#...", ".#...", ".#...", ".#...", ".#...", ".###."}},
+    {']', {".###.", "...#.", "...#.", "...#.", "...#.", "...#.", ".###."}},
+    {'+', {".....", "..#..", "..#..", "#####", "..#..", "..#..", "....."}},
+    {'=', {".....", ".....", "#####", ".....", "#####", ".....", "....."}},
+    {',', {".....", ".....", ".....", ".....", ".##..", "..#..", ".#..."}},
+    {'\'', {"..#..", "..#..", ".#...", ".....", ".....", ".....", "....."}},
+    {'"', {".#.#.", ".#.#.", ".....", ".....", ".....", ".....", "....."}},
+    {'!', {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."}},
+    {'?', {".###.", "#...#", "....#", "...#.", "..#..", ".....", "..#.."}},
+    {'&', {".##..", "#..#.", "#.#..", ".#...", "#.#.#", "#..#.", ".##.#"}},
+    {'*', {".....", "#.#.#", ".###.", "#####", ".###.", "#.#.#", "....."}},
+    {'_', {".....", ".....", ".....", ".....", ".....", ".....", "#####"}},
+    {'<', {"...#.", "..#..", ".#...", "#....", ".#...", "..#..", "...#."}},
+    {'>', {".#...", "..#..", "...#.", "....#", "...#.", "..#..", ".#..."}},
+    {'|', {"..#..", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'~', {".....", ".....", ".#...", "#.#.#", "...#.", ".....", "....."}},
+};
+
+const PixelGlyph* FindIn(const PixelGlyph* table, size_t count, char c) {
+  for (size_t i = 0; i < count; ++i) {
+    if (table[i].code == c) return &table[i];
   }
   return nullptr;
 }
 
+const PixelGlyph* FindGlyph(char c, bool words) {
+  if (words) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (const PixelGlyph* g = FindIn(kWordGlyphs, sizeof(kWordGlyphs) / sizeof(kWordGlyphs[0]), c)) return g;
+  }
+  return FindIn(kGlyphs, sizeof(kGlyphs) / sizeof(kGlyphs[0]), c);
+}
+
 }  // namespace
 
-int BitmapFontAdvance(char c) { return FindGlyph(c) != nullptr ? 6 : 4; }
+int BitmapFontAdvance(char c, bool words) { return FindGlyph(c, words) != nullptr ? 6 : 4; }
 
 ArgbPicture PaintBitmapFont(const BitmapFontSheet& sheet) {
   const uint32_t width = static_cast<uint32_t>(sheet.cellWidth * sheet.columns);
@@ -63,11 +117,13 @@ ArgbPicture PaintBitmapFont(const BitmapFontSheet& sheet) {
     const uint32_t x0 = static_cast<uint32_t>((i % sheet.columns) * sheet.cellWidth + 1);
     const uint32_t y0 = static_cast<uint32_t>((i / sheet.columns) * sheet.cellHeight + 1);
     const char c = code < 127 ? static_cast<char>(code) : '\0';
-    const int advance = BitmapFontAdvance(c);
-    if (const PixelGlyph* g = c != '\0' ? FindGlyph(c) : nullptr) {
-      for (uint32_t r = 0; r < 7 && y0 + 1 + r < height; ++r)
-        for (uint32_t col = 0; col < 5 && x0 + col < width; ++col)
-          if (g->rows[r][col] == '#') picture.At(x0 + col, y0 + 1 + r) = sheet.glyphColour;
+    const int scale = sheet.scale > 1 ? sheet.scale : 1;
+    const int advance = BitmapFontAdvance(c, sheet.words) * scale;
+    if (const PixelGlyph* g = c != '\0' ? FindGlyph(c, sheet.words) : nullptr) {
+      const uint32_t k = static_cast<uint32_t>(scale);
+      for (uint32_t r = 0; r < 7 * k && y0 + 1 + r < height; ++r)
+        for (uint32_t col = 0; col < 5 * k && x0 + col < width; ++col)
+          if (g->rows[r / k][col / k] == '#') picture.At(x0 + col, y0 + 1 + r) = sheet.glyphColour;
     }
     if (advance < sheet.cellWidth - 1 && x0 + static_cast<uint32_t>(advance) < width)
       picture.At(x0 + static_cast<uint32_t>(advance), y0) = sheet.glyphEnd;

@@ -2,7 +2,8 @@
 // character 32 on, separated by lines of the cell-end colour, each glyph followed on its
 // first row by a glyph-end pixel, and the three marker colours on the second row from the
 // bottom. The glyphs come from a small 5 x 7 pixel font of our own (digits, the punctuation
-// of numbers and a few letters); other cells are blank glyphs.
+// of numbers and a few letters; with `words` every letter, lower case as capitals, and the
+// punctuation of names and labels); other cells are blank glyphs.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +21,13 @@ struct BitmapFontSheet {
   uint32_t glyphEnd = 0xFFFF0000;  // red
   bool writeMarkers = true;        // tests: leave the marker row out
   bool writeSeparators = true;     // tests: leave the cell lines out
+  bool words = false;              // every capital and the punctuation of names and labels
+  int scale = 1;                   // each glyph pixel drawn scale x scale (cells sized to fit)
 };
 
 // The advance a glyph of the pixel font gets in the picture (its run to the glyph-end
-// pixel): 6 for the drawn glyphs, 4 for the space and blank cells.
-int BitmapFontAdvance(char c);
+// pixel): 6 for the drawn glyphs, 4 for the space and blank cells, at scale 1. `words`:
+// the sheet's flag of that name.
+int BitmapFontAdvance(char c, bool words = false);
 
 ArgbPicture PaintBitmapFont(const BitmapFontSheet& sheet = {});
