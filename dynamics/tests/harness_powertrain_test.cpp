@@ -52,6 +52,15 @@ class HarnessPowertrain : public ::testing::Test {
     car.StartEngine(true);
     h_.RunFrames(60);
   }
+  // First gear in with the throttle closed, half a second to settle; the inputs to go on from.
+  HDVehicle::DriverInputs EngageFirstGear() {
+    HDVehicle::DriverInputs in;
+    in.gear = 1;
+    GetHDVehicle().SetDriverInputs(in);
+    h_.RunFrames(30);
+    return in;
+  }
+
   void TearDown() override {
     GetHDVehicle().ClearScriptedInputs();
     h_.EndSession();
@@ -76,10 +85,7 @@ double DrivenSlip(const HDVehicle& car) {
 TEST_F(HarnessPowertrain, LaunchHoldingTheSlipShiftingAtTheLimiter) {
   HDVehicle& car = GetHDVehicle();
   const HDVehicle::Powertrain& p = car.GetPowertrain();
-  HDVehicle::DriverInputs in;
-  in.gear = 1;
-  car.SetDriverInputs(in);
-  h_.RunFrames(30);
+  HDVehicle::DriverInputs in = EngageFirstGear();
   double time = 0.0, to100 = -1.0, firstGearTop = 0.0, peak = 0.0, previous = Speed();
   in.throttle = 0.5;
   for (int frame = 0; frame < 60 * 8 && to100 < 0.0; ++frame) {
@@ -117,10 +123,7 @@ TEST_F(HarnessPowertrain, LaunchHoldingTheSlipShiftingAtTheLimiter) {
 TEST_F(HarnessPowertrain, TheGarageEstimatesMatchTheRuns) {
   HDVehicle& car = GetHDVehicle();
   const HDVehicle::Powertrain& p = car.GetPowertrain();
-  HDVehicle::DriverInputs in;
-  in.gear = 1;
-  car.SetDriverInputs(in);
-  h_.RunFrames(30);
+  HDVehicle::DriverInputs in = EngageFirstGear();
   double time = 0.0, to150 = -1.0;
   in.throttle = 0.5;
   for (int frame = 0; frame < 60 * 15 && to150 < 0.0; ++frame) {
