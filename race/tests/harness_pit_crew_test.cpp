@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ai/ai_db.h"
+#include "audio/audio_stream.h"
+#include "audio/sound.h"
 #include "engine/gfx/animation/animation.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
@@ -297,6 +299,7 @@ TEST(HarnessPitCrew, APlayerStopRunsItsCrewSetThroughTheService) {
   bool runningAtServiceEnd = true;
   float locatorDistance = -1.0f, serviceStart = -1.0f, factor = 0.0f, length = 0.0f;
   bool ranDuringService = true, posedMidService = false, showsChecked = false;
+  std::string soundAtStall = "?";
   const pit_visit::PitLane lane;
   pit_visit::PitVisitScript script(h, lane, slot->GetSlotId());
   const std::vector<int> states = script.Run(pit_visit::Visit{}, [&] {
@@ -304,6 +307,11 @@ TEST(HarnessPitCrew, APlayerStopRunsItsCrewSetThroughTheService) {
       selectedAtStall = crew.GetCurrentSet();
       const Vec3f d = crew.GetLocatorRoot()->Position() - slot->pitSpot.position;
       locatorDistance = Length(d);
+    }
+    // Stopping in the stall plays the crew set's air-gun sound for the car being watched.
+    if (stop.GetState() == PitStop::kInStall && soundAtStall == "?") {
+      AudioStream* effects = GetSound().GetEffectsStream();
+      soundAtStall = effects != nullptr ? effects->Item(0).name : std::string();
     }
     if (stop.GetState() == PitStop::kLeaving && setAtServiceEnd == -2) {
       setAtServiceEnd = crew.GetCurrentSet();
@@ -343,6 +351,9 @@ TEST(HarnessPitCrew, APlayerStopRunsItsCrewSetThroughTheService) {
   });
   EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 0}));
   EXPECT_EQ(selectedAtStall, expectedSet);
+  ASSERT_EQ(GetDynMan().GetViewedSlot(), slot);
+  EXPECT_EQ(soundAtStall, crew.GetSound(expectedSet));
+  EXPECT_FALSE(soundAtStall.empty());
   // The locators stand at the player's stall.
   EXPECT_GE(locatorDistance, 0.0f);
   EXPECT_LT(locatorDistance, 0.01f);
