@@ -68,7 +68,11 @@ std::vector<const PhysicsBody*> CarBodies(const HDVehicle& car) {
 // A circle of radius R held in a gear (third by default): steering on the radius error with
 // a yaw damper, throttle on the speed error. The target speed stays at `from` for 8 s (the steady state the
 // load transfer is measured in, over the last 4 s), then rises by 0.25 m/s each second; the
-// highest steady speed is the last one held within 5 % of the radius for a whole second.
+// highest steady speed is the last one held within 5 % of the radius, the steering off its
+// lock, for a whole second. The yaw damper is stiff (3 rad of steering per rad/s of yaw-rate
+// error): with a tenth of it the car weaved at about 1 Hz, each wheel's load swinging by some
+// 700 N, and the inside rear tyre, unloaded at each swing while it carries the locked axle's
+// drive, gave way near 0.9 g, well below the steady limit.
 struct SkidpadResult {
   double steadyLateral = 0.0, steadyTransfer = 0.0, steadyHeight = 0.0, steadyShift = 0.0;
   double speed = 0.0, lateral = 0.0;
@@ -98,7 +102,7 @@ SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from, int gear = 
       const double r = std::sqrt(dx * dx + dz * dz), v = Speed(car);
       // Turning left: the yaw rate to the left is -w.y.
       const double yawLeft = -car.GetChassis()->angularVelocity.y;
-      const double angle = std::atan(2.8 / radius) + 0.02 * (r - radius) - 0.3 * (yawLeft - v / radius);
+      const double angle = std::atan(2.8 / radius) + 0.02 * (r - radius) - 3.0 * (yawLeft - v / radius);
       in.steering = std::clamp(angle / lock, -1.0, 1.0);
       const double error = target - v;
       integral = std::clamp(integral + error * kTick, -5.0, 5.0);
@@ -106,6 +110,8 @@ SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from, int gear = 
       car.SetDriverInputs(in);
       car.Step(car.GetTime() + kTick);
       if (std::fabs(r - radius) > 0.05 * radius) held = false;
+      // On full lock the front tyres have given way (the first second turns the car in).
+      if (second > 0 && std::fabs(in.steering) >= 1.0) held = false;
       lateral += v * v / r;
       // Right wheels (the outside) less left ones, over both axles, halved: the load moved
       // from the inside to the outside.
@@ -148,7 +154,7 @@ SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from, int gear = 
 }
 
 // On a 100 m circle: the load moved from the inside wheels to the outside ones in the steady
-// state, and the highest steady speed the tyres hold. The tyres' forces at the ground and the
+// state, and the highest steady speed the car holds. The tyres' forces at the ground and the
 // weight at the centre of gravity balance about it, so the outside less the inside load is
 // m (a h + g d) / track, d being how far the centre of gravity lies toward the outside of
 // the wheels' midpoint: the demo car carries its weight to the left, the inside of a left
@@ -168,10 +174,12 @@ TEST_F(HDLimitsTest, SkidpadOnAHundredMetreCircle) {
               r.steadyLateral / kGravity, r.steadyTransfer, expected, rigid, r.steadyHeight, r.steadyShift, r.speed,
               r.lateral / kGravity);
   EXPECT_NEAR(r.steadyTransfer, expected, 0.1 * expected);
-  // The demo tyres hold a little under 1 g here (1.2 g would take 34 m/s).
-  EXPECT_GT(r.speed, 27.0);
-  EXPECT_LT(r.speed, 33.0);
-  EXPECT_GT(r.lateral, 0.8 * kGravity);
+  // 34 +- 2 m/s, 1.2 g +- 10 %. The car's limit here is its inside rear tyre, which the
+  // near-locked live axle makes drive the car while the lateral load transfer unloads it.
+  EXPECT_GT(r.speed, 32.0);
+  EXPECT_LT(r.speed, 36.0);
+  EXPECT_GT(r.lateral, 1.08 * kGravity);
+  EXPECT_LT(r.lateral, 1.32 * kGravity);
 }
 
 // A stop from 60 m/s on the flat with the pedal steered every tick to hold the most-slipping
