@@ -48,6 +48,9 @@ class HDStepTest : public TireTest {
     table_ = hat_test::SmallTable();
   }
   void TearDown() override {
+    // The scripted inputs outlive the model's reset: a test that ended in third gear would
+    // start the next one in it.
+    GetHDVehicle().ClearScriptedInputs();
     GetHDVehicle().Reset();
     GetHatTree().Clear();
     GetTireManager().FreeAll();
