@@ -121,7 +121,9 @@ void HDVehicle::BendWheel(int wheel, double amount) {
 
 void HDVehicle::EmitWheelEffects(Effects* effects) {
   if (!IsBuilt() || effects == nullptr) return;
-  Random& random = GetSimulationRandom();
+  // The jitter and the steam are only seen: they come from the presentation stream, so
+  // running the effects pass never changes the race.
+  Random& random = GetRandom();
   const int slotId = owner_ != nullptr ? owner_->OwnerId() : -1;
   for (int c = 0; c < kWheels; ++c) {
     const HDWheel& w = wheels_[c];

@@ -883,6 +883,9 @@ class Vehicle {
   long wallSkidEvents_ = 0;
   void QueueWallSkid(const struct ContactRecord& contact, float impulse, float threshold);
   void EmitWheelReactions(int wheel, const Vec3f& worldPoint, const Vec3f& velocity, int group);
+  // Mode 0's wheel and engine levels from the full model, with its wheels' surface
+  // reactions; `spray` is set when a wheel runs through water.
+  void EmitFullModelEffects(bool* spray);
   Vec3f WheelPointVelocity(const Vec3f& bodyPoint) const;
   float WetnessAtCar();
 

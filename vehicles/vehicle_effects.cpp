@@ -94,6 +94,24 @@ void EmitCarEffects(Vehicle& car) {
         if (HasEffectStrength(smoke)) fx.EmitVehicleSmoke(smoke, now, call.position, call.velocity, slot);
         break;
       }
+      case Vehicle::kEffectBodySpray: {
+        // The spray the car's body throws up: the water of the surface under the rear
+        // wheels, through that material's spray reaction.
+        const HatPoly* polygon = nullptr;
+        for (int w = 2; w < 4 && polygon == nullptr; ++w) {
+          const HatPoly* p = car.GetWheel(w).polygon;
+          if (p != nullptr && p->material != nullptr) polygon = p;
+        }
+        if (polygon == nullptr) break;
+        WheelEffects& body = records->bodySpray;
+        body.tireSmoke = body.dust = 0.0f;
+        body.spray = call.level;
+        if (polygon->material->HasActiveReaction(body.tireSmoke, body.dust, body.spray)) {
+          fx.EmitSurfaceReactions(polygon->material, body, now, call.position, call.velocity, polygon, slot);
+          ++records->bodySprays;
+        }
+        break;
+      }
       case Vehicle::kEffectSpark:
         if (TerrainReaction* sparks = fx.GetSparkReaction()) {
           sparks->EmitBurst(call.position, kSparksPerBurst, call.velocity, kSparkSpread, nullptr, kSparkColour, 0.0f);
@@ -145,6 +163,52 @@ void Vehicle::EmitPendingSparks() {
   }
 }
 
+void Vehicle::EmitFullModelEffects(bool* spray) {
+  HDVehicle& model = GetHDVehicle();
+  const PhysicsBody* chassis = model.GetChassis();
+  if (!model.IsBuilt() || chassis == nullptr) return;
+  // The full model's levels (its draws are the presentation stream's: the pass never
+  // changes the race), shown and sent as the light model's are.
+  HDVehicle::Effects effects;
+  model.EmitWheelEffects(&effects);
+  VehicleGraphics::VisualState& visual = graphics_.GetVisualState();
+  const Vec3f up = orientation_.Column(1);
+  for (int w = 0; w < kWheels; ++w) {
+    const HDWheel& h = model.GetWheel(w);
+    const HDVehicle::WheelEffect& e = effects.wheels[w];
+    wheelSpray_[w] = e.spray;
+    *spray = *spray || e.spray > 0.0f;
+    skidLevels_[w] = e.skid[0];
+    visual.wheelCounter[w] = kWheelReactionKind;
+    visual.wheelValue[w][0] = e.smoke[0];
+    visual.wheelValue[w][1] = e.skid[0];
+    graphics_.SetWheelGlow(w, e.brakeGlow);
+    Vec3f centre;
+    if (!(h.tyreLoad > 0.0) || h.material == nullptr || !model.GetWheelPose(w, &centre, nullptr, nullptr)) continue;
+    // The tyre's ground polygon: the probe that found the contact's material.
+    SimpleWheel& wheel = wheels_[w];
+    const HatPoly* ground = nullptr;
+    for (const HatPoly* poly : h.probePolys) {
+      if (poly != nullptr && (ground == nullptr || (poly->material == h.material && ground->material != h.material)))
+        ground = poly;
+    }
+    if (ground == nullptr) continue;
+    wheel.polygon = ground;
+    const Vec3f at = position_ + orientation_ * centre;
+    wheel.contact = at - up * static_cast<float>(h.radius);
+    wheel.normal = up;
+    const Vec3d lever = Vec3d{at.x, at.y, at.z} - chassis->position;
+    const Vec3d v = chassis->velocity + Cross(chassis->angularVelocity, lever);
+    EmitWheelReactions(w, at, Vec3f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)),
+                       kWheelReactionKind);
+  }
+  // Failure smoke, oil and fire leave by the smoke emitters 0, 1 and 2.
+  for (int i = 0; i < 3; ++i) {
+    smokeLevels_[i] = effects.engine[i];
+    visual.bodyValue[2 - i] = smokeLevels_[i];
+  }
+}
+
 void Vehicle::UpdateEffects() {
   if (owner_ == nullptr || (owner_->GetFlags() & VehicleSlot::kFlagInputControl) == 0) return;
   effectCalls_.clear();
@@ -162,11 +226,9 @@ void Vehicle::UpdateEffects() {
   };
   switch (controlMode_) {
     case kModeFullModel: {
-      // The full model's own wheel reactions go out from its wheel contacts; here the
-      // pending sparks and whether any wheel runs through water.
+      EmitFullModelEffects(&spray);
+      engineSmoke(velocity_);
       EmitPendingSparks();
-      const HDVehicle& model = GetHDVehicle();
-      for (int w = 0; w < kWheels; ++w) spray = spray || model.GetWheel(w).wetness > 0.0;
       break;
     }
     case kModeSimplified: {
@@ -255,7 +317,6 @@ void Vehicle::UpdateEffects() {
     default:
       return;
   }
-  EmitCarEffects(*this);
   if (wetness > 0.0f && spray) {
     // Body spray leaves the middle of the rear axle at floor height.
     const Vec3f point(0.0f, graphics_.GetFloorHeight(), (wheels_[2].attachment.z + wheels_[3].attachment.z) * 0.5f);
@@ -266,6 +327,7 @@ void Vehicle::UpdateEffects() {
     call.level = wetness;
     effectCalls_.push_back(call);
   }
+  EmitCarEffects(*this);
 }
 
 void Vehicle::QueueEffectsState() {

@@ -10,6 +10,7 @@
 #include "engine/gfx/particle/particle_system.h"
 #include "player/plrfile.h"
 #include "presentation/specialfx.h"
+#include "tests/harness/particles_born.h"
 #include "tests/harness/race_harness.h"
 #include "tools/lib/track_description.h"
 #include "vehicles/dynman.h"
@@ -17,21 +18,10 @@
 
 namespace {
 
+using harness::BornSince;
 using harness::HarnessOptions;
 using harness::RaceHarness;
 using harness::SessionPlan;
-
-// The live particles of every reaction of a kind born at or after `since`.
-int BornSince(int kind, double since) {
-  SpecialFX& fx = GetSpecialFX();
-  int n = 0;
-  for (int i = 0; i < fx.GetReactionCount(); ++i) {
-    TerrainReaction* r = fx.GetReaction(i);
-    if (r->kind != kind) continue;
-    for (int k = 0; k < r->liveCount; ++k) n += r->LiveState(k).birth >= since ? 1 : 0;
-  }
-  return n;
-}
 
 Vec3f ToF(const Vec3d& v) { return Vec3f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)); }
 
