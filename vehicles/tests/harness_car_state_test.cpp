@@ -151,6 +151,73 @@ TEST(HarnessCarState, ALightCarOnItsRoofIsStoodUpAfterFiveSeconds) {
   h.Finish();
 }
 
+// The player's full-model car held on its roof at walking pace: stood up after 3 s with
+// "Invulnerability" or "Spin Recovery" on, after 5 s with neither.
+TEST(HarnessCarState, ThePlayersCarOnItsRoofIsStoodUpSoonerWithAnAid) {
+  RaceHarness h(FieldTickFrames());
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan{{kModeFullModel}};
+  plan.sessionType = 7;
+  plan.sessionPhase = 5;  // the green: race control does not take the car for a pace lap
+  ASSERT_TRUE(h.BeginSession(plan));
+  Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
+  HDVehicle& model = GetHDVehicle();
+  ASSERT_TRUE(model.IsBuilt());
+  GetPlayerFile().game.crashRecovery.Set(1);
+  const track::TrackDescription track;
+  const double s = track.Length() / 2 - 80.0;
+  const Mat3f roof = Heading(track, s, true);
+  Mat3d onRoof;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) onRoof(r, c) = roof(r, c);
+  Mat3d upright;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) upright(r, c) = Heading(track, s)(r, c);
+  const Vec3d at = track.SurfacePoint(s, 0.0) + Vec3d{0.0, 0.8, 0.0};
+  const Vec3d creep = track.Heading(s) * 1.0;
+  struct Case {
+    const char* name;
+    int invulnerability, spinRecovery;
+    double after;  // seconds on the roof before it is stood up
+  };
+  const Case cases[] = {
+      {"invulnerability", 1, 0, 3.0},
+      {"spin recovery", 0, 1, 3.0},
+      {"no aid", 0, 0, 5.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double since = -1.0, rightedAfter = -1.0;
+    h.RunSeconds(c.after + 1.0, [&](RaceHarness&) {
+      model.SetAid(HDVehicle::kInvulnerability, c.invulnerability);
+      model.SetAid(HDVehicle::kSpinRecovery, c.spinRecovery);
+      const double now = GetDynMan().GetGameClock();
+      if (since < 0.0) {
+        since = now;
+      } else if (rightedAfter < 0.0 && model.GetChassis()->orientation(1, 1) > 0.99) {
+        // Stood up by the last frame's recovery pass, the car with the full model.
+        rightedAfter = now - since;
+        EXPECT_GT(car.GetOrientation()(1, 1), 0.99f);
+      }
+      model.StopMotion();
+      if (rightedAfter < 0.0) {
+        // Held on its roof, creeping at walking pace.
+        model.Teleport(at, onRoof);
+        MultiBody& bodies = model.GetModel();
+        for (int i = 0; i < bodies.GetBodyCount(); ++i) bodies.GetBody(i)->velocity = creep;
+      } else {
+        // Then held standing, so the next case starts with the flip timer at 0.
+        model.Teleport(at, upright);
+      }
+      return RaceHarness::kGoOn;
+    });
+    EXPECT_GE(rightedAfter, c.after);
+    EXPECT_LT(rightedAfter, c.after + 0.5);  // the recovery pass runs eight times a second
+  }
+  h.EndSession();
+  h.Finish();
+}
+
 // Not yet passing: within six seconds neither car is found stuck in this set-up.
 TEST(HarnessCarState, DISABLED_AStuckComputerCarIsTakenOutAndTheStuckPlayerIsPutBack) {
   RaceHarness h(FieldTickFrames());
