@@ -9,6 +9,20 @@
 
 namespace harness {
 
+// Gears of a light car at its own shift points, once its engine runs and no shift is under way:
+// first from neutral, up at the upshift speed, down below the gear's downshift speed.
+inline void ShiftAtShiftPoints(Vehicle& car) {
+  if (car.GetEngineSpeed() <= 0.0f || car.GetShiftTimer() > 0.0f) return;
+  const int gear = car.GetGear();
+  if (gear == 0 && car.GetTargetGear() == 0) {
+    car.ShiftGear(1);
+  } else if (gear > 0 && gear < car.GetForwardGears() && car.GetEngineSpeed() >= car.GetUpshiftSpeed()) {
+    car.ShiftGear(gear + 1);
+  } else if (gear > 1 && car.GetEngineSpeed() < car.GetDownshiftSpeed(gear)) {
+    car.ShiftGear(gear - 1);
+  }
+}
+
 // The scripted driver of one light car: steering by pure pursuit on the centre line moved to
 // the car's lane, throttle and brake from a PI controller on one speed plan for the oval,
 // gears at the car's own upshift and downshift speeds.
@@ -49,16 +63,7 @@ class ScriptedDriver {
     const double u = 0.25 * error + 0.1 * integral_;
     car.SetControls(float(std::clamp(u, 0.0, 1.0)), float(std::clamp(-0.3 * error, 0.0, 1.0)),
                     float(std::clamp(steer / kSteeringLock, -1.0, 1.0)));
-    // Gears at the car's shift points, once the engine runs.
-    if (car.GetEngineSpeed() <= 0.0f || car.GetShiftTimer() > 0.0f) return;
-    const int gear = car.GetGear();
-    if (gear == 0 && car.GetTargetGear() == 0) {
-      car.ShiftGear(1);
-    } else if (gear > 0 && gear < car.GetForwardGears() && car.GetEngineSpeed() >= car.GetUpshiftSpeed()) {
-      car.ShiftGear(gear + 1);
-    } else if (gear > 1 && car.GetEngineSpeed() < car.GetDownshiftSpeed(gear)) {
-      car.ShiftGear(gear - 1);
-    }
+    ShiftAtShiftPoints(car);
   }
 
   double Lane() const { return lane_; }

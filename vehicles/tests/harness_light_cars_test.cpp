@@ -82,6 +82,11 @@ TEST(HarnessLightCars, TenCarsDrivenByTheScriptedDriverLapTheOval) {
     drivers.emplace_back(track, t > 0 ? 3.0 : -3.0);  // each car keeps its grid column
     lastS[i] = s;
   }
+  std::vector<float> fuel0, mass0;
+  for (int i = 0; i < 10; ++i) {
+    fuel0.push_back(dyn.GetSlot(i)->GetVehicle().GetFuel());
+    mass0.push_back(dyn.GetSlot(i)->GetVehicle().GetMass());
+  }
   double worstOffset = 0.0;
   bool finite = true;
   float topSpeed = 0.0f;
@@ -118,6 +123,17 @@ TEST(HarnessLightCars, TenCarsDrivenByTheScriptedDriverLapTheOval) {
   EXPECT_GT(topSpeed, 55.0f);
   // About 33 s a lap on this plan: the field ran ten laps in under six minutes of game time.
   EXPECT_LT(frames, 40 * 360);
+  // Over the ten laps each car burnt fuel, its mass falling by 0.726 kg a litre, and its tyres
+  // wore visibly.
+  for (int i = 0; i < 10; ++i) {
+    const Vehicle& car = dyn.GetSlot(i)->GetVehicle();
+    const float burnt = fuel0[size_t(i)] - car.GetFuel();
+    EXPECT_GT(burnt, 1.0f) << i;
+    EXPECT_NEAR(mass0[size_t(i)] - car.GetMass(), burnt * 0.726f, 0.01f * burnt) << i;
+    for (int w = 0; w < Vehicle::kWheels; ++w) {
+      EXPECT_LT(car.GetWheel(w).wear, 0.99f) << i << " " << w;
+    }
+  }
   h.EndSession();
   h.Finish();
 }
