@@ -252,8 +252,9 @@ TEST(HarnessModelComparison, TheLightAndTheFullModelLapTheOvalAlike) {
 // Both models at full throttle on a flat plane 6 km square (the oval's straights are too short
 // to reach it): the top speed with the demo gearing, where the rev limit holds the car, within
 // 2 %.
-// Not yet passing: the light car reaches 81.8 m/s, the full model under its automatic shifting
-// 78.0 m/s (4.8 % apart); not yet known which of the two misses its rev-limited speed.
+// Not yet passing: the light car reaches 81.8 m/s, the full model 78.0 m/s, both in top gear at
+// their engine limit (4.8 % apart). The light tyre's radius lies 4.4 % above the full model's
+// rolling radius (see the lap comparison), which accounts for most of it.
 TEST(HarnessModelComparison, DISABLED_TopSpeedOnTheFlatWithTheDemoGearing) {
   RaceHarness h(EightyFrames());
   ASSERT_TRUE(h.Start());
@@ -291,7 +292,8 @@ TEST(HarnessModelComparison, DISABLED_TopSpeedOnTheFlatWithTheDemoGearing) {
     return RaceHarness::kGoOn;
   });
   model.ClearScriptedInputs();
-  std::printf("top speed: full %.2f m/s, light %.2f m/s (light gear %d of %d)\n", fullTop, lightTop, light.GetGear(),
+  std::printf("top speed: full %.2f m/s (gear %d, engine %.0f of %.0f rad/s), light %.2f m/s (gear %d of %d)\n", fullTop,
+              model.GetGear(), model.GetEngineSpeed(), model.GetPowertrain().limiterStart, lightTop, light.GetGear(),
               light.GetForwardGears());
   EXPECT_NEAR(lightTop, fullTop, 0.02 * fullTop);
   h.EndSession();
