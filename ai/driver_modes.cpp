@@ -53,6 +53,8 @@ constexpr float kPitEntryBraking = 4.0f;
 constexpr float kPitEntryMargin = 30.0f;
 constexpr int kPitLaneKindMain = 6;
 constexpr int kShortTrackPitBranch = 2;
+constexpr int kModeIgnitionWait = 1;
+constexpr float kPaceLapMargin = 2.0f;
 
 }  // namespace
 
@@ -287,9 +289,38 @@ bool Driver::UpdateIdle() {
     }
     return false;
   }
-  // The moves at the session's phase changes (the garage wait at the green, the pace lap's
-  // mode 17, the next qualifier) are not made here yet: a waiting car holds its place.
   control.throttle = 0.0f;
+  // Mode 1 waits for its ignition, which no car of ours keeps (docs/ai-driver.md).
+  const int phase = GetGame().GetSessionPhase();
+  if (phase != control.sessionPhase) {
+    control.sessionPhase = phase;
+    if (phase == race::kPhaseGreen) {
+      const int session = GetGame().GetSession();
+      if (session == race::kRace) {
+        ResumeRacing();
+        aiMode_ = kModeStartLine;
+      } else if (session == race::kQualifying) {
+        // The car race control names as the first qualifier goes out, once.
+        DynMan& dyn = GetDynMan();
+        const int pick = GetSteward().GetQualifyingCar();
+        if (driverOwner_ != nullptr && pick >= 0 && dyn.GetListEntry(pick) == driverOwner_ && status_.laps == 0)
+          LeavePitStall();
+      } else if (session != race::kDrivingSchool && aiMode_ != kModeIgnitionWait) {
+        // Testing, practice and warm-up: every car waits in its garage for its run.
+        aiMode_ = kModeParked;
+      }
+    }
+  }
+  // Through the pace lap the field drives behind the pace car toward its start lines. With
+  // the formation-lap start the session opens in the same phase with the field standing on
+  // its grid, which race control waits for before it gives the start lights: the pace lap
+  // begins with the lights.
+  const bool paceLap = GetSteward().GetStartLightsTime() < race::kNever;
+  if (control.sessionPhase == race::kPhaseFormation && paceLap) {
+    aiMode_ = kModeStartLine;
+    plan.speedCeiling = GetSteward().GetPaceSpeed() + kPaceLapMargin;
+    ResumeRacing();
+  }
   control.brake = 1.0f;
   control.steer = 0.0f;
   return true;

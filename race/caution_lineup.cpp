@@ -116,6 +116,14 @@ void CautionLineup::SetFromGrid(float time) {
   inside_ = inside;
   outside_ = outside;
   changeTime_ = time;
+  // Every car stands in its grid place: each holds its position, so the cars behind follow it
+  // through the pace lap as they follow a car counting caution laps.
+  for (const LineupLine* line : {&inside_, &outside_}) {
+    for (int i = 0; i < line->GetCount(); ++i) {
+      VehicleSlot* slot = Car(line->GetCar(i));
+      if (slot != nullptr && slot->GetVehicle().GetControlMode() != kModeNetworked) slot->GetStatus().SetHoldingPosition(true);
+    }
+  }
 }
 
 void CautionLineup::AddCar(int car, float time) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/tests/oval_driver_fixture.h"
+#include "race/race_control.h"
 #include "race/steward.h"
 
 namespace {
@@ -145,6 +146,70 @@ TEST_F(ModeTest, TheMeasuredLateralIsAlongTheWaypointsAxis) {
   Put(main_->position + main_->perp * 2.5f, main_->direction, 0.0f);
   EXPECT_NEAR(slot_.MeasureLateral(*main_), 2.5f, 0.05f);
   EXPECT_NEAR(slot_.pit.measuredLateral, 2.5f, 0.05f);
+}
+
+// The idle step at a change of the session's phase, by session: the race's cars take their
+// start lines at the green, the other sessions' cars wait in their garages; through the pace
+// lap a race car drives behind the pace car a little above its speed.
+TEST_F(ModeTest, IdleCarsMoveAtTheSessionsPhaseChanges) {
+  const float pace = GetSteward().GetPaceSpeed();
+  struct Case {
+    const char* name;
+    int session;
+    int storedPhase;  // the phase the car saw last
+    int phase;
+    int mode;
+    int next;
+    bool lightsGiven = false;  // the start lights have been given (the pace lap is on)
+  };
+  const Case cases[] = {
+      {"race, green", 7, 3, 5, Driver::kModeIdle, Driver::kModeStartLine},
+      {"race, green from the countdown", 7, 4, 5, Driver::kModeIdle, Driver::kModeStartLine},
+      {"race, green already seen", 7, 5, 5, Driver::kModeIdle, Driver::kModeIdle},
+      {"race, countdown", 7, 2, 4, Driver::kModeIdle, Driver::kModeIdle},
+      {"race, pace lap", 7, 4, 3, Driver::kModeIdle, Driver::kModeStartLine, true},
+      {"race, still the pace lap", 7, 3, 3, Driver::kModeIdle, Driver::kModeStartLine, true},
+      {"race, formation start waiting on the grid", 7, 0, 3, Driver::kModeIdle, Driver::kModeIdle},
+      {"testing, green", 0, 0, 5, Driver::kModeIdle, Driver::kModeParked},
+      {"practice 1, green", 1, 0, 5, Driver::kModeIdle, Driver::kModeParked},
+      {"practice 4, green", 4, 0, 5, Driver::kModeIdle, Driver::kModeParked},
+      {"warm-up, green", 6, 0, 5, Driver::kModeIdle, Driver::kModeParked},
+      {"practice, waiting for its ignition", 1, 0, 5, 1, 1},
+      {"driving school, green", 8, 0, 5, Driver::kModeIdle, Driver::kModeIdle},
+      {"practice, no change", 1, 5, 5, Driver::kModeIdle, Driver::kModeIdle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GetGame().SetSession(c.session);
+    GetSteward().ApplyStart(c.lightsGiven ? 0.0f : race::kNever, c.lightsGiven ? 1.0f : race::kNever);
+    GetGame().SetSessionPhase(c.phase);
+    slot_.control.sessionPhase = c.storedPhase;
+    slot_.SetAIMode(c.mode);
+    slot_.plan.speedCeiling = Driver::kFreeSpeed;
+    slot_.control.throttle = 1.0f;
+    slot_.control.steer = 0.5f;
+    EXPECT_TRUE(slot_.UpdateIdle());
+    EXPECT_EQ(slot_.GetAIMode(), c.next);
+    EXPECT_EQ(slot_.control.sessionPhase, c.phase);
+    EXPECT_FLOAT_EQ(slot_.plan.speedCeiling, c.lightsGiven ? pace + 2.0f : Driver::kFreeSpeed);
+    // A waiting car stands on its brake with the wheels straight.
+    EXPECT_EQ(slot_.control.throttle, 0.0f);
+    EXPECT_EQ(slot_.control.brake, 1.0f);
+    EXPECT_EQ(slot_.control.steer, 0.0f);
+  }
+  // The idle step leaves a retired car and a car the computer does not drive alone.
+  GetGame().SetSession(7);
+  GetGame().SetSessionPhase(5);
+  slot_.control.sessionPhase = 4;
+  slot_.SetAIMode(Driver::kModeRetired);
+  EXPECT_FALSE(slot_.UpdateIdle());
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModeRetired);
+  slot_.SetAIMode(Driver::kModeIdle);
+  slot_.GetVehicle().SetControlMode(kModeNetworked, 0);
+  EXPECT_FALSE(slot_.UpdateIdle());
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModeIdle);
+  slot_.GetVehicle().SetControlMode(kModeSimplified, 0);
+  GetSteward().ApplyStart(race::kNever, race::kNever);
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
     g.PressKey(kScanSpace);
     return RaceHarness::kGoOn;
   });
-  h.RunFrames(2);
+  // The field is the script's from the green: the skip puts every car on its teleport spot.
+  h.RunFrames(1);
   ASSERT_EQ(game.GetSessionPhase(), race::kPhaseGreen);
   const float green = steward.GetGreenTime();
 

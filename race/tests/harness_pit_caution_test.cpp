@@ -56,7 +56,8 @@ TEST(HarnessPitCaution, ClosedPitsPenaliseAndOpenPitsServeThroughTheLineup) {
     GetPlayerFile().game.tireWearMultiplier[0].Set(0);
   };
   ASSERT_TRUE(h.BeginSession(plan));
-  harness::SkipToGreen(h);
+  // The field is the script's from the green, before the computer drives a frame.
+  harness::SkipToGreen(h, 1);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   Steward& steward = GetSteward();
   const track::TrackDescription track;

@@ -42,7 +42,9 @@ inline SessionPlan PitRacePlan(int laps) {
 }
 
 // Runs to the pace lap, then presses the key that skips to the green flag.
-inline void SkipToGreen(RaceHarness& h) {
+// `framesAfter` frames run after the skip is pressed: the first takes the skip (every car on
+// its teleport spot, the green); the computer drives the cars in the others.
+inline void SkipToGreen(RaceHarness& h, int framesAfter = 2) {
   constexpr int kScanSpace = 57;
   const double end = GetVidMan().GetGameTime() + 20.0;
   while (GetGame().GetSessionPhase() != race::kPhaseFormation && GetVidMan().GetGameTime() < end) h.RunFrames(1);
@@ -51,7 +53,7 @@ inline void SkipToGreen(RaceHarness& h) {
     g.PressKey(kScanSpace);
     return RaceHarness::kGoOn;
   });
-  h.RunFrames(2);
+  h.RunFrames(framesAfter);
   ASSERT_EQ(GetGame().GetSessionPhase(), race::kPhaseGreen);
 }
 
