@@ -123,6 +123,8 @@ TEST_F(DriverTest, TheAIStepRunsItsStepsInOrderAndWritesTheOutputs) {
 }
 
 TEST_F(DriverTest, TheHandOverTakesLineEightOnTheMainPathAndSevenOffIt) {
+  // The car has seen the green already: it stays idle until it is handed over.
+  slot_.control.sessionPhase = GetGame().GetSessionPhase();
   for (int branch : {0, 1}) {
     SCOPED_TRACE(branch);
     for (int i = 0; i < GetAIDatabase().GetWaypointCount(); ++i) GetAIDatabase().GetWaypoint(i)->branchId = branch;
