@@ -129,8 +129,11 @@ int NearbyCarRecord::MeasureAgainstLine(const Vec3f& origin, const Vec3f& direct
   const float l = Length(Vec3f(direction.x, 0.0f, direction.z));
   const Vec3f d = l > 0.0f ? Vec3f(direction.x, 0.0f, direction.z) * (1.0f / l) : Vec3f();
   const Vec3f right = RightOf(direction);
-  const Vec3f side = v.GetOrientation().Column(0);
-  const Vec3f points[3] = {centre, centre - side * kSideOffset, centre + side * kSideOffset};
+  // Near, the car is measured at its centre and 2.5 m ahead of and behind it along its
+  // length: the traffic slots then see how far it reaches along the track, each point with
+  // its shorter half-length.
+  const Vec3f length = v.GetOrientation().Column(2);
+  const Vec3f points[3] = {centre, centre - length * kSampleOffset, centre + length * kSampleOffset};
   const int count = near_ ? 3 : 1;
   for (int i = 0; i < count; ++i) {
     const Vec3f r = points[i] - origin;

@@ -64,7 +64,7 @@ class NearbyCarRecord {
  public:
   static constexpr int kRecords = 10;
   // The side sample points lie this far either side of the car's centre when near.
-  static constexpr float kSideOffset = 2.5f;
+  static constexpr float kSampleOffset = 2.5f;
   // The closing speed looks this far ahead along the acceleration (s).
   static constexpr float kAccelerationLead = 0.2f;
 

@@ -127,6 +127,23 @@ TEST_F(TrafficTest, RelativePositionsGiveTheirSlots) {
   EXPECT_TRUE(slot_.traffic.sideFree[0]);
 }
 
+// A car close ahead is measured at three points along its length: it fills the ahead slot and
+// at most the side it leans to, so the other side stays free to pass on.
+TEST_F(TrafficTest, ACarCloseAheadLeavesTheOtherSideFree) {
+  for (float lateral : {0.3f, -0.3f}) {
+    SCOPED_TRACE(lateral);
+    slot_.traffic = Driver::Traffic();
+    Step(lateral, 12.0f, 45.0f, 40.0f);
+    ASSERT_EQ(slot_.traffic.neighbours[0].sampleCount, 3);
+    EXPECT_TRUE(InSlot(Driver::kSlotAhead));
+    const int leanSide = lateral > 0.0f ? 1 : 0;
+    EXPECT_EQ(slot_.traffic.slots[Driver::kSlotAheadLeft + (1 - leanSide)], -1);
+    slot_.RefreshSideFree();
+    EXPECT_TRUE(slot_.traffic.sideFree[1 - leanSide]);
+    EXPECT_FALSE(slot_.traffic.sideFree[leanSide]);
+  }
+}
+
 TEST_F(TrafficTest, ACarFallingBackBehindIsDroppedAndTimeToContactWithoutClosingIs49) {
   ASSERT_NE(w_, nullptr);
   // 7.5 m behind and slower: no longer tracked.

@@ -179,10 +179,11 @@ TEST_F(TrackPositionTest, ThePaceCarNeverMovesItsNode) {
 TEST_F(TrackPositionTest, ProximityRecordsMeasureTheCar) {
   NearbyCarRecord& record = GetNearbyCarRecords()[kSlot];
   record.SetCar(&slot_);
-  // The car at (10, 0, 20) heading along +x at 20 m/s; its own lateral axis is its x column.
+  // The car at (10, 0, 20) heading along +x at 20 m/s; near, it is also measured 2.5 m ahead
+  // of and behind its centre along its length (its z column).
   Put(Vec3f(10.0f, 0.0f, 20.0f), Vec3f(1, 0, 0));
   const Vec3f centre = slot_.GetVehicle().GetPosition();
-  const Vec3f side = slot_.GetVehicle().GetOrientation().Column(0);
+  const Vec3f length = slot_.GetVehicle().GetOrientation().Column(2);
   const Vec3f right = Cross(Vec3f(0, 1, 0), Vec3f(0, 0, 1));  // right of a line along +z
   struct Case {
     bool near;
@@ -195,7 +196,7 @@ TEST_F(TrackPositionTest, ProximityRecordsMeasureTheCar) {
     float along[3] = {}, across[3] = {};
     ASSERT_EQ(record.MeasureAgainstLine(Vec3f(0, 0, 0), Vec3f(0, 5, 2), along, across), c.points);
     EXPECT_FALSE(record.NeedsUpdate());
-    const Vec3f samples[3] = {centre, centre - side * 2.5f, centre + side * 2.5f};
+    const Vec3f samples[3] = {centre, centre - length * 2.5f, centre + length * 2.5f};
     for (int i = 0; i < c.points; ++i) {
       EXPECT_FLOAT_EQ(along[i], samples[i].z);  // the line's direction counts only horizontally
       EXPECT_FLOAT_EQ(across[i], Dot(samples[i], right));
