@@ -12,6 +12,7 @@
 #include "presentation/specialfx.h"
 #include "presentation/weather.h"
 #include "race/event_queue.h"
+#include "race/steward.h"
 #include "shell/game.h"
 #include "shell/game_database.h"
 #include "shell/message_log.h"
@@ -563,6 +564,8 @@ void HDVehicle::FailEngine(double before, double waterTerm, double oilTerm) {
   GetMessageLog().AddMessage("Engine Damaged", 3, MessageLog::kLevelColour);
   ++disabledNotices_;
   VehicleSlot* slot = GetBuiltFor();
+  // Race control is told first: it takes the disabled car out of the caution line-up.
+  if (slot != nullptr) GetSteward().NoteDisabledCar(slot->GetSlotId());
   if (slot != nullptr && slot->GetStatus().outReason == 0) slot->GetStatus().outReason = 1;
   if (GetGame().GetSession() == kSessionWarmup) {
     EventQueue& queue = GetSecondRaceEventQueue();

@@ -222,20 +222,25 @@ TEST_F(HDPowertrainTest, TheEngineFailsAndGivesNoMorePower) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(car.GetPowertrain().effects[i], 0.0);
 }
 
-// The engine failure's race event (class 4, type 41, the car's slot and the time) goes into
-// the local queue in the warmup only, and only while the queue has a counted slot left: it
-// never takes the scratch slot a full queue hands out.
-TEST_F(HDPowertrainTest, TheEngineFailureEventIsQueuedInTheWarmupWhileThereIsRoom) {
+// An engine failure first tells race control the car is disabled (class 4, type 44, the car's
+// slot), then, in the warmup only and only while the queue has a counted slot left, posts its
+// own race event (class 4, type 41, the car's slot and the time): it never takes the scratch
+// slot a full queue hands out.
+TEST_F(HDPowertrainTest, TheEngineFailureTellsRaceControlAndQueuesItsEventInTheWarmup) {
   struct Case {
     int session;  // 6 warmup, 7 race
     int queued;   // records already in the queue
-    bool posted;
+    bool posted;  // the failure's own event 41 after the notice
   };
-  const Case kCases[] = {{6, 0, true}, {7, 0, false}, {6, EventQueue::kCapacity - 1, true},
+  const Case kCases[] = {{6, 0, true},
+                         {7, 0, false},
+                         {6, EventQueue::kCapacity - 2, true},
+                         {6, EventQueue::kCapacity - 1, false},
                          {6, EventQueue::kCapacity, false}};
   EventQueue& queue = GetSecondRaceEventQueue();
   const int session = GetGame().GetSession();
   for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.session << " " << c.queued);
     GetSimulationRandom().Seed();
     VehicleSlot slot;
     slot.SetSlotId(3);
@@ -249,11 +254,19 @@ TEST_F(HDPowertrainTest, TheEngineFailureEventIsQueuedInTheWarmupWhileThereIsRoo
     const long drops = queue.GetDropCount();
     car.BlowEngine();
     RunTicks(car, 1);
-    ASSERT_GT(car.GetDisabledNotices(), 0) << c.session << " " << c.queued;
-    EXPECT_EQ(queue.GetCount(), c.queued + (c.posted ? 1 : 0)) << c.session << " " << c.queued;
-    EXPECT_EQ(queue.GetDropCount(), drops);
+    ASSERT_GT(car.GetDisabledNotices(), 0);
+    // The notice takes a counted slot when one is left; on a full queue it is a counted drop.
+    const bool noticed = c.queued < EventQueue::kCapacity;
+    EXPECT_EQ(queue.GetCount(), c.queued + (noticed ? 1 : 0) + (c.posted ? 1 : 0));
+    EXPECT_EQ(queue.GetDropCount(), drops + (noticed ? 0 : 1));
+    if (noticed) {
+      const EventRecord& notice = queue.GetSlot(c.queued);
+      EXPECT_EQ(notice.GetClass(), 4);
+      EXPECT_EQ(notice.GetType(), 44);
+      EXPECT_EQ(notice.GetSubIndex(), 3);
+    }
     if (c.posted) {
-      const EventRecord& record = queue.GetSlot(c.queued);
+      const EventRecord& record = queue.GetSlot(c.queued + 1);
       EXPECT_EQ(record.GetClass(), 4);
       EXPECT_EQ(record.GetType(), 41);
       EXPECT_EQ(record.GetSubIndex(), 3);
