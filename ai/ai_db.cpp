@@ -542,6 +542,17 @@ TrackSpot AIDatabase::GetGarageSpot(int index) const {
   return ToTrackSpot(p, o);
 }
 
+float AIDatabase::OffsetAlongPitHeading(int index, const Vec3f& point) const {
+  Vec3f position, angles;
+  if (!GetPitSpot(index, &position, &angles)) return 0.0f;
+  const TrackSpot spot = ToTrackSpot(position, angles);
+  // A spot faces along -z, as a car standing on it does.
+  const Vec3f z = spot.orientation.Column(2);
+  const float length = std::sqrt(z.x * z.x + z.z * z.z);
+  if (!(length > 1e-6f)) return 0.0f;
+  return -((point.x - position.x) * z.x + (point.z - position.z) * z.z) / length;
+}
+
 void AIDatabase::ResetSpots() { MakeTables(); }
 
 void AIDatabase::SetSpots(const std::vector<TrackSpot>& grid, const std::vector<TrackSpot>& pits,

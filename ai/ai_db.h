@@ -98,6 +98,10 @@ class AIDatabase {
   TrackSpot GetPitSpot(int index) const;
   TrackSpot GetGarageSpot(int index) const;
   int GetPitSpotCount() const { return pitSpotCount; }
+  // How far `point` lies past pit spot `index` along the spot's heading (its forward axis,
+  // -z, in the ground plane): positive beyond the spot, negative short of it, 0 without a
+  // record or with a vertical heading.
+  float OffsetAlongPitHeading(int index, const Vec3f& point) const;
   // Replaces the tables' records (tests and the harness): grid spots by starting place from
   // 1, pit and garage spots by index; the tables are made when there are none.
   void SetSpots(const std::vector<TrackSpot>& grid, const std::vector<TrackSpot>& pits,

@@ -67,6 +67,34 @@ TEST_F(AIDatabaseTest, FeatureCountsAndSpotTables) {
   EXPECT_EQ(p, Vec3f(1, 2, 3));
 }
 
+// The offset of a point along a pit spot's heading: a spot facing +x (its z axis along -x)
+// and one facing between -x and -z; height and the sideways offset do not count.
+TEST_F(AIDatabaseTest, OffsetAlongPitHeadingMeasuresPastTheSpot) {
+  TrackSpot east{Vec3f(10.0f, 1.0f, 20.0f), Mat3f::Identity()};
+  east.orientation.SetColumn(0, Vec3f(0.0f, 0.0f, 1.0f));
+  east.orientation.SetColumn(2, Vec3f(-1.0f, 0.0f, 0.0f));
+  const float h = std::sqrt(0.5f);
+  TrackSpot diagonal{Vec3f(0.0f, 0.0f, 0.0f), Mat3f::Identity()};
+  diagonal.orientation.SetColumn(0, Vec3f(h, 0.0f, -h));
+  diagonal.orientation.SetColumn(2, Vec3f(h, 0.0f, h));
+  db().SetSpots({}, {east, diagonal}, {});
+  struct Case {
+    int spot;
+    Vec3f point;
+    float offset;
+  };
+  const Case kCases[] = {
+      {0, Vec3f(15.0f, 1.0f, 20.0f), 5.0f},   // 5 m past
+      {0, Vec3f(8.0f, 9.0f, 27.0f), -2.0f},   // 2 m short, beside and above
+      {0, Vec3f(10.0f, 1.0f, 20.0f), 0.0f},   // on the spot
+      {1, Vec3f(-3.0f, 0.0f, -3.0f), 6.0f * h},
+      {1, Vec3f(3.0f, 0.0f, 3.0f), -6.0f * h},
+      {1, Vec3f(1.0f, 0.0f, -1.0f), 0.0f},    // straight beside it
+      {-1, Vec3f(5.0f, 0.0f, 5.0f), 0.0f},    // outside the table
+  };
+  for (const Case& c : kCases) EXPECT_NEAR(db().OffsetAlongPitHeading(c.spot, c.point), c.offset, 1e-4f) << c.spot;
+}
+
 TEST_F(AIDatabaseTest, TrackKeysAndTheirCorrections) {
   struct Case {
     const char* line;
