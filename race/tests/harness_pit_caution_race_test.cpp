@@ -65,15 +65,34 @@ struct PaceCarWatch {
 };
 
 // A car stopped on the inside edge of the track where it stands: its driver's controls off,
-// brakes on, at rest; three parts off it make the caution a full one.
+// brakes on, at rest; three wheels off it make the caution a full one.
 void StopCar(int id, int partsOff) {
   VehicleSlot& slot = Slot(id);
   slot.SetScriptedControl(true);
   Vehicle& car = slot.GetVehicle();
   car.SetControls(0.0f, 1.0f, 0.0f);
   car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
-  for (int part = 0; part < partsOff; ++part) car.DetachPart(Vehicle::kWheels + part);
+  for (int wheel = 0; wheel < partsOff; ++wheel) car.DetachPart(wheel);
 }
+
+// A car stopped once the leader has run `lap` laps, with `wheelsOff` wheels off, and retired
+// once the pits have closed; `Frame` runs each frame.
+struct StoppedCar {
+  int id;
+  int lap;
+  int wheelsOff;
+  bool stopped = false;
+
+  void Frame() {
+    Steward& steward = GetSteward();
+    if (!stopped && Slot(steward.GetVehicleAtPlace(0)).GetStatus().laps >= lap) {
+      stopped = true;
+      StopCar(id, wheelsOff);
+    }
+    if (steward.GetCautionPhase() >= Steward::kCautionPitsClosed && Slot(id).GetStatus().finishState == VehicleStatus::kRunning)
+      Slot(id).GetStatus().PostRetirement(true, 1, false);
+  }
+};
 
 TEST(HarnessComputerPaceCar, LeavesItsSpotLeadsTheCautionAndPitsBeforeTheRestart) {
   constexpr int kCars = 4;
@@ -86,15 +105,9 @@ TEST(HarnessComputerPaceCar, LeavesItsSpotLeadsTheCautionAndPitsBeforeTheRestart
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   Steward& steward = GetSteward();
   PaceCarWatch watch;
-  bool stopped = false;
+  StoppedCar stopped{kStoppedCar, 1, 0};
   const auto frame = [&](RaceHarness&) {
-    if (!stopped && Slot(steward.GetVehicleAtPlace(0)).GetStatus().laps >= 1) {
-      stopped = true;
-      StopCar(kStoppedCar, 0);
-    }
-    if (steward.GetCautionPhase() >= Steward::kCautionPitsClosed &&
-        Slot(kStoppedCar).GetStatus().finishState == VehicleStatus::kRunning)
-      Slot(kStoppedCar).GetStatus().PostRetirement(true, 1, false);
+    stopped.Frame();
     race.Frame();
     watch.Frame();
     return RaceHarness::kGoOn;
@@ -123,6 +136,128 @@ TEST(HarnessComputerPaceCar, LeavesItsSpotLeadsTheCautionAndPitsBeforeTheRestart
   EXPECT_FALSE(watch.outAtWithholding);
   EXPECT_FALSE(GetPaceCar().IsDeployed());
   EXPECT_EQ(watch.phases, (std::vector<int>{0, 1, 2, 4, 6, 7, 0}));
+  h.EndSession();
+  GetPlayerFile().SetPlayerless(false);
+  h.Finish();
+}
+
+// A car's drive down pit road under the caution: the phase it entered in and whether it was
+// in the line-up just after entering and just after leaving.
+struct CautionVisit {
+  int car = -1;
+  int phaseAtEntry = -1;
+  bool inLineupOnEntry = true;
+  bool inLineupOnExit = false;
+  int lapsBehindOnExit = 99;
+  bool left = false;
+};
+
+// Watches every car's pit-road visits that begin while a caution is out.
+class CautionVisits {
+ public:
+  // Every car but `ignored` (the stopped car: retired, it is no part of the stops watched).
+  CautionVisits(int cars, int ignored)
+      : onRoad_(static_cast<size_t>(cars), false), open_(static_cast<size_t>(cars), -1), ignored_(ignored) {}
+
+  void Frame() {
+    const int caution = GetSteward().GetCautionPhase();
+    for (int id = 0; id < static_cast<int>(onRoad_.size()); ++id) {
+      const bool on = Slot(id).GetVehicle().GetPitStop().IsOnPitRoad();
+      const size_t i = static_cast<size_t>(id);
+      if (on && !onRoad_[i] && caution != Steward::kCautionGreen && id != ignored_) {
+        CautionVisit v;
+        v.car = id;
+        v.phaseAtEntry = caution;
+        v.inLineupOnEntry = GetCautionLineup().Contains(id);
+        open_[i] = static_cast<int>(visits.size());
+        visits.push_back(v);
+      }
+      if (!on && onRoad_[i] && open_[i] >= 0) {
+        CautionVisit& v = visits[static_cast<size_t>(open_[i])];
+        v.left = true;
+        v.inLineupOnExit = GetCautionLineup().Contains(id);
+        v.lapsBehindOnExit = Slot(id).GetStatus().GetLapsBehindPace();
+        open_[i] = -1;
+      }
+      onRoad_[i] = on;
+    }
+  }
+
+  std::vector<CautionVisit> visits;
+
+ private:
+  std::vector<bool> onRoad_;
+  std::vector<int> open_;
+  int ignored_;
+};
+
+// A full caution late in the second stint of a 30-lap race on 12-lap tanks: the cars short of
+// fuel for the rest of the race pit on their own once the pits open, none while they are
+// closed (not even when forced), each leaving the line-up on pit road and joining it again at
+// its exit; the race then runs to its end on the two-stop plan and the results file verifies.
+TEST(HarnessPitCautionRace, ComputerCarsPitOnTheirOwnOnlyOnceThePitsOpen) {
+  constexpr int kCars = 5;
+  constexpr int kStoppedCar = 4;
+  constexpr int kForcedCar = 1;
+  // The leader's lap at which a car stops: the caution's pits open two or three laps on,
+  // when a car fuelled at lap 10 for the stint to lap 20 has under four laps left in its tank.
+  constexpr int kCautionLap = 16;
+  RaceHarness h(Frames());
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(ThirtyLapRace(kCars, 2)));
+  PitRace race(kCars);
+  race.StartGreen(h);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  Steward& steward = GetSteward();
+  CautionVisits visits(kCars, kStoppedCar);
+  std::vector<int> phases;
+  // Three wheels off: a full caution, with the pits open to the lead lap first.
+  StoppedCar stopped{kStoppedCar, kCautionLap, 3};
+  bool forced = false;
+  int forcedState = -1;
+  const auto frame = [&](RaceHarness&) {
+    stopped.Frame();
+    const int caution = steward.GetCautionPhase();
+    if (phases.empty() || phases.back() != caution) phases.push_back(caution);
+    // With the pits closed even a forced request is refused.
+    if (caution == Steward::kCautionPitsClosed && !forced) {
+      forced = true;
+      Slot(kForcedCar).RequestPitStop(true);
+      forcedState = Slot(kForcedCar).GetVehicle().GetPitStop().GetState();
+    }
+    race.Frame();
+    visits.Frame();
+    return RaceHarness::kGoOn;
+  };
+  const double end = GetVidMan().GetGameTime() + 1800.0;
+  while (!steward.AllCarsFinished() && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
+  ASSERT_TRUE(steward.AllCarsFinished()) << race.Summary();
+  ASSERT_TRUE(stopped.stopped);
+  EXPECT_EQ(phases, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 0})) << race.Summary();
+  EXPECT_TRUE(forced);
+  EXPECT_EQ(forcedState, PitStop::kOnTrack);
+  // Stops under the caution only once the pits were open, each out of the line-up on pit road
+  // and back in it at the exit.
+  std::map<int, int> enteredIn;
+  for (const CautionVisit& v : visits.visits) {
+    SCOPED_TRACE(testing::Message() << "car " << v.car << " entered in phase " << v.phaseAtEntry);
+    EXPECT_NE(v.car, kStoppedCar);
+    EXPECT_TRUE(v.phaseAtEntry >= Steward::kCautionPitsLeadLap && v.phaseAtEntry <= Steward::kCautionRestart);
+    EXPECT_FALSE(v.inLineupOnEntry);
+    ASSERT_TRUE(v.left);
+    EXPECT_TRUE(v.inLineupOnExit);
+    EXPECT_TRUE(v.lapsBehindOnExit == 0 || v.lapsBehindOnExit == -1) << v.lapsBehindOnExit;
+    ++enteredIn[v.phaseAtEntry];
+  }
+  // Lead-lap cars short of fuel came in as the pits opened to them, others once open to all.
+  EXPECT_GE(enteredIn[Steward::kCautionPitsLeadLap], 1) << race.Summary();
+  EXPECT_GE(enteredIn[Steward::kCautionPitsAll], 1) << race.Summary();
+  for (int id = 0; id < kCars; ++id) {
+    if (id == kStoppedCar) continue;
+    race.ExpectStops(id, 2);
+    EXPECT_EQ(Slot(id).GetStatus().finishState, VehicleStatus::kFinished) << id;
+  }
+  race.ExpectResultsFile();
   h.EndSession();
   GetPlayerFile().SetPlayerless(false);
   h.Finish();
