@@ -364,7 +364,14 @@ void PitStop::LeavePitLane() {
   ++pitLaneCrossings_;
   if (!onPitRoad_ || owner_ == nullptr) return;
   JudgePitRoadSpeed();
+  const int before = state_;
   SetState(kOnTrack);
+  // A computer car that leaves pit road without reaching its stall (it ran past it) drops its
+  // route to the pit lane with the request: its own checks then ask for the stop again. Kept,
+  // the route would hold it on the pit lane lap after lap with no stop asked for.
+  if (before == kOnPitRoad && !IsPlayerCar() && owner_->GetVehicle().GetControlMode() == kModeSimplified &&
+      race::IsAuthoritative())
+    owner_->ClearPitState();
   onPitRoad_ = false;
   exitTime_ = race::Now();
   Vehicle& car = owner_->GetVehicle();

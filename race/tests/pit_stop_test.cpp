@@ -104,6 +104,35 @@ TEST_F(PitStopTest, StateMachinePostsOneEventPerChange) {
   EXPECT_FALSE(p.IsOnPitRoad());
 }
 
+// A computer car that leaves pit road without reaching its stall drops its route to the pit
+// lane, so that its driver asks for the stop again; after its stop, and for the player's car,
+// the route is the driver's own business.
+TEST_F(PitStopTest, AComputerCarPastItsStallDropsItsRouteToThePitLane) {
+  struct Case {
+    const char* what;
+    int car;
+    bool stopped;  // served in its stall before leaving
+    int route;     // the route branch after the pit-out line
+  };
+  const Case kCases[] = {
+      {"computer car past its stall", kAi, false, 0},
+      {"computer car after its stop", kAi, true, 1},
+      {"player's car past its stall", kPlayer, false, 1},
+  };
+  for (const Case& c : kCases) {
+    VehicleSlot& slot = Slot(c.car);
+    PitStop& p = Stop(c.car);
+    p.Request();
+    slot.lines.routeBranch = 1;
+    p.EnterPitLane();
+    if (c.stopped) p.PlaceOnPitRoad();
+    p.LeavePitLane();
+    EXPECT_EQ(p.GetState(), PitStop::kOnTrack) << c.what;
+    EXPECT_EQ(slot.lines.routeBranch, c.route) << c.what;
+    slot.lines.routeBranch = 0;
+  }
+}
+
 TEST_F(PitStopTest, RemoteCarsReplayEntryAndExitWithoutPosting) {
   PitStop& p = Stop(kRemote);
   p.ApplyEvent(PitStop::kOnPitRoad, 12.0f);
