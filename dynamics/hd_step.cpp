@@ -129,8 +129,12 @@ void HDVehicle::Step(double t) {
     UpdateBrake(w, h0, reference != nullptr ? reference : w.wheelBody);
   }
   // 9. A wheel body knocked off its axle goes back to its mounting on the chassis.
+  SnapBackWheelBodies();
+}
+
+int HDVehicle::SnapBackWheelBodies() {
   const Vec3d lateral = chassis_->orientation.Column(0), up = chassis_->orientation.Column(1);
-  bool snapped = false;
+  int snapped = 0;
   for (HDWheel& w : wheels_) {
     PhysicsBody* b = w.wheelBody;
     if (b == nullptr || w.detached) continue;
@@ -140,10 +144,12 @@ void HDVehicle::Step(double t) {
       b->orientation = chassis_->orientation;
       b->UpdateWorldInertia();
       b->SetAngularVelocity(chassis_->angularVelocity);
-      snapped = true;
+      ++snapped;
     }
   }
-  if (snapped) UpdateWheelBodies();
+  stepCounts_.snapBacks += snapped;
+  if (snapped != 0) UpdateWheelBodies();
+  return snapped;
 }
 
 void HDVehicle::ForgetGroundPolygons() {
@@ -612,14 +618,18 @@ void HDVehicle::AeroForces() {
   chassis_->AddForce(centre, bodyForce);
   bodyAeroForce_ = bodyForce;
   // The wings, only with the flow from the front.
-  for (const HDWingAero* wing : {&frontWing_, &rearWing_}) {
+  const HDWingAero* wings[2] = {&frontWing_, &rearWing_};
+  for (int k = 0; k < 2; ++k) {
+    const HDWingAero* wing = wings[k];
+    wingForces_[k] = Vec3d();
     if (!wing->present) continue;
     const Vec3d point = BodyToWorld(*chassis_, frameOrigin_ + wing->centre);
     const Vec3d local = TransposedTimes(m, PointVelocity(*chassis_, point) - wind);
     if (!(local.z < 0.0)) continue;
     const double qw = local.z * local.z;
     const double lift = wing->yaw.Evaluate(local.x, local.z) * wing->currentLift * qw;
-    chassis_->AddForce(point, MatrixTimes(m, Vec3d{0.0, lift, wing->currentDrag * qw}));
+    wingForces_[k] = MatrixTimes(m, Vec3d{0.0, lift, wing->currentDrag * qw});
+    chassis_->AddForce(point, wingForces_[k]);
   }
   // The diffuser, with the air from the front: its coefficient from the ride heights and the
   // rake, and only a downward force.

@@ -129,7 +129,7 @@ void HDVehicle::Clear() {
   splitterPolygon_ = nullptr;
   splitterHeight_ = 0.0;
   fenderCentres_[0] = fenderCentres_[1] = Vec3d();
-  diffuserForce_ = splitterForce_ = fenderForces_[0] = fenderForces_[1] = Vec3d();
+  diffuserForce_ = splitterForce_ = fenderForces_[0] = fenderForces_[1] = wingForces_[0] = wingForces_[1] = Vec3d();
   springFactor_ = damperFactor_ = 1.0;
   extraDamping_[0] = extraDamping_[1] = 0.0;
   liftEstimate_ = 0.0f;

@@ -168,6 +168,11 @@ class HDVehicle {
   // The contact force of one wheel at `time` (its probes on the ground tree, the load,
   // slip, grip and forces), applied to its wheel body.
   void TireContact(HDWheel& w, double time);
+  // The tick's last step: every attached wheel body whose axle has turned more than 60
+  // degrees from the chassis' lateral axis, or tipped more than about 44 degrees toward its up
+  // axis, goes back to its mounting point with the chassis' orientation and angular velocity,
+  // and the wheels follow their carriers again. Returns how many went back.
+  int SnapBackWheelBodies();
   // The least-squares plane y = A x + B z + C through n points: unit normal (y up) and
   // offset (normal . p = offset on the plane). Singular: (0, 1, 0) and the first height.
   static void FitGroundPlane(const Vec3d* points, int n, Vec3d* normal, double* offset);
@@ -370,6 +375,7 @@ class HDVehicle {
   // --- Step accounting (tests and benchmarks) --------------------------------------------
   struct StepCounts {
     long forceEvaluations = 0, firstStages = 0, secondStages = 0, rejected = 0;
+    long snapBacks = 0;  // wheel bodies put back on their mountings
   };
   const StepCounts& GetStepCounts() const { return stepCounts_; }
   void ClearStepCounts() { stepCounts_ = StepCounts(); }
@@ -481,6 +487,14 @@ class HDVehicle {
   // The aerodynamic lift the garage estimates for the setup (single precision).
   float GetLiftEstimate() const { return liftEstimate_; }
   const DamperUnit& GetThirdSpring(int axle) const { return thirdSprings_[axle]; }
+  DamperUnit& GetThirdSpring(int axle) { return thirdSprings_[axle]; }
+  // The fuel tank's spring: its rate per kilogram of the tank and its damping ratio.
+  double GetTankRate() const { return tankRate_; }
+  double GetTankDamping() const { return tankDamping_; }
+  void SetTankMotion(double rate, double damping) {
+    tankRate_ = rate;
+    tankDamping_ = damping;
+  }
   bool HasThirdSprings() const { return thirdSpringsActive_ != 0; }
   double GetAntiRollRate(int axle) const { return antiRoll_[axle]; }
   double GetBrakePressure() const { return brakePressure_; }
@@ -527,7 +541,10 @@ class HDVehicle {
   bool GetWheelPose(int corner, Vec3f* centre, Mat3f* tire, Mat3f* spindle) const;
   const HDWingAero& GetFrontWing() const { return frontWing_; }
   const HDWingAero& GetRearWing() const { return rearWing_; }
+  HDWingAero& GetFrontWing() { return frontWing_; }
+  HDWingAero& GetRearWing() { return rearWing_; }
   const HDRadiatorAero& GetRadiator() const { return radiator_; }
+  HDRadiatorAero& GetRadiator() { return radiator_; }
   const HDBodyAero& GetBodyAero() const { return bodyAero_; }
   HDBodyAero& GetBodyAero() { return bodyAero_; }
   HDSplitterAero& GetSplitter() { return splitter_; }
@@ -539,6 +556,9 @@ class HDVehicle {
   const Vec3d& GetDiffuserForce() const { return diffuserForce_; }
   const Vec3d& GetSplitterForce() const { return splitterForce_; }
   const Vec3d& GetFenderForce(int side) const { return fenderForces_[side & 1]; }
+  // The front (0) and rear (1) wing's force of the last evaluation (world); 0 without the
+  // wing or with the air from behind.
+  const Vec3d& GetWingForce(int which) const { return wingForces_[which & 1]; }
   const AeroElement& GetFender(int side) const { return fenders_[side]; }
   const TireBrand* GetTireBrand() const { return brand_; }
   int GetCompoundIndex() const { return compoundIndex_; }
@@ -696,6 +716,7 @@ class HDVehicle {
   std::unique_ptr<PhysicsBody*[]> bodies_;  // one entry per body of the model
   BarPoint* steeringEnds_[2] = {};
   HDWingAero frontWing_, rearWing_;
+  Vec3d wingForces_[2];
   HDRadiatorAero radiator_;
   HDBodyAero bodyAero_;
   HDSplitterAero splitter_;

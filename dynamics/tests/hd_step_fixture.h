@@ -71,6 +71,17 @@ class HDStepTest : public TireTest {
     }
     return car;
   }
+  // Sections written into the test's car file before the section `before`.
+  void InsertIntoCarFile(const char* before, const std::string& sections) {
+    std::ifstream in(hdv_);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string hdv = text.str();
+    const size_t at = hdv.find(before);
+    ASSERT_NE(at, std::string::npos) << before;
+    hdv.insert(at, sections);
+    std::ofstream(hdv_) << hdv;
+  }
   // A flat square of road at height 0 around the car.
   void FlatGround(double half = 200.0, double slope = 0.0) {
     GetHatTree().BuildFromList(0, hat_test::Plane(-half, -half, 8, 2 * half / 8, 0.0, 0.0, slope), table_);

@@ -155,6 +155,86 @@ TEST_F(HDStepTest, TheIntegratorShortensAndSplitsItsSteps) {
   GetGame().SetPaused(0);
 }
 
+// At half rate a remainder step's error factor is scaled by the whole tick over the step
+// before it is judged: the same factors that halve a full-rate remainder let it stand.
+TEST_F(HDStepTest, HalfRateRemaindersAreJudgedOnTheWholeTick) {
+  for (int half : {0, 1}) {
+    GetPlayerFile().drivingAids.halfRate.Set(half);
+    HDVehicle& car = BuildCar();
+    FlatGround();
+    const double h = car.GetTickLength();
+    ASSERT_EQ(h, half ? 1.0 / 160.0 : 1.0 / 320.0);
+    const double first = h * 0.2 * 0.999, rest = h - first;
+    // A short first step (its retry stands), then a remainder judged 0.9.
+    car.ScriptErrorFactors({0.2, 0.0, 0.9, 0.0, 1.0, 1.0});
+    car.Step(car.GetTime() + h);
+    const std::vector<double>& steps = car.GetLastTickSteps();
+    const std::vector<double> expected = half ? std::vector<double>{first, rest}
+                                              : std::vector<double>{first, 0.5 * rest, 0.5 * rest};
+    ASSERT_EQ(steps.size(), expected.size()) << half;
+    for (size_t i = 0; i < steps.size(); ++i) EXPECT_NEAR(steps[i], expected[i], 1e-15) << half << " " << i;
+    EXPECT_NEAR(car.GetTime(), h, 1e-15);
+    car.ScriptErrorFactors({});
+  }
+}
+
+// A wheel body knocked off its axle (turned away from the chassis' lateral axis, or tipped
+// toward its up axis) goes back to its mounting; a wheel that only spins, however fast, stays
+// where it is. Rolling on smooth ground at speed the step is rarely shortened and no wheel
+// goes back.
+TEST_F(HDStepTest, TheWheelSnapsBackOnlyWhenKnockedOff) {
+  HDVehicle& car = BuildCar();
+  FlatGround();
+  RunTicks(car, 160);
+  struct Case {
+    const char* name;
+    double yaw, roll, spin;
+    int snaps;
+  };
+  const Case kCases[] = {
+      {"spinning", 0.0, 0.0, 400.0, 0},         {"turned 50 degrees", 50.0, 0.0, 0.0, 0},
+      {"turned 70 degrees", 70.0, 0.0, 0.0, 1}, {"turned back to front", 180.0, 0.0, 0.0, 1},
+      {"tipped 40 degrees", 0.0, 40.0, 0.0, 0}, {"tipped 50 degrees", 0.0, 50.0, 0.0, 1},
+  };
+  for (const Case& c : kCases) {
+    HDWheel& w = car.GetWheel(0);
+    PhysicsBody& b = *w.wheelBody;
+    const Vec3d before = b.position;
+    Mat3d turn, tip;
+    body_math::AnglesToMatrix(Vec3d{0.0, c.yaw * M_PI / 180.0, 0.0}, turn);
+    body_math::AnglesToMatrix(Vec3d{0.0, 0.0, c.roll * M_PI / 180.0}, tip);
+    b.orientation = car.GetChassis()->orientation * turn * tip;
+    b.UpdateWorldInertia();
+    b.SetAngularVelocity(b.orientation.Column(0) * c.spin);
+    w.spin = c.spin;
+    b.position = before + Vec3d{0.0, 0.05, 0.0};
+    EXPECT_EQ(car.SnapBackWheelBodies(), c.snaps) << c.name;
+    const double lined = Dot(b.orientation.Column(0), car.GetChassis()->orientation.Column(0));
+    if (c.snaps != 0) {
+      // Back on its spindle, the axle along the chassis' lateral axis (within toe and camber).
+      EXPECT_GT(lined, 0.99) << c.name;
+      EXPECT_LT(Length(b.position - before), 0.01) << c.name;
+    } else {
+      EXPECT_EQ(b.position.y, before.y + 0.05) << c.name;  // left alone
+    }
+    b.position = before;
+    w.spin = 0.0;
+    car.UpdateWheelBodies();
+  }
+  // At 60 m/s on the flat: below 1.2 force-evaluation pairs a tick on average.
+  const Vec3d nose = car.GetChassis()->orientation.Column(2) * -1.0;
+  SetVelocity(car, nose * 60.0);
+  for (int c = 0; c < HDVehicle::kWheels; ++c) car.GetWheel(c).spin = -60.0 / car.GetWheel(c).radius;
+  RunTicks(car, 320);
+  car.ClearStepCounts();
+  RunTicks(car, 320);
+  const double pairs = car.GetStepCounts().forceEvaluations / 2.0 / 320.0;
+  std::printf("%.3f force-evaluation pairs a tick at 60 m/s\n", pairs);
+  EXPECT_LT(pairs, 1.2);
+  EXPECT_EQ(car.GetStepCounts().snapBacks, 0);
+  EXPECT_EQ(car.GetStepCounts().rejected, 0);
+}
+
 TEST_F(HDStepTest, LongSessionsAdvanceOneTickPerCall) {
   HDVehicle& car = BuildCar();
   FlatGround();
@@ -236,20 +316,11 @@ TEST_F(HDStepTest, TheAirStreamMultiplierScalesTheWind) {
 // A diffuser, a left fender and a splitter on the demo car at 60 m/s straight ahead, the car
 // pitched so that both axles' ride heights agree.
 TEST_F(HDStepTest, TheDiffuserFenderAndSplitterForces) {
-  {
-    // The parts go in before the suspension section.
-    std::ifstream in(hdv_);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string hdv = text.str();
-    const size_t at = hdv.find("[SUSPENSION]");
-    ASSERT_NE(at, std::string::npos);
-    hdv.insert(at,
-               "[DIFFUSER]\nDiffuserBase=(-0.1,-2.0,5.0)\nDiffuserFrontHeight=-1.0\nDiffuserRake=(0,-3.0,10.0)\n"
-               "DiffuserLimits=(0,0.3,0.05)\nDiffuserCenter=(0,0.1,1.0)\n\n"
-               "[LEFTFENDER]\nFenderCenter=(-0.9,0.5,-1.2)\nFenderDragParams=(0.02,0,0)\nFenderLiftParams=(-0.05,0,0)\n\n");
-    std::ofstream(hdv_) << hdv;
-  }
+  // The parts go in before the suspension section.
+  InsertIntoCarFile("[SUSPENSION]",
+                    "[DIFFUSER]\nDiffuserBase=(-0.1,-2.0,5.0)\nDiffuserFrontHeight=-1.0\nDiffuserRake=(0,-3.0,10.0)\n"
+                    "DiffuserLimits=(0,0.3,0.05)\nDiffuserCenter=(0,0.1,1.0)\n\n"
+                    "[LEFTFENDER]\nFenderCenter=(-0.9,0.5,-1.2)\nFenderDragParams=(0.02,0,0)\nFenderLiftParams=(-0.05,0,0)\n\n");
   HDVehicle& car = BuildCar();
   FlatGround();
   VehicleDescription description;
@@ -322,6 +393,38 @@ TEST_F(HDStepTest, TheDiffuserFenderAndSplitterForces) {
   EXPECT_NEAR(Length(car.GetDiffuserForce()), unstalled * (mean / ride - mean * mean / (4.0 * ride * ride)), 1e-6 * unstalled);
 }
 
+// A rear wing on the demo car at 60 m/s with the air meeting it at a yaw angle: its lift is
+// the lift coefficient times the forward air speed squared times the yaw factor (rising to
+// the peak factor at the peak angle, back to 1 at twice that, less the sideways loss), the
+// same on either side; its drag takes no yaw factor; with the air from behind it does nothing.
+TEST_F(HDStepTest, AWingAtYawFollowsItsYawFactor) {
+  InsertIntoCarFile("[BODYAERO]",
+                    "[REARWING]\nRWDragParams=(0.05,0,0)\nRWLiftParams=(-0.3,0,0)\nRWLiftSideways=0.4\n"
+                    "RWLiftPeakYaw=(10,1.2)\nRWCenter=(0,1.0,2.0)\n\n");
+  HDVehicle& car = BuildCar();
+  FlatGround();
+  ASSERT_TRUE(car.GetRearWing().present);
+  EXPECT_EQ(Length(car.GetWingForce(0)), 0.0);  // the demo has no front wing
+  const Mat3d& o = car.GetChassis()->orientation;
+  const Vec3d nose = o.Column(2) * -1.0, left = o.Column(0);
+  const double peak = 10.0 * M_PI / 180.0;
+  for (double degrees : {0.0, 5.0, 10.0, -10.0, 15.0, 20.0, 30.0}) {
+    const double a = degrees * M_PI / 180.0, along = 60.0 * std::cos(a);
+    SetVelocity(car, nose * along + left * (60.0 * std::sin(a)));
+    car.ComputeForces();
+    const double bump = std::fabs(a) < 2.0 * peak ? (1.0 - std::cos(std::fabs(a) * M_PI / peak)) * 0.1 + 1.0 : 1.0;
+    const double sideways = 1.0 - (1.0 - std::pow(std::cos(a), 8.0)) * 0.4;
+    const Vec3d local = HDVehicle::TransposedTimes(o, car.GetWingForce(1));
+    EXPECT_NEAR(local.y, -0.3 * along * along * bump * sideways, 1e-6) << degrees;
+    EXPECT_NEAR(local.z, 0.05 * along * along, 1e-6) << degrees;
+    EXPECT_NEAR(local.x, 0.0, 1e-9) << degrees;
+  }
+  // Backing up: no wing force.
+  SetVelocity(car, nose * -20.0);
+  car.ComputeForces();
+  EXPECT_EQ(Length(car.GetWingForce(1)), 0.0);
+}
+
 TEST_F(HDStepTest, ChassisCornersAgainstTheGround) {
   HDVehicle& car = BuildCar();
   // The ground 1 cm above the lowest corner: at rest it pushes with 3850 N.
@@ -358,6 +461,73 @@ TEST_F(HDStepTest, AWheelAtRestHasNoSlipForce) {
   HDVehicle::FitGroundPlane(sloped, 4, &n, &offset);
   EXPECT_NEAR(n.x, -0.1 / std::sqrt(1.01), 1e-12);
   EXPECT_NEAR(offset, 0.0, 1e-12);
+}
+
+// The sticking anchor acts only below the slip speed floor (16 m/s): a rolling wheel with its
+// anchor planted 1 cm to the side feels the anchor's pull at 12 m/s and just below the floor;
+// at exactly the floor and above the anchor is dropped and adds nothing.
+TEST_F(HDStepTest, TheAnchorLetsGoAtTheSlipSpeedFloor) {
+  HDVehicle& car = BuildCar();
+  FlatGround();
+  car.ComputeForces();
+  HDWheel& w = car.GetWheel(0);
+  ASSERT_EQ(w.slipSpeedFloor, 16.0);
+  PhysicsBody& b = *w.wheelBody;
+  // The ground frame's forward and side directions of the wheel on the flat road.
+  const Vec3d up{0.0, 1.0, 0.0};
+  Vec3d forward = Cross(up, b.orientation.Column(0));
+  forward = forward * (1.0 / Length(forward));
+  const Vec3d side = Cross(forward, up);
+  const double rolling = w.radius - 0.5 * w.tyreDeflection;
+  double time = car.GetTime();
+  struct Case {
+    double speed;
+    bool pulls;
+  };
+  for (const Case& c : {Case{12.0, true}, Case{15.99, true}, Case{16.0, false}, Case{20.0, false}}) {
+    b.velocity = forward * c.speed;
+    b.SetAngularVelocity(b.orientation.Column(0) * (-c.speed / rolling));
+    // Without an anchor: the slip force alone, and the anchor planted under the patch.
+    w.anchorTime = HDVehicle::kNoAnchor;
+    car.TireContact(w, time += kTick);
+    ASSERT_EQ(w.groundSpeed, c.speed);
+    const double free = w.lateralForce;
+    // The anchor 1 cm to the side.
+    w.anchor = w.anchor + side * 0.01;
+    car.TireContact(w, time += kTick);
+    if (c.pulls) {
+      const double k = (1.0 - 0.2 * w.slidingSpeed) * (1.0 - c.speed / 16.0) * 190000.0;
+      EXPECT_NEAR(w.lateralForce - free, k * 0.01, 1e-6 * k) << c.speed;
+      EXPECT_NE(w.anchorTime, HDVehicle::kNoAnchor) << c.speed;
+    } else {
+      EXPECT_EQ(w.lateralForce, free) << c.speed;
+    }
+  }
+}
+
+// Five probes (the profile's option) fit the ground by least squares where three take the
+// plane through three: on a flat road and on 10 % grades across and along the car, each
+// ground pressing its wheel 1 cm deep, both give the same contact.
+TEST_F(HDStepTest, ThreeAndFiveProbesAgreeOnPlaneGround) {
+  HDVehicle& car = BuildCar();
+  for (const auto& [across, along] : {std::pair{0.0, 0.0}, std::pair{0.1, 0.0}, std::pair{0.0, 0.1}, std::pair{0.1, -0.1}}) {
+    for (int c = 0; c < 4; ++c) {
+      const HDWheel& w = car.GetWheel(c);
+      const Vec3d centre = w.wheelBody->position;
+      const double y0 = centre.y - w.radius + 0.01 - across * centre.x - along * centre.z;
+      GetHatTree().BuildFromList(0, hat_test::Plane(-200, -200, 8, 50.0, y0, across, along), table_);
+      double load[2], camber[2];
+      for (int five = 0; five < 2; ++five) {
+        car.SetExtraProbes(five != 0);
+        car.ComputeForces();
+        load[five] = w.tyreLoad, camber[five] = w.groundCamber;
+      }
+      EXPECT_GT(load[0], 0.0) << across << " " << along << " " << c;
+      EXPECT_NEAR(load[1], load[0], 1e-6 * load[0]) << across << " " << along << " " << c;
+      EXPECT_NEAR(camber[1], camber[0], 1e-9) << across << " " << along << " " << c;
+    }
+  }
+  car.SetExtraProbes(false);
 }
 
 TEST_F(HDStepTest, BrakeHeatWearAndFade) {
