@@ -135,4 +135,68 @@ TEST(HarnessFullCar, TheDemoCarSettlesOnAFlatTestGround) {
   GetHatTree().Clear();
 }
 
+// The force feedback's values of the player's full-model car, read every frame of a run at
+// 20 m/s on a flat test ground with the steering held left: the front grips are the front
+// tyres' grip fractions, both on the ground once the car has landed; the steering torque is
+// the rack's force; the orientation is the chassis'. The car turns left. After the session
+// the model is cleared and the values are gone.
+TEST(HarnessFullCar, TheForceFeedbackFeelsTheFullModelEveryFrame) {
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan{{0}};
+  plan.beforeInit = [] {
+    auto& aids = GetPlayerFile().drivingAids;
+    aids.halfRate.Set(0);
+    for (auto* aid : {&aids.steeringHelp, &aids.throttleControl, &aids.brakeHelp, &aids.antilockBrakes,
+                      &aids.stabilityControl}) {
+      aid->Set(0);
+    }
+  };
+  ASSERT_TRUE(h.BeginSession(plan));
+  HDVehicle& car = GetHDVehicle();
+  ASSERT_TRUE(car.IsBuilt());
+  static const TerrainMaterialTable table = hat_test::SmallTable();
+  GetHatTree().BuildFromList(0, hat_test::Plane(-500.0, -500.0, 8, 125.0, 0.0), table);
+  car.StopMotion();
+  car.Teleport(Vec3d{0.0, car.GetCentreOfGravity().y + 0.005, 400.0}, Mat3d::Identity());
+  car.SetVelocity(car.GetChassis()->orientation.Column(2) * -20.0);
+  HDVehicle::DriverInputs in;
+  in.steering = 0.3;
+  in.throttle = 0.2;
+  car.SetDriverInputs(in);
+  int frames = 0;
+  h.RunFrames(90, [&](RaceHarness&) {
+    FeltCarValues felt;
+    GetDynMan().GetFeltCarValues(&felt);
+    EXPECT_TRUE(felt.hasOrientation);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(felt.orientation[r][c], car.GetChassis()->orientation(r, c));
+    const bool landed = ++frames > 10;
+    for (int w = 0; w < 2; ++w) {
+      EXPECT_EQ(felt.playerGrip[w], car.GetWheel(w).slideRatio) << w;
+      EXPECT_EQ(felt.playerGroundContact[w], car.GetWheel(w).tyreLoad > 0.0 ? 1 : 0) << w;
+      if (landed) {
+        EXPECT_GT(felt.playerGrip[w], 0.0) << w;
+        EXPECT_LE(felt.playerGrip[w], 1.0) << w;
+        EXPECT_EQ(felt.playerGroundContact[w], 1) << w;
+      }
+    }
+    EXPECT_EQ(felt.playerSteeringTorque, car.GetRackForce());
+    if (landed) {
+      EXPECT_NE(felt.playerSteeringTorque, 0.0);
+    }
+    return RaceHarness::kGoOn;
+  });
+  // Turned left: the nose (-z) swung toward +x, the car's left.
+  EXPECT_GT(-car.GetChassis()->orientation.Column(2).x, 0.3);
+  car.ClearScriptedInputs();
+  h.EndSession();
+  GetHatTree().Clear();
+  EXPECT_FALSE(car.IsBuilt());
+  FeltCarValues felt;
+  GetDynMan().GetFeltCarValues(&felt);
+  EXPECT_FALSE(felt.hasOrientation);
+  EXPECT_EQ(felt.playerSteeringTorque, 0.0);
+}
+
 }  // namespace
