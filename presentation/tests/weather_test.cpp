@@ -5,14 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/gfx/light/light.h"
+#include "engine/gfx/material/texture_frames.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/util/record_tree.h"
 #include "presentation/terrain_ini.h"
+#include "presentation/tests/error_capture.h"
+#include "presentation/tests/vehgfx_fixture.h"
+#include "shell/random.h"
 
 namespace {
 
@@ -149,6 +157,72 @@ TEST_F(WeatherManager, SeasonBlockTurnsToRainAndThrowsTheWetTireYellowOnce) {
   EXPECT_NEAR(weather_.InterpolateWetness(0.75f), weather_.GetOnPathWetness(), 1e-6f);
   context_.RunUntil(weather_, 300.0);
   EXPECT_EQ(context_.cautions.size(), 1u);
+}
+
+// Fixed time readings, so the simulation stream repeats its draws.
+class FixedSource : public RandomSource {
+ public:
+  uint32_t TickCount() override { return 1717; }
+  uint64_t TimeStampCounter() override { return 0x13579BDFull; }
+};
+
+TEST_F(WeatherManager, TheWeatherFileWrittenAtInitGivesTheSessionItsForecast) {
+  const auto dir = std::filesystem::temp_directory_path() / ("vortrek_weather_log_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  context_.logDir = dir.string() + "/";
+  context_.settings.weather = 0;
+  FixedSource source;
+  Random& simulation = GetSimulationRandom();
+  simulation.SetSource(&source);
+  simulation.Seed();
+  weather_.Init();
+  // The same draws give the week the file was written from.
+  Random week;
+  week.SetSource(&source);
+  week.Seed();
+  const Forecast expected = weather::GenerateForecast(weather::ReadClimate(context_.SeasonRace()), 0.0f,
+                                                      weather::kForecastEnd, week,
+                                                      std::numeric_limits<float>::quiet_NaN());
+  simulation.SetSource(nullptr);
+  ASSERT_TRUE(std::filesystem::exists(dir / "weather.txt"));
+
+  for (int session : {weather::kQualifying, weather::kRaceSession}) {
+    context_.session = session;
+    Start(0);
+    const Forecast& got = weather_.GetForecast();
+    const float start = weather::SessionStartTime(session, false);
+    weather::ForecastCursor cursor;
+    cursor.Advance(expected, start);
+    float temperature = 0.0f, conditions = 0.0f;
+    cursor.Sample(expected, start, &temperature, &conditions);
+    ASSERT_FALSE(got.empty());
+    EXPECT_NEAR(got[0].conditions, conditions, 0.00006f) << session;
+    // Every later point of the next 150 minutes, in minutes after the start, within the
+    // file's two decimals.
+    size_t k = 1;
+    for (const ForecastPoint& p : expected) {
+      if (p.time <= start || p.time > start + 9000.0f) continue;
+      ASSERT_LT(k, got.size()) << session;
+      EXPECT_NEAR(got[k].time, p.time - start, 0.6f);
+      EXPECT_NEAR(got[k].conditions, p.conditions, 0.00006f);
+      EXPECT_NEAR(got[k].temperature, p.temperature, 0.006f);
+      ++k;
+    }
+    EXPECT_EQ(k, got.size()) << session;
+  }
+  std::filesystem::remove_all(dir);
+
+  // A log folder that cannot be written: traced, and the session takes the fixed choice.
+  context_.logDir = "/nonexistent-folder/";
+  ErrorCapture errors;
+  weather_.Init();
+  EXPECT_NE(errors.Text().find("Could not write to file /nonexistent-folder/weather.txt"), std::string::npos);
+  context_.settings.ambientTempFahr = 68;
+  Start(0);
+  ASSERT_EQ(weather_.GetForecast().size(), 1u);
+  EXPECT_NEAR(weather_.GetForecast()[0].conditions, 0.35f, 1e-6f);
+  context_.RunUntil(weather_, 3.0);
+  EXPECT_FALSE(context_.records.empty());
 }
 
 TEST_F(WeatherManager, NoYellowOnWetTiresOrWhenTheRaceStartsWet) {
@@ -335,6 +409,87 @@ TEST_F(WeatherManager, CloudNamesFromPeers) {
   const std::vector<uint8_t> other = bytes(std::string("CLOUDS1\0CLOUDR1\0", 16));
   weather_.ReceiveCloudNames(other.data(), static_cast<int>(other.size()), 5);
   EXPECT_EQ(weather_.GetPendingCloudSession(), 5);
+}
+
+// Passes every texture load on to the engine's loader and notes the file and the frame.
+class NotingTextureLoader : public StageTextureLoader {
+ public:
+  NotingTextureLoader() : inner_(GetStageTextureLoader()) { SetStageTextureLoader(this); }
+  ~NotingTextureLoader() override { SetStageTextureLoader(inner_); }
+  int LoadFrame(const std::string& fileName, StageFrame& frame) override {
+    const std::string target = frame.name;
+    const int result = inner_->LoadFrame(fileName, frame);
+    loads.push_back(target + "<" + fileName + (result == 0 ? "" : " failed"));
+    return result;
+  }
+  int CreateBlankFrame(StageFrame& frame, int width, int height) override {
+    return inner_->CreateBlankFrame(frame, width, height);
+  }
+  std::vector<std::string> loads;
+
+ private:
+  StageTextureLoader* inner_;
+};
+
+// The demo oval on the recording device: the deciding machine draws its cloud families from
+// the tracks' archive, loads them over the scene's cloud textures and sends the names at its
+// first step; a client loads the names it receives at once for its own session, and a later
+// session's names when that session starts.
+TEST(WeatherClouds, DrawnFromTheArchiveSentAndLoadedByAClient) {
+  const std::string oval = std::string(VORTREK_DEMO_DIR) + "/Tracks/Oval/Oval.scn";
+  VehicleGraphicsDemoScene demo(nullptr, false, 640, 480, oval.c_str());
+  ASSERT_TRUE(demo.ok);
+  NotingTextureLoader loader;
+
+  RecordingWeatherContext hostContext;
+  hostContext.scene = demo.scene;
+  Weather host;
+  host.SetContext(&hostContext);
+  host.Restart();
+  const std::string fair = host.GetCloudName(0), rain = host.GetCloudName(1);
+  ASSERT_EQ(fair.rfind("CLOUDS", 0), 0u) << fair;
+  ASSERT_EQ(rain.rfind("CLOUDR", 0), 0u) << rain;
+  const auto loaded = [&](const std::string& name) {
+    return std::vector<std::string>{"PCCLOUDSA.TGA<" + weather::CloudTextureName(fair, 'A'),
+                                     "PCCLOUDRA.TGA<" + weather::CloudTextureName(name, 'A')};
+  };
+  EXPECT_EQ(loader.loads, loaded(rain));
+  EXPECT_TRUE(hostContext.cloudNames.empty());
+  hostContext.RunUntil(host, 0.1);
+  ASSERT_EQ(hostContext.cloudNames, std::vector<std::string>{fair + "|" + rain});
+  hostContext.RunUntil(host, 3.0);
+  EXPECT_EQ(hostContext.cloudNames.size(), 1u);
+
+  // The names travel as two terminated strings.
+  std::vector<uint8_t> payload(fair.begin(), fair.end());
+  payload.push_back(0);
+  payload.insert(payload.end(), rain.begin(), rain.end());
+  payload.push_back(0);
+  RecordingWeatherContext clientContext;
+  clientContext.scene = demo.scene;
+  clientContext.simulating = false;
+  Weather client;
+  client.SetContext(&clientContext);
+  client.Restart();
+  loader.loads.clear();
+  client.ReceiveCloudNames(payload.data(), static_cast<int>(payload.size()), clientContext.session);
+  EXPECT_EQ(loader.loads, loaded(rain));
+  EXPECT_STREQ(client.GetCloudName(0), fair.c_str());
+  EXPECT_STREQ(client.GetCloudName(1), rain.c_str());
+
+  // Names chosen for qualifying wait until qualifying starts on the client.
+  loader.loads.clear();
+  const std::string other = rain[6] == '1' ? "CLOUDR2A.TGA" : "CLOUDR1A.TGA";
+  std::vector<uint8_t> next(fair.begin(), fair.end());
+  next.push_back(0);
+  next.insert(next.end(), other.begin(), other.end());
+  next.push_back(0);
+  client.ReceiveCloudNames(next.data(), static_cast<int>(next.size()), weather::kQualifying);
+  EXPECT_TRUE(loader.loads.empty());
+  clientContext.session = weather::kQualifying;
+  client.Restart();
+  EXPECT_EQ(loader.loads, loaded(other));
+  EXPECT_EQ(client.GetPendingCloudSession(), -1);
 }
 
 }  // namespace
