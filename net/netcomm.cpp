@@ -57,6 +57,11 @@ void NetComm::SetTimeSinceLastRecord(int slot, double seconds) {
 }
 // ===== End of per-slot state records =====
 
+double NetComm::GetRoundTripTime(int slot) const { return ValidSlot(slot) ? roundTrip_[slot] : 0.0; }
+void NetComm::SetRoundTripTimeForTest(int slot, double seconds) {
+  if (ValidSlot(slot)) roundTrip_[slot] = seconds;
+}
+
 // ===== Race events =====
 void NetComm::RecordRemoteState(int slot, const EventRecord& record, double time) {
   if (!ValidSlot(slot)) return;

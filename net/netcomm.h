@@ -44,6 +44,25 @@ class NetComm {
   const char* GetMultiplayerName() const { return multiplayerName_.c_str(); }
   void SetMultiplayerNameForTest(const char* name) { multiplayerName_ = name != nullptr ? name : ""; }
 
+  // ===== The session's link as the in-race display shows it (least form: settable) =====
+  struct LinkState {
+    int activePlayers = 1;         // players in the active state
+    bool changingTrack = false;    // the server is changing track
+    float changeCountdown = 0.0f;  // seconds until the session changes (0: none running)
+    float waitingTime = 0.0f;      // seconds the link has waited for its peer
+    bool connectionLost = false;   // the transport reports the connection gone
+  };
+  int GetActivePlayerCount() const { return link_.activePlayers; }
+  bool IsChangingTrack() const { return link_.changingTrack; }
+  float GetSessionChangeCountdown() const { return link_.changeCountdown; }
+  float GetLinkWaitingTime() const { return link_.waitingTime; }
+  bool IsConnectionLost() const { return link_.connectionLost; }
+  void SetLinkStateForTest(const LinkState& link) { link_ = link; }
+  // A node's round-trip time in seconds (0 for this machine and unknown slots).
+  double GetRoundTripTime(int slot) const;
+  void SetRoundTripTimeForTest(int slot, double seconds);
+  // ===== End of the session's link =====
+
   // ===== Per-slot state records (least form: settable) =====
   static constexpr int kSlots = 11;
   // Seconds between two state records of a slot.
@@ -92,6 +111,8 @@ class NetComm {
   bool host_ = false;
   bool dedicated_ = false;
   std::string multiplayerName_;
+  LinkState link_;
+  double roundTrip_[kSlots] = {};
   double sendInterval_[kSlots] = {};
   double sinceLastRecord_[kSlots] = {};
   BufferedState buffered_[kSlots][kBufferedStates];

@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/math/math_types.h"
 #include "presentation/display_values.h"
 #include "presentation/icon_strip.h"
 #include "presentation/name_tags.h"
+
+class OverlayPoly;
+class ScreenItem;
+class View;
 
 // The network state the status icon and the connection check read.
 struct DisplayNetState {
@@ -83,6 +88,29 @@ class OnScreenContext {
   virtual void MeasureTagText(const char* text, float scale, int* width, int* height) = 0;
   virtual void DrawTagText(const char* text, float x, float y, float scale) = 0;
 };
+
+// The display's 2D drawing on the engine's overlay layer: an icon of the display's table, a
+// line one pixel wide, and the name-tag font's texts scaled from their size at 800 x 600 to
+// the screen's. The running game's context draws through it, and so do the golden-image
+// tests.
+class DisplayDrawing {
+ public:
+  static constexpr const char* kTagFont = "FTTR32WHT";
+
+  // Skips an icon that did not load (null).
+  void DrawIcon(ScreenItem* item, float x, float y, float width, float height, uint32_t colour);
+  void DrawLine(float x0, float y0, float x1, float y1, uint32_t colour);
+  void MeasureTagText(const char* text, float scale, int screenWidth, int screenHeight, int* width, int* height);
+  void DrawTagText(const char* text, float x, float y, float scale, int screenWidth, int screenHeight);
+
+ private:
+  OverlayPoly* line_ = nullptr;
+};
+
+// A world point on the overlay of a screen `screenHeight` pixels high: a view projects with
+// y growing up the screen, the overlay draws with y growing down it. False when the point
+// lies behind the camera or beyond the view's far clip plane.
+bool ProjectToOverlay(const View& view, const Vec3f& world, int screenHeight, Vec2f* out);
 
 // The running game's context.
 OnScreenContext& GameOnScreenContext();

@@ -8,6 +8,7 @@
 #include "engine/gfx/overlay/overlay_poly.h"
 #include "engine/gfx/overlay/screen_draw.h"
 #include "engine/gfx/view/view.h"
+#include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr const char* kTagFont = "FTTR32WHT";
 constexpr float kFollowFarLimit = 200.0f;
 constexpr int kTaggedSlots = 10;
 
@@ -110,7 +110,7 @@ class GameContext : public OnScreenContext {
     const Vec3f d = position - view->EyePosition();
     if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > kFollowFarLimit) return false;
     Vec2f screen;
-    if (!ProjectToScreen(*view, position, &screen)) return false;
+    if (!ProjectToOverlay(*view, position, GetVidMan().GetHeight(), &screen)) return false;
     *x = screen.x;
     *y = screen.y;
     return true;
@@ -138,7 +138,7 @@ class GameContext : public OnScreenContext {
       const Vec3f d = point - eye;
       car.distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
       Vec2f screen;
-      car.projected = ProjectToScreen(*view, point, &screen);
+      car.projected = ProjectToOverlay(*view, point, GetVidMan().GetHeight(), &screen);
       car.screenX = screen.x;
       car.screenY = screen.y;
       char number[16] = {};
@@ -148,6 +148,7 @@ class GameContext : public OnScreenContext {
       car.lapsCompleted = slot->GetStatus().laps;
       car.place = slot->GetStatus().GetPlace();
       car.networked = slot->GetVehicle().GetUpdateMode() == 2;
+      car.roundTripSeconds = static_cast<float>(GetNetComm().GetRoundTripTime(car.slot));
       const Vec3f& velocity = slot->GetVehicle().GetVelocity();
       car.speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
       out->push_back(car);
@@ -163,7 +164,12 @@ class GameContext : public OnScreenContext {
     NetComm& comm = GetNetComm();
     net.networkGame = comm.IsNetworkGame();
     net.mode = comm.GetMode();
+    net.activePlayers = comm.GetActivePlayerCount();
     net.dedicatedHost = comm.GetMode() == 1;
+    net.changingTrack = comm.IsChangingTrack();
+    net.changeCountdown = comm.GetSessionChangeCountdown();
+    net.waitingTime = comm.GetLinkWaitingTime();
+    net.linkLost = comm.IsConnectionLost();
     return net;
   }
 
@@ -178,46 +184,23 @@ class GameContext : public OnScreenContext {
   void DrawMessageLines() override { DrawMessageLog(GetMessageLog(), nullptr); }
   void AddMessage(const char* text) override { GetMessageLog().AddMessage(text, 1); }
   void ClearMessages() override { GetMessageLog().Clear(); }
-  // The front end's race overlay comes with its screens.
-  void RaceOverlayStep() override {}
+  void RaceOverlayStep() override { GetOptions().RaceOverlayStep(); }
 
   void DrawIcon(int icon, float x, float y, float width, float height, uint32_t colour) override {
-    ScreenItem* item = GetOnScreen().GetIcon(icon);
-    if (item == nullptr) return;
-    item->SetSize(static_cast<int>(width), static_cast<int>(height));
-    item->SetColor(colour);
-    item->SetAnchoredPosition(static_cast<int>(x), static_cast<int>(y), 0, 0);
-    item->Draw(nullptr);
+    drawing_.DrawIcon(GetOnScreen().GetIcon(icon), x, y, width, height, colour);
   }
-  // A line is a quad one pixel wide along the segment.
   void DrawLine(float x0, float y0, float x1, float y1, uint32_t colour) override {
-    if (line_ == nullptr &&
-        EngineCore::CreateOverlayPoly(&line_, 2, nullptr, screen_draw::kAlpha, ScreenItem::kPolyFlagsSingle) != 0) {
-      line_ = nullptr;
-    }
-    if (line_ == nullptr) return;
-    const float dx = x1 - x0, dy = y1 - y0;
-    const float length = std::sqrt(dx * dx + dy * dy);
-    if (length <= 0.0f) return;
-    const float nx = -dy / length * 0.5f, ny = dx / length * 0.5f;
-    line_->SetVertex(0, x0 + nx, y0 + ny, 0.0f, 0.0f, 0.0f, colour);
-    line_->SetVertex(1, x1 + nx, y1 + ny, 0.0f, 0.0f, 1.0f, colour);
-    line_->SetVertex(2, x1 - nx, y1 - ny, 0.0f, 1.0f, 1.0f, colour);
-    line_->SetVertex(3, x0 - nx, y0 - ny, 0.0f, 1.0f, 0.0f, colour);
-    line_->Draw(nullptr);
+    drawing_.DrawLine(x0, y0, x1, y1, colour);
   }
   void MeasureTagText(const char* text, float scale, int* width, int* height) override {
-    ScreenItem::MeasureText(text, kTagFont, TagScaleX(scale), TagScaleY(scale), width, height);
+    drawing_.MeasureTagText(text, scale, ScreenWidth(), ScreenHeight(), width, height);
   }
   void DrawTagText(const char* text, float x, float y, float scale) override {
-    DrawText2DPixels(kTagFont, text, x, y, 0, 0xFFFFFFFFu, TagScaleX(scale), TagScaleY(scale), nullptr);
+    drawing_.DrawTagText(text, x, y, scale, ScreenWidth(), ScreenHeight());
   }
 
  private:
-  static float TagScaleX(float scale) { return scale * static_cast<float>(GetVidMan().GetWidth()) / 800.0f; }
-  static float TagScaleY(float scale) { return scale * static_cast<float>(GetVidMan().GetHeight()) / 600.0f; }
-
-  OverlayPoly* line_ = nullptr;
+  DisplayDrawing drawing_;
 };
 
 }  // namespace
@@ -276,6 +259,49 @@ void OnScreenCarValues(DisplayCarValues* out) {
     out->carBehind = behind->GetDriverName();
     GetOnScreen().GetGap(slot->GetSlotId(), behind->GetSlotId(), &out->gapBehindSeconds, &out->gapBehindLaps);
   }
+}
+
+bool ProjectToOverlay(const View& view, const Vec3f& world, int screenHeight, Vec2f* out) {
+  const bool visible = ProjectToScreen(view, world, out);
+  out->y = static_cast<float>(screenHeight) - out->y;
+  return visible;
+}
+
+void DisplayDrawing::DrawIcon(ScreenItem* item, float x, float y, float width, float height, uint32_t colour) {
+  if (item == nullptr) return;
+  item->SetSize(static_cast<int>(width), static_cast<int>(height));
+  item->SetColor(colour);
+  item->SetAnchoredPosition(static_cast<int>(x), static_cast<int>(y), 0, 0);
+  item->Draw(nullptr);
+}
+
+// A line is a quad one pixel wide along the segment.
+void DisplayDrawing::DrawLine(float x0, float y0, float x1, float y1, uint32_t colour) {
+  if (line_ == nullptr &&
+      EngineCore::CreateOverlayPoly(&line_, 2, nullptr, screen_draw::kAlpha, ScreenItem::kPolyFlagsSingle) != 0) {
+    line_ = nullptr;
+  }
+  if (line_ == nullptr) return;
+  const float dx = x1 - x0, dy = y1 - y0;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  if (length <= 0.0f) return;
+  const float nx = -dy / length * 0.5f, ny = dx / length * 0.5f;
+  line_->SetVertex(0, x0 + nx, y0 + ny, 0.0f, 0.0f, 0.0f, colour);
+  line_->SetVertex(1, x1 + nx, y1 + ny, 0.0f, 0.0f, 1.0f, colour);
+  line_->SetVertex(2, x1 - nx, y1 - ny, 0.0f, 1.0f, 1.0f, colour);
+  line_->SetVertex(3, x0 - nx, y0 - ny, 0.0f, 1.0f, 0.0f, colour);
+  line_->Draw(nullptr);
+}
+
+void DisplayDrawing::MeasureTagText(const char* text, float scale, int screenWidth, int screenHeight, int* width,
+                                    int* height) {
+  ScreenItem::MeasureText(text, kTagFont, scale * static_cast<float>(screenWidth) / 800.0f,
+                          scale * static_cast<float>(screenHeight) / 600.0f, width, height);
+}
+
+void DisplayDrawing::DrawTagText(const char* text, float x, float y, float scale, int screenWidth, int screenHeight) {
+  DrawText2DPixels(kTagFont, text, x, y, 0, 0xFFFFFFFFu, scale * static_cast<float>(screenWidth) / 800.0f,
+                   scale * static_cast<float>(screenHeight) / 600.0f, nullptr);
 }
 
 OnScreenContext& GameOnScreenContext() {

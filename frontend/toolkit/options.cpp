@@ -59,3 +59,8 @@ void Options::StepPreRaceShow() {
   LogCall("Options::StepPreRaceShow");
   ++preRaceShowSteps_;
 }
+
+void Options::RaceOverlayStep() {
+  LogCall("Options::RaceOverlayStep");
+  ++raceOverlaySteps_;
+}

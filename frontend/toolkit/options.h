@@ -38,6 +38,11 @@ class Options {
   int GetPreRaceShowSteps() const { return preRaceShowSteps_; }
   bool IsPreRaceShowStarted() const { return preRaceShowStarted_; }
 
+  // The front end's step over a running race, at the end of the in-race display's update.
+  // Least form: no overlay screens yet; counted and noted in the call log.
+  void RaceOverlayStep();
+  int GetRaceOverlaySteps() const { return raceOverlaySteps_; }
+
   // The screen the pause overlay shows over a paused race (least form: settable).
   static constexpr int kPauseScreenNone = 0;
   static constexpr int kPauseScreenGarage = 1;
@@ -58,6 +63,7 @@ class Options {
   bool skipMode_ = false;
   bool paused_ = false;
   int preRaceShowSteps_ = 0;
+  int raceOverlaySteps_ = 0;
   bool preRaceShowStarted_ = false;
   int setupCount_ = 0;
   int pauseScreen_ = kPauseScreenNone;

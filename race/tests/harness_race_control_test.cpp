@@ -58,6 +58,7 @@ HarnessOptions RaceFrames() {
   return o;
 }
 
+using race_control_plan::RunUntil;
 using race_control_plan::Status;
 using race_control_plan::TenCarRace;
 
@@ -78,18 +79,6 @@ std::tm FixedTime() {
   return t;
 }
 
-// Runs frames until `done` holds or `seconds` of game time pass.
-void RunUntil(RaceHarness& h, double seconds, const std::function<bool()>& done,
-              const harness::FrameCallback& each = {}) {
-  const double end = GetVidMan().GetGameTime() + seconds;
-  bool finished = false;
-  while (!finished && GetVidMan().GetGameTime() < end) {
-    h.RunFrames(1, [&](RaceHarness& game) {
-      finished = done();
-      return each ? each(game) : RaceHarness::kGoOn;
-    });
-  }
-}
 
 TEST(HarnessRaceControl, StartWithEveryOptionOffThenTheSkip) {
   RaceHarness h(FieldTickFrames());

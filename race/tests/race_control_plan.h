@@ -3,11 +3,13 @@
 // and the results file on.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "player/plrfile.h"
 #include "race/race_control.h"
+#include "shell/vidman.h"
 #include "tests/harness/race_harness.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
@@ -36,6 +38,19 @@ inline harness::SessionPlan TenCarRace(int laps) {
     p.game.outputRaceStatistics.Set(true);
   };
   return plan;
+}
+
+// Runs frames until `done` holds or `seconds` of game time pass.
+inline void RunUntil(harness::RaceHarness& h, double seconds, const std::function<bool()>& done,
+                     const harness::FrameCallback& each = {}) {
+  const double end = GetVidMan().GetGameTime() + seconds;
+  bool finished = false;
+  while (!finished && GetVidMan().GetGameTime() < end) {
+    h.RunFrames(1, [&](harness::RaceHarness& game) {
+      finished = done();
+      return each ? each(game) : harness::RaceHarness::kGoOn;
+    });
+  }
 }
 
 inline VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }
