@@ -73,3 +73,7 @@ CockpitContext& GameCockpitContext();
 // The engine temperatures and pressures of the full model (the car driven on this machine)
 // into the gauge readings; the cockpit and the driving HUD read the same values.
 void FullModelGaugeReadings(GaugeReadings* out);
+// A car's engine speed (rad/s) and gear: the full model's for the car it drives (control
+// mode 0), whose own record does not follow them, else the car's record.
+class Vehicle;
+void CarEngineAndGear(const Vehicle& car, float* engineSpeed, int* gear);

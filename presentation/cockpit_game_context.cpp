@@ -181,12 +181,13 @@ class GameContext : public CockpitContext {
     out->present = true;
     out->networked = v.GetUpdateMode() == 2;
     out->replayPlayback = GetReplay().IsPlayingBack();
-    out->gauges.engineSpeed = v.GetEngineSpeed();
+    int gear = 0;
+    CarEngineAndGear(v, &out->gauges.engineSpeed, &gear);
     if (v.GetControlMode() == 0) {
       FullModelGaugeReadings(&out->gauges);
       out->limiterOn = GetHDVehicle().GetSwitch();
     }
-    out->rpm = EngineRpm(v.GetEngineSpeed());
+    out->rpm = EngineRpm(out->gauges.engineSpeed);
     out->revLimit = EngineRpm(v.GetRevLimit());
     const Vec3f& velocity = v.GetVelocity();
     out->speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
@@ -199,7 +200,13 @@ class GameContext : public CockpitContext {
     out->blueFlag = status.GetStatusWord() == VehicleStatus::kOutOfSession;
     out->clock = GetDynMan().GetGameClock();
   }
-  void ViewedCarValues(DisplayCarValues* out) override { OnScreenCarValues(out); }
+  void ViewedCarValues(DisplayCarValues* out) override {
+    OnScreenCarValues(out);
+    if (VehicleSlot* slot = GetDynMan().GetViewedSlot()) {
+      float engine = 0.0f;
+      CarEngineAndGear(slot->GetVehicle(), &engine, &out->gear);
+    }
+  }
   std::string Translate(const char* key) override {
     char out[128];
     GetDictionary().Translate(key, out, sizeof(out));
@@ -302,6 +309,16 @@ void FullModelGaugeReadings(GaugeReadings* out) {
   out->oilKelvin = static_cast<float>(model.GetEngineTemperature(1));
   out->oilKpa = static_cast<float>(model.GetPowertrain().oilPressure);
   out->fuelKpa = static_cast<float>(model.GetFuelPressure());
+}
+
+void CarEngineAndGear(const Vehicle& car, float* engineSpeed, int* gear) {
+  if (car.GetControlMode() == 0 && GetHDVehicle().IsBuilt()) {
+    *engineSpeed = static_cast<float>(GetHDVehicle().GetEngineSpeed());
+    *gear = GetHDVehicle().GetGear();
+  } else {
+    *engineSpeed = car.GetEngineSpeed();
+    *gear = car.GetGear();
+  }
 }
 
 CockpitContext& GameCockpitContext() {

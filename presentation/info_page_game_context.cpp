@@ -9,8 +9,10 @@
 #include <string>
 
 #include "dynamics/hdvehicle.h"
+#include "engine/gfx/view/view.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
+#include "presentation/cockpit_context.h"
 #include "presentation/info_page_context.h"
 #include "presentation/info_pages.h"
 #include "presentation/letterbox_fader.h"
@@ -26,7 +28,6 @@
 #include "shell/dictionary.h"
 #include "shell/hwinput.h"
 #include "shell/trace_log.h"
-#include "shell/vidman.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
 
@@ -54,8 +55,10 @@ PitStop* PlayerPitStop() {
 
 class GameContext : public InfoPageContext {
  public:
-  int ScreenWidth() override { return GetVidMan().GetWidth(); }
-  int ScreenHeight() override { return GetVidMan().GetHeight(); }
+  // The 2D layer's screen, which VidMan sets to the display's size: the windows, their rows
+  // and their text scale are laid out on it.
+  int ScreenWidth() override { return View::ScreenWidth(); }
+  int ScreenHeight() override { return View::ScreenHeight(); }
   float FaderValue() override { return GetLetterboxFader().GetValue(); }
   bool NetworkGame() override { return GetNetComm().IsNetworkGame(); }
   std::string Translate(const char* key) override {
@@ -64,7 +67,13 @@ class GameContext : public InfoPageContext {
     return out;
   }
 
-  void ViewedCarValues(DisplayCarValues* out) override { OnScreenCarValues(out); }
+  void ViewedCarValues(DisplayCarValues* out) override {
+    OnScreenCarValues(out);
+    if (VehicleSlot* slot = GetDynMan().GetViewedSlot()) {
+      float engine = 0.0f;
+      CarEngineAndGear(slot->GetVehicle(), &engine, &out->gear);
+    }
+  }
   void ViewedMotion(float* speed, float* rpm, float* revLimit) override {
     *speed = *rpm = *revLimit = 0.0f;
     VehicleSlot* slot = GetDynMan().GetViewedSlot();
@@ -72,7 +81,10 @@ class GameContext : public InfoPageContext {
     const Vehicle& v = slot->GetVehicle();
     const Vec3f& velocity = v.GetVelocity();
     *speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
-    *rpm = EngineRpm(v.GetEngineSpeed());
+    float engine = 0.0f;
+    int gear = 0;
+    CarEngineAndGear(v, &engine, &gear);
+    *rpm = EngineRpm(engine);
     *revLimit = EngineRpm(v.GetRevLimit());
   }
   int ViewedSlot() override {
