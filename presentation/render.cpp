@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/engine_core.h"
+#include "engine/gfx/instance/instance.h"
 #include "engine/math/math_routines.h"
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
@@ -130,13 +131,24 @@ void Render::UpdateCarDetail() {
   Mat3f axes = Mat3f::Identity();
   if (camera != nullptr) EulerToMatrix(camera->GetCurrentOrientation(), axes);
   ComputeCarDetail(allFull, origin, axes, positions, cars, GetPlayerFile().graphics.maxVisibleVehicles.Get(), flags);
-  for (int i = 0; i < cars; ++i) {
-    if (flags[i] == fullDetail_[i]) continue;
+  ApplyCarDetail(flags, cars);
+}
+
+void Render::ApplyCarDetail(const uint8_t* flags, int count) {
+  DynMan& dyn = GetDynMan();
+  for (int i = 0; i < std::min(count, static_cast<int>(kSlots)); ++i) {
+    const bool changed = flags[i] != fullDetail_[i];
     fullDetail_[i] = flags[i];
-    // Full detail comes back by applying the car's view mode again, forced.
-    if (flags[i] != 0 && slots[i] != nullptr) {
-      VehicleGraphics& graphics = slots[i]->GetVehicle().GetGraphics();
-      graphics.SetViewMode(graphics.GetViewMode(), true);
+    VehicleSlot* slot = dyn.GetSlotById(i);
+    if (slot == nullptr) continue;
+    VehicleGraphics& graphics = slot->GetVehicle().GetGraphics();
+    Instance* root = graphics.GetRootInstance();
+    if (flags[i] != 0) {
+      // Full detail comes back by applying the car's view mode again, forced.
+      if (changed) graphics.SetViewMode(graphics.GetViewMode(), true);
+    } else if (root != nullptr && (changed || !root->IsLodHeld())) {
+      root->SetLodHeld(true, true);
+      root->SetShadowEnabled(false, 0, 0);
     }
   }
 }

@@ -46,13 +46,22 @@ class Render {
   static void ComputeCarDetail(bool allFull, const Vec3f& origin, const Mat3f& axes, const Vec3f* positions,
                                int count, int maxVisible, uint8_t* flags);
 
+  // Takes the new full-detail flags of slots 0 .. count - 1. A car whose flag changed to 0
+  // takes the reduced form (its whole tree held at its coarsest level of detail, its root
+  // casting no shadow); to 1, its view mode is applied again, forced. A reduced car that a
+  // view mode applied since brought back to full detail is reduced again; any other car
+  // whose flag stays is left alone.
+  void ApplyCarDetail(const uint8_t* flags, int count);
+
   // The keys of this frame: Alt+G toggles the gamma effect.
   void HandleKeys(int count, const std::function<int(int)>& key);
   bool IsGammaEffectOn() const { return gammaEffect_ != 0; }
   bool IsFullDetail(int slot) const { return slot >= 0 && slot < kSlots && fullDetail_[slot] != 0; }
+  // The frame's car detail: the flags computed from the current camera and the viewed car,
+  // then applied.
+  void UpdateCarDetail();
 
  private:
-  void UpdateCarDetail();
 
   uint8_t fullDetail_[kSlots] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
   uint8_t gammaEffect_ = 0;

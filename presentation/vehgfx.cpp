@@ -395,6 +395,9 @@ void VehicleGraphics::ApplyViewMode(int mode) {
     if (mode != kViewExterior) SwitchSound(true);
     return;
   }
+  // Every view mode draws the car at its full level of detail (Render holds a car it puts
+  // in the reduced form at its coarsest).
+  root_->SetLodHeld(false, true);
   const PlayerFile& profile = GetPlayerFile();
   const bool player = IsPlayerCar();
   const float shadows = ShadowSetting();

@@ -19,6 +19,7 @@
 #include "engine/util/tests/temp_folder.h"
 #include "player/plrfile.h"
 #include "presentation/tests/error_capture.h"
+#include "presentation/render.h"
 #include "presentation/tests/vehgfx_fixture.h"
 #include "presentation/vehgfx.h"
 #include "replay/replay.h"
@@ -310,6 +311,60 @@ TEST_F(VehicleGraphicsDemo, LevelOfDetailScalesOnceAndRestartUndoesTheFactor) {
   EXPECT_FLOAT_EQ(body->lodOut, base * 0.5f);
   g.Restart(true);
   EXPECT_FLOAT_EQ(body->lodOut, base);
+}
+
+// Render's car detail on the demo cars: a car whose flag drops takes the reduced form (its
+// tree held at the coarsest level of detail, no shadow); a view mode applied meanwhile
+// lifts it until the next frame's detail reduces the car again; a flag back to full
+// re-applies the view mode; flags that stay change nothing; a Restart leaves the form.
+TEST_F(VehicleGraphicsDemo, RenderPutsFarCarsInTheReducedForm) {
+  GetPlayerFile().graphics.shadows.Set(3);
+  VehicleGraphics& g = LoadCar(1);
+  LoadCar(0);
+  Instance* root = g.GetRootInstance();
+  Instance* tire = g.GetWheelRecord(0).tire.instance;
+  ASSERT_NE(root, nullptr);
+  // The demo car casts no shadow of its own: the root is given one to watch.
+  if (root->ShadowObject() == nullptr) {
+    ASSERT_EQ(root->AddShadowObject(root->FirstMesh(), nullptr), 0);
+  }
+  ASSERT_NE(root->ShadowObject(), nullptr);
+  auto held = [&] { return root->IsLodHeld() && tire->IsLodHeld(); };
+  auto shadow = [&] { return root->ShadowObject()->IsEnabled(); };
+  g.SetViewMode(0, true);
+  ASSERT_FALSE(held());
+  ASSERT_TRUE(shadow());
+
+  Render& render = GetRender();
+  render.Restart();
+  const uint8_t reduceOne[2] = {1, 0}, bothFull[2] = {1, 1};
+  render.ApplyCarDetail(reduceOne, 2);
+  EXPECT_FALSE(render.IsFullDetail(1));
+  EXPECT_TRUE(held());
+  EXPECT_FALSE(shadow());
+  EXPECT_FALSE(Graphics(0).GetRootInstance()->IsLodHeld());
+  g.SetPartDetached(6, true);  // applies the view mode, forced
+  g.SetPartDetached(6, false);
+  EXPECT_FALSE(held());
+  render.ApplyCarDetail(reduceOne, 2);
+  EXPECT_TRUE(held());
+  EXPECT_FALSE(shadow());
+
+  render.ApplyCarDetail(bothFull, 2);
+  EXPECT_TRUE(render.IsFullDetail(1));
+  EXPECT_FALSE(held());
+  EXPECT_TRUE(shadow());
+  // Unchanged flags leave a full car as it is.
+  root->SetShadowEnabled(false, 0, 0);
+  render.ApplyCarDetail(bothFull, 2);
+  EXPECT_FALSE(shadow());
+
+  render.ApplyCarDetail(reduceOne, 2);
+  g.Restart(true);
+  EXPECT_FALSE(held());
+  EXPECT_TRUE(shadow());
+  render.Restart();
+  GetPlayerFile().ResetKeys();
 }
 
 TEST_F(VehicleGraphicsDemo, LightsFollowBrakesLightLevelBlinkAndBackfire) {

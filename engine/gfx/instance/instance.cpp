@@ -487,7 +487,25 @@ void Instance::GetWorldCentre(float* x, float* y, float* z) {
   if (z != nullptr) *z = c.z;
 }
 
+void Instance::SetLodHeld(bool held, bool children) {
+  lodHeld_ = held;
+  if (children) ForEachInTree(firstChild_, true, [held](Instance& i) { i.lodHeld_ = held; });
+}
+
+Mesh* Instance::CoarsestMesh() const {
+  Mesh* coarsest = nullptr;
+  for (Mesh* m = firstMesh_; m != nullptr; m = m->next) {
+    // A mesh whose range is empty (the collision hull's) is never drawn.
+    if (m->lodOut <= m->lodIn || (m->flags & mesh_flags::kMorphTarget) != 0) continue;
+    if (coarsest == nullptr || m->lodOut >= coarsest->lodOut) coarsest = m;
+  }
+  return coarsest;
+}
+
 int Instance::CullTest(const View& view, Mesh& mesh) {
+  // A held instance draws its coarsest mesh alone, whatever its LOD range says.
+  const bool skipLod = lodHeld_;
+  if (lodHeld_ && &mesh != CoarsestMesh()) return 0;
   MeshCullView cull;
   cull.eye = view.EyePosition();
   cull.farDistance = view.FarClip();
@@ -497,7 +515,7 @@ int Instance::CullTest(const View& view, Mesh& mesh) {
   uint32_t result;
   if (moving) {
     ComputeWorldBounds(mesh);
-    result = mesh.TestSphere(cull, mesh.worldCentre, false);
+    result = mesh.TestSphere(cull, mesh.worldCentre, skipLod);
     if (result == mesh_flags::kCrossing) {
       if ((mesh.flags & mesh_flags::kWorldCornersCurrent) == 0) {
         for (int k = 0; k < 8; ++k) mesh.worldCorners[k] = TransformPoint(mesh.corners[k], draw_);
@@ -506,7 +524,7 @@ int Instance::CullTest(const View& view, Mesh& mesh) {
       result = mesh.TestBox(cull, mesh.worldCorners);
     }
   } else {
-    result = mesh.TestSphere(cull, mesh.centre, false);
+    result = mesh.TestSphere(cull, mesh.centre, skipLod);
     if (result == mesh_flags::kCrossing) result = mesh.TestBox(cull, mesh.corners);
   }
   return (result & (mesh_flags::kInside | mesh_flags::kCrossing)) != 0 ? 1 : 0;

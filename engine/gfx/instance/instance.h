@@ -216,6 +216,16 @@ class Instance {
   // section whose material's first stage is animated.
   void SetTextureFrame(int frame, const Material* material, int stage);
 
+  // ---------------------------------------------------------------- level of detail
+  // Holds the level of detail at the coarsest class: while held, the instance draws only
+  // its coarsest mesh (of the meshes drawn at some distance, the one whose LOD-out lies
+  // farthest; the last of equals) at every distance its view reaches, and no other mesh.
+  // With `children`, the whole tree below it too.
+  void SetLodHeld(bool held, bool children);
+  bool IsLodHeld() const { return lodHeld_; }
+  // The mesh a held instance draws (null without a mesh drawn at any distance).
+  Mesh* CoarsestMesh() const;
+
   // ---------------------------------------------------------------- shadows and lights
   // Makes this instance's shadow object (texture index 0) with `mesh` as its caster and
   // sets it up with the scene's shadow scene; once set up it is merged into `parent`'s
@@ -307,6 +317,7 @@ class Instance {
   uint32_t special1_ = 0;
   uint32_t special2_ = 0;
   int displayState_ = 0;
+  bool lodHeld_ = false;
   LightTable lights_;
   // Seeds the per-instance tags of the materials this instance's meshes bring.
   uint32_t identity_ = 0;
