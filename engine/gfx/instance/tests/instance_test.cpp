@@ -458,6 +458,60 @@ TEST(InstanceTest, MovingInstancesCullOnWorldBoundsFixedOnesOnMeshBounds) {
   EXPECT_NE(m->flags & mesh_flags::kWorldCornersCurrent, 0u);
 }
 
+// A held instance draws its coarsest mesh alone at every distance the view reaches; its
+// children with it; released, each mesh's own range decides again.
+TEST(InstanceTest, AHeldLevelOfDetailDrawsTheCoarsestMeshAlone) {
+  View view("CULL");
+  view.SetViewport(0, 0, 640, 480, true);
+  view.SetClipPlanes(1.0f, 2000.0f);
+  view.ComputeWorldPlanes();  // the eye at the origin looking down +z
+
+  InstanceSceneLists scene;
+  Instance car, wheel;
+  scene.AddTopLevel(&car);
+  scene.AddTopLevel(&wheel);
+  Mesh* fine = BoxMesh({0, 0, 0});
+  fine->lodOut = 50.0f;
+  Mesh* coarse = BoxMesh({0, 0, 0});
+  coarse->lodIn = 50.0f;
+  coarse->lodOut = 600.0f;
+  Mesh* hull = BoxMesh({0, 0, 0});  // never drawn
+  hull->lodIn = hull->lodOut = 0.0f;
+  car.AdoptMesh(hull);
+  car.AdoptMesh(fine);
+  car.AdoptMesh(coarse);
+  Mesh* tyre = BoxMesh({0, 0, 0});
+  tyre->lodOut = 80.0f;
+  wheel.AdoptMesh(tyre);
+  car.AttachChild(&wheel, false);
+  car.SetFlags(kMoving, 0, true);
+  ASSERT_EQ(car.CoarsestMesh(), coarse);
+  EXPECT_EQ(wheel.CoarsestMesh(), tyre);
+
+  struct Case {
+    float z;
+    bool held;
+    int fine, coarse, hull, tyre;
+  };
+  const Case cases[] = {
+      {10, false, 1, 0, 0, 1},  {100, false, 0, 1, 0, 0}, {700, false, 0, 0, 0, 0},
+      {10, true, 0, 1, 0, 1},   {100, true, 0, 1, 0, 1},  {700, true, 0, 1, 0, 1},
+      {3000, true, 0, 0, 0, 0},  // beyond the far plane all the same
+  };
+  for (const Case& c : cases) {
+    car.SetLodHeld(c.held, true);
+    EXPECT_EQ(wheel.IsLodHeld(), c.held);
+    car.SetPosition(0, 0, c.z);
+    car.UpdateTransform(nullptr, nullptr);
+    wheel.UpdateTransform(nullptr, nullptr);
+    EXPECT_EQ(car.CullTest(view, *fine), c.fine) << c.z << " held " << c.held;
+    EXPECT_EQ(car.CullTest(view, *coarse), c.coarse) << c.z << " held " << c.held;
+    EXPECT_EQ(car.CullTest(view, *hull), c.hull) << c.z << " held " << c.held;
+    EXPECT_EQ(wheel.CullTest(view, *tyre), c.tyre) << c.z << " held " << c.held;
+  }
+  car.Detach(&wheel);
+}
+
 TEST(InstanceTest, SectionEdits) {
   Material road, other;
   road.SetColorAlpha(2, 0x80);  // the draw copy's alpha comes from colour 2
