@@ -255,7 +255,9 @@ class GameContext : public InfoPageContext {
 
 }  // namespace
 
+// Never destroyed: its screen items hold device polygons, and the graphics device may be gone
+// before static objects are destroyed at program exit.
 InfoPageContext& GameInfoPageContext() {
-  static GameContext context;
+  static GameContext& context = *new GameContext;
   return context;
 }

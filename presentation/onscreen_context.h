@@ -102,6 +102,9 @@ class DisplayDrawing {
   void DrawLine(float x0, float y0, float x1, float y1, uint32_t colour);
   void MeasureTagText(const char* text, float scale, int screenWidth, int screenHeight, int* width, int* height);
   void DrawTagText(const char* text, float x, float y, float scale, int screenWidth, int screenHeight);
+  // Frees the line's overlay polygon (made again at the next line); call it while the
+  // device still stands.
+  void Release();
 
  private:
   OverlayPoly* line_ = nullptr;

@@ -293,6 +293,11 @@ void DisplayDrawing::DrawLine(float x0, float y0, float x1, float y1, uint32_t c
   line_->Draw(nullptr);
 }
 
+void DisplayDrawing::Release() {
+  if (line_ != nullptr) EngineCore::DestroyOverlayPoly(line_);
+  line_ = nullptr;
+}
+
 void DisplayDrawing::MeasureTagText(const char* text, float scale, int screenWidth, int screenHeight, int* width,
                                     int* height) {
   ScreenItem::MeasureText(text, kTagFont, scale * static_cast<float>(screenWidth) / 800.0f,

@@ -33,6 +33,7 @@ const char* kGolden = "presentation/tests/golden";
 class DrawingContext : public OnScreenContext {
  public:
   DrawingContext(OnScreen& display, int width, int height) : display_(display), width_(width), height_(height) {}
+  ~DrawingContext() override { drawing_.Release(); }
 
   bool IsDedicatedServer() override { return false; }
   int ScreenWidth() override { return width_; }
