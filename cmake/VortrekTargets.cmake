@@ -145,9 +145,10 @@ function(vortrek_add_integration_tests)
     get_filename_component(n ${s} NAME_WE)
     add_test(NAME integration.${n} COMMAND bash ${s} $<TARGET_FILE:vortrek> ${CMAKE_BINARY_DIR}/demo)
     vortrek_test_environment(env)
-    # Under the sanitizers the game starts and draws several times slower.
+    # Under the sanitizers the game starts and draws several times slower, and lib.sh runs a
+    # test once more when the leak checker itself faulted at a game's exit.
     if(VORTREK_SANITIZE)
-      list(APPEND env "VORTREK_TEST_SLOWDOWN=4")
+      list(APPEND env "VORTREK_TEST_SLOWDOWN=4" "VORTREK_TEST_SANITIZED=1")
       set_tests_properties(integration.${n} PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
     else()
       set_tests_properties(integration.${n} PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}")

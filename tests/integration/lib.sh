@@ -5,6 +5,28 @@
 # private virtual X server, SDL on X, and $title (the game window's title).
 set -euo pipefail
 
+# The leak checker of the instrumented build stops every thread of the game at its exit and
+# scans them. Now and then (about one exit in a few hundred on a loaded machine) the
+# checker's own tracer thread faults while doing so, and the game ends with status 134 after
+# "Tracer caught signal 11" and "LeakSanitizer has encountered a fatal error". That is the
+# checker failing, not the game, so in the instrumented build a test that fails with that
+# message in its output is run once more, and its second run decides.
+if [ "${VORTREK_TEST_SANITIZED:-}" = 1 ] && [ -z "${VORTREK_TEST_ATTEMPT:-}" ]; then
+  attempt_log=$(mktemp)
+  for attempt in 1 2; do
+    set +e
+    VORTREK_TEST_ATTEMPT=$attempt bash "$0" "$@" 2>&1 | tee "$attempt_log"
+    attempt_rc=${PIPESTATUS[0]}
+    set -e
+    [ "$attempt_rc" != 0 ] && grep -q "LeakSanitizer has encountered a fatal error" "$attempt_log" &&
+      grep -q "Tracer caught signal" "$attempt_log" || break
+    [ "$attempt" = 2 ] ||
+      echo "=== the leak checker's tracer faulted at a game's exit: running the test once more"
+  done
+  rm -f "$attempt_log"
+  exit "$attempt_rc"
+fi
+
 # In a slow build (the sanitizer build sets VORTREK_TEST_SLOWDOWN to a whole factor) every
 # wait of a test is that many times longer: sleep and timeout are scaled here, so that the
 # tests' own waits need no change.
