@@ -615,6 +615,9 @@ class Vehicle {
   float GetEngineSpeed() const { return engineSpeed_; }
   void SetEngineSpeed(float w) { engineSpeed_ = w; }
   int GetGear() const { return gear_; }
+  // 0 while the engine runs; negative once it has failed.
+  float GetEngineFailure() const { return engineFailure_; }
+  float GetInverseMass() const { return inverseMass_; }
   float GetFuel() const { return fuel_; }
   void SetFuel(float litres);
   float GetEmptyMass() const { return emptyMass_; }

@@ -1,5 +1,6 @@
 // The car's copy of the full model's state after each mode-0 step: pose, velocities, wheels,
-// driven-wheel and engine speeds, controls, fuel, mass and accelerations, in single precision.
+// driven-wheel and engine speeds, gear, controls, engine failure, fuel, mass and
+// accelerations, in single precision.
 #include <algorithm>
 
 #include "dynamics/hdvehicle.h"
@@ -7,8 +8,6 @@
 #include "vehicles/vehicle.h"
 
 namespace {
-
-constexpr float kFuelMassPerLitre = 0.726f;
 
 Vec3f ToFloat(const Vec3d& v) { return Vec3f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)); }
 
@@ -46,16 +45,22 @@ void Vehicle::PostStep() {
   float sum = 0.0f;
   for (int w = first; w < first + count; ++w) sum += wheels_[w].spin;
   drivenSpeed_ = sum / static_cast<float>(count);
-  // 7. The engine speed within 0 .. the maximum.
-  engineSpeed_ = std::clamp(engineSpeed_, 0.0f, static_cast<float>(model.GetMaxEngineSpeed()));
+  // 7. The gear and the engine speed (within 0 .. the maximum) follow the model, so that the
+  // gauges, the sounds and the simplified model taking the car over start from them.
+  gear_ = model.GetGear();
+  engineSpeed_ = std::clamp(static_cast<float>(model.GetEngineSpeed()), 0.0f,
+                            static_cast<float>(model.GetMaxEngineSpeed()));
   // 8. The controls: the steering times the steering lock.
   const HDVehicle::ControlInputs& controls = model.GetControlInputs();
   throttle_ = static_cast<float>(controls.throttle);
   brake_ = static_cast<float>(controls.brake);
   steering_ = static_cast<float>(controls.steering * model.GetSteeringLock());
+  // 9. A failed engine marks the record's engine failure (negative: failed).
+  if (model.GetEngineLife() <= 0.0 && engineFailure_ >= 0.0f) engineFailure_ = -1.0f;
   // 10. Fuel and mass.
   fuel_ = static_cast<float>(model.GetFuel());
-  mass_ = emptyMass_ + fuel_ * kFuelMassPerLitre;
+  mass_ = MassWithFuel(emptyMass_, fuel_);
+  inverseMass_ = mass_ > 0.0f ? 1.0f / mass_ : 0.0f;
   // 11. Accelerations over the tick.
   const float tick = static_cast<float>(model.GetTickLength());
   if (tick > 0.0f) {

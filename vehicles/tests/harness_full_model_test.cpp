@@ -139,4 +139,28 @@ TEST(HarnessFullModel, TheDemoCarBuildsTheFullModelEverySession) {
   EXPECT_EQ(errors.Text(), "");
 }
 
+// After every step the car's record holds the model's gear, engine speed, mass and engine
+// failure: the gauges, the sounds and the simplified model taking the car over read them there.
+TEST(HarnessFullModel, EachStepCopiesTheModelsDrivetrainIntoTheCarsRecord) {
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(SessionPlan{{0, 1}}));
+  HDVehicle& car = GetHDVehicle();
+  const Vehicle& record = GetDynMan().GetSlotById(0)->GetVehicle();
+  car.StartEngine(true);
+  car.ShiftTo(1, 0);
+  h.RunFrames(20);
+  ASSERT_GT(car.GetEngineSpeed(), 0.0);
+  EXPECT_EQ(record.GetGear(), car.GetGear());
+  EXPECT_NE(record.GetGear(), 0);
+  EXPECT_FLOAT_EQ(record.GetEngineSpeed(), static_cast<float>(car.GetEngineSpeed()));
+  EXPECT_FLOAT_EQ(record.GetInverseMass(), 1.0f / record.GetMass());
+  EXPECT_EQ(record.GetEngineFailure(), 0.0f);
+  car.BlowEngine();
+  h.RunFrames(20);
+  EXPECT_LE(car.GetEngineLife(), 0.0);
+  EXPECT_LT(record.GetEngineFailure(), 0.0f);
+  h.EndSession();
+}
+
 }  // namespace
