@@ -1,10 +1,13 @@
 // The demo car's full model at its limits on the flat test ground: the highest steady speed
-// on a 100 m circle and the lateral load transfer it carries there; a threshold stop from
+// on a 100 m circle and the lateral load transfer it carries there; on a 450 m circle towed
+// (against the garage's cornering estimate) and on its own power; a threshold stop from
 // 60 m/s and the brakes' heat, cooling and wear; the top speed on the taller final drive.
+// The light model of the same car beside it on the 100 m circle and the taller final drive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -12,7 +15,10 @@
 #include <vector>
 
 #include "dynamics/tests/hd_step_fixture.h"
+#include "tests/harness/light_car_oval_driver.h"
 #include "tools/lib/demo_car_physics.h"
+#include "vehicles/vehicle_description.h"
+#include "vehicles/vehicle_setup.h"
 
 namespace {
 
@@ -33,6 +39,25 @@ class HDLimitsTest : public HDStepTest {
     }
     car.StartEngine(true);
     return car;
+  }
+  // The garage's cornering estimate (g) of the test's car files with the demo tyres.
+  double CorneringEstimate() {
+    VehicleSetup& setup = GetVehicleSetup();
+    EXPECT_EQ(GetVehicleDescription().Load(hdv_.c_str(), setup, VehicleDescription::kVehicleFile), 0);
+    GetPlayerFile().game.measurementUnits.Set(0);
+    setup.EstimatePerformance();
+    GetPlayerFile().game.measurementUnits.Reset();
+    const double estimate = std::atof(setup.estimateValues[2]);
+    EXPECT_GT(estimate, 0.0) << setup.estimateValues[2];
+    return estimate;
+  }
+  // The light model of the same car, from the test's car files as they stand.
+  void BuildLight(Vehicle& light) {
+    VehicleDescription d;
+    VehicleSetup s;
+    ASSERT_EQ(d.Load(hdv_.c_str(), s, VehicleDescription::kVehicleFile), 0);
+    light.SetControlMode(kModeSimplified, 0);
+    light.SetupFrom(d, s);
   }
   // The car settled at the start of a straight of 6 km, engine running, every aid off.
   HDVehicle& StraightCar() {
@@ -65,20 +90,29 @@ std::vector<const PhysicsBody*> CarBodies(const HDVehicle& car) {
   return bodies;
 }
 
-// A circle of radius R held in a gear (third by default): steering on the radius error with
-// a yaw damper, throttle on the speed error. The target speed stays at `from` for 8 s (the steady state the
-// load transfer is measured in, over the last 4 s), then rises by 0.25 m/s each second; the
-// highest steady speed is the last one held within 5 % of the radius, the steering off its
-// lock, for a whole second. The yaw damper is stiff (3 rad of steering per rad/s of yaw-rate
-// error): with a tenth of it the car weaved at about 1 Hz, each wheel's load swinging by some
-// 700 N, and the inside rear tyre, unloaded at each swing while it carries the locked axle's
-// drive, gave way near 0.9 g, well below the steady limit.
+// A circle of radius R held in a gear (third by default): steering on the radius error and
+// on the speed away from the centre, with a yaw damper; throttle on the speed error. The
+// target speed stays at `from` for 8 s (the steady state the load transfer is measured in,
+// over the last 4 s), then rises by 0.25 m/s each second; the highest steady speed is the
+// last one held within 5 % of the radius, the steering off its lock, for a whole second.
+// Both dampers matter. With a tenth of the yaw damper (3 rad of steering per rad/s of
+// yaw-rate error) the car weaved at about 1 Hz, each wheel's load swinging by some 700 N, and
+// the inside rear tyre, unloaded at each swing while it carries the locked axle's drive, gave
+// way near 0.9 g. Without the outward-speed term (0.05 rad per m/s) the radius wandered
+// undamped with a period of some 9 s at 68 m/s, the lateral acceleration swinging by a third
+// about its mean, and the car let go at the swings' peaks: on 450 m it held 0.9-1.05 g
+// instead of 1.2-1.3 g.
+//
+// Towed, the car runs in neutral and a push along its path (the same acceleration on every
+// body, as a slope would give) holds the target speed: the tyres then carry the cornering
+// force alone, with no drive through the rear axle.
 struct SkidpadResult {
   double steadyLateral = 0.0, steadyTransfer = 0.0, steadyHeight = 0.0, steadyShift = 0.0;
   double speed = 0.0, lateral = 0.0;
 };
 
-SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from, int gear = 3) {
+SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from, int gear = 3, bool towed = false) {
+  if (towed) gear = 0;
   const Vec3d start = car.GetReferencePosition();
   // The centre to the car's left (+x); the car runs anticlockwise seen from above, along -z.
   const Vec3d centre = start + Vec3d{radius, 0.0, 0.0};
@@ -86,7 +120,9 @@ SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from, int gear = 
   for (int i = 0; i < m.GetBodyCount(); ++i) m.GetBody(i)->velocity = Vec3d{0.0, 0.0, -from};
   for (int c = 0; c < HDVehicle::kWheels; ++c) car.GetWheel(c).spin = -from / car.GetWheel(c).radius;
   car.GetPowertrain().gear = car.GetPowertrain().targetGear = gear;
-  car.SetEngineSpeed(from / car.GetWheel(2).radius * car.GetGearRatio(gear));
+  if (gear > 0) car.SetEngineSpeed(from / car.GetWheel(2).radius * car.GetGearRatio(gear));
+  double carMass = 0.0;
+  for (int i = 0; i < m.GetBodyCount(); ++i) carMass += m.GetBody(i)->mass;
   HDVehicle::DriverInputs in;
   in.gear = gear;
   SkidpadResult best;
@@ -102,11 +138,22 @@ SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from, int gear = 
       const double r = std::sqrt(dx * dx + dz * dz), v = Speed(car);
       // Turning left: the yaw rate to the left is -w.y.
       const double yawLeft = -car.GetChassis()->angularVelocity.y;
-      const double angle = std::atan(2.8 / radius) + 0.02 * (r - radius) - 3.0 * (yawLeft - v / radius);
+      const Vec3d w = car.GetChassis()->velocity;
+      const double outward = (dx * w.x + dz * w.z) / r;
+      const double angle =
+          std::atan(2.8 / radius) + 0.02 * (r - radius) + 0.05 * outward - 3.0 * (yawLeft - v / radius);
       in.steering = std::clamp(angle / lock, -1.0, 1.0);
       const double error = target - v;
       integral = std::clamp(integral + error * kTick, -5.0, 5.0);
-      in.throttle = std::clamp(0.3 * error + 0.3 * integral, 0.0, 1.0);
+      if (towed) {
+        // The body's drag as the feed-forward, the rest (rolling, the tyres' cornering drag)
+        // on the speed error.
+        const Vec3d along = Vec3d{w.x, 0.0, w.z} * (1.0 / std::max(v, 1.0));
+        const double push = demo_car_physics::kBodyDragBase * v * v / carMass + 2.0 * error + 1.0 * integral;
+        for (int b = 0; b < m.GetBodyCount(); ++b) m.GetBody(b)->velocity = m.GetBody(b)->velocity + along * (push * kTick);
+      } else {
+        in.throttle = std::clamp(0.3 * error + 0.3 * integral, 0.0, 1.0);
+      }
       car.SetDriverInputs(in);
       car.Step(car.GetTime() + kTick);
       if (std::fabs(r - radius) > 0.05 * radius) held = false;
@@ -153,6 +200,53 @@ SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from, int gear = 
   return best;
 }
 
+// The light car on a circle of radius R, started at `from` heading along -z from `start`, the
+// centre to its right: the full car's circle script at the light model's field tick (its
+// steering turns right for positive values, as its yaw rate does). The result's speed and
+// lateral acceleration are those of the last whole second held within 5 % of the radius.
+SkidpadResult RunLightSkidpad(Vehicle& car, const Vec3f& start, double radius, double from) {
+  constexpr double kFieldTick = 0.025;
+  const Vec3f centre = start - Vec3f(float(radius), 0.0f, 0.0f);
+  car.SetMotion(start, Mat3f(), Vec3f(0.0f, 0.0f, -float(from)));
+  car.ResetEngineSpeed(true);
+  SkidpadResult best;
+  double target = from, integral = 0.0, t = 0.0;
+  const double lock = car.GetSteeringLock();
+  for (int second = 0; second < 60; ++second) {
+    bool held = true;
+    double lateral = 0.0;
+    int samples = 0;
+    for (int i = 0; i < 40; ++i) {
+      const Vec3f p = car.GetPosition();
+      const double dx = p.x - centre.x, dz = p.z - centre.z;
+      const double r = std::sqrt(dx * dx + dz * dz), v = harness::LightOvalDriver::HorizontalSpeed(car);
+      const double yawRight = car.GetAngularVelocity().y;
+      const Vec3f w = car.GetVelocity();
+      const double outward = (dx * w.x + dz * w.z) / r;
+      const double angle =
+          std::atan(2.8 / radius) + 0.02 * (r - radius) + 0.03 * outward - 0.5 * (yawRight - v / radius);
+      const double steering = std::clamp(angle / lock, -1.0, 1.0);
+      const double error = target - v;
+      integral = std::clamp(integral + error * kFieldTick, -5.0, 5.0);
+      car.SetControls(float(std::clamp(0.3 * error + 0.3 * integral, 0.0, 1.0)), 0.0f, float(steering));
+      harness::ShiftAtShiftPoints(car);
+      t += kFieldTick;
+      car.Step(t);
+      if (std::fabs(r - radius) > 0.05 * radius) held = false;
+      if (second > 0 && std::fabs(steering) >= 1.0) held = false;
+      lateral += v * v / r;
+      ++samples;
+    }
+    if (!held) break;
+    if (second >= 8) {
+      best.speed = harness::LightOvalDriver::HorizontalSpeed(car);
+      best.lateral = lateral / samples;
+      target += 0.25;
+    }
+  }
+  return best;
+}
+
 // On a 100 m circle: the load moved from the inside wheels to the outside ones in the steady
 // state, and the highest steady speed the car holds. The tyres' forces at the ground and the
 // weight at the centre of gravity balance about it, so the outside less the inside load is
@@ -180,6 +274,69 @@ TEST_F(HDLimitsTest, SkidpadOnAHundredMetreCircle) {
   EXPECT_LT(r.speed, 36.0);
   EXPECT_GT(r.lateral, 1.08 * kGravity);
   EXPECT_LT(r.lateral, 1.32 * kGravity);
+}
+
+// The light model of the same car on the same 100 m circle: its own corner-speed guess at a
+// curvature of 1/100 m lies within 10 % of the highest steady speed it holds there.
+TEST_F(HDLimitsTest, TheLightModelsCornerSpeedGuessAgainstItsHundredMetreCircle) {
+  Car();
+  Vehicle light;
+  BuildLight(light);
+  const SkidpadResult lite = RunLightSkidpad(light, Vec3f(0.0f, 0.6f, 300.0f), 100.0, 26.0);
+  const double guess = light.GetCornerSpeedGuess(100.0f, 1.0f);
+  std::printf("100 m circle: light %.2f m/s (%.3f g); its guess %.2f m/s\n", lite.speed, lite.lateral / kGravity, guess);
+  EXPECT_GT(lite.speed, 30.0);
+  EXPECT_NEAR(guess, lite.speed, 0.1 * lite.speed);
+}
+
+// Both models of the car on the 100 m circle: the light car's highest steady speed within
+// 10 % of the full model's.
+// Not yet passing: the light car holds 36.6 m/s (1.34 g), the full model 33.0 m/s (1.09 g),
+// 10.8 % apart. The full model's limit there is its front tyres (and the inside rear tyre,
+// which the near-locked live axle makes drive the car); the light model has neither the axle
+// nor the full model's load-sensitive peak slip, and its grip ("AIGripMult") was matched on
+// the oval's planned speeds, below either car's limit. Lowering it moves every light-car race.
+TEST_F(HDLimitsTest, DISABLED_TheLightAndTheFullModelOnTheHundredMetreCircle) {
+  HDVehicle& car = Car();
+  const SkidpadResult full = RunSkidpad(car, 100.0, 26.0);
+  Vehicle light;
+  BuildLight(light);
+  const SkidpadResult lite = RunLightSkidpad(light, Vec3f(0.0f, 0.6f, 300.0f), 100.0, 26.0);
+  std::printf("100 m circle: full %.2f m/s (%.3f g), light %.2f m/s (%.3f g)\n", full.speed, full.lateral / kGravity,
+              lite.speed, lite.lateral / kGravity);
+  ASSERT_GT(full.speed, 0.0);
+  EXPECT_NEAR(lite.speed, full.speed, 0.1 * full.speed);
+}
+
+// The garage's cornering estimate against the car on a circle of 450 m, its speed raised
+// until the circle no longer holds. The estimate counts the four tyres' grip under the car's
+// weight and its downforce at 75 m/s and leaves the drive out. On its own power in top gear
+// the car's highest steady lateral acceleration (near 73 m/s) lies within 15 % of the
+// estimate.
+TEST_F(HDLimitsTest, TheCorneringEstimateAgainstTheCarOnAFourHundredFiftyMetreCircle) {
+  const double estimate = CorneringEstimate();
+  HDVehicle& car = Car();
+  const SkidpadResult driven = RunSkidpad(car, 450.0, 64.0, car.GetPowertrain().forwardGears);
+  const double held = driven.lateral / kGravity;
+  std::printf("450 m circle on its own power: %.2f m/s, %.3f g; the garage estimates %.2f g\n", driven.speed, held,
+              estimate);
+  EXPECT_GT(driven.speed, 68.0);
+  EXPECT_NEAR(estimate, held, 0.15 * held);
+}
+
+// Towed round the same circle in neutral, a push along its path holding the speed, the car's
+// tyres carry the cornering force alone and hold more, up to about 75 m/s: on its own power
+// the rear tyres also carry the drive that holds the speed against the drag, which the
+// near-locked axle puts on the inside rear tyre as the lateral load transfer unloads it. The
+// towed limit, the figure the estimate describes, lies within 15 % of it as well.
+TEST_F(HDLimitsTest, TheCorneringEstimateAgainstTheTowedCarOnTheSameCircle) {
+  const double estimate = CorneringEstimate();
+  HDVehicle& car = Car();
+  const SkidpadResult towed = RunSkidpad(car, 450.0, 68.0, 0, true);
+  const double held = towed.lateral / kGravity;
+  std::printf("450 m circle towed: %.2f m/s, %.3f g; the garage estimates %.2f g\n", towed.speed, held, estimate);
+  EXPECT_GT(towed.speed, 74.0);
+  EXPECT_NEAR(estimate, held, 0.15 * held);
 }
 
 // A stop from 60 m/s on the flat with the pedal steered every tick to hold the most-slipping
@@ -319,6 +476,24 @@ TEST_F(HDLimitsTest, TheTallFinalDriveTopsOutOnDrag) {
     EXPECT_EQ(effects.wheels[c].skid[0], 0.0f) << c;
     EXPECT_EQ(effects.wheels[c].smoke[0], 0.0f) << c;
   }
+  // The light model of the same car on the same straight, beside it, at full throttle from
+  // the same speed, shifting at its own shift points: drag-limited within 5 % of the full
+  // model's top speed.
+  Vehicle light;
+  BuildLight(light);
+  light.SetMotion(Vec3f(100.0f, 0.6f, 0.0f), Mat3f(), Vec3f(0.0f, 0.0f, -95.0f));
+  light.ResetEngineSpeed(true);
+  double t = 0.0, lightTop = 0.0;
+  for (int i = 0; i < 40 * 35; ++i) {
+    light.SetControls(1.0f, 0.0f, 0.0f);
+    harness::ShiftAtShiftPoints(light);
+    t += 0.025;
+    light.Step(t);
+    lightTop = std::max(lightTop, harness::LightOvalDriver::HorizontalSpeed(light));
+  }
+  std::printf("light car on the 2.8 final drive: %.2f m/s in gear %d of %d\n", lightTop, light.GetGear(),
+              light.GetForwardGears());
+  EXPECT_NEAR(lightTop, Speed(car), 0.05 * Speed(car));
 }
 
 // Power at the wheels at full throttle in the top two gears, where the driven tyres stay below
