@@ -293,9 +293,10 @@ TEST_F(HDLimitsTest, TheLightModelsCornerSpeedGuessAgainstItsHundredMetreCircle)
 // 10 % of the full model's.
 // Not yet passing: the light car holds 36.6 m/s (1.34 g), the full model 33.0 m/s (1.09 g),
 // 10.8 % apart. The full model's limit there is its front tyres (and the inside rear tyre,
-// which the near-locked live axle makes drive the car); the light model has neither the axle
-// nor the full model's load-sensitive peak slip, and its grip ("AIGripMult") was matched on
-// the oval's planned speeds, below either car's limit. Lowering it moves every light-car race.
+// which the near-locked live axle makes drive the car). The demo tyre's light-model keys give
+// no load sensitivity ("AISens" (1, 1)) where the full tyre's grip falls with its load
+// ("LoadSens"), and the light model has no axle; matching them lowers every light car's
+// corner speeds, a change to make with the whole race harness.
 TEST_F(HDLimitsTest, DISABLED_TheLightAndTheFullModelOnTheHundredMetreCircle) {
   HDVehicle& car = Car();
   const SkidpadResult full = RunSkidpad(car, 100.0, 26.0);
