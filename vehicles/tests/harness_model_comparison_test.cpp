@@ -227,7 +227,8 @@ TEST(HarnessModelComparison, TheLightAndTheFullModelLapTheOvalAlike) {
     EXPECT_NEAR(lite, full, 0.02 * full) << "turn " << turn + 1;
   }
   // The light tyre's radius against the full model's rolling radius at 50 m/s (the free front
-  // wheel's speed over its spin): printed, not yet checked; the light radius lies 4.4 % above.
+  // wheel's speed over its spin): printed, not checked. The light radius lies 4.4 % above, as
+  // docs/simplified-car-model.md explains and keeps.
   ASSERT_GT(rollingRadius, 0.0);
   std::printf("rolling radius at 50 m/s: full %.4f m, light %.4f m\n", rollingRadius, light.GetWheel(0).radius);
   // Fuel: the litres a lap within 10 % of each other; the light car's mass falls by 0.726 kg a
@@ -252,9 +253,11 @@ TEST(HarnessModelComparison, TheLightAndTheFullModelLapTheOvalAlike) {
 // Both models at full throttle on a flat plane 6 km square (the oval's straights are too short
 // to reach it): the top speed with the demo gearing, where the rev limit holds the car, within
 // 2 %.
-// Not yet passing: the light car reaches 81.8 m/s, the full model 78.0 m/s, both in top gear at
+// Not passing: the light car reaches 81.8 m/s, the full model 78.0 m/s, both in top gear at
 // their engine limit (4.8 % apart). The light tyre's radius lies 4.4 % above the full model's
-// rolling radius (see the lap comparison), which accounts for most of it.
+// free rolling radius, which accounts for most of it; the radius stays (docs/simplified-car-
+// model.md). Where drag holds the cars (the 2.8 final drive) they agree within 0.2 %
+// (dynamics/tests/hd_limits_test.cpp).
 TEST(HarnessModelComparison, DISABLED_TopSpeedOnTheFlatWithTheDemoGearing) {
   RaceHarness h(EightyFrames());
   ASSERT_TRUE(h.Start());
