@@ -293,8 +293,12 @@ bool Driver::UpdateIdle() {
   // Mode 1 waits for its ignition, which no car of ours keeps (docs/ai-driver.md).
   const int phase = GetGame().GetSessionPhase();
   if (phase != control.sessionPhase) {
+    // Only the green that starts the session moves a waiting car: the green after a caution
+    // or a red flag (the session's phase back from 6 or 7) finds the race's cars parked in
+    // their stalls for service, which must not drive off before the crew releases them.
+    const bool start = control.sessionPhase < race::kPhaseGreen;
     control.sessionPhase = phase;
-    if (phase == race::kPhaseGreen) {
+    if (phase == race::kPhaseGreen && start) {
       const int session = GetGame().GetSession();
       if (session == race::kRace) {
         ResumeRacing();

@@ -167,6 +167,10 @@ TEST_F(ModeTest, IdleCarsMoveAtTheSessionsPhaseChanges) {
       {"race, green from the countdown", 7, 4, 5, Driver::kModeIdle, Driver::kModeStartLine},
       {"race, green already seen", 7, 5, 5, Driver::kModeIdle, Driver::kModeIdle},
       {"race, countdown", 7, 2, 4, Driver::kModeIdle, Driver::kModeIdle},
+      // The green after a caution or a red flag finds cars parked in their stalls for service.
+      {"race, green after a caution, parked in the stall", 7, 6, 5, 1, 1},
+      {"race, green after a red flag, parked in the stall", 7, 7, 5, 1, 1},
+      {"race, green after a caution, idle", 7, 6, 5, Driver::kModeIdle, Driver::kModeIdle},
       {"race, pace lap", 7, 4, 3, Driver::kModeIdle, Driver::kModeStartLine, true},
       {"race, still the pace lap", 7, 3, 3, Driver::kModeIdle, Driver::kModeStartLine, true},
       {"race, formation start waiting on the grid", 7, 0, 3, Driver::kModeIdle, Driver::kModeIdle},
