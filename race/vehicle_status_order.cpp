@@ -221,7 +221,10 @@ void VehicleStatus::CheckCautionOrder(int mode, double interval) {
 
   if (!hasTarget) return;
   // Passing the car to follow. From the withheld green on a pass on the outside is racing.
-  const bool passed = gap > kPassMargin && target.inOrder;
+  // A car on pit road has left its place in the line-up (it joins again at the pit exit): the
+  // car it is then told to follow (often the pace car, anywhere on the lap) says nothing of a
+  // pass, and judging one would punish every stop under caution as a pass before the entrance.
+  const bool passed = gap > kPassMargin && target.inOrder && !inPits;
   if (passed) order_.lastAhead = now;
   const bool racingAgain = caution == Steward::kCautionWithheld && mode == kOrderEachFrame;
   if (passed && !order_.passJudged && !racingAgain) {

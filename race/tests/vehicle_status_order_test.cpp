@@ -248,6 +248,23 @@ TEST_F(CautionOrderTest, PassingTheCarToFollow) {
   }
 }
 
+// A car on pit road has given up its place in the line-up: driving past the line-up there is
+// no pass, neither as it enters nor as the green is withheld.
+TEST_F(CautionOrderTest, DrivingPitRoadPassesNoOne) {
+  Check(kStep);
+  GetMessageLog().Clear();
+  GetDynMan().GetSlotById(kPlayer)->GetVehicle().SetPitLaneFlag(1);
+  Status(kPlayer).NotePitEntry(race::Now());
+  Put(kPlayer, 685.0f, 30.0f, -4.0f);
+  Check(1.0f);
+  Put(kPlayer, 720.0f, 30.0f, -4.0f);
+  Check(1.0f, VehicleStatus::kOrderPhaseChange);
+  EXPECT_EQ(Posted(23, kPlayer), 0);
+  EXPECT_FALSE(Shown("Warning: You Are Ahead Of The Car You Should Be Following"));
+  EXPECT_FALSE(Shown("Stop/Go Penalty: Illegally Passed Before Pit Entrance"));
+  GetDynMan().GetSlotById(kPlayer)->GetVehicle().SetPitLaneFlag(0);
+}
+
 TEST_F(CautionOrderTest, LappingTheFieldUnderYellowCostsTheLapsThenTheRace) {
   Check(kStep);
   // A whole lap and 5 m ahead of the car it follows.
