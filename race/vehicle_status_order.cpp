@@ -163,7 +163,11 @@ void VehicleStatus::CheckCautionOrder(int mode, double interval) {
   OrderTarget target;
   const bool hasTarget = FindOrderTarget(follow, &target);
   const float own = UnwrapLapDistance(lapDistance_, sector);
-  const float gap = hasTarget ? WrapGap(own - target.unwrapped) : 0.0f;
+  // The road gap, the nearer way round the lap; on the same lap as the car it follows the lap
+  // distances themselves say which is ahead (a car more than half a lap behind a car on its lap
+  // has not passed it, whatever the nearer way round says).
+  float gap = hasTarget ? WrapGap(own - target.unwrapped) : 0.0f;
+  if (hasTarget && target.isCar && laps == target.laps) gap = own - target.unwrapped;
   if (hasTarget && order_.roadLaps == OrderCheck::kNoLaps && target.isCar) {
     order_.roadLaps = RoadLapsAhead(target, gap);
   }

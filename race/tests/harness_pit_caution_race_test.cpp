@@ -196,12 +196,11 @@ class CautionVisits {
 // closed (not even when forced), each leaving the line-up on pit road and joining it again at
 // its exit; the race then runs to its end on the two-stop plan and the results file verifies.
 // Disabled: the services that run long are stop-and-go penalties served at the next stop
-// under green. Two cars that rejoined the line-up from pit road are judged "Illegally Passed
-// Before Green": one left the pit exit 69 m ahead of the car it was told to follow and never
-// dropped behind it; the other follows a car 989 m ahead of it on the same lap, which the order
-// check, taking the nearer way round the lap, counts as 511 m behind. Both come in at lap 21 to
-// serve; the leader slows behind them at the pit entry and, accelerating out of it at 30 m/s,
-// its steering swings wider each half second until it spins: the second caution.
+// under green. A car that rejoined the line-up from pit road 69 m ahead of the car it was told
+// to follow never drops behind it and is judged "Illegally Passed Before Green" (the computer's
+// caution modes do not yield to a car to follow that is behind). Penalised cars come in at
+// lap 21 to serve; the leader slows behind them at the pit entry and, accelerating out of it at
+// 30 m/s, its steering swings wider each half second until it spins: the second caution.
 TEST(HarnessPitCautionRace, DISABLED_ComputerCarsPitOnTheirOwnOnlyOnceThePitsOpen) {
   constexpr int kCars = 5;
   constexpr int kStoppedCar = 4;

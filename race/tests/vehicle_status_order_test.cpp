@@ -265,6 +265,20 @@ TEST_F(CautionOrderTest, DrivingPitRoadPassesNoOne) {
   GetDynMan().GetSlotById(kPlayer)->GetVehicle().SetPitLaneFlag(0);
 }
 
+// On the same lap the lap distances decide: 934 m behind the car to follow (566 m ahead of it
+// the nearer way round, as after rejoining the line-up from pit road) is no pass.
+TEST_F(CautionOrderTest, FarBehindTheCarToFollowOnItsLapIsNoPass) {
+  Put(1, 1220.0f, 30.0f);
+  Put(2, 1200.0f, 30.0f);
+  Put(kPlayer, 266.0f, 30.0f);
+  Check(kStep);
+  GetSteward().SetCautionPhase(Steward::kCautionWithheld, -1);
+  Check(kStep, VehicleStatus::kOrderPhaseChange);
+  EXPECT_EQ(Posted(23, kPlayer), 0);
+  EXPECT_FALSE(Shown("Warning: You Are Ahead Of The Car You Should Be Following"));
+  EXPECT_FALSE(Shown("Stop/Go Penalty: Illegally Passed Before Green"));
+}
+
 TEST_F(CautionOrderTest, LappingTheFieldUnderYellowCostsTheLapsThenTheRace) {
   Check(kStep);
   // A whole lap and 5 m ahead of the car it follows.
