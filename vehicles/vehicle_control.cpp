@@ -48,6 +48,7 @@ int Vehicle::SetControlMode(int mode, int inSession) {
       LogCall("Driver::SetCurrentLine", id);
       owner_->SetCurrentLine(kLeaveFullModelLine);
       LogCall("Driver::ClearPitState", id);
+      owner_->ClearPitState();
     }
     shownEngineSpeed_ = static_cast<float>(GetHDVehicle().GetEngineSpeed());
   }

@@ -174,5 +174,6 @@ void Vehicle::CheckStuck(float dt) {
   owner_->SetInputControl(false);
   owner_->SetPhysicsActive(false);
   LogCall("Driver::Retire", OwnerId());
+  owner_->Retire();
   ++recoveries_;
 }

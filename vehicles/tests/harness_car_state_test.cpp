@@ -50,13 +50,13 @@ int Count(const char* call, int slot) {
 }
 
 // Not yet passing: one step after the hand-over the car is 2.5 m from where the full model
-// took it, and the way back logs no line change.
+// took it (the full model is placed on the front-end point instead of the car's position).
 TEST(HarnessCarState, DISABLED_ThePlayersCarGoesToTheLightModelAndBackInTheFrameLoop) {
   RaceHarness h(FieldTickFrames());
   ASSERT_TRUE(h.Start());
   SessionPlan plan{{kModeFullModel}};
   plan.sessionType = 7;
-  plan.sessionPhase = 3;
+  plan.sessionPhase = 5;  // the green: race control does not take the car for a pace lap
   ASSERT_TRUE(h.BeginSession(plan));
   Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
   HDVehicle& model = GetHDVehicle();
@@ -218,8 +218,7 @@ TEST(HarnessCarState, ThePlayersCarOnItsRoofIsStoodUpSoonerWithAnAid) {
   h.Finish();
 }
 
-// Not yet passing: within six seconds neither car is found stuck in this set-up.
-TEST(HarnessCarState, DISABLED_AStuckComputerCarIsTakenOutAndTheStuckPlayerIsPutBack) {
+TEST(HarnessCarState, AStuckComputerCarIsTakenOutAndTheStuckPlayerIsPutBack) {
   RaceHarness h(FieldTickFrames());
   ASSERT_TRUE(h.Start());
   // The player's car (on the light model, under automatic control) and a computer car, in
@@ -253,6 +252,10 @@ TEST(HarnessCarState, DISABLED_AStuckComputerCarIsTakenOutAndTheStuckPlayerIsPut
       mine.ResetEngineSpeed(true);
       mine.SetMotion(infield(s0), Heading(track, s0), Vec3f());
       other.SetMotion(infield(s1), Heading(track, s1), Vec3f());
+      // Both started in their pit stalls at the green; moved by hand they are off pit road
+      // (a car standing for its service is never stuck).
+      mine.GetPitStop().Clear();
+      other.GetPitStop().Clear();
       playerRecoveries = mine.GetRecoveryCount();
       placed = true;
     } else if (mine.GetRecoveryCount() != playerRecoveries && putBack.x == 0.0f) {
@@ -263,7 +266,11 @@ TEST(HarnessCarState, DISABLED_AStuckComputerCarIsTakenOutAndTheStuckPlayerIsPut
   // The computer car: reported out, on its grid spot, its slot flags cleared, retired.
   EXPECT_EQ(Count("VehicleStatus::QueuePenaltyNotice", 1), 1);
   EXPECT_EQ(Count("Driver::Retire", 1), 1);
-  EXPECT_LT(Length(other.GetPosition() - computer.gridSpot.position), 1.5f);
+  EXPECT_EQ(computer.GetAIMode(), Driver::kModeRetired);
+  EXPECT_FALSE(other.IsEngineOn());
+  Vec3f front;
+  other.LocalToWorld(&front, nullptr);  // the car's front end at ground level
+  EXPECT_LT(Length(front - computer.gridSpot.position), 0.01f);
   EXPECT_FALSE(computer.IsPhysicsActive());
   EXPECT_EQ(computer.GetFlags() & (VehicleSlot::kFlagCollidable | VehicleSlot::kFlagInputControl), 0u);
   // The player's car under automatic control: back on the track 1 m inside the wider side's

@@ -66,13 +66,19 @@ TEST_F(VehicleControlTest, ModeChangesHandTheCarOverOnlyInTheFrameLoop) {
     car().SetControlMode(c.from, 0);
     GetCallLog().Clear();
     GetGame().SetPhase(c.phase);
+    slot_->lines.lineState = 3;
+    slot_->pit.serviceBegun = true;
     EXPECT_EQ(car().SetControlMode(c.to, c.inSession), c.from);
     EXPECT_EQ(car().GetControlMode(), c.to);
     EXPECT_EQ(Calls("HDVehicle::SetVelocity"), c.handedToFullModel);
     EXPECT_EQ(Calls("HDVehicle::Teleport"), c.handedToFullModel);
     EXPECT_EQ(Calls("Driver::SetCurrentLine"), c.leftFullModel);
     EXPECT_EQ(Calls("Driver::ClearPitState"), c.leftFullModel);
+    // Leaving the full model, the driver is on line 18 and its pit state is cleared.
+    EXPECT_EQ(slot_->lines.lineState, c.leftFullModel ? 18 : 3);
+    EXPECT_EQ(slot_->pit.serviceBegun, c.leftFullModel == 0);
   }
+  slot_->pit.serviceBegun = false;
 }
 
 TEST_F(VehicleControlTest, EngineStartStateSamplesHoldAndJacks) {
