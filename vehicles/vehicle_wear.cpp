@@ -202,7 +202,9 @@ void Vehicle::UpdateWear(double interval) {
         break;
       default: {  // tyre
         const int wheel = static_cast<int>(random.Below(4));
-        wheels_[wheel].wear *= 0.5f;
+        // Half of any wear lies below the floor: the failed tyre ends on it, never under it
+        // (the next wear step would otherwise lift it back up, or a standing car keep it).
+        wheels_[wheel].wear = std::max(wheels_[wheel].wear * 0.5f, kWearFloor);
         if (owner_ != nullptr) {
           LogCall("Driver::HandleRaceEvent", id);
           owner_->HandleRaceEvent(kTyreFailureEvent, wheel);

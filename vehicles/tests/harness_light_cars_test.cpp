@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dynamics/hdvehicle.h"
+#include "player/plrfile.h"
 #include "tests/harness/race_harness.h"
 #include "tests/harness/scripted_driver.h"
 #include "tools/lib/track_description.h"
@@ -68,6 +69,9 @@ TEST(HarnessLightCars, TenCarsSettleOnTheGrid) {
 TEST(HarnessLightCars, TenCarsDrivenByTheScriptedDriverLapTheOval) {
   RaceHarness h(FieldTickFrames());
   ASSERT_TRUE(h.Start());
+  // No failure schedule: a failed tyre would sit on the wear floor, and the run shows the
+  // wear alone.
+  GetPlayerFile().mechanicalFailures.failureRate[0].Set(0);
   ASSERT_TRUE(h.BeginSession(TenLightCars()));
   DynMan& dyn = GetDynMan();
   ASSERT_EQ(dyn.GetVehicleCount(), 10);
@@ -124,7 +128,7 @@ TEST(HarnessLightCars, TenCarsDrivenByTheScriptedDriverLapTheOval) {
   // About 33 s a lap on this plan: the field ran ten laps in under six minutes of game time.
   EXPECT_LT(frames, 40 * 360);
   // Over the ten laps each car burnt fuel, its mass falling by 0.726 kg a litre, and its tyres
-  // wore visibly.
+  // wore visibly, by a few per cent, well clear of the floor.
   for (int i = 0; i < 10; ++i) {
     const Vehicle& car = dyn.GetSlot(i)->GetVehicle();
     const float burnt = fuel0[size_t(i)] - car.GetFuel();
@@ -132,6 +136,7 @@ TEST(HarnessLightCars, TenCarsDrivenByTheScriptedDriverLapTheOval) {
     EXPECT_NEAR(mass0[size_t(i)] - car.GetMass(), burnt * 0.726f, 0.01f * burnt) << i;
     for (int w = 0; w < Vehicle::kWheels; ++w) {
       EXPECT_LT(car.GetWheel(w).wear, 0.99f) << i << " " << w;
+      EXPECT_GT(car.GetWheel(w).wear, 0.9f) << i << " " << w;
     }
   }
   h.EndSession();

@@ -174,13 +174,24 @@ TEST_F(VehicleWearTest, EachFailureWithItsCondition) {
   float sag = 0.0f;
   for (int w = 0; w < 4; ++w) sag += car().GetWheel(w).suspensionOffset;
   EXPECT_FLOAT_EQ(sag, 0.05f);
-  // Tyre: one wheel's wear halved and the driver told.
+  // Tyre: one wheel's wear halved, which always ends at the floor, and the driver told. It
+  // never dips below the floor, nor climbs back to it at the next update, even standing.
   car().SetFailureTime(4, 0.5f);
   car().UpdateWear(1.0);
-  float least = 1.0f;
-  for (int w = 0; w < 4; ++w) least = std::min(least, car().GetWheel(w).wear);
-  EXPECT_LT(least, 0.55f);
+  const auto failed = [&] {
+    int n = 0;
+    for (int w = 0; w < 4; ++w) {
+      const float wear = car().GetWheel(w).wear;
+      n += wear == 0.6875f ? 1 : 0;
+      EXPECT_GE(wear, 0.6875f) << w;
+    }
+    return n;
+  };
+  EXPECT_EQ(failed(), 1);
   EXPECT_EQ(Calls("Driver::HandleRaceEvent"), 1);
+  Running(0.0f, 0.0f);
+  car().UpdateWear(1.0);
+  EXPECT_EQ(failed(), 1);
   // The car built for the next session carries none of them.
   Build(car());
   EXPECT_EQ(car().IsGearboxStuck(), 0);
