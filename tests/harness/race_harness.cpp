@@ -96,11 +96,17 @@ class RaceHarness::Source : public RandomSource {
 
 // OSMan's display questions answered as for a dedicated server (the virtual window, no
 // video start, no activation) and no sleep while inactive; everything else in the game
-// still takes this machine for a player's.
+// still takes this machine for a player's. With the OpenGL device the window is a real
+// one, always windowed.
 class RaceHarness::OSContext : public OSManContext {
  public:
-  bool IsDedicatedServer() override { return true; }
+  explicit OSContext(bool window) : window_(window) {}
+  bool IsDedicatedServer() override { return !window_; }
   int GetMessageLoopSleep() override { return -1; }
+  bool IsWindowedMode() override { return true; }
+
+ private:
+  bool window_;
 };
 
 // Every lifecycle step as the default runs it, except the front end's three answers.
@@ -158,7 +164,7 @@ bool RaceHarness::Start() {
   clock_ = new Clock;
   source_ = new Source;
   simulationSource_ = new Source;
-  osContext_ = new OSContext;
+  osContext_ = new OSContext(options_.openGlWindow);
   runner_ = new Runner(*this);
   GetOSMan().SetContext(osContext_);
   source_->Reset(options_.seed);
@@ -166,9 +172,10 @@ bool RaceHarness::Start() {
   GetRandom().SetSource(source_);
   GetSimulationRandom().SetSource(simulationSource_);
   if (PrepareProgram(options_.commandLine) != 0) return false;
-  // No window and no GL: the recording back end without its call log. No sound device:
-  // the sound layer's recording output, rendered frame by frame below.
-  SetGraphicsBackEnd(true);
+  // No window and no GL: the recording back end without its call log (or, as asked, the
+  // OpenGL device in a window). No sound device: the sound layer's recording output,
+  // rendered frame by frame below.
+  SetGraphicsBackEnd(!options_.openGlWindow);
   snd::SelectOutput(snd::OutputKind::kRecording);
   GetVidMan().SetClock(*clock_);
   HWInputSources sources = DefaultHWInputSources();

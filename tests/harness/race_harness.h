@@ -41,6 +41,10 @@ struct HarnessOptions {
   bool keepFolder = false;
   // Attach the virtual controller and bind it (before the first Setup's controller scan).
   bool virtualController = true;
+  // The OpenGL device in a window of the configured mode, as a player's game has it, instead
+  // of the recording device behind a virtual window. The window belongs to the game's
+  // thread, so frames are read back (and F12 screenshots saved) in a frame callback.
+  bool openGlWindow = false;
 };
 
 // A session as the front end would start it.
