@@ -381,8 +381,12 @@ void HDVehicle::ApplySteering() {
 }
 
 void HDVehicle::MeasureRackForce() {
-  // Each steering link's multiplier is its force along the link (positive end pulled toward
-  // the negative); the rack feels its component along the chassis' lateral axis.
+  // Each steering link's multiplier is its force along the link (the positive end pushed away
+  // from the negative); the rack end on the chassis feels its component along the chassis'
+  // lateral axis. That push is counted along the way the rack end travels for a positive
+  // target: +x for an arm ahead of the kingpin, -x for one behind it (the demo's), so the
+  // rack force is in the steering's own sense whichever side of the kingpins the arms lie,
+  // and a rack pulled back toward straight ahead reads opposite to the steering.
   const char* names[2] = {"fl_steering", "fr_steering"};
   const double* lambda = model_.GetVector();
   const Vec3d lateral = chassis_->orientation.Column(0);
@@ -392,7 +396,8 @@ void HDVehicle::MeasureRackForce() {
     if (bar == nullptr || (bar->flags & kConstraintDisabled) || lambda == nullptr) continue;
     const BarPoint* chassisEnd = bar->posBody == chassis_ ? bar->posPoint : bar->negPoint;
     const double sign = bar->posBody == chassis_ ? 1.0 : -1.0;
-    force += sign * lambda[bar->row] * Dot(chassisEnd->direction, lateral);
+    const double travel = steeringArm_[side] < 0.0 ? -1.0 : 1.0;
+    force += travel * sign * lambda[bar->row] * Dot(chassisEnd->direction, lateral);
   }
   rackForce_ = force;
 }

@@ -337,7 +337,9 @@ class HDVehicle {
   double GetSteeringTarget(int side) const { return steeringTarget_[side]; }
   // The distance of a front wheel's steering arm from its kingpin along the car (signed).
   double GetSteeringArm(int side) const { return steeringArm_[side]; }
-  // The steering rack's force: the two steering links' pull along the chassis' lateral axis.
+  // The steering rack's force: the two steering links' push on the rack along the chassis'
+  // lateral axis, positive toward a positive (left) steering; negative at a positive steering
+  // when the wheels pull back toward straight ahead.
   double GetRackForce() const { return rackForce_; }
   // The chassis corners (main-body coordinates) and their last clearances.
   const Vec3d& GetCornerPoint(int corner) const { return corners_[corner].local; }

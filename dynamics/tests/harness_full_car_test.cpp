@@ -138,8 +138,9 @@ TEST(HarnessFullCar, TheDemoCarSettlesOnAFlatTestGround) {
 // The force feedback's values of the player's full-model car, read every frame of a run at
 // 20 m/s on a flat test ground with the steering held left: the front grips are the front
 // tyres' grip fractions, both on the ground once the car has landed; the steering torque is
-// the rack's force; the orientation is the chassis'. The car turns left. After the session
-// the model is cleared and the values are gone.
+// the rack's force, pulling back against the steering once the car turns; the orientation is
+// the chassis'. The car turns left. After the session the model is cleared and the values are
+// gone.
 TEST(HarnessFullCar, TheForceFeedbackFeelsTheFullModelEveryFrame) {
   RaceHarness h;
   ASSERT_TRUE(h.Start());
@@ -184,6 +185,11 @@ TEST(HarnessFullCar, TheForceFeedbackFeelsTheFullModelEveryFrame) {
     EXPECT_EQ(felt.playerSteeringTorque, car.GetRackForce());
     if (landed) {
       EXPECT_NE(felt.playerSteeringTorque, 0.0);
+    }
+    // Once the car turns, the rack pulls the wheels back toward straight ahead: against the
+    // left steering.
+    if (frames > 30) {
+      EXPECT_LT(felt.playerSteeringTorque, 0.0) << frames;
     }
     return RaceHarness::kGoOn;
   });

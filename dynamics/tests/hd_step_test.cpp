@@ -3,6 +3,7 @@
 // the tyre contact, the tyre and brake updates and the steering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -642,9 +643,80 @@ TEST_F(HDStepTest, TheRackTurnsTheFrontWheels) {
       mean += 0.5 * yaw;
     }
     EXPECT_NEAR(mean, steering * lock, 0.05 * lock) << steering;
-    // The rack is pushed back toward straight ahead.
-    if (steering != 0.0) {
-      EXPECT_LT(car.GetRackForce() * steering, 0.0) << steering;
+    // Standing, the rack's force has no set sign: the demo's springs act on the spindles
+    // below the wheel centres, outboard of the kingpins, and push the wheels into the lock
+    // harder than the weight lifts them back (the pull toward straight ahead is a matter of
+    // the tyres' forces at speed, below).
+  }
+}
+
+// The car file's model with the front steering links moved from behind the kingpins to as far
+// ahead of them: the rack then moves the other way for the same steering.
+void MoveSteeringArmsAhead(const std::string& model) {
+  std::ifstream in(model);
+  std::string line, text;
+  bool steering = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("name=", 0) == 0) steering = line.find("_steering\"") != std::string::npos;
+    if (steering && (line.rfind("pos=(", 0) == 0 || line.rfind("neg=(", 0) == 0)) {
+      const size_t comma = line.rfind(',');
+      const double z = std::stod(line.substr(comma + 1));
+      std::ostringstream moved;
+      moved.precision(17);
+      moved << line.substr(0, comma + 1) << z - 0.28 << ")";
+      line = moved.str();
+    }
+    text += line + "\n";
+  }
+  std::ofstream(model) << text;
+}
+
+// At 20 m/s on flat ground with a held steering (0.1 with the front tyres below their peak,
+// 0.3 with them sliding) the lateral forces act behind the kingpins (positive trail) and pull
+// the wheels back toward straight ahead: the rack force reads opposite to the steering, and
+// the same, whether the steering arms lie behind the kingpins (the demo's, where the rack
+// moves right for a left turn) or as far ahead of them.
+TEST_F(HDStepTest, AtSpeedTheRackPullsBackTowardStraightAhead) {
+  const double steerings[4] = {0.1, -0.1, 0.3, -0.3};
+  double behind[4] = {};
+  for (const bool ahead : {false, true}) {
+    if (ahead) MoveSteeringArmsAhead((fs::path(hdv_).parent_path() / "StockCar.pm").string());
+    for (const double& steering : steerings) {
+      HDVehicle& car = BuildCar();
+      for (int aid = 0; aid < HDVehicle::kAids; ++aid) car.SetAid(aid, 0);
+      ASSERT_EQ(car.GetSteeringArm(0) > 0.0, ahead);
+      ASSERT_EQ(car.GetSteeringArm(1) > 0.0, ahead);
+      FlatGround(1000.0);
+      RunTicks(car, 320);
+      const double speed = 20.0;
+      SetVelocity(car, car.GetChassis()->orientation.Column(2) * -speed);
+      for (int c = 0; c < 4; ++c) car.GetWheel(c).spin = -speed / car.GetWheel(c).radius;
+      // Two seconds of held steering with the throttle holding the speed.
+      double throttle = 0.0;
+      for (int i = 0; i < 2 * 320; ++i) {
+        const Vec3d v = car.GetChassis()->velocity;
+        throttle = std::clamp(throttle + 0.002 * (speed - std::sqrt(v.x * v.x + v.z * v.z)), 0.0, 1.0);
+        car.SetControlInputs({steering, throttle, 0.0, 0.0, 0.0});
+        car.Step(car.GetTime() + kTick);
+      }
+      const std::string at = std::string(ahead ? "ahead " : "behind ") + std::to_string(steering);
+      // Turning the steering's way (a left turn yaws about -y).
+      EXPECT_LT(car.GetChassis()->angularVelocity.y * steering, 0.0) << at;
+      for (int side = 0; side < 2; ++side) {
+        const HDWheel& w = car.GetWheel(side);
+        if (std::fabs(steering) < 0.2) {
+          EXPECT_LT(w.slipValue, 1.0) << at << " " << side;
+        }
+        EXPECT_GT(w.lateralForce * steering, 0.0) << at << " " << side;
+      }
+      EXPECT_LT(car.GetRackForce() * steering, 0.0) << at << " " << car.GetRackForce();
+      // Arms of the same length ahead of the kingpins feel the same pull.
+      if (ahead) {
+        EXPECT_NEAR(car.GetRackForce(), behind[&steering - steerings], 0.15 * std::fabs(behind[&steering - steerings])) << at;
+      } else {
+        behind[&steering - steerings] = car.GetRackForce();
+      }
+      car.ClearScriptedInputs();
     }
   }
 }
