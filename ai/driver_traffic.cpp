@@ -69,6 +69,8 @@ constexpr float kBattleTime = 60.0f;
 constexpr float kSideBySideTime = 2.0f;
 constexpr float kSlowPassSpeed = 10.0f;
 constexpr float kModeEighteenSwitch = 5.0f;
+constexpr float kPassLaneReach = 20.0f;
+constexpr float kPassLaneHold = 2.0f;
 
 float WrapGap(float gap, float lap) {
   if (!(lap > 0.0f)) return gap;
@@ -184,6 +186,17 @@ void Driver::UpdateTraffic() {
     record.SetNear(n.squaredDistance < kNearDistance * kNearDistance);
     float along[3] = {}, across[3] = {};
     n.sampleCount = record.MeasureAgainstLine(vehicle_.GetPosition(), dir, along, across);
+    // Across is measured from the path where the other car is: in a turn a car ahead on the
+    // same line lies inside the straight line along this car's waypoint (about 3 m at 30 m
+    // on the demo oval's turns), which would put every car ahead in the inside slot. The
+    // other car's offset from the racing line at its own waypoint, less this car's, moves all
+    // its points alike; the lines and lanes the pass decisions weigh it against are offsets
+    // from the racing line too.
+    if (const Waypoint* ow = other.track.lookAhead[0];
+        ow != nullptr && ow->branchId == own->branchId && n.sampleCount > 0) {
+      const float shift = record.LateralFromRacingLine(*ow) - track.lateral - across[0];
+      for (int k = 0; k < n.sampleCount; ++k) across[k] += shift;
+    }
     n.multiPoint = n.sampleCount == 3;
     for (int k = 0; k < n.sampleCount; ++k) {
       n.samples[k][0] = across[k];
@@ -286,6 +299,15 @@ void Driver::UpdateTraffic() {
                              behind->relative[2] < -kSideFreeGap;
     if (beside != nullptr || !aheadClear || !behindClear) t.sideHoldUntil[side] = now + (2.0f - aggression);
   }
+  // A car beside, or close ahead on either side, holds the car off the high line: the way
+  // back to it from a lane would steer it across the car it is passing. The side-free test
+  // lets a car ahead-left 10 m off count as clear, which would end every pass on a lane
+  // before it is done.
+  for (int s = kSlotAheadLeft; s <= kSlotBesideRight; ++s) {
+    const NeighbourRecord* n = record(s);
+    if (n != nullptr && n->relative[2] < kPassLaneReach)
+      lines.highLineHoldUntil = std::max(lines.highLineHoldUntil, now + kPassLaneHold);
+  }
   // Free running.
   bool sideTaken = false;
   for (int s = kSlotAheadLeft; s <= kSlotBehindRight; ++s) sideTaken = sideTaken || t.slots[s] >= 0;
@@ -376,7 +398,10 @@ void Driver::ClassifyNeighbour(int index) {
         t.slotPoints[kSlotBehindRight] = k;
       }
     } else {
-      // 4: ahead, by the predicted lateral (the current one within 10 m).
+      // 4: ahead, by the predicted lateral (the current one within 10 m). A car that holds
+      // the ahead slot is the car to pass, not traffic on a side: its other points would
+      // close the side it leans to and leave no side to pass on.
+      if (t.slots[kSlotAhead] == index) continue;
       const float lateral = z < kPredictedReach ? x : n.predictedLateral + (x - n.relative[0]);
       const bool aheadTaken = t.slots[kSlotAhead] >= 0;
       const float edge = aheadTaken ? 0.0f : kAheadSide;
@@ -414,11 +439,23 @@ int Driver::ChoosePassSide(VehicleSlot* other, float gap, float closingSpeed, fl
   // The track's edges as laterals from the racing line.
   const float leftEdge = -(w->widths[0] + w->racingLateral);
   const float rightEdge = w->widths[1] - w->racingLateral;
-  const auto side = [&]() {
-    if (otherLateral > groove - 1.0f && otherLateral > leftEdge + 3.0f) return int(kRelPassLeft);
-    if (otherLateral < groove && otherLateral < rightEdge - 4.0f) return int(kRelPassRight);
+  // A side has room when the lane the pass moves to (line 7 on the left, 8 on the right)
+  // leaves the lane clearance beside the rival, as the pass's line change asks, and the
+  // rival leaves room for a car beside it before the edge. A side whose lane change would be
+  // refused only holds the car at the rival's speed behind it.
+  const bool leftRoom =
+      otherLateral > leftEdge + 3.0f && otherLateral - kLaneClearance >= GetLineLateral(kLeftLane, w);
+  const bool rightRoom =
+      otherLateral < rightEdge - 4.0f && otherLateral + kLaneClearance < GetLineLateral(kRightLane, w);
+  // The side away from the rival's lean first (the left from the groove less 1 m), the other
+  // side when only that one has room.
+  const auto choose = [&](bool leftFirst) {
+    if (leftFirst && leftRoom) return int(kRelPassLeft);
+    if (rightRoom) return int(kRelPassRight);
+    if (leftRoom) return int(kRelPassLeft);
     return int(kRelFollow);
   };
+  const auto side = [&]() { return choose(otherLateral > groove - 1.0f); };
   // 1: closing fast and meeting within 2 s.
   if (closingSpeed < -0.1f && green && std::max(0.0f, gap - 4.0f) / -closingSpeed < 2.0f) {
     const int s = side();
@@ -434,7 +471,7 @@ int Driver::ChoosePassSide(VehicleSlot* other, float gap, float closingSpeed, fl
   const int ownPlace = status_.GetPlace(), otherPlace = other->GetStatus().GetPlace();
   if (GetGame().GetSession() == kRaceSession && ownPlace > 0 && otherPlace > 0 && otherPlace < ownPlace &&
       other->GetStatus().GetPlace() > other->GetStatus().GetStartPlace() + 0) {
-    return otherLateral < groove && otherLateral < rightEdge - 3.0f ? kRelPassRight : kRelPassLeft;
+    return choose(!(otherLateral < groove));
   }
   return kRelFollow;
 }

@@ -24,6 +24,16 @@ class TrafficTest : public OvalDriverTest {
     GetNearbyCarRecords()[kOther].SetCar(GetDynMan().GetSlotById(kOther));
     OvalDriverTest::TearDown();
   }
+  // The main-path waypoint where the racing line turns hardest: the middle of a turn.
+  static const Waypoint* MidTurn() {
+    AIDatabase& db = GetAIDatabase();
+    const Waypoint* best = nullptr;
+    for (int i = 0; i < db.GetWaypointCount(); ++i) {
+      const Waypoint* w = db.GetWaypoint(i);
+      if (w->branchId == 0 && (best == nullptr || std::fabs(w->curvature) > std::fabs(best->curvature))) best = w;
+    }
+    return best;
+  }
   // A main-path waypoint early on a straight, with room ahead and behind.
   static const Waypoint* Straight() {
     AIDatabase& db = GetAIDatabase();
@@ -48,9 +58,19 @@ class TrafficTest : public OvalDriverTest {
   // neighbour.
   void Step(float lateral, float gap, float speed, float otherSpeed) {
     Put(Near(*w_, 0.0f), w_->direction, speed);
+    PlaceOther(Near(*w_, gap, lateral), w_->direction, otherSpeed);
+  }
+  // The driver's car on the racing line at `from`, the other car `waypoints` waypoints
+  // further along the path and `lateral` to the right there, heading along it.
+  void StepAlongPath(const Waypoint* from, int waypoints, float lateral, float speed, float otherSpeed) {
+    const Waypoint* at = from;
+    for (int i = 0; i < waypoints && at->next != nullptr; ++i) at = at->next;
+    Put(Near(*from, 0.0f), from->direction, speed);
+    PlaceOther(Near(*at, 0.0f, lateral), at->direction, otherSpeed);
+  }
+  void PlaceOther(const Vec3f& at, const Vec3f& direction, float otherSpeed) {
     slot_.SetAIMode(Driver::kModeRacing);
-    const Vec3f at = Near(*w_, gap, lateral);
-    Vec3f d(w_->direction.x, 0.0f, w_->direction.z);
+    Vec3f d(direction.x, 0.0f, direction.z);
     d = Normalized(d);
     Mat3f o;
     o.SetColumn(1, Vec3f(0, 1, 0));
@@ -127,20 +147,73 @@ TEST_F(TrafficTest, RelativePositionsGiveTheirSlots) {
   EXPECT_TRUE(slot_.traffic.sideFree[0]);
 }
 
-// A car close ahead is measured at three points along its length: it fills the ahead slot and
-// at most the side it leans to, so the other side stays free to pass on.
-TEST_F(TrafficTest, ACarCloseAheadLeavesTheOtherSideFree) {
+// A car close ahead is measured at three points along its length: it fills the ahead slot
+// alone, whichever way it leans, so both sides stay free to pass on.
+TEST_F(TrafficTest, ACarCloseAheadFillsTheAheadSlotAlone) {
   for (float lateral : {0.3f, -0.3f}) {
     SCOPED_TRACE(lateral);
     slot_.traffic = Driver::Traffic();
     Step(lateral, 12.0f, 45.0f, 40.0f);
     ASSERT_EQ(slot_.traffic.neighbours[0].sampleCount, 3);
     EXPECT_TRUE(InSlot(Driver::kSlotAhead));
-    const int leanSide = lateral > 0.0f ? 1 : 0;
-    EXPECT_EQ(slot_.traffic.slots[Driver::kSlotAheadLeft + (1 - leanSide)], -1);
+    EXPECT_EQ(slot_.traffic.slots[Driver::kSlotAheadLeft], -1);
+    EXPECT_EQ(slot_.traffic.slots[Driver::kSlotAheadRight], -1);
     slot_.RefreshSideFree();
-    EXPECT_TRUE(slot_.traffic.sideFree[1 - leanSide]);
-    EXPECT_FALSE(slot_.traffic.sideFree[leanSide]);
+    EXPECT_TRUE(slot_.traffic.sideFree[0]);
+    EXPECT_TRUE(slot_.traffic.sideFree[1]);
+  }
+}
+
+// In a turn a car ahead on the same line is measured across the track where it is: it is
+// the car ahead, not one on the inside.
+TEST_F(TrafficTest, InATurnACarAheadOnTheSameLineIsAhead) {
+  const Waypoint* turn = MidTurn();
+  ASSERT_NE(turn, nullptr);
+  ASSERT_GT(std::fabs(turn->curvature), 1e-3f);
+  for (int waypoints : {3, 6, 8}) {
+    SCOPED_TRACE(waypoints);
+    slot_.traffic = Driver::Traffic();
+    StepAlongPath(turn, waypoints, 0.0f, 45.0f, 40.0f);
+    EXPECT_TRUE(InSlot(Driver::kSlotAhead));
+    EXPECT_NEAR(slot_.traffic.neighbours[0].relative[0], 0.0f, 0.5f);
+  }
+  // Two metres outside it, it is still ahead-right beyond the ahead slot's reach.
+  slot_.traffic = Driver::Traffic();
+  StepAlongPath(turn, 6, 3.0f, 45.0f, 40.0f);
+  EXPECT_TRUE(InSlot(Driver::kSlotAheadRight));
+}
+
+// The pass side is one whose lane leaves room beside the rival: the line change the pass
+// asks for is then granted, where a refused one would hold the car at the rival's speed.
+// On the demo oval's straights lane 0 lies 1.5 m left of the racing line and lane 1 3 m
+// right of it; in the middle of a turn lane 0 is the racing line and lane 1 lies 4.5 m out.
+TEST_F(TrafficTest, APassGoesToASideWhoseLaneHasRoomBesideTheRival) {
+  const Waypoint* turn = MidTurn();
+  ASSERT_NE(turn, nullptr);
+  // The side is chosen only by a car that has a pit spot.
+  slot_.SetPitSpotIndex(0);
+  slot_.FindPitSpotWaypoint();
+  ASSERT_NE(slot_.GetPitSpotWaypoint(), nullptr);
+  struct Case {
+    bool inTurn;
+    float lateral;  // the rival's, from the racing line
+    int state;
+  };
+  const Case cases[] = {
+      {true, 0.0f, Driver::kRelPassRight},   // the inside lane is the rival's line
+      {true, -0.8f, Driver::kRelPassRight},
+      {false, 0.0f, Driver::kRelFollow},     // neither lane clears the rival by 3 m
+      {false, 1.8f, Driver::kRelPassLeft},   // leaning right: the left lane clears it
+      {false, -1.8f, Driver::kRelPassRight}, // leaning left: the right lane clears it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.inTurn ? "turn " : "straight ") << c.lateral);
+    slot_.traffic = Driver::Traffic();
+    slot_.traffic.rivals[kOther].state = Driver::kRelNone;
+    // Closing at 5 m/s from 12 m: they would meet within 2 s.
+    StepAlongPath(c.inTurn ? turn : w_, 2, c.lateral, 45.0f, 40.0f);
+    ASSERT_TRUE(InSlot(Driver::kSlotAhead));
+    EXPECT_EQ(slot_.traffic.rivals[kOther].state, c.state);
   }
 }
 
