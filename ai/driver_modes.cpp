@@ -78,7 +78,7 @@ bool Driver::DriveByMode() {
   };
   const auto alongside = [&] { return own >= 0 ? lineup.GetCarAlongside(own) : CautionLineup::kNoCar; };
   // The pit-entry flags of modes 7 and 11, and the route onto the pit lane with the pit
-  // manager's leave asked at the main waypoint whose link starts it.
+  // manager's leave asked while the main waypoint whose link starts it lies in the chain.
   const auto headForPits = [&] {
     if (track.currentBranch == 0) {
       pit.pitEntryFlag = true;
@@ -96,7 +96,9 @@ bool Driver::DriveByMode() {
     }
     if (junction == nullptr) {
       pit.entryAnswer = 0;
-    } else if (pit.entryAnswer == 0 && driverOwner_ != nullptr) {
+    } else if (pit.entryAnswer <= 0 && driverOwner_ != nullptr) {
+      // Asked again each step while the car can still turn in: outside the race the pit
+      // manager lets one car in by a draw per question, sized for a question each step.
       ReportPitEntryFigures();
       pit.entryAnswer = GetPitMan().MayEnterPits(*driverOwner_) ? 1 : -1;
       LogCall("PitMan::MayEnterPits", own);

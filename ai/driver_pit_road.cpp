@@ -36,6 +36,13 @@ void Driver::LeavePitStall() {
   control.steer = right ? -kStallSteer : kStallSteer;
   lines.fixedLateral = right ? kStallLateral : -kStallLateral;
   if (vehicle_.GetEngineSpeed() == 0.0f) vehicle_.SetEngineSpeed(vehicle_.GetIdleSpeed());
+  // A car leaving its stall drives its pit lane. One placed in its garage at the session's
+  // start was tracked on the main path, whose nearest waypoint lies across the pit wall: it
+  // would steer for the track through the wall. Its waypoint is searched on the pit lane.
+  if (!IsPaceCar() && track.currentBranch != pitLaneBranch_) {
+    track.currentBranch = pitLaneBranch_;
+    track.lookAhead[0] = nullptr;
+  }
   aiMode_ = kModeLeavingStall;
   pit.stallExitLateral = side;
   pit.runStartLap = status_.laps;

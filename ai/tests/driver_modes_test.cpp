@@ -100,6 +100,30 @@ TEST_F(ModeTest, ParkedCarsWaitAndLeaveWhenAllowed) {
   EXPECT_EQ(slot_.GetAIMode(), Driver::kModeIdle);
 }
 
+// A car placed in its garage at the session's start is tracked on the main path, whose
+// nearest waypoint lies across the pit wall; leaving its stall it drives its pit lane.
+TEST_F(ModeTest, ACarLeavingItsStallIsTrackedOnItsPitLane) {
+  slot_.SetPitSpotIndex(0);
+  slot_.FindPitSpotWaypoint();
+  const Waypoint* spot = slot_.GetPitSpotWaypoint();
+  ASSERT_NE(spot, nullptr);
+  const int lane = spot->pitLane;
+  ASSERT_GT(lane, 0);
+  // On the stall's spot, tracked on the main path as a garage start leaves it.
+  Vec3f at, facing;
+  ASSERT_TRUE(GetAIDatabase().GetPitSpot(0, &at, &facing));
+  slot_.track.currentBranch = 0;
+  slot_.track.lookAhead[0] = nullptr;
+  Put(at, spot->direction, 0.0f);
+  ASSERT_EQ(slot_.track.currentBranch, 0);
+  slot_.LeavePitStall();
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModeLeavingStall);
+  slot_.UpdateTrackPosition();
+  ASSERT_NE(slot_.track.lookAhead[0], nullptr);
+  EXPECT_EQ(slot_.track.lookAhead[0]->branchId, lane);
+  EXPECT_EQ(slot_.track.currentBranch, lane);
+}
+
 TEST_F(ModeTest, ADisabledCarLeavesTheCautionModesForModeFour) {
   for (int mode : {Driver::kModeCautionOutside, Driver::kModeCautionInside, Driver::kModeCautionPitIn}) {
     SCOPED_TRACE(mode);
