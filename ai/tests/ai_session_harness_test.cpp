@@ -1,0 +1,144 @@
+// The computer cars through the session's phases with race control on the demo oval:
+// practice (every car waits in its garage, runs and parks after its run).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "race/pit_stop.h"
+#include "race/tests/race_control_plan.h"
+#include "race/vehicle_status.h"
+#include "shell/game.h"
+#include "shell/vidman.h"
+#include "tests/harness/race_harness.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+using harness::HarnessOptions;
+using harness::RaceHarness;
+using harness::SessionPlan;
+using race_control_plan::Slot;
+using race_control_plan::Status;
+
+HarnessOptions Frames(uint32_t seed) {
+  HarnessOptions o;
+  o.commandLine = "trace=2 playerno";
+  o.frameStep = 1.0 / 20.0;
+  o.seed = seed;
+  return o;
+}
+
+// Frames until `done` holds or `seconds` of game time have passed; `each` runs every frame.
+template <typename Done, typename Each>
+void RunUntil(RaceHarness& h, double seconds, Done done, Each each) {
+  const double end = GetVidMan().GetGameTime() + seconds;
+  while (!done() && GetVidMan().GetGameTime() < end) {
+    h.RunFrames(1);
+    each();
+  }
+}
+
+bool Driving(int mode) { return mode >= Driver::kModeDisabled; }
+
+// Three computer cars in a session other than the race.
+SessionPlan ThreeCars(int session) {
+  SessionPlan plan{std::vector<int>(3, kModeSimplified)};
+  plan.sessionType = session;
+  plan.raceControl = true;
+  plan.definitions = {"CAR03", "CAR08", "CAR11"};
+  return plan;
+}
+
+// What each car did through a session: the modes it passed through, its laps, its stops.
+struct RunLog {
+  std::vector<std::vector<int>> modes;
+  std::vector<int> stops;
+  int mostOut = 0;  // the most cars driving at once
+};
+
+RunLog Watch(RaceHarness& h, int cars, double seconds, const std::function<bool()>& done) {
+  RunLog log;
+  log.modes.resize(static_cast<size_t>(cars));
+  log.stops.assign(static_cast<size_t>(cars), 0);
+  std::vector<int> states(static_cast<size_t>(cars), PitStop::kOnTrack);
+  const auto note = [&] {
+    int out = 0;
+    for (int id = 0; id < cars; ++id) {
+      std::vector<int>& m = log.modes[static_cast<size_t>(id)];
+      const int mode = Slot(id).GetAIMode();
+      if (m.empty() || m.back() != mode) m.push_back(mode);
+      if (Driving(mode) && mode != Driver::kModeParked) ++out;
+      const int state = Slot(id).GetVehicle().GetPitStop().GetState();
+      if (state != states[static_cast<size_t>(id)] && state == PitStop::kOnTrack) ++log.stops[static_cast<size_t>(id)];
+      states[static_cast<size_t>(id)] = state;
+    }
+    log.mostOut = std::max(log.mostOut, out);
+  };
+  note();
+  RunUntil(h, seconds, done, note);
+  return log;
+}
+
+bool Contains(const std::vector<int>& modes, int mode) { return std::find(modes.begin(), modes.end(), mode) != modes.end(); }
+
+// The modes in `order` appear in `modes` in that order (others may come between them); a
+// pair {a, b} in `order` matches either.
+bool InOrder(const std::vector<int>& modes, const std::vector<std::pair<int, int>>& order) {
+  size_t at = 0;
+  for (const auto& [a, b] : order) {
+    while (at < modes.size() && modes[at] != a && modes[at] != b) ++at;
+    if (at == modes.size()) return false;
+    ++at;
+  }
+  return true;
+}
+
+TEST(AISessionHarness, PracticeCarsWaitInTheirGaragesRunAndParkAfterTheirRuns) {
+  RaceHarness h(Frames(3));
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(ThreeCars(1)));
+  Game& game = GetGame();
+  const int cars = 3;
+  for (int id = 0; id < cars; ++id) EXPECT_EQ(Slot(id).GetAIMode(), Driver::kModeIdle) << id;
+  RunUntil(h, 10.0, [&] { return game.GetSessionPhase() == race::kPhaseGreen; }, [] {});
+  ASSERT_EQ(game.GetSessionPhase(), race::kPhaseGreen);
+  h.RunFrames(1);
+  // At the green every car waits in its garage for the pit manager to let it out, runs the
+  // laps of its plan, comes in, is parked and waits in its garage for its next run.
+  std::vector<bool> ran(cars, false), parked(cars, false), back(cars, false);
+  const RunLog log = Watch(h, cars, 900.0, [&] {
+    bool all = true;
+    for (int id = 0; id < cars; ++id) {
+      const int mode = Slot(id).GetAIMode();
+      if (mode == Driver::kModeRacing) ran[static_cast<size_t>(id)] = true;
+      if (ran[static_cast<size_t>(id)] && mode == Driver::kModeIdle) parked[static_cast<size_t>(id)] = true;
+      if (parked[static_cast<size_t>(id)] && mode == Driver::kModeParked) back[static_cast<size_t>(id)] = true;
+      all = all && back[static_cast<size_t>(id)];
+    }
+    return all;
+  });
+  for (int id = 0; id < cars; ++id) {
+    SCOPED_TRACE(id);
+    const std::vector<int>& m = log.modes[static_cast<size_t>(id)];
+    ASSERT_FALSE(m.empty());
+    // Leaving the stall (9) lasts a single step when the stall faces along the lane.
+    EXPECT_TRUE(InOrder(m, {{Driver::kModeParked, Driver::kModeParked},
+                            {Driver::kModeLeavingStall, Driver::kModePitExitRoad},
+                            {Driver::kModeRacing, Driver::kModeRacing},
+                            {Driver::kModePitRequested, Driver::kModePitRequested},
+                            {Driver::kModeOnPitRoad, Driver::kModeOnPitRoad},
+                            {Driver::kModeIdle, Driver::kModeIdle},
+                            {Driver::kModeParked, Driver::kModeParked}}))
+        << testing::PrintToString(m);
+    EXPECT_FALSE(Contains(m, Driver::kModeDisabled)) << "ran dry or broke down";
+    EXPECT_GE(Slot(id).GetStatus().laps, Slot(id).pit.entries[0].lap);
+    EXPECT_EQ(Slot(id).pit.nextStop, 1);
+    EXPECT_EQ(Slot(id).GetStatus().finishState, VehicleStatus::kRunning);
+  }
+  h.EndSession();
+  h.Finish();
+}
+
+}  // namespace
