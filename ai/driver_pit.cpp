@@ -384,7 +384,12 @@ void Driver::UpdatePitChecks() {
   const float now = track.lastUpdateTime;
   if (now >= pit.checkAlarm) {
     pit.checkAlarm = FLT_MAX;
-    if (GetGame().GetSessionPhase() == kCheckered) RequestPitStop(false);
+    // A car whose session is over for it comes in: every car at the checkered flag, and
+    // outside the race a car that has run the session's laps (its laps stop counting
+    // there, so a planned stop beyond them would never come and the car would lap on
+    // until it ran dry).
+    const bool runOver = GetGame().GetSession() != kRace && status_.finishState == VehicleStatus::kFinished;
+    if (GetGame().GetSessionPhase() == kCheckered || runOver) RequestPitStop(false);
     else CheckPitUnderGreen();
   }
   // A request a race event asked for, after its delay.

@@ -13,6 +13,7 @@
 #include "race/pit_timing.h"
 #include "race/race_control.h"
 #include "race/steward.h"
+#include "race/vehicle_status.h"
 #include "replay/replay.h"
 #include "engine/util/ascii.h"
 #include "shell/call_log.h"
@@ -252,9 +253,11 @@ bool PitMan::MayEnterPits(VehicleSlot& car, const PitEntryFigures& f, float now,
     if (d > kBlockFar && d < kBlockNear && other->GetAIMode() != Driver::kModeParked && other->track.speed > kMovingSpeed)
       return false;
   }
-  // 2. In the race the strategy decides.
+  // 2. In the race the strategy decides. Outside it, a car that has run the session's laps
+  // comes in whenever pit road lets it: held out by the pacing below, it would lap on with
+  // nothing left to do until its tank ran dry.
   const int session = GetGame().GetSession();
-  if (session == race::kRace) return true;
+  if (session == race::kRace || car.GetStatus().finishState == VehicleStatus::kFinished) return true;
   // 3. Not before the driver's run is done.
   if (f.runCount <= f.runLimit) return false;
   // 4. How full pit road is, and how far into the session we are.

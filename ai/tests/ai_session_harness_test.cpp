@@ -1,11 +1,13 @@
 // The computer cars through the session's phases with race control on the demo oval:
-// practice (every car waits in its garage, runs and parks after its run).
+// practice (every car waits in its garage, runs and parks after its run) and qualifying
+// (one car out at a time).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "race/pit_stop.h"
+#include "race/steward.h"
 #include "race/tests/race_control_plan.h"
 #include "race/vehicle_status.h"
 #include "shell/game.h"
@@ -136,6 +138,37 @@ TEST(AISessionHarness, PracticeCarsWaitInTheirGaragesRunAndParkAfterTheirRuns) {
     EXPECT_GE(Slot(id).GetStatus().laps, Slot(id).pit.entries[0].lap);
     EXPECT_EQ(Slot(id).pit.nextStop, 1);
     EXPECT_EQ(Slot(id).GetStatus().finishState, VehicleStatus::kRunning);
+  }
+  h.EndSession();
+  h.Finish();
+}
+
+TEST(AISessionHarness, QualifyingSendsTheCarsOutOneAtATime) {
+  RaceHarness h(Frames(4));
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(ThreeCars(race::kQualifying)));
+  Game& game = GetGame();
+  const int cars = 3;
+  RunUntil(h, 10.0, [&] { return game.GetSessionPhase() == race::kPhaseGreen; }, [] {});
+  ASSERT_EQ(game.GetSessionPhase(), race::kPhaseGreen);
+  h.RunFrames(1);
+  // The car race control names goes out first.
+  const int first = GetDynMan().GetListEntry(GetSteward().GetQualifyingCar())->GetSlotId();
+  for (int id = 0; id < cars; ++id)
+    EXPECT_EQ(Driving(Slot(id).GetAIMode()), id == first) << id << " mode " << Slot(id).GetAIMode();
+  const RunLog log = Watch(h, cars, 900.0, [&] {
+    for (int id = 0; id < cars; ++id)
+      if (Slot(id).GetAIMode() != Driver::kModeRetired) return false;
+    return true;
+  });
+  EXPECT_EQ(log.mostOut, 1);
+  for (int id = 0; id < cars; ++id) {
+    SCOPED_TRACE(id);
+    // Each car runs its laps, comes in and is done for the session with a timed lap.
+    EXPECT_EQ(Slot(id).GetAIMode(), Driver::kModeRetired);
+    EXPECT_TRUE(Contains(log.modes[static_cast<size_t>(id)], Driver::kModeRacing));
+    EXPECT_GE(Slot(id).GetStatus().laps, 2);
+    EXPECT_GT(Slot(id).GetStatus().bestLap, 0.0f);
   }
   h.EndSession();
   h.Finish();

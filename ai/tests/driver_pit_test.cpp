@@ -546,6 +546,20 @@ TEST_F(PitDecisionTest, ThePerLapDecisionArmsTheAlarm) {
   slot_.UpdatePitChecks();
   EXPECT_TRUE(Requested());
   GetGame().SetSessionPhase(5);
+  // Outside the race a car that has run the session's laps comes in at its next crossing,
+  // its planned stop not due (its laps stop counting there).
+  for (const int finish : {VehicleStatus::kRunning, VehicleStatus::kFinished}) {
+    SCOPED_TRACE(finish);
+    SetUp();
+    GetGame().SetSession(5);
+    in_.laps = 1;
+    slot_.GetStatus().finishState = finish;
+    slot_.CheckPitThisLap();
+    slot_.UpdatePitChecks();
+    EXPECT_EQ(Requested(), finish == VehicleStatus::kFinished);
+    slot_.GetStatus().finishState = VehicleStatus::kRunning;
+    GetGame().SetSession(7);
+  }
 }
 
 TEST_F(PitDecisionTest, FuelRangeAndTheLastPlannedLap) {

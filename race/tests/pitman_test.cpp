@@ -7,6 +7,7 @@
 #include "ai/driver.h"
 #include "race/pitman.h"
 #include "race/tests/race_event_fixture.h"
+#include "race/vehicle_status.h"
 #include "shell/random.h"
 
 namespace {
@@ -143,6 +144,20 @@ TEST_F(PitManTest, OutsideTheRaceEntriesAreAtLeast18SecondsApart) {
   // A driver whose run is not done is never let in.
   f.runCount = 0;
   EXPECT_FALSE(pm.MayEnterPits(Slot(0), f, 3000.0f, 0.0f, 3600.0f));
+}
+
+// Outside the race a car that has run the session's laps comes in as soon as pit road lets
+// it: neither its run counter nor the spacing of the entries holds it out.
+TEST_F(PitManTest, OutsideTheRaceACarThatHasRunTheSessionsLapsComesIn) {
+  GetGame().SetSession(5);
+  PitMan& pm = GetPitMan();
+  PitEntryFigures f;
+  f.runCount = 0;
+  EXPECT_FALSE(pm.MayEnterPits(Slot(0), f, 100.0f, 0.0f, 3600.0f));
+  Slot(0).GetStatus().finishState = VehicleStatus::kFinished;
+  EXPECT_TRUE(pm.MayEnterPits(Slot(0), f, 100.0f, 0.0f, 3600.0f));
+  EXPECT_TRUE(pm.MayEnterPits(Slot(0), f, 101.0f, 0.0f, 3600.0f));
+  Slot(0).GetStatus().finishState = VehicleStatus::kRunning;
 }
 
 }  // namespace
