@@ -362,7 +362,10 @@ bool VehicleStatus::IsOnGridSpot(bool lenient) const {
   const Vehicle& car = owner_->GetVehicle();
   const TrackSpot spot = GetAIDatabase().GetGridSpot(startPlace_);
   if (LengthSquared(car.GetVelocity()) > 1.0f) return false;
-  const Vec3f offset = car.GetPosition() - spot.position;
+  // A grid spot is where the car's reference point (its front end at ground level) stands,
+  // as the start places it; the car's centre lies some 2.5 m behind and above it, which no
+  // car could ever bring within the spot's reach.
+  const Vec3f offset = car.GetPosition() + car.GetOrientation() * car.GetReferencePoint() - spot.position;
   // The car and the spot look down their -z axes.
   const Vec3f spotAhead = spot.orientation.Column(2) * -1.0f;
   const Vec3f carAhead = car.GetOrientation().Column(2) * -1.0f;

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "ai/ai_db.h"
+#include "player/plrfile.h"
+#include "race/pace_car.h"
+#include "race/race_control.h"
 #include "race/pit_stop.h"
 #include "race/steward.h"
 #include "race/tests/race_control_plan.h"
@@ -43,6 +47,42 @@ void RunUntil(RaceHarness& h, double seconds, Done done, Each each) {
 }
 
 bool Driving(int mode) { return mode >= Driver::kModeDisabled; }
+
+// With the formation-lap start the race opens in the pace lap's phase with the field on its
+// grid; race control gives the start lights once every car has stood on its spot, and only
+// then does the field drive its pace lap.
+TEST(AISessionHarness, WithTheFormationLapStartTheFieldWaitsOnItsGridForTheLights) {
+  RaceHarness h(Frames(6));
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan = race_control_plan::TenCarRace(5);
+  plan.beforeInit = [base = plan.beforeInit] {
+    base();
+    GetPlayerFile().raceConditions.formationLap[0].Set(1);
+  };
+  ASSERT_TRUE(h.BeginSession(plan));
+  Game& game = GetGame();
+  Steward& steward = GetSteward();
+  const int cars = race_control_plan::kCars;
+  ASSERT_EQ(game.GetSessionPhase(), race::kPhaseFormation);
+  float fastest = 0.0f;
+  RunUntil(
+      h, 45.0, [&] { return steward.GetStartLightsTime() < race::kNever; },
+      [&] {
+        for (int id = 0; id < cars; ++id) fastest = std::max(fastest, Slot(id).track.speed);
+      });
+  ASSERT_LT(steward.GetStartLightsTime(), race::kNever) << "the grid never settled";
+  EXPECT_LT(fastest, 0.5f);
+  // The countdown, then the pace lap behind the pace car.
+  RunUntil(h, 20.0, [&] { return game.GetSessionPhase() == race::kPhaseFormation && GetPaceCar().IsDeployed(); }, [] {});
+  ASSERT_TRUE(GetPaceCar().IsDeployed());
+  h.RunSeconds(5.0);
+  for (int id = 0; id < cars; ++id) {
+    EXPECT_EQ(Slot(id).GetAIMode(), Driver::kModeLineUpInPit) << id;
+    EXPECT_GT(Slot(id).track.speed, 1.0f) << id;
+  }
+  h.EndSession();
+  h.Finish();
+}
 
 // Three computer cars in a session other than the race.
 SessionPlan ThreeCars(int session) {
