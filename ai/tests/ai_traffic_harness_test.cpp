@@ -14,15 +14,8 @@
 
 namespace {
 
-using harness::HarnessOptions;
+using harness::AIStepFrames;
 using harness::RaceHarness;
-
-HarnessOptions AIStepFrames(uint32_t seed) {
-  HarnessOptions o;
-  o.frameStep = 1.0 / 40.0;  // one AI step per frame
-  o.seed = seed;
-  return o;
-}
 
 TEST(AITrafficHarness, AFasterCarCatchesAndPassesASlowerOneWithinThreeLaps) {
   RaceHarness h(AIStepFrames(21));

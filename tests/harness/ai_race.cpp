@@ -52,6 +52,13 @@ void StartRaceWithoutRaceControl() {
   }
 }
 
+HarnessOptions AIStepFrames(uint32_t seed) {
+  HarnessOptions o;
+  o.frameStep = 1.0 / 40.0;
+  o.seed = seed;
+  return o;
+}
+
 void PlaceCar(VehicleSlot& slot, const Waypoint& w, float lateral, float speed) {
   Vec3f point = w.racingPoint + w.perp * lateral;
   point.y += 1.0f;

@@ -15,6 +15,8 @@ namespace harness {
 // A race in its green phase (session type 7, phase 5) for `cars` computer cars, each with
 // a demo race car's definition of its own.
 SessionPlan GreenRace(int cars = 10);
+// Harness options with one AI step per frame (frames of 1/40 s) and the given seed.
+HarnessOptions AIStepFrames(uint32_t seed);
 // After BeginSession: every car in use on the grid spot of its starting place
 // (AIDatabase::GetGridSpot), in AI mode 5 with the racing status 5, its track position
 // refreshed, blending slowly from where it stands to its start line (a lane by the parity
