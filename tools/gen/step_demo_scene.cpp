@@ -9,7 +9,9 @@
 #include "tools/lib/demo_ambient.h"
 #include "tools/lib/demo_flag.h"
 #include "tools/lib/demo_pit_stalls.h"
+#include "tools/lib/demo_race_lines.h"
 #include "tools/lib/demo_sky.h"
+#include "tools/lib/demo_trackside.h"
 #include "tools/lib/demo_trees.h"
 #include "tools/lib/shadow_car.h"
 #include "tools/lib/track_description.h"
@@ -63,6 +65,13 @@ std::vector<std::string> DemoSceneInstances() {
       blocks.push_back(Block("INSTANCE=" + DemoStallName(prefix, n), DemoStallInstanceKeys(prefix, n)));
     }
   }
+  // Race control's timing and pit lines, which the cars' probes cross.
+  for (const DemoRaceLine& line : DemoRaceLines()) {
+    blocks.push_back(Block(std::string("INSTANCE=") + line.name, {"MESHFILE=" + DemoRaceLineMesh(line)}));
+  }
+  // The cones, the sign and the post cars can knock about, and the collision-only floor
+  // they come to rest on.
+  for (const DemoTracksideInstance& t : DemoTracksideInstances()) blocks.push_back(Block("INSTANCE=" + t.name, t.keys));
   // The ambient sound emitters (in the grandstand's group): small markers whose SPECIAL2
   // value names the sound.
   for (const DemoEmitter& e : DemoEmitters()) {

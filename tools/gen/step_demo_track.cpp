@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_race_lines.h"
+#include "tools/lib/demo_trackside.h"
 #include "tools/lib/mas_writer.h"
 #include "tools/lib/mesh_builder.h"
 #include "tools/lib/track_description.h"
@@ -307,6 +309,8 @@ bool WriteDemoTrack(GenContext& ctx) {
   archive.AddCompressed(track::kGrassMesh, GrassMesh(d));
   archive.AddCompressed(track::kStandsMesh, StandsMesh(d));
   archive.AddCompressed(track::kSkyMesh, SkyMesh());
+  for (const auto& [name, bytes] : DemoTracksideMeshes()) archive.AddCompressed(name, bytes);
+  for (const DemoRaceLine& line : DemoRaceLines()) archive.AddCompressed(DemoRaceLineMesh(line), DemoRaceLineMeshBytes(line));
   return GenMakeDirs(ctx.Path("Tracks/Oval")) && archive.WriteFile(ctx.Path(track::kArchive));
 }
 
