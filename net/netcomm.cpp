@@ -93,6 +93,14 @@ bool NetComm::GetVehicleStateAt(int slot, double time, EventRecord* out) const {
   return false;
 }
 
+EventRecord* NetComm::GetRemoteVehicleState(int slot, double time) {
+  for (int i = 0; i < GetBufferedStateCount(slot); ++i) {
+    BufferedState& s = buffered_[slot][i];
+    if (s.time <= time) return &s.record;
+  }
+  return nullptr;
+}
+
 void NetComm::SwitchSession(int which) {
   LogCall("NetComm::SwitchSession");
   lastSessionSwitch_ = which;

@@ -91,6 +91,9 @@ class NetComm {
   // The slot's received state for a session time: the newest buffered one not after it
   // (false when there is none).
   bool GetVehicleStateAt(int slot, double time, EventRecord* out) const;
+  // The same received state, open to change: a local touch pushes a networked car through
+  // the state it follows until the next sample arrives. Null when there is none.
+  EventRecord* GetRemoteVehicleState(int slot, double time);
   // The session switch race events ask for (0 or 1).
   void SwitchSession(int which);
   int GetLastSessionSwitch() const { return lastSessionSwitch_; }

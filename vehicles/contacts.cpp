@@ -9,6 +9,7 @@
 #include "ai/dyn_object.h"
 #include "dynamics/hdvehicle.h"
 #include "dynamics/physics_body.h"
+#include "net/netcomm.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
 #include "engine/gfx/mesh/mesh.h"
@@ -39,6 +40,9 @@ constexpr float kPassesPerSecond = 40.0f;
 constexpr float kWallRecastSq = 0.0009f;
 // The margin within which a wall beside the car makes it cast.
 constexpr float kWallReach = 1.75f;
+// Speed added to the car's own when judging whether the last contact centre is within one
+// pass's run (the speed may change within the pass).
+constexpr float kSweepSpeedMargin = 20.0f;
 // The material property code of a surface's terrain record.
 constexpr uint32_t kTerrainProperty = 4096;
 // Bit of the engine material's flag word marking a floor: its contacts keep their normal.
@@ -471,8 +475,26 @@ void Vehicle::ApplyContactImpulse(const ContactRecord& contact, bool withDamage)
     GetHDVehicle().AddExternalForce(Vec3d(q.x, q.y, q.z), Vec3d(f.x, f.y, f.z));
   } else if (controlMode_ == kModeSimplified && contact.kind == kContactCar) {
     LogCall("Driver::ReactToContact", OwnerId());
+  } else if (controlMode_ == kModeNetworked) {
+    // The received state the car follows carries the push until the next sample.
+    if (EventRecord* state = ReceivedState()) {
+      namespace L = VehicleStateLayout;
+      uint32_t m[3];
+      for (int i = 0; i < 3; ++i) m[i] = state->GetU32(L::kMotion + 4 * i);
+      PackedState::PackVelocity(PackedState::UnpackVelocity(m) + orientation_ * impulse * inverseMass_, m);
+      for (int i = 0; i < 3; ++i) state->SetU32(L::kMotion + 4 * i, m[i]);
+    }
   }
   if (withDamage) ApplyCollisionDamage(r, impulse, &contact);
+}
+
+EventRecord* Vehicle::ReceivedState() {
+  if (owner_ == nullptr) return nullptr;
+  EventRecord* state = GetNetComm().GetRemoteVehicleState(owner_->GetSlotId(), lastStepTime_);
+  if (state == nullptr || state->GetClass() != EventRecord::kClassState || state->GetType() != 0 ||
+      state->GetSize() != VehicleStateLayout::kFullSize)
+    return nullptr;
+  return state;
 }
 
 void Vehicle::ApplyContactCorrection(const ContactRecord& contact) {
@@ -481,6 +503,12 @@ void Vehicle::ApplyContactCorrection(const ContactRecord& contact) {
   UpdateContactCentre();
   UpdateGraphicsPose();
   if (controlMode_ == kModeFullModel) GetHDVehicle().MoveBy(Vec3d(move.x, move.y, move.z));
+  if (controlMode_ == kModeNetworked) {
+    if (EventRecord* state = ReceivedState()) {
+      namespace L = VehicleStateLayout;
+      for (int i = 0; i < 3; ++i) state->SetF32(L::kPosition + 4 * i, state->GetF32(L::kPosition + 4 * i) + move[i]);
+    }
+  }
 }
 
 void Vehicle::UpdateContacts() {
@@ -495,6 +523,13 @@ void Vehicle::UpdateContacts() {
   if (controlMode_ == kModeFullModel) GetHDVehicle().ClearExternalForce();
   ContactList& list = GetContactList();
   list.Clear();
+  // The probes sweep from the last pass's contact centre. A car moved without being told
+  // (the full model put elsewhere) would sweep across the track from where it was and meet
+  // the ground or a wall far away: a sweep longer than the car could run in one pass starts
+  // where the car now is.
+  const Vec3f centre = orientation_ * probeStart_ + position_;
+  const float reach = (Length(velocity_) + kSweepSpeedMargin) * kContactPass * 2.0f + probeReach_[1];
+  if (!(DistanceSquared(contactCentre_, centre) <= reach * reach)) contactCentre_ = centre;
   SearchGrid& grid = GetSearchGrid();
   if (owner_ != nullptr && (owner_->GetFlags() & kSlotCollides) != 0) {
     grid.CollideVehicleWithObjects(this, contactCentre_, GetObjectQueryRadius());

@@ -322,8 +322,11 @@ class Vehicle {
   // The contact's impulse on the car (and the full model, the driver's reaction); with
   // `withDamage` the collision damage too.
   void ApplyContactImpulse(const struct ContactRecord& contact, bool withDamage);
-  // Moves the car by the contact's depth along its normal.
+  // Moves the car by the contact's depth along its normal (a networked car's received state
+  // with it).
   void ApplyContactCorrection(const struct ContactRecord& contact);
+  // The received state a networked car follows now, open to a push; null without one.
+  class EventRecord* ReceivedState();
   // A loose object's mesh (its instance's first mesh, placed by its physics body) against the
   // car's collision box: one contact of the object's kind, resolved with the car's other
   // contacts. False when nothing of the mesh lies inside the box.
