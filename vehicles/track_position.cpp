@@ -176,8 +176,10 @@ void Vehicle::Teleport(const Vec3f& point, const Mat3f& orientation) {
   if (controlMode_ == kModeFullModel) {
     Mat3d r;
     for (int i = 0; i < 9; ++i) r[i] = orientation_[i];
+    // The full model is placed by its centre of gravity, the car's position; the point is
+    // the car's front end on the ground.
     LogCall("HDVehicle::Teleport", OwnerId());
-    GetHDVehicle().Teleport(Vec3d(point.x, point.y, point.z), r);
+    GetHDVehicle().Teleport(Vec3d(position_.x, position_.y, position_.z), r);
   }
 }
 

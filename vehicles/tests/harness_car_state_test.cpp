@@ -49,8 +49,9 @@ int Count(const char* call, int slot) {
   return n;
 }
 
-// Not yet passing: one step after the hand-over the car is 2.5 m from where the full model
-// took it (the full model is placed on the front-end point instead of the car's position).
+// Not yet passing: the scenario switches in session phase 3, where race control has already
+// moved the car to the light model for the pace lap, so the first switch does nothing and the
+// way back at frame 40 logs no line change; it is to run at the green.
 TEST(HarnessCarState, DISABLED_ThePlayersCarGoesToTheLightModelAndBackInTheFrameLoop) {
   RaceHarness h(FieldTickFrames());
   ASSERT_TRUE(h.Start());
@@ -109,6 +110,48 @@ TEST(HarnessCarState, DISABLED_ThePlayersCarGoesToTheLightModelAndBackInTheFrame
   EXPECT_EQ(static_cast<float>(modelFuel), handedFuel);
   EXPECT_LT(Length(modelVelocity - handedVelocity), 0.01f);
   h.SetCallLogging(false);
+  h.EndSession();
+  h.Finish();
+}
+
+// The full model takes the player's car over where the light car stands, as it moves: it is
+// placed by its centre of gravity, the car's position, not by the car's front end.
+TEST(HarnessCarState, TheFullModelTakesTheCarOverWhereTheLightCarStands) {
+  RaceHarness h(FieldTickFrames());
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan{{kModeFullModel}};
+  plan.sessionType = 7;
+  plan.sessionPhase = 3;
+  ASSERT_TRUE(h.BeginSession(plan));
+  Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
+  ASSERT_TRUE(GetHDVehicle().IsBuilt());
+  const track::TrackDescription track;
+  const double s = track.Length() / 2 - 80.0;  // on the back straight
+  h.RunFrames(10);
+  int frame = 0;
+  Vec3f handedAt, handedVelocity;
+  float after = -1.0f, speedAfter = -1.0f;
+  h.RunFrames(22, [&](RaceHarness&) {
+    ++frame;
+    if (frame == 1) {
+      car.SetControlMode(kModeSimplified, 1);
+      GetDynMan().GetSlot(0)->SetScriptedControl(true);
+      car.SetMotion(ToF(track.SurfacePoint(s, 0.0)) + Vec3f(0.0f, 0.6f, 0.0f), Heading(track, s),
+                    ToF(track.Heading(s)) * 20.0f);
+    } else if (frame == 20) {
+      handedAt = car.GetPosition();
+      handedVelocity = car.GetVelocity();
+      car.SetControlMode(kModeFullModel, 1);
+    } else if (frame == 21) {
+      after = Length(car.GetPosition() - (handedAt + handedVelocity * 0.025f));
+      speedAfter = Length(car.GetVelocity() - handedVelocity);
+    }
+    return RaceHarness::kGoOn;
+  });
+  EXPECT_EQ(car.GetControlMode(), kModeFullModel);
+  EXPECT_GE(after, 0.0f);
+  EXPECT_LT(after, 0.15f);
+  EXPECT_LT(speedAfter, 0.5f);
   h.EndSession();
   h.Finish();
 }
