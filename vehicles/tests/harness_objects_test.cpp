@@ -146,7 +146,12 @@ TEST(HarnessObjects, ACarHitsAConeAt20MetresASecond) {
       scene->AddInstance(instance);
       objects.Build();
       objects.RegisterCar(&slot);
-      cone = objects.GetBody(DynObjectManager::kKindCone, 0);
+      // The scene's own cones come first; this one is the record carrying its instance.
+      for (int n = 0; n < objects.GetKindCount(DynObjectManager::kKindCone); ++n) {
+        if (objects.GetBody(DynObjectManager::kKindCone, n)->GetInstance() == instance) {
+          cone = objects.GetBody(DynObjectManager::kKindCone, n);
+        }
+      }
       car.SetMotion(start, orientation, forward * 20.0f);
       car.SetControls(0.0f, 0.0f, 0.0f);
       placed = true;
