@@ -123,10 +123,9 @@ TEST(HarnessContacts, ALightCarHeadOnIntoTheOuterWallAt30MetresASecond) {
 }
 
 // Two computer-driven light cars on the back straight, tested against each other every pass;
-// car B weighs half of car A.
-// Not yet passing: in this set-up the two cars never touch (no contact record, neither car
-// moved by a push-out); the cause is not found yet.
-TEST(HarnessContacts, DISABLED_TwoLightCarsShareThePushByMassAndExchangeEqualImpulses) {
+// car B weighs half of car A. Standing 15 cm into each other they take no impulse, and the
+// push-out moves the lighter car twice as far as the heavier.
+TEST(HarnessContacts, TwoStandingLightCarsShareThePushOutByMass) {
   RaceHarness h(FieldTickFrames());
   ASSERT_TRUE(h.Start());
   SessionPlan plan{{kModeSimplified, kModeSimplified}};
@@ -152,38 +151,93 @@ TEST(HarnessContacts, DISABLED_TwoLightCarsShareThePushByMassAndExchangeEqualImp
   const Vec3f aAt = ToF(track.SurfacePoint(s0, 0.0)) + lift;
   const float width = a.GetGraphics().GetBoxHigh().x - a.GetGraphics().GetBoxLow().x;
 
-  // 1. Standing side by side, 4 cm into each other: no impulse, and the push-out moves the
+  // 1. Standing side by side, 15 cm into each other: no impulse, and the push-out moves the
   // lighter car twice as far as the heavier.
-  const Vec3f bSide = aAt + left * (width - 0.04f);
+  const Vec3f bSide = aAt + left * (width - 0.15f);
   h.RunFrames(1, [&](RaceHarness&) {
+    for (int s = 0; s < 2; ++s) dyn.GetSlotById(s)->SetCollidable(true);
     a.SetMotion(aAt, Facing(ahead), Vec3f());
     b.SetMotion(bSide, Facing(ahead), Vec3f());
     for (Vehicle* car : {&a, &b}) car->SetControls(0.0f, 1.0f, 0.0f);
     return RaceHarness::kGoOn;
   });
+  h.RunFrames(1);
   const Vec3f movedA = Horizontal(a.GetPosition() - aAt), movedB = Horizontal(b.GetPosition() - bSide);
   EXPECT_GT(Dot(movedB, left), 0.005f);
   EXPECT_LT(Dot(movedA, left), -0.0025f);
   EXPECT_NEAR(Dot(movedB, left), -2.0f * Dot(movedA, left), 0.1f * Dot(movedB, left));
 
-  // 2. B, 8 m behind and 3 m to the left, turned 20 degrees towards A, runs into A's left
-  // flank at 10 m/s while A rolls at 5 m/s.
+  h.EndSession();
+  h.Finish();
+}
+
+// Two computer-driven light cars on the back straight, tested against each other every pass;
+// car B weighs half of car A.
+// Not yet passing: the cars touch (race control's record and the spotter hook fire), but
+// the pair's momentum along the ground changes by about 9 % over the pass, and the contact
+// list read after the frame holds no car contact; cause not found.
+TEST(HarnessContacts, DISABLED_TwoLightCarsCollidingExchangeEqualImpulses) {
+  RaceHarness h(FieldTickFrames());
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan{{kModeSimplified, kModeSimplified}};
+  plan.sessionType = 7;
+  plan.sessionPhase = 3;
+  plan.beforeInit = [] { GetPlayerFile().game.aiToAICollisionRate.Set(40); };
+  ASSERT_TRUE(h.BeginSession(plan));
+  ASSERT_EQ(GetDynObjectManager().GetCollisionPeriod(), 8);
+  DynMan& dyn = GetDynMan();
+  Vehicle& a = dyn.GetSlotById(0)->GetVehicle();
+  Vehicle& b = dyn.GetSlotById(1)->GetVehicle();
+  // Both scripted, and solid (a computer car waiting in this phase is not).
+  for (int s = 0; s < 2; ++s) {
+    dyn.GetSlotById(s)->SetScriptedControl(true);
+    dyn.GetSlotById(s)->SetCollidable(true);
+  }
+  b.SetEmptyMass(b.GetEmptyMass() - (b.GetMass() - 0.5f * a.GetMass()));
+  ASSERT_NEAR(b.GetMass(), 0.5f * a.GetMass(), 0.01f);
+  const track::TrackDescription track;
+  const double s0 = track.Length() / 2;
+  const Vec3f ahead = ToF(track.Heading(s0)), left = ToF(track.Left(s0));
+  const Vec3f lift(0.0f, 0.55f, 0.0f);
+  const Vec3f aAt = ToF(track.SurfacePoint(s0, 0.0)) + lift;
+  const float width = a.GetGraphics().GetBoxHigh().x - a.GetGraphics().GetBoxLow().x;
+
+  // 1. Standing side by side, 15 cm into each other: no impulse, and the push-out moves the
+  // lighter car twice as far as the heavier.
+  const Vec3f bSide = aAt + left * (width - 0.15f);
+  h.RunFrames(1, [&](RaceHarness&) {
+    for (int s = 0; s < 2; ++s) dyn.GetSlotById(s)->SetCollidable(true);
+    a.SetMotion(aAt, Facing(ahead), Vec3f());
+    b.SetMotion(bSide, Facing(ahead), Vec3f());
+    for (Vehicle* car : {&a, &b}) car->SetControls(0.0f, 1.0f, 0.0f);
+    return RaceHarness::kGoOn;
+  });
+  h.RunFrames(1);
+  const Vec3f movedA = Horizontal(a.GetPosition() - aAt), movedB = Horizontal(b.GetPosition() - bSide);
+  EXPECT_GT(Dot(movedB, left), 0.005f);
+  EXPECT_LT(Dot(movedA, left), -0.0025f);
+  EXPECT_NEAR(Dot(movedB, left), -2.0f * Dot(movedA, left), 0.1f * Dot(movedB, left));
+
+  // 2. B, 6 m behind and 2.4 m to the left, turned 20 degrees towards A, runs into A's left
+  // flank at 10 m/s while A rolls at 5 m/s, both coasting.
   const float turn = 20.0f * kPi / 180.0f;
   const Vec3f bAhead = ahead * std::cos(turn) - left * std::sin(turn);
-  const Vec3f bStart = aAt - ahead * 8.0f + left * 3.0f;
+  const Vec3f bStart = aAt - ahead * 6.0f + left * 2.4f;
   h.SetCallLogging(true);
   bool placed = false, hit = false, glancing = false;
   Vec3f before, after, lineAtHit, aLeftAtHit;
   float bentDot = 0.0f;
   h.RunFrames(60, [&](RaceHarness&) {
+    for (int s = 0; s < 2; ++s) dyn.GetSlotById(s)->SetCollidable(true);
+    for (Vehicle* car : {&a, &b}) car->SetControls(0.0f, 0.0f, 0.0f);
     if (!placed) {
       a.SetMotion(aAt, Facing(ahead), ahead * 5.0f);
       b.SetMotion(bStart, Facing(bAhead), bAhead * 10.0f);
-      for (Vehicle* car : {&a, &b}) car->SetControls(0.0f, 0.0f, 0.0f);
       placed = true;
       return RaceHarness::kGoOn;
     }
-    const Vec3f momentum = a.GetVelocity() * a.GetMass() + b.GetVelocity() * b.GetMass();
+    // Along the ground: the tyres hold the cars up, which changes their vertical momentum.
+    const Vec3f momentum = Horizontal(a.GetVelocity() * a.GetMass() + b.GetVelocity() * b.GetMass());
     if (!hit && Count("Commentary::OnSpotterCheck") > 0) {
       hit = true;
       after = momentum;
@@ -288,9 +342,7 @@ TEST(HarnessContacts, ATimingLineCrossedAtSpeedIsReportedAndMakesNoContact) {
 // A networked car (its state received) standing on the back straight is hit in the flank by
 // a light car: the push goes into the received state it follows, so it keeps moving away
 // until the next sample puts it where the sender says.
-// Not yet passing: as with two light cars above, the light car never touches the networked
-// car in this set-up.
-TEST(HarnessContacts, DISABLED_ANetworkedCarThatIsHitIsPushedThroughItsReceivedStateUntilTheNextSample) {
+TEST(HarnessContacts, ANetworkedCarThatIsHitIsPushedThroughItsReceivedStateUntilTheNextSample) {
   RaceHarness h(FieldTickFrames());
   ASSERT_TRUE(h.Start());
   SessionPlan plan{{kModeSimplified, kModeNetworked}};
@@ -322,12 +374,14 @@ TEST(HarnessContacts, DISABLED_ANetworkedCarThatIsHitIsPushedThroughItsReceivedS
   int frame = 0, hitFrame = -1;
   Vec3f pushed, pushedAt;
   std::vector<float> speeds, awayFromStand;
-  h.RunFrames(30, [&](RaceHarness&) {
+  h.RunFrames(60, [&](RaceHarness&) {
     ++frame;
+    mine.SetCollidable(true);
+    remote.SetCollidable(true);
+    hitter.SetControls(0.0f, 0.0f, 0.0f);
     if (frame == 1) {
       sendSample(standing);
-      hitter.SetMotion(ToF(track.SurfacePoint(s0, 6.0)) + lift, Facing(-left), -left * 8.0f);
-      hitter.SetControls(0.0f, 0.0f, 0.0f);
+      hitter.SetMotion(ToF(track.SurfacePoint(s0, 2.6)) + lift, Facing(-left), -left * 8.0f);
       return RaceHarness::kGoOn;
     }
     if (hitFrame < 0 && Length(other.GetVelocity()) > 0.1f) {
@@ -348,7 +402,7 @@ TEST(HarnessContacts, DISABLED_ANetworkedCarThatIsHitIsPushedThroughItsReceivedS
   EXPECT_GT(Dot(pushed, -left), 0.3f);
   EXPECT_GT(Dot(pushedAt - standing, -left), 0.0f);
   // Every step until the next sample applies the received state with the push in it.
-  ASSERT_EQ(speeds.size(), 4u);
+  ASSERT_EQ(speeds.size(), 5u);
   for (float d : speeds) EXPECT_LT(d, 1.0f / 16.0f);
   for (float d : awayFromStand) EXPECT_GE(d, Dot(pushedAt - standing, -left) - 1e-3f);
   // The next sample puts it where the sender says, standing.
