@@ -897,6 +897,17 @@ void Steward::OnPitCrossing(VehicleSlot& slot, int id) {
   }
 }
 
+bool Steward::PolygonReportsPitCrossings(int id) const {
+  const Instance* polygon = GetLinePolygon(id);
+  if (polygon == nullptr) return false;
+  for (const ActorBinding* b : polygon->actors.bindings) {
+    if (b != nullptr && b->actor != nullptr && b->response != nullptr && b->actor->name == "VEHICLE" &&
+        b->response->name == "PITSTOP")
+      return true;
+  }
+  return false;
+}
+
 // ===== Field =====
 
 int Steward::GetVehicleAtPlace(int index) const {

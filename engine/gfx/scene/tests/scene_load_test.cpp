@@ -17,6 +17,8 @@
 #include "engine/gfx/scene/scene.h"
 #include "engine/gfx/scene/scene_instance_block.h"
 #include "engine/gfx/view/view.h"
+#include "tools/lib/demo_race_lines.h"
+#include "tools/lib/demo_trackside.h"
 #include "tools/lib/mas_writer.h"
 #include "tools/lib/mts_writer.h"
 
@@ -112,8 +114,9 @@ TEST_F(SceneLoadTest, DemoTrackLoadsWithItsProgressAndUnloadsCleanly) {
   EXPECT_NE(scene->FindInstance("WALLS")->FirstMesh()->flags & scene_mesh_bits::kCollisionTarget, 0u);
   EXPECT_EQ(scene->ReceiverCount(), 1);
   EXPECT_EQ(scene->ReceiverTable(), std::vector<Instance*>{track});
-  // Only the sky and its three cloud decks, the shadow-casting car and the five swaying
-  // infield trees stay at the top level; the car's shadow is the scene's one shadow; every
+  // Only the sky and its three cloud decks, the shadow-casting car, the five swaying infield
+  // trees, race control's line polygons and the trackside objects with their collision floor
+  // stay at the top level, in file order; the car's shadow is the scene's one shadow; every
   // mesh has its device buffers.
   const char* sky[4] = {"SKYBOXI", "CLOUDS", "CLOUDSNY", "CLOUDRNY"};
   for (int n = 0; n < 4; ++n) {
@@ -128,7 +131,15 @@ TEST_F(SceneLoadTest, DemoTrackLoadsWithItsProgressAndUnloadsCleanly) {
     ASSERT_NE(Top(*scene, 5 + n), nullptr) << tree;
     EXPECT_EQ(Top(*scene, 5 + n)->Name(), tree);
   }
-  EXPECT_EQ(Top(*scene, 10), nullptr);
+  std::vector<std::string> rest;
+  for (const DemoRaceLine& line : DemoRaceLines()) rest.push_back(line.name);
+  for (const DemoTracksideInstance& t : DemoTracksideInstances()) rest.push_back(t.name);
+  for (size_t n = 0; n < rest.size(); ++n) {
+    const Instance* i = Top(*scene, 10 + static_cast<int>(n));
+    ASSERT_NE(i, nullptr) << rest[n];
+    EXPECT_EQ(i->Name(), rest[n]);
+  }
+  EXPECT_EQ(Top(*scene, 10 + static_cast<int>(rest.size())), nullptr);
   ASSERT_NE(car->ShadowObject(), nullptr);
   EXPECT_TRUE(car->ShadowObject()->IsSetUp());
   EXPECT_EQ(scene->InstanceLists().shadows.Entries(), std::vector<Shadow*>{car->ShadowObject()});
