@@ -61,7 +61,9 @@ bool Normalise(Vec3f* v) {
 }
 
 // Race control scores a touch between two cars: the closing velocity and the line between
-// them, with both masses.
+// them, with both masses. The touch is the car's to answer only when it runs into the other
+// at least as fast as the other runs into it: whichever car's probes find the touch, a car
+// struck from behind or from the side while it holds its line is not the one that did it.
 void NoteCarContact(const Vehicle& car, const Vehicle& other) {
   VehicleSlot* owner = car.GetOwner();
   const VehicleSlot* otherOwner = other.GetOwner();
@@ -69,6 +71,7 @@ void NoteCarContact(const Vehicle& car, const Vehicle& other) {
   const Vec3f closing = car.GetVelocity() - other.GetVelocity();
   Vec3f line = other.GetPosition() - car.GetPosition();
   if (!Normalise(&line)) return;
+  if (Dot3(car.GetVelocity(), line) < -Dot3(other.GetVelocity(), line)) return;
   const float c[3] = {closing.x, closing.y, closing.z};
   const float l[3] = {line.x, line.y, line.z};
   owner->GetStatus().RecordContact(otherOwner->GetSlotId(), race::Now(), c, l, car.GetMass(), other.GetMass());
