@@ -191,6 +191,10 @@ std::unique_ptr<AmbientSound> AmbientSet::Make(int32_t value) {
 
 void AmbientSet::LoadFromScene(const Scene* scene, AudioDevice* device) {
   device_ = device;
+  // Each session's crowd rises from silence: the level the last session reached must not
+  // carry over (the horns' chance follows the level).
+  level_ = 0.0f;
+  timer_ = 0.0;
   if (scene == nullptr || device == nullptr) return;
   const int count = scene->GetInstanceCount();
   for (int i = 0; i < count; ++i) {

@@ -149,9 +149,10 @@ class AmbientSet {
   AmbientSet(const AmbientSet&) = delete;
   AmbientSet& operator=(const AmbientSet&) = delete;
 
-  // Makes an object for every instance of the scene, in index order, whose SPECIAL2 value
-  // names a kind, at the instance's position; objects whose Load fails are dropped. Nothing
-  // without a scene or a device.
+  // A session's start: the level and its timer start again from 0, and an object is made
+  // for every instance of the scene, in index order, whose SPECIAL2 value names a kind, at
+  // the instance's position; objects whose Load fails are dropped. No objects without a
+  // scene or a device.
   void LoadFromScene(const Scene* scene, AudioDevice* device);
   // One frame: the level's step, the environment switched off, every object's countdown.
   // `mainView` decides which owners are shown (none: every group is).

@@ -551,6 +551,9 @@ void VidMan::Restart() {
   }
   frameCounter_ = 0;
   gameTime_ = 0.0;
+  // The frame time too: the steps that run before this session's first VidMan update (the
+  // sounds' timers among them) would otherwise advance by the last session's last frame.
+  frameTime_ = 0.0;
   // The game clock starts again at 0: the last run's smoke, sparks and marks, timed by its
   // clock, are cleared, and the racing groove is laid again on the emptied pools.
   GetSpecialFX().ClearAllParticles();

@@ -236,6 +236,15 @@ TEST_F(AmbientTest, LevelStepsUpEveryFourTenthsOfASecondAndHoldsAtFull) {
   EXPECT_NEAR(set_.Level(), 1.07f, 1e-5);
   Run(1.0);
   EXPECT_EQ(set_.Level(), 1.0f);
+
+  // The next session loads the scene's sounds again: its crowd starts from silence, and
+  // its first step comes with its first frame.
+  set_.Clear();
+  set_.LoadFromScene(&scene_, &device_);
+  EXPECT_EQ(set_.Level(), 0.0f);
+  EXPECT_EQ(set_.Timer(), 0.0);
+  set_.Update(kFrame, nullptr);
+  EXPECT_NEAR(set_.Level(), 0.05f, 1e-6);
 }
 
 TEST_F(AmbientTest, CrowdVolumeFollowsTheLevelAndStaysQuietOutsideTheSession) {
