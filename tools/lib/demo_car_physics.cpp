@@ -308,11 +308,15 @@ std::string EngineText(bool restrictorPlate) {
 
 const std::vector<Fixed>& DamageKeys() {
   static const std::vector<Fixed> keys = [] {
+    // Tuned on the contact pass's own hits, where a head-on hit spreads over about five
+    // probes (the largest carrying 12000 at 30 m/s and 20600 at 50 m/s) and a front
+    // corner's contact lies 1.5 m or more from its hub: 30 m/s head-on damages the aero
+    // only, 50 m/s fails the engine, a hard corner hit bends that wheel and can take it off.
     std::vector<Fixed> k = {{"RadiusAdd", "0.3"},          {"RadiusMult", "0.0002"},
-                            {"RadiusMax", "1.2"},          {"Engine", "60000"},
+                            {"RadiusMax", "2.0"},          {"Engine", "16000"},
                             {"AeroDiv", "1e-05"},          {"AeroMin", "3000"},
                             {"TireCutDull", "(20000,0.2)"}, {"TireCutSharp", "(5000,0.3)"},
-                            {"WheelBend", "20000"},        {"WheelDetach", "60000"},
+                            {"WheelBend", "6000"},         {"WheelDetach", "12000"},
                             {"WheelRandom", "0.3"}};
     static const char* const mass[4] = {"Wheel0MassInertia", "Wheel1MassInertia", "Wheel2MassInertia",
                                         "Wheel3MassInertia"};
