@@ -49,10 +49,7 @@ int Count(const char* call, int slot) {
   return n;
 }
 
-// Not yet passing: the scenario switches in session phase 3, where race control has already
-// moved the car to the light model for the pace lap, so the first switch does nothing and the
-// way back at frame 40 logs no line change; it is to run at the green.
-TEST(HarnessCarState, DISABLED_ThePlayersCarGoesToTheLightModelAndBackInTheFrameLoop) {
+TEST(HarnessCarState, ThePlayersCarGoesToTheLightModelAndBackInTheFrameLoop) {
   RaceHarness h(FieldTickFrames());
   ASSERT_TRUE(h.Start());
   SessionPlan plan{{kModeFullModel}};
@@ -257,6 +254,68 @@ TEST(HarnessCarState, ThePlayersCarOnItsRoofIsStoodUpSoonerWithAnAid) {
     EXPECT_GE(rightedAfter, c.after);
     EXPECT_LT(rightedAfter, c.after + 0.5);  // the recovery pass runs eight times a second
   }
+  h.EndSession();
+  h.Finish();
+}
+
+// The player's full-model car stood up from its roof, then left alone: it comes down on its
+// wheels where it lay (it last stood there too) and stays upright.
+TEST(HarnessCarState, ThePlayersCarStoodUpFromItsRoofLandsOnItsWheelsWhereItLay) {
+  RaceHarness h(FieldTickFrames());
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan{{kModeFullModel}};
+  plan.sessionType = 7;
+  plan.sessionPhase = 5;
+  ASSERT_TRUE(h.BeginSession(plan));
+  HDVehicle& model = GetHDVehicle();
+  ASSERT_TRUE(model.IsBuilt());
+  GetPlayerFile().game.crashRecovery.Set(1);
+  const track::TrackDescription track;
+  const double s = track.Length() / 2 - 80.0;
+  const auto pose = [&](bool upsideDown) {
+    const Mat3f m = Heading(track, s, upsideDown);
+    Mat3d d;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) d(r, c) = m(r, c);
+    return d;
+  };
+  const Vec3d surface = track.SurfacePoint(s, 0.0);
+  const auto horizontal = [&](const Vec3d& a) { return std::hypot(a.x - surface.x, a.z - surface.z); };
+  // First it stands on its wheels there, so that is the last place it held.
+  bool placed = false;
+  h.RunSeconds(1.5, [&](RaceHarness&) {
+    if (!placed) {
+      model.StopMotion();
+      model.Teleport(surface + Vec3d{0.0, model.GetCentreOfGravity().y + 0.01, 0.0}, pose(false));
+      placed = true;
+    }
+    return RaceHarness::kGoOn;
+  });
+  // Then it lies on its roof at rest until it is stood up (after 5 s), and is left alone.
+  bool held = false, righted = false;
+  double lowestUp = 1.0;
+  h.RunSeconds(8.5, [&](RaceHarness&) {
+    model.SetAid(HDVehicle::kInvulnerability, 0);
+    model.SetAid(HDVehicle::kSpinRecovery, 0);
+    const double up = model.GetChassis()->orientation(1, 1);
+    // Put back on its roof every frame until the last frame's recovery pass stood it up.
+    righted = righted || (held && up > 0.99);
+    if (righted) {
+      lowestUp = std::min(lowestUp, up);
+    } else {
+      model.StopMotion();
+      model.Teleport(surface + Vec3d{0.0, 0.8, 0.0}, pose(true));
+      held = true;
+    }
+    return RaceHarness::kGoOn;
+  });
+  ASSERT_TRUE(righted);
+  Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
+  const Vec3d c = model.GetReferencePosition();
+  EXPECT_GT(lowestUp, 0.95);
+  EXPECT_LT(horizontal(c), 1.0);
+  EXPECT_LT(Length(model.GetChassis()->velocity), 0.2);
+  for (int w = 0; w < Vehicle::kWheels; ++w) EXPECT_EQ(car.GetWheel(w).grounded, 1) << w;
   h.EndSession();
   h.Finish();
 }
