@@ -122,11 +122,17 @@ TEST(HarnessContacts, ALightCarHeadOnIntoTheOuterWallAt30MetresASecond) {
   h.Finish();
 }
 
-// Two computer-driven light cars on the back straight, tested against each other every pass;
-// car B weighs half of car A. Standing 15 cm into each other they take no impulse, and the
-// push-out moves the lighter car twice as far as the heavier.
-TEST(HarnessContacts, TwoStandingLightCarsShareThePushOutByMass) {
-  RaceHarness h(FieldTickFrames());
+// Two computer-driven light cars on the back straight, scripted and solid (a computer car
+// waiting in this phase is not), tested against each other every pass; car B weighs half of
+// car A. `aAt` is A's place on the centre line, `width` a car's width.
+struct TwoLightCars {
+  Vehicle* a = nullptr;
+  Vehicle* b = nullptr;
+  Vec3f ahead, left, aAt;
+  float width = 0.0f;
+};
+
+void StartTwoLightCars(RaceHarness& h, TwoLightCars* out) {
   ASSERT_TRUE(h.Start());
   SessionPlan plan{{kModeSimplified, kModeSimplified}};
   plan.sessionType = 7;
@@ -137,7 +143,6 @@ TEST(HarnessContacts, TwoStandingLightCarsShareThePushOutByMass) {
   DynMan& dyn = GetDynMan();
   Vehicle& a = dyn.GetSlotById(0)->GetVehicle();
   Vehicle& b = dyn.GetSlotById(1)->GetVehicle();
-  // Both scripted, and solid (a computer car waiting in this phase is not).
   for (int s = 0; s < 2; ++s) {
     dyn.GetSlotById(s)->SetScriptedControl(true);
     dyn.GetSlotById(s)->SetCollidable(true);
@@ -146,10 +151,26 @@ TEST(HarnessContacts, TwoStandingLightCarsShareThePushOutByMass) {
   ASSERT_NEAR(b.GetMass(), 0.5f * a.GetMass(), 0.01f);
   const track::TrackDescription track;
   const double s0 = track.Length() / 2;
-  const Vec3f ahead = ToF(track.Heading(s0)), left = ToF(track.Left(s0));
-  const Vec3f lift(0.0f, 0.55f, 0.0f);
-  const Vec3f aAt = ToF(track.SurfacePoint(s0, 0.0)) + lift;
-  const float width = a.GetGraphics().GetBoxHigh().x - a.GetGraphics().GetBoxLow().x;
+  out->a = &a;
+  out->b = &b;
+  out->ahead = ToF(track.Heading(s0));
+  out->left = ToF(track.Left(s0));
+  out->aAt = ToF(track.SurfacePoint(s0, 0.0)) + Vec3f(0.0f, 0.55f, 0.0f);
+  out->width = a.GetGraphics().GetBoxHigh().x - a.GetGraphics().GetBoxLow().x;
+}
+
+// Two computer-driven light cars on the back straight, tested against each other every pass;
+// car B weighs half of car A. Standing 15 cm into each other they take no impulse, and the
+// push-out moves the lighter car twice as far as the heavier.
+TEST(HarnessContacts, TwoStandingLightCarsShareThePushOutByMass) {
+  RaceHarness h(FieldTickFrames());
+  TwoLightCars cars;
+  ASSERT_NO_FATAL_FAILURE(StartTwoLightCars(h, &cars));
+  DynMan& dyn = GetDynMan();
+  Vehicle& a = *cars.a;
+  Vehicle& b = *cars.b;
+  const Vec3f ahead = cars.ahead, left = cars.left, aAt = cars.aAt;
+  const float width = cars.width;
 
   // 1. Standing side by side, 15 cm into each other: no impulse, and the push-out moves the
   // lighter car twice as far as the heavier.
@@ -178,47 +199,14 @@ TEST(HarnessContacts, TwoStandingLightCarsShareThePushOutByMass) {
 // list read after the frame holds no car contact; cause not found.
 TEST(HarnessContacts, DISABLED_TwoLightCarsCollidingExchangeEqualImpulses) {
   RaceHarness h(FieldTickFrames());
-  ASSERT_TRUE(h.Start());
-  SessionPlan plan{{kModeSimplified, kModeSimplified}};
-  plan.sessionType = 7;
-  plan.sessionPhase = 3;
-  plan.beforeInit = [] { GetPlayerFile().game.aiToAICollisionRate.Set(40); };
-  ASSERT_TRUE(h.BeginSession(plan));
-  ASSERT_EQ(GetDynObjectManager().GetCollisionPeriod(), 8);
+  TwoLightCars cars;
+  ASSERT_NO_FATAL_FAILURE(StartTwoLightCars(h, &cars));
   DynMan& dyn = GetDynMan();
-  Vehicle& a = dyn.GetSlotById(0)->GetVehicle();
-  Vehicle& b = dyn.GetSlotById(1)->GetVehicle();
-  // Both scripted, and solid (a computer car waiting in this phase is not).
-  for (int s = 0; s < 2; ++s) {
-    dyn.GetSlotById(s)->SetScriptedControl(true);
-    dyn.GetSlotById(s)->SetCollidable(true);
-  }
-  b.SetEmptyMass(b.GetEmptyMass() - (b.GetMass() - 0.5f * a.GetMass()));
-  ASSERT_NEAR(b.GetMass(), 0.5f * a.GetMass(), 0.01f);
-  const track::TrackDescription track;
-  const double s0 = track.Length() / 2;
-  const Vec3f ahead = ToF(track.Heading(s0)), left = ToF(track.Left(s0));
-  const Vec3f lift(0.0f, 0.55f, 0.0f);
-  const Vec3f aAt = ToF(track.SurfacePoint(s0, 0.0)) + lift;
-  const float width = a.GetGraphics().GetBoxHigh().x - a.GetGraphics().GetBoxLow().x;
+  Vehicle& a = *cars.a;
+  Vehicle& b = *cars.b;
+  const Vec3f ahead = cars.ahead, left = cars.left, aAt = cars.aAt;
 
-  // 1. Standing side by side, 15 cm into each other: no impulse, and the push-out moves the
-  // lighter car twice as far as the heavier.
-  const Vec3f bSide = aAt + left * (width - 0.15f);
-  h.RunFrames(1, [&](RaceHarness&) {
-    for (int s = 0; s < 2; ++s) dyn.GetSlotById(s)->SetCollidable(true);
-    a.SetMotion(aAt, Facing(ahead), Vec3f());
-    b.SetMotion(bSide, Facing(ahead), Vec3f());
-    for (Vehicle* car : {&a, &b}) car->SetControls(0.0f, 1.0f, 0.0f);
-    return RaceHarness::kGoOn;
-  });
-  h.RunFrames(1);
-  const Vec3f movedA = Horizontal(a.GetPosition() - aAt), movedB = Horizontal(b.GetPosition() - bSide);
-  EXPECT_GT(Dot(movedB, left), 0.005f);
-  EXPECT_LT(Dot(movedA, left), -0.0025f);
-  EXPECT_NEAR(Dot(movedB, left), -2.0f * Dot(movedA, left), 0.1f * Dot(movedB, left));
-
-  // 2. B, 6 m behind and 2.4 m to the left, turned 20 degrees towards A, runs into A's left
+  // B, 6 m behind and 2.4 m to the left, turned 20 degrees towards A, runs into A's left
   // flank at 10 m/s while A rolls at 5 m/s, both coasting.
   const float turn = 20.0f * kPi / 180.0f;
   const Vec3f bAhead = ahead * std::cos(turn) - left * std::sin(turn);
