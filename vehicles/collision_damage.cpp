@@ -36,6 +36,16 @@ constexpr int kOutReasonLostWheel = 6;
 
 float SignedDraw(Random& r) { return r.NextUniform() * 2.0f - 1.0f; }
 
+// Three signed draws as a vector, taken in a fixed order (z, then y, then x): drawn inside one
+// constructor call the order would be the compiler's choice, and one seed would give another
+// race with another compiler.
+Vec3f SignedDraws(Random& r) {
+  const float z = SignedDraw(r);
+  const float y = SignedDraw(r);
+  const float x = SignedDraw(r);
+  return Vec3f(x, y, z);
+}
+
 int8_t DamageByte(float value) {
   const float scaled = std::round(value * 127.0f);
   if (!(scaled > -127.0f)) return -127;  // also NaN
@@ -121,9 +131,9 @@ void Vehicle::ApplyCollisionDamage(const Vec3f& point, const Vec3f& impulse, con
     DynObjectState state;
     state.time = static_cast<float>(lastStepTime_);
     state.position = position_ + m * p;
-    state.position += Vec3f(SignedDraw(random), SignedDraw(random), SignedDraw(random)) * 0.2f;
+    state.position += SignedDraws(random) * 0.2f;
     state.angles = Vec3f(euler_.x, euler_.y, euler_.z);
-    state.velocity = Vec3f(2.0f * SignedDraw(random), 2.0f * SignedDraw(random) + 5.0f, 2.0f * SignedDraw(random));
+    state.velocity = SignedDraws(random) * 2.0f + Vec3f(0.0f, 5.0f, 0.0f);
     if (!wing) state.velocity += velocity_ * 0.3f;
     GetDynObjectManager().DetachCarPart(wing ? 4 : 5, ParamsOf(part.massInertia, part.collParams), OwnerId(),
                                         wing ? n - kPartFrontWing : n - kPartFirstDebris, state);
@@ -148,7 +158,7 @@ void Vehicle::ApplyCollisionDamage(const Vec3f& point, const Vec3f& impulse, con
         state.time = static_cast<float>(lastStepTime_);
         state.position = position_ + m * wheels_[w].attachment;
         state.angles = Vec3f(euler_.x, euler_.y, euler_.z);
-        state.velocity = Vec3f(2.0f * SignedDraw(random), 2.0f * SignedDraw(random) + 5.0f, 2.0f * SignedDraw(random));
+        state.velocity = SignedDraws(random) * 2.0f + Vec3f(0.0f, 5.0f, 0.0f);
         GetDynObjectManager().DetachCarPart(3, ParamsOf(d.wheels[w].massInertia, d.wheels[w].collParams), OwnerId(),
                                             w, state);
         if (IsDrivenWheel(driveLayout_, w)) FailEngine();
