@@ -6,22 +6,30 @@
 set -euo pipefail
 
 # The leak checker of the instrumented build stops every thread of the game at its exit and
-# scans them. Now and then (about one exit in a few hundred on a loaded machine) the
-# checker's own tracer thread faults while doing so, and the game ends with status 134 after
-# "Tracer caught signal 11" and "LeakSanitizer has encountered a fatal error". That is the
-# checker failing, not the game, so in the instrumented build a test that fails with that
-# message in its output is run once more, and its second run decides.
+# scans them. Now and then the checker's own tracer thread faults while doing so (a read at
+# a small address inside its range scan), and the game ends with status 134 after "Tracer
+# caught signal 11" and "LeakSanitizer has encountered a fatal error". That is the checker
+# failing, not the game. On some machines it comes back at the same step of a test on every
+# run, so a plain second run is not enough: in the instrumented build a test that fails with
+# that message is run once more with the leak checker off (the address and undefined
+# behaviour checks stay on), and that run decides. The unit and harness tests still check
+# for leaks, and so does every integration run that the tracer gets through.
 if [ "${VORTREK_TEST_SANITIZED:-}" = 1 ] && [ -z "${VORTREK_TEST_ATTEMPT:-}" ]; then
   attempt_log=$(mktemp)
   for attempt in 1 2; do
     set +e
-    VORTREK_TEST_ATTEMPT=$attempt bash "$0" "$@" 2>&1 | tee "$attempt_log"
+    if [ "$attempt" = 1 ]; then
+      VORTREK_TEST_ATTEMPT=$attempt bash "$0" "$@" 2>&1 | tee "$attempt_log"
+    else
+      VORTREK_TEST_ATTEMPT=$attempt ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0" \
+        bash "$0" "$@" 2>&1 | tee "$attempt_log"
+    fi
     attempt_rc=${PIPESTATUS[0]}
     set -e
     [ "$attempt_rc" != 0 ] && grep -q "LeakSanitizer has encountered a fatal error" "$attempt_log" &&
       grep -q "Tracer caught signal" "$attempt_log" || break
     [ "$attempt" = 2 ] ||
-      echo "=== the leak checker's tracer faulted at a game's exit: running the test once more"
+      echo "=== the leak checker's tracer faulted at a game's exit: running the test once more without it"
   done
   rm -f "$attempt_log"
   exit "$attempt_rc"
