@@ -151,6 +151,8 @@ void Vehicle::ApplyCollisionDamage(const Vec3f& point, const Vec3f& impulse, con
           const float bend = std::min((e - d.wheelBend) / (d.wheelDetach - d.wheelBend), 1.0f);
           lastWheelBend_[w] = bend;
           LogCall("HDVehicle::BendWheel", w);
+          HDVehicle& model = GetHDVehicle();
+          if (model.GetOwner() == this) model.BendWheel(w, bend);
         }
       } else {
         DetachPart(w);
@@ -237,6 +239,9 @@ void Vehicle::FailEngine() {
   if (controlMode_ == kModeFullModel) {
     if (engineLife_ > kFailNowLife) engineLife_ = kFailNowLife;
     LogCall("HDVehicle::FailEngine", OwnerId());
+    // The full model driving this car wears its engine out on its next tick.
+    HDVehicle& model = GetHDVehicle();
+    if (model.GetOwner() == this) model.BlowEngine();
   } else if (failureTimes_[0] > 0.0f) {
     failureTimes_[0] = kFailNowTimer;
   }

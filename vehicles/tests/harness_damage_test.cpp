@@ -4,10 +4,7 @@
 // a front corner bends the full model's front wheel on that side, and on the light car the
 // same hit can take the wheel off, which is thrown as a loose wheel that rolls away and goes
 // when "Parts Duration" has passed.
-// The full-model corner hit is not yet passing: RunHit places the car with SetMotion, which
-// does not move the full model, so that car never reaches the wall; it needs the full model
-// teleported and given the velocity. The printed contacts are the measurements the demo
-// damage file was tuned on.
+// The printed contacts are the measurements the demo damage file was tuned on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,7 +78,14 @@ void RunHit(RaceHarness& h, Vehicle& car, const WallHit& hit, int frames) {
       // with autopit while its pit-lane flag (set by its start in the garage) holds.
       GetPlayerFile().drivingAids.invulnerability.Set(false);
       GetPlayerFile().drivingAids.autopit.Set(false);
-      car.SetMotion(hit.position, hit.orientation, hit.velocity);
+      if (car.GetControlMode() == kModeFullModel) {
+        // The full model is placed by Teleport (the car's reference point on the point) and
+        // given its speed by SetVelocity; SetMotion moves only the car's record.
+        car.Teleport(hit.position + hit.orientation * car.GetReferencePoint(), hit.orientation);
+        car.SetVelocity(hit.velocity);
+      } else {
+        car.SetMotion(hit.position, hit.orientation, hit.velocity);
+      }
       car.SetControls(0.0f, 0.0f, 0.0f);
       placed = true;
       return RaceHarness::kGoOn;
@@ -121,15 +125,38 @@ TEST(HarnessDamage, HeadOnHitsAt30And50MetresASecond) {
   h.Finish();
 }
 
-TEST(HarnessDamage, DISABLED_AHardCornerHitBendsTheFullModelsFrontWheel) {
+// The full-model car's front corner into the wall at 50 m/s, placed and set going through the
+// full model: the front wheel beside the hit is bent in the full model (its alignment
+// turned), the others are not, and the full model's engine fails.
+TEST(HarnessDamage, AHardCornerHitBendsTheFullModelsFrontWheelAndFailsItsEngine) {
   RaceHarness h(FieldTickFrames());
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.BeginSession(Green(kModeFullModel)));
   Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
   ASSERT_EQ(car.GetControlMode(), kModeFullModel);
-  RunHit(h, car, WallHit(50.0f, 45.0f), 10);
-  std::printf("bend %.3f %.3f detached %d %d\n", car.GetWheelBend(0), car.GetWheelBend(1), car.GetGraphics().IsPartDetached(0),
-              car.GetGraphics().IsPartDetached(1));
+  const HDVehicle& model = GetHDVehicle();
+  for (int w = 0; w < 4; ++w) ASSERT_EQ(model.GetWheel(w).bent, 0) << w;
+  // The first touch only: the car's rear swings into the wall a few passes later.
+  RunHit(h, car, WallHit(50.0f, 45.0f), 3);
+  // The wheel nearest the contact, a front wheel.
+  int nearest = -1;
+  for (int w = 0; w < 4; ++w) {
+    if (car.GetWheelBend(w) > 0.0f) nearest = w;
+  }
+  ASSERT_GE(nearest, 0);
+  EXPECT_LT(nearest, 2);
+  for (int w = 0; w < 4; ++w) {
+    const HDWheel& wheel = model.GetWheel(w);
+    if (w != nearest) {
+      EXPECT_EQ(wheel.bent, 0) << w;
+      continue;
+    }
+    EXPECT_EQ(wheel.bent, 1);
+    EXPECT_GT(std::hypot(wheel.bend[0], wheel.bend[1]), 0.01);
+  }
+  EXPECT_FALSE(car.GetGraphics().IsPartDetached(nearest));
+  // A hit this hard fails the engine: the full model's own engine, which its next tick ends.
+  EXPECT_LE(model.GetEngineLife(), 0.0);
   h.EndSession();
   h.Finish();
 }
