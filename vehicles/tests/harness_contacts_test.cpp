@@ -55,6 +55,15 @@ int Count(const char* call) {
   return n;
 }
 
+// The harness started with a race session of one light car in session phase `phase`.
+void StartOneLightCar(RaceHarness& h, int phase) {
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan{{kModeSimplified}};
+  plan.sessionType = 7;
+  plan.sessionPhase = phase;
+  ASSERT_TRUE(h.BeginSession(plan));
+}
+
 // On the front straight, 4 m from the outer wall (the track's right, -Left) and facing it.
 struct WallApproach {
   Vec3f out, position;
@@ -72,11 +81,7 @@ struct WallApproach {
 
 TEST(HarnessContacts, ALightCarHeadOnIntoTheOuterWallAt30MetresASecond) {
   RaceHarness h(FieldTickFrames());
-  ASSERT_TRUE(h.Start());
-  SessionPlan plan{{kModeSimplified}};
-  plan.sessionType = 7;
-  plan.sessionPhase = 3;
-  ASSERT_TRUE(h.BeginSession(plan));
+  ASSERT_NO_FATAL_FAILURE(StartOneLightCar(h, 3));
   Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
   ASSERT_NE(car.GetGraphics().GetRootInstance(), nullptr);
   // The track's walls are filed in the search grid when the session is built.
@@ -124,11 +129,11 @@ TEST(HarnessContacts, ALightCarHeadOnIntoTheOuterWallAt30MetresASecond) {
 
 // Two computer-driven light cars on the back straight, scripted and solid (a computer car
 // waiting in this phase is not), tested against each other every pass; car B weighs half of
-// car A. `aAt` is A's place on the centre line, `width` a car's width.
+// car A. `centre` is a place on the centre line the cars start from, `width` a car's width.
 struct TwoLightCars {
   Vehicle* a = nullptr;
   Vehicle* b = nullptr;
-  Vec3f ahead, left, aAt;
+  Vec3f ahead, left, centre;
   float width = 0.0f;
 };
 
@@ -155,7 +160,7 @@ void StartTwoLightCars(RaceHarness& h, TwoLightCars* out) {
   out->b = &b;
   out->ahead = ToF(track.Heading(s0));
   out->left = ToF(track.Left(s0));
-  out->aAt = ToF(track.SurfacePoint(s0, 0.0)) + Vec3f(0.0f, 0.55f, 0.0f);
+  out->centre = ToF(track.SurfacePoint(s0, 0.0)) + Vec3f(0.0f, 0.55f, 0.0f);
   out->width = a.GetGraphics().GetBoxHigh().x - a.GetGraphics().GetBoxLow().x;
 }
 
@@ -169,7 +174,7 @@ TEST(HarnessContacts, TwoStandingLightCarsShareThePushOutByMass) {
   DynMan& dyn = GetDynMan();
   Vehicle& a = *cars.a;
   Vehicle& b = *cars.b;
-  const Vec3f ahead = cars.ahead, left = cars.left, aAt = cars.aAt;
+  const Vec3f ahead = cars.ahead, left = cars.left, aAt = cars.centre;
   const float width = cars.width;
 
   // 1. Standing side by side, 15 cm into each other: no impulse, and the push-out moves the
@@ -192,35 +197,38 @@ TEST(HarnessContacts, TwoStandingLightCarsShareThePushOutByMass) {
   h.Finish();
 }
 
-// Two computer-driven light cars on the back straight, tested against each other every pass;
-// car B weighs half of car A.
-// Not yet passing: the cars touch (race control's record and the spotter hook fire), but
-// the pair's momentum along the ground changes by about 9 % over the pass, and the contact
-// list read after the frame holds no car contact; cause not found.
-TEST(HarnessContacts, DISABLED_TwoLightCarsCollidingExchangeEqualImpulses) {
+// Two computer-driven light cars on the back straight, tested against each other every pass:
+// A runs into the flank of B, which weighs half of A. The pass that finds the touch gives the
+// two cars equal and opposite impulses along a normal bent onto the line between them, and
+// race control's contact record and the spotter hook fire.
+TEST(HarnessContacts, TwoLightCarsCollidingExchangeEqualImpulses) {
   RaceHarness h(FieldTickFrames());
   TwoLightCars cars;
   ASSERT_NO_FATAL_FAILURE(StartTwoLightCars(h, &cars));
   DynMan& dyn = GetDynMan();
   Vehicle& a = *cars.a;
   Vehicle& b = *cars.b;
-  const Vec3f ahead = cars.ahead, left = cars.left, aAt = cars.aAt;
+  const Vec3f ahead = cars.ahead, left = cars.left, bAt = cars.centre;
 
-  // B, 6 m behind and 2.4 m to the left, turned 20 degrees towards A, runs into A's left
-  // flank at 10 m/s while A rolls at 5 m/s, both coasting.
+  // A, 7.8 m behind and 3.8 m to the left, turned 20 degrees towards B, runs into B's left
+  // flank at 10 m/s while B rolls at 5 m/s, both coasting with their engines running (a car
+  // whose engine stands holds its brakes on). B's contact pass runs last in the field's tick,
+  // so the contact list read after the frame holds what its probes found.
   const float turn = 20.0f * kPi / 180.0f;
-  const Vec3f bAhead = ahead * std::cos(turn) - left * std::sin(turn);
-  const Vec3f bStart = aAt - ahead * 6.0f + left * 2.4f;
+  const Vec3f aAhead = ahead * std::cos(turn) - left * std::sin(turn);
+  const Vec3f aStart = bAt - ahead * 7.8f + left * 3.8f;
   h.SetCallLogging(true);
   bool placed = false, hit = false, glancing = false;
-  Vec3f before, after, lineAtHit, aLeftAtHit;
+  Vec3f previous, before, after, lineAtHit, bLeftAtHit;
   float bentDot = 0.0f;
-  h.RunFrames(60, [&](RaceHarness&) {
+  h.RunFrames(30, [&](RaceHarness&) {
     for (int s = 0; s < 2; ++s) dyn.GetSlotById(s)->SetCollidable(true);
     for (Vehicle* car : {&a, &b}) car->SetControls(0.0f, 0.0f, 0.0f);
     if (!placed) {
-      a.SetMotion(aAt, Facing(ahead), ahead * 5.0f);
-      b.SetMotion(bStart, Facing(bAhead), bAhead * 10.0f);
+      b.SetMotion(bAt, Facing(ahead), Vec3f());
+      b.SetVelocity(ahead * 5.0f);
+      a.SetMotion(aStart, Facing(aAhead), Vec3f());
+      a.SetVelocity(aAhead * 10.0f);
       placed = true;
       return RaceHarness::kGoOn;
     }
@@ -237,21 +245,25 @@ TEST(HarnessContacts, DISABLED_TwoLightCarsCollidingExchangeEqualImpulses) {
         Vec3f line = self->GetPosition() - other->GetPosition();
         line = line * (1.0f / Length(line));
         lineAtHit = line;
-        aLeftAtHit = a.GetOrientation().Column(0);
+        bLeftAtHit = b.GetOrientation().Column(0);
         bentDot = Dot(list[i].normal, line);
         glancing = true;
       }
     }
-    if (!hit) before = momentum;
+    if (!hit) {
+      previous = before;
+      before = momentum;
+    }
     return RaceHarness::kGoOn;
   });
   ASSERT_TRUE(hit);
-  // Equal and opposite impulses: the pair's momentum is kept within 1 %.
-  EXPECT_LT(Length(after - before), 0.01f * Length(before));
-  // The touch was glancing (A's flank faces well away from the line between the cars), and
+  // Equal and opposite impulses: over the frame of the touch the pair's momentum changes by
+  // what the tyres, the air and the engines took from it in the frame before, within 1 %.
+  EXPECT_LT(Length((after - before) - (before - previous)), 0.01f * Length(before));
+  // The touch was glancing (B's flank faces well away from the line between the cars), and
   // the contact's normal was bent onto that line.
   ASSERT_TRUE(glancing);
-  EXPECT_LT(std::fabs(Dot(aLeftAtHit, lineAtHit)), 0.9f);
+  EXPECT_LT(std::fabs(Dot(bLeftAtHit, lineAtHit)), 0.9f);
   EXPECT_GT(bentDot, 0.95f);
   // Race control's contact record and the spotter hook.
   EXPECT_GT(Count("VehicleStatus::RecordContact"), 0);
@@ -265,11 +277,7 @@ TEST(HarnessContacts, DISABLED_TwoLightCarsCollidingExchangeEqualImpulses) {
 // a trigger, never a wall.
 TEST(HarnessContacts, ATimingLineCrossedAtSpeedIsReportedAndMakesNoContact) {
   RaceHarness h(FieldTickFrames());
-  ASSERT_TRUE(h.Start());
-  SessionPlan plan{{kModeSimplified}};
-  plan.sessionType = 7;
-  plan.sessionPhase = 3;
-  ASSERT_TRUE(h.BeginSession(plan));
+  ASSERT_NO_FATAL_FAILURE(StartOneLightCar(h, 3));
   Instance* finish = GetSteward().GetLinePolygon(Steward::kFinishLine);
   ASSERT_NE(finish, nullptr);
   ASSERT_NE(GetDynObjectManager().FindPolygonObject(finish), nullptr);
