@@ -12,6 +12,7 @@
 #include "engine/core/engine_core.h"
 #include "engine/gfx/actor/actor_registry.h"
 #include "engine/gfx/instance/instance.h"
+#include "engine/gfx/probe/probe_table.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/math/math_routines.h"
 #include "engine/util/ascii.h"
@@ -71,12 +72,20 @@ constexpr int kMissingObjectLevel = 3;
 const char* const kSkipMessage = "Press SPACE To Skip Pace Lap";
 const char* const kTrackOrderMessage = "Withholding Green Flag Until Track Order";
 
-// Last frame's lap distance and step time of each car, for the crossing stand-in.
+// Last frame's lap distance and step time of each car, for the crossing stand-in, and the
+// last pit line its probes reported with the time of that report.
 struct CrossingTrack {
   float distance = -1.0f;
   double time = 0.0;
   const Waypoint* hint = nullptr;
+  int pitLine = 0;
+  double pitTime = 0.0;
 };
+
+// A car's probes reach across a line for two or three contact passes, and several probes hit
+// it in each: a report of the pit line the car reported last, within this long of it, is the
+// same crossing.
+constexpr double kPitRepeatWindow = 1.0;
 CrossingTrack gTracks[DynMan::kSlots];
 
 template <typename Apply>
@@ -175,18 +184,48 @@ int PolygonId(const ActorDispatch* record) {
   if (record->met != nullptr) record->met->GetSpecial(&value, 0x800);
   return static_cast<int32_t>(value);
 }
+
+// When the car crossed the met line: from the first of its probes that hit the line (the
+// probes keep their hits while the dispatch runs), else the car's own time.
+float CrossingTime(const Vehicle& car, const Instance* line) {
+  if (const Instance* root = car.GetGraphics().GetRootInstance()) {
+    ProbeHitRecord hit;
+    for (int p = 0; p < Vehicle::kProbes; ++p) {
+      if (root->GetProbeHit(p, &hit) != 0 && hit.target == line) return car.GetLineCrossingTime(hit);
+    }
+  }
+  return static_cast<float>(car.GetLastStepTime());
+}
+
+// Whether the polygon binds `response` for the "VEHICLE" actor.
+bool BindsVehicleResponse(const Instance* polygon, const char* response) {
+  if (polygon == nullptr) return false;
+  for (const ActorBinding* b : polygon->actors.bindings) {
+    if (b != nullptr && b->actor != nullptr && b->response != nullptr && b->actor->name == "VEHICLE" &&
+        b->response->name == response)
+      return true;
+  }
+  return false;
+}
 }  // namespace
 
 int Steward::TimingResponse(ActorDispatch* record) {
   VehicleSlot* slot = ActingCar(record);
   if (slot == nullptr) return 0;
-  GetSteward().OnTimingCrossing(*slot, PolygonId(record), static_cast<float>(slot->GetVehicle().GetLastStepTime()));
+  GetSteward().OnTimingCrossing(*slot, PolygonId(record), CrossingTime(slot->GetVehicle(), record->met));
   return 0;
 }
 
 int Steward::PitResponse(ActorDispatch* record) {
   VehicleSlot* slot = ActingCar(record);
-  if (slot != nullptr) GetSteward().OnPitCrossing(*slot, PolygonId(record));
+  if (slot == nullptr) return 0;
+  const int id = PolygonId(record);
+  CrossingTrack& track = gTracks[slot->GetSlotId()];
+  const double now = slot->GetVehicle().GetLastStepTime();
+  if (track.pitLine == id && now >= track.pitTime && now - track.pitTime < kPitRepeatWindow) return 0;
+  track.pitLine = id;
+  track.pitTime = now;
+  GetSteward().OnPitCrossing(*slot, id);
   return 0;
 }
 
@@ -821,6 +860,8 @@ void Steward::DetectLineCrossings() {
   const float lap = db.GetLapLength();
   if (!(lap > 0.0f)) return;
   const float lines[3] = {0.0f, db.sector1Length, db.sector2Length};
+  bool timedByPolygon[3];
+  for (int line = 0; line < 3; ++line) timedByPolygon[line] = BindsVehicleResponse(GetLinePolygon(line), "TIMING");
   auto detect = [&](VehicleSlot& slot) {
     Vehicle& car = slot.GetVehicle();
     const int mode = car.GetControlMode();
@@ -841,6 +882,8 @@ void Steward::DetectLineCrossings() {
     if (delta < -0.5f * lap) delta += lap;
     if (delta == 0.0f) return;
     for (int line = 0; line < 3; ++line) {
+      // A line whose polygon carries the timing response times its crossings itself.
+      if (timedByPolygon[line]) continue;
       // The line's distance unwrapped next to the last one.
       float s = lines[line];
       if (s - before > 0.5f * lap) s -= lap;
@@ -858,6 +901,7 @@ void Steward::DetectLineCrossings() {
 
 void Steward::OnTimingCrossing(VehicleSlot& slot, int line, float time) {
   if (line < 0 || line > 2) return;
+  LogCall("Steward::OnTimingCrossing", slot.GetSlotId());
   if (slot.GetSlotId() != DynMan::kPaceCarSlot) {
     slot.GetStatus().OnLineCrossing(line, time);
     return;
@@ -897,16 +941,7 @@ void Steward::OnPitCrossing(VehicleSlot& slot, int id) {
   }
 }
 
-bool Steward::PolygonReportsPitCrossings(int id) const {
-  const Instance* polygon = GetLinePolygon(id);
-  if (polygon == nullptr) return false;
-  for (const ActorBinding* b : polygon->actors.bindings) {
-    if (b != nullptr && b->actor != nullptr && b->response != nullptr && b->actor->name == "VEHICLE" &&
-        b->response->name == "PITSTOP")
-      return true;
-  }
-  return false;
-}
+bool Steward::PolygonReportsPitCrossings(int id) const { return BindsVehicleResponse(GetLinePolygon(id), "PITSTOP"); }
 
 // ===== Field =====
 

@@ -170,6 +170,8 @@ bool PairTestedThisTick(const Vehicle& a, const Vehicle& b) {
 // A record's touch in the grid's query.
 void CollideRecord(DynObject& record, Vehicle* car) { record.CollideWithVehicle(car); }
 
+constexpr const char* kVehicleActor = "VEHICLE";
+
 }  // namespace
 
 DynObjectManager& GetDynObjectManager() {
@@ -376,11 +378,23 @@ void DynObjectManager::RegisterCar(VehicleSlot* slot) {
   record->vehicle = record->owner = &slot->GetVehicle();
   UpdateCarSphere(slot);
   Activate(record);
+  // The car's instance acts as a "VEHICLE" when its probes meet a scene polygon, so the
+  // polygon's responses (race control's timing and pit lines) hear of the crossing. The
+  // actor is race control's; without it registered the instance acts as nothing.
+  if (Instance* root = slot->GetVehicle().GetGraphics().GetRootInstance()) {
+    if (GetActorRegistry().FindActor(kVehicleActor) != nullptr) {
+      GetActorRegistry().AttachActor(&root->actors, kVehicleActor, 0);
+    } else {
+      root->actors.actor = nullptr;
+    }
+  }
 }
 
 void DynObjectManager::UnregisterCar(VehicleSlot* slot) {
   if (slot == nullptr) return;
   if (DynObject* record = GetCarRecord(slot->GetSlotId())) Deactivate(record);
+  // The actor record goes with the scene's registry; the instance may outlive it.
+  if (Instance* root = slot->GetVehicle().GetGraphics().GetRootInstance()) root->actors.actor = nullptr;
 }
 
 void DynObjectManager::UpdateCarSphere(VehicleSlot* slot) {

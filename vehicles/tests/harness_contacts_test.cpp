@@ -12,17 +12,22 @@
 
 #include "dynamics/hdvehicle.h"
 #include "engine/gfx/probe/probe_table.h"
+#include "engine/gfx/scene/scene.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
 #include "race/event_record.h"
 #include "race/steward.h"
 #include "shell/call_log.h"
+#include "shell/vidman.h"
+#include "tools/lib/demo_race_lines.h"
 #include "tests/harness/race_harness.h"
 #include "tools/lib/track_description.h"
 #include "vehicles/contact_list.h"
 #include "vehicles/dyn_object_manager.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
+#include "race/vehicle_status.h"
+#include "race/pit_stop.h"
 
 namespace {
 
@@ -331,6 +336,84 @@ TEST(HarnessContacts, ATimingLineCrossedAtSpeedIsReportedAndMakesNoContact) {
     EXPECT_EQ(r.prober, car.GetGraphics().GetRootInstance());
     EXPECT_GT(Dot(r.normal, ahead), 0.99f);
   }
+  h.EndSession();
+  h.Finish();
+}
+
+// The scene binds race control's responses to its line polygons for the car's "VEHICLE"
+// actor: the finish line's crossing then reaches race control from the car's probes (inside
+// the contact pass, never from the lap-distance stand-in between ticks), and a car driven
+// through the pit-in line on pit road is heard entering pit road once, although its probes
+// reach across the line in more than one pass.
+TEST(HarnessContacts, LinePolygonsWithResponsesReportTheCarsCrossings) {
+  RaceHarness h(FieldTickFrames());
+  ASSERT_NO_FATAL_FAILURE(StartOneLightCar(h, 5));
+  Scene* scene = GetVidMan().GetTrackScene();
+  ASSERT_NE(scene, nullptr);
+  Steward& steward = GetSteward();
+  Instance* finish = steward.GetLinePolygon(Steward::kFinishLine);
+  Instance* pitIn = steward.GetLinePolygon(Steward::kPitInLine);
+  ASSERT_NE(finish, nullptr);
+  ASSERT_NE(pitIn, nullptr);
+  EXPECT_FALSE(steward.PolygonReportsPitCrossings(Steward::kPitInLine));
+  ASSERT_EQ(scene->AttachResponse(finish, "VEHICLE", "TIMING"), 0);
+  ASSERT_EQ(scene->AttachResponse(pitIn, "VEHICLE", "PITSTOP"), 0);
+  EXPECT_TRUE(steward.PolygonReportsPitCrossings(Steward::kPitInLine));
+  VehicleSlot& slot = *GetDynMan().GetSlot(0);
+  Vehicle& car = slot.GetVehicle();
+  slot.SetScriptedControl(true);
+  const Instance* root = car.GetGraphics().GetRootInstance();
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->actors.actor, nullptr);
+  EXPECT_EQ(root->actors.actor->name, "VEHICLE");
+  const track::TrackDescription track;
+  const auto count = [](const char* call, bool inTicks) {
+    int n = 0;
+    for (const CallLogEntry& e : GetCallLog().Entries())
+      n += std::string(e.call) == call && (e.counter >= 0) == inTicks ? 1 : 0;
+    return n;
+  };
+
+  // Placed at `at` facing `ahead`, coasting at `speed`.
+  const auto drive = [&](const Vec3f& at, const Vec3f& ahead, float speed, int frames) {
+    bool placed = false;
+    h.RunFrames(frames, [&](RaceHarness&) {
+      if (!placed) {
+        car.SetMotion(at, Facing(ahead), Vec3f());
+        car.SetVelocity(ahead * speed);
+        placed = true;
+      }
+      car.SetControls(0.0f, 0.0f, 0.0f);
+      return RaceHarness::kGoOn;
+    });
+  };
+  h.SetCallLogging(true);
+
+  // 1. Across the finish line at 40 m/s, the car's line state waiting for it.
+  const double s = track.Length() - 30.0;
+  slot.GetStatus().SetLineState(2);
+  drive(ToF(track.SurfacePoint(s, 0.0)) + Vec3f(0.0f, 0.55f, 0.0f), ToF(track.Heading(s)), 40.0f, 45);
+  EXPECT_GE(count("Steward::OnTimingCrossing", true), 1);
+  EXPECT_EQ(count("Steward::OnTimingCrossing", false), 0);
+  EXPECT_EQ(slot.GetStatus().GetLineState(), 0);
+
+  // 2. Through the pit-in line on pit road at 15 m/s.
+  DemoRaceLine in{};
+  for (const DemoRaceLine& line : DemoRaceLines()) {
+    if (std::string(line.name) == "XPITIN") in = line;
+  }
+  ASSERT_NE(in.name, nullptr);
+  const double before = track.Wrap(in.distance - 8.0);
+  const Vec3f pitAt = ToF(track.GroundPoint(before, 0.5 * (in.inner + in.outer))) + Vec3f(0.0f, 0.55f, 0.0f);
+  GetCallLog().Clear();
+  drive(pitAt, ToF(track.Heading(before)), 15.0f, 40);
+  double passed = 0.0, t = 0.0;
+  track.Project(Vec3d(car.GetPosition().x, 0.0, car.GetPosition().z), &passed, &t);
+  ASSERT_GT(track.Wrap(passed - in.distance), 5.0);  // well past the line
+  ASSERT_LT(track.Wrap(passed - in.distance), 30.0);
+  EXPECT_EQ(Count("Driver::HandleRaceEvent(4)"), 1);
+  EXPECT_TRUE(car.GetPitStop().IsOnPitRoad());
+  h.SetCallLogging(false);
   h.EndSession();
   h.Finish();
 }

@@ -153,5 +153,14 @@ int Instance::TestProbes(Instance* target, uint32_t flags) {
     }
   }
   SetProbeHitCount(ProbeHitCount() + hits);
+  // The two instances met: the target's responses for this instance's actor, then the actor
+  // itself, run once for the test however many probes hit. The probes keep their hits while
+  // the callbacks run, so a callback can read where and when the crossing happened.
+  if (hits > 0 && (actors.actor != nullptr || !target->actors.bindings.empty())) {
+    ActorDispatch record;
+    record.acting = this;
+    record.met = target;
+    GetActorRegistry().Dispatch(&record);
+  }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/gfx/actor/actor_registry.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/probe/probe_table.h"
@@ -248,4 +249,61 @@ TEST(Probes, SettingProbesAndClearingHits) {
   EXPECT_EQ(car.instance.TestProbes(&wall, Instance::kTestTriangles), 0);
   car.instance.SetProbes(nullptr, -4);
   EXPECT_EQ(car.instance.probes->Count(), 0);
+}
+
+namespace {
+struct Met {
+  const Instance* acting;
+  const Instance* met;
+  const char* what;
+  int hitProbes;  // probes holding a hit while the callback runs
+};
+std::vector<Met> g_met;
+int Note(ActorDispatch* r, const char* what) {
+  int hits = 0;
+  for (int n = 0; n < 3; ++n) hits += r->acting->GetProbeHit(n, nullptr);
+  g_met.push_back({r->acting, r->met, what, hits});
+  return 0;
+}
+int OnVehicle(ActorDispatch* r) { return Note(r, "actor"); }
+int OnTiming(ActorDispatch* r) { return Note(r, "response"); }
+}  // namespace
+
+// Instances that meet in a probe test run the dispatch once for the test, however many
+// probes hit, with the hits still readable; a test without a hit, or between instances that
+// carry neither an actor nor a binding, runs nothing.
+TEST(Probes, AProbeTestWithHitsDispatchesOnceToActorsAndResponses) {
+  ActorRegistry& registry = GetActorRegistry();
+  registry.Clear();
+  ASSERT_EQ(registry.AddActor("VEHICLE", OnVehicle, 0), 0);
+  ASSERT_EQ(registry.AddResponse("TIMING", OnTiming, 0), 0);
+  Instance line;
+  line.AdoptMesh(SquareMesh({0, 0, 10}));
+  Prober car({0.2f, 0.3f, 9.0f}, {0, 0, 0}, {0, 0, 3});
+  car.SetProbes({{{0, 0, 0}, {0, 0, 3}}, {{0, 0, 0}, {0.1f, 0, 3}}, {{0, 0, 0}, {0, 0, -3}}});
+
+  g_met.clear();
+  EXPECT_EQ(car.instance.TestProbes(&line, Instance::kTestTriangles), 0);
+  EXPECT_TRUE(g_met.empty()) << "neither instance carries an actor or a binding";
+
+  ASSERT_EQ(registry.AttachActor(&car.instance.actors, "VEHICLE", 0), 0);
+  ASSERT_EQ(registry.AttachResponse(&line.actors, "VEHICLE", "TIMING"), 0);
+  car.instance.ClearProbeHits(InstanceProbeTable::kAllProbes);
+  EXPECT_EQ(car.instance.TestProbes(&line, Instance::kTestTriangles), 0);
+  EXPECT_EQ(ProbeHitCount(), 2);
+  ASSERT_EQ(g_met.size(), 2u);
+  EXPECT_STREQ(g_met[0].what, "response");
+  EXPECT_STREQ(g_met[1].what, "actor");
+  for (const Met& m : g_met) {
+    EXPECT_EQ(m.acting, &car.instance);
+    EXPECT_EQ(m.met, &line);
+    EXPECT_EQ(m.hitProbes, 2);
+  }
+
+  // Probes that miss: nothing is dispatched.
+  g_met.clear();
+  car.SetProbes({{{0, 0, 0}, {0, 0, -3}}});
+  EXPECT_EQ(car.instance.TestProbes(&line, Instance::kTestTriangles), 0);
+  EXPECT_TRUE(g_met.empty());
+  registry.Clear();
 }
