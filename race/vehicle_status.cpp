@@ -6,6 +6,7 @@
 
 #include "ai/ai_db.h"
 #include "audio/commentary.h"
+#include "frontend/toolkit/options.h"
 #include "presentation/vehgfx.h"
 #include "race/caution_lineup.h"
 #include "race/pace_car.h"
@@ -512,7 +513,9 @@ void VehicleStatus::ScoredCrossing(int line, float crossingTime, float lapTime) 
     // 6. Outside a race: the session's lap count or its end time.
     if (finishState == kRunning && (laps >= steward.GetLapLimit() || crossingTime >= steward.GetEndTime())) {
       Finish();
-      if (IsLocalPlayer() && session == kQualifying) LogCall("Options::ScheduleLeaveRealtime", slotId_);
+      // The player's qualifying is over: the front end takes over after its default delay
+      // and the computer drives the car in.
+      if (IsLocalPlayer() && session == kQualifying) GetOptions().ScheduleLeaveRealtime(true, -1.0f);
     }
   } else if (session == kRace) {
     // 7. The race.

@@ -29,7 +29,10 @@ int Options::Setup() {
 }
 
 void Options::Init() {}
-void Options::Restart() { preRaceShowStarted_ = false; }
+void Options::Restart() {
+  preRaceShowStarted_ = false;
+  leaveRealtime_ = LeaveRealtime();
+}
 // After every session of a career weekend the player's car's wear (laps driven, parts
 // lost, damage taken) goes to the career, which charges it when the race ends.
 void Options::Post() {
@@ -58,6 +61,11 @@ bool Options::UpdatePreRaceShow() {
 void Options::StepPreRaceShow() {
   LogCall("Options::StepPreRaceShow");
   ++preRaceShowSteps_;
+}
+
+void Options::ScheduleLeaveRealtime(bool handOver, float delay) {
+  LogCall("Options::ScheduleLeaveRealtime", handOver ? 1 : 0);
+  leaveRealtime_ = {true, handOver, delay < 0.0f ? kDefaultLeaveDelay : delay};
 }
 
 void Options::RaceOverlayStep() {

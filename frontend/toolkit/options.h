@@ -43,6 +43,18 @@ class Options {
   void RaceOverlayStep();
   int GetRaceOverlaySteps() const { return raceOverlaySteps_; }
 
+  // Ends real-time driving for the player and schedules the return to the front end after
+  // `delay` seconds (negative: the default 5 s), handing the player's car to the computer
+  // when asked. Least form: the request is kept (the latest one) and noted in the call log.
+  static constexpr float kDefaultLeaveDelay = 5.0f;
+  struct LeaveRealtime {
+    bool scheduled = false;
+    bool handOver = false;
+    float delay = 0.0f;  // seconds, the default resolved
+  };
+  void ScheduleLeaveRealtime(bool handOver, float delay);
+  const LeaveRealtime& GetScheduledLeave() const { return leaveRealtime_; }
+
   // The screen the pause overlay shows over a paused race (least form: settable).
   static constexpr int kPauseScreenNone = 0;
   static constexpr int kPauseScreenGarage = 1;
@@ -68,6 +80,7 @@ class Options {
   int setupCount_ = 0;
   int pauseScreen_ = kPauseScreenNone;
   bool monitorMode_ = false;
+  LeaveRealtime leaveRealtime_;
 };
 
 Options& GetOptions();

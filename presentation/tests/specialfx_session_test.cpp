@@ -18,11 +18,11 @@
 #include "engine/gfx/material/material.h"
 #include "engine/gfx/material/material_library.h"
 #include "engine/gfx/scene/scene.h"
-#include "engine/util/tests/temp_folder.h"
 #include "player/plrfile.h"
 #include "platform/os/os_path.h"
 #include "presentation/specialfx.h"
 #include "shell/vidman.h"
+#include "tests/harness/private_installation.h"
 #include "tests/harness/race_harness.h"
 #include "tools/lib/demo_trees.h"
 #include "tools/lib/track_description.h"
@@ -42,24 +42,7 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// A private installation: the demo's folders with links to its files, so a test may replace
-// or remove single files without touching the shared one.
-class PrivateInstallation {
- public:
-  PrivateInstallation() {
-    root_ = folder_.Path() + "/install";
-    const std::string cmd = "cp -rs '" + std::string(VORTREK_DEMO_DIR) + "' '" + root_ + "'";
-    ok_ = std::system(cmd.c_str()) == 0;
-  }
-  bool Ok() const { return ok_; }
-  const std::string& Root() const { return root_; }
-  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
-
- private:
-  TempFolder folder_;
-  std::string root_;
-  bool ok_ = false;
-};
+using harness::PrivateInstallation;
 
 // The ground under a point of the racing surface (or any point), as the cars ask.
 const HatPoly* GroundAt(const Vec3d& p) {

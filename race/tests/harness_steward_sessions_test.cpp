@@ -4,15 +4,18 @@
 // frame cheap; the frames are long (the clock's rules read no car).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "player/plrfile.h"
+#include "presentation/camera_cinematic.h"
 #include "race/race_control.h"
 #include "race/steward.h"
 #include "shell/game.h"
 #include "shell/game_database.h"
 #include "shell/vidman.h"
+#include "tests/harness/private_installation.h"
 #include "tests/harness/race_harness.h"
 #include "vehicles/dynman.h"
 
@@ -38,13 +41,13 @@ SessionPlan OneCar(int session) {
   return plan;
 }
 
-// A race of one car with reconnaissance laps, the walkthrough as given and no formation
-// lap, in frames of half a second (the longest the game's frame clock takes).
-SessionPlan ReconnaissancePlan(bool walkthrough) {
+// A race of one car with or without reconnaissance laps, the walkthrough as given and no
+// formation lap, in frames of half a second (the longest the game's frame clock takes).
+SessionPlan ReconnaissancePlan(bool walkthrough, bool reconnaissance = true) {
   SessionPlan plan = OneCar(race::kRace);
-  plan.beforeInit = [walkthrough] {
+  plan.beforeInit = [walkthrough, reconnaissance] {
     PlayerFile& p = GetPlayerFile();
-    p.raceConditions.reconnaissance[0].Set(1);
+    p.raceConditions.reconnaissance[0].Set(reconnaissance ? 1 : 0);
     p.raceConditions.gridWalkthrough[0].Set(walkthrough ? 1 : 0);
     p.raceConditions.formationLap[0].Set(0);
   };
@@ -166,6 +169,28 @@ TEST(HarnessStewardSessions, ReconnaissanceLapsThenTheWalkthrough) {
   EXPECT_NEAR(RunUntilPhase(h, race::kPhaseWalkthrough, 1600.0), 1500.0f, 0.6f);
   EXPECT_EQ(GetSteward().GetEndTime(), 1800.0f);
   EXPECT_NEAR(RunUntilPhase(h, race::kPhaseCountdown, 400.0), 1800.0f, 0.6f);
+  h.EndSession();
+  h.Finish();
+}
+
+// "Grid Walkthrough" alone in a scene without a pre-race show (no script file beside it): the
+// race begins in its walkthrough and holds it its whole 300 s, as nothing ends it sooner;
+// then the countdown. (With the demo's show its end moves the race on: the pre-race show
+// harness runs that.)
+TEST(HarnessStewardSessions, AWalkthroughWithoutAShowLastsItsFiveMinutes) {
+  harness::PrivateInstallation install;
+  ASSERT_TRUE(install.Ok());
+  ASSERT_EQ(std::remove(install.Path("Tracks/Oval/Oval.cin").c_str()), 0);
+  HarnessOptions options = HalfSecondFrames();
+  options.installation = install.Root();
+  RaceHarness h(options);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(ReconnaissancePlan(true, false)));
+  EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseWalkthrough);
+  EXPECT_EQ(GetSteward().GetEndTime(), 300.0f);
+  h.RunFrames(2);
+  EXPECT_EQ(GetCinematicPlayer().GetState(), CinematicPlayer::kIdle) << "no show chosen";
+  EXPECT_NEAR(RunUntilPhase(h, race::kPhaseCountdown, 400.0), 300.0f, 0.6f);
   h.EndSession();
   h.Finish();
 }
