@@ -396,27 +396,34 @@ bool VehicleStatus::IsScoring(int level) const {
   return phase == kPhaseGreen || phase == kPhaseYellow || phase == kPhaseCheckered;
 }
 
-void VehicleStatus::OnLineCrossing(int line, float crossingTime) { ProcessCrossing(line, crossingTime, false); }
-
-void VehicleStatus::ApplyLineCrossing(float /*time*/, float eventTime, int line, int /*lapsCompleted*/) {
-  LogCall("VehicleStatus::ApplyLineCrossing", slotId_);
-  ProcessCrossing(line, eventTime, true);
-}
-
-void VehicleStatus::ProcessCrossing(int line, float crossingTime, bool remote) {
+void VehicleStatus::OnLineCrossing(int line, float crossingTime) {
   if (line < 0 || line > 2) return;
   if (wrongWay_ > kWrongWayWarning) return;
   // Line 0 after line 2, 1 after 0, 2 after 1.
   if (line != (sector + 1) % 3) return;
-  const float lapTime = timingState_ == kTiming ? crossingTime - lapStart_ : -1.0f;
   const bool scoring = IsScoring(0);
-  if (!remote) {
-    EventRecord& r = PostRaceEvent(8, slotId_, 8);
-    r.SetArgumentFloat(crossingTime);
-    r.SetF32(0, lapTime);
-    r.SetU16(4, static_cast<uint16_t>(line));
-    r.SetU16(6, static_cast<uint16_t>(scoring ? std::min(laps + (line == 0 ? 1 : 0), 65534) : kPreRaceLaps));
-  }
+  const float lapTime = timingState_ == kTiming ? crossingTime - lapStart_ : -1.0f;
+  EventRecord& r = PostRaceEvent(8, slotId_, 8);
+  r.SetArgumentFloat(crossingTime);
+  r.SetF32(0, lapTime);
+  r.SetU16(4, static_cast<uint16_t>(line));
+  r.SetU16(6, static_cast<uint16_t>(scoring ? std::min(laps + (line == 0 ? 1 : 0), 65534) : kPreRaceLaps));
+  ProcessCrossing(line, crossingTime, scoring);
+}
+
+// A crossing of a car driven elsewhere, as the machine that drives it judged it: that machine
+// checked the line order and the wrong-way measure and marked a crossing before the start.
+// Neither check is made again here: a line state set there alone (the skip puts every car in
+// line state 2 on its teleport spot) would otherwise drop the car's next crossing and leave
+// it a lap short on this machine for the rest of the race.
+void VehicleStatus::ApplyLineCrossing(float /*time*/, float eventTime, int line, int lapsCompleted) {
+  LogCall("VehicleStatus::ApplyLineCrossing", slotId_);
+  if (line < 0 || line > 2) return;
+  ProcessCrossing(line, eventTime, lapsCompleted != kPreRaceLaps && IsScoring(0));
+}
+
+void VehicleStatus::ProcessCrossing(int line, float crossingTime, bool scoring) {
+  const float lapTime = timingState_ == kTiming ? crossingTime - lapStart_ : -1.0f;
   if (scoring) {
     ScoredCrossing(line, crossingTime, lapTime);
   } else {

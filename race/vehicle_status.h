@@ -259,7 +259,8 @@ class VehicleStatus {
   bool IsLocalPlayer() const;
   bool IsPlayerOrAI() const;
   void Show(const char* label, const char* reason, int level) const;
-  void ProcessCrossing(int line, float crossingTime, bool remote);
+  // A crossing that counts: scored, or a crossing before the start.
+  void ProcessCrossing(int line, float crossingTime, bool scoring);
   void PreRaceCrossing(int line, float crossingTime);
   void ScoredCrossing(int line, float crossingTime, float lapTime);
   void CountDownPenalties();

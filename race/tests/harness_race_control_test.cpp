@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <string>
@@ -19,6 +20,7 @@
 #include "race/pace_car.h"
 #include "race/race_control.h"
 #include "race/steward.h"
+#include "race/tests/client_run.h"
 #include "race/tests/race_control_plan.h"
 #include "race/tests/results_check.h"
 #include "shell/config.h"
@@ -79,6 +81,17 @@ std::tm FixedTime() {
   return t;
 }
 
+
+// "Flag Rules" 1: the script drives on through a caution, which the pace car leads (the
+// caution harness runs those), so no incident brings one out in the milestone race.
+SessionPlan MilestonePlan() {
+  SessionPlan plan = TenCarRace(10);
+  plan.beforeInit = [base = plan.beforeInit] {
+    base();
+    GetPlayerFile().raceConditions.flagRules[0].Set(1);
+  };
+  return plan;
+}
 
 TEST(HarnessRaceControl, StartWithEveryOptionOffThenTheSkip) {
   RaceHarness h(FieldTickFrames());
@@ -189,38 +202,35 @@ TEST(HarnessRaceControl, ThePlayersCarIsDrivenOnThePaceLapAndGivenBackAtTheGreen
   h.Finish();
 }
 
-struct RaceOutcome {
-  std::vector<float> laps;  // every recorded lap of every car
-  int lapsLed = 0;
+// The milestone race once its session has begun: to the pace lap, the skip and the green,
+// then ten laps under the harness's scripted drivers (car 9 slower), car 7 retired by an
+// engine failure 100 s after the green and car 8 disqualified at 150 s, until every running
+// car has its flag and the last running order has reached the cars. `each` sees every frame
+// from the session's first. False when the race did not reach the green.
+struct MilestoneRace {
+  float greenTime = 0.0f;
+  std::map<int, float> finishedAt;  // session time each car's finish was first seen
 };
 
-// The computer cars hear the green from their race status like any race, and the harness's
-// scripted driver takes their controls (the AI's speed planning is not yet a racing one).
-TEST(HarnessRaceControl, TenCarsRaceTenLapsAndLeaveAVerifiedResultsFile) {
-  RaceHarness h(RaceFrames());
-  ASSERT_TRUE(h.Start());
-  GetSteward().SetLocalTimeSource(FixedTime);
-  // "Flag Rules" 1: the script drives on through a caution, which the pace car leads (the
-  // caution harness runs those), so no incident brings one out here.
-  harness::SessionPlan plan = TenCarRace(10);
-  plan.beforeInit = [base = plan.beforeInit] {
-    base();
-    GetPlayerFile().raceConditions.flagRules[0].Set(1);
-  };
-  ASSERT_TRUE(h.BeginSession(plan));
-  Steward& steward = GetSteward();
+bool RunMilestoneRace(RaceHarness& h, MilestoneRace* race, const std::function<void()>& each = {}) {
   Game& game = GetGame();
   DynMan& dyn = GetDynMan();
+  const auto frame = [&](const harness::FrameCallback& then) {
+    return [&each, then](RaceHarness& g) {
+      if (each) each();
+      return then ? then(g) : RaceHarness::kGoOn;
+    };
+  };
   // To the pace lap, then the skip.
-  RunUntil(h, 20.0, [&] { return game.GetSessionPhase() == race::kPhaseFormation; });
-  ASSERT_EQ(game.GetSessionPhase(), race::kPhaseFormation);
-  h.RunFrames(1, [](RaceHarness& g) {
+  RunUntil(h, 20.0, [&] { return game.GetSessionPhase() == race::kPhaseFormation; }, frame({}));
+  if (game.GetSessionPhase() != race::kPhaseFormation) return false;
+  h.RunFrames(1, frame([](RaceHarness& g) {
     g.PressKey(kScanSpace);
     return RaceHarness::kGoOn;
-  });
-  h.RunFrames(2);
-  ASSERT_EQ(game.GetSessionPhase(), race::kPhaseGreen);
-  const float greenTime = steward.GetGreenTime();
+  }));
+  h.RunFrames(2, frame({}));
+  if (game.GetSessionPhase() != race::kPhaseGreen) return false;
+  race->greenTime = GetSteward().GetGreenTime();
 
   const track::TrackDescription track;
   std::vector<ScriptedDriver> drivers;
@@ -236,17 +246,15 @@ TEST(HarnessRaceControl, TenCarsRaceTenLapsAndLeaveAVerifiedResultsFile) {
     track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
     drivers.emplace_back(track, t > 0 ? 3.0 : -3.0, id == kSlowCar ? 0.8 : 1.0);
   }
-  std::map<int, float> finishedAt;
-  int leaderFinishedFrame = -1;
   const auto drive = [&](RaceHarness& g) {
     for (int id = 0; id < kCars; ++id) {
       VehicleSlot& slot = *dyn.GetSlotById(id);
       drivers[static_cast<size_t>(id)].Drive(slot.GetVehicle(), g.GetFrameStep());
-      if (slot.GetStatus().finishState == VehicleStatus::kFinished && !finishedAt.count(id)) {
-        finishedAt[id] = race::Now();
+      if (slot.GetStatus().finishState == VehicleStatus::kFinished && !race->finishedAt.count(id)) {
+        race->finishedAt[id] = race::Now();
       }
     }
-    const float now = race::Now() - greenTime;
+    const float now = race::Now() - race->greenTime;
     // An engine failure takes one car out; another car is disqualified.
     if (now >= 100.0f && Status(kRetiredCar).finishState == VehicleStatus::kRunning) {
       Status(kRetiredCar).PostRetirement(true, 1, false);
@@ -254,12 +262,28 @@ TEST(HarnessRaceControl, TenCarsRaceTenLapsAndLeaveAVerifiedResultsFile) {
     if (now >= 150.0f && Status(kDisqualifiedCar).finishState == VehicleStatus::kRunning) {
       Status(kDisqualifiedCar).Disqualify("Dangerous Driving");
     }
-    if (game.GetSessionPhase() == race::kPhaseCheckered && leaderFinishedFrame < 0) leaderFinishedFrame = g.GetFrame();
     return RaceHarness::kGoOn;
   };
   // Until every running car has taken the checkered flag (at most 8 minutes of racing).
-  RunUntil(h, 480.0, [&] { return steward.AllCarsFinished(); }, drive);
-  h.RunFrames(20);  // the last running order reaches the cars
+  RunUntil(h, 480.0, [&] { return GetSteward().AllCarsFinished(); }, frame(drive));
+  h.RunFrames(20, frame({}));  // the last running order reaches the cars
+  return true;
+}
+
+// The computer cars hear the green from their race status like any race, and the harness's
+// scripted driver takes their controls (the AI's speed planning is not yet a racing one).
+TEST(HarnessRaceControl, TenCarsRaceTenLapsAndLeaveAVerifiedResultsFile) {
+  RaceHarness h(RaceFrames());
+  ASSERT_TRUE(h.Start());
+  GetSteward().SetLocalTimeSource(FixedTime);
+  ASSERT_TRUE(h.BeginSession(MilestonePlan()));
+  Steward& steward = GetSteward();
+  Game& game = GetGame();
+  DynMan& dyn = GetDynMan();
+  MilestoneRace race;
+  ASSERT_TRUE(RunMilestoneRace(h, &race));
+  const float greenTime = race.greenTime;
+  std::map<int, float>& finishedAt = race.finishedAt;
 
   ASSERT_EQ(game.GetSessionPhase(), race::kPhaseCheckered);
   // The leader completed 10 laps; every car behind finished at its next crossing.
@@ -357,6 +381,70 @@ TEST(HarnessRaceControl, TenCarsRaceTenLapsAndLeaveAVerifiedResultsFile) {
     EXPECT_NE(block.find(id == kDisqualifiedCar ? "DQ=1\n" : "DQ=0\n"), std::string::npos);
   }
   results_check::ExpectCheckBlockMatches(text);
+  h.Finish();
+}
+
+// A client fed the milestone race's records agrees with the server at every second: the
+// session phase, the places, laps, finish states and pending penalties. The server also gives
+// car 2 a pass-through 60 s after the green that it never serves, so a penalty counts down
+// on both machines and its end disqualifies the car.
+TEST(HarnessRaceControl, AClientFedTheRaceRecordsAgreesWithTheServerEverySecond) {
+  constexpr int kPenalisedCar = 2;
+  RaceHarness h(RaceFrames());
+  ASSERT_TRUE(h.Start());
+  GetSteward().SetLocalTimeSource(FixedTime);
+  ASSERT_TRUE(h.BeginSession(MilestonePlan()));
+  client_run::SentRecords sent;
+  std::vector<client_run::RaceState> server;
+  MilestoneRace race;
+  bool penalised = false;
+  ASSERT_TRUE(RunMilestoneRace(h, &race, [&] {
+    sent.Capture();
+    server.push_back(client_run::TakeRaceState(kCars));
+    if (!penalised && GetGame().GetSessionPhase() == race::kPhaseGreen && race::Now() - race.greenTime >= 60.0f) {
+      penalised = true;
+      Status(kPenalisedCar).Penalize("Test", VehicleStatus::kPassThrough, 0);
+    }
+  }));
+  h.EndSession();
+  ASSERT_EQ(server.back().finishStates[kPenalisedCar], VehicleStatus::kDisqualified);
+  ASSERT_EQ(server.back().sessionPhase, race::kPhaseCheckered);
+
+  ASSERT_TRUE(h.BeginSession(client_run::ClientPlan(MilestonePlan())));
+  EXPECT_EQ(GetGame().GetRole(), kRoleClient);
+  std::vector<client_run::RaceState> client;
+  for (size_t k = 0; k <= sent.GetFrameCount(); ++k) {
+    h.RunFrames(1, [&](RaceHarness&) {
+      client.push_back(client_run::TakeRaceState(kCars));
+      sent.Hand(k);
+      return RaceHarness::kGoOn;
+    });
+  }
+  h.EndSession();
+  client_run::LeaveClientRole();
+
+  // The client's frame k + 1 shows the server's frame k; a change both make by their own
+  // clocks may already show one frame sooner. Places are given from the green on (before
+  // it, each machine's cars keep what their last session left).
+  const auto fromGreen = [](client_run::RaceState s) {
+    if (s.sessionPhase < race::kPhaseGreen) s.places.clear();
+    return s;
+  };
+  const int perSecond = static_cast<int>(std::lround(1.0 / RaceFrames().frameStep));
+  int compared = 0, differing = 0;
+  for (size_t k = 0; k + 1 < server.size(); ++k) {
+    if ((k + 1) % static_cast<size_t>(perSecond) != 0) continue;
+    ++compared;
+    const client_run::RaceState seen = fromGreen(client[k + 1]);
+    if (seen == fromGreen(server[k]) || seen == fromGreen(server[k + 1])) continue;
+    if (++differing <= 5) {
+      ADD_FAILURE() << "second " << (k + 1) / perSecond << "\nserver " << client_run::Describe(server[k])
+                    << "\nclient " << client_run::Describe(seen);
+    }
+  }
+  EXPECT_EQ(differing, 0) << "of " << compared << " seconds";
+  EXPECT_GT(compared, 200);
+  EXPECT_TRUE(client.back() == server.back()) << client_run::Describe(client.back());
   h.Finish();
 }
 

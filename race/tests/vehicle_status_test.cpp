@@ -111,6 +111,25 @@ TEST_F(VehicleStatusTest, CrossingRules) {
          Lap(Car(0), 14.0f, 30.0f);
        },
        [] { EXPECT_EQ(Car(0).laps, 1); }},
+      {"a remote car's crossings apply as the machine driving it judged them",
+       [] {
+         Green(10.0f);
+         // The skip's line state was set where the car is driven, not here.
+         Car(2).SetLineState(0);
+         Car(2).ApplyLineCrossing(-1.0f, 14.0f, 0, 0);
+         Car(2).ApplyLineCrossing(10.0f, 24.0f, 1, 0);
+         Car(2).ApplyLineCrossing(20.0f, 34.0f, 2, 0);
+         Car(2).ApplyLineCrossing(34.0f, 44.0f, 0, 1);
+         // A crossing marked as before the start is taken as one (its lap starts there).
+         Car(3).ApplyLineCrossing(-1.0f, 15.0f, 0, VehicleStatus::kPreRaceLaps);
+       },
+       [] {
+         EXPECT_EQ(Car(2).laps, 1);
+         EXPECT_FLOAT_EQ(Car(2).GetLapTime(0), 34.0f);
+         EXPECT_EQ(Car(2).GetLineState(), 0);
+         EXPECT_FLOAT_EQ(Car(3).GetLapStart(), 15.0f);
+         EXPECT_EQ(Car(3).laps, 0);
+       }},
       {"sector 2 before sector 1 is ignored",
        [] {
          Green(10.0f);
