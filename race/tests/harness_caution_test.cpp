@@ -19,6 +19,7 @@
 #include "race/race_control.h"
 #include "race/steward.h"
 #include "race/tests/caution_field.h"
+#include "race/tests/client_run.h"
 #include "race/tests/race_control_plan.h"
 #include "replay/replay.h"
 #include "shell/game.h"
@@ -102,16 +103,22 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
   EXPECT_GE(garage, GetAIDatabase().paceCarRelease[0] * lap);
   EXPECT_LE(garage, GetAIDatabase().paceCarRelease[1] * lap);
 
+  // What the server sends each frame, for the client's run at the end.
+  client_run::SentRecords sent;
+  const auto capture = [&](RaceHarness&) {
+    sent.Capture();
+    return RaceHarness::kGoOn;
+  };
   // To the pace lap, then the skip and the green.
   double end = GetVidMan().GetGameTime() + 20.0;
-  while (game.GetSessionPhase() != race::kPhaseFormation && GetVidMan().GetGameTime() < end) h.RunFrames(1);
+  while (game.GetSessionPhase() != race::kPhaseFormation && GetVidMan().GetGameTime() < end) h.RunFrames(1, capture);
   ASSERT_EQ(game.GetSessionPhase(), race::kPhaseFormation);
-  h.RunFrames(1, [](RaceHarness& g) {
+  h.RunFrames(1, [&](RaceHarness& g) {
     g.PressKey(kScanSpace);
-    return RaceHarness::kGoOn;
+    return capture(g);
   });
   // The field is the script's from the green: the skip puts every car on its teleport spot.
-  h.RunFrames(1);
+  h.RunFrames(1, capture);
   ASSERT_EQ(game.GetSessionPhase(), race::kPhaseGreen);
   const float green = steward.GetGreenTime();
 
@@ -120,6 +127,7 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
   CautionLog log;
 
   const auto frame = [&](RaceHarness& g) {
+    sent.Capture();
     const float now = race::Now() - green;
     const int caution = steward.GetCautionPhase();
     for (const EventRecord& r : GetReplay().GetLastRecordedEvents()) {
@@ -192,6 +200,12 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
   while (steward.GetCautionPhase() != 0 && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
   ASSERT_EQ(steward.GetCautionPhase(), 0);
   h.RunFrames(2, frame);
+  const size_t greenAgainFrame = sent.GetFrameCount();
+  const std::vector<int> phasesToTheGreen = log.phases;
+  // The caution's kind is announced by the caution driver, on the server's screen only.
+  std::map<std::string, int> seenOnEveryMachine = log.seen;
+  seenOnEveryMachine.erase("Quickie Caution");
+  seenOnEveryMachine.erase("Full Caution");
   // Cars joined the line-up as they crossed the line; the stopped and the disabled car left it.
   EXPECT_GE(log.lineupOrder.size(), 7u);
   EXPECT_FALSE(GetCautionLineup().Contains(kDisabledCar));
@@ -234,6 +248,34 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
   EXPECT_EQ(Status(kLappedCar).finishState, VehicleStatus::kFinished);
   EXPECT_FALSE(steward.WriteResultsFile().empty());
   h.EndSession();
+
+  // A client fed the server's records up to the green after the caution shows the same
+  // caution phases and the same messages in the same phases.
+  ASSERT_TRUE(h.BeginSession(client_run::ClientPlan(plan)));
+  EXPECT_EQ(GetGame().GetRole(), kRoleClient);
+  std::vector<int> clientPhases;
+  std::map<std::string, int> clientSeen;
+  bool clientDetected = false, clientYellow = false;
+  for (size_t k = 0; k < greenAgainFrame + 2; ++k) {
+    h.RunFrames(1, [&](RaceHarness&) {
+      const int caution = steward.GetCautionPhase();
+      if (clientPhases.empty() ? caution != 0 : caution != clientPhases.back()) clientPhases.push_back(caution);
+      for (const char* m : kMessages) {
+        if (!clientSeen.count(m) && Shown(m)) clientSeen[m] = caution;
+      }
+      clientDetected = clientDetected || Shown(detected);
+      clientYellow = clientYellow || game.GetSessionPhase() == race::kPhaseYellow;
+      sent.Hand(k);
+      return RaceHarness::kGoOn;
+    });
+  }
+  EXPECT_EQ(clientPhases, phasesToTheGreen);
+  EXPECT_EQ(clientSeen, seenOnEveryMachine);
+  EXPECT_TRUE(clientDetected) << detected;
+  EXPECT_TRUE(clientYellow);
+  EXPECT_EQ(steward.GetCautionPhase(), 0);
+  h.EndSession();
+  client_run::LeaveClientRole();
   h.Finish();
 }
 
