@@ -70,6 +70,15 @@ bool IsClientPlayer(int car) {
 }
 
 
+// The car's place in the grid's order: its start place, which moves up only as cars ahead
+// leave the grid order. The running order's place would not do on the pace lap: two cars
+// of a row run side by side, and the one a few centimetres ahead would take the odd place,
+// swapping the lines and every follower's car to follow many times a lap. A car without a
+// start place keeps its running place.
+int GridPlace(const VehicleStatus& status) {
+  return status.GetStartPlace() > 0 ? status.GetStartPlace() : status.GetPlace();
+}
+
 int LeaderLaps() {
   const VehicleSlot* leader = Car(GetSteward().GetVehicleAtPlace(0));
   return leader != nullptr ? leader->GetStatus().laps : 0;
@@ -103,7 +112,7 @@ void CautionLineup::SetFromGrid(float time) {
   for (int place = 1; place <= dyn.GetVehicleCount(); ++place) {
     for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
       const VehicleSlot* slot = dyn.GetListEntry(i);
-      if (slot == nullptr || slot->GetStatus().GetPlace() != place) continue;
+      if (slot == nullptr || GridPlace(slot->GetStatus()) != place) continue;
       (place % 2 == 1 ? inside : outside).Append(slot->GetSlotId(), time);
       break;
     }

@@ -611,7 +611,11 @@ void Steward::UpdateRaceClock(float now) {
       break;
     case kPhaseFormation:
       FinishShow(&presentationRunning_);
-      if (!GetNetComm().IsDedicatedServer()) TakePlayerForPaceLap();
+      // The player's car keeps its order on the pace lap, whoever drives it.
+      if (!GetNetComm().IsDedicatedServer()) {
+        TakePlayerForPaceLap();
+        CheckPlayerOrder();
+      }
       break;
     case kPhaseCountdown:
       FinishShow(&presentationRunning_);

@@ -179,10 +179,14 @@ void VehicleStatus::CheckCautionOrder(int mode, double interval) {
   const bool underYellow = session == kPhaseYellow;
   const bool inPits = car.GetPitLaneFlag() != 0;
 
-  // Driving too slow (not while held up close behind the car it follows).
+  // Driving too slow (not while held up close behind the car it follows). Before the
+  // countdown of a formation-lap start the field stands on its grid until race control sees
+  // it settled: a car standing on its own spot then is where it must be, not too slow.
+  const bool countdownScheduled = steward.GetStartLightsTime() < kNever;
+  const bool waitingOnGrid = paceLap && !countdownScheduled && IsOnGridSpot(false);
   if (mode == kOrderEachFrame && (paceLap || underYellow) && !inPits) {
     const bool heldUp = hasTarget && gap < 0.0f && gap > -kHeldUpGap;
-    if (speed < kTooSlowShare * reference && !heldUp) {
+    if (speed < kTooSlowShare * reference && !heldUp && !waitingOnGrid) {
       const float before = order_.slowTime;
       order_.slowTime += dt;
       if (before <= 0.0f && order_.slowTime > 0.0f) {
@@ -191,7 +195,7 @@ void VehicleStatus::CheckCautionOrder(int mode, double interval) {
       if (order_.slowTime > kDropBackLimit && !IsNetworkDriven()) holdingPosition_ = false;
       const float limit = paceLap ? kSlowOnPaceLap : kSlowUnderYellow;
       if (order_.slowTime > limit) {
-        if (paceLap && !(steward.GetStartLightsTime() < kNever)) {
+        if (paceLap && !countdownScheduled) {
           OrderPenalty("Driving Too Slow");
           order_.slowTime = kSlowTimerAfterPenalty;
         } else {

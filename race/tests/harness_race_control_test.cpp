@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,15 @@
 #include "platform/os/os_path.h"
 #include "player/plrfile.h"
 #include "player/season_race_control.h"
+#include "race/caution_lineup.h"
+#include "race/event_record.h"
 #include "race/pace_car.h"
 #include "race/race_control.h"
 #include "race/steward.h"
 #include "race/tests/client_run.h"
 #include "race/tests/race_control_plan.h"
 #include "race/tests/results_check.h"
+#include "replay/replay.h"
 #include "shell/config.h"
 #include "shell/game.h"
 #include "shell/message_log.h"
@@ -198,6 +202,97 @@ TEST(HarnessRaceControl, ThePlayersCarIsDrivenOnThePaceLapAndGivenBackAtTheGreen
   Vehicle& computer = GetDynMan().GetSlotById(1)->GetVehicle();
   EXPECT_EQ(computer.SetAutoControl(false, Vehicle::kAutoControlReleaseAll), Vehicle::kAutoControlComputer);
   EXPECT_EQ(computer.GetControlMode(), kModeSimplified);
+  h.EndSession();
+  h.Finish();
+}
+
+// The player's car keeps its order on the pace lap like any car under caution. With the
+// formation-lap start it first stands on its grid through the wait for the lights, which is
+// where it must be, not driving too slow; behind the pace car it is told whom to follow, and
+// held back it is warned and then moved to the end of its line.
+TEST(HarnessRaceControl, ThePlayersCarKeepsItsOrderOnThePaceLap) {
+  RaceHarness h(FieldTickFrames());
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan = TenCarRace(10);
+  // The player starts last, inside, behind car 0.
+  plan.modes = {kModeSimplified, kModeSimplified, kModeFullModel};
+  plan.definitions.resize(3);
+  const auto options = plan.beforeInit;
+  plan.beforeInit = [options] {
+    options();
+    GetPlayerFile().raceConditions.formationLap[0].Set(1);
+    GetPlayerFile().SetDrivingAidAllowed(HDVehicle::kAutoPaceLap, true);
+    GetPlayerFile().SetDrivingAid(HDVehicle::kAutoPaceLap, 1);
+    GetHDVehicle().RefreshDrivingAids();
+  };
+  ASSERT_TRUE(h.BeginSession(plan));
+  VehicleSlot* player = GetDynMan().GetPlayerSlot();
+  ASSERT_NE(player, nullptr);
+  ASSERT_EQ(player->GetSlotId(), 2);
+  Steward& steward = GetSteward();
+  Game& game = GetGame();
+  MessageLog& log = GetMessageLog();
+  // Every line the log showed since the last look, and the player's penalties.
+  std::set<std::string> seen;
+  int penalties = 0;
+  const auto watch = [&](RaceHarness&) {
+    for (const MessageLine* line : log.LiveLinesOldestFirst()) seen.insert(line->text);
+    for (const EventRecord& r : GetReplay().GetLastRecordedEvents()) {
+      penalties += r.GetClass() == EventRecord::kClassRace && r.GetType() == 23 && r.GetSubIndex() == 2 ? 1 : 0;
+    }
+    return RaceHarness::kGoOn;
+  };
+  const auto shown = [&](const char* text) {
+    for (const std::string& piece : MessageLog::WrapText(text, log.GetScreenWidth()))
+      if (!seen.count(piece)) return false;
+    return true;
+  };
+  // The wait on the grid: well over the pace lap's 9.5 s of driving too slow.
+  ASSERT_EQ(game.GetSessionPhase(), race::kPhaseFormation);
+  RunUntil(h, 60.0, [&] { return steward.GetStartLightsTime() < race::kNever; }, watch);
+  ASSERT_LT(steward.GetStartLightsTime(), race::kNever) << "the grid never settled";
+  EXPECT_GT(race::Now(), 30.0f);
+  EXPECT_FALSE(shown("Warning: Driving Too Slow"));
+  EXPECT_EQ(penalties, 0);
+
+  // Behind the pace car: the follow instruction for the inside line.
+  RunUntil(h, 20.0, [&] { return game.GetSessionPhase() == race::kPhaseFormation && GetPaceCar().IsDeployed(); },
+           watch);
+  ASSERT_TRUE(GetPaceCar().IsDeployed());
+  // The line-up keeps the grid's order (odd places inside) while the cars of a row run
+  // side by side.
+  h.RunFrames(1, watch);
+  const double lineupSet = GetCautionLineup().GetChangeTime();
+  h.RunSeconds(2.0, watch);
+  EXPECT_EQ(GetCautionLineup().GetChangeTime(), lineupSet);
+  EXPECT_EQ(GetCautionLineup().GetInsideLine().GetCount(), 2);
+  EXPECT_EQ(GetCautionLineup().GetInsideLine().GetCar(1), 2);
+  const int ahead = GetCautionLineup().GetCarAhead(2);
+  ASSERT_TRUE(ahead == 0 || ahead == 1) << ahead;
+  char number[16] = {}, follow[96];
+  race_control_plan::Slot(ahead).GetNumberText(number, sizeof number);
+  std::snprintf(follow, sizeof follow, "Pace Lap: Stay Behind Car #%s On Inside Line", number);
+  EXPECT_TRUE(shown(follow)) << follow;
+  EXPECT_EQ(penalties, 0);
+
+  // Held to a crawl: warned, and after 9.5 s moved to the end of its line (the countdown
+  // has come, so no stop-and-go).
+  double held = 0.0;
+  const char* const kMoved = "Driving Too Slow: Moved To End Of Line";
+  RunUntil(
+      h, 12.0, [&] { return shown(kMoved); },
+      [&](RaceHarness& g) {
+        Vehicle& car = player->GetVehicle();
+        const Vec3f v = car.GetVelocity();
+        const float speed = Length(v);
+        if (speed > 3.0f) car.SetMotion(car.GetPosition(), car.GetOrientation(), v * (3.0f / speed));
+        held += g.GetFrameStep();
+        return watch(g);
+      });
+  EXPECT_TRUE(shown("Warning: Driving Too Slow"));
+  EXPECT_TRUE(shown(kMoved));
+  EXPECT_GT(held, 9.0);
+  EXPECT_EQ(penalties, 0);
   h.EndSession();
   h.Finish();
 }
