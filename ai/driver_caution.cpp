@@ -95,7 +95,12 @@ float Driver::CautionFollowSpeed(const Driver* ahead, bool paceCarAhead, const D
     }
   } else if (ahead != nullptr) {
     const Vehicle& car = ahead->vehicle_;
-    const float along = Dot(car.GetAcceleration(), direction);
+    // The car ahead's own speeding up or slowing down: its acceleration along its velocity.
+    // Taken along this car's direction, the pull toward the centre of a turn of a car some
+    // way ahead counted as braking (seven times over), and the target fell to its floor in
+    // every turn: the line stretched out through each turn and never closed up.
+    const float speed = SpeedOf(car);
+    const float along = speed > 0.0f ? Dot(car.GetAcceleration(), car.GetVelocity()) / speed : 0.0f;
     const bool paceLapBehind =
         GetGame().GetSessionPhase() == kPaceLapPhase && ahead->status_.GetPlace() > status_.GetPlace();
     reference = std::max(paceLapBehind ? kLeastReferencePaceLap : kLeastReference,

@@ -94,6 +94,42 @@ TEST_F(CautionTest, TheFollowSpeedSettlesTheCarAboutTwelveMetresBehind) {
   EXPECT_TRUE(std::isfinite(slot_.CautionFollowSpeed(nullptr, true, nullptr, nullptr)));
 }
 
+// Behind a car: only the car ahead's own slowing lowers the target. A car some way into a
+// turn runs at an angle to this car's path and is pulled toward the turn's centre; that
+// pull is no braking, whichever way it points against this car's direction.
+TEST_F(CautionTest, TheCarAheadsPullIntoATurnIsNoBraking) {
+  ASSERT_NE(w_, nullptr);
+  const float pace = GetSteward().GetPaceSpeed();
+  ASSERT_GT(pace, 10.0f);
+  Put(Near(*w_, 0.0f), w_->direction, pace);
+  Place(others_[0], 30.0f, 0.0f, pace);
+  Vehicle& ahead = others_[0].GetVehicle();
+  const Mat3f straight = ahead.GetOrientation();
+  ahead.SetOrientation(straight, Vec3f());
+  const float steady = slot_.CautionFollowSpeed(&others_[0], false, nullptr, nullptr);
+  for (const float turn : {-0.3f, 0.3f}) {
+    SCOPED_TRACE(turn);
+    // Heading `turn` radians off this car's path at the same speed, pulled at 8 m/s^2
+    // square to its velocity, toward the inside of its turn.
+    const float c = std::cos(turn), s = std::sin(turn);
+    Mat3f o;
+    o.SetColumn(1, Vec3f(0, 1, 0));
+    const Vec3f z = straight.Column(2), x = straight.Column(0);
+    o.SetColumn(2, z * c + x * s);
+    o.SetColumn(0, x * c - z * s);
+    const Vec3f forward = o.Column(2) * -1.0f;
+    ahead.SetMotion(ahead.GetPosition(), o, forward * pace);
+    const Vec3f inside = o.Column(0) * (turn > 0.0f ? -1.0f : 1.0f);
+    for (const float side : {1.0f, -1.0f}) {
+      ahead.SetOrientation(o, inside * (8.0f * side));
+      EXPECT_NEAR(slot_.CautionFollowSpeed(&others_[0], false, nullptr, nullptr), steady, 0.05f * steady) << side;
+    }
+    // Braking at 3 m/s^2 along its own path does lower it.
+    ahead.SetOrientation(o, forward * -3.0f);
+    EXPECT_LT(slot_.CautionFollowSpeed(&others_[0], false, nullptr, nullptr), 0.8f * steady);
+  }
+}
+
 TEST_F(CautionTest, TheGreenReleasesTheLineUp) {
   ASSERT_NE(w_, nullptr);
   struct Case {
