@@ -1,13 +1,17 @@
-// The computer cars through the session's phases with race control on the demo oval:
+// The computer cars through the session's phases with race control on the demo oval: the
+// race's rolling start behind the pace car and its formation-lap start from the grid,
 // practice (every car waits in its garage, runs and parks after its run) and qualifying
 // (one car out at a time).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <vector>
 
 #include "ai/ai_db.h"
 #include "player/plrfile.h"
+#include "race/caution_lineup.h"
 #include "race/pace_car.h"
 #include "race/race_control.h"
 #include "race/pit_stop.h"
@@ -47,6 +51,121 @@ void RunUntil(RaceHarness& h, double seconds, Done done, Each each) {
 }
 
 bool Driving(int mode) { return mode >= Driver::kModeDisabled; }
+
+// The car before this one in its line of the line-up, or -1.
+int AheadInLine(const CautionLineup& lineup, int car) {
+  for (const LineupLine* line : {&lineup.GetOutsideLine(), &lineup.GetInsideLine()}) {
+    const int at = line->Find(car);
+    if (at >= 0) return at > 0 ? line->GetCar(at - 1) : -1;
+  }
+  return -1;
+}
+
+// The race's rolling start: the countdown on the grid, the pace lap behind the pace car in
+// the grid's line-up (odd places inside), the pace car in at the end of its lap and the
+// green at the leader's crossing; then a lap of racing without a caution.
+TEST(AISessionHarness, TheRollingStartRunsBehindThePaceCarToTheGreenAtTheLeadersCrossing) {
+  RaceHarness h(Frames(8));
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  Game& game = GetGame();
+  Steward& steward = GetSteward();
+  const int cars = race_control_plan::kCars;
+  const float lap = GetAIDatabase().GetLapLength();
+  ASSERT_GT(lap, 0.0f);
+  // The countdown: the field waits on its grid on its brakes while the lights count.
+  ASSERT_EQ(game.GetSessionPhase(), race::kPhaseCountdown);
+  int lights = 0;
+  float fastestWaiting = 0.0f;
+  RunUntil(
+      h, 20.0, [&] { return game.GetSessionPhase() != race::kPhaseCountdown; },
+      [&] {
+        lights = std::max(lights, steward.GetStartLights().GetState());
+        for (int id = 0; id < cars; ++id) fastestWaiting = std::max(fastestWaiting, Slot(id).track.speed);
+      });
+  ASSERT_EQ(game.GetSessionPhase(), race::kPhaseFormation);
+  EXPECT_GE(lights, 1);
+  EXPECT_LT(fastestWaiting, 0.5f);
+  ASSERT_TRUE(GetPaceCar().IsDeployed());
+
+  // The pace lap: every car drives its start line behind the car ahead in its line of the
+  // grid's line-up, and none passes it.
+  std::set<int> modes;
+  int passes = 0, timedBeforeGreen = 0;
+  float closest = 1e9f, fastest = 0.0f;
+  std::vector<float> slowest(cars, 1e9f);
+  int leader = -1;
+  float leaderDistance = 0.0f;
+  RunUntil(
+      h, 150.0, [&] { return game.GetSessionPhase() != race::kPhaseFormation; },
+      [&] {
+        if (game.GetSessionPhase() != race::kPhaseFormation) return;
+        const CautionLineup& lineup = GetCautionLineup();
+        leader = lineup.GetLeadCar(0);
+        if (leader >= 0 && leader < cars) leaderDistance = Status(leader).GetLapDistance();
+        for (int id = 0; id < cars; ++id) {
+          VehicleSlot& car = Slot(id);
+          modes.insert(car.GetAIMode());
+          if (Status(id).laps > 0 || Status(id).bestLap >= 0.0f) ++timedBeforeGreen;
+          fastest = std::max(fastest, car.track.speed);
+          const int ahead = AheadInLine(lineup, id);
+          if (ahead < 0 || ahead >= cars || !Driving(car.GetAIMode())) continue;
+          const float gap = car.GetGapTo(Slot(ahead));
+          closest = std::min(closest, gap);
+          if (gap < 0.0f) ++passes;
+        }
+      });
+  ASSERT_EQ(game.GetSessionPhase(), race::kPhaseGreen) << h.ReadSessionTrace();
+  EXPECT_TRUE(modes.count(Driver::kModeLineUpInPit)) << "the start line's mode";
+  EXPECT_EQ(passes, 0);
+  EXPECT_EQ(timedBeforeGreen, 0) << "no car is timed before the green";
+  // The field takes the green behind the leader: the rows start 8 m apart from rest behind
+  // a pace car that speeds up to its pace, and close up again through the lap (about 210 m
+  // from the leader to the last car; 420 m while a car ahead's pull into a turn counted as
+  // its braking and the rows fell back in every turn).
+  float spread = 0.0f;
+  for (int id = 0; id < cars; ++id) {
+    float behind = Status(leader).GetLapDistance() - Status(id).GetLapDistance();
+    if (behind < -0.5f * lap) behind += lap;
+    if (behind > 0.5f * lap) behind -= lap;
+    spread = std::max(spread, behind);
+  }
+  std::printf("[ figures ] pace lap: closest gap to the car ahead in line %.1f m, fastest %.1f m/s, field %.0f m long at the green\n",
+              closest, fastest, spread);
+  EXPECT_LT(spread, 300.0f);
+  EXPECT_GT(closest, 3.0f);
+  EXPECT_LT(fastest, steward.GetPaceSpeed() * 1.6f);
+  // The green at the leader's crossing: the pace car is in, and the leader at the line.
+  EXPECT_FALSE(GetPaceCar().IsDeployed());
+  ASSERT_GE(leader, 0);
+  const float green = steward.GetGreenTime();
+  EXPECT_NEAR(green, race::Now(), 0.2f);
+  const float d = Status(leader).GetLapDistance();
+  EXPECT_TRUE(d < 40.0f || d > lap - 40.0f) << "leader at " << d << " of " << lap << ", before " << leaderDistance;
+
+  // Racing: every car takes the green and completes its first lap under way.
+  int cautionCar = -1;
+  RunUntil(
+      h, 60.0, [&] {
+        for (int id = 0; id < cars; ++id)
+          if (Status(id).laps < 1) return false;
+        return true;
+      },
+      [&] {
+        if (cautionCar < 0 && steward.GetCautionPhase() == 1) cautionCar = steward.GetCautionCar();
+      });
+  EXPECT_EQ(cautionCar, -1) << "caution for car " << cautionCar;
+  EXPECT_EQ(steward.GetCautionPhase(), 0);
+  for (int id = 0; id < cars; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_GE(Status(id).laps, 1);
+    EXPECT_EQ(Status(id).finishState, VehicleStatus::kRunning);
+    EXPECT_EQ(Slot(id).GetAIMode(), Driver::kModeRacing);
+    EXPECT_LT(Slot(id).GetVehicle().GetDamageState(), 2);
+  }
+  h.EndSession();
+  h.Finish();
+}
 
 // With the formation-lap start the race opens in the pace lap's phase with the field on its
 // grid; race control gives the start lights once every car has stood on its spot, and only
