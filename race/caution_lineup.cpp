@@ -145,16 +145,8 @@ void CautionLineup::AddCar(int car, float time) {
   }
   if (Contains(car)) return;
   VehicleStatus& status = slot->GetStatus();
-  if (doubleFile_) {
-    if (status.HasEndOfLinePenalty()) {
-      Append(outside_.GetCount() >= inside_.GetCount() ? outside_ : inside_, car, time);
-      status.MarkPenaltyServed(0);
-    } else {
-      Append(status.laps < LeaderLaps() - 1 ? inside_ : outside_, car, time);
-    }
-  } else {
-    Append(outside_, car, time);
-  }
+  Append(JoinsOutsideLine(status) ? outside_ : inside_, car, time);
+  if (doubleFile_ && status.HasEndOfLinePenalty()) status.MarkPenaltyServed(0);
   status.SetHoldingPosition(true);
   if (IsAuthoritative() && slot->IsPlayer()) status.UpdateFollowInstruction();
 }
@@ -185,14 +177,34 @@ const LineupLine* CautionLineup::LineOf(int car) const {
   return nullptr;
 }
 
-int CautionLineup::GetCarAhead(int car) const {
-  const LineupLine* line = LineOf(car);
-  if (line == nullptr) return kNoCar;
-  for (int i = line->Find(car) - 1; i >= 0; --i) {
-    const VehicleSlot* ahead = Car(line->GetCar(i));
-    if (ahead != nullptr && ahead->GetStatus().IsHoldingPosition() && IsPositionKnown(*ahead)) return line->GetCar(i);
+bool CautionLineup::JoinsOutsideLine(const VehicleStatus& status) const {
+  // Single file: the outside line. Double-filed: a car with an end-of-line penalty goes to
+  // the end of the longer line (the outside one when both are equal), a car more than a lap
+  // down to the inside line, the rest to the outside line.
+  if (!doubleFile_) return true;
+  if (status.HasEndOfLinePenalty()) return outside_.GetCount() >= inside_.GetCount();
+  return status.laps >= LeaderLaps() - 1;
+}
+
+int CautionLineup::LastHoldingBefore(const LineupLine& line, int end) {
+  for (int i = end - 1; i >= 0; --i) {
+    const VehicleSlot* ahead = Car(line.GetCar(i));
+    if (ahead != nullptr && ahead->GetStatus().IsHoldingPosition() && IsPositionKnown(*ahead)) return line.GetCar(i);
   }
   return kNoCar;
+}
+
+int CautionLineup::GetCarAhead(int car) const {
+  const LineupLine* line = LineOf(car);
+  return line != nullptr ? LastHoldingBefore(*line, line->Find(car)) : kNoCar;
+}
+
+int CautionLineup::GetCarToJoinBehind(int car) const {
+  if (Contains(car)) return GetCarAhead(car);
+  const VehicleSlot* slot = Car(car);
+  if (slot == nullptr) return kNoCar;
+  const LineupLine& line = JoinsOutsideLine(slot->GetStatus()) ? outside_ : inside_;
+  return LastHoldingBefore(line, line.GetCount());
 }
 
 int CautionLineup::GetCarAlongside(int car) const {

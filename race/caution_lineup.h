@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class VehicleSlot;
+class VehicleStatus;
 
 // One line of the line-up: vehicle indices in running order with the time each joined.
 class LineupLine {
@@ -71,6 +72,10 @@ class CautionLineup {
 
   // The nearest earlier car of the car's line that holds its position, or kNoCar.
   int GetCarAhead(int car) const;
+  // The car a car not yet listed would follow if it joined now (AddCar): the last car holding
+  // its position in the line it would join, or kNoCar when there is none (it would follow
+  // the pace car). A car already listed gets its car ahead.
+  int GetCarToJoinBehind(int car) const;
   // The car at the same index of the other line, or kNoCar.
   int GetCarAlongside(int car) const;
   // Index within the car's line; kNoCar when absent, -1 for no car.
@@ -100,6 +105,10 @@ class CautionLineup {
 
  private:
   const LineupLine* LineOf(int car) const;
+  // The line AddCar puts the car in.
+  bool JoinsOutsideLine(const VehicleStatus& status) const;
+  // The last car of the line before index `end` that holds its position, or kNoCar.
+  static int LastHoldingBefore(const LineupLine& line, int end);
   // Appends, noting a change.
   void Append(LineupLine& line, int car, float time);
   // The local player's follow instruction after a change.

@@ -188,6 +188,37 @@ TEST_F(CautionLineupTest, DoubleFiledLineupPlacesLateJoiners) {
   EXPECT_EQ(Inside(), (std::vector<int>{2}));
 }
 
+// The car a car out of the pits waits for: before each join the query names the car the
+// joining car then follows, single file and double-filed (a lapped car inside, an end-of-line
+// penalty at the end of the longer line), past a last car that dropped back, and the pace
+// car (kNoCar) for a line still empty.
+TEST_F(CautionLineupTest, ACarAboutToJoinKnowsWhomItWillFollow) {
+  const auto join = [](int car, float time) {
+    const int expected = Lineup().GetCarToJoinBehind(car);
+    Lineup().AddCar(car, time);
+    EXPECT_EQ(Lineup().GetCarAhead(car), expected) << "car " << car;
+    return expected;
+  };
+  GetSteward().SetRaceLength(50);
+  for (int car = 0; car < 6; ++car) Status(car).laps = 20;
+  EXPECT_EQ(join(0, 1.0f), CautionLineup::kNoCar);
+  EXPECT_EQ(join(1, 2.0f), 0);
+  Status(1).SetHoldingPosition(false);  // dropped back: the car before it is followed
+  EXPECT_EQ(Lineup().GetCarToJoinBehind(2), 0);
+  Status(1).SetHoldingPosition(true);
+  EXPECT_EQ(Lineup().GetCarToJoinBehind(1), 0);  // a listed car: its car ahead
+  Lineup().BuildRestart();
+  Status(2).laps = 18;
+  EXPECT_EQ(join(2, 3.0f), CautionLineup::kNoCar);  // the first of the inside line
+  Status(3).laps = 17;
+  EXPECT_EQ(join(3, 4.0f), 2);
+  Status(4).ApplyPenalty(VehicleStatus::kEndOfLine, 0);
+  EXPECT_EQ(join(4, 5.0f), 1);  // two in each line: the outside line's end
+  EXPECT_EQ(join(5, 6.0f), 4);
+  EXPECT_EQ(Outside(), (std::vector<int>{0, 1, 4, 5}));
+  EXPECT_EQ(Inside(), (std::vector<int>{2, 3}));
+}
+
 TEST_F(CautionLineupTest, BroadcastAndItsHandler) {
   Field({kModeSimplified, kModeNetworked, kModeSimplified, kModeNetworked}, kModeSimplified);
   for (int car : {0, 1, 2}) Lineup().AddCar(car, 1.0f);
