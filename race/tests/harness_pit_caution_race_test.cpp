@@ -76,7 +76,7 @@ void StopCar(int id, int partsOff) {
 }
 
 // A car stopped once the leader has run `lap` laps, with `wheelsOff` wheels off, and retired
-// once the pits have closed; `Frame` runs each frame.
+// once the pits have closed (an earlier caution leaves it racing); `Frame` runs each frame.
 struct StoppedCar {
   int id;
   int lap;
@@ -89,7 +89,8 @@ struct StoppedCar {
       stopped = true;
       StopCar(id, wheelsOff);
     }
-    if (steward.GetCautionPhase() >= Steward::kCautionPitsClosed && Slot(id).GetStatus().finishState == VehicleStatus::kRunning)
+    if (stopped && steward.GetCautionPhase() >= Steward::kCautionPitsClosed &&
+        Slot(id).GetStatus().finishState == VehicleStatus::kRunning)
       Slot(id).GetStatus().PostRetirement(true, 1, false);
   }
 };
@@ -195,12 +196,14 @@ class CautionVisits {
 // fuel for the rest of the race pit on their own once the pits open, none while they are
 // closed (not even when forced), each leaving the line-up on pit road and joining it again at
 // its exit; the race then runs to its end on the two-stop plan and the results file verifies.
-// Disabled: the services that run long are stop-and-go penalties served at the next stop
-// under green. A car that rejoined the line-up from pit road 69 m ahead of the car it was told
-// to follow never drops behind it and is judged "Illegally Passed Before Green" (the computer's
-// caution modes do not yield to a car to follow that is behind). Penalised cars come in at
-// lap 21 to serve; the leader slows behind them at the pit entry and, accelerating out of it at
-// 30 m/s, its steering swings wider each half second until it spins: the second caution.
+// Disabled: the field never forms a line-up. After each car's first crossing under the yellow
+// the computer cars run at most at the pace speed, and the demo season's formation speed, at
+// which the pace car leads, is the same 80 mph, so the gaps of the racing field (a few hundred
+// metres) never close; the car to follow is often about half a lap away, and the order check
+// (the nearer way round) judges passes at the pit entrance and the withheld green. Before the
+// first planned stops (lap 9) a car slowing behind another accelerates out of the turn at
+// 30-34 m/s and its steering swings wider each second until it spins (the computer driver's
+// steering): an earlier caution than the one this scenario makes.
 TEST(HarnessPitCautionRace, DISABLED_ComputerCarsPitOnTheirOwnOnlyOnceThePitsOpen) {
   constexpr int kCars = 5;
   constexpr int kStoppedCar = 4;
