@@ -160,6 +160,12 @@ class Driver {
   // Modes 18 and 19: the lane of the car's line-up line, the caution target behind the car
   // ahead in it, the moves between the two modes and the release to mode 6 at the green.
   void DriveCaution();
+  // Leaving pit road under caution (mode 8 after the service): kNoExitHold, or the car slows
+  // toward its hold point before the pit exit (kSlowingForExit) or stands there
+  // (kHeldAtExit) while the car it will follow in the line-up has still to come past the
+  // exit. The step's speed cap is set here.
+  enum ExitHold : int32_t { kNoExitHold = 0, kSlowingForExit = 1, kHeldAtExit = 2 };
+  ExitHold HoldAtPitExit();
   // The stuck and recovery checks that end the line choice (driver_recovery.cpp): the
   // slide counter and the 4-second progress check; the turn of a spun car; the choice of
   // the inner or outer recovery line.
@@ -617,6 +623,8 @@ class Driver {
     float stallExitLateral = -5.0f;
     int runStartLap = -1;  // -1: not out of its stall yet this session
     int stopsMade = 0;
+    // When the car began to wait at the pit exit for its place in the line-up; -1 not waiting.
+    float exitHoldSince = -1.0f;
     // The pit manager's answer at the pit entry this pass: 0 not asked, 1 yes, -1 no.
     int entryAnswer = 0;
     float measuredLateral = 0.0f;

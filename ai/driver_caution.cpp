@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/ai_db.h"
 #include "ai/driver.h"
 #include "race/caution_lineup.h"
 #include "race/pace_car.h"
+#include "race/pit_stop.h"
 #include "race/steward.h"
 #include "shell/game.h"
 #include "vehicles/dynman.h"
@@ -35,6 +37,23 @@ constexpr float kOverPace = 1.5f;
 constexpr int kWithheldGreen = Steward::kCautionWithheld;
 constexpr int kGreen = Steward::kCautionGreen;
 constexpr int kPassStatus = 5;
+// The pit-exit hold: how far ahead the exit is looked for, how far before it the car stands,
+// the braking the approach allows and the longest wait (laps at the pace speed, plus a margin).
+constexpr float kExitHoldReach = 120.0f;
+constexpr float kExitHoldMargin = 10.0f;
+constexpr float kExitHoldBraking = 4.0f;
+constexpr float kExitHoldStand = 1.0f;
+constexpr float kExitHoldLongestLaps = 1.5f;
+constexpr float kExitHoldLeastPace = 10.0f;
+
+// A distance along the lap brought into [-L/2, L/2).
+float WrapLapGap(float d, float lap) {
+  if (!(lap > 0.0f)) return d;
+  d = std::fmod(d, lap);
+  if (d < -0.5f * lap) d += lap;
+  if (d >= 0.5f * lap) d -= lap;
+  return d;
+}
 
 // The distance from `from` to `to` along a horizontal direction.
 float Projected(const Vec3f& from, const Vec3f& to, const Vec3f& direction) {
@@ -167,4 +186,52 @@ void Driver::DriveCaution() {
     traffic.lineUpAhead = -1;
     plan.speedCeiling = kFreeSpeed;
   }
+}
+
+Driver::ExitHold Driver::HoldAtPitExit() {
+  const int own = driverOwner_ != nullptr ? driverOwner_->GetSlotId() : -1;
+  const int caution = GetSteward().GetCautionPhase();
+  // The phases in which the pit exit puts a car back into the line-up.
+  const bool joinsLineup = (caution >= 2 && caution <= 6) || caution == 8;
+  const bool leaving = vehicle_.GetPitStop().GetState() == PitStop::kLeaving;
+  const auto noHold = [this] {
+    pit.exitHoldSince = -1.0f;
+    return kNoExitHold;
+  };
+  if (own < 0 || IsPaceCar() || !joinsLineup || !leaving || track.currentBranch == 0 ||
+      status_.finishState != VehicleStatus::kRunning)
+    return noHold();
+  // The pit exit: the first main-path waypoint along the pit lane.
+  const Waypoint* w = track.lookAhead[0];
+  float toExit = 0.0f;
+  while (w != nullptr && w->branchId != 0 && toExit <= kExitHoldReach) {
+    toExit += w->segmentLength;
+    w = w->next;
+  }
+  if (w == nullptr || w->branchId != 0 || toExit > kExitHoldReach) return noHold();
+  // Where the car it will follow stands: the last car of its line-up line, or the pace car.
+  const int target = GetCautionLineup().GetCarToJoinBehind(own);
+  float targetDistance = 0.0f;
+  if (target >= 0) {
+    const VehicleSlot* car = GetDynMan().GetSlotById(target);
+    if (car == nullptr || car->track.currentBranch != 0) return noHold();
+    targetDistance = car->track.lapDistance;
+  } else {
+    if (!GetPaceCar().IsDeployed() || GetPaceCar().IsPitRequested()) return noHold();
+    targetDistance = GetPaceCar().GetLapDistance();
+  }
+  // Still to come past the exit (within half a lap behind it): out now, the car would run
+  // ahead of the car it must follow.
+  const float lap = GetAIDatabase().GetLapLength();
+  const float behindExit = WrapLapGap(w->pathDistance - targetDistance, lap);
+  const float now = track.lastUpdateTime;
+  if (!(behindExit > 0.0f)) return noHold();
+  if (pit.exitHoldSince < 0.0f) pit.exitHoldSince = now;
+  // A car that never comes (stopped short of the exit) holds no one for ever.
+  const float pace = std::max(GetSteward().GetPaceSpeed(), kExitHoldLeastPace);
+  if (now - pit.exitHoldSince > kExitHoldLongestLaps * lap / pace) return kNoExitHold;
+  const float room = toExit - kExitHoldMargin;
+  if (room <= kExitHoldStand) return kHeldAtExit;
+  SetSpeedCap(std::sqrt(2.0f * kExitHoldBraking * room));
+  return kSlowingForExit;
 }

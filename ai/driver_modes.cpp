@@ -156,6 +156,11 @@ bool Driver::DriveByMode() {
       break;
     case kModeOnPitRoad:
       SetSpeedLimit(kPitRoadLimitCode);
+      if (HoldAtPitExit() == kHeldAtExit) {
+        control.throttle = 0.0f;
+        control.brake = 1.0f;
+        return false;
+      }
       if (track.currentBranch == 0 && track.previousBranch == 0 && !pit.serviceBegun && plan.stallDistance == 0.0f)
         aiMode_ = status_.phaseWord == kStatusRacing ? kModeRacing : kModeRejoining;
       break;

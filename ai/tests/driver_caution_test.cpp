@@ -6,7 +6,11 @@
 #include <cmath>
 
 #include "ai/tests/oval_driver_fixture.h"
+#include "race/caution_lineup.h"
+#include "race/pace_car.h"
+#include "race/pit_stop.h"
 #include "race/steward.h"
+#include "vehicles/dynman.h"
 
 namespace {
 
@@ -147,6 +151,59 @@ TEST_F(CautionTest, TheGreenReleasesTheLineUp) {
     slot_.DriveCaution();
     EXPECT_EQ(slot_.GetAIMode(), c.expected);
   }
+}
+
+// Leaving pit road after its service under caution, 20 m short of the pit exit: the car waits
+// there while the car it will follow (the last car of the line-up) is still to come past the
+// exit, and goes once it has passed, when the caution puts no car into the line-up, and with
+// no line-up car or pace car to wait for.
+TEST_F(CautionTest, ACarLeavingPitRoadWaitsForTheCarItWillFollow) {
+  // The last pit-lane waypoint before the main path, and 20 m before it.
+  AIDatabase& db = GetAIDatabase();
+  const Waypoint* exit = nullptr;
+  for (int i = 0; i < db.GetWaypointCount() && exit == nullptr; ++i) {
+    const Waypoint* w = db.GetWaypoint(i);
+    if (w->branchId == 1 && w->next != nullptr && w->next->branchId == 0) exit = w;
+  }
+  ASSERT_NE(exit, nullptr);
+  const Waypoint* at = exit;
+  for (float back = 0.0f; back < 20.0f && at->prev != nullptr && at->prev->branchId == 1; at = at->prev)
+    back += at->prev->segmentLength;
+  const float exitDistance = exit->next->pathDistance;
+  const float lap = db.GetLapLength();
+  constexpr int kFollowed = 5;
+  VehicleSlot& followed = *GetDynMan().GetSlotById(kFollowed);
+  struct Case {
+    int phase;
+    bool lineup;      // the followed car is in the line-up
+    float shortOf;    // how far short of the exit it runs (negative: past it)
+    bool held;
+  } cases[] = {
+      {Steward::kCautionPitsAll, true, 100.0f, true},
+      {Steward::kCautionPitsAll, true, 0.4f * lap, true},
+      {Steward::kCautionPitsAll, true, -50.0f, false},
+      {Steward::kCautionPitsAll, true, 0.6f * lap, false},  // more than half a lap: ahead
+      {Steward::kCautionGreen, true, 100.0f, false},
+      {Steward::kCautionPitsAll, false, 100.0f, false},  // no line-up and no pace car out
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "phase " << c.phase << ", " << c.shortOf << " m short");
+    GetCautionLineup().Clear();
+    if (c.lineup) GetCautionLineup().AddCar(kFollowed, 1.0f);
+    followed.track.currentBranch = 0;
+    followed.track.lapDistance = std::fmod(exitDistance - c.shortOf + lap, lap);
+    GetSteward().SetCautionPhase(c.phase, 0);
+    slot_.GetVehicle().GetPitStop().SetState(PitStop::kLeaving);
+    slot_.track.currentBranch = slot_.track.previousBranch = 1;
+    slot_.track.lookAhead[0] = nullptr;
+    slot_.track.forceRefresh = true;
+    Put(Near(*at, 0.0f), at->direction, 20.0f);
+    ASSERT_EQ(slot_.track.currentBranch, 1);
+    ASSERT_FALSE(GetPaceCar().IsDeployed());
+    EXPECT_EQ(slot_.HoldAtPitExit() != Driver::kNoExitHold, c.held);
+  }
+  GetCautionLineup().Clear();
+  slot_.GetVehicle().GetPitStop().SetState(PitStop::kOnTrack);
 }
 
 }  // namespace
