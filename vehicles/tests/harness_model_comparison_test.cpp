@@ -251,14 +251,14 @@ TEST(HarnessModelComparison, TheLightAndTheFullModelLapTheOvalAlike) {
 }
 
 // Both models at full throttle on a flat plane 6 km square (the oval's straights are too short
-// to reach it): the top speed with the demo gearing, where the rev limit holds the car, within
-// 2 %.
-// Not passing: the light car reaches 81.8 m/s, the full model 78.0 m/s, both in top gear at
-// their engine limit (4.8 % apart). The light tyre's radius lies 4.4 % above the full model's
-// free rolling radius, which accounts for most of it; the radius stays (docs/simplified-car-
-// model.md). Where drag holds the cars (the 2.8 final drive) they agree within 0.2 %
-// (dynamics/tests/hd_limits_test.cpp).
-TEST(HarnessModelComparison, DISABLED_TopSpeedOnTheFlatWithTheDemoGearing) {
+// to reach it) with the demo gearing, where the rev limit holds the car: both reach top gear
+// at their rev limit, and the free front wheel's spin there agrees within 2 %, i.e. the same
+// gearing gives the same top speed in wheel terms. On the road the light car is faster by
+// its tyre's radius: the light radius lies 4.4 % above the full model's free rolling radius
+// (docs/simplified-car-model.md keeps it), so the road speeds stand apart by the ratio of
+// the two radii instead of within 2 %. Where drag holds the cars (the 2.8 final drive)
+// they agree within 0.2 % (dynamics/tests/hd_limits_test.cpp).
+TEST(HarnessModelComparison, TopSpeedOnTheFlatWithTheDemoGearing) {
   RaceHarness h(EightyFrames());
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.BeginSession(BothModels()));
@@ -271,7 +271,7 @@ TEST(HarnessModelComparison, DISABLED_TopSpeedOnTheFlatWithTheDemoGearing) {
   // -z, 200 m apart.
   GetHatTree().BuildFromList(0, simple_car::Ground(24, 250.0), simple_car::RoadTable());
   constexpr double kStart = 30.0;
-  double fullTop = 0.0, lightTop = 0.0;
+  double fullTop = 0.0, lightTop = 0.0, fullSpin = 0.0, lightSpin = 0.0;
   bool placed = false;
   h.RunSeconds(45.0, [&](RaceHarness&) {
     model.SetAid(HDVehicle::kShiftMode, 3);
@@ -290,15 +290,32 @@ TEST(HarnessModelComparison, DISABLED_TopSpeedOnTheFlatWithTheDemoGearing) {
     model.SetDriverInputs(in);
     light.SetControls(1.0f, 0.0f, 0.0f);
     harness::ShiftAtShiftPoints(light);
-    fullTop = std::max(fullTop, harness::OvalDriver::HorizontalSpeed(model));
-    lightTop = std::max(lightTop, harness::LightOvalDriver::HorizontalSpeed(light));
+    const double full = harness::OvalDriver::HorizontalSpeed(model);
+    const double lightSpeed = harness::LightOvalDriver::HorizontalSpeed(light);
+    if (full > fullTop) {
+      fullTop = full;
+      fullSpin = std::fabs(model.GetWheel(0).spin);
+    }
+    if (lightSpeed > lightTop) {
+      lightTop = lightSpeed;
+      lightSpin = std::fabs(light.GetWheel(0).spin);
+    }
     return RaceHarness::kGoOn;
   });
   model.ClearScriptedInputs();
-  std::printf("top speed: full %.2f m/s (gear %d, engine %.0f of %.0f rad/s), light %.2f m/s (gear %d of %d)\n", fullTop,
-              model.GetGear(), model.GetEngineSpeed(), model.GetPowertrain().limiterStart, lightTop, light.GetGear(),
-              light.GetForwardGears());
-  EXPECT_NEAR(lightTop, fullTop, 0.02 * fullTop);
+  std::printf("top speed: full %.2f m/s (gear %d, engine %.0f of %.0f rad/s, front wheel %.1f rad/s), light %.2f m/s "
+              "(gear %d of %d, engine %.0f of %.0f rad/s, front wheel %.1f rad/s)\n",
+              fullTop, model.GetGear(), model.GetEngineSpeed(), model.GetPowertrain().limiterStart, fullSpin, lightTop,
+              light.GetGear(), light.GetForwardGears(), light.GetEngineSpeed(), light.GetRevLimit(), lightSpin);
+  ASSERT_GT(fullSpin, 0.0);
+  ASSERT_GT(lightSpin, 0.0);
+  EXPECT_EQ(light.GetGear(), light.GetForwardGears());
+  EXPECT_EQ(model.GetGear(), light.GetForwardGears());
+  EXPECT_NEAR(lightSpin, fullSpin, 0.02 * fullSpin);
+  // On the road they stand apart by the radii: the light front wheel rolls on its tyre's
+  // radius, the full model's on its smaller free rolling radius.
+  const double lightRadius = light.GetWheel(0).radius;
+  EXPECT_NEAR(lightTop / lightSpin, lightRadius, 0.01 * lightRadius);
   h.EndSession();
   GetHatTree().Clear();
   h.Finish();
