@@ -22,7 +22,7 @@
 #include "shell/message_log.h"
 #include "shell/vidman.h"
 #include "tests/harness/race_harness.h"
-#include "tests/harness/scripted_driver.h"
+#include "tests/harness/scripted_field.h"
 #include "tools/lib/track_description.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
@@ -31,7 +31,6 @@ namespace {
 
 using harness::HarnessOptions;
 using harness::RaceHarness;
-using harness::ScriptedDriver;
 using harness::SessionPlan;
 
 constexpr int kScanSpace = 57;
@@ -95,15 +94,7 @@ TEST(HarnessOnScreen, TheIconStripFollowsATenLapRace) {
   ASSERT_EQ(game.GetSessionPhase(), race::kPhaseGreen);
 
   const track::TrackDescription track;
-  std::vector<ScriptedDriver> drivers;
-  for (int id = 0; id < race_control_plan::kCars; ++id) {
-    VehicleSlot& slot = *dyn.GetSlotById(id);
-    slot.SetScriptedControl(true);
-    const Vec3f p = slot.GetVehicle().GetPosition();
-    double s, t;
-    track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
-    drivers.emplace_back(track, t > 0 ? 3.0 : -3.0);
-  }
+  harness::ScriptedField field(track, race_control_plan::kCars);
   Vehicle& viewed = dyn.GetViewedSlot()->GetVehicle();
   const float fullTank = viewed.GetFuel();
   const float lowFuel = 1.2f / viewed.GetLapsPerFuelUnit();
@@ -115,9 +106,7 @@ TEST(HarnessOnScreen, TheIconStripFollowsATenLapRace) {
   bool lowFuelShown = false, lowFuelAfterRefill = false;
   int refillFrame = -1;
   const auto drive = [&](RaceHarness& g) {
-    for (int id = 0; id < race_control_plan::kCars; ++id) {
-      drivers[static_cast<size_t>(id)].Drive(dyn.GetSlotById(id)->GetVehicle(), g.GetFrameStep());
-    }
+    field.Drive(g.GetFrameStep());
     const float since = race::Now() - steward.GetGreenTime();
     // Thirty seconds into the race the viewed car's tank runs nearly dry for two seconds.
     if (since >= 30.0f && since < 32.0f) viewed.SetFuel(lowFuel);

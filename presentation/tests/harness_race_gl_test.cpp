@@ -27,7 +27,7 @@
 #include "shell/game.h"
 #include "shell/vidman.h"
 #include "tests/harness/race_harness.h"
-#include "tests/harness/scripted_driver.h"
+#include "tests/harness/scripted_field.h"
 #include "tools/lib/track_description.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
@@ -124,21 +124,6 @@ void PressKey(RaceHarness& h, int key) {
   h.RunFrames(1);
 }
 
-// The race harness's scripted drivers take over every car from the green.
-std::vector<harness::ScriptedDriver> ScriptTheField(const track::TrackDescription& track, int cars) {
-  std::vector<harness::ScriptedDriver> drivers;
-  DynMan& dyn = GetDynMan();
-  for (int id = 0; id < cars; ++id) {
-    VehicleSlot& slot = *dyn.GetSlotById(id);
-    slot.SetScriptedControl(true);
-    const Vec3f p = slot.GetVehicle().GetPosition();
-    double s, t;
-    track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
-    drivers.emplace_back(track, t > 0 ? 3.0 : -3.0);
-  }
-  return drivers;
-}
-
 void ExpectNoTraceLines(const RaceHarness& h) {
   const std::string trace = h.ReadSessionTrace();
   EXPECT_TRUE(trace.empty()) << trace;
@@ -191,11 +176,9 @@ TEST(HarnessRaceOnScreen, TheDemoRaceDrawnInAWindowMatchesItsPictures) {
   ASSERT_EQ(game.GetSessionPhase(), race::kPhaseGreen);
 
   const track::TrackDescription track;
-  std::vector<harness::ScriptedDriver> drivers = ScriptTheField(track, race_control_plan::kCars);
+  harness::ScriptedField field(track, race_control_plan::kCars);
   const auto drive = [&](RaceHarness& g) {
-    for (int id = 0; id < race_control_plan::kCars; ++id) {
-      drivers[static_cast<size_t>(id)].Drive(dyn.GetSlotById(id)->GetVehicle(), g.GetFrameStep());
-    }
+    field.Drive(g.GetFrameStep());
     return RaceHarness::kGoOn;
   };
   const auto leaderLaps = [&] {

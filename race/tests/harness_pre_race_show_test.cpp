@@ -20,7 +20,7 @@
 #include "shell/game.h"
 #include "shell/vidman.h"
 #include "tests/harness/race_harness.h"
-#include "tests/harness/scripted_driver.h"
+#include "tests/harness/scripted_field.h"
 #include "tools/lib/track_description.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
@@ -130,24 +130,12 @@ TEST(HarnessPreRaceShow, TheGridWalkPassesTheFieldAndTheRaceGoesOnToItsFinish) {
   h.RunFrames(2);
   ASSERT_EQ(game.GetSessionPhase(), race::kPhaseGreen);
   const track::TrackDescription track;
-  std::vector<harness::ScriptedDriver> drivers;
+  harness::ScriptedField field(track, kCars);
   DynMan& dyn = GetDynMan();
-  for (int id = 0; id < kCars; ++id) {
-    VehicleSlot& slot = *dyn.GetSlotById(id);
-    slot.SetScriptedControl(true);
-    const Vec3f p = slot.GetVehicle().GetPosition();
-    double s, t;
-    track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
-    drivers.emplace_back(track, t > 0 ? 3.0 : -3.0);
-  }
   Steward& steward = GetSteward();
   ASSERT_TRUE(RunUntil(
       h, 240.0, [&] { return steward.AllCarsFinished(); },
-      [&] {
-        for (int id = 0; id < kCars; ++id) {
-          drivers[static_cast<size_t>(id)].Drive(dyn.GetSlotById(id)->GetVehicle(), h.GetFrameStep());
-        }
-      }));
+      [&] { field.Drive(h.GetFrameStep()); }));
   EXPECT_EQ(game.GetSessionPhase(), race::kPhaseCheckered);
   const VehicleStatus& winner = dyn.GetSlotById(steward.GetVehicleAtPlace(0))->GetStatus();
   EXPECT_EQ(winner.laps, kLaps);
