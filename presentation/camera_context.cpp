@@ -5,7 +5,9 @@
 #include "audio/audio_listener.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/view/view.h"
+#include "engine/gfx/texture/texture.h"
 #include "platform/gpu/gpu.h"
+#include "presentation/graphics_utils.h"
 #include "presentation/specialfx.h"
 #include "replay/replay.h"
 #include "shell/auto_launch.h"
@@ -17,6 +19,10 @@
 #include "vehicles/vehicle_slot.h"
 
 namespace {
+
+// The cockpit's mirror texture in the track scene: the rear view draws into it when the
+// car's model loads it as a render texture.
+constexpr char kMirrorTextureName[] = "MIRROR.BMP";
 
 class GameCameraContext : public CameraContext {
  public:
@@ -114,7 +120,13 @@ class GameCameraContext : public CameraContext {
   void SetTextureLodBias(float bias) override { GraphicsDevice::Global().SetMipLodBias(bias); }
   // The scene's texture frames hold no texture a view can draw into yet: the mirror uses
   // the quad or the screen rectangle.
-  Texture* FindMirrorTexture(int*, int*) override { return nullptr; }
+  Texture* FindMirrorTexture(int* width, int* height) override {
+    Texture* texture = FindSceneTextureFrame(kMirrorTextureName);
+    if (texture == nullptr || (texture->Flags() & Texture::kRenderTexture) == 0) return nullptr;
+    *width = texture->Width();
+    *height = texture->Height();
+    return texture;
+  }
   void ClearScreenRect(int left, int top, int right, int bottom) override {
     gpu::Device* device = GraphicsDevice::Global().Device();
     if (device == nullptr || right <= left || bottom <= top) return;

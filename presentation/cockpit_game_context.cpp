@@ -10,11 +10,8 @@
 
 #include "dynamics/hdvehicle.h"
 #include "engine/core/engine_core.h"
-#include "engine/core/engine_names.h"
 #include "engine/gfx/font/font.h"
 #include "engine/gfx/instance/instance.h"
-#include "engine/gfx/material/material_library.h"
-#include "engine/gfx/material/overlay_stage_loader.h"
 #include "engine/gfx/overlay/overlay_poly.h"
 #include "engine/gfx/overlay/screen_draw.h"
 #include "engine/gfx/scene/scene.h"
@@ -24,6 +21,7 @@
 #include "player/plrfile.h"
 #include "presentation/cockpit.h"
 #include "presentation/cockpit_context.h"
+#include "presentation/graphics_utils.h"
 #include "presentation/onscreen.h"
 #include "presentation/onscreen_context.h"
 #include "race/steward.h"
@@ -53,38 +51,12 @@ struct Picture {
   OverlayPoly* quad = nullptr;
 };
 
-// A name without its extension, upper case.
-std::string FrameStem(const std::string& name) {
-  std::string stem = EngineUpper(name.c_str());
-  const size_t dot = stem.rfind('.');
-  if (dot != std::string::npos) stem.resize(dot);
-  return stem;
-}
-
-// The scene's texture frame of that name itself. The library's lookup gives the first frame
-// of the stage holding the name, and the LCD's two faces are frames of one stage: each face
-// draws into its own frame.
-Texture* SceneTexture(const char* name) {
-  Scene* scene = GetVidMan().GetTrackScene();
-  MaterialLibrary* library = scene != nullptr ? scene->GetMaterialLibrary() : nullptr;
-  if (library == nullptr) return nullptr;
-  const std::string wanted = FrameStem(name);
-  for (const auto& array : library->TextureArrays()) {
-    for (StageFrame& frame : array->frames) {
-      if (FrameStem(frame.name) != wanted) continue;
-      auto* image = dynamic_cast<OverlayStageImage*>(frame.image.get());
-      return image != nullptr ? &image->image.bitmap : nullptr;
-    }
-  }
-  return nullptr;
-}
-
 class GameContext : public CockpitContext {
  public:
   bool SceneLoaded() override { return GetVidMan().GetTrackScene() != nullptr; }
 
   int FindSceneTexture(const char* name) override {
-    Texture* texture = SceneTexture(name);
+    Texture* texture = FindSceneTextureFrame(name);
     if (texture == nullptr) return -1;
     // The picture as loaded is kept: the texture itself is drawn into every frame.
     Picture picture;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "engine/core/engine_core.h"
+#include "engine/core/engine_names.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
 #include "engine/gfx/material/material_library.h"
+#include "engine/gfx/material/overlay_stage_loader.h"
 #include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/mesh/mesh_buffers.h"
 #include "engine/gfx/scene/scene.h"
@@ -91,6 +93,33 @@ int SetMaterialValue(const char* materialName, void* value, uint32_t flags) {
   if (material == nullptr) return 1;
   material->SetUserData(value, flags);
   return 0;
+}
+
+namespace {
+
+// A name without its extension, upper case.
+std::string FrameStem(const std::string& name) {
+  std::string stem = EngineUpper(name.c_str());
+  const size_t dot = stem.rfind('.');
+  if (dot != std::string::npos) stem.resize(dot);
+  return stem;
+}
+
+}  // namespace
+
+Texture* FindSceneTextureFrame(const char* name) {
+  Scene* scene = GetVidMan().GetTrackScene();
+  MaterialLibrary* library = scene != nullptr ? scene->GetMaterialLibrary() : nullptr;
+  if (library == nullptr || name == nullptr) return nullptr;
+  const std::string wanted = FrameStem(name);
+  for (const auto& array : library->TextureArrays()) {
+    for (StageFrame& frame : array->frames) {
+      if (FrameStem(frame.name) != wanted) continue;
+      auto* image = dynamic_cast<OverlayStageImage*>(frame.image.get());
+      return image != nullptr ? &image->image.bitmap : nullptr;
+    }
+  }
+  return nullptr;
 }
 
 bool ProjectToScreen(const View& view, const Vec3f& world, Vec2f* screen) {

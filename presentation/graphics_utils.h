@@ -11,6 +11,7 @@ class Instance;
 class Mesh;
 class MaterialLibrary;
 class Scene;
+class Texture;
 class View;
 
 // The scene's material library; null = the track scene's. Null when there is none.
@@ -27,6 +28,11 @@ int ShowSceneInstance(const char* instanceName, bool shown);
 // Keeps `value` (with its flag word) with the named material of the track scene's library:
 // 0, or 1 when the library or the material is missing.
 int SetMaterialValue(const char* materialName, void* value, uint32_t flags = 0);
+// The track scene's texture frame of that name itself (its extension and letter case
+// ignored), or null. The library's lookup by name gives the first frame of the stage holding
+// the name; this finds the frame, so that each frame of a stage can be drawn into.
+Texture* FindSceneTextureFrame(const char* name);
+
 // The screen position of a world point through the view: false when the point lies behind
 // the camera or beyond the view's far clip plane (the output is written either way).
 bool ProjectToScreen(const View& view, const Vec3f& world, Vec2f* screen);

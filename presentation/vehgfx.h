@@ -166,11 +166,13 @@ class VehicleGraphics {
   const Vec3f& GetEyeOffset() const { return definition_[kEyeVector]; }
   const Vec3f& GetHeadOffset() const { return headOffset_; }
   const Vec3f& GetMirrorOffset() const { return definition_[kMirrorVector]; }
-  // The drawn pose applied to a point of the car (EulerToMatrix's column-vector rotation).
+  // The drawn pose applied to a point of the car model (EulerToMatrix's column-vector
+  // rotation). The model's points count from the instance's origin, which stands the
+  // graphical offset away from the car's physical position.
   Vec3f PosePoint(const Vec3f& local) const {
     Mat3f m;
     EulerToMatrix(angles_, m);
-    return carPosition_ + m * local;
+    return instancePosition_ + m * local;
   }
   // The cockpit eye: the eye offset plus the head offset, posed.
   Vec3f GetEyePosition() const { return PosePoint(definition_[kEyeVector] + headOffset_); }

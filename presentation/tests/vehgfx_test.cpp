@@ -615,3 +615,33 @@ TEST_F(VehicleGraphicsDemo, DentsAreDrawnAndAReplaySeekRewindsAndRepeatsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cockpit eye and the mirror point are points of the car model: they count from the
+// instance's origin (the car's position moved by the graphical offset), turned with the car.
+TEST(VehicleGraphicsPose, TheEyeAndMirrorPointsCountFromTheModelsOrigin) {
+  struct Case {
+    float yaw;
+    Vec3f graphicalOffset;
+  };
+  const Case cases[] = {{0.0f, {0.0f, 0.0f, 0.0f}}, {0.0f, {0.0f, -0.46f, 0.0f}}, {-1.5707964f, {0.1f, -0.46f, 0.3f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaw);
+    VehicleGraphics g;
+    g.SetEyeOffset({0.37f, 1.10f, 0.25f});
+    g.SetMirrorOffset({0.0f, 1.02f, -0.4f});
+    g.SetGraphicalOffset(c.graphicalOffset);
+    const EulerAngles angles(0.0f, c.yaw, 0.0f);
+    Mat3f m;
+    EulerToMatrix(angles, m);
+    const Vec3f position(-122.5f, 0.52f, -96.7f);
+    g.SetPose(position, angles, m);
+    const Vec3f origin = position + m * c.graphicalOffset;
+    EXPECT_LT(Length(g.GetInstancePosition() - origin), 1e-5f);
+    EXPECT_LT(Length(g.GetEyePosition() - (origin + m * Vec3f(0.37f, 1.10f, 0.25f))), 1e-5f);
+    EXPECT_LT(Length(g.GetMirrorPosition() - (origin + m * Vec3f(0.0f, 1.02f, -0.4f))), 1e-5f);
+  }
+}
+
+}  // namespace
