@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "dynamics/hdvehicle.h"
+#include "engine/gfx/instance/instance.h"
+#include "engine/gfx/view/view.h"
 #include "platform/gpu/gl/tests/golden_image.h"
 #include "platform/gpu/image/image.h"
 #include "player/plrfile.h"
@@ -255,6 +258,47 @@ TEST(HarnessRaceOnScreen, AWallContactShowsSmokeAndSparks) {
   // 5 m at 30 m/s: the contact a sixth of a second on; the sparks a few frames after it.
   h.RunFrames(12);
   shots.Expect("race_wall_contact");
+  ExpectNoTraceLines(h);
+  h.EndSession();
+  h.Finish();
+}
+
+
+// The player's own car on the full model, moving off its grid spot in first gear behind
+// three computer cars: the cockpit camera shows the dashboard with its live
+// gauges, the read-out and the timing LCD, and the mirror shows the track behind (the rear
+// view draws into the cockpit's mirror texture).
+TEST(HarnessRaceOnScreen, ThePlayersCockpitShowsItsGaugesAndTheMirror) {
+  RaceHarness h(WindowFrames(5));
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan{{0, kModeSimplified, kModeSimplified, kModeSimplified}};
+  plan.definitions = {"CAR03", "CAR08", "CAR11", "CAR17"};
+  plan.sessionPhase = race::kPhaseGreen;
+  plan.beforeInit = [] { GetPlayerFile().graphics.rearview.Set(true); };
+  ASSERT_TRUE(h.BeginSession(plan));
+  Screenshots shots(h);
+  HDVehicle& model = GetHDVehicle();
+  ASSERT_TRUE(model.IsBuilt());
+  Vehicle& car = GetDynMan().GetSlotById(0)->GetVehicle();
+  EXPECT_EQ(CurrentCamera(), CameraManager::kCockpit);
+  // A gentle start: no wheelspin, so no tyre smoke in the picture.
+  model.StartEngine(true);
+  HDVehicle::DriverInputs in;
+  in.gear = 1;
+  in.throttle = 0.35;
+  h.RunSeconds(1.5, [&](RaceHarness&) {
+    model.SetDriverInputs(in);
+    return RaceHarness::kGoOn;
+  });
+  model.ClearScriptedInputs();
+  EXPECT_EQ(model.GetGear(), 1);
+  EXPECT_GT(Length(car.GetVelocity()), 1.0f);
+  // The mirror: the rear view draws into the cockpit's mirror texture.
+  View* mirror = GetCameraManager().GetMirrorView();
+  ASSERT_NE(mirror, nullptr);
+  EXPECT_TRUE(mirror->IsActive());
+  EXPECT_NE(mirror->RenderTarget(), nullptr);
+  shots.Expect("race_player_cockpit");
   ExpectNoTraceLines(h);
   h.EndSession();
   h.Finish();
