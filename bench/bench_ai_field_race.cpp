@@ -7,17 +7,30 @@
 // car's track position, the running order's sort, each driver's step) on the race as it
 // stands: the car models' share is DynMan's less the AI's, the rest is the frame loop around
 // them (race control, sound, drawing on the recording device).
+// The second form races the same field under the real race control: the session starts
+// through race control's own start (every start option off, the pace lap skipped to the
+// green), a car stops on the track 10 s after the green, and the yellow it brings out (the
+// pace car, the line-up, the caution modes, the pit decisions) runs within the 60 simulated
+// seconds that are timed. Every step of the frame loop is timed by name there: race control's
+// share is the race event queue, the Steward and the pit manager (their per-frame steps; the
+// scored crossings and pit work inside DynMan's ticks count with the cars); DynMan's share is
+// the cars and their drivers.
 // Each figure is taken in a child process: the game's globals exist once per process and the
 // other benchmarks of this program must not see a started game.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 
 #include "ai/running_order.h"
-#include "tests/harness/ai_race.h"
 #include "bench/bench_child.h"
+#include "player/plrfile.h"
+#include "race/race_control.h"
+#include "race/steward.h"
+#include "shell/game.h"
+#include "tests/harness/ai_race.h"
 #include "tests/harness/race_harness.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
@@ -32,6 +45,8 @@ struct Figures {
   double simulatedSeconds = 0.0;
   double dynManSeconds = 0.0;  // DynMan over 60 simulated seconds
   double aiStepMicros = 0.0;   // the field's AI step, mean
+  double raceControlSeconds = 0.0;  // race control's frame steps
+  int cautionPhase = 0;             // the caution's phase at the end
 };
 
 Figures InChild(const std::function<Figures()>& work) { return benchchild::InChild<Figures>(work); }
@@ -120,5 +135,118 @@ void BM_AIFieldRace60s(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AIFieldRace60s)->Arg(40)->Arg(60)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Times every step of the frame loop through the runner it wraps (the harness's), adding race
+// control's (event queue, Steward, pit manager) and DynMan's apart.
+class StepTimer : public GameStepRunner {
+ public:
+  explicit StepTimer(GameStepRunner* inner) : inner_(inner) {}
+
+  int Run(Game& game, const GameStep& step) override {
+    const auto start = Clock::now();
+    const int result = inner_ != nullptr ? inner_->Run(game, step) : step.call(game);
+    const double spent = Seconds(Clock::now() - start);
+    if (IsRaceControl(step.name)) raceControl += spent;
+    if (std::strcmp(step.name, "DynMan::Update") == 0) dynMan += spent;
+    return result;
+  }
+
+  static bool IsRaceControl(const char* name) {
+    return std::strncmp(name, "EventQueue::", 12) == 0 || std::strncmp(name, "Steward::", 9) == 0 ||
+           std::strncmp(name, "PitMan::", 8) == 0;
+  }
+
+  double raceControl = 0.0;
+  double dynMan = 0.0;
+
+ private:
+  GameStepRunner* inner_;
+};
+
+// Ten computer cars, the player's slot one of them, in a 20-lap race under race control with
+// every start option off and incident cautions on.
+harness::SessionPlan RaceUnderRaceControl() {
+  harness::SessionPlan plan = harness::GreenRace(10);
+  plan.sessionPhase = 0;
+  plan.raceControl = true;
+  plan.beforeInit = [] {
+    PlayerFile& p = GetPlayerFile();
+    p.SetPlayerless(true);
+    p.game.raceLaps[0].Set(20);
+    p.raceConditions.reconnaissance[0].Set(0);
+    p.raceConditions.gridWalkthrough[0].Set(0);
+    p.raceConditions.formationLap[0].Set(0);
+    p.raceConditions.flagRules[0].Set(2);
+  };
+  return plan;
+}
+
+// Race control's start to the pace lap, then the skip to the green; false when it does not come.
+bool SkipToGreen(harness::RaceHarness& h) {
+  constexpr int kScanSpace = 57;
+  Game& game = GetGame();
+  for (int frame = 0; frame < 2000 && game.GetSessionPhase() != race::kPhaseFormation; ++frame) h.RunFrames(1);
+  if (game.GetSessionPhase() != race::kPhaseFormation) return false;
+  h.RunFrames(1, [](harness::RaceHarness& g) {
+    g.PressKey(kScanSpace);
+    return harness::RaceHarness::kGoOn;
+  });
+  h.RunFrames(2);
+  return game.GetSessionPhase() == race::kPhaseGreen;
+}
+
+void BM_AIFieldRaceCaution60s(benchmark::State& state) {
+  constexpr double kStep = 1.0 / 40.0;
+  constexpr int kStoppedCar = 5;
+  constexpr double kStopAfter = 10.0;
+  for (auto _ : state) {
+    const Figures f = InChild([] {
+      Figures r;
+      harness::RaceHarness h(Options(kStep));
+      if (!h.Start() || !h.BeginSession(RaceUnderRaceControl()) || !SkipToGreen(h)) return r;
+      GameStepRunner* harnessRunner = GetGame().GetStepRunner();
+      StepTimer timer(harnessRunner);
+      GetGame().SetStepRunner(&timer);
+      const double begin = h.GetSimulationClock();
+      bool stopped = false;
+      const auto start = Clock::now();
+      h.RunFrames(static_cast<int>(60.0 / kStep + 0.5), [&](harness::RaceHarness& g) {
+        if (!stopped && g.GetSimulationClock() - begin >= kStopAfter) {
+          // The car stops where it stands, its driver's controls off and the brakes on.
+          stopped = true;
+          VehicleSlot& slot = *GetDynMan().GetSlotById(kStoppedCar);
+          slot.SetScriptedControl(true);
+          Vehicle& car = slot.GetVehicle();
+          car.SetControls(0.0f, 1.0f, 0.0f);
+          car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
+        }
+        return harness::RaceHarness::kGoOn;
+      });
+      r.wallSeconds = Seconds(Clock::now() - start);
+      GetGame().SetStepRunner(harnessRunner);
+      r.simulatedSeconds = h.GetSimulationClock() - begin;
+      r.dynManSeconds = timer.dynMan;
+      r.raceControlSeconds = timer.raceControl;
+      r.cautionPhase = GetSteward().GetCautionPhase();
+      r.ok = 1;
+      GetPlayerFile().SetPlayerless(false);
+      return r;
+    });
+    if (f.ok == 0 || !(f.wallSeconds > 0.0)) {
+      state.SkipWithError("the race did not reach its green flag");
+      return;
+    }
+    if (f.cautionPhase < Steward::kCautionPitsClosed) {
+      state.SkipWithError("no caution came out with its pits closed within the 60 s");
+      return;
+    }
+    state.SetIterationTime(f.wallSeconds);
+    state.counters["real_time_factor"] = f.simulatedSeconds / f.wallSeconds;
+    state.counters["share_race_control"] = f.raceControlSeconds / f.wallSeconds;
+    state.counters["share_dynman"] = f.dynManSeconds / f.wallSeconds;
+    state.counters["caution_phase_at_end"] = f.cautionPhase;
+  }
+}
+BENCHMARK(BM_AIFieldRaceCaution60s)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

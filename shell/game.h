@@ -108,6 +108,8 @@ class Game {
 
   // nullptr restores the default runner.
   void SetStepRunner(GameStepRunner* runner);
+  // The runner installed, or nullptr for the default (a runner that wraps another calls it).
+  GameStepRunner* GetStepRunner() const { return runner_; }
 
   // Session state (game_session.cpp). SetSession switches the session type (0..8) and
   // prepares the cars' places for it; SetSessionPhase stores the phase within the session
