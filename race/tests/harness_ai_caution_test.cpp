@@ -1,0 +1,287 @@
+// A caution with every car driven by the computer: ten computer cars race on the demo oval
+// under race control, one stops on the track on lap 3 and brings out the yellow; the field
+// forms up behind the pace car in the line-up's order, the cars that need fuel come in once
+// the pits open, and the field is released to race at the restart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ai/ai_db.h"
+#include "race/caution_lineup.h"
+#include "race/pace_car.h"
+#include "race/pit_stop.h"
+#include "race/steward.h"
+#include "race/tests/caution_field.h"
+#include "race/tests/race_control_plan.h"
+#include "shell/vidman.h"
+#include "tests/harness/ai_race.h"
+#include "tests/harness/pit_race_plan.h"
+#include "tests/harness/race_harness.h"
+#include "tools/lib/track_description.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+using harness::RaceHarness;
+using race_control_plan::Slot;
+using race_control_plan::Status;
+
+constexpr int kCars = race_control_plan::kCars;
+constexpr int kStoppedCar = 5;
+// Cars whose tanks are set short of the race's distance once the yellow is out.
+constexpr int kShortOfFuel[] = {2, 7};
+constexpr float kFuelLapsLeft = 8.0f;
+
+harness::HarnessOptions Frames() {
+  harness::HarnessOptions o;
+  o.frameStep = 1.0 / 40.0;
+  o.seed = 9;
+  return o;
+}
+
+// A 20-lap race of ten computer cars (the player's slot one of them) with incident cautions.
+harness::SessionPlan Race() {
+  harness::SessionPlan plan = race_control_plan::TenCarRace(20);
+  plan.beforeInit = [base = plan.beforeInit] {
+    base();
+    GetPlayerFile().SetPlayerless(true);
+  };
+  return plan;
+}
+
+// From the green the cars race a tenth of a lap apart at one pace (car 0's), so that none
+// closes on another before the yellow: from the skip's grid spots the ten computer cars hold
+// each other to a crawl, and one standing still brings out a caution of its own.
+void SpreadTheField() {
+  harness::StartRaceWithoutRaceControl();
+  const float lap = GetAIDatabase().GetLapLength();
+  for (int id = 0; id < kCars; ++id) {
+    VehicleSlot& slot = Slot(id);
+    slot.referenceFactor[0] = Slot(0).referenceFactor[0];
+    slot.referenceFactor[1] = Slot(0).referenceFactor[1];
+    slot.paceExcess = Slot(0).paceExcess;
+    const float at = 100.0f + lap * static_cast<float>(kCars - 1 - id) / static_cast<float>(kCars);
+    harness::PlaceCar(slot, *harness::MainWaypointAt(at), 0.0f, 30.0f);
+  }
+}
+
+// Each car's laps, AI mode, speed, line and place in the line-up, for a failure's message.
+std::string Summary() {
+  std::string out;
+  const CautionLineup& lineup = GetCautionLineup();
+  for (int id = 0; id < kCars; ++id) {
+    const VehicleSlot& s = Slot(id);
+    out += "car " + std::to_string(id) + ": laps " + std::to_string(s.GetStatus().laps) + ", mode " +
+           std::to_string(s.GetAIMode()) + ", speed " + std::to_string(s.track.speed) + ", lap distance " +
+           std::to_string(s.track.lapDistance) + ", line-up " + std::to_string(lineup.GetLinePosition(id)) +
+           (lineup.IsInOutsideLine(id) ? " outside" : " inside") + ", behind " + std::to_string(lineup.GetCarAhead(id)) +
+           ", status word " + std::to_string(s.GetStatus().GetStatusWord()) + "\n";
+  }
+  out += "pace car out " + std::to_string(GetPaceCar().IsDeployed()) + " at " + std::to_string(GetPaceCar().GetLapDistance()) +
+         ", pending release " + std::to_string(GetPaceCar().IsReleasePending()) + "\n";
+  return out;
+}
+
+bool Running(int id) { return Status(id).finishState == VehicleStatus::kRunning; }
+
+// The lap distance from `from` forward to `to`, taken the nearer way round.
+float GapAlong(float from, float to) {
+  const float lap = GetAIDatabase().GetLapLength();
+  float gap = to - from;
+  if (gap > 0.5f * lap) gap -= lap;
+  if (gap < -0.5f * lap) gap += lap;
+  return gap;
+}
+
+// What the field did under the caution, frame by frame.
+struct Watch {
+  std::vector<int> phases;                      // caution phases, one entry per change
+  std::map<int, std::vector<int>> restartModes;  // per car: its AI modes from the restart phase on
+  struct Entry {
+    int car, mode, phase;
+  };
+  std::vector<Entry> pitEntries;  // cars turning onto pit road under the caution
+  std::vector<std::string> passes;
+  float paceCarDeployedAt = -1.0f;  // its lap distance the frame it deployed
+  bool paceWasDeployed = false;
+  std::vector<bool> onPitRoad = std::vector<bool>(kCars, false);
+  std::map<int, int> lastAhead;  // car -> the car ahead in its line last frame, when behind it
+  // The first frame every running car sat in the line-up in road order at 6-12 m: the pace
+  // car's laps then.
+  int formedAtPaceLap = -1;
+  float worstGap = 0.0f;
+
+  void Frame() {
+    Steward& steward = GetSteward();
+    const int caution = steward.GetCautionPhase();
+    if (phases.empty() || phases.back() != caution) phases.push_back(caution);
+    PaceCar& pace = GetPaceCar();
+    if (pace.IsDeployed() && !paceWasDeployed) paceCarDeployedAt = pace.GetLapDistance();
+    paceWasDeployed = pace.IsDeployed();
+    const CautionLineup& lineup = GetCautionLineup();
+    for (int id = 0; id < kCars; ++id) {
+      VehicleSlot& slot = Slot(id);
+      const bool on = slot.GetVehicle().GetPitStop().IsOnPitRoad();
+      if (on && !onPitRoad[id] && caution != Steward::kCautionGreen && id != kStoppedCar) pitEntries.push_back({id, slot.GetAIMode(), caution});
+      onPitRoad[id] = on;
+      if (caution >= Steward::kCautionRestart || (caution == Steward::kCautionGreen && !restartModes.empty())) {
+        std::vector<int>& modes = restartModes[id];
+        if (modes.empty() || modes.back() != slot.GetAIMode()) modes.push_back(slot.GetAIMode());
+      }
+      // A pass in the line: a car ahead of the car it follows on the road, having been behind it.
+      const int ahead = lineup.GetCarAhead(id);
+      if (caution < Steward::kCautionPitsClosed || !Running(id) || on || ahead < 0 || ahead == CautionLineup::kNoCar) {
+        lastAhead.erase(id);
+        continue;
+      }
+      const float gap = GapAlong(slot.track.lapDistance, Slot(ahead).track.lapDistance);
+      const auto last = lastAhead.find(id);
+      if (last != lastAhead.end() && last->second == ahead && gap < 0.0f && gap > -50.0f) {
+        passes.push_back("car " + std::to_string(id) + " passed car " + std::to_string(ahead) + " in phase " +
+                         std::to_string(caution));
+      }
+      if (gap > 0.0f) lastAhead[id] = ahead;
+      else lastAhead.erase(id);
+    }
+    if (formedAtPaceLap < 0 && caution >= Steward::kCautionPitsClosed && caution < Steward::kCautionRestart &&
+        pace.IsDeployed() && Formed())
+      formedAtPaceLap = pace.GetLapCount();
+  }
+
+  // Every running car off pit road is in the outside line, which runs behind the pace car in
+  // its order on the road, each car 6-12 m behind the back of the one it follows.
+  bool Formed() {
+    const LineupLine& line = GetCautionLineup().GetOutsideLine();
+    int running = 0;
+    for (int id = 0; id < kCars; ++id) running += Running(id) && !onPitRoad[id] ? 1 : 0;
+    if (line.GetCount() != running) return false;
+    float worst = 0.0f;
+    float front = GetPaceCar().GetLapDistance();
+    for (int i = 0; i < line.GetCount(); ++i) {
+      const VehicleSlot& car = Slot(line.GetCar(i));
+      const float gap = GapAlong(car.track.lapDistance, front) - kCarLength;
+      if (gap < 6.0f || gap > 12.0f) return false;
+      worst = std::max(worst, gap);
+      front = car.track.lapDistance;
+    }
+    worstGap = worst;
+    return true;
+  }
+
+  static constexpr float kCarLength = 5.0f;
+};
+
+// Disabled: the computer field does not yet get through it. With the car stopped on lap 3,
+// car 5 itself spins first (about 40-60 s from the green, whatever the seed): back on the
+// racing line after a move to the passing line at about 30 m/s its steering swings wider each
+// half second until it is sideways, and that brings the yellow. Stopped on lap 2 instead, the
+// caution runs to the green but the field never forms up in line-up order at 6-12 m, the two
+// cars short of fuel never turn onto pit road, and a second yellow follows the restart.
+// A car stopped on lap 3 brings out the yellow; within two laps of the pace car the nine
+// running cars follow it in the line-up's order at 6-12 m, none passing the car ahead of it in
+// its line; the two short of fuel turn onto pit road in the caution's pit-in mode only once
+// the pits are open; the pace car leaves from inside its release window; at the restart every
+// car leaves its line-up mode for rejoining, then racing, as the withheld green turns green.
+TEST(HarnessAICaution, DISABLED_ACarStoppedOnLapThreeLinesTheComputerFieldUpBehindThePaceCar) {
+  RaceHarness h(Frames());
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(Race()));
+  harness::SkipToGreen(h);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  SpreadTheField();
+  Steward& steward = GetSteward();
+  const float lap = GetAIDatabase().GetLapLength();
+  ASSERT_GT(lap, 0.0f);
+  const track::TrackDescription track;
+  Watch watch;
+  bool stopped = false, fuelSet = false;
+  const auto frame = [&](RaceHarness&) {
+    if (!stopped && Status(steward.GetVehicleAtPlace(0)).laps >= 2) {
+      // Stopped at the inside edge where it is, its driver's controls off and the brakes on.
+      stopped = true;
+      VehicleSlot& slot = Slot(kStoppedCar);
+      slot.SetScriptedControl(true);
+      Vehicle& car = slot.GetVehicle();
+      double s, t;
+      const Vec3f p = car.GetPosition();
+      track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
+      const Vec3d at = track.SurfacePoint(s, -(track.HalfWidth(s) - 2.0));
+      car.Teleport(Vec3f(float(at.x), float(at.y) + 0.3f, float(at.z)), caution_field::HeadingAt(track, s));
+      car.SetControls(0.0f, 1.0f, 0.0f);
+      car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
+    }
+    const int caution = steward.GetCautionPhase();
+    if (caution >= Steward::kCautionPitsClosed && Running(kStoppedCar)) Status(kStoppedCar).PostRetirement(true, 1, false);
+    if (caution != Steward::kCautionGreen && !fuelSet) {
+      fuelSet = true;
+      for (int id : kShortOfFuel) {
+        Vehicle& car = Slot(id).GetVehicle();
+        car.SetFuel(kFuelLapsLeft / car.GetLapsPerFuelUnit());
+      }
+    }
+    watch.Frame();
+    return RaceHarness::kGoOn;
+  };
+  const auto runUntil = [&](auto done, double seconds) {
+    const double end = GetVidMan().GetGameTime() + seconds;
+    while (!done() && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
+  };
+  runUntil([&] { return steward.GetCautionPhase() != Steward::kCautionGreen; }, 300.0);
+  ASSERT_TRUE(stopped) << "caution phase " << steward.GetCautionPhase() << " for car " << steward.GetCautionCar()
+                       << " at " << GetVidMan().GetGameTime() << ", leader laps " << Status(steward.GetVehicleAtPlace(0)).laps
+                       << ", car speeds " << [] {
+                            std::string out;
+                            for (int id = 0; id < kCars; ++id)
+                              out += std::to_string(Slot(id).track.speed) + "/" + std::to_string(Slot(id).GetAIMode()) + " ";
+                            return out;
+                          }();
+  ASSERT_EQ(steward.GetCautionPhase(), Steward::kCautionDetected);
+  EXPECT_EQ(steward.GetCautionCar(), kStoppedCar);
+  for (int id : kShortOfFuel) ASSERT_GT(Slot(id).GetVehicle().GetLapsPerFuelUnit(), 0.0f);
+  // Through the caution to the green, then a few seconds of racing.
+  runUntil([&] { return watch.phases.size() > 1 && steward.GetCautionPhase() == Steward::kCautionGreen; }, 600.0);
+  ASSERT_EQ(steward.GetCautionPhase(), Steward::kCautionGreen) << Summary();
+  runUntil([] { return false; }, 10.0);
+
+  const float release[2] = {GetAIDatabase().paceCarRelease[0] * lap, GetAIDatabase().paceCarRelease[1] * lap};
+  EXPECT_GE(watch.paceCarDeployedAt, release[0]);
+  EXPECT_LE(watch.paceCarDeployedAt, release[1]);
+  EXPECT_GE(watch.formedAtPaceLap, 0) << "the field never formed up";
+  EXPECT_LE(watch.formedAtPaceLap, 2);
+  EXPECT_TRUE(watch.passes.empty()) << watch.passes.front();
+  std::vector<int> entered;
+  for (const Watch::Entry& e : watch.pitEntries) {
+    SCOPED_TRACE(testing::Message() << "car " << e.car);
+    EXPECT_EQ(e.mode, Driver::kModeCautionPitIn);
+    EXPECT_TRUE(e.phase == Steward::kCautionPitsLeadLap || e.phase == Steward::kCautionPitsAll) << e.phase;
+    entered.push_back(e.car);
+  }
+  for (int id : kShortOfFuel) EXPECT_NE(std::find(entered.begin(), entered.end(), id), entered.end()) << id;
+  ASSERT_GE(watch.phases.size(), 3u);
+  EXPECT_EQ(std::vector<int>(watch.phases.end() - 3, watch.phases.end()),
+            (std::vector<int>{Steward::kCautionRestart, Steward::kCautionWithheld, Steward::kCautionGreen}));
+  for (int id = 0; id < kCars; ++id) {
+    if (!Running(id)) continue;
+    SCOPED_TRACE(testing::Message() << "car " << id);
+    const std::vector<int>& modes = watch.restartModes[id];
+    const auto lined = std::find_if(modes.begin(), modes.end(), [](int m) {
+      return m == Driver::kModeCautionOutside || m == Driver::kModeCautionInside;
+    });
+    ASSERT_NE(lined, modes.end());
+    const auto after = std::find_if(lined, modes.end(), [](int m) {
+      return m != Driver::kModeCautionOutside && m != Driver::kModeCautionInside;
+    });
+    EXPECT_EQ(std::vector<int>(after, modes.end()), (std::vector<int>{Driver::kModeRejoining, Driver::kModeRacing}));
+  }
+  for (int id = 0; id < kCars; ++id) EXPECT_EQ(Status(id).pendingStops, 0) << "car " << id;
+  h.EndSession();
+  GetPlayerFile().SetPlayerless(false);
+  h.Finish();
+}
+
+}  // namespace
