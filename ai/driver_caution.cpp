@@ -7,6 +7,7 @@
 
 #include "ai/ai_db.h"
 #include "ai/driver.h"
+#include "ai/track_info.h"
 #include "race/caution_lineup.h"
 #include "race/pace_car.h"
 #include "race/pit_stop.h"
@@ -45,15 +46,6 @@ constexpr float kExitHoldBraking = 4.0f;
 constexpr float kExitHoldStand = 1.0f;
 constexpr float kExitHoldLongestLaps = 1.5f;
 constexpr float kExitHoldLeastPace = 10.0f;
-
-// A distance along the lap brought into [-L/2, L/2).
-float WrapLapGap(float d, float lap) {
-  if (!(lap > 0.0f)) return d;
-  d = std::fmod(d, lap);
-  if (d < -0.5f * lap) d += lap;
-  if (d >= 0.5f * lap) d -= lap;
-  return d;
-}
 
 // The distance from `from` to `to` along a horizontal direction.
 float Projected(const Vec3f& from, const Vec3f& to, const Vec3f& direction) {

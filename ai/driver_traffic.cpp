@@ -72,13 +72,6 @@ constexpr float kModeEighteenSwitch = 5.0f;
 constexpr float kPassLaneReach = 20.0f;
 constexpr float kPassLaneHold = 2.0f;
 
-float WrapGap(float gap, float lap) {
-  if (!(lap > 0.0f)) return gap;
-  while (gap > 0.5f * lap) gap -= lap;
-  while (gap < -0.5f * lap) gap += lap;
-  return gap;
-}
-
 bool IsSide(int slot) { return slot >= Driver::kSlotAheadLeft && slot <= Driver::kSlotBehindRight; }
 }  // namespace
 
@@ -350,7 +343,7 @@ void Driver::UpdateTraffic() {
     if (heading > kHeadingLimit) continue;
     const float limit = std::max(track.speed * 0.75f, track.speed - 2.0f * n.otherSpeed);
     float pathGap = n.relative[2];
-    if (n.otherWaypoint != nullptr) pathGap = WrapGap(n.car->track.lapDistance - track.lapDistance, lap);
+    if (n.otherWaypoint != nullptr) pathGap = WrapLapGap(n.car->track.lapDistance - track.lapDistance, lap);
     if (pathGap > limit * kPathGapShare) continue;
     ApplyTrafficActions(k, limit, pathGap);
   }

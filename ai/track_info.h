@@ -4,6 +4,8 @@
 // Restart from the season race and the AI database.
 #pragma once
 
+#include <cmath>
+
 class TrackInfo {
  public:
   enum TrackType : int { kSpeedway = 0, kSuperspeedway = 1, kShortTrack = 2, kRoadCourse = 3 };
@@ -50,3 +52,13 @@ class TrackInfo {
 };
 
 TrackInfo& GetTrackInfo();
+
+// A gap along the lap (m) brought into [-lap/2, lap/2] (half a lap stays ahead); unchanged
+// for a lap of 0 or less.
+inline float WrapLapGap(float gap, float lap) {
+  if (!(lap > 0.0f)) return gap;
+  gap = std::fmod(gap, lap);
+  if (gap > 0.5f * lap) gap -= lap;
+  if (gap < -0.5f * lap) gap += lap;
+  return gap;
+}
