@@ -3,6 +3,7 @@
 // wheel and engine effects, and the telemetry sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -125,9 +126,16 @@ TEST_F(HDStateTest, BendsAreHeldAtTenDegreesAndRetireTheCar) {
   EXPECT_EQ(car.GetWheel(1).bent, 1);
   EXPECT_NEAR(car.GetWheel(1).cornerRotation.y, toe + car.GetWheel(1).bend[1], 1e-15);
   EXPECT_EQ(slot.GetStatus().outReason, 0);  // 0.0087 rad summed: still racing
-  // A huge impact is held at exactly 10 degrees in both angles.
+  // A huge impact is held at 10 degrees in each angle: the larger one always reaches it, the
+  // other only when the drawn direction leaves it large enough (not near 0 or 180 degrees).
+  const double kTenDegrees = 0.17453292519943295;
+  const double hugeTheta = M_PI * random.GetUniform(static_cast<int>(random.GetIndex()));
+  const double huge = 100.0 * 0.08726646;
   car.BendWheel(0, 100.0);
-  for (double a : car.GetWheel(0).bend) EXPECT_EQ(std::fabs(a), 0.17453292519943295);
+  const double* bend = car.GetWheel(0).bend;
+  EXPECT_NEAR(bend[0], std::clamp(std::sin(hugeTheta) * huge, -kTenDegrees, kTenDegrees), 1e-12);
+  EXPECT_NEAR(bend[1], std::clamp(std::cos(hugeTheta) * huge, -kTenDegrees, kTenDegrees), 1e-12);
+  EXPECT_EQ(std::max(std::fabs(bend[0]), std::fabs(bend[1])), kTenDegrees);
   EXPECT_EQ(slot.GetStatus().outReason, 4);
   // With "No AI Control" the game is not asked to leave; without it, it is.
   const int before = car.GetLeaveRealtimeRequests();
