@@ -43,6 +43,12 @@ constexpr float kPreciseDotLimit = 0.1f;
 constexpr float kLowSpeedAim = 10.0f;
 constexpr int kFirstRacingLine = 5;
 constexpr float kUpshiftReading = 0.8f;
+// Yaw damping: the rate of turn is measured between steering steps less than 0.5 s apart;
+// the correction works from 10 m/s up, as the angle that would turn the car at the rate
+// difference over a wheelbase of about 2.8 m, doubled.
+constexpr float kYawRateGap = 0.5f;
+constexpr float kYawDampingSpeed = 10.0f;
+constexpr float kYawDampingGain = 2.0f * 2.8f;
 }  // namespace
 
 Driver::Driver() { ClearScriptedEvents(); }
@@ -483,7 +489,28 @@ void Driver::UpdateSteering() {
     }
   }
   if (lines.lineState == 1 || lines.lineState == 3) angle = -angle;
+  // The aim lies only 10-25 m ahead, so at racing speed the aim alone turns the car too
+  // late and too far: a sliding car swung wider each half second until it spun. The
+  // correction steers against the car turning faster or slower than the path.
+  angle += YawDamping(current) / lock;
   control.steer = std::isfinite(angle) ? std::clamp(angle, -1.0f, 1.0f) : 0.0f;
+}
+
+float Driver::YawDamping(const Waypoint* current) {
+  const float now = track.lastUpdateTime;
+  const float yaw = CarYaw();
+  const float dt = now - control.lastYawTime;
+  const bool measured = control.lastYawTime >= 0.0f && dt > 0.0f && dt < kYawRateGap;
+  control.yawRate = measured ? AngleDifference(yaw, control.lastYaw) / dt : 0.0f;
+  control.lastYaw = yaw;
+  control.lastYawTime = now;
+  const float v = track.speed;
+  if (current == nullptr || current->next == nullptr || lines.lineState < kFirstRacingLine || v < kYawDampingSpeed)
+    return 0.0f;
+  const Waypoint* next = current->next;
+  const float length = std::max(current->segmentLength, 0.1f);
+  const float pathRate = v * AngleDifference(next->heading, current->heading) / length;
+  return (pathRate - control.yawRate) * kYawDampingGain / v;
 }
 
 // --- Gears ------------------------------------------------------------------------------------

@@ -142,6 +142,8 @@ class Driver {
   int NeighbourSlotId(int index) const;
   void ResolveLateralTarget();
   void UpdateSteering();
+  // A steering correction against the difference between the car's rate of turn and the path's.
+  float YawDamping(const Waypoint* current);
   void UpdatePedals();
   void SelectGear();
   void ChooseLine();
@@ -635,6 +637,8 @@ class Driver {
     float holdUntil = FLT_MAX;
     float steer = 0.0f, throttle = 0.0f, brake = 0.0f;
     float steeringLock = 0.0f;
+    // The car's yaw at the last steering step and its rate of turn since (yaw damping).
+    float lastYaw = 0.0f, lastYawTime = -1.0f, yawRate = 0.0f;
     float reaction[2] = {0.0f, 0.0f};
     float startTimer = 0.0f;
     int sessionPhase = 0;

@@ -47,6 +47,7 @@ constexpr float kFreeRunPerAggression = 10.0f;
 constexpr float kHeadingLimit = 0.8f;
 constexpr float kPathGapShare = 1.75f;
 constexpr float kLineUpFollow = 8.0f;
+constexpr float kFallBackMargin = 2.0f;
 constexpr float kLeastAggression = 0.01f;
 constexpr float kLiftValue = 4.0f;
 constexpr float kLineRate = 0.005f;
@@ -755,12 +756,16 @@ void Driver::ApplyTrafficActions(int index, float limit, float gap) {
       break;
     case kLongFollow: {
       const float desired = n.followDistance + std::max(mainBranch ? 0.0f : -1e9f, -n.closingSpeed * lines.followTimeFactor);
+      // The cap falls with the shortfall but never below what falling back asks for: the
+      // shortfall divided by a small aggression reaches the lowest cap at once, and a car that
+      // braked to 5 m/s behind one running at race speed stopped the pack behind it.
       if (n.pathGap < desired)
-        SetSpeedCap(v + (n.pathGap - desired) / std::max(aggression, kLeastAggression) * lines.followGain);
+        SetSpeedCap(std::max(v + (n.pathGap - desired) / std::max(aggression, kLeastAggression) * lines.followGain,
+                             n.otherSpeed - kFallBackMargin));
       break;
     }
     case kLongFallBack:
-      SetSpeedCap(n.otherSpeed - 2.0f);
+      SetSpeedCap(n.otherSpeed - kFallBackMargin);
       break;
     case kLongLift:
       t.liftRequest = kLiftValue;

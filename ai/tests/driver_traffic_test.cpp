@@ -249,13 +249,20 @@ TEST_F(TrafficTest, KeepBackAndFollowCaps) {
   };
   const float rival = 30.0f;
   const float v = slot_.track.speed;
-  const float follow = v + (5.0f - 8.0f) / std::max(slot_.aggression, 0.01f) * slot_.lines.followGain;
+  // The follow cap falls with the shortfall against 8 m, divided by the aggression, but not
+  // below the fall-back cap: 3 m short asks for 10 m/s less, further back than that the
+  // rival's speed less 2 m/s holds.
+  slot_.aggression = 0.3f;
+  slot_.lines.followGain = 1.0f;
+  const auto follow = [&](float gap) { return v + (gap - 8.0f) / 0.3f; };
   const Case cases[] = {
       {Driver::kLongKeepBack, 1.0f, 5.0f, rival + 2.0f},
       {Driver::kLongKeepBack, 5.0f, 5.0f, (5.0f - 2.0f) * 1.25f + rival + 2.0f},
       {Driver::kLongKeepBack, 12.0f, 5.0f, Driver::kNoSpeedCap},
       {Driver::kLongKeepBack, 1.0f, 15.0f, Driver::kNoSpeedCap},  // beyond 10 m
-      {Driver::kLongFollow, 0.0f, 5.0f, std::max(5.0f, follow)},
+      {Driver::kLongFollow, 0.0f, 5.0f, follow(5.0f)},
+      {Driver::kLongFollow, 0.0f, 7.0f, follow(7.0f)},
+      {Driver::kLongFollow, 0.0f, 1.0f, rival - 2.0f},  // 23 m/s short: the floor
       {Driver::kLongFollow, 0.0f, 9.0f, Driver::kNoSpeedCap},  // already farther back
       {Driver::kLongFallBack, 0.0f, 5.0f, rival - 2.0f},
   };

@@ -1,0 +1,126 @@
+// The computer drivers' milestone in the headless harness: ten computer cars start from the
+// grid on the simplified model and race the demo oval without race control. It checks that
+// every car finishes, none leaves the track, stops, breaks, retires or takes a recovery line,
+// the lap times lie in the band the drivers' pace gives on the demo oval, and both lanes are
+// used; it prints the contacts, the recovery lines taken, the spread of the lap times and the
+// mean lap against the reference lap. Five laps keep the run short enough for the
+// instrumented build (about 190 s of simulated time).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+#include "ai/ai_db.h"
+#include "player/plrfile.h"
+#include "shell/vidman.h"
+#include "tests/harness/ai_race.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+using harness::AIStepFrames;
+using harness::RaceHarness;
+
+constexpr int kCars = 10;
+constexpr int kLaps = 5;
+
+TEST(AIMilestoneHarness, TenCarsRaceFiveLapsFromTheGrid) {
+  RaceHarness h(AIStepFrames(17));
+  ASSERT_TRUE(h.Start());
+  // No failure schedule: a random brake or suspension failure is not the drivers' doing.
+  GetPlayerFile().mechanicalFailures.failureRate[0].Set(0);
+  // The drivers count the start crossing as a lap, and a car that has run the race's laps
+  // comes in: the race is one lap longer than the laps checked here.
+  GetPlayerFile().game.raceLaps[0].Set(kLaps + 1);
+  ASSERT_TRUE(h.BeginSession(harness::GreenRace(kCars)));
+  harness::StartRaceWithoutRaceControl();
+  DynMan& dyn = GetDynMan();
+  ASSERT_EQ(dyn.GetVehicleCount(), kCars);
+  harness::LapCounter laps;
+  std::vector<std::vector<double>> crossings(kCars);
+  std::vector<int> lastLaps(kCars, 0);
+  std::vector<bool> underWay(kCars, false);
+  std::vector<float> lastContact(kCars);
+  // A car whose grid spot lies behind the line crosses it once at the start; that crossing
+  // begins its first lap.
+  std::vector<int> behind(kCars, 0);
+  const float lapLength = GetAIDatabase().GetLapLength();
+  for (int i = 0; i < kCars; ++i) {
+    lastContact[size_t(i)] = dyn.GetSlot(i)->traffic.lastContactTime;
+    behind[size_t(i)] = dyn.GetSlot(i)->track.lapDistance > 0.5f * lapLength ? 1 : 0;
+    lastLaps[size_t(i)] = -behind[size_t(i)];
+  }
+  std::set<int> lanes, recovery;
+  int offTrack = 0, slow = 0, contacts = 0;
+  float hardest = 0.0f;
+  const double start = GetVidMan().GetGameTime();
+  const auto watch = [&](RaceHarness&) {
+    laps.Update();
+    const double now = GetVidMan().GetGameTime();
+    for (int i = 0; i < kCars; ++i) {
+      const VehicleSlot& s = *dyn.GetSlot(i);
+      const size_t k = size_t(i);
+      const int n = laps.GetLaps(s.GetSlotId()) - behind[k];
+      if (n != lastLaps[k]) crossings[k].push_back(now);
+      lastLaps[k] = n;
+      if (n >= kLaps) continue;
+      offTrack += s.GetVehicle().IsFarOffTrack();
+      // Under way once 200 m into its first lap.
+      if (n >= 1 || (n == 0 && s.track.lapDistance > 200.0f && s.track.lapDistance < 1000.0f)) underWay[k] = true;
+      if (underWay[k] && s.track.speed < 20.0f) ++slow;
+      if (s.lines.lineState == 7 || s.lines.lineState == 8) lanes.insert(s.lines.lineState);
+      if (s.lines.lineState <= 4) recovery.insert(s.lines.lineState);
+      if (s.traffic.lastContactTime != lastContact[k]) {
+        ++contacts;
+        hardest = std::max(hardest, s.GetVehicle().GetHitStrength());
+      }
+      lastContact[k] = s.traffic.lastContactTime;
+    }
+    return RaceHarness::kGoOn;
+  };
+  const auto done = [&] {
+    for (int i = 0; i < kCars; ++i)
+      if (lastLaps[size_t(i)] < kLaps) return false;
+    return true;
+  };
+  while (!done() && GetVidMan().GetGameTime() - start < 50.0 * kLaps) h.RunFrames(400, watch);
+  ASSERT_TRUE(done());
+  // The reference lap is the full-pace plan; the drivers run at their own pace below it.
+  const double reference = GetAIDatabase().GetPathTotal();
+  double sum = 0.0, fastest = 1e9, slowest = 0.0;
+  int flying = 0;
+  for (int i = 0; i < kCars; ++i) {
+    SCOPED_TRACE(i);
+    const VehicleSlot& s = *dyn.GetSlot(i);
+    const std::vector<double>& c = crossings[size_t(i)];
+    ASSERT_GE(c.size(), size_t(kLaps));
+    EXPECT_LT(c[0] - start, 50.0) << "lap 1 from the standing start";
+    for (size_t l = 1; l < size_t(kLaps); ++l) {
+      const double lap = c[l] - c[l - 1];
+      EXPECT_GE(lap, reference) << "lap " << l + 1;
+      // The drivers run at about 0.83 of the full pace, and the pack slows the second lap.
+      EXPECT_LE(lap, 1.4 * reference) << "lap " << l + 1;
+      sum += lap;
+      ++flying;
+      fastest = std::min(fastest, lap);
+      slowest = std::max(slowest, lap);
+    }
+    EXPECT_LT(s.GetVehicle().GetDamageState(), 2);
+    EXPECT_NE(s.GetAIMode(), Driver::kModeRetired);
+  }
+  std::printf("[ figures ] contacts %d (hardest hit %.0f); recovery lines:", contacts, static_cast<double>(hardest));
+  for (int line : recovery) std::printf(" %d", line);
+  std::printf("; flying laps %.2f-%.2f s, mean %.2f s against the reference lap %.2f s\n", fastest, slowest,
+              sum / std::max(flying, 1), reference);
+  EXPECT_EQ(offTrack, 0);
+  EXPECT_EQ(slow, 0);
+  EXPECT_TRUE(recovery.empty());
+  EXPECT_EQ(lanes.size(), 2u) << "both lanes are used";
+  h.EndSession();
+  h.Finish();
+}
+
+}  // namespace
