@@ -1,7 +1,8 @@
 // The scripted field of the harness's caution races: every car driven by the harness's
 // scripted driver in the lane it started in, at its caution pace while it counts caution laps
-// and the green is not yet back, never closer than 25 m to a car in its lane ahead; the pace
-// car, once deployed, put on the track at its lap distance and driven round ahead of them.
+// and the green is not yet back, never closer than 25 m to a car in its lane ahead and slowing
+// in time for a slower one; the pace car, once deployed, put on the track at its lap distance
+// and driven round ahead of them.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "race/caution_lineup.h"
 #include "race/pace_car.h"
 #include "race/steward.h"
 #include "race/vehicle_status.h"
@@ -22,6 +24,21 @@ namespace caution_field {
 
 constexpr double kCautionPace = 0.5;
 constexpr double kPaceCarPace = 0.55;
+// A car counts as in a lane while its centre lies within this distance of the lane's centre
+// line (the lanes are 6 m apart, a car about 2 m wide).
+constexpr double kInLane = 3.5;
+// Behind a slower car in its lane a car slows at no more than this rate (m/s^2) to the other
+// car's speed 12 m behind it, seen from up to 500 m away: a car braked hard from racing speed
+// spins.
+constexpr double kFollowBraking = 4.0;
+constexpr double kFollowStopGap = 12.0;
+constexpr double kFollowLookAhead = 500.0;
+// Under caution a car keeps at least this far behind the car it follows in the line-up
+// (m), dropping back at this pace (above the order check's too-slow speed) while it is not.
+constexpr double kLineupGap = 5.0;
+constexpr double kDropBackPace = 0.35;
+// A car stopped on the inside edge stands this far in from the edge, out of both lanes.
+constexpr double kStoppedInset = 1.0;
 
 // Orientation of a car heading along the track at s (cars look down their -z axis).
 inline Mat3f HeadingAt(const track::TrackDescription& track, double s) {
@@ -29,6 +46,19 @@ inline Mat3f HeadingAt(const track::TrackDescription& track, double s) {
   const Vec3f back(float(-h.x), float(-h.y), float(-h.z)), right(float(-left.x), float(-left.y), float(-left.z)),
       upf(float(up.x), float(up.y), float(up.z));
   return Mat3f::FromRows(right, upf, back).Transposed();
+}
+
+// Stops `car` on the inside edge of the track beside where it is, out of the lanes, so the
+// field passes it without braking: no throttle and the brakes on, so it stands there (the
+// script leaves the controls as they are for a car it no longer drives).
+inline void StopOnInsideEdge(const track::TrackDescription& track, Vehicle& car) {
+  const Vec3f p = car.GetPosition();
+  double s, t;
+  track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
+  const Vec3d at = track.SurfacePoint(s, track.HalfWidth(s) - kStoppedInset);
+  car.Teleport(Vec3f(float(at.x), float(at.y) + 0.3f, float(at.z)), HeadingAt(track, s));
+  car.SetControls(0.0f, 1.0f, 0.0f);
+  car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
 }
 
 class CautionField {
@@ -77,20 +107,42 @@ class CautionField {
       Vehicle& car = slot.GetVehicle();
       double s, t;
       Project(car, &s, &t);
-      if (slot.GetStatus().IsCountingCaution() && steward.GetCautionPhase() != 7) pacingNow = kCautionPace;
+      const bool underCaution = slot.GetStatus().IsCountingCaution() && steward.GetCautionPhase() != 7;
+      if (underCaution) pacingNow = kCautionPace;
+      harness::ScriptedDriver& driver = *drivers_[static_cast<size_t>(id)];
+      driver.SetPace(1.0);
+      const double planned = driver.PlannedSpeed(s);
       auto keepBehind = [&](Vehicle& other) {
         double os, ot;
         Project(other, &os, &ot);
+        if (std::fabs(ot - driver.Lane()) >= kInLane) return;
         double gap = os - s;
         if (gap < 0.0) gap += track_.Length();
-        if (gap > 0.0 && gap < 25.0 && std::fabs(ot - t) < 4.5) pacingNow = std::min(pacingNow, gap < 12.0 ? 0.0 : 0.35);
+        if (gap <= 0.0 || gap >= kFollowLookAhead) return;
+        if (gap < 25.0) pacingNow = std::min(pacingNow, gap < kFollowStopGap ? 0.0 : 0.35);
+        const Vec3f ov = other.GetVelocity();
+        const Vec3d h = track_.Heading(os);
+        const double along = std::max(0.0, ov.x * h.x + ov.y * h.y + ov.z * h.z);
+        const double cap = along + std::sqrt(2.0 * kFollowBraking * std::max(0.0, gap - kFollowStopGap));
+        if (planned > 0.0) pacingNow = std::min(pacingNow, cap / planned);
       };
       for (int other = 0; other < cars; ++other) {
         if (other != id && running(other)) keepBehind(GetDynMan().GetSlotById(other)->GetVehicle());
       }
       if (paceOnTrack_) keepBehind(paceCar);
-      drivers_[static_cast<size_t>(id)]->SetPace(pacingNow);
-      drivers_[static_cast<size_t>(id)]->Drive(car, frameStep);
+      // Under caution, until the restart's two lines form, the lanes run side by side but the
+      // line-up is one order: a car not yet a few metres behind the car it follows in it (in
+      // either lane) drops back to let it by, so no car runs ahead of its place.
+      const bool singleFile = underCaution && steward.GetCautionPhase() < Steward::kCautionRestart;
+      const int ahead = singleFile ? GetCautionLineup().GetCarAhead(id) : CautionLineup::kNoCar;
+      if (ahead >= 0 && ahead < cars && running(ahead)) {
+        double os, ot;
+        Project(GetDynMan().GetSlotById(ahead)->GetVehicle(), &os, &ot);
+        const double gap = std::remainder(os - s, track_.Length());
+        if (gap < kLineupGap) pacingNow = std::min(pacingNow, kDropBackPace);
+      }
+      driver.SetPace(pacingNow);
+      driver.Drive(car, frameStep);
     }
   }
 

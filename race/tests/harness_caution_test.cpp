@@ -151,15 +151,10 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
       log.lappedInLineup = GetCautionLineup().Contains(kLappedCar);
       log.lappedInsideAtRestart = log.lappedInLineup && !GetCautionLineup().IsInOutsideLine(kLappedCar);
     }
-    // A car stops on the inside edge of the track on lap 4.
+    // A car stops on the inside edge of the track on lap 4, out of the lanes.
     if (!stopped && Status(steward.GetVehicleAtPlace(0)).laps >= 3) {
       stopped = true;
-      double s, t;
-      Vehicle& car = Slot(kStoppedCar).GetVehicle();
-      field.Project(car, &s, &t);
-      const Vec3d at = track.SurfacePoint(s, -(track.HalfWidth(s) - 2.0));
-      car.Teleport(Vec3f(float(at.x), float(at.y) + 0.3f, float(at.z)), caution_field::HeadingAt(track, s));
-      car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
+      caution_field::StopOnInsideEdge(track, Slot(kStoppedCar).GetVehicle());
     }
     // The stopped car retires once the pits have closed; another car's engine fails during
     // the caution (the disabled-car notice takes it out of the line-up).

@@ -32,6 +32,7 @@ constexpr int kCars = race_control_plan::kCars;
 constexpr int kStoppedCar = 5;
 constexpr int kClosedPitsCar = 2;  // onto pit road while the pits are closed
 constexpr int kOpenPitsCar = 4;    // stops once they are open
+constexpr double kVisitFromEntry = 6.0;
 
 harness::HarnessOptions Frames() {
   harness::HarnessOptions o;
@@ -66,15 +67,11 @@ TEST(HarnessPitCaution, ClosedPitsPenaliseAndOpenPitsServeThroughTheLineup) {
   bool stopped = false;
   const auto pacing = [&](int id) { return id == visiting || (id == kStoppedCar && stopped) ? -1.0 : 1.0; };
   const auto frame = [&] {
-    // A car stops on the inside edge of the track on lap 2, and retires once the pits close.
+    // A car stops on the inside edge of the track on lap 2, out of the lanes, and retires once
+    // the pits close.
     if (!stopped && Status(steward.GetVehicleAtPlace(0)).laps >= 1) {
       stopped = true;
-      Vehicle& car = Slot(kStoppedCar).GetVehicle();
-      double s, t;
-      field.Project(car, &s, &t);
-      const Vec3d at = track.SurfacePoint(s, -(track.HalfWidth(s) - 2.0));
-      car.Teleport(Vec3f(float(at.x), float(at.y) + 0.3f, float(at.z)), caution_field::HeadingAt(track, s));
-      car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
+      caution_field::StopOnInsideEdge(track, Slot(kStoppedCar).GetVehicle());
     }
     if (steward.GetCautionPhase() >= 2 && Status(kStoppedCar).finishState == VehicleStatus::kRunning)
       Status(kStoppedCar).PostRetirement(true, 1, false);
@@ -127,6 +124,18 @@ TEST(HarnessPitCaution, ClosedPitsPenaliseAndOpenPitsServeThroughTheLineup) {
 
   // The pits open to all: a stop leaves the line-up on pit road and joins it at the exit.
   runUntil([&] { return steward.GetCautionPhase() >= 4; });
+  ASSERT_EQ(steward.GetCautionPhase(), 4);
+  // The visit puts the car on the pit lane's first point: it starts as the car reaches that
+  // point, so the car it follows in the line (12 m or more ahead) is not passed on the way.
+  const auto toEntry = [&] {
+    const Vec3f p = Slot(kOpenPitsCar).GetVehicle().GetPosition(), e = lane.points.front()->racingPoint;
+    double sCar, sEntry, t;
+    track.Project(Vec3d(p.x, p.y, p.z), &sCar, &t);
+    track.Project(Vec3d(e.x, e.y, e.z), &sEntry, &t);
+    return track.Wrap(sEntry - sCar);
+  };
+  runUntil([&] { return toEntry() < kVisitFromEntry; });
+  ASSERT_LT(toEntry(), kVisitFromEntry);
   ASSERT_EQ(steward.GetCautionPhase(), 4);
   LineupAtVisit open;
   EXPECT_EQ(visit(kOpenPitsCar, &open), (std::vector<int>{1, 2, 3, 4, 0}));
