@@ -1,5 +1,5 @@
 // The camera manager on the demo installation: the generated track cameras load behind
-// the user's "Cams.cam", the scene has its inactive REARVIEW, and the camera keys reach
+// the user's "Cams.cam", the scene has its inactive REARVIEW (a child of MAINVIEW), and the camera keys reach
 // the cameras through the running game's context.
 #include <gtest/gtest.h>
 
@@ -37,6 +37,11 @@ TEST_F(CameraManagerDemoTest, UserCamerasComeFirstThenTheTracksOwn) {
   View* rear = scene->FindView(CameraManager::kRearViewName);
   ASSERT_NE(rear, nullptr);
   EXPECT_FALSE(rear->IsActive());
+  // The mirror's view is the main view's child, so the whole screen is the viewport again
+  // once the scene is drawn (what is drawn over it is not cut to the mirror).
+  View* main = scene->FindView(CameraManager::kMainViewName);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->FirstChild(), rear);
 
   std::ofstream(scratch_.File("Cams.cam")) << "qelCam=\"MyCam\"\n{\nType=World\nGroup=Trackside\n}\n";
   GetConfig().SetSaveDir((scratch_.path + "/").c_str());

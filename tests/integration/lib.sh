@@ -129,3 +129,58 @@ wait_for_trace() {
   done
   return 1
 }
+
+# The share (per mille) of a 24-bit BMP's pixels in each colour class, over the picture or
+# over the rectangle given in thousandths of its width and height ("x0 y0 x1 y1", top-left
+# origin, the far edges excluded), and over the top tenth of the picture:
+# "distinct sky grey green light red top_sky dark yellow". Dark (all three channels below
+# 48) is the darkest part of grey; yellow is neither red nor green (red and green both
+# high, blue low).
+bmp_classes() {
+  local file=$1 x0=${2:-0} y0=${3:-0} x1=${4:-1000} y1=${5:-1000} width height stride
+  width=$(od -An -tu4 -j18 -N4 "$file" | tr -d ' ')
+  height=$(od -An -tu4 -j22 -N4 "$file" | tr -d ' ')
+  stride=$(( (width * 3 + 3) / 4 * 4 ))
+  od -An -v -tu1 -j54 -w"$stride" "$file" | awk -v w="$width" -v h="$height" \
+    -v x0="$x0" -v y0="$y0" -v x1="$x1" -v y1="$y1" '
+    BEGIN { left = int(w * x0 / 1000); right = int(w * x1 / 1000); top = int(h * y0 / 1000); bottom = int(h * y1 / 1000) }
+    {
+      y = h - 1 - (NR - 1)  # rows are stored bottom-up
+      for (x = 0; x < w; ++x) {
+        b = $(3 * x + 1); g = $(3 * x + 2); r = $(3 * x + 3)
+        if (y < h / 10 && b > r + 30 && b >= g) topsky++
+        if (x < left || x >= right || y < top || y >= bottom) continue
+        n++
+        seen[r "," g "," b] = 1
+        if (b > r + 30 && b >= g) sky++
+        else if (g > r + 15 && g > b + 15) green++
+        else if (r > g + 60 && r > b + 60) red++
+        else if (r - g < 24 && g - r < 24 && g - b < 24 && b - g < 24) {
+          if (r < 170) grey++; else light++
+          if (r < 48 && g < 48 && b < 48) dark++
+        }
+        else if (r > 150 && g > 110 && b < 100) yellow++
+      }
+    }
+    END {
+      tops = w * int(h / 10)
+      for (k in seen) distinct++
+      if (n == 0) n = 1
+      printf "%d %d %d %d %d %d %d %d %d\n", distinct, 1000 * sky / n, 1000 * grey / n, 1000 * green / n,
+             1000 * light / n, 1000 * red / n, 1000 * topsky / tops, 1000 * dark / n, 1000 * yellow / n
+    }'
+}
+
+# Starts the game with the given arguments (its stderr in $WORK/game.err), sets pid, and
+# waits (bounded) for its window, setting win; fails when no window appears.
+window_id() { xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true; }
+start_game_window() {
+  env --default-signal=INT,HUP,TERM "$GAME" "$@" >/dev/null 2>"$WORK/game.err" &
+  pid=$!
+  for _ in $(seq 1 120); do
+    [ -n "$(window_id)" ] && break
+    sleep 0.25
+  done
+  win=$(window_id)
+  [ -n "$win" ] || { kill -KILL $pid; fail "no window appeared: $(cat "$WORK/game.err")"; }
+}

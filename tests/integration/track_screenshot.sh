@@ -9,51 +9,14 @@ NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 shots="$XDG_DATA_HOME/vortrek"
 
-window_id() { xdotool search --name "^$title\$" 2>/dev/null | head -n 1; }
 grabs() { find "$shots" -maxdepth 1 -name 'GRAB_*.BMP' 2>/dev/null | wc -l; }
-
-# The share (per mille) of a 24-bit BMP's pixels in each colour class, over the whole
-# picture and over its top tenth: "distinct sky grey green light red top_sky".
-bmp_classes() {
-  local file=$1 width height stride
-  width=$(od -An -tu4 -j18 -N4 "$file" | tr -d ' ')
-  height=$(od -An -tu4 -j22 -N4 "$file" | tr -d ' ')
-  stride=$(( (width * 3 + 3) / 4 * 4 ))
-  od -An -v -tu1 -j54 -w"$stride" "$file" | awk -v w="$width" -v h="$height" '
-    {
-      y = h - 1 - (NR - 1)  # rows are stored bottom-up
-      for (x = 0; x < w; ++x) {
-        b = $(3 * x + 1); g = $(3 * x + 2); r = $(3 * x + 3)
-        seen[r "," g "," b] = 1
-        if (b > r + 30 && b >= g) { sky++; if (y < h / 10) topsky++ }
-        else if (g > r + 15 && g > b + 15) green++
-        else if (r > g + 60 && r > b + 60) red++
-        else if (r - g < 24 && g - r < 24 && g - b < 24 && b - g < 24) {
-          if (r < 170) grey++; else light++
-        }
-      }
-    }
-    END {
-      n = w * h; top = w * int(h / 10)
-      for (k in seen) distinct++
-      printf "%d %d %d %d %d %d %d\n", distinct, 1000 * sky / n, 1000 * grey / n, 1000 * green / n,
-             1000 * light / n, 1000 * red / n, 1000 * topsky / top
-    }'
-}
 
 # Without the loading screen's pictures the loading frames are black: the colours of the
 # screenshot can only come from the track drawn in the frame loop.
 find . -maxdepth 1 \( -iname Load.jpg -o -iname VMLOAD.MAS \) -delete
 find Tracks -iname "*_Load.jpg" -delete
 
-env --default-signal=INT,HUP,TERM "$GAME" trace=1 skipoptions >/dev/null 2>"$WORK/game.err" &
-pid=$!
-for _ in $(seq 1 120); do
-  [ -n "$(window_id)" ] && break
-  sleep 0.25
-done
-win=$(window_id)
-[ -n "$win" ] || { kill -KILL $pid; fail "no window appeared: $(cat "$WORK/game.err")"; }
+start_game_window trace=1 skipoptions
 
 # Keys reach the game only in the frame loop (loading frames read none): F12 is tapped until
 # the first picture appears. After each tap the picture gets a few seconds to appear before
@@ -89,7 +52,7 @@ log=$(trace_file)
 [ "$(grep -c . "$log")" = 1 ] || fail "the trace holds errors: $(cat "$log")"
 
 grab="$shots/GRAB_000.BMP"
-read -r distinct sky grey green light red topsky <<<"$(bmp_classes "$grab")"
+read -r distinct sky grey green light red topsky _ <<<"$(bmp_classes "$grab")"
 echo "GRAB_000.BMP: $distinct colours; per mille: sky $sky, grey $grey, green $green, light $light," \
   "red $red; top tenth sky $topsky"
 [ "$distinct" -ge 200 ] || fail "the picture is blank or nearly single-coloured ($distinct colours)"

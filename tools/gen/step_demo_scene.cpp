@@ -91,12 +91,15 @@ std::string DemoSceneText() {
   s += std::string("MASFILE=") + shadow_car::kArchiveName + "\n\n";
   // The main view looks down on the front straight (z = -125, running along +x) from above
   // the grandstand side; DIR is eye minus target. Its far plane takes in the sky dome.
+  // The mirror's view, inactive until the camera manager takes it for the player's car, is
+  // the main view's child: the engine re-applies a parent view after drawing its child, so
+  // whatever is drawn over the scene afterwards (the HUD, the icon strip, the messages)
+  // covers the whole screen, not only the mirror's rectangle.
   s += Block("VIEW=MAINVIEW", {"POS=(0.0,35.0,-190.0)", "DIR=(0.0,35.0,-80.0)", "FOV=(70.0,52.5)",
                                "CLIPPLANES=(1.0,4000.0)", "SIZE=(1.0,1.0)", "CENTER=(0.5,0.5)", "COLOR=(182,192,206)",
-                               "CLEAR=TRUE"});
-  // The mirror's view: inactive until the camera manager takes it for the player's car.
-  s += Block("VIEW=REARVIEW", {"POS=(0.0,2.0,0.0)", "DIR=(0.0,2.0,10.0)", "FOV=(60.0,20.0)", "CLIPPLANES=(0.5,800.0)",
-                               "SIZE=(0.4,0.15)", "CENTER=(0.5,0.075)", "CLEAR=TRUE"});
+                               "CLEAR=TRUE", "VIEW=REARVIEW", "{", "  POS=(0.0,2.0,0.0)", "  DIR=(0.0,2.0,10.0)",
+                               "  FOV=(60.0,20.0)", "  CLIPPLANES=(0.5,800.0)", "  SIZE=(0.4,0.15)",
+                               "  CENTER=(0.5,0.075)", "  CLEAR=TRUE", "}"});
   s += Block("GROUP=CIRCUIT", {"TYPE=INSTANCE", "INSTANCE=TRACK", "INSTANCE=WALLS", "INSTANCE=GRASS",
                                "LINK=GRANDSTAND", "ADJACENT=GRANDSTAND"});
   std::vector<std::string> stands = {"TYPE=INSTANCE", "INSTANCE=STANDS", std::string("INSTANCE=") + demo_flag::kInstance};
