@@ -616,5 +616,7 @@ void Driver::ReportPitEntryFigures() const {
   f.runEndLap = static_cast<float>(pit.entries[next].lap);
   const float reference = GetAIDatabase().GetPathTotal();
   f.lapTime = status_.bestLap > 0.0f ? status_.bestLap : reference > 0.0f ? reference : f.lapTime;
+  // The laps left at the plan's fuel per lap (the figure the car was fuelled by).
+  f.fuelLaps = static_cast<int>(vehicle_.GetFuel() / std::max(pit.fuelPerLap, 1e-3f));
   GetPitMan().SetEntryFigures(driverOwner_->GetSlotId(), f);
 }

@@ -253,11 +253,13 @@ bool PitMan::MayEnterPits(VehicleSlot& car, const PitEntryFigures& f, float now,
     if (d > kBlockFar && d < kBlockNear && other->GetAIMode() != Driver::kModeParked && other->track.speed > kMovingSpeed)
       return false;
   }
-  // 2. In the race the strategy decides. Outside it, a car that has run the session's laps
-  // comes in whenever pit road lets it: held out by the pacing below, it would lap on with
-  // nothing left to do until its tank ran dry.
+  // 2. In the race the strategy decides. Outside it, a car that has run the session's laps,
+  // or whose fuel will not last another lap or two, comes in whenever pit road lets it: held
+  // out by the pacing below (past its planned run a car is let in about one lap in twenty),
+  // it would lap on until its tank ran dry.
   const int session = GetGame().GetSession();
   if (session == race::kRace || car.GetStatus().finishState == VehicleStatus::kFinished) return true;
+  if (f.fuelLaps < kLowFuelLaps) return true;
   // 3. Not before the driver's run is done.
   if (f.runCount <= f.runLimit) return false;
   // 4. How full pit road is, and how far into the session we are.

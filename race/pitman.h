@@ -20,6 +20,7 @@ struct PitEntryFigures {
   float rating = 5.0f;      // R: driver rating, 0..10
   float runEndLap = 0.0f;   // the lap at which the current run ends
   float lapTime = 60.0f;    // s
+  int fuelLaps = 100;       // the laps the car's fuel still lasts
 };
 
 class PitMan {
@@ -28,6 +29,9 @@ class PitMan {
   static constexpr int kStalls = 43;
   // At most one computer car is let into the pits this often outside the race (s).
   static constexpr float kEntrySpacing = 18.0f;
+  // Outside the race a car whose fuel lasts fewer laps than this is let in whenever pit road
+  // allows, whatever the pacing of the entries.
+  static constexpr int kLowFuelLaps = 2;
 
   void Init();
   void Restart();

@@ -160,4 +160,43 @@ TEST_F(PitManTest, OutsideTheRaceACarThatHasRunTheSessionsLapsComesIn) {
   Slot(0).GetStatus().finishState = VehicleStatus::kRunning;
 }
 
+// Outside the race a car past its planned run is let in about once in twenty laps; one whose
+// fuel is about to run out comes in whenever pit road lets it (before, a practice car kept out
+// by the draw ran dry on the track). A moving car just ahead on pit road still holds it out.
+TEST_F(PitManTest, OutsideTheRaceACarLowOnFuelComesInUnlessPitRoadIsBlocked) {
+  GetGame().SetSession(5);
+  FixedSource source;
+  Random& random = GetSimulationRandom();
+  random.SetSource(&source);
+  random.Seed();
+  PitMan& pm = GetPitMan();
+  PitEntryFigures f;
+  f.plannedRun = 4.0f;
+  f.laps = 6.0f;
+  const auto asked = [&](int fuelLaps) {
+    f.fuelLaps = fuelLaps;
+    int yes = 0;
+    for (int step = 0; step < 10; ++step) yes += pm.MayEnterPits(Slot(0), f, 300.0f + 20.0f * step, 0.0f, 1800.0f) ? 1 : 0;
+    return yes;
+  };
+  EXPECT_LT(asked(PitMan::kLowFuelLaps), 5);
+  EXPECT_EQ(asked(PitMan::kLowFuelLaps - 1), 10);
+  EXPECT_EQ(asked(0), 10);
+  // Blocked by a car moving on pit road just behind.
+  const float lap = GetAIDatabase().lapLength;
+  GetAIDatabase().lapLength = 1500.0f;
+  VehicleSlot& other = Slot(2);
+  other.GetVehicle().GetPitStop().Reset();
+  other.GetVehicle().GetPitStop().EnterPitLane();
+  pm.SetVehicleSlot(2, true);
+  other.SetAIMode(Driver::kModeOnPitRoad);
+  other.track.speed = 10.0f;
+  Slot(0).track.lapDistance = 500.0f;
+  other.track.lapDistance = 480.0f;
+  EXPECT_EQ(asked(0), 0);
+  other.GetVehicle().GetPitStop().LeavePitLane();
+  pm.SetVehicleSlot(2, false);
+  GetAIDatabase().lapLength = lap;
+}
+
 }  // namespace
