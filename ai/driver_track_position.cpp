@@ -9,9 +9,7 @@
 #include "ai/driver.h"
 #include "ai/running_order.h"
 #include "ai/track_info.h"
-#include "race/pit_stop.h"
 #include "race/pitman.h"
-#include "race/race_control.h"
 #include "race/steward.h"
 #include "shell/call_log.h"
 #include "shell/game.h"
@@ -210,17 +208,6 @@ void Driver::RefreshChain(const Vec3f& position, float now) {
   if ((track.currentBranch == 0 && branch == 1) || (IsPitLaneBranch(track.currentBranch) && branch == 0)) {
     LogCall("PitMan::SetVehicleSlot", slotId);
     GetPitMan().SetVehicleSlot(slotId, branch == 1);
-    // A track scene whose pit-in and pit-out lines do not report their crossings (no polygon,
-    // or one without the pit response): race control hears of the pit lines of a car that
-    // asked for a stop where its path turns onto pit lane 1, and where it turns back onto the
-    // main path from pit road.
-    const int line = branch == 1 ? Steward::kPitInLine : Steward::kPitOutLine;
-    const int mode = vehicle_.GetControlMode();
-    const PitStop& stop = vehicle_.GetPitStop();
-    const bool expected = branch == 1 ? stop.GetState() == PitStop::kRequested : stop.IsOnPitRoad();
-    if (Owner() != nullptr && expected && !GetSteward().PolygonReportsPitCrossings(line) && race::IsAuthoritative() &&
-        (mode == kModeFullModel || mode == kModeSimplified))
-      GetSteward().OnPitCrossing(*Owner(), line);
   }
   track.previousBranch = track.currentBranch;
   track.currentBranch = branch;

@@ -72,11 +72,9 @@ constexpr int kMissingObjectLevel = 3;
 const char* const kSkipMessage = "Press SPACE To Skip Pace Lap";
 const char* const kTrackOrderMessage = "Withholding Green Flag Until Track Order";
 
-// Last frame's lap distance and step time of each car, for the crossing stand-in, and the
-// last pit line its probes reported with the time of that report.
+// Each car's nearest-waypoint hint for its lap distance, and the last pit line its probes
+// reported with the time of that report.
 struct CrossingTrack {
-  float distance = -1.0f;
-  double time = 0.0;
   const Waypoint* hint = nullptr;
   int pitLine = 0;
   double pitTime = 0.0;
@@ -197,16 +195,6 @@ float CrossingTime(const Vehicle& car, const Instance* line) {
   return static_cast<float>(car.GetLastStepTime());
 }
 
-// Whether the polygon binds `response` for the "VEHICLE" actor.
-bool BindsVehicleResponse(const Instance* polygon, const char* response) {
-  if (polygon == nullptr) return false;
-  for (const ActorBinding* b : polygon->actors.bindings) {
-    if (b != nullptr && b->actor != nullptr && b->response != nullptr && b->actor->name == "VEHICLE" &&
-        b->response->name == response)
-      return true;
-  }
-  return false;
-}
 }  // namespace
 
 int Steward::TimingResponse(ActorDispatch* record) {
@@ -516,7 +504,6 @@ void Steward::Update() {
   if (GetHWInput().GetKeyboard().GetKeyState(kScanSpace) & kKeyEvent) skipRequested_ = true;
   UpdateSessionClock();
   UpdateLapDistances();
-  DetectLineCrossings();
   if (IsAuthoritative()) {
     if (game.GetSession() == kRace) UpdateStart(now);
     const int phase = game.GetSessionPhase();
@@ -847,60 +834,13 @@ float LapDistanceOf(const Vehicle& car, CrossingTrack& track) {
 }  // namespace
 
 void Steward::UpdateLapDistances() {
-  const float lap = GetAIDatabase().GetLapLength();
+  // The distance the running order uses, by line state and zone.
   auto refresh = [&](VehicleSlot& slot) {
     const float d = LapDistanceOf(slot.GetVehicle(), gTracks[slot.GetSlotId()]);
-    if (d < 0.0f) return;
-    // The distance the running order uses, by line state and zone.
-    slot.GetStatus().SetLapDistance(d);
-    (void)lap;
+    if (d >= 0.0f) slot.GetStatus().SetLapDistance(d);
   };
   ForEachCar(refresh);
   if (VehicleSlot* pace = PaceCarSlot()) refresh(*pace);
-}
-
-void Steward::DetectLineCrossings() {
-  AIDatabase& db = GetAIDatabase();
-  const float lap = db.GetLapLength();
-  if (!(lap > 0.0f)) return;
-  const float lines[3] = {0.0f, db.sector1Length, db.sector2Length};
-  bool timedByPolygon[3];
-  for (int line = 0; line < 3; ++line) timedByPolygon[line] = BindsVehicleResponse(GetLinePolygon(line), "TIMING");
-  auto detect = [&](VehicleSlot& slot) {
-    Vehicle& car = slot.GetVehicle();
-    const int mode = car.GetControlMode();
-    CrossingTrack& track = gTracks[slot.GetSlotId()];
-    const float d = slot.GetStatus().GetLapDistance();
-    const double t = car.GetLastStepTime();
-    if (mode != kModeFullModel && mode != kModeSimplified) {
-      track.distance = -1.0f;
-      return;
-    }
-    const float before = track.distance;
-    const double beforeTime = track.time;
-    track.distance = d;
-    track.time = t;
-    if (before < 0.0f || t <= beforeTime) return;
-    float delta = d - before;
-    if (delta > 0.5f * lap) delta -= lap;
-    if (delta < -0.5f * lap) delta += lap;
-    if (delta == 0.0f) return;
-    for (int line = 0; line < 3; ++line) {
-      // A line whose polygon carries the timing response times its crossings itself.
-      if (timedByPolygon[line]) continue;
-      // The line's distance unwrapped next to the last one.
-      float s = lines[line];
-      if (s - before > 0.5f * lap) s -= lap;
-      if (before - s > 0.5f * lap) s += lap;
-      const bool forward = delta > 0.0f && before < s && s <= before + delta;
-      const bool backward = delta < 0.0f && before + delta < s && s <= before;
-      if (!forward && !backward) continue;
-      const float fraction = (s - before) / delta;
-      OnTimingCrossing(slot, line, static_cast<float>(beforeTime + (t - beforeTime) * fraction));
-    }
-  };
-  ForEachCar(detect);
-  if (VehicleSlot* pace = PaceCarSlot()) detect(*pace);
 }
 
 void Steward::OnTimingCrossing(VehicleSlot& slot, int line, float time) {
@@ -944,8 +884,6 @@ void Steward::OnPitCrossing(VehicleSlot& slot, int id) {
     slot.GetVehicle().GetPitStop().LeavePitLane();
   }
 }
-
-bool Steward::PolygonReportsPitCrossings(int id) const { return BindsVehicleResponse(GetLinePolygon(id), "PITSTOP"); }
 
 // ===== Field =====
 

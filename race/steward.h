@@ -83,9 +83,6 @@ class Steward {
   // A car met a race-control polygon with identity number `id` at `time`.
   void OnTimingCrossing(VehicleSlot& slot, int line, float time);
   void OnPitCrossing(VehicleSlot& slot, int id);
-  // The crossings of every car from its lap distance since the last frame: the stand-in for
-  // the polygons' probe hits while the scene has none.
-  void DetectLineCrossings();
 
   // ===== Start =====
   // The player pressed the skip key.
@@ -199,11 +196,6 @@ class Steward {
   int GetCautionLightCount() const { return static_cast<int>(cautionLights_.size()); }
   // The polygon of an identity number found by Init (null when the scene has none).
   Instance* GetLinePolygon(int id) const;
-  // Whether a crossing of the pit line `id` reaches race control through its polygon: the
-  // scene has the polygon and binds the "PITSTOP" response to it for the "VEHICLE" actor.
-  // A polygon without that response is never heard of, whatever the probes meet.
-  bool PolygonReportsPitCrossings(int id) const;
-
   // ===== Results file =====
   // Writes the results file when the race ran half its length; the path written, or "".
   std::string WriteResultsFile();

@@ -65,9 +65,11 @@ std::vector<std::string> DemoSceneInstances() {
       blocks.push_back(Block("INSTANCE=" + DemoStallName(prefix, n), DemoStallInstanceKeys(prefix, n)));
     }
   }
-  // Race control's timing and pit lines, which the cars' probes cross.
+  // Race control's timing and pit lines, which the cars' probes cross, each bound to the
+  // race-control response that hears of the crossing.
   for (const DemoRaceLine& line : DemoRaceLines()) {
-    blocks.push_back(Block(std::string("INSTANCE=") + line.name, {"MESHFILE=" + DemoRaceLineMesh(line)}));
+    blocks.push_back(
+        Block(std::string("INSTANCE=") + line.name, {"MESHFILE=" + DemoRaceLineMesh(line), DemoRaceLineResponseKey(line)}));
   }
   // The cones, the sign and the post cars can knock about, and the collision-only floor
   // they come to rest on.

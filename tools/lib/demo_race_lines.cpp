@@ -15,6 +15,9 @@ constexpr uint16_t kBlendOne = 2;
 // The quads reach below the ground and well above a car on the banked surface.
 constexpr double kBelow = -0.5;
 constexpr double kAbove = 4.0;
+// Race control's responses: crossings of the timing lines and of the pit lines.
+constexpr const char* kTiming = "TIMING";
+constexpr const char* kPit = "PITSTOP";
 
 }  // namespace
 
@@ -25,16 +28,20 @@ std::vector<DemoRaceLine> DemoRaceLines() {
   const double pitFrom = apronEdge + l.pitWallWidth, pitTo = pitFrom + l.pitRoadWidth;
   const double outside = -(l.halfWidth + 1.0);
   return {
-      {"XPITIN", d.Wrap(demo_waypoints::PitInDistance(d)), pitTo, pitFrom},
-      {"XPITOUT", demo_waypoints::PitOutDistance(d), pitTo, pitFrom},
-      {"XPITBAD", demo_waypoints::PitOutDistance(d) + l.pitLeadLength, pitTo, apronEdge},
-      {"XFINISH", 0.0, pitTo, outside},
-      {"XSECTOR1", demo_waypoints::SectorMark(d, 1), apronEdge, outside},
-      {"XSECTOR2", demo_waypoints::SectorMark(d, 2), apronEdge, outside},
+      {"XPITIN", d.Wrap(demo_waypoints::PitInDistance(d)), pitTo, pitFrom, kPit},
+      {"XPITOUT", demo_waypoints::PitOutDistance(d), pitTo, pitFrom, kPit},
+      {"XPITBAD", demo_waypoints::PitOutDistance(d) + l.pitLeadLength, pitTo, apronEdge, kPit},
+      {"XFINISH", 0.0, pitTo, outside, kTiming},
+      {"XSECTOR1", demo_waypoints::SectorMark(d, 1), apronEdge, outside, kTiming},
+      {"XSECTOR2", demo_waypoints::SectorMark(d, 2), apronEdge, outside, kTiming},
   };
 }
 
 std::string DemoRaceLineMesh(const DemoRaceLine& line) { return std::string(line.name) + ".MTS"; }
+
+std::string DemoRaceLineResponseKey(const DemoRaceLine& line) {
+  return std::string("RESPONSE=") + line.response + ",VEHICLE";
+}
 
 std::vector<uint8_t> DemoRaceLineMeshBytes(const DemoRaceLine& line) {
   const track::TrackDescription d;

@@ -340,25 +340,40 @@ TEST(HarnessContacts, ATimingLineCrossedAtSpeedIsReportedAndMakesNoContact) {
   h.Finish();
 }
 
-// The scene binds race control's responses to its line polygons for the car's "VEHICLE"
-// actor: the finish line's crossing then reaches race control from the car's probes (inside
-// the contact pass, never from the lap-distance stand-in between ticks), and a car driven
-// through the pit-in line on pit road is heard entering pit road once, although its probes
-// reach across the line in more than one pass.
-TEST(HarnessContacts, LinePolygonsWithResponsesReportTheCarsCrossings) {
+// The demo scene's six line polygons, as race control finds them: each with its identity
+// number, and bound to race control's response for the cars' "VEHICLE" actor (the timing
+// lines to "TIMING", the pit lines to "PITSTOP"). The finish line's crossing then reaches race
+// control from the car's probes inside the contact pass, and a car driven through the pit-in
+// line on pit road is heard entering pit road once, although its probes reach across the line
+// in more than one pass.
+TEST(HarnessContacts, TheDemoLinePolygonsReportTheCarsCrossingsThroughTheirResponses) {
   RaceHarness h(FieldTickFrames());
   ASSERT_NO_FATAL_FAILURE(StartOneLightCar(h, 5));
-  Scene* scene = GetVidMan().GetTrackScene();
-  ASSERT_NE(scene, nullptr);
   Steward& steward = GetSteward();
-  Instance* finish = steward.GetLinePolygon(Steward::kFinishLine);
-  Instance* pitIn = steward.GetLinePolygon(Steward::kPitInLine);
-  ASSERT_NE(finish, nullptr);
-  ASSERT_NE(pitIn, nullptr);
-  EXPECT_FALSE(steward.PolygonReportsPitCrossings(Steward::kPitInLine));
-  ASSERT_EQ(scene->AttachResponse(finish, "VEHICLE", "TIMING"), 0);
-  ASSERT_EQ(scene->AttachResponse(pitIn, "VEHICLE", "PITSTOP"), 0);
-  EXPECT_TRUE(steward.PolygonReportsPitCrossings(Steward::kPitInLine));
+  const struct {
+    const char* name;
+    int id;
+    const char* response;
+  } kLines[] = {
+      {"XPITIN", Steward::kPitInLine, "PITSTOP"},   {"XPITOUT", Steward::kPitOutLine, "PITSTOP"},
+      {"XPITBAD", Steward::kPitBadLine, "PITSTOP"}, {"XFINISH", Steward::kFinishLine, "TIMING"},
+      {"XSECTOR1", Steward::kSector1Line, "TIMING"}, {"XSECTOR2", Steward::kSector2Line, "TIMING"},
+  };
+  ASSERT_EQ(DemoRaceLines().size(), std::size(kLines));
+  for (const auto& line : kLines) {
+    SCOPED_TRACE(line.name);
+    const Instance* polygon = steward.GetLinePolygon(line.id);
+    ASSERT_NE(polygon, nullptr);
+    EXPECT_EQ(polygon->Name(), line.name);
+    uint32_t id = 0;
+    polygon->GetSpecial(&id, 0x800);
+    EXPECT_EQ(static_cast<int32_t>(id), line.id);
+    ASSERT_EQ(polygon->actors.bindings.size(), 1u);
+    const ActorBinding* binding = polygon->actors.bindings[0];
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->actor->name, "VEHICLE");
+    EXPECT_EQ(binding->response->name, line.response);
+  }
   VehicleSlot& slot = *GetDynMan().GetSlot(0);
   Vehicle& car = slot.GetVehicle();
   slot.SetScriptedControl(true);
