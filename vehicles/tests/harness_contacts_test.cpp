@@ -345,7 +345,7 @@ TEST(HarnessContacts, ATimingLineCrossedAtSpeedIsReportedAndMakesNoContact) {
 // lines to "TIMING", the pit lines to "PITSTOP"). The finish line's crossing then reaches race
 // control from the car's probes inside the contact pass, and a car driven through the pit-in
 // line on pit road is heard entering pit road once, although its probes reach across the line
-// in more than one pass.
+// in more than one pass. A car moved across a line crosses nothing.
 TEST(HarnessContacts, TheDemoLinePolygonsReportTheCarsCrossingsThroughTheirResponses) {
   RaceHarness h(FieldTickFrames());
   ASSERT_NO_FATAL_FAILURE(StartOneLightCar(h, 5));
@@ -403,6 +403,16 @@ TEST(HarnessContacts, TheDemoLinePolygonsReportTheCarsCrossingsThroughTheirRespo
     });
   };
   h.SetCallLogging(true);
+
+  // 0. Moved across the finish line standing still (as the skip and the harness place cars):
+  // no crossing, so no lap counted from a placement.
+  slot.GetStatus().SetLineState(2);
+  const auto at = [&](double d) { return ToF(track.SurfacePoint(track.Wrap(d), 0.0)) + Vec3f(0.0f, 0.55f, 0.0f); };
+  drive(at(-20.0), ToF(track.Heading(track.Wrap(-20.0))), 0.0f, 10);
+  drive(at(20.0), ToF(track.Heading(20.0)), 0.0f, 10);
+  EXPECT_EQ(Count("Steward::OnTimingCrossing"), 0);
+  EXPECT_EQ(slot.GetStatus().GetLineState(), 2);
+  GetCallLog().Clear();
 
   // 1. Across the finish line at 40 m/s, the car's line state waiting for it.
   const double s = track.Length() - 30.0;
