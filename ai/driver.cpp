@@ -446,7 +446,10 @@ void Driver::UpdateSteering() {
   // line asks for full lock and the aim swings from side to side as the waypoint changes.
   // Racing on the main path or driving pit road, the car aims at the first entry of its chain
   // on the same path at least 10 m ahead.
-  const bool pitRoad = aiMode_ == kModeOnPitRoad || aiMode_ == kModeLeavingStall || aiMode_ == kModePitExitRoad;
+  // The pace car drives its pit lane out in mode 15 (at full lock on the waypoint under its
+  // nose it turned round on pit road).
+  const bool pitRoad = aiMode_ == kModeOnPitRoad || aiMode_ == kModeLeavingStall || aiMode_ == kModePitExitRoad ||
+                       aiMode_ == kModePaceFollow;
   if (track.lookAheadIndex == 0 && w != nullptr && (w->branchId == 0 || pitRoad) && lines.lineState >= kFirstRacingLine) {
     const int branch = w->branchId;
     for (int k = 1; k <= kChainLength && track.lookAhead[k] != nullptr; ++k) {

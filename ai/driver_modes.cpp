@@ -168,8 +168,10 @@ bool Driver::DriveByMode() {
       lines.holdValue[0] = lines.holdValue[1] = kSideHold;
       SetSpeedLimit(kPitRoadLimitCode);
       if (pace) {
+        // Past the stall the exit lateral no longer holds the car, as below.
         aiMode_ = kModePitExitRoad;
         carsLeaving = std::max(0, carsLeaving - 1);
+        lines.fixedLateral = 0.0f;
         break;
       }
       // The bounds slide toward the exit side.
@@ -246,7 +248,13 @@ bool Driver::DriveByMode() {
       SetSpeedLimit(kPitRoadLimitCode);
       const Waypoint* w = track.lookAhead[0];
       if (pace) {
-        ChangeLine(GetPaceCar().IsDeployed() ? kPaceCarOutLine : kPaceCarLine, kLineRate, false);
+        // On its pit lane the pace car takes the pit lane's own line for it at once: the
+        // track's lines lie beyond the pit lane's rooms there (line 5 across the pit wall), and
+        // a car that far off the pit lane is put back on the main path behind the wall, where
+        // it steered into the wall and could turn round. Its track line follows where the pit
+        // lane meets the track.
+        if (track.currentBranch == 0) ChangeLine(GetPaceCar().IsDeployed() ? kPaceCarOutLine : kPaceCarLine, kLineRate, false);
+        else SetCurrentLine(kPaceCarPitLine);
         aiMode_ = kModePaceFollow;
         break;
       }

@@ -9,6 +9,7 @@
 #include "ai/driver.h"
 #include "ai/running_order.h"
 #include "ai/track_info.h"
+#include "race/pace_car.h"
 #include "race/pitman.h"
 #include "race/steward.h"
 #include "shell/call_log.h"
@@ -150,7 +151,9 @@ void Driver::UpdatePitLaneLines(const Waypoint& aim, float now) {
     }
   } else if (IsPitLaneBranch(track.previousBranch) && track.currentBranch == 0) {
     track.enteredPitLane = false;
-    const int back = line == 15 ? 7 : line == 17 ? 8 : line == 16 ? 12 : -1;
+    // The pace car out for the field leaves its pit lane for the far inside line.
+    const int paceLine = IsPaceCar() && GetPaceCar().IsDeployed() ? 5 : 12;
+    const int back = line == 15 ? 7 : line == 17 ? 8 : line == 16 ? paceLine : -1;
     if (back >= 0) ChangeLine(back, kPitLineRate, false);
     lines.lineHoldUntil = now + kLineHoldAfterPitLane;
   }

@@ -120,9 +120,10 @@ TEST(AISessionHarness, TheRollingStartRunsBehindThePaceCarToTheGreenAtTheLeaders
   EXPECT_EQ(passes, 0);
   EXPECT_EQ(timedBeforeGreen, 0) << "no car is timed before the green";
   // The field takes the green behind the leader: the rows start 8 m apart from rest behind
-  // a pace car that speeds up to its pace, and close up again through the lap (about 210 m
+  // a pace car that speeds up to its pace, and close up again through the lap (about 330 m
   // from the leader to the last car; 420 m while a car ahead's pull into a turn counted as
-  // its braking and the rows fell back in every turn).
+  // its braking and the rows fell back in every turn; about 210 m while the pace car, stuck
+  // at the pit wall on its way out, held the field up at the start of the lap).
   float spread = 0.0f;
   for (int id = 0; id < cars; ++id) {
     float behind = Status(leader).GetLapDistance() - Status(id).GetLapDistance();
@@ -132,7 +133,7 @@ TEST(AISessionHarness, TheRollingStartRunsBehindThePaceCarToTheGreenAtTheLeaders
   }
   std::printf("[ figures ] pace lap: closest gap to the car ahead in line %.1f m, fastest %.1f m/s, field %.0f m long at the green\n",
               closest, fastest, spread);
-  EXPECT_LT(spread, 300.0f);
+  EXPECT_LT(spread, 380.0f);
   EXPECT_GT(closest, 3.0f);
   EXPECT_LT(fastest, steward.GetPaceSpeed() * 1.6f);
   // The green at the leader's crossing: the pace car is in, and the leader at the line.

@@ -240,4 +240,43 @@ TEST_F(ModeTest, IdleCarsMoveAtTheSessionsPhaseChanges) {
   GetSteward().ApplyStart(race::kNever, race::kNever);
 }
 
+// The pace car leaving its stall: the stall's exit lateral lets go of it once it is out of
+// the stall, and on its pit lane it drives the pit lane's own line for it from the first step
+// (the track's lines there lie across the pit wall, and a car kept beyond the pit lane's rooms
+// is put back on the main path behind the wall); back on the main path it takes its track line.
+TEST_F(ModeTest, ThePaceCarLeavesItsStallOnThePitLanesOwnLine) {
+  const Waypoint* entry = PitEntry();
+  ASSERT_NE(entry, nullptr);
+  const Waypoint* pit = entry->branch;
+  for (int k = 0; k < 20 && pit->next != nullptr && pit->next->branchId == 1; ++k) pit = pit->next;
+  ASSERT_EQ(pit->branchId, 1);
+  slot_.SetPaceCarFlag(1);
+  slot_.track.currentBranch = 1;
+  slot_.track.lookAhead[0] = nullptr;
+  Put(Near(*pit, 0.0f, -0.5f * pit->leftRoom), pit->direction, 1.0f);
+  ASSERT_EQ(slot_.track.currentBranch, 1);
+  // Parked, blending from a line beside the stall; the stall's exit lateral holds it.
+  slot_.lines.lineState = 8;
+  slot_.lines.previousLine = 13;
+  slot_.lines.blend = 1.0f;
+  slot_.lines.fixedLateral = -10.0f;
+  Step(Driver::kModeLeavingStall);
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModePitExitRoad);
+  EXPECT_EQ(slot_.lines.fixedLateral, 0.0f);
+  Step(Driver::kModePitExitRoad);
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModePaceFollow);
+  EXPECT_EQ(slot_.lines.lineState, 16);
+  EXPECT_EQ(slot_.lines.blend, 0.0f);
+  const float lateral = slot_.GetLineLateral(16, pit);
+  EXPECT_GE(lateral, -pit->leftRoom);
+  EXPECT_LE(lateral, pit->rightRoom);
+  // On the main path, with no pace car out, its release line.
+  Put(main_->racingPoint, main_->direction, 10.0f);
+  ASSERT_EQ(slot_.track.currentBranch, 0);
+  slot_.lines.lineHoldUntil = 0.0f;
+  Step(Driver::kModePitExitRoad);
+  EXPECT_EQ(slot_.lines.lineState, 12);
+  slot_.SetPaceCarFlag(0);
+}
+
 }  // namespace
