@@ -54,22 +54,6 @@ harness::SessionPlan Race() {
   return plan;
 }
 
-// From the green the cars race a tenth of a lap apart at one pace (car 0's), so that none
-// closes on another before the yellow: from the skip's grid spots the ten computer cars hold
-// each other to a crawl, and one standing still brings out a caution of its own.
-void SpreadTheField() {
-  harness::StartRaceWithoutRaceControl();
-  const float lap = GetAIDatabase().GetLapLength();
-  for (int id = 0; id < kCars; ++id) {
-    VehicleSlot& slot = Slot(id);
-    slot.referenceFactor[0] = Slot(0).referenceFactor[0];
-    slot.referenceFactor[1] = Slot(0).referenceFactor[1];
-    slot.paceExcess = Slot(0).paceExcess;
-    const float at = 100.0f + lap * static_cast<float>(kCars - 1 - id) / static_cast<float>(kCars);
-    harness::PlaceCar(slot, *harness::MainWaypointAt(at), 0.0f, 30.0f);
-  }
-}
-
 // Each car's laps, AI mode, speed, line and place in the line-up, for a failure's message.
 std::string Summary() {
   std::string out;
@@ -110,6 +94,7 @@ struct Watch {
   float paceCarDeployedAt = -1.0f;  // its lap distance the frame it deployed
   bool paceWasDeployed = false;
   std::vector<bool> onPitRoad = std::vector<bool>(kCars, false);
+  std::vector<int> lastMode = std::vector<int>(kCars, -1);
   std::map<int, int> lastAhead;  // car -> the car ahead in its line last frame, when behind it
   // The first frame every running car sat in the line-up in road order at 6-12 m: the pace
   // car's laps then.
@@ -127,8 +112,11 @@ struct Watch {
     for (int id = 0; id < kCars; ++id) {
       VehicleSlot& slot = Slot(id);
       const bool on = slot.GetVehicle().GetPitStop().IsOnPitRoad();
-      if (on && !onPitRoad[id] && caution != Steward::kCautionGreen && id != kStoppedCar) pitEntries.push_back({id, slot.GetAIMode(), caution});
+      // The mode it drove onto pit road in: the service's start makes it mode 8 in the frame
+      // race control hears of the pit-in line.
+      if (on && !onPitRoad[id] && caution != Steward::kCautionGreen && id != kStoppedCar) pitEntries.push_back({id, lastMode[id], caution});
       onPitRoad[id] = on;
+      lastMode[id] = slot.GetAIMode();
       if (caution >= Steward::kCautionRestart || (caution == Steward::kCautionGreen && !restartModes.empty())) {
         std::vector<int>& modes = restartModes[id];
         if (modes.empty() || modes.back() != slot.GetAIMode()) modes.push_back(slot.GetAIMode());
@@ -176,12 +164,17 @@ struct Watch {
   static constexpr float kCarLength = 5.0f;
 };
 
-// Disabled: the computer field does not yet get through it. With the car stopped on lap 3,
-// car 5 itself spins first (about 40-60 s from the green, whatever the seed): back on the
-// racing line after a move to the passing line at about 30 m/s its steering swings wider each
-// half second until it is sideways, and that brings the yellow. Stopped on lap 2 instead, the
-// caution runs to the green but the field never forms up in line-up order at 6-12 m, the two
-// cars short of fuel never turn onto pit road, and a second yellow follows the restart.
+// Disabled: the computer field does not yet form up. Under the caution a computer car drives
+// no faster than the pace speed once the drivers' caution hold time has passed (2 s after
+// the last car joins the line-up), and the pace car leads at its formation speed, which in
+// the demo season is the same speed: the field, a tenth of a lap apart at the yellow, stays
+// 60-200 m apart through the whole caution, and a car that has pitted cannot regain its
+// place in line (an order penalty stays pending). With the yellow for car 5 on lap 3, the
+// pace car leaving from inside its window and leading, both cars short of fuel pitting in
+// mode 11 once the pits open, and the restart's phases 6, 7, 0 with modes 18/19 to 6 to 5,
+// the rest of the scenario holds on this seed. Letting the cars close up (the hold-time cap
+// lifted, tried locally) closes the gaps but sets a car passing in mode 18 switching between
+// the two lines until it spins, and its stop brings a second yellow after the restart.
 // A car stopped on lap 3 brings out the yellow; within two laps of the pace car the nine
 // running cars follow it in the line-up's order at 6-12 m, none passing the car ahead of it in
 // its line; the two short of fuel turn onto pit road in the caution's pit-in mode only once
@@ -193,14 +186,26 @@ TEST(HarnessAICaution, DISABLED_ACarStoppedOnLapThreeLinesTheComputerFieldUpBehi
   ASSERT_TRUE(h.BeginSession(Race()));
   harness::SkipToGreen(h);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
-  SpreadTheField();
+  // From the green the cars race a tenth of a lap apart at one pace (car 0's), so that none
+  // closes on another before the yellow.
+  harness::SpreadFieldAtOnePace(kCars, true);
   Steward& steward = GetSteward();
   const float lap = GetAIDatabase().GetLapLength();
   ASSERT_GT(lap, 0.0f);
   const track::TrackDescription track;
   Watch watch;
+  // Each car's fuel at the green, and the distance it has driven since.
+  std::map<int, float> startFuel, driven, lastDistance;
+  for (int id = 0; id < kCars; ++id) {
+    startFuel[id] = Slot(id).GetVehicle().GetFuel();
+    lastDistance[id] = Slot(id).track.lapDistance;
+  }
   bool stopped = false, fuelSet = false;
   const auto frame = [&](RaceHarness&) {
+    for (int id = 0; id < kCars; ++id) {
+      driven[id] += GapAlong(lastDistance[id], Slot(id).track.lapDistance);
+      lastDistance[id] = Slot(id).track.lapDistance;
+    }
     if (!stopped && Status(steward.GetVehicleAtPlace(0)).laps >= 2) {
       // Stopped at the inside edge where it is, its driver's controls off and the brakes on.
       stopped = true;
@@ -218,10 +223,16 @@ TEST(HarnessAICaution, DISABLED_ACarStoppedOnLapThreeLinesTheComputerFieldUpBehi
     const int caution = steward.GetCautionPhase();
     if (caution >= Steward::kCautionPitsClosed && Running(kStoppedCar)) Status(kStoppedCar).PostRetirement(true, 1, false);
     if (caution != Steward::kCautionGreen && !fuelSet) {
+      // Each short car's fuel-use estimate becomes what it burned a lap since the green (the
+      // demo content's estimate knows no track's lap), and its tank holds that many laps.
       fuelSet = true;
       for (int id : kShortOfFuel) {
         Vehicle& car = Slot(id).GetVehicle();
-        car.SetFuel(kFuelLapsLeft / car.GetLapsPerFuelUnit());
+        const float laps = driven[id] / lap;
+        const float perLap = laps > 0.5f ? (startFuel[id] - car.GetFuel()) / laps : 0.0f;
+        if (!(perLap > 0.0f)) continue;
+        car.SetLapsPerFuelUnit(1.0f / perLap);
+        car.SetFuel(kFuelLapsLeft * perLap);
       }
     }
     watch.Frame();
@@ -242,7 +253,14 @@ TEST(HarnessAICaution, DISABLED_ACarStoppedOnLapThreeLinesTheComputerFieldUpBehi
                           }();
   ASSERT_EQ(steward.GetCautionPhase(), Steward::kCautionDetected);
   EXPECT_EQ(steward.GetCautionCar(), kStoppedCar);
-  for (int id : kShortOfFuel) ASSERT_GT(Slot(id).GetVehicle().GetLapsPerFuelUnit(), 0.0f);
+  runUntil([&] { return fuelSet; }, 1.0);
+  for (int id : kShortOfFuel) {
+    const Vehicle& car = Slot(id).GetVehicle();
+    ASSERT_GT(car.GetLapsPerFuelUnit(), 0.0f);
+    // The demo car burns about 0.8 L a lap on the oval.
+    EXPECT_GT(car.GetLapsPerFuelUnit(), 0.5f) << "car " << id;
+    EXPECT_LT(car.GetLapsPerFuelUnit(), 3.0f) << "car " << id;
+  }
   // Through the caution to the green, then a few seconds of racing.
   runUntil([&] { return watch.phases.size() > 1 && steward.GetCautionPhase() == Steward::kCautionGreen; }, 600.0);
   ASSERT_EQ(steward.GetCautionPhase(), Steward::kCautionGreen) << Summary();

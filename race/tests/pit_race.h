@@ -97,16 +97,8 @@ class PitRace {
   void StartGreen(RaceHarness& h) {
     harness::SkipToGreen(h);
     if (::testing::Test::HasFatalFailure()) return;
-    harness::StartRaceWithoutRaceControl();
-    const float lap = GetAIDatabase().GetLapLength();
-    for (int id = 0; id < cars_; ++id) {
-      VehicleSlot& slot = Slot(id);
-      slot.referenceFactor[0] = Slot(0).referenceFactor[0];
-      slot.referenceFactor[1] = Slot(0).referenceFactor[1];
-      slot.paceExcess = Slot(0).paceExcess;
-      harness::PlaceCar(slot, *harness::MainWaypointAt(100.0f + lap * static_cast<float>(id) / static_cast<float>(cars_)), 0.0f, 30.0f);
-      PlanOwnStrategy(slot);
-    }
+    harness::SpreadFieldAtOnePace(cars_, false);
+    for (int id = 0; id < cars_; ++id) PlanOwnStrategy(Slot(id));
   }
 
   // The car's plan made again from the race's own strategy text.

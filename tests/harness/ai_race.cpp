@@ -59,6 +59,24 @@ HarnessOptions AIStepFrames(uint32_t seed) {
   return o;
 }
 
+void SpreadFieldAtOnePace(int cars, bool firstLeads) {
+  StartRaceWithoutRaceControl();
+  DynMan& dyn = GetDynMan();
+  const VehicleSlot* first = dyn.GetSlotById(0);
+  const float lap = GetAIDatabase().GetLapLength();
+  for (int id = 0; id < cars && first != nullptr; ++id) {
+    VehicleSlot* slot = dyn.GetSlotById(id);
+    const Waypoint* w = nullptr;
+    const int fromBack = firstLeads ? cars - 1 - id : id;
+    if (slot != nullptr) w = MainWaypointAt(100.0f + lap * static_cast<float>(fromBack) / static_cast<float>(cars));
+    if (w == nullptr) continue;
+    slot->referenceFactor[0] = first->referenceFactor[0];
+    slot->referenceFactor[1] = first->referenceFactor[1];
+    slot->paceExcess = first->paceExcess;
+    PlaceCar(*slot, *w, 0.0f, 30.0f);
+  }
+}
+
 void PlaceCar(VehicleSlot& slot, const Waypoint& w, float lateral, float speed) {
   Vec3f point = w.racingPoint + w.perp * lateral;
   point.y += 1.0f;

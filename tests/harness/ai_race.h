@@ -26,6 +26,11 @@ void StartRaceWithoutRaceControl();
 // moved `lateral` along perp, heading along the path, moving at `speed` along its heading;
 // the car's line becomes the racing line's (11), without a blend.
 void PlaceCar(VehicleSlot& slot, const Waypoint& w, float lateral, float speed);
+// After the skip to the green: the race started without race control for slots 0 .. cars - 1,
+// each driving at slot 0's pace, placed on the racing line at 30 m/s a share of a lap apart
+// from 100 m past the line, so that no car closes on another. Slot 0 is the car furthest
+// round when `firstLeads`, else the nearest the line.
+void SpreadFieldAtOnePace(int cars, bool firstLeads);
 // The main-path waypoint nearest a lap distance (null without waypoints).
 const Waypoint* MainWaypointAt(float distance);
 // The car's speed along its heading becomes `speed` (its pose stays).
