@@ -21,8 +21,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ai/running_order.h"
 #include "bench/bench_child.h"
@@ -47,11 +53,20 @@ struct Figures {
   double aiStepMicros = 0.0;   // the field's AI step, mean
   double raceControlSeconds = 0.0;  // race control's frame steps
   int cautionPhase = 0;             // the caution's phase at the end
+  double cpuSeconds = 0.0;          // the process's processor time over the timed run
 };
 
 Figures InChild(const std::function<Figures()>& work) { return benchchild::InChild<Figures>(work); }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The processor time this process has used, all its threads together: on a machine shared
+// with other work the wall clock counts the waits for a core as well.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 bool StartRace(harness::RaceHarness& h) {
   if (!h.Start() || !h.BeginSession(harness::GreenRace(10))) return false;
@@ -148,7 +163,18 @@ class StepTimer : public GameStepRunner {
     const double spent = Seconds(Clock::now() - start);
     if (IsRaceControl(step.name)) raceControl += spent;
     if (std::strcmp(step.name, "DynMan::Update") == 0) dynMan += spent;
+    AddToSection(step.name, spent);
     return result;
+  }
+
+  // With VORTREK_BENCH_SECTIONS set: the frame steps that took the most, to the error stream.
+  void PrintSections(double wall) const {
+    if (std::getenv("VORTREK_BENCH_SECTIONS") == nullptr) return;
+    std::vector<std::pair<double, std::string>> order;
+    for (int i = 0; i < sectionCount_; ++i) order.emplace_back(sections_[i].seconds, sections_[i].name);
+    std::sort(order.rbegin(), order.rend());
+    for (size_t i = 0; i < order.size() && i < 12; ++i)
+      std::fprintf(stderr, "  %-40s %6.1f %%\n", order[i].second.c_str(), 100.0 * order[i].first / wall);
   }
 
   static bool IsRaceControl(const char* name) {
@@ -160,6 +186,25 @@ class StepTimer : public GameStepRunner {
   double dynMan = 0.0;
 
  private:
+  // Each step's time, by its name (the game's step table holds the names, so one name is one
+  // pointer); nothing is allocated while the race is timed.
+  void AddToSection(const char* name, double seconds) {
+    for (int i = 0; i < sectionCount_; ++i) {
+      if (sections_[i].name == name) {
+        sections_[i].seconds += seconds;
+        return;
+      }
+    }
+    if (sectionCount_ < kSections) sections_[sectionCount_++] = {name, seconds};
+  }
+
+  struct Section {
+    const char* name;
+    double seconds;
+  };
+  static constexpr int kSections = 128;
+  Section sections_[kSections] = {};
+  int sectionCount_ = 0;
   GameStepRunner* inner_;
 };
 
@@ -210,6 +255,7 @@ void BM_AIFieldRaceCaution60s(benchmark::State& state) {
       const double begin = h.GetSimulationClock();
       bool stopped = false;
       const auto start = Clock::now();
+      const double cpuStart = ProcessCpuSeconds();
       h.RunFrames(static_cast<int>(60.0 / kStep + 0.5), [&](harness::RaceHarness& g) {
         if (!stopped && g.GetSimulationClock() - begin >= kStopAfter) {
           // The car stops where it stands, its driver's controls off and the brakes on.
@@ -223,6 +269,8 @@ void BM_AIFieldRaceCaution60s(benchmark::State& state) {
         return harness::RaceHarness::kGoOn;
       });
       r.wallSeconds = Seconds(Clock::now() - start);
+      r.cpuSeconds = ProcessCpuSeconds() - cpuStart;
+      timer.PrintSections(r.wallSeconds);
       GetGame().SetStepRunner(harnessRunner);
       r.simulatedSeconds = h.GetSimulationClock() - begin;
       r.dynManSeconds = timer.dynMan;
@@ -242,6 +290,7 @@ void BM_AIFieldRaceCaution60s(benchmark::State& state) {
     }
     state.SetIterationTime(f.wallSeconds);
     state.counters["real_time_factor"] = f.simulatedSeconds / f.wallSeconds;
+    if (f.cpuSeconds > 0.0) state.counters["cpu_time_factor"] = f.simulatedSeconds / f.cpuSeconds;
     state.counters["share_race_control"] = f.raceControlSeconds / f.wallSeconds;
     state.counters["share_dynman"] = f.dynManSeconds / f.wallSeconds;
     state.counters["caution_phase_at_end"] = f.cautionPhase;

@@ -40,31 +40,45 @@ uint32_t FullChainLevels(uint32_t width, uint32_t height) {
   return levels;
 }
 
-// Writes one pixel value of a colour format, for clears.
-void FillPixels(uint8_t* row, Format f, uint32_t count, uint32_t argb) {
+// `count` copies of the `size`-byte pixel from `row` on: the first written, then the filled
+// part copied onto the rest, doubling each time (a frame's clear is mostly whole rows).
+void FillRepeated(uint8_t* row, const void* pixel, size_t size, size_t count) {
+  if (count == 0) return;
+  std::memcpy(row, pixel, size);
+  const size_t total = size * count;
+  size_t filled = size;
+  while (filled < total) {
+    const size_t n = std::min(filled, total - filled);
+    std::memcpy(row + filled, row, n);
+    filled += n;
+  }
+}
+
+// Writes `count` pixels of one colour in a colour format, for clears.
+void FillPixels(uint8_t* row, Format f, size_t count, uint32_t argb) {
   const uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
   const uint32_t a = argb >> 24;
   switch (f) {
     case Format::kA8R8G8B8:
     case Format::kX8R8G8B8:
-      for (uint32_t i = 0; i < count; ++i) std::memcpy(row + 4 * i, &argb, 4);
+      FillRepeated(row, &argb, 4, count);
       break;
     case Format::kR5G6B5: {
       const uint16_t v = uint16_t(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
-      for (uint32_t i = 0; i < count; ++i) std::memcpy(row + 2 * i, &v, 2);
+      FillRepeated(row, &v, 2, count);
       break;
     }
     case Format::kX1R5G5B5:
     case Format::kA1R5G5B5: {
       const uint16_t v =
           uint16_t(((a & 0x80) << 8) | ((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3));
-      for (uint32_t i = 0; i < count; ++i) std::memcpy(row + 2 * i, &v, 2);
+      FillRepeated(row, &v, 2, count);
       break;
     }
     case Format::kA4R4G4B4: {
       const uint16_t v =
           uint16_t(((a & 0xF0) << 8) | ((r & 0xF0) << 4) | (g & 0xF0) | (b >> 4));
-      for (uint32_t i = 0; i < count; ++i) std::memcpy(row + 2 * i, &v, 2);
+      FillRepeated(row, &v, 2, count);
       break;
     }
     default:
@@ -1125,11 +1139,15 @@ Result RecordingDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags,
         r.top = std::max({r.top, vp.top, 0});
         r.right = std::min({r.right, vp.right, int32_t(im->width)});
         r.bottom = std::min({r.bottom, vp.bottom, int32_t(im->height)});
-        for (int32_t y = r.top; y < r.bottom; ++y) {
-          if (r.right > r.left) {
-            FillPixels(im->bytes.data() + size_t(y) * pitch + size_t(r.left) * bpp, im->format,
-                       uint32_t(r.right - r.left), color);
-          }
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        const size_t width = size_t(r.right - r.left);
+        uint8_t* first = im->bytes.data() + size_t(r.top) * pitch + size_t(r.left) * bpp;
+        if (width * bpp == pitch) {
+          // Whole rows lie end to end: one fill.
+          FillPixels(first, im->format, width * size_t(r.bottom - r.top), color);
+        } else {
+          for (int32_t y = r.top; y < r.bottom; ++y)
+            FillPixels(first + size_t(y - r.top) * pitch, im->format, width, color);
         }
       }
     }
