@@ -531,6 +531,7 @@ void PitCrew::SelectSet(int set) {
   flags_ = set >= 0 && set < kSets ? kSelected : 0;
   if (flags_ == 0) currentSet_ = -1;
   extraTime_ = 0.0f;
+  extraDrawn_ = false;
   resetFrames_ = kResetFrames;
   if (currentSet_ >= 0) PoseSet(currentSet_, 0.0f, true);
 }
@@ -615,8 +616,13 @@ void PitCrew::PlaceAtStall(const Vec3f& carPosition, const Vec3f& stallSpot) {
 
 float PitCrew::GetSpeedFactor(int set) {
   const float target = GetTarget(set);
-  if (extraTime_ == 0.0f && target > 0.0f)
+  // Drawn once per selection. A bell draw below -0.7 gives an extra of 0; taken as "not drawn
+  // yet", it was drawn again at every later call, so the crew's pace changed mid-service and
+  // the service, timed from the first draw, ended before the crew's length.
+  if (!extraDrawn_ && target > 0.0f) {
     extraTime_ = static_cast<float>(pit_timing::GetExtraTime(target, GetSimulationRandom().DrawBell()));
+    extraDrawn_ = true;
+  }
   const float script = IsSetLoaded(set) ? setTimes_[static_cast<size_t>(set)] : target;
   return static_cast<float>(pit_timing::GetSpeedFactor(script, target, extraTime_));
 }

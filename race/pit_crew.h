@@ -151,7 +151,8 @@ class PitCrew {
   int flags_ = 0;
   int currentSet_ = -1;
   float startTime_ = 0.0f;
-  float extraTime_ = 0.0f;  // 0 = not drawn yet
+  float extraTime_ = 0.0f;
+  bool extraDrawn_ = false;  // drawn for the selected set (a drawn extra may be 0)
   int resetFrames_ = 0;
   int showMode_ = 0;
   std::array<float, kSets> setTimes_ = {};

@@ -17,6 +17,7 @@
 #include "race/pit_timing.h"
 #include "race/race_control.h"
 #include "shell/game.h"
+#include "shell/random.h"
 #include "shell/trace_log.h"
 #include "tools/lib/demo_pit_crew.h"
 
@@ -181,6 +182,26 @@ TEST_F(PitCrewScriptTest, LengthIsTargetPlusExtraForEveryGeneratedSet) {
     // The extra is drawn once per selection.
     EXPECT_FLOAT_EQ(crew_.GetSpeedFactor(set), factor);
   }
+  // An extra drawn as 0 (a bell draw below -0.7, about one selection in four) is drawn: the
+  // next calls neither draw again nor change the factor or the length.
+  int timed = 0;
+  while (timed < PitCrew::kSets && PitCrew::GetTarget(timed) <= 0.0f) ++timed;
+  ASSERT_LT(timed, PitCrew::kSets);
+  GetSimulationRandom().Seed();
+  bool zeroSeen = false;
+  for (int i = 0; i < 400 && !zeroSeen; ++i) {
+    crew_.SelectSet(-1);  // a new selection draws again
+    crew_.SelectSet(timed);
+    const float factor = crew_.GetSpeedFactor(timed);
+    if (crew_.GetExtraTime() != 0.0f) continue;
+    zeroSeen = true;
+    const uint32_t drawn = GetSimulationRandom().GetIndex();
+    EXPECT_NEAR(crew_.GetLength(timed), PitCrew::GetTarget(timed), 1e-4f);
+    EXPECT_FLOAT_EQ(crew_.GetSpeedFactor(timed), factor);
+    EXPECT_EQ(crew_.GetExtraTime(), 0.0f);
+    EXPECT_EQ(GetSimulationRandom().GetIndex(), drawn);
+  }
+  EXPECT_TRUE(zeroSeen);
   // A script "Time" of 0 for a set with a target: factor 0, the length is the "Time".
   ASSERT_TRUE(crew_.LoadSetFromText(13, "Time=0\n"));
   crew_.SelectSet(13);
