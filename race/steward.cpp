@@ -759,8 +759,11 @@ void Steward::SkipPaceLap() {
     EulerToMatrix(angles, orientation);
     Vehicle& car = slot.GetVehicle();
     car.Teleport(p, orientation);
-    // The car looks down its -z axis.
-    car.SetMotion(car.GetPosition(), car.GetOrientation(), orientation.Column(2) * -formationSpeed_);
+    // Rolling at the formation speed with its wheels turning at that speed and a gear that
+    // suits it (the car looks down its -z axis). Moved with its wheels standing, every car
+    // skidded on locked wheels from the green, and the field spun and braked itself to a
+    // crawl on the straight.
+    car.SetVelocity(orientation.Column(2) * -formationSpeed_);
     car.GetPitStop().SetOnTrack();
     status.SetLineState(2);
     gTracks[slot.GetSlotId()] = CrossingTrack();

@@ -48,6 +48,9 @@ constexpr int kCars = race_control_plan::kCars;
 constexpr int kRetiredCar = 7;
 constexpr int kDisqualifiedCar = 8;
 constexpr int kSlowCar = 9;
+// The slow car runs a lane of its own near the inside edge, out of the way of the field's two
+// lanes 3 m either side of the centre line, so the cars lapping it never run into it.
+constexpr double kSlowCarLane = 7.0;
 
 HarnessOptions FieldTickFrames() {
   HarnessOptions o;
@@ -156,7 +159,12 @@ TEST(HarnessRaceControl, StartWithEveryOptionOffThenTheSkip) {
     EXPECT_EQ(s.GetLineState(), 2) << id;
     EXPECT_TRUE(s.HasNotCrossed()) << id;
     EXPECT_EQ(s.GetLapStart(), steward.GetGreenTime()) << id;
-    EXPECT_NEAR(Length(GetDynMan().GetSlotById(id)->GetVehicle().GetVelocity()), steward.GetFormationSpeed(), 2.0f) << id;
+    const Vehicle& car = GetDynMan().GetSlotById(id)->GetVehicle();
+    const float speed = Length(car.GetVelocity());
+    EXPECT_NEAR(speed, steward.GetFormationSpeed(), 2.0f) << id;
+    // Rolling: the rear wheels turn at the car's speed and a forward gear is in.
+    for (int w : {2, 3}) EXPECT_NEAR(-car.GetWheel(w).spin * car.GetWheel(w).radius, speed, 0.1f * speed) << id << " wheel " << w;
+    EXPECT_GT(car.GetGear(), 0) << id;
   }
   h.EndSession();
   h.Finish();
@@ -339,7 +347,11 @@ bool RunMilestoneRace(RaceHarness& h, MilestoneRace* race, const std::function<v
     const Vec3f p = slot.GetVehicle().GetPosition();
     double s, t;
     track.Project(Vec3d(p.x, p.y, p.z), &s, &t);
-    drivers.emplace_back(track, t > 0 ? 3.0 : -3.0, id == kSlowCar ? 0.8 : 1.0);
+    if (id == kSlowCar) {
+      drivers.emplace_back(track, kSlowCarLane, 0.8);
+    } else {
+      drivers.emplace_back(track, t > 0 ? 3.0 : -3.0, 1.0);
+    }
   }
   const auto drive = [&](RaceHarness& g) {
     for (int id = 0; id < kCars; ++id) {
