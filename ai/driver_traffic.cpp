@@ -72,6 +72,7 @@ constexpr float kSlowPassSpeed = 10.0f;
 constexpr float kModeEighteenSwitch = 5.0f;
 constexpr float kPassLaneReach = 20.0f;
 constexpr float kPassLaneHold = 2.0f;
+constexpr float kLeastConfidence = 0.5f;
 
 bool IsSide(int slot) { return slot >= Driver::kSlotAheadLeft && slot <= Driver::kSlotBehindRight; }
 }  // namespace
@@ -323,7 +324,7 @@ void Driver::UpdateTraffic() {
       shaken = true;
   }
   if (shaken) {
-    mood.confidence = std::max(0.5f, mood.confidence - 0.01f * kStepTime);
+    mood.confidence = std::max(kLeastConfidence, mood.confidence - 0.01f * kStepTime);
   } else {
     mood.confidence = std::min(1.0f, mood.confidence + intimidation * 0.01f * kStepTime);
   }
@@ -923,7 +924,10 @@ void Driver::UpdateRaceMood() {
   }
   // 2: confidence and stamina.
   const int place = std::max(0, status_.GetPlace());
-  mood.confidence = std::min(concentration, mood.confidence + (5.0f - static_cast<float>(place / 4)) * 0.005f);
+  // Confidence stays within its range: the cap at Concentration and the floor at half of it
+  // apply inside 0.5-1.0.
+  mood.confidence = std::clamp(std::min(concentration, mood.confidence + (5.0f - static_cast<float>(place / 4)) * 0.005f),
+                               kLeastConfidence, 1.0f);
   float pace = referenceFactor[0];
   if (pace <= effectivePace + 0.03f) {
     mood.stamina = fitness;
@@ -961,7 +965,7 @@ void Driver::UpdateRaceMood() {
       }
     }
     if (mood.stamina < static_cast<float>(random.Below(100) + 1) * 0.01f)
-      mood.confidence = std::max(concentration * 0.5f, mood.confidence - (1.0f - status) * 0.2f);
+      mood.confidence = std::max({kLeastConfidence, concentration * 0.5f, mood.confidence - (1.0f - status) * 0.2f});
   }
   pace = base;
   // 6: the slipstream push between its base and 1.0; the tyre-worn pace.
