@@ -123,4 +123,70 @@ TEST(AIMilestoneHarness, TenCarsRaceFiveLapsFromTheGrid) {
   h.Finish();
 }
 
+// Two laps of the same start: the lap-line crossing times of every car (frames since the
+// green) and the order at the end.
+struct Laps {
+  std::vector<std::vector<int>> crossings;
+  std::vector<int> order;
+  bool operator==(const Laps&) const = default;
+};
+
+Laps RaceTwoLaps(RaceHarness& h, uint32_t seed) {
+  constexpr int kRepeatLaps = 2;
+  h.SetSeed(seed);
+  Laps out;
+  GetPlayerFile().mechanicalFailures.failureRate[0].Set(0);
+  GetPlayerFile().game.raceLaps[0].Set(kRepeatLaps + 1);
+  EXPECT_TRUE(h.BeginSession(harness::GreenRace(kCars)));
+  harness::StartRaceWithoutRaceControl();
+  DynMan& dyn = GetDynMan();
+  harness::LapCounter laps;
+  out.crossings.resize(kCars);
+  std::vector<int> last(kCars, 0), behind(kCars, 0);
+  const float lapLength = GetAIDatabase().GetLapLength();
+  for (int i = 0; i < kCars; ++i) {
+    behind[size_t(i)] = dyn.GetSlot(i)->track.lapDistance > 0.5f * lapLength ? 1 : 0;
+    last[size_t(i)] = -behind[size_t(i)];
+  }
+  int frame = 0;
+  const auto done = [&] {
+    for (int n : last)
+      if (n < kRepeatLaps) return false;
+    return true;
+  };
+  while (!done() && frame < 40 * 50 * kRepeatLaps) {
+    h.RunFrames(1, [&](RaceHarness&) {
+      laps.Update();
+      ++frame;
+      for (int i = 0; i < kCars; ++i) {
+        const int n = laps.GetLaps(dyn.GetSlot(i)->GetSlotId()) - behind[size_t(i)];
+        if (n != last[size_t(i)]) out.crossings[size_t(i)].push_back(frame);
+        last[size_t(i)] = n;
+      }
+      return RaceHarness::kGoOn;
+    });
+  }
+  EXPECT_TRUE(done()) << "seed " << seed;
+  for (int i = 0; i < kCars; ++i) out.order.push_back(i);
+  std::stable_sort(out.order.begin(), out.order.end(), [&](int a, int b) {
+    return out.crossings[size_t(a)].back() < out.crossings[size_t(b)].back();
+  });
+  h.EndSession();
+  return out;
+}
+
+// One seed gives one race: the same crossing times and order in two sessions; another seed
+// gives another race.
+TEST(AIMilestoneHarness, OneSeedGivesOneRaceAndAnotherSeedAnother) {
+  RaceHarness h(AIStepFrames(17));
+  ASSERT_TRUE(h.Start());
+  const Laps first = RaceTwoLaps(h, 17);
+  const Laps again = RaceTwoLaps(h, 17);
+  const Laps other = RaceTwoLaps(h, 18);
+  ASSERT_EQ(first.crossings.size(), size_t(kCars));
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first.crossings, other.crossings);
+  h.Finish();
+}
+
 }  // namespace
