@@ -235,7 +235,14 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
   // The race runs to its end; the lapped car finishes laps down.
   end = GetVidMan().GetGameTime() + 600.0;
   while (!steward.AllCarsFinished() && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
-  ASSERT_TRUE(steward.AllCarsFinished());
+  ASSERT_TRUE(steward.AllCarsFinished()) << [&] {
+    std::string cars;
+    for (int id = 0; id < kCars; ++id) {
+      cars += "car " + std::to_string(id) + ": laps " + std::to_string(Status(id).laps) + ", state " +
+              std::to_string(Status(id).finishState) + ", speed " + std::to_string(Length(Slot(id).GetVehicle().GetVelocity())) + "\n";
+    }
+    return cars + "caution phase " + std::to_string(steward.GetCautionPhase());
+  }();
   EXPECT_EQ(log.phases.back(), 0) << "no second caution";
   const int winner = steward.GetVehicleAtPlace(0);
   EXPECT_EQ(Status(winner).laps, kRaceLaps);
