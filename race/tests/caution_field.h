@@ -37,6 +37,9 @@ constexpr double kFollowLookAhead = 500.0;
 // (m), dropping back at this pace (above the order check's too-slow speed) while it is not.
 constexpr double kLineupGap = 5.0;
 constexpr double kDropBackPace = 0.35;
+// A car out of the race is parked this far inside the racing surface's inside edge, on the
+// apron (m).
+constexpr double kParkedInset = 4.0;
 // A car stopped on the inside edge stands this far in from the edge, out of both lanes.
 constexpr double kStoppedInset = 1.0;
 
@@ -103,7 +106,11 @@ class CautionField {
     for (int id = 0; id < cars; ++id) {
       VehicleSlot& slot = *GetDynMan().GetSlotById(id);
       double pacingNow = pacing ? pacing(id) : 1.0;
-      if (!running(id) || pacingNow < 0.0) continue;
+      if (!running(id)) {
+        Park(slot.GetVehicle(), id);
+        continue;
+      }
+      if (pacingNow < 0.0) continue;
       Vehicle& car = slot.GetVehicle();
       double s, t;
       Project(car, &s, &t);
@@ -148,11 +155,27 @@ class CautionField {
 
   bool PaceCarOnTrack() const { return paceOnTrack_; }
 
+  // A car out of the race (retired, disqualified, finished) is taken off the track once,
+  // braked on the infield apron beside where it is: left with its last controls it drove on
+  // blind, and stopped in a lane it held up every car behind it.
+  void Park(Vehicle& car, int id) {
+    if (parked_.size() <= static_cast<size_t>(id)) parked_.resize(static_cast<size_t>(id) + 1, false);
+    if (parked_[static_cast<size_t>(id)]) return;
+    parked_[static_cast<size_t>(id)] = true;
+    double s, t;
+    Project(car, &s, &t);
+    const Vec3d at = track_.GroundPoint(s, track_.HalfWidth(s) + kParkedInset);
+    car.Teleport(Vec3f(float(at.x), float(at.y) + 0.3f, float(at.z)), HeadingAt(track_, s));
+    car.SetControls(0.0f, 1.0f, 0.0f);
+    car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
+  }
+
  private:
   const track::TrackDescription& track_;
   std::vector<std::unique_ptr<harness::ScriptedDriver>> drivers_;
   harness::ScriptedDriver paceDriver_;
   bool paceOnTrack_ = false;
+  std::vector<bool> parked_;
 };
 
 }  // namespace caution_field
