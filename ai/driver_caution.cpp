@@ -151,7 +151,15 @@ void Driver::DriveCaution() {
   const int alongside = own >= 0 ? lineup.GetCarAlongside(own) : CautionLineup::kNoCar;
   const int target = ahead >= 0 && ahead != CautionLineup::kNoCar ? ahead : kPaceCarAhead;
   traffic.lineUpAhead = target >= 0 ? target : -1;
-  const bool beforeRestart = !(restartTime >= 0.0f && now >= restartTime);
+  // Until race control prepares the restart a car of the outside line closes up on the car it
+  // follows at its follow speed, which runs up to 1.5 x the pace speed while the gap is long;
+  // the pace car leads at the formation speed, no faster than the pace speed, so a field
+  // strung out over the lap could never form up if the cars were held to the pace speed all
+  // through the caution. From the restart phase on (and outside the drivers' short hold
+  // after each car joins) the target goes no higher than the pace speed.
+  const int phase = steward.GetCautionPhase();
+  const bool holding = !(restartTime >= 0.0f && now >= restartTime);
+  const bool closingUp = holding || (phase != kGreen && phase < Steward::kCautionRestart);
   plan.speedCeiling = pace * kCautionShare;
   if (aiMode_ == kModeCautionOutside) {
     if (mainBranch && lines.lineState != kRightLane && !ChangeLine(kRightLane, kLineRate, false)) {
@@ -164,7 +172,7 @@ void Driver::DriveCaution() {
       if (traffic.timeInState > kOutsideSwitchTime) ChangeLine(kRightLane, kLineRate, true);
     }
     const float follow = CautionFollowSpeed(target, alongside);
-    plan.speedCeiling = beforeRestart ? follow : std::min(follow, pace);
+    plan.speedCeiling = closingUp ? follow : std::min(follow, pace);
     if (track.speed > kOverPace * pace) plan.speedCeiling = std::min(plan.speedCeiling, kOverPace * pace);
     if (!outside) aiMode_ = kModeCautionInside;
   } else {
@@ -172,7 +180,6 @@ void Driver::DriveCaution() {
     plan.speedCeiling = CautionFollowSpeed(target, alongside);
     if (plan.speedCeiling < pace && outside) aiMode_ = kModeCautionOutside;
   }
-  const int phase = steward.GetCautionPhase();
   if (phase == kGreen || (phase == kWithheldGreen && status_.phaseWord == kPassStatus)) {
     aiMode_ = kModeRejoining;
     traffic.lineUpAhead = -1;

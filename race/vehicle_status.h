@@ -283,6 +283,8 @@ class VehicleStatus {
     bool passJudged = false;
     bool leftJudged = false;
     bool aheadWarned = false;
+    // Ahead of the car to follow, as last seen within reach of it.
+    bool ahead = false;
     float lastAhead = -1e9f;
     float spokenAt = -1e9f;
     // Laps ahead of the car to follow on the road when the check began following it.

@@ -38,6 +38,9 @@ constexpr float kTooEarlyLimit = 5.0f;
 constexpr float kHeldUpGap = 30.0f;
 // Passing: more than this far ahead of the car to follow along the track (m).
 constexpr float kPassMargin = 2.0f;
+// The reach within which the order check tells a car ahead of the car it follows from one
+// behind it (metres along the lap).
+constexpr float kPassReach = 100.0f;
 // Alongside on the left: within this distance along the car's axis and more than the
 // second inside it (m).
 constexpr float kAlongsideLength = 2.5f;
@@ -232,7 +235,13 @@ void VehicleStatus::CheckCautionOrder(int mode, double interval) {
   // A car on pit road has left its place in the line-up (it joins again at the pit exit): the
   // car it is then told to follow (often the pace car, anywhere on the lap) says nothing of a
   // pass, and judging one would punish every stop under caution as a pass before the entrance.
-  const bool passed = gap > kPassMargin && target.inOrder && !inPits;
+  // Ahead or behind is taken where it means something: within reach of the car to follow. A
+  // car far from it (the line-up put it behind a car half a lap away, or it came out of the
+  // pits far from it) has passed no one, whichever way round the lap the gap is read; it
+  // keeps the standing it last had within reach, so a car that passed and drew away stays
+  // ahead.
+  if (std::fabs(gap) < kPassReach) order_.ahead = gap > kPassMargin;
+  const bool passed = order_.ahead && target.inOrder && !inPits;
   if (passed) order_.lastAhead = now;
   const bool racingAgain = caution == Steward::kCautionWithheld && mode == kOrderEachFrame;
   if (passed && !order_.passJudged && !racingAgain) {

@@ -3,6 +3,7 @@
 // 0 gives no NaN; caution phase 0 releases the line-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/tests/oval_driver_fixture.h"
@@ -151,6 +152,58 @@ TEST_F(CautionTest, TheGreenReleasesTheLineUp) {
     slot_.DriveCaution();
     EXPECT_EQ(slot_.GetAIMode(), c.expected);
   }
+}
+
+// A car of the outside line 60 m behind the car it follows, both at the pace speed, the
+// drivers' hold after the last join long past: until race control prepares the restart it
+// closes up faster than the pace speed (the pace car leads at the formation speed, no faster
+// than the pace speed, so held to it the field would never form up); from the restart phase on
+// it goes no faster than the pace speed; 12 m behind (6 m between the cars) it settles at about
+// the pace speed either way.
+TEST_F(CautionTest, TheOutsideLineClosesUpFasterThanThePaceSpeedUntilTheRestart) {
+  ASSERT_NE(w_, nullptr);
+  const float pace = GetSteward().GetPaceSpeed();
+  ASSERT_GT(pace, 10.0f);
+  const int own = slot_.GetSlotId();
+  // The line-up's cars are looked up among the game's slots.
+  constexpr int kFollowed = kOthers[0];
+  VehicleSlot& followed = *GetDynMan().GetSlotById(kFollowed);
+  Build(followed.GetVehicle());
+  struct Case {
+    int phase;
+    float gap;   // metres between the two cars' centres
+    bool faster; // the target lies well above the pace speed
+  } cases[] = {
+      {Steward::kCautionDetected, 60.0f, true},   {Steward::kCautionPitsClosed, 60.0f, true},
+      {Steward::kCautionPitsLeadLap, 60.0f, true}, {Steward::kCautionPitsAll, 60.0f, true},
+      {Steward::kCautionRestart, 60.0f, false},   {Steward::kCautionWithheld, 60.0f, false},
+      {Steward::kCautionRed, 60.0f, false},       {Steward::kCautionPitsAll, 12.0f, false},
+  };
+  const float savedRestart = Driver::restartTime;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "phase " << c.phase << ", " << c.gap << " m");
+    GetCautionLineup().Clear();
+    GetCautionLineup().AddCar(kFollowed, 1.0f);
+    GetCautionLineup().AddCar(own, 2.0f);
+    ASSERT_EQ(GetCautionLineup().GetCarAhead(own), kFollowed);
+    ASSERT_TRUE(GetCautionLineup().IsInOutsideLine(own));
+    Put(Near(*w_, 0.0f), w_->direction, pace);
+    Place(followed, c.gap, 0.0f, pace);
+    Driver::restartTime = std::max(0.0f, slot_.track.lastUpdateTime - 10.0f);
+    slot_.GetStatus().phaseWord = VehicleStatus::kCountingCaution;
+    GetSteward().SetCautionPhase(c.phase, 0);
+    slot_.SetAIMode(Driver::kModeCautionOutside);
+    slot_.DriveCaution();
+    const float target = slot_.plan.speedCeiling;
+    if (c.faster) {
+      EXPECT_GT(target, 1.2f * pace);
+    } else {
+      EXPECT_LE(target, 1.02f * pace);
+      EXPECT_GT(target, 0.8f * pace);
+    }
+  }
+  Driver::restartTime = savedRestart;
+  GetCautionLineup().Clear();
 }
 
 // Leaving pit road after its service under caution, 20 m short of the pit exit: the car waits

@@ -195,16 +195,10 @@ class CautionVisits {
 // A full caution late in the second stint of a 30-lap race on 12-lap tanks: the cars short of
 // fuel for the rest of the race pit on their own once the pits open, none while they are
 // closed (not even when forced), each leaving the line-up on pit road and joining it again at
-// its exit; the race then runs to its end on the two-stop plan and the results file verifies.
-// Disabled: the field never forms a line-up. After each car's first crossing under the yellow
-// the computer cars run at most at the pace speed, and the demo season's formation speed, at
-// which the pace car leads, is the same 80 mph, so the gaps of the racing field (a few hundred
-// metres) never close; the car to follow is often about half a lap away, and the order check
-// (the nearer way round) judges passes at the pit entrance and the withheld green. Before the
-// first planned stops (lap 9) a car slowing behind another accelerates out of the turn at
-// 30-34 m/s and its steering swings wider each second until it spins (the computer driver's
-// steering): an earlier caution than the one this scenario makes.
-TEST(HarnessPitCautionRace, DISABLED_ComputerCarsPitOnTheirOwnOnlyOnceThePitsOpen) {
+// its exit; the field forms up behind the pace car without any car drawing a penalty from
+// race control, and the race then runs to its end on the two-stop plan and the results file
+// verifies.
+TEST(HarnessPitCautionRace, ComputerCarsPitOnTheirOwnOnlyOnceThePitsOpen) {
   constexpr int kCars = 5;
   constexpr int kStoppedCar = 4;
   constexpr int kForcedCar = 1;
@@ -265,6 +259,8 @@ TEST(HarnessPitCautionRace, DISABLED_ComputerCarsPitOnTheirOwnOnlyOnceThePitsOpe
     if (id == kStoppedCar) continue;
     race.ExpectStops(id, 2);
     EXPECT_EQ(Slot(id).GetStatus().finishState, VehicleStatus::kFinished) << id;
+    // Lined up, stopped and rejoined without breaking an order or pit-road rule.
+    EXPECT_TRUE(race.Seen(id).penalties.empty()) << id << "\n" << race.Summary();
   }
   race.ExpectResultsFile();
   h.EndSession();

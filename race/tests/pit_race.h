@@ -84,7 +84,11 @@ struct CarStops {
   std::vector<int> sets;         // the crew set of each service
   std::vector<float> lengths;    // each service's length
   float fuelAtLap[3] = {-1.0f, -1.0f, -1.0f};  // fuel as laps 1, 2 and 3 began
+  std::vector<int> penalties;    // the kind of each penalty race control gave it (or kDisqualifiedMark)
 };
+
+// Stands for a disqualification among a car's penalty kinds.
+inline constexpr int kDisqualifiedMark = -1;
 
 // The race from the green: `cars` computer cars of one pace a lap share apart, so that none
 // closes on another slowing for the pits, and what each frame shows of their stops. Once
@@ -119,6 +123,11 @@ class PitRace {
       const int id = r.GetSubIndex();
       if (r.GetClass() == EventRecord::kClassPit && r.GetType() == 1 && id < cars_ && Running(id))
         seen_[id].eventStates.push_back(r.GetU8(0));
+      // Race control's penalties (event 23, its kind) and disqualifications (event 28).
+      if (r.GetClass() == EventRecord::kClassRace && id < cars_ && r.GetType() == 23)
+        seen_[id].penalties.push_back(r.GetU8(0));
+      if (r.GetClass() == EventRecord::kClassRace && id < cars_ && r.GetType() == 28)
+        seen_[id].penalties.push_back(kDisqualifiedMark);
     }
     for (int id = 0; id < cars_; ++id) {
       CarStops& c = seen_[id];
@@ -154,6 +163,8 @@ class PitRace {
              std::to_string(slot.GetStatus().finishState) + ", fuel " + std::to_string(slot.GetVehicle().GetFuel()) +
              ", AI mode " + std::to_string(slot.GetAIMode()) + ", states";
       for (int s : seen_[id].states) out += " " + std::to_string(s);
+      out += ", penalties";
+      for (int k : seen_[id].penalties) out += " " + std::to_string(k);
       out += "\n";
     }
     const VehicleSlot& pace = Slot(DynMan::kPaceCarSlot);

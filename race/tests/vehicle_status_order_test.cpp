@@ -279,6 +279,43 @@ TEST_F(CautionOrderTest, FarBehindTheCarToFollowOnItsLapIsNoPass) {
   EXPECT_FALSE(Shown("Stop/Go Penalty: Illegally Passed Before Green"));
 }
 
+// Far from the car it follows a car has passed no one, whichever way round the lap the gap is
+// read: out of the pits more than half a lap short of it on a lap fewer (ahead the nearer way
+// round), or placed behind a car it leads by half a lap and more on the same lap count (ahead
+// by lap distance). A car that passed the car it follows close by and then drew far away is still
+// ahead when the green is withheld.
+TEST_F(CautionOrderTest, FarFromTheCarToFollowOnlyAPassMadeCloseByCounts) {
+  struct Case {
+    const char* name;
+    int laps;          // car 2 runs 5 laps
+    float passedAt;    // first put 5 m past car 2 (at 685 m), or not (negative)
+    float at;          // then here, at the withheld green
+    int penalties;
+  };
+  const Case cases[] = {
+      {"550 m ahead the nearer way round, a lap fewer", 4, -1.0f, 1230.0f, 0},
+      {"770 m ahead by lap distance, 730 m behind on the road", 5, -1.0f, 1450.0f, 0},
+      {"passed close by, then 300 m ahead", 5, 685.0f, 980.0f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Status(kPlayer).laps = c.laps;
+    if (c.passedAt > 0.0f) {
+      Put(kPlayer, c.passedAt, 30.0f);
+      Check(kStep);
+    }
+    Put(kPlayer, c.at, 30.0f);
+    Check(1.0f);
+    EXPECT_EQ(Shown("Warning: You Are Ahead Of The Car You Should Be Following"), c.passedAt > 0.0f);
+    GetSteward().SetCautionPhase(Steward::kCautionWithheld, -1);
+    Check(kStep, VehicleStatus::kOrderPhaseChange);
+    EXPECT_EQ(Posted(23, kPlayer), c.penalties);
+    EXPECT_EQ(Shown("Stop/Go Penalty: Illegally Passed Before Green"), c.penalties > 0);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(CautionOrderTest, LappingTheFieldUnderYellowCostsTheLapsThenTheRace) {
   Check(kStep);
   // A whole lap and 5 m ahead of the car it follows.
