@@ -248,6 +248,9 @@ class Driver {
     int compoundCode = kDryCompoundCode;  // of the fitted tyres
     bool wetCompound = false;             // the fitted compound is a wet-weather one
     bool wetSetup = false;                // the setup's wet-running flag
+    // The compound the track asks for (wet at a wetness of 0.25 or more, else the dry one)
+    // is among the pit menu's compound choices, so a stop can fit it.
+    bool wantedOffered = true;
     float wetness = 0.0f;
     int fuelMult = 1;
     int tireMult = 1;

@@ -36,7 +36,9 @@ constexpr int kQualifying = race::kQualifying;
 constexpr int kRace = race::kRace;
 constexpr int kDrivingSchool = race::kDrivingSchool;
 constexpr int kCheckered = race::kPhaseCheckered;
+constexpr int kCautionDetected = 1;
 constexpr int kPitsClosed = 2;
+constexpr int kCautionRed = 8;
 constexpr int kPitsOpenLeadLap = 3;
 constexpr float kNoPlanFuel = 9999.9f;
 constexpr float kNoStartingFuel = 9999.0f;
@@ -158,6 +160,12 @@ Driver::PitInputs Driver::ReadPitInputs() const {
   in.wetCompound = compound != nullptr ? compound->wetWeather != 0 : in.compoundCode == kWetCompoundCode;
   in.wetSetup = in.wetCompound;
   in.wetness = GetWeather().GetOnPathWetness();
+  // A compound item offers the brand's first compounds (only one of them on an oval).
+  const int wanted = WantedCompound(in, pit.dryCompound);
+  const int offered = std::min(mutableCar.GetPitStop().GetMenu()[PitMenu::kCompound].choices,
+                               brand != nullptr ? brand->GetCompoundCount() : 0);
+  in.wantedOffered = brand == nullptr;
+  for (int i = 0; i < offered && !in.wantedOffered; ++i) in.wantedOffered = CompoundCode(brand, i) == wanted;
   in.fuelMult = profile.game.fuelConsumptionMultiplier[0].Get();
   in.tireMult = profile.game.tireWearMultiplier[0].Get();
   in.speed = track.speed;
@@ -361,8 +369,15 @@ void Driver::CancelPitStop() {
 
 void Driver::PitForWetTiresIfNeeded() {
   NoteStep("Driver::PitForWetTiresIfNeeded");
-  if (ReadPitInputs().wetCompound) return;
-  RequestPitStop(false);
+  const PitInputs in = ReadPitInputs();
+  if (in.wetCompound) return;
+  // The call comes with the yellow the weather throws for it. While that caution keeps the
+  // pits closed (caution detected, pits closed, red flag) a car sent in at once would enter
+  // closed pits and be penalised for it; the call waits for the pits to open (the caution
+  // check takes it up).
+  const bool pitsClosed = in.cautionPhase == kCautionDetected || in.cautionPhase == kPitsClosed ||
+                          in.cautionPhase == kCautionRed;
+  if (!pitsClosed) RequestPitStop(false);
   pit.wetTireRequest = true;
   ++pit.wetTireRequests;
 }
@@ -417,7 +432,9 @@ int Driver::CheckPitUnderGreen() {
     reason = 1;
   } else if (in.penaltyState == 1 || in.penaltyState == 3 || in.failedParts > 0) {
     reason = 2;
-  } else if (in.compoundCode != WantedCompound(in, pit.dryCompound)) {
+  } else if (in.compoundCode != WantedCompound(in, pit.dryCompound) && in.wantedOffered) {
+    // A compound the pit menu cannot fit is no reason to stop: on an oval, whose menu offers
+    // one compound, a wet track called every car in lap after lap for wets it never got.
     reason = 3;
   } else if (std::min({in.wear[0], in.wear[1], in.wear[2], in.wear[3]}) < kWornWheel || MeanWear(in) < kWornMean) {
     reason = 4;
@@ -444,6 +461,9 @@ bool Driver::CheckPitUnderCaution() {
   if (open) {
     if (pit.pitWindow < 0) ask = ask || MeanWear(in) < kCautionWornMean;
     else ask = ask || in.laps - pit.lastStopLap >= pit.pitWindow / 2 - 1;
+    // The weather's call for wet tyres comes with the yellow it throws, whose closed pits
+    // withdraw the request it made; the request is kept and taken up here once the pits open.
+    ask = ask || (pit.wetTireRequest && !in.wetCompound);
   }
   if (in.session == kRace && fuelLaps < 4 && fuelLaps < lapsLeft) ask = true;
   if (fuelLaps < lapsLeft && static_cast<float>(lapsLeft) < in.tankCapacity * in.lapsPerFuel - kFuelReserve) ask = true;

@@ -234,6 +234,12 @@ TEST_F(PitDecisionTest, TheSevenGreenReasons) {
       {"2: a failed part", [](Driver::PitInputs& in, Driver::PitPlan&) { in.failedParts = 1; }, 2},
       {"3: dry tyres on a wet track", [](Driver::PitInputs& in, Driver::PitPlan&) { in.wetness = 0.25f; }, 3},
       {"3: wet tyres on a dry track", [](Driver::PitInputs& in, Driver::PitPlan&) { in.compoundCode = 5; }, 3},
+      {"3 not for wets the pit menu cannot fit",
+       [](Driver::PitInputs& in, Driver::PitPlan&) {
+         in.wetness = 0.25f;
+         in.wantedOffered = false;
+       },
+       0},
       {"4: one worn wheel", [](Driver::PitInputs& in, Driver::PitPlan&) { in.wear[2] = 0.74f; }, 4},
       {"4: worn on average", [](Driver::PitInputs& in, Driver::PitPlan&) { in.wear[0] = in.wear[1] = in.wear[2] = in.wear[3] = 0.84f; }, 4},
       {"6: window, damaged soon after a stop",
@@ -311,6 +317,11 @@ TEST_F(PitDecisionTest, TheCautionRules) {
   const auto penalty = [](Driver::PitInputs& in, Driver::PitPlan&) { in.penaltyState = 1; };
   const auto damage = [](Driver::PitInputs& in, Driver::PitPlan&) { in.damageState = 1; };
   const auto lowFuel = [](Driver::PitInputs& in, Driver::PitPlan&) { in.fuel = 3.0f; };
+  const auto wetCall = [](Driver::PitInputs&, Driver::PitPlan& p) { p.wetTireRequest = true; };
+  const auto wetCallOnWets = [](Driver::PitInputs& in, Driver::PitPlan& p) {
+    p.wetTireRequest = true;
+    in.wetCompound = true;
+  };
   const auto oneTank = [](Driver::PitInputs& in, Driver::PitPlan&) {
     in.laps = 40;
     in.fuel = 40.0f;  // 49 laps of 60 left; a full tank lasts 84
@@ -329,6 +340,12 @@ TEST_F(PitDecisionTest, TheCautionRules) {
       {"phase 4, lapped, tyres", 4, true, worn, true},
       {"phase 5, lapped, window", 5, true, window, true},
       {"phase 4, fresh and fuelled", 4, false, [](Driver::PitInputs&, Driver::PitPlan&) {}, false},
+      // The weather's call for wet tyres, withdrawn when the pits closed, once they open.
+      {"phase 2 keeps a wet-tyre call waiting", 2, false, wetCall, false},
+      {"phase 3, lead lap, wet-tyre call", 3, false, wetCall, true},
+      {"phase 3, lapped, wet-tyre call", 3, true, wetCall, false},
+      {"phase 4, lapped, wet-tyre call", 4, true, wetCall, true},
+      {"phase 4, wet-tyre call already on wets", 4, false, wetCallOnWets, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -579,6 +596,17 @@ TEST_F(PitDecisionTest, WetTyresAreAskedForOnlyOffAWetCompound) {
   in_.wetCompound = true;
   slot_.PitForWetTiresIfNeeded();
   EXPECT_FALSE(Requested());
+  // Under the yellow thrown for the rain, while its pits are closed, the call waits (the car
+  // is not sent into closed pits); once they are open the car comes in at once.
+  for (const int phase : {1, 2, 8, 4}) {
+    SCOPED_TRACE(phase);
+    SetUp();
+    SetCaution(phase);
+    slot_.SetAIMode(Driver::kModeCautionOutside);
+    slot_.PitForWetTiresIfNeeded();
+    EXPECT_TRUE(slot_.pit.wetTireRequest);
+    EXPECT_EQ(Requested(), phase == 4);
+  }
 }
 
 TEST_F(PitDecisionTest, ACarNotDrivenByTheComputerGetsNoPlan) {

@@ -2,7 +2,8 @@
 // on pit road, leads the field and pits before the restart; in a 30-lap race on 12-lap tanks
 // a caution late in the first run brings the computer cars into the pits on their own once
 // the pits open (none while they are closed, even when forced), each stop taking the car out
-// of the line-up on pit road and back in at its exit.
+// of the line-up on pit road and back in at its exit; rain's yellow for wet tyres brings the
+// field in for wets once the pits open.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ai/ai_db.h"
+#include "player/plrfile.h"
 #include "race/caution_lineup.h"
 #include "race/pace_car.h"
 #include "race/pit_stop.h"
@@ -26,6 +28,13 @@ namespace {
 
 using harness::RaceHarness;
 using namespace pit_race;
+
+// Runs frames with `frame` until `done` holds or `seconds` of game time have passed.
+template <typename Done>
+void RunUntil(RaceHarness& h, const harness::FrameCallback& frame, Done done, double seconds) {
+  const double end = GetVidMan().GetGameTime() + seconds;
+  while (!done() && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
+}
 
 // What the pace car did under the caution.
 struct PaceCarWatch {
@@ -113,16 +122,12 @@ TEST(HarnessComputerPaceCar, LeavesItsSpotLeadsTheCautionAndPitsBeforeTheRestart
     watch.Frame();
     return RaceHarness::kGoOn;
   };
-  const auto runUntil = [&](auto done, double seconds) {
-    const double end = GetVidMan().GetGameTime() + seconds;
-    while (!done() && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
-  };
-  runUntil([&] { return steward.GetCautionPhase() != 0; }, 300.0);
+  RunUntil(h, frame, [&] { return steward.GetCautionPhase() != 0; }, 300.0);
   ASSERT_EQ(steward.GetCautionPhase(), Steward::kCautionDetected) << race.Summary();
   h.RunFrames(2, frame);
   EXPECT_TRUE(GetPaceCar().IsDeployed());
   // Through the caution to the green.
-  runUntil([&] { return watch.phases.size() > 1 && steward.GetCautionPhase() == 0; }, 600.0);
+  RunUntil(h, frame, [&] { return watch.phases.size() > 1 && steward.GetCautionPhase() == 0; }, 600.0);
   ASSERT_EQ(steward.GetCautionPhase(), 0) << race.Summary();
   h.RunFrames(2, frame);
   // It drove out from pit road onto the track and led at the formation speed, one lap per
@@ -263,6 +268,62 @@ TEST(HarnessPitCautionRace, ComputerCarsPitOnTheirOwnOnlyOnceThePitsOpen) {
     EXPECT_TRUE(race.Seen(id).penalties.empty()) << id << "\n" << race.Summary();
   }
   race.ExpectResultsFile();
+  h.EndSession();
+  GetPlayerFile().SetPlayerless(false);
+  h.Finish();
+}
+
+// Rain on the demo oval: the season's race block turns to rain a few laps in, and the
+// weather throws the yellow for wet tyres and calls every car in. No car is sent into the
+// closed pits (a penalty) and the closing pits do not withdraw the call: once they open every
+// car comes in, once, without a penalty; nothing more is thrown for the rain.
+TEST(HarnessPitCautionRace, TheWetTyreYellowBringsTheFieldInOnceThePitsOpen) {
+  constexpr int kCars = 4;
+  RaceHarness h(Frames());
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan = ThirtyLapRace(kCars, 2);
+  plan.beforeInit = [base = plan.beforeInit] {
+    base();
+    PlayerFile& p = GetPlayerFile();
+    p.raceConditions.weather[0].Set(1);
+    p.raceConditions.timeScaledWeather[0].Set(false);
+  };
+  ASSERT_TRUE(h.BeginSession(plan));
+  PitRace race(kCars);
+  race.StartGreen(h);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  Steward& steward = GetSteward();
+  const int requests = steward.GetCautionRequestCount();
+  CautionVisits visits(kCars, -1);
+  const auto frame = [&](RaceHarness&) {
+    race.Frame();
+    visits.Frame();
+    return RaceHarness::kGoOn;
+  };
+  RunUntil(h, frame, [&] { return steward.GetCautionRequestCount() > requests; }, 240.0);
+  ASSERT_EQ(steward.GetCautionRequestCount(), requests + 1) << race.Summary();
+  EXPECT_NE(steward.GetCautionPhase(), Steward::kCautionGreen);
+  // Through the caution to the green and a little beyond.
+  RunUntil(h, frame, [&] { return steward.GetCautionPhase() == Steward::kCautionGreen; }, 600.0);
+  ASSERT_EQ(steward.GetCautionPhase(), Steward::kCautionGreen) << race.Summary();
+  h.RunSeconds(20.0, frame);
+  EXPECT_EQ(steward.GetCautionRequestCount(), requests + 1);
+  std::map<int, int> stops;
+  for (const CautionVisit& v : visits.visits) {
+    SCOPED_TRACE(testing::Message() << "car " << v.car << " entered in phase " << v.phaseAtEntry);
+    EXPECT_TRUE(v.phaseAtEntry >= Steward::kCautionPitsLeadLap && v.phaseAtEntry <= Steward::kCautionRestart);
+    EXPECT_TRUE(v.left);
+    ++stops[v.car];
+  }
+  for (int id = 0; id < kCars; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(stops[id], 1) << race.Summary();
+    // The stop took up the call (the demo oval's pit menu offers one compound, so the car
+    // keeps its dry tyres there).
+    EXPECT_FALSE(Slot(id).pit.wetTireRequest);
+    EXPECT_EQ(Slot(id).GetStatus().finishState, VehicleStatus::kRunning);
+    EXPECT_TRUE(race.Seen(id).penalties.empty()) << race.Summary();
+  }
   h.EndSession();
   GetPlayerFile().SetPlayerless(false);
   h.Finish();
