@@ -3,9 +3,11 @@
 // racing on the oval, every car in full detail, the effects with their live particles, the
 // HUD and the icon strip. Timed between two waits for the device: the game's own drawing
 // of one frame (Render::Update, then OnScreen::Update), against the reference of
-// bench_reference_draw.h drawing the triangles the main view filed in that frame (the
-// track's and the cars' meshes) with one state set-up and one draw per texture. The
-// figure to watch is the ratio of the two medians (target: at most 1.5).
+// bench_reference_draw.h drawing every triangle that frame drew into the back buffer (the
+// track's and the cars' meshes, the particles' vertices, the HUD's and the strip's 2D
+// quads; taken from the device's draw capture over one frame) with one state set-up and
+// one draw per texture. The figure to watch is the ratio of the two medians (target: at
+// most 1.5).
 // Taken in a child process (the game's globals exist once per process); the timing runs
 // in a frame callback, on the game's thread, which owns the GL context.
 #include <benchmark/benchmark.h>
@@ -35,6 +37,8 @@ struct Figures {
   double engineMillis = 0.0;
   double referenceMillis = 0.0;
   int referenceDraws = 0;
+  int referenceTriangles = 0;
+  int referenceScreenTriangles = 0;
 };
 
 template <typename Draw>
@@ -69,15 +73,24 @@ Figures Measure() {
     View* view = GetCameraManager().GetMainView();
     Scene* scene = GetVidMan().GetTrackScene();
     if (!gpu::IsGlDevice(device.Device()) || view == nullptr || scene == nullptr) return harness::RaceHarness::kGoOn;
-    r.engineMillis = MedianMillis(device, kRuns, [] {
+    auto frame = [] {
       GetRender().Update();
       GetOnScreen().Update();
       GetOnScreen().EndFrame();
-    });
-    benchref::ReferenceDraw reference(device);
-    if (!reference.Build(*scene, *view)) return harness::RaceHarness::kGoOn;
-    r.referenceMillis = MedianMillis(device, kRuns, [&] { reference.Draw(*scene, *view); });
+    };
+    r.engineMillis = MedianMillis(device, kRuns, frame);
+    // One more frame, its draws copied out: the reference draws the same triangles.
+    std::vector<gpu::GlDrawCapture> draws;
+    gpu::SetGlDrawCapture(device.Device(), &draws);
+    frame();
+    gpu::SetGlDrawCapture(device.Device(), nullptr);
+    benchref::CapturedReferenceDraw reference(device);
+    if (!reference.Build(draws)) return harness::RaceHarness::kGoOn;
+    const bool fog = RenderListsOf(*scene).fogOn;
+    r.referenceMillis = MedianMillis(device, kRuns, [&] { reference.Draw(fog); });
     r.referenceDraws = static_cast<int>(reference.batches.size());
+    r.referenceTriangles = static_cast<int>(reference.triangles);
+    r.referenceScreenTriangles = static_cast<int>(reference.screenTriangles);
     r.ok = 1;
     return harness::RaceHarness::kGoOn;
   });
@@ -96,6 +109,8 @@ void BM_RaceFrameGl(benchmark::State& state) {
     state.counters["ms_reference"] = f.referenceMillis;
     state.counters["ratio"] = f.referenceMillis > 0.0 ? f.engineMillis / f.referenceMillis : 0.0;
     state.counters["reference_draws"] = f.referenceDraws;
+    state.counters["triangles_3d"] = f.referenceTriangles;
+    state.counters["triangles_2d"] = f.referenceScreenTriangles;
   }
 }
 BENCHMARK(BM_RaceFrameGl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

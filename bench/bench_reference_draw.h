@@ -1,11 +1,16 @@
-// The reference the OpenGL render benchmarks measure the engine's scene drawing against:
-// the triangles a view filed in its render lists, gathered in world space by the first
-// stage's picture into one triangle list per texture, drawn with one state set-up and one
-// draw per texture.
+// The references the OpenGL render benchmarks measure the engine's drawing against.
+// ReferenceDraw: the triangles a view filed in its render lists, gathered in world space
+// by the first stage's picture into one triangle list per texture, drawn with one state
+// set-up and one draw per texture. CapturedReferenceDraw: every triangle and line a frame
+// drew into the back buffer (the meshes, the particles' vertices, the 2D quads), taken
+// from the OpenGL device's draw capture and gathered the same way: world-space ones by
+// texture and camera, the 2D layer's (pre-transformed, or drawn without a view transform)
+// by texture, one state set-up for each of the two kinds and one draw per batch.
 #pragma once
 
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/gfx/device/graphics_device.h"
@@ -17,6 +22,7 @@
 #include "engine/gfx/render/render_walk.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/gfx/view/view.h"
+#include "platform/gpu/gl/gl_backend.h"
 #include "platform/gpu/gpu.h"
 
 namespace benchref {
@@ -139,6 +145,143 @@ class ReferenceDraw {
       d->DrawIndexedPrimitive(gpu::Primitive::kTriangleList, 0, b.vertexCount, 0, b.triangleCount);
     }
     if (fog) device.SetRenderState(gpu::RenderState::kFog, 0);
+    device.EndScene(1);
+  }
+};
+
+// The draws of a captured frame, batched by texture (and, in world space, by camera).
+class CapturedReferenceDraw {
+ public:
+  struct Batch {
+    gpu::TextureHandle texture;
+    bool screen = false;  // the 2D layer: pre-transformed, or drawn with no view transform
+    bool lines = false;
+    uint32_t format = 0;
+    uint32_t stride = 0;
+    gpu::Matrix view, projection;
+    gpu::Viewport viewport;
+    VertexBufferRecord vertices;
+    uint32_t vertexCount = 0;
+  };
+
+  explicit CapturedReferenceDraw(GraphicsDevice& device) : device(device) {}
+  ~CapturedReferenceDraw() {
+    for (Batch& b : batches) device.ReleaseVertexBuffer(&b.vertices);
+  }
+  CapturedReferenceDraw(const CapturedReferenceDraw&) = delete;
+  CapturedReferenceDraw& operator=(const CapturedReferenceDraw&) = delete;
+
+  GraphicsDevice& device;
+  std::vector<Batch> batches;
+  uint32_t triangles = 0;
+  uint32_t screenTriangles = 0;
+
+  bool Build(const std::vector<gpu::GlDrawCapture>& draws) {
+    std::map<std::string, std::pair<Batch, std::vector<uint8_t>>> byKey;
+    for (const gpu::GlDrawCapture& c : draws) {
+      if (!c.toBackBuffer || c.stride < 12 || c.vertices.empty()) continue;
+      const bool transformed = (c.vertexFormat & gpu::kVertexTransformed) != 0;
+      const bool screen = transformed || std::memcmp(c.view.m, gpu::Matrix{}.m, sizeof c.view.m) == 0;
+      std::string key;
+      auto put = [&key](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
+      put(&c.texture.id, sizeof c.texture.id);
+      put(&screen, sizeof screen);
+      put(&c.lines, sizeof c.lines);
+      put(&c.vertexFormat, sizeof c.vertexFormat);
+      put(&c.stride, sizeof c.stride);
+      if (!transformed) {
+        put(c.view.m, sizeof c.view.m);
+        put(c.projection.m, sizeof c.projection.m);
+        put(&c.viewport, sizeof c.viewport);
+      }
+      auto& [batch, bytes] = byKey[key];
+      batch.texture = c.texture;
+      batch.screen = screen;
+      batch.lines = c.lines;
+      batch.format = c.vertexFormat;
+      batch.stride = c.stride;
+      batch.view = c.view;
+      batch.projection = c.projection;
+      batch.viewport = c.viewport;
+      const size_t start = bytes.size();
+      bytes.insert(bytes.end(), c.vertices.begin(), c.vertices.end());
+      if (transformed) continue;
+      // Into world space: row vectors, p x world.
+      const float* m = c.world.m;
+      for (size_t at = start; at + c.stride <= bytes.size(); at += c.stride) {
+        float p[3];
+        std::memcpy(p, bytes.data() + at, sizeof p);
+        const float w[3] = {p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12],
+                            p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13],
+                            p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14]};
+        std::memcpy(bytes.data() + at, w, sizeof w);
+      }
+    }
+    for (auto& [key, entry] : byKey) {
+      auto& [batch, bytes] = entry;
+      Batch& b = batches.emplace_back(batch);
+      b.vertexCount = static_cast<uint32_t>(bytes.size() / b.stride);
+      b.vertices.flags = buffer_flags::kWriteOnly;
+      b.vertices.format = b.format;
+      b.vertices.stride = b.stride;
+      b.vertices.count = b.vertexCount;
+      if (device.CreateVertexBuffer(&b.vertices) != 0) return false;
+      void* v = device.LockVertexBuffer(&b.vertices, 0, 0, 0);
+      if (v == nullptr) return false;
+      std::memcpy(v, bytes.data(), size_t(b.vertexCount) * b.stride);
+      device.UnlockVertexBuffer(&b.vertices);
+      if (!b.lines) (b.screen ? screenTriangles : triangles) += b.vertexCount / 3;
+    }
+    return !batches.empty();
+  }
+
+  // Draws the world-space batches (opaque, depth-tested, with the scene's fog when `fog`),
+  // then the screen-space ones (blended, no depth test), in a scene of its own.
+  void Draw(bool fog) {
+    gpu::Device* d = device.Device();
+    device.BeginScene(1);
+    device.SetWorldTransform(gpu::Matrix{});
+    // The stage caches are told of no texture; the batches bind theirs directly and the
+    // last binding is put back to none.
+    device.Stage(0).SetTexture(nullptr);
+    device.Stage(1).Disable();
+    for (int pass = 0; pass < 2; ++pass) {
+      const bool screen = pass == 1;
+      if (screen) {
+        device.ApplyRenderFlags(render_flags::kGouraud | render_flags::kTwoSided | render_flags::kAlphaBlend,
+                                gpu::kBlendSrcAlpha | gpu::kBlendInvSrcAlpha << 16, 0);
+        device.SetRenderState(gpu::RenderState::kDepthTest, 0);
+      } else {
+        device.ApplyRenderFlags(render_flags::kGouraud, blend_pair::kOneZero, 191);
+        device.SetDepthWrite(true);
+        if (fog) device.SetRenderState(gpu::RenderState::kFog, 1);
+      }
+      device.Stage(0).SetColorMode(4);
+      device.Stage(0).SetAlphaMode(2);
+      device.Stage(0).SetTexCoordIndex(0);
+      for (Batch& b : batches) {
+        if (b.screen != screen) continue;
+        if ((b.format & gpu::kVertexTransformed) == 0) {
+          d->SetTransform(gpu::Transform::kView, b.view);
+          d->SetTransform(gpu::Transform::kProjection, b.projection);
+          d->SetViewport(b.viewport);
+        }
+        d->SetTexture(0, b.texture);
+        VertexSource source;
+        source.buffer = b.vertices.buffer;
+        source.stride = b.stride;
+        source.input = b.format;
+        device.SetVertexSource(&source);
+        d->DrawPrimitive(b.lines ? gpu::Primitive::kLineList : gpu::Primitive::kTriangleList, 0,
+                         b.lines ? b.vertexCount / 2 : b.vertexCount / 3);
+      }
+      if (screen) {
+        device.SetRenderState(gpu::RenderState::kDepthTest, 1);
+      } else if (fog) {
+        device.SetRenderState(gpu::RenderState::kFog, 0);
+      }
+    }
+    d->SetTexture(0, gpu::TextureHandle{});
     device.EndScene(1);
   }
 };

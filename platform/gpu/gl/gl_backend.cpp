@@ -24,6 +24,10 @@ void SetGlFrameCapture(Device* device, bool on) {
   if (auto* gl = dynamic_cast<gl::GlDevice*>(device)) gl->SetFrameCapture(on);
 }
 
+void SetGlDrawCapture(Device* device, std::vector<GlDrawCapture>* sink) {
+  if (auto* gl = dynamic_cast<gl::GlDevice*>(device)) gl->SetDrawCapture(sink);
+}
+
 std::vector<GlShownFrame> TakeGlShownFrames(Device* device) {
   std::vector<GlShownFrame> out;
   if (auto* gl = dynamic_cast<gl::GlDevice*>(device)) {

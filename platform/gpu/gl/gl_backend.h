@@ -37,6 +37,22 @@ std::vector<GlShownFrame> TakeGlShownFrames(Device* device);
 // Frames the window was given so far (presents and gamma changes between frames).
 uint32_t GlSwapCount(Device* device);
 
+// The draws made while a sink is set (null stops): each as a list of whole triangles or
+// lines, its vertices copied out of the vertex buffer in draw order (indices resolved,
+// strips and fans unrolled), with the state it was drawn under. Benchmarks build their
+// reference drawing from it; point lists and vertex programs are left out.
+struct GlDrawCapture {
+  bool lines = false;            // a line list, else a triangle list
+  uint32_t vertexFormat = 0;
+  uint32_t stride = 0;
+  TextureHandle texture;         // stage 0's
+  bool toBackBuffer = false;     // drawn into the back buffer (not a texture or a shadow)
+  Matrix world, view, projection;
+  Viewport viewport;
+  std::vector<uint8_t> vertices;
+};
+void SetGlDrawCapture(Device* device, std::vector<GlDrawCapture>* sink);
+
 // Waits until the device has carried out every command given so far (timings).
 void FinishGl(Device* device);
 

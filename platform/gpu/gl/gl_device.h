@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/gpu/gl/gl_api.h"
+#include "platform/gpu/gl/gl_backend.h"
 #include "platform/gpu/gl/gl_programs.h"
 #include "platform/gpu/gpu_device.h"
 
@@ -47,6 +48,8 @@ class GlDevice : public Device {
   void SetFrameCapture(bool on) { capture_ = on; }
   std::vector<ShownFrame> TakeShownFrames() { return std::move(shown_); }
   uint32_t SwapCount() const { return swaps_; }
+  // While set, every draw is also copied into `sink` (see gl_backend.h).
+  void SetDrawCapture(std::vector<GlDrawCapture>* sink) { drawCapture_ = sink; }
   // Waits until OpenGL has carried out every command given so far.
   void Finish();
   size_t ProgramCount() const { return programs_.Size(); }
@@ -249,6 +252,9 @@ class GlDevice : public Device {
 
   // Drawing.
   Result PrepareDraw();
+  // Copies a draw into drawCapture_: `first` is the first vertex, or with `indexed` the
+  // first index.
+  void CaptureDraw(Primitive type, uint32_t count, uint32_t first, bool indexed);
   void BuildKey(const VertexLayout& layout, ProgramKey* key) const;
   void SetUniforms(const Program& program, const ProgramKey& key);
   bool VerticesInside(uint64_t last) const;
@@ -320,6 +326,7 @@ class GlDevice : public Device {
   GLint presentFrame_ = -1, presentLut_ = -1;
   GammaRamp gamma_;
   bool capture_ = false;
+  std::vector<GlDrawCapture>* drawCapture_ = nullptr;
   std::vector<ShownFrame> shown_;
   uint32_t swaps_ = 0;
 };

@@ -507,6 +507,7 @@ Result GlDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uint32_t co
   // Never let OpenGL read past the end of the buffer.
   if (!VerticesInside(uint64_t(startVertex) + vertices - 1)) return kInvalidCall;
   fn.DrawArrays(mode, GLint(startVertex), GLsizei(vertices));
+  if (drawCapture_ != nullptr) CaptureDraw(type, count, startVertex, false);
   return kOk;
 }
 
@@ -557,7 +558,79 @@ Result GlDevice::DrawIndexedPrimitive(Primitive type, uint32_t minIndex, uint32_
   fn.DrawElementsBaseVertex(mode, GLsizei(n), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                             reinterpret_cast<const void*>(uintptr_t(startIndex) * size),
                             GLint(baseVertex_));
+  if (drawCapture_ != nullptr) CaptureDraw(type, count, startIndex, true);
   return kOk;
+}
+
+void GlDevice::CaptureDraw(Primitive type, uint32_t count, uint32_t first, bool indexed) {
+  if ((vertexInput_ & kVertexProgramBit) != 0 || type == Primitive::kPointList) return;
+  auto vb = vertexBuffers_.find(stream_.id);
+  if (vb == vertexBuffers_.end() || streamStride_ == 0) return;
+  GLenum mode;
+  uint32_t n;
+  if (!PrimitiveMode(type, count, &mode, &n)) return;
+  // The n vertex numbers the draw reads, in order.
+  std::vector<uint32_t> order(n);
+  if (indexed) {
+    auto ib = indexBuffers_.find(indices_.id);
+    if (ib == indexBuffers_.end()) return;
+    const bool wide = ib->second.format == uint32_t(Format::kIndex32);
+    const uint32_t size = wide ? 4 : 2;
+    if ((uint64_t(first) + n) * size > ib->second.bytes.size()) return;
+    const uint8_t* p = ib->second.bytes.data() + size_t(first) * size;
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t v = 0;
+      if (wide) {
+        std::memcpy(&v, p + size_t(i) * 4, 4);
+      } else {
+        uint16_t s;
+        std::memcpy(&s, p + size_t(i) * 2, 2);
+        v = s;
+      }
+      order[i] = v + baseVertex_;
+    }
+  } else {
+    for (uint32_t i = 0; i < n; ++i) order[i] = first + i;
+  }
+  // Unrolled into whole lines or triangles.
+  std::vector<uint32_t> list;
+  switch (type) {
+    case Primitive::kLineList:
+    case Primitive::kTriangleList: list = order; break;
+    case Primitive::kLineStrip:
+      for (uint32_t i = 0; i + 1 < n; ++i) list.insert(list.end(), {order[i], order[i + 1]});
+      break;
+    case Primitive::kTriangleStrip:
+      for (uint32_t i = 0; i + 2 < n; ++i) {
+        if (i % 2 == 0)
+          list.insert(list.end(), {order[i], order[i + 1], order[i + 2]});
+        else
+          list.insert(list.end(), {order[i + 1], order[i], order[i + 2]});
+      }
+      break;
+    case Primitive::kTriangleFan:
+      for (uint32_t i = 1; i + 1 < n; ++i) list.insert(list.end(), {order[0], order[i], order[i + 1]});
+      break;
+    case Primitive::kPointList: return;
+  }
+  const std::vector<uint8_t>& bytes = vb->second.bytes;
+  GlDrawCapture c;
+  c.lines = type == Primitive::kLineList || type == Primitive::kLineStrip;
+  c.vertexFormat = vertexInput_;
+  c.stride = streamStride_;
+  c.texture = stageTextures_[0];
+  c.toBackBuffer = renderTarget_.id == backBuffer_.id;
+  c.world = transforms_[uint32_t(Transform::kWorld)];
+  c.view = transforms_[uint32_t(Transform::kView)];
+  c.projection = transforms_[uint32_t(Transform::kProjection)];
+  c.viewport = viewport_;
+  c.vertices.reserve(list.size() * streamStride_);
+  for (uint32_t v : list) {
+    if ((uint64_t(v) + 1) * streamStride_ > bytes.size()) return;
+    c.vertices.insert(c.vertices.end(), bytes.begin() + size_t(v) * streamStride_,
+                      bytes.begin() + size_t(v + 1) * streamStride_);
+  }
+  drawCapture_->push_back(std::move(c));
 }
 
 }  // namespace gpu::gl
