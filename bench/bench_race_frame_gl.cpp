@@ -62,7 +62,16 @@ Figures Measure() {
   options.seed = 5;
   options.openGlWindow = true;
   harness::RaceHarness h(options);
-  if (!h.Start() || !h.BeginSession(harness::GreenRace(10))) return r;
+  harness::SessionPlan plan = harness::GreenRace(10);
+  plan.beforeInit = [base = plan.beforeInit] {
+    // The HUD's pages exist in game mode 3 (the session takes the mode's settings), and
+    // the icon strip shows the race's status.
+    PlayerFile& p = GetPlayerFile();
+    p.game.settingsType.Set(3);
+    if (base) base();
+    p.game.showRaceStatusTabs.Set(1);
+  };
+  if (!h.Start() || !h.BeginSession(plan)) return r;
   harness::StartRaceWithoutRaceControl();
   // Ten cars and the pace car: every one in full detail.
   GetPlayerFile().graphics.maxVisibleVehicles.Set(11);

@@ -123,6 +123,18 @@ void SetColorUniform(GLint location, uint32_t argb) {
                float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
 }
 
+// Index i of a list of 16-bit (or, `wide`, 32-bit) indices.
+uint32_t IndexAt(const uint8_t* p, bool wide, uint32_t i) {
+  if (wide) {
+    uint32_t v;
+    std::memcpy(&v, p + size_t(i) * 4, 4);
+    return v;
+  }
+  uint16_t s;
+  std::memcpy(&s, p + size_t(i) * 2, 2);
+  return s;
+}
+
 }  // namespace
 
 // --- states ----------------------------------------------------------------------------
@@ -535,17 +547,7 @@ Result GlDevice::DrawIndexedPrimitive(Primitive type, uint32_t minIndex, uint32_
     highest = known->second;
   } else {
     const uint8_t* p = indices.bytes.data() + size_t(startIndex) * size;
-    for (uint32_t i = 0; i < n; ++i) {
-      uint32_t v;
-      if (wide) {
-        std::memcpy(&v, p + size_t(i) * 4, 4);
-      } else {
-        uint16_t s;
-        std::memcpy(&s, p + size_t(i) * 2, 2);
-        v = s;
-      }
-      highest = std::max(highest, v);
-    }
+    for (uint32_t i = 0; i < n; ++i) highest = std::max(highest, IndexAt(p, wide, i));
     // Ranges of a buffer still locked may change before its next draw.
     if (indices.locks == 0) indices.highest[range] = highest;
   }
@@ -578,17 +580,7 @@ void GlDevice::CaptureDraw(Primitive type, uint32_t count, uint32_t first, bool 
     const uint32_t size = wide ? 4 : 2;
     if ((uint64_t(first) + n) * size > ib->second.bytes.size()) return;
     const uint8_t* p = ib->second.bytes.data() + size_t(first) * size;
-    for (uint32_t i = 0; i < n; ++i) {
-      uint32_t v = 0;
-      if (wide) {
-        std::memcpy(&v, p + size_t(i) * 4, 4);
-      } else {
-        uint16_t s;
-        std::memcpy(&s, p + size_t(i) * 2, 2);
-        v = s;
-      }
-      order[i] = v + baseVertex_;
-    }
+    for (uint32_t i = 0; i < n; ++i) order[i] = IndexAt(p, wide, i) + baseVertex_;
   } else {
     for (uint32_t i = 0; i < n; ++i) order[i] = first + i;
   }
