@@ -65,9 +65,9 @@ constexpr int kPracticeWithoutMode = 4;
 constexpr int kChampionshipMode = 4;
 constexpr int kRunningOrderHeader = 13;
 
-// Missing race-control lights and polygons: the demo track carries none yet, so their absence
-// is a detail of the verbose trace (level 3) rather than an error.
-constexpr int kMissingObjectLevel = 3;
+// Missing race-control lights and polygons: a track without them races without those
+// lights or line crossings, which the trace reports.
+constexpr int kMissingObjectLevel = 1;
 
 const char* const kSkipMessage = "Press SPACE To Skip Pace Lap";
 const char* const kTrackOrderMessage = "Withholding Green Flag Until Track Order";
@@ -147,10 +147,16 @@ Steward& GetSteward() {
 
 // ===== Lights =====
 
+// The state is shown as that frame of each instance's sections whose material's first stage
+// has frames (one per state); an instance without such a material looks the same in every
+// state.
 void StewardLight::SetState(int state) {
   state_ = state;
-  if (light_ != nullptr) light_->SetDisplayState(state);
-  if (glow_ != nullptr) glow_->SetDisplayState(state);
+  for (Instance* instance : {light_, glow_}) {
+    if (instance == nullptr) continue;
+    instance->SetDisplayState(state);
+    instance->SetTextureFrame(instance->GetDisplayState(), nullptr, 0);
+  }
 }
 
 // ===== Lifecycle =====

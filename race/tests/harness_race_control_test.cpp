@@ -106,6 +106,20 @@ TEST(HarnessRaceControl, StartWithEveryOptionOffThenTheSkip) {
   ASSERT_TRUE(h.BeginSession(TenCarRace(10)));
   Steward& steward = GetSteward();
   Game& game = GetGame();
+  // The demo oval's lights and line polygons are all found (a missing one is traced).
+  const std::string trace = h.ReadSessionTrace();
+  EXPECT_EQ(trace.find("Could not find"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("poly found"), std::string::npos) << trace;
+  const std::pair<const StewardLight*, const char*> sceneLights[] = {
+      {&steward.GetStartLights(), "STLITE"}, {&steward.GetPitLight(1), "PTLIT01"}, {&steward.GetPitLight(2), "PTLIT02"}};
+  for (const auto& [light, name] : sceneLights) {
+    ASSERT_NE(light->GetLight(), nullptr) << name;
+    EXPECT_EQ(light->GetLight()->Name(), name);
+    EXPECT_TRUE(race_control_plan::ShowsItsState(*light)) << name;
+  }
+  // Before the race pit road is open at its entry and closed at its exit.
+  EXPECT_EQ(steward.GetPitLight(2).GetState(), Steward::kPitOpen);
+  EXPECT_EQ(steward.GetPitLight(1).GetState(), Steward::kPitClosed);
   // Restart waits in phase 4 for a countdown nobody has scheduled yet.
   EXPECT_EQ(game.GetSessionPhase(), race::kPhaseCountdown);
   EXPECT_EQ(steward.GetStartLightsTime(), race::kNever);
@@ -130,6 +144,7 @@ TEST(HarnessRaceControl, StartWithEveryOptionOffThenTheSkip) {
   RunUntil(h, 10.0, [&] { return game.GetSessionPhase() != race::kPhaseCountdown; }, [&](RaceHarness&) {
     const int state = steward.GetStartLights().GetState();
     if (state > 0 && !firstSeen.count(state)) firstSeen[state] = race::Now();
+    EXPECT_TRUE(race_control_plan::ShowsItsState(steward.GetStartLights())) << race::Now();
     return RaceHarness::kGoOn;
   });
   for (const auto& [state, at] : firstSeen) {
@@ -139,6 +154,7 @@ TEST(HarnessRaceControl, StartWithEveryOptionOffThenTheSkip) {
   ASSERT_FALSE(firstSeen.empty());
   EXPECT_EQ(game.GetSessionPhase(), race::kPhaseFormation);
   EXPECT_EQ(steward.GetStartLights().GetState(), 0);
+  EXPECT_TRUE(race_control_plan::ShowsItsState(steward.GetStartLights()));
   EXPECT_TRUE(GetPaceCar().IsDeployed());
   EXPECT_TRUE(GetPaceCar().IsPitRequested());
   // The pace lap offers the skip; the skip puts every car on its teleport spot at the

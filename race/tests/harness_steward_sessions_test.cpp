@@ -12,6 +12,7 @@
 #include "presentation/camera_cinematic.h"
 #include "race/race_control.h"
 #include "race/steward.h"
+#include "race/tests/race_control_plan.h"
 #include "shell/game.h"
 #include "shell/game_database.h"
 #include "shell/vidman.h"
@@ -87,10 +88,12 @@ TEST(HarnessStewardSessions, PracticeRunsFromItsStartToItsDurationAndARedFlagHol
   EXPECT_EQ(steward.GetEndTime(), kSessionStart + 60.0f);
   EXPECT_EQ(steward.GetRaceLength(), 2147483647) << "no lap limit";
   EXPECT_EQ(steward.GetPitLight(1).GetState(), Steward::kPitClosed);
+  EXPECT_TRUE(race_control_plan::ShowsItsState(steward.GetPitLight(1)));
   // The pit light opens with the session.
   const float green = RunUntilPhase(h, race::kPhaseGreen, 20.0);
   EXPECT_NEAR(green, kSessionStart, 0.3f);
   EXPECT_EQ(steward.GetPitLight(1).GetState(), Steward::kPitOpen);
+  EXPECT_TRUE(race_control_plan::ShowsItsState(steward.GetPitLight(1)));
   // Ten seconds of red flag move the end by the time they lasted.
   h.RunFrames(40);
   const float endBefore = steward.GetEndTime();
@@ -101,6 +104,7 @@ TEST(HarnessStewardSessions, PracticeRunsFromItsStartToItsDurationAndARedFlagHol
   const float checkered = RunUntilPhase(h, race::kPhaseCheckered, 120.0);
   EXPECT_NEAR(checkered, kSessionStart + 70.0f, 0.3f);
   EXPECT_EQ(steward.GetPitLight(1).GetState(), Steward::kPitClosed);
+  EXPECT_TRUE(race_control_plan::ShowsItsState(steward.GetPitLight(1)));
   h.EndSession();
   h.Finish();
 }

@@ -3,12 +3,17 @@
 // and the results file on.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/gfx/instance/instance.h"
+#include "engine/gfx/mesh/mesh.h"
 #include "player/plrfile.h"
 #include "race/race_control.h"
+#include "race/steward.h"
 #include "shell/vidman.h"
 #include "tests/harness/race_harness.h"
 #include "vehicles/dynman.h"
@@ -55,5 +60,20 @@ inline void RunUntil(harness::RaceHarness& h, double seconds, const std::functio
 
 inline VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }
 inline VehicleStatus& Status(int id) { return Slot(id).GetStatus(); }
+
+// Whether a race-control light's box and glow are both in the scene and both show the light's
+// state as their texture's frame (the first section of each: the lamps, the glow quad).
+inline testing::AssertionResult ShowsItsState(const StewardLight& light) {
+  for (const Instance* instance : {light.GetLight(), light.GetGlow()}) {
+    if (instance == nullptr) return testing::AssertionFailure() << "an instance is missing";
+    const Mesh* mesh = instance->FirstMesh();
+    if (mesh == nullptr || mesh->sections.empty()) return testing::AssertionFailure() << "no mesh";
+    const int frame = mesh->sections[0].textureFrame;
+    if (frame != light.GetState() || instance->GetDisplayState() != light.GetState()) {
+      return testing::AssertionFailure() << "state " << light.GetState() << " shown as frame " << frame;
+    }
+  }
+  return testing::AssertionSuccess();
+}
 
 }  // namespace race_control_plan

@@ -9,6 +9,7 @@
 #include "tools/lib/demo_ambient.h"
 #include "tools/lib/demo_flag.h"
 #include "tools/lib/demo_pit_stalls.h"
+#include "tools/lib/demo_race_lights.h"
 #include "tools/lib/demo_race_lines.h"
 #include "tools/lib/demo_sky.h"
 #include "tools/lib/demo_trackside.h"
@@ -70,6 +71,13 @@ std::vector<std::string> DemoSceneInstances() {
   for (const DemoRaceLine& line : DemoRaceLines()) {
     blocks.push_back(
         Block(std::string("INSTANCE=") + line.name, {"MESHFILE=" + DemoRaceLineMesh(line), DemoRaceLineResponseKey(line)}));
+  }
+  // Race control's start lights over the line and pit lights on the pit wall: a box and
+  // its glow each, showing the display state race control sets as their texture's frame.
+  for (const DemoRaceLight& light : DemoRaceLights()) {
+    for (const char* name : {light.light, light.glow}) {
+      blocks.push_back(Block(std::string("INSTANCE=") + name, {Mesh((std::string(name) + ".MTS").c_str())}));
+    }
   }
   // The cones, the sign and the post cars can knock about, and the collision-only floor
   // they come to rest on.

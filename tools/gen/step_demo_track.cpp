@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_race_lights.h"
 #include "tools/lib/demo_race_lines.h"
 #include "tools/lib/demo_trackside.h"
 #include "tools/lib/mas_writer.h"
@@ -311,6 +312,7 @@ bool WriteDemoTrack(GenContext& ctx) {
   archive.AddCompressed(track::kSkyMesh, SkyMesh());
   for (const auto& [name, bytes] : DemoTracksideMeshes()) archive.AddCompressed(name, bytes);
   for (const DemoRaceLine& line : DemoRaceLines()) archive.AddCompressed(DemoRaceLineMesh(line), DemoRaceLineMeshBytes(line));
+  for (const auto& [name, bytes] : DemoRaceLightFiles()) archive.AddCompressed(name, bytes);
   return GenMakeDirs(ctx.Path("Tracks/Oval")) && archive.WriteFile(ctx.Path(track::kArchive));
 }
 

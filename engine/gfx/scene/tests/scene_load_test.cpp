@@ -13,10 +13,12 @@
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/light/light.h"
+#include "engine/gfx/material/material.h"
 #include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/scene/scene.h"
 #include "engine/gfx/scene/scene_instance_block.h"
 #include "engine/gfx/view/view.h"
+#include "tools/lib/demo_race_lights.h"
 #include "tools/lib/demo_race_lines.h"
 #include "tools/lib/demo_trackside.h"
 #include "tools/lib/mas_writer.h"
@@ -133,6 +135,10 @@ TEST_F(SceneLoadTest, DemoTrackLoadsWithItsProgressAndUnloadsCleanly) {
   }
   std::vector<std::string> rest;
   for (const DemoRaceLine& line : DemoRaceLines()) rest.push_back(line.name);
+  for (const DemoRaceLight& light : DemoRaceLights()) {
+    rest.push_back(light.light);
+    rest.push_back(light.glow);
+  }
   for (const DemoTracksideInstance& t : DemoTracksideInstances()) rest.push_back(t.name);
   for (size_t n = 0; n < rest.size(); ++n) {
     const Instance* i = Top(*scene, 10 + static_cast<int>(n));
@@ -140,6 +146,23 @@ TEST_F(SceneLoadTest, DemoTrackLoadsWithItsProgressAndUnloadsCleanly) {
     EXPECT_EQ(i->Name(), rest[n]);
   }
   EXPECT_EQ(Top(*scene, 10 + static_cast<int>(rest.size())), nullptr);
+  // Race control's lights: the lamps' and the glow's material has one frame per display state,
+  // which nothing steps on its own, and the glow adds itself to the picture.
+  for (const DemoRaceLight& light : DemoRaceLights()) {
+    for (const char* name : {light.light, light.glow}) {
+      const Instance* i = scene->FindInstance(name);
+      ASSERT_NE(i, nullptr) << name;
+      ASSERT_FALSE(i->FirstMesh()->sections.empty()) << name;
+      const Material* material = i->FirstMesh()->sections[0].material;
+      ASSERT_NE(material, nullptr) << name;
+      ASSERT_GE(material->StageCount(), 1) << name;
+      const TextureStage& stage = material->Stages()[0];
+      EXPECT_EQ(stage.frameCount, demo_race_lights::kFrames) << name;
+      EXPECT_EQ(stage.animation.firstRunLength, demo_race_lights::kFrames) << name;
+      EXPECT_EQ(stage.frameRate, 0u) << name;
+      EXPECT_EQ(i->FirstMesh()->sections[0].textureFrame, 0) << name;
+    }
+  }
   ASSERT_NE(car->ShadowObject(), nullptr);
   EXPECT_TRUE(car->ShadowObject()->IsSetUp());
   EXPECT_EQ(scene->InstanceLists().shadows.Entries(), std::vector<Shadow*>{car->ShadowObject()});
