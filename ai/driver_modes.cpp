@@ -120,13 +120,19 @@ bool Driver::DriveByMode() {
     const float v = track.speed;
     if (v > limit && d < (v * v - limit * limit) / (2.0f * kPitEntryBraking) + kPitEntryMargin) SetSpeedCap(limit);
   };
+  // A car whose stop is over may still be on its pit lane: the pit-out line stands on pit
+  // road, short of where the lane meets the track. It keeps the pit road's speed until its
+  // path is back on the main path; released there at full throttle it reached the track
+  // well above the pit speed and ran wide into the turn beyond (the demo oval's turn 1),
+  // spinning or cutting the track.
+  const bool onPitLane = track.currentBranch >= 1 && track.currentBranch <= GetAIDatabase().pitLaneCount;
   switch (aiMode_) {
     case kModeRacing:
-      SetSpeedLimit(kFreeSpeed);
+      SetSpeedLimit(onPitLane ? kPitRoadLimitCode : kFreeSpeed);
       plan.speedCeiling = kFreeSpeed;
       break;
     case kModeRejoining:
-      SetSpeedLimit(kFreeSpeed);
+      SetSpeedLimit(onPitLane ? kPitRoadLimitCode : kFreeSpeed);
       plan.speedCeiling = kFreeSpeed;
       if (status_.phaseWord == kStatusRacing) aiMode_ = kModeRacing;
       break;

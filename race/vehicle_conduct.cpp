@@ -111,6 +111,11 @@ void VehicleStatus::CheckCut(double interval) {
   const Vehicle& car = owner_->GetVehicle();
   const Waypoint* w = car.GetCachedWaypoint();
   if (w == nullptr || car.GetPitLaneFlag() != 0) return;
+  // A car whose path has turned onto its pit lane drives the pit road's way in (or out),
+  // which leaves the track on the inside before the pit-in line and after the pit-out line:
+  // off the track there is no cut.
+  const int branch = owner_->track.currentBranch;
+  if (Vehicle::IsPitLaneWaypoint(*w) || (branch >= 1 && branch <= GetAIDatabase().pitLaneCount)) return;
   // The inner edge is the left one (widths[0]), the side the track turns to.
   const Vec3f d = car.GetPosition() - w->position;
   const float offset = d.x * w->perp.x + d.y * w->perp.y + d.z * w->perp.z;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "ai/tests/oval_driver_fixture.h"
+#include "player/plrfile.h"
 #include "race/race_control.h"
 #include "race/steward.h"
+#include "race/vehicle_status.h"
 
 namespace {
 
@@ -244,6 +246,71 @@ TEST_F(ModeTest, IdleCarsMoveAtTheSessionsPhaseChanges) {
 // the stall, and on its pit lane it drives the pit lane's own line for it from the first step
 // (the track's lines there lie across the pit wall, and a car kept beyond the pit lane's rooms
 // is put back on the main path behind the wall); back on the main path it takes its track line.
+// A car whose stop ended at the pit-out line, which stands on pit road, races again there:
+// it keeps the pit road's speed until its path is back on the main path, and only there is
+// free (released at full throttle it reached the oval's turn 1 too fast and spun).
+TEST_F(ModeTest, ACarRacingAgainOnItsPitLaneKeepsThePitSpeedUntilTheMainPath) {
+  const Waypoint* entry = PitEntry();
+  ASSERT_NE(entry, nullptr);
+  const Waypoint* pit = entry->branch;
+  for (int k = 0; k < 20 && pit->next != nullptr && pit->next->branchId == 1; ++k) pit = pit->next;
+  ASSERT_EQ(pit->branchId, 1);
+  const float pitLimit = *GetSteward().GetPitRoadSpeedLimit();
+  for (int mode : {Driver::kModeRacing, Driver::kModeRejoining}) {
+    SCOPED_TRACE(mode);
+    slot_.GetStatus().phaseWord = 5;
+    slot_.track.currentBranch = 1;
+    slot_.track.lookAhead[0] = nullptr;
+    Put(Near(*pit, 0.0f, 0.0f), pit->direction, 20.0f);
+    ASSERT_EQ(slot_.track.currentBranch, 1);
+    Step(mode);
+    EXPECT_FLOAT_EQ(slot_.plan.speedLimit, pitLimit);
+    EXPECT_LT(slot_.plan.speedCap, pitLimit);
+    Put(main_->racingPoint, main_->direction, 20.0f);
+    ASSERT_EQ(slot_.track.currentBranch, 0);
+    Step(mode);
+    EXPECT_FLOAT_EQ(slot_.plan.speedLimit, Driver::kFreeSpeed);
+  }
+}
+
+// The way onto pit road leaves the track on the inside before the pit-in line: a car driving
+// it on its pit lane's path cuts nothing, while the same spot off the main path is a cut.
+TEST_F(ModeTest, TheWayOntoPitRoadIsNoCut) {
+  const Waypoint* entry = PitEntry();
+  ASSERT_NE(entry, nullptr);
+  Vehicle& car = slot_.GetVehicle();
+  VehicleStatus& status = slot_.GetStatus();
+  GetPlayerFile().raceConditions.flagRules[0].Set(2);
+  // Measured from the main-path waypoint where the pit lane leaves it (the car's cached
+  // waypoint), a pit-lane point over 3 m inside the inner edge.
+  const auto inside = [&](const Vec3f& p) {
+    const Vec3f d = p - entry->position;
+    return -(d.x * entry->perp.x + d.y * entry->perp.y + d.z * entry->perp.z) - entry->widths[0];
+  };
+  const Waypoint* spot = entry->branch;
+  for (int k = 0; k < 40 && spot != nullptr && spot->branchId == 1 && inside(spot->position) <= 3.0f; ++k)
+    spot = spot->next;
+  ASSERT_NE(spot, nullptr);
+  ASSERT_GT(inside(spot->position), 3.0f);
+  for (const int branch : {1, 0}) {
+    SCOPED_TRACE(branch);
+    slot_.track.lookAhead[0] = nullptr;
+    Put(entry->position, entry->direction, 20.0f);
+    ASSERT_EQ(car.GetNearestWaypoint(), entry);
+    car.SetMotion(spot->position + Vec3f(0, 0.5f, 0), car.GetOrientation(), car.GetVelocity());
+    status.Reset();
+    // Four seconds there, the path on the pit lane or on the main path, then back on the track.
+    for (int i = 0; i < 80; ++i) {
+      slot_.track.currentBranch = branch;
+      status.CheckConduct(0.05, 0.05f * static_cast<float>(i));
+    }
+    car.SetMotion(entry->position + Vec3f(0, 0.5f, 0), car.GetOrientation(), car.GetVelocity());
+    status.CheckConduct(0.05, 4.0f);
+    EXPECT_EQ(status.GetCutOffences(), branch == 0 ? 1 : 0);
+  }
+  GetPlayerFile().raceConditions.flagRules[0].Reset();
+}
+
 TEST_F(ModeTest, ThePaceCarLeavesItsStallOnThePitLanesOwnLine) {
   const Waypoint* entry = PitEntry();
   ASSERT_NE(entry, nullptr);
