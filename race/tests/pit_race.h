@@ -46,7 +46,7 @@ inline constexpr float kAIFuelMult = 1.1f;  // 0.95 by default
 // The race's own pit strategy for every car, in place of the season's: two stops, at laps
 // 70 and 140 over the fuel multiplier (laps 10 and 20), so that no planned stop falls in
 // the laps that measure each car's fuel use.
-inline constexpr const char* kStrategy = "2: 70 140";
+inline constexpr const char* kStrategy = "2: 70,140";
 
 inline VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }
 
