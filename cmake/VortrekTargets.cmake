@@ -77,6 +77,12 @@ function(vortrek_test_environment out)
       "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/.ci/lsan.supp:print_suppressions=0")
   endif()
   set(${out} "${env}" PARENT_SCOPE)
+  # The same settings as a shell file in the build folder, for CI's rerun of a test outside
+  # CTest (.ci/run).
+  list(TRANSFORM env PREPEND "export '" OUTPUT_VARIABLE lines)
+  list(TRANSFORM lines APPEND "'")
+  list(JOIN lines "\n" text)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test-environment.sh CONTENT "${text}\n")
 endfunction()
 
 # Precompiled headers (target_precompile_headers arguments), with clang only: g++ 12 then
