@@ -302,11 +302,16 @@ bool Vehicle::NeedsWallProbes() {
 void Vehicle::PlaceInstance() {
   Instance* root = graphics_.GetRootInstance();
   if (root == nullptr) return;
-  // The model's origin stands at the graphics offset from the centre of mass.
+  // The model's origin stands at the graphics offset from the centre of mass. The probes
+  // are tested against the body's own matrix, not the drawing's angles...
   const Vec3f origin = position_ + orientation_ * graphicsOffset_;
   root->ChangeOwnFlags(instance_flags::kLocalMatrixGiven, 0);
   root->SetLocalMatrix(Mat4f::FromRotationTranslation(orientation_.Transposed(), origin));
   root->UpdateTransform(nullptr, nullptr);
+  // ...but the drawing places the car by its own pose each frame: the matrix stays current
+  // for this pass's tests only. Left given, it would hold the car where its probes last ran
+  // (a light car probes only near a wall), and the car would be drawn there.
+  root->ChangeOwnFlags(0, instance_flags::kLocalMatrixGiven);
 }
 
 float Vehicle::SetWallProbes(const Vec3f* velocity) {

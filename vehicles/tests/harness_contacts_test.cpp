@@ -172,6 +172,53 @@ void StartTwoLightCars(RaceHarness& h, TwoLightCars* out) {
 // Two computer-driven light cars on the back straight, tested against each other every pass;
 // car B weighs half of car A. Standing 15 cm into each other they take no impulse, and the
 // push-out moves the lighter car twice as far as the heavier.
+// A light car probes for walls only near one; wherever it probed last, the car is still
+// drawn where it is now: driven into the outer wall of the front straight and then put on
+// the middle of the back straight, the model's drawn origin stays on the car's own pose.
+TEST(HarnessContacts, ALightCarAwayFromTheWallsIsDrawnWhereItIs) {
+  RaceHarness h(FieldTickFrames());
+  ASSERT_NO_FATAL_FAILURE(StartOneLightCar(h, 3));
+  Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
+  Instance* root = car.GetGraphics().GetRootInstance();
+  ASSERT_NE(root, nullptr);
+  const track::TrackDescription track;
+  struct Place {
+    Vec3f position, along;
+  };
+  auto placeAt = [&track](double s, double t) {
+    return Place{ToF(track.SurfacePoint(s, t)) + Vec3f(0, 0.55f, 0), ToF(track.Heading(s))};
+  };
+  const WallApproach wall;
+  const Place middle = placeAt(track.Length() * 0.5 + 60.0, 0.0);
+  int frame = 0;
+  float worstNear = 0.0f, worstAway = 0.0f, worstTurn = 0.0f;
+  h.RunFrames(60, [&](RaceHarness&) {
+    if (frame == 0) car.SetMotion(wall.position, wall.orientation, wall.out * 10.0f);
+    if (frame == 20) car.SetMotion(middle.position, Facing(middle.along), middle.along * 30.0f);
+    car.SetControls(0.0f, 0.0f, 0.0f);
+    if (frame > 1 && frame != 20 && frame != 21) {
+      root->UpdateTransform(nullptr, nullptr);
+      const VehicleGraphics& g = car.GetGraphics();
+      const Vec3f drawn = root->WorldMatrix().Translation();
+      const Vec3f pose = g.GetPosition() + g.GetOrientation() * car.GetGraphicsOffset();
+      float& worst = frame < 20 ? worstNear : worstAway;
+      worst = std::max(worst, Length(drawn - pose));
+      // Turned as the body is: each row of the drawn rotation is a body axis.
+      const Mat3f turn = root->WorldMatrix().Rotation();
+      for (int axis = 0; axis < 3; ++axis) {
+        worstTurn = std::max(worstTurn, Length(turn.Row(axis) - g.GetOrientation().Column(axis)));
+      }
+    }
+    ++frame;
+    return RaceHarness::kGoOn;
+  });
+  EXPECT_LT(worstNear, 0.05f) << "the car was drawn away from its pose by the wall";
+  EXPECT_LT(worstAway, 0.05f) << "the car was drawn away from its pose away from the walls";
+  EXPECT_LT(worstTurn, 0.01f) << "the car was drawn turned away from its body's axes";
+  h.EndSession();
+  h.Finish();
+}
+
 TEST(HarnessContacts, TwoStandingLightCarsShareThePushOutByMass) {
   RaceHarness h(FieldTickFrames());
   TwoLightCars cars;
