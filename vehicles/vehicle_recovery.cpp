@@ -156,7 +156,10 @@ void Vehicle::CheckStuck(float dt) {
   for (float& mark : smokeMarks_) mark = 0.0f;
   cachedWaypoint_ = nullptr;
   const Waypoint* w = GetNearestWaypoint();
-  LogCall("VehicleStatus::QueuePenaltyNotice", OwnerId());
+  // Race control hears that the car is out (in the race this posts its retirement, which
+  // scores it as out, takes it out of the line-up and lets the race end without it).
+  LogCall("VehicleStatus::PostRetirement", OwnerId());
+  status.PostRetirement(true, status.outReason, false);
   if (player) {
     LogCall("Options::ScheduleReturnToFrontEnd", OwnerId());
     return;

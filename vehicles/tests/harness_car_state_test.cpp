@@ -12,6 +12,7 @@
 #include "dynamics/hdvehicle.h"
 #include "player/plrfile.h"
 #include "shell/call_log.h"
+#include "race/vehicle_status.h"
 #include "tests/harness/race_harness.h"
 #include "tools/lib/track_description.h"
 #include "vehicles/dynman.h"
@@ -365,9 +366,13 @@ TEST(HarnessCarState, AStuckComputerCarIsTakenOutAndTheStuckPlayerIsPutBack) {
     }
     return RaceHarness::kGoOn;
   });
-  // The computer car: reported out, on its grid spot, its slot flags cleared, retired.
-  EXPECT_EQ(Count("VehicleStatus::QueuePenaltyNotice", 1), 1);
-  EXPECT_EQ(Count("Driver::Retire", 1), 1);
+  // The computer car: reported out, on its grid spot, its slot flags cleared, retired; race
+  // control scores it as retired once the retirement it was told of is dispatched (the
+  // driver retires there again).
+  EXPECT_EQ(Count("VehicleStatus::PostRetirement", 1), 1);
+  EXPECT_EQ(Count("VehicleStatus::ApplyRetirement", 1), 1);
+  EXPECT_EQ(computer.GetStatus().finishState, VehicleStatus::kRetired);
+  EXPECT_EQ(Count("Driver::Retire", 1), 2);
   EXPECT_EQ(computer.GetAIMode(), Driver::kModeRetired);
   EXPECT_FALSE(other.IsEngineOn());
   Vec3f front;
@@ -378,6 +383,8 @@ TEST(HarnessCarState, AStuckComputerCarIsTakenOutAndTheStuckPlayerIsPutBack) {
   // The player's car under automatic control: back on the track 1 m inside the wider side's
   // edge of the nearest waypoint, heading along it; never retired.
   EXPECT_EQ(Count("Driver::Retire", 0), 0);
+  EXPECT_EQ(Count("VehicleStatus::PostRetirement", 0), 0);
+  EXPECT_EQ(player.GetStatus().finishState, VehicleStatus::kRunning);
   ASSERT_NE(putBack.x, 0.0f);
   double s = 0.0, t = 0.0;
   track.Project(Vec3d(putBack.x, putBack.y, putBack.z), &s, &t);

@@ -1,0 +1,88 @@
+// A short harness race in which two of three computer cars drop out without race control
+// taking them out itself: one runs dry at the green (the driver gives up on a disabled car and
+// it rolls to a stop), the other stands parked on the infield. The stuck-car check takes both
+// out and tells race control, which scores them as retired, so the race ends with the one car
+// left running.
+#include <gtest/gtest.h>
+
+#include "ai/driver.h"
+#include "player/plrfile.h"
+#include "race/steward.h"
+#include "race/tests/caution_field.h"
+#include "race/vehicle_status.h"
+#include "shell/vidman.h"
+#include "tests/harness/ai_race.h"
+#include "tests/harness/pit_race_plan.h"
+#include "tests/harness/race_harness.h"
+#include "tools/lib/track_description.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+using harness::RaceHarness;
+
+constexpr int kCars = harness::kPitRaceCars;
+constexpr int kRunning = 0, kRunDry = 1, kParked = 2;
+constexpr int kLaps = 2;
+
+VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }
+
+TEST(HarnessRetirement, CarsTheStuckCheckTakesOutAreRetiredAndTheRaceEndsWithoutThem) {
+  RaceHarness h(harness::PitRaceFrames());
+  ASSERT_TRUE(h.Start());
+  // "Flag Rules" 1: no incident caution for the two cars standing still.
+  harness::SessionPlan plan = harness::PitRacePlan(kLaps);
+  plan.beforeInit = [base = plan.beforeInit] {
+    base();
+    GetPlayerFile().SetPlayerless(true);
+    GetPlayerFile().raceConditions.flagRules[0].Set(1);
+  };
+  ASSERT_TRUE(h.BeginSession(plan));
+  harness::SkipToGreen(h);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  harness::SpreadFieldAtOnePace(kCars, true);
+
+  // One car's tank is all but empty; another stands braked on the infield grass of the back
+  // straight, 3 m beyond the inside edge, its controls the harness's.
+  Slot(kRunDry).GetVehicle().SetFuel(0.01f);
+  const track::TrackDescription track;
+  const double s = track.Length() / 2;
+  const Vec3d at = track.GroundPoint(s, track.HalfWidth(s) + 3.0);
+  Vehicle& parked = Slot(kParked).GetVehicle();
+  Slot(kParked).SetScriptedControl(true);
+  parked.Teleport(Vec3f(float(at.x), float(at.y) + 0.3f, float(at.z)), caution_field::HeadingAt(track, s));
+  parked.SetControls(0.0f, 1.0f, 0.0f);
+  parked.SetMotion(parked.GetPosition(), parked.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
+  parked.GetPitStop().Clear();
+
+  Steward& steward = GetSteward();
+  const double end = GetVidMan().GetGameTime() + 60.0 * kLaps + 120.0;
+  while (!steward.AllCarsFinished() && GetVidMan().GetGameTime() < end) h.RunFrames(1);
+  ASSERT_TRUE(steward.AllCarsFinished());
+  h.RunFrames(2);
+
+  const VehicleStatus& running = Slot(kRunning).GetStatus();
+  EXPECT_EQ(running.finishState, VehicleStatus::kFinished);
+  EXPECT_EQ(running.laps, kLaps);
+  EXPECT_EQ(running.GetPlace(), 1);
+  // The car that ran dry: disabled by the driver, out with the fuel as its reason.
+  const VehicleStatus& dry = Slot(kRunDry).GetStatus();
+  EXPECT_EQ(dry.finishState, VehicleStatus::kRetired);
+  EXPECT_EQ(dry.outReason, 8);
+  EXPECT_STREQ(VehicleStatus::GetRetirementReasonName(dry.outReason), "Fuel");
+  // The parked car: out with no reason of its own.
+  EXPECT_EQ(Slot(kParked).GetStatus().finishState, VehicleStatus::kRetired);
+  EXPECT_EQ(Slot(kParked).GetStatus().outReason, 0);
+  for (int id : {kRunDry, kParked}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(Slot(id).GetAIMode(), Driver::kModeRetired);
+    EXPECT_FALSE(Slot(id).IsPhysicsActive());
+    EXPECT_EQ(Slot(id).GetStatus().laps, 0);
+  }
+  h.EndSession();
+  GetPlayerFile().SetPlayerless(false);
+  h.Finish();
+}
+
+}  // namespace
