@@ -149,6 +149,11 @@ class Steward {
   // the margin.
   static bool PitsMayOpenAt(float paceDistance, int paceLaps, float cautionStart, int lapsAsked, float pitLaneStart,
                             float lap, float margin);
+  // A car whose velocity is `velocity` and whose nose points along `forward` slides
+  // sideways: it moves over the ground (the horizontal part of its velocity) faster than
+  // 0.1 m/s at more than 60 degrees to its heading. A car dropping onto the track after a
+  // placement moves straight down and does not slide.
+  static bool IsSlidingSideways(const Vec3f& velocity, const Vec3f& forward);
   // The margin of the pits-open rule (m).
   float GetPitOpenMargin() const;
   int GetCautionLength() const { return cautionLength_; }

@@ -137,8 +137,8 @@ void Steward::DetectIncidents() {
                           !car.IsFarOffTrack();
     // A car on pit road (a car raised on its jacks in its stall moves up and down) is no
     // incident.
-    const bool sideways = speed > kStandingSpeed && car.GetPitLaneFlag() == 0 &&
-                          std::fabs(car.GetForwardAlignment()) < kSidewaysAlignment;
+    const bool sideways =
+        car.GetPitLaneFlag() == 0 && IsSlidingSideways(car.GetVelocity(), -car.GetOrientation().Column(2));
     if (!standing && !sideways) continue;
     const float lap = GetAIDatabase().GetLapLength();
     if (lap > 0.0f && sectionCount_ > 0) {
@@ -148,6 +148,17 @@ void Steward::DetectIncidents() {
     RunCautionDriver(true, slot->GetSlotId());
     return;
   }
+}
+
+bool Steward::IsSlidingSideways(const Vec3f& velocity, const Vec3f& forward) {
+  const Vec3f ground(velocity.x, 0.0f, velocity.z);
+  const float speed = Length(ground);
+  if (!(speed > kStandingSpeed)) return false;
+  const Vec3f heading(forward.x, 0.0f, forward.z);
+  const float length = Length(heading);
+  // A nose pointing straight up or down has no heading over the ground: any motion is across.
+  if (!(length > 0.0f)) return true;
+  return std::fabs(Dot(ground, heading)) < kSidewaysAlignment * speed * length;
 }
 
 int Steward::CountDetachedParts() const {

@@ -9,6 +9,7 @@
 
 #include "player/plrfile.h"
 #include "race/caution_lineup.h"
+#include "race/event_record.h"
 #include "race/pit_stop.h"
 #include "race/race_control.h"
 #include "race/steward.h"
@@ -16,6 +17,7 @@
 #include "race/tests/harness_pit_visit.h"
 #include "race/tests/race_control_plan.h"
 #include "race/vehicle_status.h"
+#include "replay/replay.h"
 #include "shell/vidman.h"
 #include "tests/harness/pit_race_plan.h"
 #include "tests/harness/race_harness.h"
@@ -108,7 +110,15 @@ TEST(HarnessPitCaution, ClosedPitsPenaliseAndOpenPitsServeThroughTheLineup) {
       if (!stop.IsOnPitRoad() && entered && !left) {
         left = true;
         seen->onExit = GetCautionLineup().Contains(id);
-        seen->lapsBehind = Status(id).GetLapsBehindPace();
+        // The count the exit set: a pace-car lap counted in the same frame after the car's
+        // exit (event 40 after its pit event) has lowered it since.
+        int paceLapsSince = 0;
+        bool exited = false;
+        for (const EventRecord& r : GetReplay().GetLastRecordedEvents()) {
+          if (r.GetClass() == EventRecord::kClassPit && r.GetType() == 1 && r.GetSubIndex() == id) exited = true;
+          if (exited && r.GetClass() == EventRecord::kClassRace && r.GetType() == 40) ++paceLapsSince;
+        }
+        seen->lapsBehind = Status(id).GetLapsBehindPace() + paceLapsSince;
       }
       frame();
     });

@@ -54,6 +54,31 @@ TEST(PitsMayOpen, WindowLapsAndMargin) {
   EXPECT_FALSE(Steward::PitsMayOpenAt(10.0f, 9, 0.0f, 0, 1300.0f, 0.0f, 200.0f)) << "no lap length";
 }
 
+TEST(IncidentSliding, MotionOverTheGroundAcrossTheHeading) {
+  const Vec3f north(0.0f, 0.0f, -1.0f);
+  // Nose down a 10 % grade: the heading over the ground is still north.
+  const Vec3f pitched = Normalized(Vec3f(0.0f, -0.1f, -1.0f));
+  struct Case {
+    const char* name;
+    Vec3f velocity, forward;
+    bool sliding;
+  };
+  const Case cases[] = {
+      {"dropping onto the track after a placement (0.3 m: 2.4 m/s down)", {0.0f, -2.4f, 0.0f}, north, false},
+      {"dropping with a creep across", {0.05f, -2.4f, 0.0f}, north, false},
+      {"sliding sideways above 0.1 m/s", {0.2f, 0.0f, 0.0f}, north, true},
+      {"sliding sideways while it drops", {3.0f, -2.4f, 0.0f}, north, true},
+      {"creeping sideways at 0.1 m/s", {0.1f, 0.0f, 0.0f}, north, false},
+      {"driving along its heading", {0.0f, 0.0f, -30.0f}, north, false},
+      {"going backwards along its heading", {0.0f, 0.0f, 5.0f}, north, false},
+      {"at 55 degrees to its heading", {0.819f, 0.0f, -0.574f}, north, false},
+      {"at 65 degrees to its heading", {0.906f, 0.0f, -0.423f}, north, true},
+      {"down a grade along its heading", pitched * 20.0f, pitched, false},
+      {"nose pointing straight down, moving", {1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Steward::IsSlidingSideways(c.velocity, c.forward), c.sliding) << c.name;
+}
+
 class StewardCautionTest : public CautionFixture {
  protected:
   void SetUp() override { SetUpRace(std::vector<int>(4, kModeSimplified)); }
