@@ -41,6 +41,7 @@ TEST(AIMilestoneHarness, TenCarsRaceFiveLapsFromTheGrid) {
   ASSERT_EQ(dyn.GetVehicleCount(), kCars);
   harness::LapCounter laps;
   std::vector<std::vector<double>> crossings(kCars);
+  std::vector<std::vector<float>> fuelAtCrossings(kCars);
   std::vector<int> lastLaps(kCars, 0);
   std::vector<bool> underWay(kCars, false);
   std::vector<float> lastContact(kCars);
@@ -64,7 +65,10 @@ TEST(AIMilestoneHarness, TenCarsRaceFiveLapsFromTheGrid) {
       const VehicleSlot& s = *dyn.GetSlot(i);
       const size_t k = size_t(i);
       const int n = laps.GetLaps(s.GetSlotId()) - behind[k];
-      if (n != lastLaps[k]) crossings[k].push_back(now);
+      if (n != lastLaps[k]) {
+        crossings[k].push_back(now);
+        fuelAtCrossings[k].push_back(s.GetVehicle().GetFuel());
+      }
       lastLaps[k] = n;
       if (n >= kLaps) continue;
       offTrack += s.GetVehicle().IsFarOffTrack();
@@ -108,6 +112,12 @@ TEST(AIMilestoneHarness, TenCarsRaceFiveLapsFromTheGrid) {
       fastest = std::min(fastest, lap);
       slowest = std::max(slowest, lap);
     }
+    // The car's own estimate of the laps a litre lasts (what its fuel-laps figure reads)
+    // matches what it burns a flying lap within a quarter.
+    const std::vector<float>& fuel = fuelAtCrossings[size_t(i)];
+    const float perLap = (fuel[0] - fuel[kLaps - 1]) / static_cast<float>(kLaps - 1);
+    ASSERT_GT(perLap, 0.0f);
+    EXPECT_NEAR(s.GetVehicle().GetLapsPerFuelUnit() * perLap, 1.0f, 0.25f) << perLap << " L a lap";
     EXPECT_LT(s.GetVehicle().GetDamageState(), 2);
     EXPECT_NE(s.GetAIMode(), Driver::kModeRetired);
   }

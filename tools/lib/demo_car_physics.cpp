@@ -287,7 +287,7 @@ std::string EngineText(bool restrictorPlate) {
   t += "RevLimitLogic=" + Num(kRevLimitLogic) + "\n";
   t += "EngineInertia=" + Num(kEngineInertia) + "\n";
   t += "FuelConsumption=" + Num(kFuelConsumption) + "\n";
-  t += "FuelEstimate=1.0\n";
+  t += "FuelEstimate=" + Num(kFuelEstimate) + "\n";
   t += "OnboardStarter=1\n";
   t += "OptimumOilTemp=100\n";
   t += "CombustionHeat=75\n";

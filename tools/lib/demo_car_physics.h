@@ -101,6 +101,11 @@ const std::vector<Fixed>& DamageKeys();
 // "FuelConsumption" x throttle over the lap, as the computer cars burn it in the harness's
 // ten-lap race.
 inline constexpr double kOvalFuelPerLap = 0.8;
+// "FuelEstimate": what the car burns a lap in "FuelConsumption"'s units (engine speed x
+// throttle x time), on a track whose waypoint file's "FuelUse" is 1 as the demo oval's is.
+// The setup's fuel-use estimate, 1 / ("FuelEstimate" x "FuelConsumption" x the fuel
+// multipliers), is then the laps a litre lasts: 1.25 on the demo oval.
+inline constexpr double kFuelEstimate = kOvalFuelPerLap / kFuelConsumption;
 // The largest "Fuel" setting (L).
 double TankLitres();
 // The laps a full tank lasts on the demo oval: the season race's "PitWindow".

@@ -551,12 +551,21 @@ TEST(VehicleSetupFuel, FuelUseEstimate) {
     EXPECT_DOUBLE_EQ(FuelUseEstimate(1.0, 4.6e-5, c.fuelUse, c.playerMult, c.profileMult), c.expected) << c.fuelUse;
 }
 
-TEST_F(CarFileTest, FuelUseEstimateFollowsTheTrack) {
-  GetAIDatabase().SetFuelUse(2);
-  VehicleDescription d;
-  VehicleSetup s;
-  ASSERT_EQ(d.Load(DemoPath(dcp::kHdvFile).c_str(), s, VehicleDescription::kVehicleFile), 0);
-  EXPECT_DOUBLE_EQ(s.fuelUseEstimate, 1.0 / (1.0 * dcp::kFuelConsumption * 2));
+// The demo car's estimate is the laps a litre lasts: on the demo oval ("FuelUse" 1) the
+// 0.8 L it burns a lap give 1.25 laps a litre, so 7.2 L last 9 laps; a track that doubles
+// the fuel use halves it.
+TEST_F(CarFileTest, FuelUseEstimateIsLapsPerLitreAndFollowsTheTrack) {
+  const int before = GetAIDatabase().GetFuelUse();
+  for (int fuelUse : {1, 2}) {
+    SCOPED_TRACE(fuelUse);
+    GetAIDatabase().SetFuelUse(fuelUse);
+    VehicleDescription d;
+    VehicleSetup s;
+    ASSERT_EQ(d.Load(DemoPath(dcp::kHdvFile).c_str(), s, VehicleDescription::kVehicleFile), 0);
+    EXPECT_NEAR(s.fuelUseEstimate, 1.0 / (dcp::kOvalFuelPerLap * fuelUse), 1e-6);
+    EXPECT_NEAR(7.2 * s.fuelUseEstimate, 9.0 / fuelUse, 1e-5);
+  }
+  GetAIDatabase().SetFuelUse(before);
 }
 
 }  // namespace
