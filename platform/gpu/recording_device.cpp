@@ -194,6 +194,7 @@ RecordingSystem::RecordingSystem(std::vector<RecordingAdapter> adapters)
 
 Result RecordingSystem::Record(Op op, Result r, std::string text, uint32_t a0, uint32_t a1,
                                uint32_t a2, uint32_t a3) {
+  if (!log_.Keeping()) return r;
   RecordedCall c;
   c.op = op;
   c.result = r;
@@ -214,7 +215,7 @@ uint32_t RecordingSystem::AdapterCount() {
 }
 
 Result RecordingSystem::GetAdapterIdentifier(uint32_t adapter, AdapterIdentifier* out) {
-  const std::string text = Text("GetAdapterIdentifier(%u)", adapter);
+  const std::string text = Describe([&] { return Text("GetAdapterIdentifier(%u)", adapter); });
   if (Result f = log_.TakeFailure(Op::kGetAdapterIdentifier)) return Record(Op::kGetAdapterIdentifier, f, text);
   if (!ValidAdapter(adapter) || !out) return Record(Op::kGetAdapterIdentifier, kInvalidCall, text);
   *out = adapters_[adapter].identifier;
@@ -222,7 +223,7 @@ Result RecordingSystem::GetAdapterIdentifier(uint32_t adapter, AdapterIdentifier
 }
 
 Result RecordingSystem::GetAdapterCaps(uint32_t adapter, Caps* out) {
-  const std::string text = Text("GetAdapterCaps(%u)", adapter);
+  const std::string text = Describe([&] { return Text("GetAdapterCaps(%u)", adapter); });
   if (Result f = log_.TakeFailure(Op::kGetAdapterCaps)) return Record(Op::kGetAdapterCaps, f, text);
   if (!ValidAdapter(adapter) || !out) return Record(Op::kGetAdapterCaps, kInvalidCall, text);
   *out = adapters_[adapter].caps;
@@ -231,12 +232,13 @@ Result RecordingSystem::GetAdapterCaps(uint32_t adapter, Caps* out) {
 
 uint32_t RecordingSystem::ModeCount(uint32_t adapter) {
   const uint32_t n = ValidAdapter(adapter) ? uint32_t(adapters_[adapter].modes.size()) : 0;
-  Record(Op::kModeCount, kOk, Text("ModeCount(%u) = %u", adapter, n), adapter, n);
+  Record(Op::kModeCount, kOk, Describe([&] { return Text("ModeCount(%u) = %u", adapter, n); }),
+         adapter, n);
   return n;
 }
 
 Result RecordingSystem::EnumMode(uint32_t adapter, uint32_t index, DisplayMode* out) {
-  const std::string text = Text("EnumMode(%u, %u)", adapter, index);
+  const std::string text = Describe([&] { return Text("EnumMode(%u, %u)", adapter, index); });
   if (Result f = log_.TakeFailure(Op::kEnumMode)) return Record(Op::kEnumMode, f, text);
   if (!ValidAdapter(adapter) || !out || index >= adapters_[adapter].modes.size()) {
     return Record(Op::kEnumMode, kInvalidCall, text);
@@ -246,7 +248,7 @@ Result RecordingSystem::EnumMode(uint32_t adapter, uint32_t index, DisplayMode* 
 }
 
 Result RecordingSystem::GetCurrentMode(uint32_t adapter, DisplayMode* out) {
-  const std::string text = Text("GetCurrentMode(%u)", adapter);
+  const std::string text = Describe([&] { return Text("GetCurrentMode(%u)", adapter); });
   if (Result f = log_.TakeFailure(Op::kGetCurrentMode)) return Record(Op::kGetCurrentMode, f, text);
   if (!ValidAdapter(adapter) || !out) return Record(Op::kGetCurrentMode, kInvalidCall, text);
   *out = adapters_[adapter].currentMode;
@@ -255,8 +257,10 @@ Result RecordingSystem::GetCurrentMode(uint32_t adapter, DisplayMode* out) {
 
 Result RecordingSystem::CheckDeviceType(uint32_t adapter, Format display, Format backBuffer,
                                         bool windowed) {
-  const std::string text = Text("CheckDeviceType(%u, %s, %s, %s)", adapter, FormatName(display),
-                                FormatName(backBuffer), windowed ? "windowed" : "full screen");
+  const std::string text = Describe([&] {
+    return Text("CheckDeviceType(%u, %s, %s, %s)", adapter, FormatName(display),
+                FormatName(backBuffer), windowed ? "windowed" : "full screen");
+  });
   if (Result f = log_.TakeFailure(Op::kCheckDeviceType)) return Record(Op::kCheckDeviceType, f, text);
   if (!ValidAdapter(adapter)) return Record(Op::kCheckDeviceType, kInvalidCall, text);
   const RecordingAdapter& a = adapters_[adapter];
@@ -273,9 +277,10 @@ Result RecordingSystem::CheckDeviceType(uint32_t adapter, Format display, Format
 
 Result RecordingSystem::CheckDeviceFormat(uint32_t adapter, Format adapterFormat, uint32_t usage,
                                           ResourceType type, Format format) {
-  const std::string text =
-      Text("CheckDeviceFormat(%u, %s, 0x%X, %s, %s)", adapter, FormatName(adapterFormat), usage,
-           type == ResourceType::kTexture ? "texture" : "surface", FormatName(format));
+  const std::string text = Describe([&] {
+    return Text("CheckDeviceFormat(%u, %s, 0x%X, %s, %s)", adapter, FormatName(adapterFormat),
+                usage, type == ResourceType::kTexture ? "texture" : "surface", FormatName(format));
+  });
   if (Result f = log_.TakeFailure(Op::kCheckDeviceFormat)) return Record(Op::kCheckDeviceFormat, f, text);
   if (!ValidAdapter(adapter)) return Record(Op::kCheckDeviceFormat, kInvalidCall, text);
   const RecordingAdapter& a = adapters_[adapter];
@@ -293,8 +298,10 @@ Result RecordingSystem::CheckDeviceFormat(uint32_t adapter, Format adapterFormat
 
 Result RecordingSystem::CheckMultisample(uint32_t adapter, Format surface, bool windowed,
                                          uint32_t samples) {
-  const std::string text = Text("CheckMultisample(%u, %s, %s, %u)", adapter, FormatName(surface),
-                                windowed ? "windowed" : "full screen", samples);
+  const std::string text = Describe([&] {
+    return Text("CheckMultisample(%u, %s, %s, %u)", adapter, FormatName(surface),
+                windowed ? "windowed" : "full screen", samples);
+  });
   if (Result f = log_.TakeFailure(Op::kCheckMultisample)) return Record(Op::kCheckMultisample, f, text);
   if (!ValidAdapter(adapter)) return Record(Op::kCheckMultisample, kInvalidCall, text);
   const auto& list = adapters_[adapter].multisamples;
@@ -305,9 +312,10 @@ Result RecordingSystem::CheckMultisample(uint32_t adapter, Format surface, bool 
 
 Result RecordingSystem::CheckDepthStencilMatch(uint32_t adapter, Format adapterFormat,
                                                Format renderTarget, Format depth) {
-  const std::string text =
-      Text("CheckDepthStencilMatch(%u, %s, %s, %s)", adapter, FormatName(adapterFormat),
-           FormatName(renderTarget), FormatName(depth));
+  const std::string text = Describe([&] {
+    return Text("CheckDepthStencilMatch(%u, %s, %s, %s)", adapter, FormatName(adapterFormat),
+                FormatName(renderTarget), FormatName(depth));
+  });
   if (Result f = log_.TakeFailure(Op::kCheckDepthStencilMatch)) {
     return Record(Op::kCheckDepthStencilMatch, f, text);
   }
@@ -320,12 +328,13 @@ Result RecordingSystem::CheckDepthStencilMatch(uint32_t adapter, Format adapterF
 Result RecordingSystem::CreateDevice(uint32_t adapter, void* focusWindow, uint32_t behaviour,
                                      PresentParams* params, std::unique_ptr<Device>* out) {
   (void)focusWindow;
-  const std::string text =
-      params ? Text("CreateDevice(%u, 0x%X, %ux%u %s, %s, ms %u, swap %u, interval 0x%X)",
-                    adapter, behaviour, params->width, params->height,
-                    FormatName(params->format), params->windowed ? "windowed" : "full screen",
-                    params->multisample, params->swapEffect, params->interval)
-             : Text("CreateDevice(%u)", adapter);
+  const std::string text = Describe([&] {
+    return params ? Text("CreateDevice(%u, 0x%X, %ux%u %s, %s, ms %u, swap %u, interval 0x%X)",
+                         adapter, behaviour, params->width, params->height,
+                         FormatName(params->format), params->windowed ? "windowed" : "full screen",
+                         params->multisample, params->swapEffect, params->interval)
+                  : Text("CreateDevice(%u)", adapter);
+  });
   if (Result f = log_.TakeFailure(Op::kCreateDevice)) return Record(Op::kCreateDevice, f, text);
   if (!ValidAdapter(adapter) || !params || !out) return Record(Op::kCreateDevice, kInvalidCall, text);
   if (params->windowed && params->width == 0) params->width = adapters_[adapter].currentMode.width;
@@ -480,12 +489,12 @@ uint32_t RecordingDevice::LockDepth(IndexBufferHandle b) const {
 std::vector<uint8_t> RecordingDevice::TextureBytes(TextureHandle t, uint32_t level) const {
   auto it = textures_.find(t.id);
   if (it == textures_.end() || level >= it->second.levels.size()) return {};
-  return it->second.levels[level].bytes;
+  return SettledCopy(it->second.levels[level]);
 }
 
 std::vector<uint8_t> RecordingDevice::SurfaceBytes(SurfaceHandle s) const {
   const Image* im = FindImage(s);
-  return im ? im->bytes : std::vector<uint8_t>{};
+  return im ? SettledCopy(*im) : std::vector<uint8_t>{};
 }
 
 std::vector<uint8_t> RecordingDevice::VertexBytes(VertexBufferHandle b) const {
@@ -501,7 +510,7 @@ std::vector<uint8_t> RecordingDevice::IndexBytes(IndexBufferHandle b) const {
 // --- lifetime and frames ---------------------------------------------------------------
 
 Result RecordingDevice::TestCooperativeLevel() {
-  const std::string text = "TestCooperativeLevel()";
+  const std::string text = Describe([&] { return std::string("TestCooperativeLevel()"); });
   if (Result f = Injected(Op::kTestCooperativeLevel, text)) return f;
   Result r = kOk;
   if (lost_) r = resettable_ ? kDeviceNotReset : kDeviceLost;
@@ -509,11 +518,12 @@ Result RecordingDevice::TestCooperativeLevel() {
 }
 
 Result RecordingDevice::Reset(PresentParams* params) {
-  const std::string text =
-      params ? Text("Reset(%ux%u %s, %s, ms %u)", params->width, params->height,
-                    FormatName(params->format), params->windowed ? "windowed" : "full screen",
-                    params->multisample)
-             : "Reset(null)";
+  const std::string text = Describe([&] {
+    return params ? Text("Reset(%ux%u %s, %s, ms %u)", params->width, params->height,
+                         FormatName(params->format), params->windowed ? "windowed" : "full screen",
+                         params->multisample)
+                  : "Reset(null)";
+  });
   if (Result f = Injected(Op::kReset, text)) return f;
   if (!params) return Record(Op::kReset, kInvalidCall, text);
   if (lost_ && !resettable_) return Record(Op::kReset, kDeviceLost, text);
@@ -554,7 +564,8 @@ uint32_t RecordingDevice::AvailableTextureMemory() {
   const uint64_t budget = Budget();
   const uint64_t left = budget > textureBytes_ ? budget - textureBytes_ : 0;
   const uint32_t r = uint32_t(std::min<uint64_t>(left, 0xFFFFFFFFu));
-  Record(Op::kAvailableTextureMemory, kOk, Text("AvailableTextureMemory() = %u", r), r);
+  Record(Op::kAvailableTextureMemory, kOk,
+         Describe([&] { return Text("AvailableTextureMemory() = %u", r); }), r);
   return r;
 }
 
@@ -566,16 +577,19 @@ Result RecordingDevice::GetCaps(Caps* out) {
 }
 
 Result RecordingDevice::GetBackBuffer(uint32_t index, SurfaceHandle* out) {
-  const std::string text = Text("GetBackBuffer(%u)", index);
+  const std::string text = Describe([&] { return Text("GetBackBuffer(%u)", index); });
   if (Result f = Injected(Op::kGetBackBuffer, text)) return f;
   if (!out || index != 0) return Record(Op::kGetBackBuffer, kInvalidCall, text);
   *out = backBuffer_;
-  return Record(Op::kGetBackBuffer, kOk, text + " -> " + Name(backBuffer_));
+  return Record(Op::kGetBackBuffer, kOk,
+                Describe([&] { return text + " -> " + Name(backBuffer_); }));
 }
 
 Result RecordingDevice::SetGammaRamp(const GammaRamp& ramp) {
-  const std::string text = Text("SetGammaRamp(r[128]=%u, g[128]=%u, b[128]=%u)", ramp.red[128],
-                                ramp.green[128], ramp.blue[128]);
+  const std::string text = Describe([&] {
+    return Text("SetGammaRamp(r[128]=%u, g[128]=%u, b[128]=%u)", ramp.red[128], ramp.green[128],
+                ramp.blue[128]);
+  });
   if (Result f = Injected(Op::kSetGammaRamp, text)) return f;
   gamma_ = ramp;
   return Record(Op::kSetGammaRamp, kOk, text);
@@ -586,8 +600,10 @@ Result RecordingDevice::SetGammaRamp(const GammaRamp& ramp) {
 Result RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
                                       uint32_t usage, Format format, Pool pool,
                                       TextureHandle* out) {
-  const std::string text = Text("CreateTexture(%ux%u, levels %u, usage 0x%X, %s, pool %u)", width,
-                                height, levels, usage, FormatName(format), uint32_t(pool));
+  const std::string text = Describe([&] {
+    return Text("CreateTexture(%ux%u, levels %u, usage 0x%X, %s, pool %u)", width, height, levels,
+                usage, FormatName(format), uint32_t(pool));
+  });
   if (Result f = Injected(Op::kCreateTexture, text)) return f;
   const RecordingAdapter& a = system_->adapters_[adapter_];
   const bool renderTarget = (usage & kUsageRenderTarget) != 0;
@@ -624,13 +640,16 @@ Result RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t 
   const uint32_t id = NewId();
   textures_[id] = std::move(t);
   *out = TextureHandle{id};
-  return Record(Op::kCreateTexture, kOk, text + " -> " + Name(*out), id, width, height, levels);
+  return Record(Op::kCreateTexture, kOk, Describe([&] { return text + " -> " + Name(*out); }), id,
+                width, height, levels);
 }
 
 Result RecordingDevice::CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t vertexFormat,
                                            Pool pool, VertexBufferHandle* out) {
-  const std::string text = Text("CreateVertexBuffer(%u bytes, usage 0x%X, format 0x%X, pool %u)",
-                                bytes, usage, vertexFormat, uint32_t(pool));
+  const std::string text = Describe([&] {
+    return Text("CreateVertexBuffer(%u bytes, usage 0x%X, format 0x%X, pool %u)", bytes, usage,
+                vertexFormat, uint32_t(pool));
+  });
   if (Result f = Injected(Op::kCreateVertexBuffer, text)) return f;
   if (!out || bytes == 0) return Record(Op::kCreateVertexBuffer, kInvalidCall, text);
   BufferRes b;
@@ -641,14 +660,16 @@ Result RecordingDevice::CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint3
   const uint32_t id = NewId();
   vertexBuffers_[id] = std::move(b);
   *out = VertexBufferHandle{id};
-  return Record(Op::kCreateVertexBuffer, kOk, text + " -> " + Name(*out), id, bytes, usage,
-                uint32_t(pool));
+  return Record(Op::kCreateVertexBuffer, kOk, Describe([&] { return text + " -> " + Name(*out); }),
+                id, bytes, usage, uint32_t(pool));
 }
 
 Result RecordingDevice::CreateIndexBuffer(uint32_t bytes, uint32_t usage, Format format,
                                           Pool pool, IndexBufferHandle* out) {
-  const std::string text = Text("CreateIndexBuffer(%u bytes, usage 0x%X, %s, pool %u)", bytes,
-                                usage, FormatName(format), uint32_t(pool));
+  const std::string text = Describe([&] {
+    return Text("CreateIndexBuffer(%u bytes, usage 0x%X, %s, pool %u)", bytes, usage,
+                FormatName(format), uint32_t(pool));
+  });
   if (Result f = Injected(Op::kCreateIndexBuffer, text)) return f;
   if (!out || bytes == 0 || (format != Format::kIndex16 && format != Format::kIndex32)) {
     return Record(Op::kCreateIndexBuffer, kInvalidCall, text);
@@ -661,8 +682,8 @@ Result RecordingDevice::CreateIndexBuffer(uint32_t bytes, uint32_t usage, Format
   const uint32_t id = NewId();
   indexBuffers_[id] = std::move(b);
   *out = IndexBufferHandle{id};
-  return Record(Op::kCreateIndexBuffer, kOk, text + " -> " + Name(*out), id, bytes, usage,
-                uint32_t(pool));
+  return Record(Op::kCreateIndexBuffer, kOk, Describe([&] { return text + " -> " + Name(*out); }),
+                id, bytes, usage, uint32_t(pool));
 }
 
 Result RecordingDevice::MakeSurface(Op op, const std::string& text, SurfaceKind kind,
@@ -687,14 +708,16 @@ Result RecordingDevice::MakeSurface(Op op, const std::string& text, SurfaceKind 
   const uint32_t id = NewId();
   surfaces_[id] = std::move(s);
   *out = SurfaceHandle{id};
-  return Record(op, kOk, text + " -> " + Name(*out), id);
+  return Record(op, kOk, Describe([&] { return text + " -> " + Name(*out); }), id);
 }
 
 Result RecordingDevice::CreateRenderTarget(uint32_t width, uint32_t height, Format format,
                                            uint32_t multisample, bool lockable,
                                            SurfaceHandle* out) {
-  const std::string text = Text("CreateRenderTarget(%ux%u, %s, ms %u, %s)", width, height,
-                                FormatName(format), multisample, lockable ? "lockable" : "locked");
+  const std::string text = Describe([&] {
+    return Text("CreateRenderTarget(%ux%u, %s, ms %u, %s)", width, height, FormatName(format),
+                multisample, lockable ? "lockable" : "locked");
+  });
   return MakeSurface(Op::kCreateRenderTarget, text, SurfaceKind::kRenderTarget, width, height,
                      format, system_->adapters_[adapter_].renderTargetFormats, multisample,
                      lockable, out);
@@ -702,33 +725,37 @@ Result RecordingDevice::CreateRenderTarget(uint32_t width, uint32_t height, Form
 
 Result RecordingDevice::CreateDepthStencil(uint32_t width, uint32_t height, Format format,
                                            uint32_t multisample, SurfaceHandle* out) {
-  const std::string text = Text("CreateDepthStencil(%ux%u, %s, ms %u)", width, height,
-                                FormatName(format), multisample);
+  const std::string text = Describe([&] {
+    return Text("CreateDepthStencil(%ux%u, %s, ms %u)", width, height, FormatName(format),
+                multisample);
+  });
   return MakeSurface(Op::kCreateDepthStencil, text, SurfaceKind::kDepth, width, height, format,
                      system_->adapters_[adapter_].depthFormats, multisample, false, out);
 }
 
 Result RecordingDevice::CreateImageSurface(uint32_t width, uint32_t height, Format format,
                                            SurfaceHandle* out) {
-  const std::string text =
-      Text("CreateImageSurface(%ux%u, %s)", width, height, FormatName(format));
+  const std::string text = Describe(
+      [&] { return Text("CreateImageSurface(%ux%u, %s)", width, height, FormatName(format)); });
   return MakeSurface(Op::kCreateImageSurface, text, SurfaceKind::kImage, width, height, format,
                      system_->adapters_[adapter_].textureFormats, 0, true, out);
 }
 
 Result RecordingDevice::CreateVertexProgram(VertexProgram program, uint32_t usage,
                                             uint32_t* handle) {
-  const std::string text = Text("CreateVertexProgram(%u, usage 0x%X)", uint32_t(program), usage);
+  const std::string text = Describe(
+      [&] { return Text("CreateVertexProgram(%u, usage 0x%X)", uint32_t(program), usage); });
   if (Result f = Injected(Op::kCreateVertexProgram, text)) return f;
   if (!handle) return Record(Op::kCreateVertexProgram, kInvalidCall, text);
   const uint32_t h = kVertexProgramBit | NewId();
   programs_[h] = program;
   *handle = h;
-  return Record(Op::kCreateVertexProgram, kOk, Text("%s -> 0x%X", text.c_str(), h), h);
+  return Record(Op::kCreateVertexProgram, kOk,
+                Describe([&] { return Text("%s -> 0x%X", text.c_str(), h); }), h);
 }
 
 Result RecordingDevice::ReleaseTexture(TextureHandle t) {
-  const std::string text = "ReleaseTexture(" + Name(t) + ")";
+  const std::string text = Describe([&] { return "ReleaseTexture(" + Name(t) + ")"; });
   if (Result f = Injected(Op::kReleaseTexture, text)) return f;
   auto it = textures_.find(t.id);
   if (it == textures_.end()) return Record(Op::kReleaseTexture, kInvalidCall, text);
@@ -744,7 +771,7 @@ Result RecordingDevice::ReleaseTexture(TextureHandle t) {
 }
 
 Result RecordingDevice::ReleaseSurface(SurfaceHandle s) {
-  const std::string text = "ReleaseSurface(" + Name(s) + ")";
+  const std::string text = Describe([&] { return "ReleaseSurface(" + Name(s) + ")"; });
   if (Result f = Injected(Op::kReleaseSurface, text)) return f;
   auto it = surfaces_.find(s.id);
   if (it == surfaces_.end() || it->second.kind == SurfaceKind::kLevel ||
@@ -759,7 +786,7 @@ Result RecordingDevice::ReleaseSurface(SurfaceHandle s) {
 }
 
 Result RecordingDevice::ReleaseVertexBuffer(VertexBufferHandle b) {
-  const std::string text = "ReleaseVertexBuffer(" + Name(b) + ")";
+  const std::string text = Describe([&] { return "ReleaseVertexBuffer(" + Name(b) + ")"; });
   if (Result f = Injected(Op::kReleaseVertexBuffer, text)) return f;
   if (vertexBuffers_.erase(b.id) == 0) return Record(Op::kReleaseVertexBuffer, kInvalidCall, text);
   if (stream_ == b) stream_ = VertexBufferHandle{};
@@ -767,7 +794,7 @@ Result RecordingDevice::ReleaseVertexBuffer(VertexBufferHandle b) {
 }
 
 Result RecordingDevice::ReleaseIndexBuffer(IndexBufferHandle b) {
-  const std::string text = "ReleaseIndexBuffer(" + Name(b) + ")";
+  const std::string text = Describe([&] { return "ReleaseIndexBuffer(" + Name(b) + ")"; });
   if (Result f = Injected(Op::kReleaseIndexBuffer, text)) return f;
   if (indexBuffers_.erase(b.id) == 0) return Record(Op::kReleaseIndexBuffer, kInvalidCall, text);
   if (indices_ == b) indices_ = IndexBufferHandle{};
@@ -775,7 +802,7 @@ Result RecordingDevice::ReleaseIndexBuffer(IndexBufferHandle b) {
 }
 
 Result RecordingDevice::ReleaseVertexProgram(uint32_t handle) {
-  const std::string text = Text("ReleaseVertexProgram(0x%X)", handle);
+  const std::string text = Describe([&] { return Text("ReleaseVertexProgram(0x%X)", handle); });
   if (Result f = Injected(Op::kReleaseVertexProgram, text)) return f;
   if (programs_.erase(handle) == 0) return Record(Op::kReleaseVertexProgram, kInvalidCall, text);
   return Record(Op::kReleaseVertexProgram, kOk, text, handle);
@@ -784,7 +811,8 @@ Result RecordingDevice::ReleaseVertexProgram(uint32_t handle) {
 // --- descriptions and levels -----------------------------------------------------------
 
 Result RecordingDevice::GetTextureLevel(TextureHandle t, uint32_t level, SurfaceHandle* out) {
-  const std::string text = Text("GetTextureLevel(%s, %u)", Name(t).c_str(), level);
+  const std::string text =
+      Describe([&] { return Text("GetTextureLevel(%s, %u)", Name(t).c_str(), level); });
   if (Result f = Injected(Op::kGetTextureLevel, text)) return f;
   auto it = textures_.find(t.id);
   if (!out || it == textures_.end() || level >= it->second.levels.size()) {
@@ -800,13 +828,15 @@ Result RecordingDevice::GetTextureLevel(TextureHandle t, uint32_t level, Surface
     surfaces_[sid] = std::move(s);
   }
   *out = SurfaceHandle{sid};
-  return Record(Op::kGetTextureLevel, kOk, text + " -> " + Name(*out), t.id, level, sid);
+  return Record(Op::kGetTextureLevel, kOk, Describe([&] { return text + " -> " + Name(*out); }),
+                t.id, level, sid);
 }
 
 uint32_t RecordingDevice::TextureLevelCount(TextureHandle t) {
   auto it = textures_.find(t.id);
   const uint32_t n = it == textures_.end() ? 0 : uint32_t(it->second.levels.size());
-  Record(Op::kTextureLevelCount, kOk, Text("TextureLevelCount(%s) = %u", Name(t).c_str(), n));
+  Record(Op::kTextureLevelCount, kOk,
+         Describe([&] { return Text("TextureLevelCount(%s) = %u", Name(t).c_str(), n); }));
   return n;
 }
 
@@ -823,7 +853,8 @@ SurfaceDesc RecordingDevice::DescribeImage(const Image& im, uint32_t usage, Pool
 }
 
 Result RecordingDevice::DescribeTexture(TextureHandle t, uint32_t level, SurfaceDesc* out) {
-  const std::string text = Text("DescribeTexture(%s, %u)", Name(t).c_str(), level);
+  const std::string text =
+      Describe([&] { return Text("DescribeTexture(%s, %u)", Name(t).c_str(), level); });
   if (Result f = Injected(Op::kDescribeTexture, text)) return f;
   auto it = textures_.find(t.id);
   if (!out || it == textures_.end() || level >= it->second.levels.size()) {
@@ -834,7 +865,7 @@ Result RecordingDevice::DescribeTexture(TextureHandle t, uint32_t level, Surface
 }
 
 Result RecordingDevice::DescribeSurface(SurfaceHandle s, SurfaceDesc* out) {
-  const std::string text = "DescribeSurface(" + Name(s) + ")";
+  const std::string text = Describe([&] { return "DescribeSurface(" + Name(s) + ")"; });
   if (Result f = Injected(Op::kDescribeSurface, text)) return f;
   auto it = surfaces_.find(s.id);
   const Image* im = FindImage(s);
@@ -873,6 +904,19 @@ const RecordingDevice::Image* RecordingDevice::FindImage(SurfaceHandle s) const 
 
 // --- CPU access ------------------------------------------------------------------------
 
+std::vector<uint8_t>& RecordingDevice::Settle(Image& im) {
+  if (im.clearPending) {
+    FillPixels(im.bytes.data(), im.format, size_t(im.width) * im.height, im.clearColor);
+    im.clearPending = false;
+  }
+  return im.bytes;
+}
+
+std::vector<uint8_t> RecordingDevice::SettledCopy(const Image& im) {
+  Image copy = im;
+  return std::move(Settle(copy));
+}
+
 Result RecordingDevice::LockImage(Image* im, const Rect* rect, LockedRect* out) {
   const uint32_t pitch = FormatRowBytes(im->format, im->width);
   size_t offset = 0;
@@ -891,13 +935,14 @@ Result RecordingDevice::LockImage(Image* im, const Rect* rect, LockedRect* out) 
   }
   ++im->locks;
   out->pitch = int32_t(pitch);
-  out->bits = im->bytes.data() + offset;
+  out->bits = Settle(*im).data() + offset;
   return kOk;
 }
 
 Result RecordingDevice::LockTexture(TextureHandle t, uint32_t level, const Rect* rect,
                                     uint32_t flags, LockedRect* out) {
-  const std::string text = Text("LockTexture(%s, %u, 0x%X)", Name(t).c_str(), level, flags);
+  const std::string text =
+      Describe([&] { return Text("LockTexture(%s, %u, 0x%X)", Name(t).c_str(), level, flags); });
   if (Result f = Injected(Op::kLockTexture, text)) return f;
   auto it = textures_.find(t.id);
   // Device-memory textures cannot be locked, except dynamic ones; render targets never.
@@ -911,7 +956,8 @@ Result RecordingDevice::LockTexture(TextureHandle t, uint32_t level, const Rect*
 }
 
 Result RecordingDevice::UnlockTexture(TextureHandle t, uint32_t level) {
-  const std::string text = Text("UnlockTexture(%s, %u)", Name(t).c_str(), level);
+  const std::string text =
+      Describe([&] { return Text("UnlockTexture(%s, %u)", Name(t).c_str(), level); });
   if (Result f = Injected(Op::kUnlockTexture, text)) return f;
   auto it = textures_.find(t.id);
   if (it == textures_.end() || level >= it->second.levels.size() ||
@@ -924,7 +970,8 @@ Result RecordingDevice::UnlockTexture(TextureHandle t, uint32_t level) {
 
 Result RecordingDevice::LockSurface(SurfaceHandle s, const Rect* rect, uint32_t flags,
                                     LockedRect* out) {
-  const std::string text = Text("LockSurface(%s, 0x%X)", Name(s).c_str(), flags);
+  const std::string text =
+      Describe([&] { return Text("LockSurface(%s, 0x%X)", Name(s).c_str(), flags); });
   if (Result f = Injected(Op::kLockSurface, text)) return f;
   auto it = surfaces_.find(s.id);
   Image* im = FindImage(s);
@@ -943,7 +990,7 @@ Result RecordingDevice::LockSurface(SurfaceHandle s, const Rect* rect, uint32_t 
 }
 
 Result RecordingDevice::UnlockSurface(SurfaceHandle s) {
-  const std::string text = "UnlockSurface(" + Name(s) + ")";
+  const std::string text = Describe([&] { return "UnlockSurface(" + Name(s) + ")"; });
   if (Result f = Injected(Op::kUnlockSurface, text)) return f;
   Image* im = FindImage(s);
   if (!im || im->locks == 0) return Record(Op::kUnlockSurface, kInvalidCall, text);
@@ -963,8 +1010,9 @@ Result RecordingDevice::LockBuffer(BufferRes* b, uint32_t offset, uint32_t bytes
 
 Result RecordingDevice::LockVertexBuffer(VertexBufferHandle b, uint32_t offset, uint32_t bytes,
                                          uint32_t flags, void** out) {
-  const std::string text =
-      Text("LockVertexBuffer(%s, %u, %u, 0x%X)", Name(b).c_str(), offset, bytes, flags);
+  const std::string text = Describe([&] {
+    return Text("LockVertexBuffer(%s, %u, %u, 0x%X)", Name(b).c_str(), offset, bytes, flags);
+  });
   if (Result f = Injected(Op::kLockVertexBuffer, text)) return f;
   auto it = vertexBuffers_.find(b.id);
   if (!out || it == vertexBuffers_.end()) return Record(Op::kLockVertexBuffer, kInvalidCall, text);
@@ -973,7 +1021,7 @@ Result RecordingDevice::LockVertexBuffer(VertexBufferHandle b, uint32_t offset, 
 }
 
 Result RecordingDevice::UnlockVertexBuffer(VertexBufferHandle b) {
-  const std::string text = "UnlockVertexBuffer(" + Name(b) + ")";
+  const std::string text = Describe([&] { return "UnlockVertexBuffer(" + Name(b) + ")"; });
   if (Result f = Injected(Op::kUnlockVertexBuffer, text)) return f;
   auto it = vertexBuffers_.find(b.id);
   if (it == vertexBuffers_.end() || it->second.locks == 0) {
@@ -985,8 +1033,9 @@ Result RecordingDevice::UnlockVertexBuffer(VertexBufferHandle b) {
 
 Result RecordingDevice::LockIndexBuffer(IndexBufferHandle b, uint32_t offset, uint32_t bytes,
                                         uint32_t flags, void** out) {
-  const std::string text =
-      Text("LockIndexBuffer(%s, %u, %u, 0x%X)", Name(b).c_str(), offset, bytes, flags);
+  const std::string text = Describe([&] {
+    return Text("LockIndexBuffer(%s, %u, %u, 0x%X)", Name(b).c_str(), offset, bytes, flags);
+  });
   if (Result f = Injected(Op::kLockIndexBuffer, text)) return f;
   auto it = indexBuffers_.find(b.id);
   if (!out || it == indexBuffers_.end()) return Record(Op::kLockIndexBuffer, kInvalidCall, text);
@@ -995,7 +1044,7 @@ Result RecordingDevice::LockIndexBuffer(IndexBufferHandle b, uint32_t offset, ui
 }
 
 Result RecordingDevice::UnlockIndexBuffer(IndexBufferHandle b) {
-  const std::string text = "UnlockIndexBuffer(" + Name(b) + ")";
+  const std::string text = Describe([&] { return "UnlockIndexBuffer(" + Name(b) + ")"; });
   if (Result f = Injected(Op::kUnlockIndexBuffer, text)) return f;
   auto it = indexBuffers_.find(b.id);
   if (it == indexBuffers_.end() || it->second.locks == 0) {
@@ -1006,7 +1055,8 @@ Result RecordingDevice::UnlockIndexBuffer(IndexBufferHandle b) {
 }
 
 Result RecordingDevice::AddDirtyRect(TextureHandle t, const Rect* rect) {
-  const std::string text = "AddDirtyRect(" + Name(t) + (rect ? ", rect)" : ", all)");
+  const std::string text =
+      Describe([&] { return "AddDirtyRect(" + Name(t) + (rect ? ", rect)" : ", all)"); });
   if (Result f = Injected(Op::kAddDirtyRect, text)) return f;
   auto it = textures_.find(t.id);
   if (it == textures_.end() || it->second.pool != Pool::kSystemMemory) {
@@ -1019,14 +1069,17 @@ Result RecordingDevice::AddDirtyRect(TextureHandle t, const Rect* rect) {
 
 Result RecordingDevice::CopyRects(SurfaceHandle source, const Rect* sourceRects, uint32_t count,
                                   SurfaceHandle dest, const Point* destPoints) {
-  const std::string text = Text("CopyRects(%s, %u, %s)", Name(source).c_str(), count,
-                                Name(dest).c_str());
+  const std::string text = Describe([&] {
+    return Text("CopyRects(%s, %u, %s)", Name(source).c_str(), count, Name(dest).c_str());
+  });
   if (Result f = Injected(Op::kCopyRects, text)) return f;
-  const Image* src = FindImage(source);
+  Image* src = FindImage(source);
   Image* dst = FindImage(dest);
   if (!src || !dst || src == dst || src->format != dst->format) {
     return Record(Op::kCopyRects, kInvalidCall, text);
   }
+  const std::vector<uint8_t>& srcBytes = Settle(*src);
+  std::vector<uint8_t>& dstBytes = Settle(*dst);
   const Rect whole{0, 0, int32_t(src->width), int32_t(src->height)};
   const uint32_t n = sourceRects ? count : 1;
   const bool blocks = IsBlockCompressed(src->format);
@@ -1049,15 +1102,16 @@ Result RecordingDevice::CopyRects(SurfaceHandle source, const Rect* sourceRects,
     const size_t dstX = FormatRowBytes(dst->format, uint32_t(p.x));
     for (uint32_t y = 0; y < rows; ++y) {
       const size_t sy = uint32_t(r.top) / unit + y, dy = uint32_t(p.y) / unit + y;
-      std::memcpy(dst->bytes.data() + dy * dstPitch + dstX,
-                  src->bytes.data() + sy * srcPitch + srcX, rowBytes);
+      std::memcpy(dstBytes.data() + dy * dstPitch + dstX, srcBytes.data() + sy * srcPitch + srcX,
+                  rowBytes);
     }
   }
   return Record(Op::kCopyRects, kOk, text, source.id, count, dest.id);
 }
 
 Result RecordingDevice::UpdateTexture(TextureHandle source, TextureHandle dest) {
-  const std::string text = "UpdateTexture(" + Name(source) + ", " + Name(dest) + ")";
+  const std::string text =
+      Describe([&] { return "UpdateTexture(" + Name(source) + ", " + Name(dest) + ")"; });
   if (Result f = Injected(Op::kUpdateTexture, text)) return f;
   auto s = textures_.find(source.id);
   auto d = textures_.find(dest.id);
@@ -1070,7 +1124,8 @@ Result RecordingDevice::UpdateTexture(TextureHandle source, TextureHandle dest) 
     return Record(Op::kUpdateTexture, kInvalidCall, text);
   }
   for (size_t i = 0; i < d->second.levels.size(); ++i) {
-    d->second.levels[i].bytes = s->second.levels[i].bytes;
+    d->second.levels[i].bytes = Settle(s->second.levels[i]);
+    d->second.levels[i].clearPending = false;
   }
   return Record(Op::kUpdateTexture, kOk, text, source.id, dest.id);
 }
@@ -1078,7 +1133,8 @@ Result RecordingDevice::UpdateTexture(TextureHandle source, TextureHandle dest) 
 // --- targets and clearing --------------------------------------------------------------
 
 Result RecordingDevice::SetRenderTarget(SurfaceHandle color, SurfaceHandle depth) {
-  const std::string text = "SetRenderTarget(" + Name(color) + ", " + Name(depth) + ")";
+  const std::string text =
+      Describe([&] { return "SetRenderTarget(" + Name(color) + ", " + Name(depth) + ")"; });
   if (Result f = Injected(Op::kSetRenderTarget, text)) return f;
   if (color) {
     auto it = surfaces_.find(color.id);
@@ -1108,7 +1164,8 @@ Result RecordingDevice::GetRenderTarget(SurfaceHandle* out) {
   if (Result f = Injected(Op::kGetRenderTarget, "GetRenderTarget()")) return f;
   if (!out) return Record(Op::kGetRenderTarget, kInvalidCall, "GetRenderTarget()");
   *out = renderTarget_;
-  return Record(Op::kGetRenderTarget, kOk, "GetRenderTarget() -> " + Name(renderTarget_));
+  return Record(Op::kGetRenderTarget, kOk,
+                Describe([&] { return "GetRenderTarget() -> " + Name(renderTarget_); }));
 }
 
 Result RecordingDevice::GetDepthStencil(SurfaceHandle* out) {
@@ -1116,13 +1173,14 @@ Result RecordingDevice::GetDepthStencil(SurfaceHandle* out) {
   if (!out) return Record(Op::kGetDepthStencil, kInvalidCall, "GetDepthStencil()");
   *out = depth_;
   return Record(Op::kGetDepthStencil, depth_ ? kOk : kNotAvailable,
-                "GetDepthStencil() -> " + Name(depth_));
+                Describe([&] { return "GetDepthStencil() -> " + Name(depth_); }));
 }
 
 Result RecordingDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color,
                               float z, uint32_t stencil) {
   (void)stencil;
-  const std::string text = Text("Clear(%u, 0x%X, 0x%08X, %.2f)", count, flags, color, double(z));
+  const std::string text = Describe(
+      [&] { return Text("Clear(%u, 0x%X, 0x%08X, %.2f)", count, flags, color, double(z)); });
   if (Result f = Injected(Op::kClear, text)) return f;
   if ((flags & kClearDepth) && !depth_) return Record(Op::kClear, kInvalidCall, text);
   if (flags & kClearTarget) {
@@ -1140,8 +1198,15 @@ Result RecordingDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags,
         r.right = std::min({r.right, vp.right, int32_t(im->width)});
         r.bottom = std::min({r.bottom, vp.bottom, int32_t(im->height)});
         if (r.right <= r.left || r.bottom <= r.top) continue;
+        if (im->locks == 0 && r.left == 0 && r.top == 0 && r.right == int32_t(im->width) &&
+            r.bottom == int32_t(im->height)) {
+          // The whole image, which no lock can write to meanwhile: filled when next used.
+          im->clearPending = true;
+          im->clearColor = color;
+          continue;
+        }
         const size_t width = size_t(r.right - r.left);
-        uint8_t* first = im->bytes.data() + size_t(r.top) * pitch + size_t(r.left) * bpp;
+        uint8_t* first = Settle(*im).data() + size_t(r.top) * pitch + size_t(r.left) * bpp;
         if (width * bpp == pitch) {
           // Whole rows lie end to end: one fill.
           FillPixels(first, im->format, width * size_t(r.bottom - r.top), color);
@@ -1158,7 +1223,8 @@ Result RecordingDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags,
 // --- states ----------------------------------------------------------------------------
 
 Result RecordingDevice::SetRenderState(RenderState state, uint32_t value) {
-  const std::string text = Text("SetRenderState(%s, %u)", RenderStateName(state), value);
+  const std::string text =
+      Describe([&] { return Text("SetRenderState(%s, %u)", RenderStateName(state), value); });
   if (Result f = Injected(Op::kSetRenderState, text)) return f;
   if (uint32_t(state) >= kRenderStateSlots) return Record(Op::kSetRenderState, kInvalidCall, text);
   renderStates_[uint32_t(state)] = value;
@@ -1166,8 +1232,8 @@ Result RecordingDevice::SetRenderState(RenderState state, uint32_t value) {
 }
 
 Result RecordingDevice::SetStageState(uint32_t stage, StageState state, uint32_t value) {
-  const std::string text =
-      Text("SetStageState(%u, %s, %u)", stage, StageStateName(state), value);
+  const std::string text = Describe(
+      [&] { return Text("SetStageState(%u, %s, %u)", stage, StageStateName(state), value); });
   if (Result f = Injected(Op::kSetStageState, text)) return f;
   if (stage >= kMaxStages || uint32_t(state) >= kStageStateSlots) {
     return Record(Op::kSetStageState, kInvalidCall, text);
@@ -1177,7 +1243,8 @@ Result RecordingDevice::SetStageState(uint32_t stage, StageState state, uint32_t
 }
 
 Result RecordingDevice::SetTexture(uint32_t stage, TextureHandle t) {
-  const std::string text = Text("SetTexture(%u, %s)", stage, Name(t).c_str());
+  const std::string text =
+      Describe([&] { return Text("SetTexture(%u, %s)", stage, Name(t).c_str()); });
   if (Result f = Injected(Op::kSetTexture, text)) return f;
   if (stage >= kMaxStages || (t && textures_.find(t.id) == textures_.end())) {
     return Record(Op::kSetTexture, kInvalidCall, text);
@@ -1187,15 +1254,16 @@ Result RecordingDevice::SetTexture(uint32_t stage, TextureHandle t) {
 }
 
 Result RecordingDevice::GetTexture(uint32_t stage, TextureHandle* out) {
-  const std::string text = Text("GetTexture(%u)", stage);
+  const std::string text = Describe([&] { return Text("GetTexture(%u)", stage); });
   if (Result f = Injected(Op::kGetTexture, text)) return f;
   if (!out || stage >= kMaxStages) return Record(Op::kGetTexture, kInvalidCall, text);
   *out = stageTextures_[stage];
-  return Record(Op::kGetTexture, kOk, text + " -> " + Name(*out), stage, out->id);
+  return Record(Op::kGetTexture, kOk, Describe([&] { return text + " -> " + Name(*out); }), stage,
+                out->id);
 }
 
 Result RecordingDevice::SetTransform(Transform kind, const Matrix& m) {
-  const std::string text = Text("SetTransform(%u)", uint32_t(kind));
+  const std::string text = Describe([&] { return Text("SetTransform(%u)", uint32_t(kind)); });
   if (Result f = Injected(Op::kSetTransform, text)) return f;
   if (uint32_t(kind) >= kTransformSlots) return Record(Op::kSetTransform, kInvalidCall, text);
   transforms_[uint32_t(kind)] = m;
@@ -1203,7 +1271,7 @@ Result RecordingDevice::SetTransform(Transform kind, const Matrix& m) {
 }
 
 Result RecordingDevice::GetTransform(Transform kind, Matrix* out) {
-  const std::string text = Text("GetTransform(%u)", uint32_t(kind));
+  const std::string text = Describe([&] { return Text("GetTransform(%u)", uint32_t(kind)); });
   if (Result f = Injected(Op::kGetTransform, text)) return f;
   if (!out || uint32_t(kind) >= kTransformSlots) return Record(Op::kGetTransform, kInvalidCall, text);
   *out = transforms_[uint32_t(kind)];
@@ -1211,7 +1279,8 @@ Result RecordingDevice::GetTransform(Transform kind, Matrix* out) {
 }
 
 Result RecordingDevice::SetViewport(const Viewport& vp) {
-  const std::string text = Text("SetViewport(%u, %u, %u, %u)", vp.x, vp.y, vp.width, vp.height);
+  const std::string text = Describe(
+      [&] { return Text("SetViewport(%u, %u, %u, %u)", vp.x, vp.y, vp.width, vp.height); });
   if (Result f = Injected(Op::kSetViewport, text)) return f;
   viewport_ = vp;
   return Record(Op::kSetViewport, kOk, text, vp.x, vp.y, vp.width, vp.height);
@@ -1225,8 +1294,10 @@ Result RecordingDevice::GetViewport(Viewport* out) {
 }
 
 Result RecordingDevice::SetMaterial(const Material& m) {
-  const std::string text = Text("SetMaterial(diffuse %.2f %.2f %.2f %.2f)", double(m.diffuse.r),
-                                double(m.diffuse.g), double(m.diffuse.b), double(m.diffuse.a));
+  const std::string text = Describe([&] {
+    return Text("SetMaterial(diffuse %.2f %.2f %.2f %.2f)", double(m.diffuse.r),
+                double(m.diffuse.g), double(m.diffuse.b), double(m.diffuse.a));
+  });
   if (Result f = Injected(Op::kSetMaterial, text)) return f;
   material_ = m;
   return Record(Op::kSetMaterial, kOk, text);
@@ -1235,7 +1306,8 @@ Result RecordingDevice::SetMaterial(const Material& m) {
 // --- drawing ---------------------------------------------------------------------------
 
 Result RecordingDevice::SetStreamSource(uint32_t stream, VertexBufferHandle b, uint32_t stride) {
-  const std::string text = Text("SetStreamSource(%u, %s, %u)", stream, Name(b).c_str(), stride);
+  const std::string text = Describe(
+      [&] { return Text("SetStreamSource(%u, %s, %u)", stream, Name(b).c_str(), stride); });
   if (Result f = Injected(Op::kSetStreamSource, text)) return f;
   if (stream != 0 || (b && vertexBuffers_.find(b.id) == vertexBuffers_.end())) {
     return Record(Op::kSetStreamSource, kInvalidCall, text);
@@ -1246,7 +1318,8 @@ Result RecordingDevice::SetStreamSource(uint32_t stream, VertexBufferHandle b, u
 }
 
 Result RecordingDevice::SetIndices(IndexBufferHandle b, uint32_t baseVertex) {
-  const std::string text = Text("SetIndices(%s, %u)", Name(b).c_str(), baseVertex);
+  const std::string text =
+      Describe([&] { return Text("SetIndices(%s, %u)", Name(b).c_str(), baseVertex); });
   if (Result f = Injected(Op::kSetIndices, text)) return f;
   if (b && indexBuffers_.find(b.id) == indexBuffers_.end()) {
     return Record(Op::kSetIndices, kInvalidCall, text);
@@ -1257,7 +1330,7 @@ Result RecordingDevice::SetIndices(IndexBufferHandle b, uint32_t baseVertex) {
 }
 
 Result RecordingDevice::SetVertexInput(uint32_t formatOrProgram) {
-  const std::string text = Text("SetVertexInput(0x%X)", formatOrProgram);
+  const std::string text = Describe([&] { return Text("SetVertexInput(0x%X)", formatOrProgram); });
   if (Result f = Injected(Op::kSetVertexInput, text)) return f;
   const bool ok = (formatOrProgram & kVertexProgramBit)
                       ? programs_.count(formatOrProgram) != 0
@@ -1269,7 +1342,8 @@ Result RecordingDevice::SetVertexInput(uint32_t formatOrProgram) {
 
 Result RecordingDevice::SetProgramConstants(uint32_t firstRegister, const float* values,
                                             uint32_t registerCount) {
-  const std::string text = Text("SetProgramConstants(%u, %u)", firstRegister, registerCount);
+  const std::string text =
+      Describe([&] { return Text("SetProgramConstants(%u, %u)", firstRegister, registerCount); });
   if (Result f = Injected(Op::kSetProgramConstants, text)) return f;
   if (!values || firstRegister + uint64_t(registerCount) > 96) {
     return Record(Op::kSetProgramConstants, kInvalidCall, text);
@@ -1278,7 +1352,8 @@ Result RecordingDevice::SetProgramConstants(uint32_t firstRegister, const float*
 }
 
 Result RecordingDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uint32_t count) {
-  const std::string text = Text("DrawPrimitive(%u, %u, %u)", uint32_t(type), startVertex, count);
+  const std::string text = Describe(
+      [&] { return Text("DrawPrimitive(%u, %u, %u)", uint32_t(type), startVertex, count); });
   if (Result f = Injected(Op::kDrawPrimitive, text)) return f;
   if (!stream_ || !inScene_) return Record(Op::kDrawPrimitive, kInvalidCall, text);
   return Record(Op::kDrawPrimitive, kOk, text, uint32_t(type), startVertex, count);
@@ -1287,8 +1362,10 @@ Result RecordingDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uint
 Result RecordingDevice::DrawIndexedPrimitive(Primitive type, uint32_t minIndex,
                                              uint32_t vertexCount, uint32_t startIndex,
                                              uint32_t count) {
-  const std::string text = Text("DrawIndexedPrimitive(%u, %u, %u, %u, %u)", uint32_t(type),
-                                minIndex, vertexCount, startIndex, count);
+  const std::string text = Describe([&] {
+    return Text("DrawIndexedPrimitive(%u, %u, %u, %u, %u)", uint32_t(type), minIndex, vertexCount,
+                startIndex, count);
+  });
   if (Result f = Injected(Op::kDrawIndexedPrimitive, text)) return f;
   if (!stream_ || !indices_ || !inScene_) return Record(Op::kDrawIndexedPrimitive, kInvalidCall, text);
   return Record(Op::kDrawIndexedPrimitive, kOk, text, uint32_t(type), startIndex, count);

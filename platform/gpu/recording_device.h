@@ -132,6 +132,12 @@ class RecordingSystem : public System {
 
  private:
   friend class RecordingDevice;
+  // A call's text for the log, made only while the log keeps calls: nothing else reads it,
+  // and formatting every call of a frame costs more than the device's own work.
+  template <typename MakeText>
+  std::string Describe(const MakeText& make) const {
+    return log_.Keeping() ? make() : std::string();
+  }
   Result Record(Op op, Result r, std::string text, uint32_t a0 = 0, uint32_t a1 = 0,
                 uint32_t a2 = 0, uint32_t a3 = 0);
   bool ValidAdapter(uint32_t adapter) const { return adapter < adapters_.size(); }
@@ -269,6 +275,10 @@ class RecordingDevice : public Device {
     uint32_t height = 0;
     std::vector<uint8_t> bytes;
     uint32_t locks = 0;
+    // A clear of the whole image not yet written into `bytes`: a frame's clears are rarely
+    // read, so the fill waits for the next read or write of the pixels (see Settle).
+    bool clearPending = false;
+    uint32_t clearColor = 0;
   };
   struct TextureRes {
     uint32_t usage = 0;
@@ -298,12 +308,19 @@ class RecordingDevice : public Device {
   Result Record(Op op, Result r, std::string text, uint32_t a0 = 0, uint32_t a1 = 0,
                 uint32_t a2 = 0, uint32_t a3 = 0);
   Result Injected(Op op, const std::string& text);
+  template <typename MakeText>
+  std::string Describe(const MakeText& make) const {
+    return system_->Describe(make);
+  }
   uint32_t NewId() { return nextId_++; }
   bool FitsBudget(uint64_t bytes) const;
   uint64_t Budget() const;
   Image* FindImage(SurfaceHandle s);
   const Image* FindImage(SurfaceHandle s) const;
   SurfaceDesc DescribeImage(const Image& im, uint32_t usage, Pool pool, uint32_t ms) const;
+  // The pixels with any pending clear written in: call before reading or writing `bytes`.
+  static std::vector<uint8_t>& Settle(Image& im);
+  static std::vector<uint8_t> SettledCopy(const Image& im);
   Result LockImage(Image* im, const Rect* rect, LockedRect* out);
   Result LockBuffer(BufferRes* b, uint32_t offset, uint32_t bytes, void** out);
   Result MakeSurface(Op op, const std::string& text, SurfaceKind kind, uint32_t width,

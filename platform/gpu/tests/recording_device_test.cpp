@@ -157,3 +157,48 @@ TEST(RecordingDevice, CopiesUploadsAndClearsMoveRealBytes) {
   // Depth clears need a depth surface.
   EXPECT_EQ(f.device->Clear(0, nullptr, kClearDepth, 0, 1.0f, 0), kInvalidCall);
 }
+
+// A clear of a whole image is written only when its pixels are next used; every way of
+// reading or writing them must see it, in order with the calls around it.
+TEST(RecordingDevice, AWholeClearReachesEveryLaterReaderAndWriter) {
+  Fixture f;
+  SurfaceHandle target, image;
+  ASSERT_EQ(f.device->CreateRenderTarget(4, 2, Format::kX8R8G8B8, 0, true, &target), kOk);
+  ASSERT_EQ(f.device->CreateImageSurface(4, 2, Format::kX8R8G8B8, &image), kOk);
+  ASSERT_EQ(f.device->SetRenderTarget(target, SurfaceHandle{}), kOk);
+  const auto pixels = [&](SurfaceHandle s) {
+    std::vector<uint32_t> v(8);
+    const std::vector<uint8_t> bytes = f.rec->SurfaceBytes(s);
+    std::memcpy(v.data(), bytes.data(), 32);
+    return v;
+  };
+  const uint32_t a = 0xAAAAAAAA, b = 0xBBBBBBBB, c = 0xCCCCCCCC, d = 0xDDDDDDDD;
+
+  // A part cleared after the whole: the whole first, the part over it.
+  ASSERT_EQ(f.device->Clear(0, nullptr, kClearTarget, a, 1.0f, 0), kOk);
+  const Rect part{1, 0, 3, 1};
+  ASSERT_EQ(f.device->Clear(1, &part, kClearTarget, b, 1.0f, 0), kOk);
+  EXPECT_EQ(pixels(target), (std::vector<uint32_t>{a, b, b, a, a, a, a, a}));
+
+  // A lock sees the clear, and what is written through it stays until the next clear.
+  ASSERT_EQ(f.device->Clear(0, nullptr, kClearTarget, c, 1.0f, 0), kOk);
+  LockedRect lr;
+  ASSERT_EQ(f.device->LockSurface(target, nullptr, 0, &lr), kOk);
+  EXPECT_EQ(static_cast<uint32_t*>(lr.bits)[7], c);
+  static_cast<uint32_t*>(lr.bits)[0] = d;
+  // Cleared while locked: written at once, so the lock's later reads see it.
+  ASSERT_EQ(f.device->Clear(0, nullptr, kClearTarget, b, 1.0f, 0), kOk);
+  EXPECT_EQ(static_cast<uint32_t*>(lr.bits)[0], b);
+  static_cast<uint32_t*>(lr.bits)[0] = d;
+  ASSERT_EQ(f.device->UnlockSurface(target), kOk);
+  EXPECT_EQ(pixels(target), (std::vector<uint32_t>{d, b, b, b, b, b, b, b}));
+
+  // A copy takes the cleared pixels.
+  ASSERT_EQ(f.device->SetRenderTarget(target, SurfaceHandle{}), kOk);
+  ASSERT_EQ(f.device->Clear(0, nullptr, kClearTarget, a, 1.0f, 0), kOk);
+  const Rect left{0, 0, 2, 2};
+  const Point origin{0, 0};
+  ASSERT_EQ(f.device->CopyRects(target, &left, 1, image, &origin), kOk);
+  EXPECT_EQ(pixels(image), (std::vector<uint32_t>{a, a, 0, 0, a, a, 0, 0}));
+  EXPECT_EQ(pixels(target), std::vector<uint32_t>(8, a));
+}
