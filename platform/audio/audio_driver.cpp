@@ -202,24 +202,40 @@ Driver* ActiveDriver() {
   return Lib().drivers.empty() ? nullptr : Lib().drivers.back();
 }
 
-bool RenderFrames(Driver* driver, int16_t* out, size_t frames) {
-  if (!driver || driver->device || !out) return false;
+namespace {
+
+// Runs a recording driver's mixer over `frames` frames, `mix(done, n)` for each chunk.
+template <typename MixChunk>
+void RunRecording(Driver& driver, size_t frames, const MixChunk& mix) {
   Library& lib = Lib();
   {
     Lock hold(lib.lock);
-    SyncMixer(*driver);
+    SyncMixer(driver);
   }
   // A recording waits for the feeder wherever a stream would run dry before its end, so
   // what it renders does not depend on the feeder's timing.
   constexpr size_t kChunkFrames = 256;
   for (size_t done = 0; done < frames;) {
     const size_t n = std::min(kChunkFrames, frames - done);
-    WaitForStreams(driver->mixer.Streams(), driver->rate, n);
-    driver->mixer.Mix(out + 2 * done, n);
+    WaitForStreams(driver.mixer.Streams(), driver.rate, n);
+    mix(done, n);
     done += n;
   }
   Lock hold(lib.lock);
-  SyncMixer(*driver);
+  SyncMixer(driver);
+}
+
+}  // namespace
+
+bool RenderFrames(Driver* driver, int16_t* out, size_t frames) {
+  if (!driver || driver->device || !out) return false;
+  RunRecording(*driver, frames, [&](size_t done, size_t n) { driver->mixer.Mix(out + 2 * done, n); });
+  return true;
+}
+
+bool AdvanceFrames(Driver* driver, size_t frames) {
+  if (!driver || driver->device) return false;
+  RunRecording(*driver, frames, [&](size_t, size_t n) { driver->mixer.Advance(n); });
   return true;
 }
 

@@ -68,6 +68,10 @@ Driver* ActiveDriver();
 // device-backed driver.
 bool RenderFrames(Driver* driver, int16_t* out, size_t frames);
 std::vector<int16_t> RenderFrames(Driver* driver, size_t frames);
+// Recording output only: moves the voices and streams on by `frames` frames exactly as
+// RenderFrames would (what plays, where, which voices end, what the streams use up) without
+// making the samples, for a recording nobody keeps. The voices' filters keep their history.
+bool AdvanceFrames(Driver* driver, size_t frames);
 
 // --- Voices -----------------------------------------------------------------------------
 

@@ -211,15 +211,61 @@ MixFunction Pick(int bits, int channels) {
 
 }  // namespace
 
+// The voice's step through its image per output frame, 32.32 fixed point.
+uint64_t Mixer::VoiceStep(const VoiceControl& v) const {
+  return (static_cast<uint64_t>(v.rateHz) << 32) / static_cast<uint64_t>(rate_);
+}
+
 void Mixer::MixVoice(VoiceState& voice, float* acc, size_t frames) {
   VoiceControl& v = voice.control;
   if (v.status != kVoicePlaying || !v.hasImage || v.rateHz < 1) return;
-  const uint64_t step = (static_cast<uint64_t>(v.rateHz) << 32) / static_cast<uint64_t>(rate_);
+  const uint64_t step = VoiceStep(v);
   const bool lagrange = v.processor == kLagrangeInterpolator;
   MixFunction mix = lagrange ? Pick<true>(v.image.bits, v.image.channels)
                              : Pick<false>(v.image.bits, v.image.channels);
   mix(v, voice.biquad, voice.reverb, step, acc, frames);
   if (v.status != kVoicePlaying) SetUpFilter(voice);  // ended: the next start begins clean
+}
+
+// MixFrames's stepping without the samples: from one pass over the image's end to the next
+// at once rather than frame by frame, with the same integer arithmetic, so the voice ends
+// up where mixing would leave it.
+void Mixer::AdvanceVoice(VoiceState& voice, size_t frames) {
+  VoiceControl& v = voice.control;
+  if (v.status != kVoicePlaying || !v.hasImage || v.rateHz < 1) return;
+  const uint64_t step = VoiceStep(v);
+  if (step == 0) return;
+  const uint64_t end = uint64_t{v.image.frames} << 32;
+  while (frames > 0) {
+    // Frames until the position first reaches the end (the position is always before it).
+    const uint64_t toEnd = (end - v.position + step - 1) / step;
+    if (toEnd > frames) {
+      v.position += frames * step;
+      return;
+    }
+    v.position += toEnd * step;
+    frames -= toEnd;
+    const uint64_t passes = (v.position >> 32) / v.image.frames;
+    if (v.loopCount != 0 && passes >= static_cast<uint64_t>(v.playsLeft)) {
+      v.Finish();
+      SetUpFilter(voice);  // ended: the next start begins clean, as after mixing
+      return;
+    }
+    if (v.loopCount != 0) v.playsLeft -= static_cast<int32_t>(passes);
+    v.position -= (passes * v.image.frames) << 32;
+  }
+}
+
+void Mixer::Advance(size_t frames) {
+  while (frames > 0) {
+    const size_t n = std::min(frames, kBlockFrames);
+    for (VoiceState& voice : voices_) AdvanceVoice(voice, n);
+    if (!streams_.empty()) {
+      std::fill(acc_.begin(), acc_.begin() + 2 * n, 0.0f);
+      for (Stream* stream : streams_) MixStream(*stream, rate_, acc_.data(), n);
+    }
+    frames -= n;
+  }
 }
 
 void Mixer::Mix(int16_t* out, size_t frames) {

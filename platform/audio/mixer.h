@@ -69,6 +69,10 @@ class Mixer {
   void Apply(const VoiceCommand& command);
   // Mixes `frames` stereo frames (left first) into out.
   void Mix(int16_t* out, size_t frames);
+  // Moves every voice on by `frames` as Mix would (positions, loops, ends) without making its
+  // samples, and drains the streams as Mix does: for a recording nobody listens to. The
+  // voices' filters are not run, so they keep the history they last had when mixed.
+  void Advance(size_t frames);
   const VoiceControl& Control(int voice) const { return voices_[voice].control; }
   // The streams mixed after the voices (the driver's open streams, taken in between blocks).
   void SetStreams(const std::vector<Stream*>& streams) { streams_.assign(streams.begin(), streams.end()); }
@@ -83,6 +87,8 @@ class Mixer {
   static constexpr size_t kBlockFrames = 256;
   void SetUpFilter(VoiceState& voice);
   void MixVoice(VoiceState& voice, float* acc, size_t frames);
+  void AdvanceVoice(VoiceState& voice, size_t frames);
+  uint64_t VoiceStep(const VoiceControl& v) const;
 
   int rate_;
   std::array<VoiceState, kMaxVoices> voices_;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "engine/timer/tick_clock.h"
 #include "frontend/toolkit/options.h"
@@ -115,7 +116,7 @@ class RaceHarness::Runner : public GameStepRunner {
   explicit Runner(RaceHarness& owner) : owner_(owner) {}
   int Run(Game& game, const GameStep& step) override {
     owner_.steps_.push_back(step.name);
-    const std::string name = step.name;
+    const std::string_view name = step.name;
     if (name == "Options::Setup") return owner_.OnSetup();
     if (name == "Options::GetNextState") return owner_.OnNextState();
     if (name == "Options::IsPaused") return owner_.paused_ ? 1 : 0;
@@ -435,8 +436,14 @@ void RaceHarness::RenderAudio() {
   const auto frames = static_cast<size_t>(audioFramesOwed_);
   audioFramesOwed_ -= static_cast<double>(frames);
   if (frames == 0) return;
+  // Unkept, the voices and streams still move on (the game hears which sounds end), but no
+  // samples are made: mixing them cost a seventh of a headless race's time.
+  if (!keepAudio_) {
+    snd::AdvanceFrames(driver, frames);
+    return;
+  }
   const std::vector<int16_t> block = snd::RenderFrames(driver, frames);
-  if (keepAudio_) audio_.insert(audio_.end(), block.begin(), block.end());
+  audio_.insert(audio_.end(), block.begin(), block.end());
 }
 
 void RaceHarness::KeepAudio(bool on) {
