@@ -158,7 +158,7 @@ class RaceHarness {
   // --- Reading back -----------------------------------------------------------------------
   Snapshot TakeSnapshot() const;
   // The lifecycle steps the game ran, in order (manager step names, "Game::Enter" ...).
-  const std::vector<std::string>& GetStepNames() const { return steps_; }
+  std::vector<std::string> GetStepNames() const { return {steps_.begin(), steps_.end()}; }
   void ClearStepNames() { steps_.clear(); }
   // trace.txt since the harness started and since the current session began.
   std::string ReadTrace() const;
@@ -219,7 +219,7 @@ class RaceHarness {
   bool paused_ = false;
   double simulationClock_ = 0.0;
   std::vector<int> keysToRelease_;
-  std::vector<std::string> steps_;
+  std::vector<const char*> steps_;  // the names in the game's step tables, kept for the run
   size_t sessionTraceStart_ = 0;
   bool keepAudio_ = false;
   std::vector<int16_t> audio_;

@@ -230,7 +230,8 @@ TEST(HarnessRace, RunTicksAtOneFieldTickPerFrame) {
   h.SetPaused(true);
   const size_t before = h.GetStepNames().size();
   h.RunFrames(2);
-  const std::vector<std::string> frame(h.GetStepNames().begin() + static_cast<long>(before), h.GetStepNames().end());
+  const std::vector<std::string> names = h.GetStepNames();
+  const std::vector<std::string> frame(names.begin() + static_cast<long>(before), names.end());
   EXPECT_EQ(std::count(frame.begin(), frame.end(), "SpecialFX::Update"), 2);
   EXPECT_EQ(std::count(frame.begin(), frame.end(), "CameraManager::Update"), 0);
   EXPECT_EQ(std::count(frame.begin(), frame.end(), "DynMan::Update"), 2);
