@@ -14,7 +14,7 @@
 // seconds that are timed. Every step of the frame loop is timed by name there: race control's
 // share is the race event queue, the Steward and the pit manager (their per-frame steps; the
 // scored crossings and pit work inside DynMan's ticks count with the cars); DynMan's share is
-// the cars and their drivers.
+// the cars and their drivers; the render share is the scene drawn on the recording device.
 // Each figure is taken in a child process: the game's globals exist once per process and the
 // other benchmarks of this program must not see a started game.
 #include <benchmark/benchmark.h>
@@ -52,6 +52,7 @@ struct Figures {
   double dynManSeconds = 0.0;  // DynMan over 60 simulated seconds
   double aiStepMicros = 0.0;   // the field's AI step, mean
   double raceControlSeconds = 0.0;  // race control's frame steps
+  double renderSeconds = 0.0;       // the scene drawn on the recording device
   int cautionPhase = 0;             // the caution's phase at the end
   double cpuSeconds = 0.0;          // the process's processor time over the timed run
 };
@@ -163,6 +164,7 @@ class StepTimer : public GameStepRunner {
     const double spent = Seconds(Clock::now() - start);
     if (IsRaceControl(step.name)) raceControl += spent;
     if (std::strcmp(step.name, "DynMan::Update") == 0) dynMan += spent;
+    if (std::strcmp(step.name, "Render::Update") == 0) render += spent;
     AddToSection(step.name, spent);
     return result;
   }
@@ -184,6 +186,7 @@ class StepTimer : public GameStepRunner {
 
   double raceControl = 0.0;
   double dynMan = 0.0;
+  double render = 0.0;
 
  private:
   // Each step's time, by its name (the game's step table holds the names, so one name is one
@@ -275,6 +278,7 @@ void BM_AIFieldRaceCaution60s(benchmark::State& state) {
       r.simulatedSeconds = h.GetSimulationClock() - begin;
       r.dynManSeconds = timer.dynMan;
       r.raceControlSeconds = timer.raceControl;
+      r.renderSeconds = timer.render;
       r.cautionPhase = GetSteward().GetCautionPhase();
       r.ok = 1;
       GetPlayerFile().SetPlayerless(false);
@@ -293,6 +297,7 @@ void BM_AIFieldRaceCaution60s(benchmark::State& state) {
     if (f.cpuSeconds > 0.0) state.counters["cpu_time_factor"] = f.simulatedSeconds / f.cpuSeconds;
     state.counters["share_race_control"] = f.raceControlSeconds / f.wallSeconds;
     state.counters["share_dynman"] = f.dynManSeconds / f.wallSeconds;
+    state.counters["share_render"] = f.renderSeconds / f.wallSeconds;
     state.counters["caution_phase_at_end"] = f.cautionPhase;
   }
 }
