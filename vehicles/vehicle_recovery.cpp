@@ -30,6 +30,7 @@ constexpr int kDrivingSchool = 8;
 constexpr float kEdgeInset = 1.0f;
 constexpr float kAboveSurface = 0.1f;
 constexpr float kOutBeyondEdge = 7.0f;
+constexpr float kEmptyTank = 0.001f;  // litres: the drivers' own test of a dry tank
 
 }  // namespace
 
@@ -127,8 +128,12 @@ void Vehicle::CheckStuck(float dt) {
   const int phase = GetGame().GetSessionPhase();
   if (!((phase >= 5 && phase <= 8) || damageState_ == 2)) return;
   if ((owner_->GetStateWord() & 0xFFu) == Driver::kStateRecovering || IsNearGridSpot()) return;
-  // A car on pit road stands for its service (or waits in the queue), it is not stuck.
-  if (pitStop_.IsOnPitRoad() || pitStop_.GetState() >= PitStop::kOnPitRoad) return;
+  // A car on pit road stands for its service (or waits in the queue), it is not stuck; one
+  // that cannot drive on (a dry tank, a wheel off, damage state 2) is, unless it stands in its
+  // stall for the crew: stranded on pit road it would hold the race from ending.
+  const bool disabled = fuel_ <= kEmptyTank || damageState_ == 2 || !allWheels;
+  const bool onPitRoad = pitStop_.IsOnPitRoad() || pitStop_.GetState() >= PitStop::kOnPitRoad;
+  if (onPitRoad && (!disabled || pitStop_.GetState() == PitStop::kInStall)) return;
   t += dt;
   stuckTimer_ = t;
   if (!(t > stuckTime_)) return;

@@ -1,13 +1,15 @@
-// A short harness race in which two of three computer cars drop out without race control
+// A short harness race in which three of four computer cars drop out without race control
 // taking them out itself: one runs dry at the green (the driver gives up on a disabled car and
-// it rolls to a stop), the other stands parked on the infield. The stuck-car check takes both
-// out and tells race control, which scores them as retired, so the race ends with the one car
-// left running.
+// it rolls to a stop), one stands parked on the infield and one runs dry on its way down pit
+// road to its stall. The stuck-car check takes them out and tells race control, which scores
+// them as retired, so the race ends with the one car left running.
 #include <gtest/gtest.h>
 
 #include "ai/driver.h"
 #include "player/plrfile.h"
+#include "race/pit_stop.h"
 #include "race/steward.h"
+#include "race/tests/harness_pit_visit.h"
 #include "race/tests/caution_field.h"
 #include "race/vehicle_status.h"
 #include "shell/vidman.h"
@@ -22,8 +24,8 @@ namespace {
 
 using harness::RaceHarness;
 
-constexpr int kCars = harness::kPitRaceCars;
-constexpr int kRunning = 0, kRunDry = 1, kParked = 2;
+constexpr int kCars = 4;
+constexpr int kRunning = 0, kRunDry = 1, kParked = 2, kDryOnPitRoad = 3;
 constexpr int kLaps = 2;
 
 VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }
@@ -33,6 +35,8 @@ TEST(HarnessRetirement, CarsTheStuckCheckTakesOutAreRetiredAndTheRaceEndsWithout
   ASSERT_TRUE(h.Start());
   // "Flag Rules" 1: no incident caution for the two cars standing still.
   harness::SessionPlan plan = harness::PitRacePlan(kLaps);
+  plan.modes.push_back(kModeSimplified);
+  plan.definitions.push_back("CAR17");
   plan.beforeInit = [base = plan.beforeInit] {
     base();
     GetPlayerFile().SetPlayerless(true);
@@ -55,6 +59,18 @@ TEST(HarnessRetirement, CarsTheStuckCheckTakesOutAreRetiredAndTheRaceEndsWithout
   parked.SetControls(0.0f, 1.0f, 0.0f);
   parked.SetMotion(parked.GetPosition(), parked.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
   parked.GetPitStop().Clear();
+  // The fourth car is called in and put on pit road at its start, short of its stall, at
+  // 5 m/s with a tank all but empty.
+  const pit_visit::PitLane lane;
+  ASSERT_GT(lane.points.size(), 10u);
+  VehicleSlot& pitting = Slot(kDryOnPitRoad);
+  ASSERT_GT(lane.Nearest(pitting.pitSpot.position), 100.0f);
+  PitStop& stop = pitting.GetVehicle().GetPitStop();
+  stop.Request();
+  harness::PlaceCar(pitting, *lane.At(20.0f), 0.0f, 5.0f);
+  GetSteward().OnPitCrossing(pitting, Steward::kPitInLine);
+  ASSERT_EQ(stop.GetState(), PitStop::kOnPitRoad);
+  pitting.GetVehicle().SetFuel(0.0005f);
 
   Steward& steward = GetSteward();
   const double end = GetVidMan().GetGameTime() + 60.0 * kLaps + 120.0;
@@ -71,10 +87,13 @@ TEST(HarnessRetirement, CarsTheStuckCheckTakesOutAreRetiredAndTheRaceEndsWithout
   EXPECT_EQ(dry.finishState, VehicleStatus::kRetired);
   EXPECT_EQ(dry.outReason, 8);
   EXPECT_STREQ(VehicleStatus::GetRetirementReasonName(dry.outReason), "Fuel");
+  // The car stranded on pit road short of its stall: out too.
+  EXPECT_EQ(Slot(kDryOnPitRoad).GetStatus().finishState, VehicleStatus::kRetired);
+  EXPECT_EQ(Slot(kDryOnPitRoad).GetStatus().outReason, 8);
   // The parked car: out with no reason of its own.
   EXPECT_EQ(Slot(kParked).GetStatus().finishState, VehicleStatus::kRetired);
   EXPECT_EQ(Slot(kParked).GetStatus().outReason, 0);
-  for (int id : {kRunDry, kParked}) {
+  for (int id : {kRunDry, kParked, kDryOnPitRoad}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Slot(id).GetAIMode(), Driver::kModeRetired);
     EXPECT_FALSE(Slot(id).IsPhysicsActive());
