@@ -156,7 +156,7 @@ BENCHMARK(BM_AIFieldRace60s)->Arg(40)->Arg(60)->UseManualTime()->Iterations(1)->
 // control's (event queue, Steward, pit manager) and DynMan's apart.
 class StepTimer : public GameStepRunner {
  public:
-  explicit StepTimer(GameStepRunner* inner) : inner_(inner) {}
+  void Wrap(GameStepRunner* inner) { inner_ = inner; }
 
   int Run(Game& game, const GameStep& step) override {
     const auto start = Clock::now();
@@ -208,7 +208,7 @@ class StepTimer : public GameStepRunner {
   static constexpr int kSections = 128;
   Section sections_[kSections] = {};
   int sectionCount_ = 0;
-  GameStepRunner* inner_;
+  GameStepRunner* inner_ = nullptr;
 };
 
 // Ten computer cars, the player's slot one of them, in a 20-lap race under race control with
@@ -250,10 +250,14 @@ void BM_AIFieldRaceCaution60s(benchmark::State& state) {
   for (auto _ : state) {
     const Figures f = InChild([] {
       Figures r;
+      // The timer outlives the harness: the game thread waits for the harness's next command
+      // inside the step it was running through the timer, and returns through the timer when
+      // the harness ends the session as it goes out of scope.
+      StepTimer timer;
       harness::RaceHarness h(Options(kStep));
       if (!h.Start() || !h.BeginSession(RaceUnderRaceControl()) || !SkipToGreen(h)) return r;
       GameStepRunner* harnessRunner = GetGame().GetStepRunner();
-      StepTimer timer(harnessRunner);
+      timer.Wrap(harnessRunner);
       GetGame().SetStepRunner(&timer);
       const double begin = h.GetSimulationClock();
       bool stopped = false;
