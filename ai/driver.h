@@ -157,8 +157,15 @@ class Driver {
   // The same with the cars given: the car ahead (the pace car when `paceCarAhead`, null for
   // a pace car that is not out), the car alongside and the car ahead of it (null: none).
   float CautionFollowSpeed(const Driver* ahead, bool paceCarAhead, const Driver* beside, const Driver* besideAhead);
-  // The other car's lap distance less this car's, wrapped by the lap length.
+  // The other car's lap distance less this car's, wrapped by the lap length; each car's lap
+  // distance taken between waypoints (PathPosition).
   float GetGapTo(const Driver& other) const;
+  // The car's lap distance between waypoints: its current waypoint's lap distance plus its
+  // offset along that waypoint's segment (track.lapDistance steps by whole waypoints).
+  float PathPosition() const;
+  // How far `ahead` runs in front of this car: along the lap while both are on the main
+  // path, else along this car's path direction (the pit lanes have lap distances of their own).
+  float GapAlongTrack(const Driver& ahead) const;
   // Modes 18 and 19: the lane of the car's line-up line, the caution target behind the car
   // ahead in it, the moves between the two modes and the release to mode 6 at the green.
   void DriveCaution();
@@ -580,6 +587,8 @@ class Driver {
     // The line-up car ahead in a caution (slot id, -1 none) and the mode 18 time in state.
     int lineUpAhead = -1;
     float timeInState = 0.0f;
+    // The gap the last caution follow speed was taken at (negative: ahead of the car).
+    float followGap = 0.0f;
     RivalRelation rivals[kRivals];
   };
   // The mood of a race: moves the pace and the slipstream push every 10 s.

@@ -18,7 +18,6 @@
 
 namespace {
 constexpr float kPaceCarNotOutGap = 100.0f;
-constexpr float kPaceCarGapReach = 50.0f;
 constexpr float kFarBehindGap = -10.0f;
 constexpr float kFarGap = 500.0f;
 constexpr float kCloseGap = 10.0f;
@@ -27,6 +26,8 @@ constexpr float kLeastReferencePaceLap = 2.0f;
 constexpr float kCarLength = 6.0f;
 constexpr float kAccelerationLead = 0.4f;
 constexpr float kBrakingLead = 7.0f;
+constexpr float kBrakingReach = 50.0f;
+constexpr float kDropBackShare = 0.5f;
 constexpr int kPaceLapPhase = 3;
 constexpr int kLeftLane = 7;
 constexpr int kRightLane = 8;
@@ -59,14 +60,32 @@ float Projected(const Vec3f& from, const Vec3f& to, const Vec3f& direction) {
 float SpeedOf(const Vehicle& car) { return Length(car.GetVelocity()); }
 }  // namespace
 
+float Driver::PathPosition() const {
+  const Waypoint* w = track.lookAhead[0];
+  if (w == nullptr) return track.lapDistance;
+  const float length = Length(w->delta);
+  if (!(length > 0.0f)) return track.lapDistance;
+  // The waypoint's own offset from the lap distance the car was given (a pit-lane waypoint
+  // takes its main-path link's) is kept.
+  return track.lapDistance + Dot(w->delta, vehicle_.GetPosition() - w->position) / length;
+}
+
 float Driver::GetGapTo(const Driver& other) const {
   const float lap = GetAIDatabase().GetLapLength();
-  float gap = other.track.lapDistance - track.lapDistance;
+  float gap = other.PathPosition() - PathPosition();
   if (lap > 0.0f) {
     if (gap > 0.5f * lap) gap -= lap;
     if (gap < -0.5f * lap) gap += lap;
   }
   return gap;
+}
+
+float Driver::GapAlongTrack(const Driver& ahead) const {
+  const Waypoint* w = track.lookAhead[0];
+  const Waypoint* theirs = ahead.track.lookAhead[0];
+  if (w != nullptr && theirs != nullptr && w->branchId == 0 && theirs->branchId == 0) return GetGapTo(ahead);
+  const Vec3f direction = w != nullptr ? w->direction : track.forward;
+  return Projected(vehicle_.GetPosition(), ahead.vehicle_.GetPosition(), direction);
 }
 
 float Driver::CautionFollowSpeed(int carAhead, int carAlongside) {
@@ -85,9 +104,6 @@ float Driver::CautionFollowSpeed(const Driver* ahead, bool paceCarAhead, const D
                                  const Driver* besideAhead) {
   const float pace = GetSteward().GetPaceSpeed();
   const float own = track.speed;
-  const Waypoint* w = track.lookAhead[0];
-  const Vec3f direction = w != nullptr ? w->direction : track.forward;
-  const Vec3f position = vehicle_.GetPosition();
   float reference = pace;
   float gap = kPaceCarNotOutGap;
   if (paceCarAhead) {
@@ -97,10 +113,7 @@ float Driver::CautionFollowSpeed(const Driver* ahead, bool paceCarAhead, const D
       const float speed = SpeedOf(car);
       const float along = speed > 0.0f ? Dot(car.GetAcceleration(), car.GetVelocity()) / speed : 0.0f;
       reference = std::max(kLeastReference, speed + kAccelerationLead * along);
-      const Waypoint* theirs = ahead->track.lookAhead[0];
-      const bool bothMain = w != nullptr && theirs != nullptr && w->branchId == 0 && theirs->branchId == 0;
-      const float pathGap = bothMain ? GetGapTo(*ahead) : 0.0f;
-      gap = bothMain && std::fabs(pathGap) <= kPaceCarGapReach ? pathGap : Projected(position, car.GetPosition(), direction);
+      gap = GapAlongTrack(*ahead);
       if (gap < kFarBehindGap && status_.GetPlace() < 0) gap = kFarGap;
       if (gap < kCloseGap) SetSpeedCap(reference - (2.0f - std::max(0.0f, gap) * 0.1f));
     }
@@ -114,23 +127,32 @@ float Driver::CautionFollowSpeed(const Driver* ahead, bool paceCarAhead, const D
     const float along = speed > 0.0f ? Dot(car.GetAcceleration(), car.GetVelocity()) / speed : 0.0f;
     const bool paceLapBehind =
         GetGame().GetSessionPhase() == kPaceLapPhase && ahead->status_.GetPlace() > status_.GetPlace();
-    reference = std::max(paceLapBehind ? kLeastReferencePaceLap : kLeastReference,
-                         ahead->track.speed + std::min(0.0f, along * kBrakingLead));
-    gap = Projected(position, car.GetPosition(), direction) - kCarLength;
+    gap = GapAlongTrack(*ahead) - kCarLength;
+    // The car ahead's braking counts only while it is near: a car hundreds of metres back
+    // slowed for every brake point of the car ahead (its braking taken seven times over),
+    // and the slowing ran back along the line, so that the gaps never closed.
+    const float braking = gap < kBrakingReach ? std::min(0.0f, along * kBrakingLead) : 0.0f;
+    reference = std::max(paceLapBehind ? kLeastReferencePaceLap : kLeastReference, ahead->track.speed + braking);
   }
+  traffic.followGap = gap;
   const float k = gap < 30.0f ? 0.5f : 0.45f;
-  if (gap < 0.0f) reference += gap * 5.0f;
+  // A car ahead of the car it follows: the reference falls with the overlap, to nothing.
+  // Below nothing the terms below changed sign, and a car far ahead of the pace car was
+  // given a target of hundreds of metres a second.
+  if (gap < 0.0f) reference = std::max(0.0f, reference + gap * 5.0f);
   float e = std::clamp(gap + 50.0f, 0.0f, 125.0f);
   const float v = std::clamp(pace + reference - own, 0.0f, std::max(0.0f, 2.0f * pace));
-  if (own > v + 5.0f) e -= own - v;
+  if (own > v + 5.0f) e = std::max(0.0f, e - (own - v));
   // A pace speed of 0 or less (before race control sets one) gives the speed terms nothing.
   const float share = pace > 0.0f ? v / pace : 0.0f;
   float target = (k * e * 0.02f + (1.0f - k) * share) * reference * 0.95f;
+  // Ahead of it, the car drops back at half the pace speed: brought to a stand it would stop
+  // on the track (or on the pit approach) until the car it follows came by.
+  if (gap < 0.0f) target = std::max(target, kDropBackShare * pace);
   // A car alongside in the other line that has its own car ahead: the lower target wins.
   if (beside != nullptr && besideAhead != nullptr) {
     const float theirSpeed = beside->track.speed;
-    const float theirGap =
-        Projected(beside->vehicle_.GetPosition(), besideAhead->vehicle_.GetPosition(), direction) - kCarLength;
+    const float theirGap = beside->GapAlongTrack(*besideAhead) - kCarLength;
     const float f = std::clamp(theirGap - 8.0f + 50.0f, 0.0f, 100.0f);
     const float wv = std::clamp(pace + theirSpeed - own, 0.0f, std::max(0.0f, 2.0f * pace));
     const float second = (f * 0.01f + (pace > 0.0f ? wv * 0.5f / pace : 0.0f)) * std::max(10.0f, theirSpeed);

@@ -11,6 +11,7 @@
 #include "ai/driver.h"
 #include "ai/running_order.h"
 #include "ai/track_info.h"
+#include "race/steward.h"
 #include "shell/game.h"
 #include "shell/random.h"
 #include "vehicles/dynman.h"
@@ -495,8 +496,13 @@ void Driver::DecidePass(int index, int sidesTaken, int slot) {
       break;
     case kModeCautionOutside:
     case kModeCautionInside:
+      // The car ahead is passed only once the green is out with passing on the outside
+      // (phase 7). Before it a pass breaks the order under caution, and a car that chose a
+      // side (a slow car ahead, a car ahead placed behind its start) was switched to the
+      // inside line after 5 s, back to the outside line by its target, and so on until it
+      // spun.
       if (slot == kSlotAhead && restartPassed) {
-        r.state = passSide();
+        r.state = GetSteward().GetCautionPhase() == Steward::kCautionWithheld ? passSide() : int(kRelFollow);
       } else if (!restartPassed) {
         if (slot == kSlotAheadLeft || slot == kSlotBesideLeft) r.state = kRelHoldLeft;
         if (slot == kSlotAheadRight || slot == kSlotBesideRight) r.state = kRelHoldRight;

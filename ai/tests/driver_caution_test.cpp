@@ -135,6 +135,48 @@ TEST_F(CautionTest, TheCarAheadsPullIntoATurnIsNoBraking) {
   }
 }
 
+// Far from the car it follows the gap is the lap distance between the two: a car 500 m along
+// the lap, round the turn and heading back the other way, is far ahead of this car, not
+// beside or behind it, and its braking there is no reason to slow. A car far ahead of the
+// pace car is held back, not sent off at hundreds of metres a second.
+TEST_F(CautionTest, FarFromTheCarAheadTheGapRunsAlongTheLap) {
+  ASSERT_NE(w_, nullptr);
+  const float pace = GetSteward().GetPaceSpeed();
+  ASSERT_GT(pace, 10.0f);
+  Put(Near(*w_, 0.0f), w_->direction, pace);
+  // The first main waypoint at least 400 m along whose direction points back against w_'s.
+  const Waypoint* far = w_;
+  float along = 0.0f;
+  while (far != nullptr && (along < 400.0f || Dot(far->direction, w_->direction) > -0.5f) && along < 1000.0f) {
+    along += far->segmentLength;
+    far = far->next;
+  }
+  ASSERT_NE(far, nullptr);
+  ASSERT_LT(along, 1000.0f);
+  const auto put = [&](Driver& car, const Waypoint& w, float speed, float braking) {
+    Vec3f d = Normalized(Vec3f(w.direction.x, 0.0f, w.direction.z));
+    Mat3f o;
+    o.SetColumn(1, Vec3f(0, 1, 0));
+    o.SetColumn(2, -d);
+    o.SetColumn(0, Cross(Vec3f(0, 1, 0), -d));
+    car.GetVehicle().SetMotion(w.racingPoint + Vec3f(0, 0.5f, 0), o, d * speed);
+    car.GetVehicle().SetOrientation(o, d * -braking);
+    car.UpdateTrackPosition();
+  };
+  for (const float braking : {0.0f, 8.0f}) {
+    SCOPED_TRACE(testing::Message() << "the car ahead braking at " << braking << " m/s^2");
+    put(others_[0], *far, pace, braking);
+    EXPECT_NEAR(slot_.GapAlongTrack(others_[0]), along, 10.0f);
+    EXPECT_GT(slot_.CautionFollowSpeed(&others_[0], false, nullptr, nullptr), 1.2f * pace);
+  }
+  // 200 m ahead of the pace car on the straight: no faster than the pace speed.
+  Place(others_[0], 0.0f, 0.0f, pace);
+  Put(Near(*w_, 200.0f), w_->direction, pace);
+  const float ahead = slot_.CautionFollowSpeed(&others_[0], true, nullptr, nullptr);
+  EXPECT_GE(ahead, 0.0f);
+  EXPECT_LE(ahead, pace);
+}
+
 TEST_F(CautionTest, TheGreenReleasesTheLineUp) {
   ASSERT_NE(w_, nullptr);
   struct Case {

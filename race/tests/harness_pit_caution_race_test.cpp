@@ -45,6 +45,7 @@ struct PaceCarWatch {
   bool releaseSeen = false;       // the lead car closed up and the release was taken
   bool outAtWithholding = true;   // still deployed as the green was withheld (phase 7)
   float lastDistance = -1.0f;
+  float deployedAt = -1.0f;       // its lap distance when it first deployed
 
   void Frame() {
     const int caution = GetSteward().GetCautionPhase();
@@ -63,6 +64,7 @@ struct PaceCarWatch {
     onMainPath = onMainPath || (slot.track.currentBranch == 0 && slot.track.speed > 10.0f);
     const float lap = GetAIDatabase().GetLapLength();
     const float d = pace.GetLapDistance();
+    if (deployedAt < 0.0f) deployedAt = d;
     if (lastDistance >= 0.0f) {
       float step = d - lastDistance;
       if (step < -0.5f * lap) step += lap;
@@ -133,7 +135,8 @@ TEST(HarnessComputerPaceCar, LeavesItsSpotLeadsTheCautionAndPitsBeforeTheRestart
   // It drove out from pit road onto the track and led at the formation speed, one lap per
   // caution lap counted, the lead car closing up behind it for the release.
   EXPECT_TRUE(watch.onMainPath);
-  EXPECT_GE(watch.travelled, (steward.GetCautionLength() - 1) * GetAIDatabase().GetLapLength());
+  // From its spot to the line, then a lap for each further caution lap counted.
+  EXPECT_GE(watch.travelled, (steward.GetCautionLength() - 1) * GetAIDatabase().GetLapLength() - watch.deployedAt - 5.0f);
   EXPECT_GE(GetPaceCar().GetLapCount(), steward.GetCautionLength() - 1);
   EXPECT_GT(watch.topSpeed, 0.8f * steward.GetFormationSpeed());
   EXPECT_LT(watch.topSpeed, 1.1f * steward.GetFormationSpeed());

@@ -59,7 +59,7 @@ HarnessOptions AIStepFrames(uint32_t seed) {
   return o;
 }
 
-void SpreadFieldAtOnePace(int cars, bool firstLeads) {
+void SpreadFieldAtOnePace(int cars, bool firstLeads, float share) {
   StartRaceWithoutRaceControl();
   DynMan& dyn = GetDynMan();
   const VehicleSlot* first = dyn.GetSlotById(0);
@@ -68,7 +68,7 @@ void SpreadFieldAtOnePace(int cars, bool firstLeads) {
     VehicleSlot* slot = dyn.GetSlotById(id);
     const Waypoint* w = nullptr;
     const int fromBack = firstLeads ? cars - 1 - id : id;
-    if (slot != nullptr) w = MainWaypointAt(100.0f + lap * static_cast<float>(fromBack) / static_cast<float>(cars));
+    if (slot != nullptr) w = MainWaypointAt(100.0f + share * lap * static_cast<float>(fromBack) / static_cast<float>(cars));
     if (w == nullptr) continue;
     slot->referenceFactor[0] = first->referenceFactor[0];
     slot->referenceFactor[1] = first->referenceFactor[1];

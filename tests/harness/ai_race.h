@@ -29,8 +29,9 @@ void PlaceCar(VehicleSlot& slot, const Waypoint& w, float lateral, float speed);
 // After the skip to the green: the race started without race control for slots 0 .. cars - 1,
 // each driving at slot 0's pace, placed on the racing line at 30 m/s a share of a lap apart
 // from 100 m past the line, so that no car closes on another. Slot 0 is the car furthest
-// round when `firstLeads`, else the nearest the line.
-void SpreadFieldAtOnePace(int cars, bool firstLeads);
+// round when `firstLeads`, else the nearest the line. The field covers `share` of the lap
+// (the whole lap by default: each car a lap / cars behind the one ahead).
+void SpreadFieldAtOnePace(int cars, bool firstLeads, float share = 1.0f);
 // The main-path waypoint nearest a lap distance (null without waypoints).
 const Waypoint* MainWaypointAt(float distance);
 // The car's speed along its heading becomes `speed` (its pose stays).
