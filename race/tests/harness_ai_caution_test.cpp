@@ -134,9 +134,10 @@ struct Watch {
       }
       // A pass in the line: a car ahead of the car it follows on the road, having been behind it.
       const int ahead = lineup.GetCarAhead(id);
-      // A car ahead that has turned off toward its pit lane has left the line.
+      // A car ahead heading for its stop (the caution pit-in mode, or already on its pit
+      // lane's path) has left the line: it slows for pit road in the inside lane.
       if (caution < Steward::kCautionPitsClosed || !Running(id) || on || ahead < 0 || ahead == CautionLineup::kNoCar ||
-          Slot(ahead).track.currentBranch != 0) {
+          Slot(ahead).track.currentBranch != 0 || Slot(ahead).GetAIMode() == Driver::kModeCautionPitIn) {
         lastAhead.erase(id);
         continue;
       }

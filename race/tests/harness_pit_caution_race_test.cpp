@@ -207,12 +207,11 @@ class CautionVisits {
 // race control, and the race then runs to its end on the two-stop plan and the results file
 // verifies.
 //
-// Disabled: the race does not reach its end. Under the caution a computer car stands still
-// for the ten seconds the stuck-car check counts, near (-12.5, 1, -125) by the stopped car
-// (car 0 on lap 19 in mode 18 on seed 5; why it stands there is not found), and the check
-// takes it out of the race without posting its retirement, so it stays "running" in race
-// control's records and AllCarsFinished() never holds. Up to that point the cars pit once
-// the pits open, none while they are closed, and no racing car draws a penalty.
+// Disabled: with the caution driving's mends (the gap along the lap, no pass in the line-up
+// before phase 7, mode 11 at the pace speed) no car stands still under the caution on seeds
+// 5 and 11 and the race runs to its end, but computer cars still draw stop-and-go penalties
+// from race control and a second caution comes after the restart; on seed 7 a car is
+// disabled (mode 4) on lap 16 and the race does not end. The causes are not found yet.
 TEST(HarnessPitCautionRace, DISABLED_ComputerCarsPitOnTheirOwnOnlyOnceThePitsOpen) {
   constexpr int kCars = 5;
   constexpr int kStoppedCar = 4;
