@@ -41,7 +41,14 @@ constexpr int kStoppedCar = 5;
 constexpr int kLappedCar = 9;
 constexpr int kDisabledCar = 7;
 constexpr int kRaceLaps = 20;
-constexpr float kLappedCarSlowFor = 55.0f;
+// The lapped car drives slowly until it is this many laps behind the leader (for at most
+// kLappedCarSlowFor seconds): at the yellow it then runs among the field a quarter of a lap
+// behind the leader, lines up behind it and is more than a lap down at the restart. Only just
+// a lap down (slowed for a fixed time, as before), it could cross the line just after the
+// yellow and just ahead of a leader that had crossed before it, line up first and run ahead
+// of the leader to the restart, which then counts it on the lead lap.
+constexpr float kLappedCarLapsLost = 1.7f;
+constexpr float kLappedCarSlowFor = 100.0f;
 
 HarnessOptions Frames() {
   HarnessOptions o;
@@ -123,7 +130,7 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
   const float green = steward.GetGreenTime();
 
   caution_field::CautionField field(track, kCars);
-  bool stopped = false, disabled = false;
+  bool stopped = false, disabled = false, lappedCarDone = false;
   CautionLog log;
 
   const auto frame = [&](RaceHarness& g) {
@@ -166,11 +173,16 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
       steward.NoteDisabledCar(kDisabledCar);
       Status(kDisabledCar).PostRetirement(true, 1, false);
     }
-    // The field under its script; the lapped car drives slowly for its first 55 s, losing a
-    // lap.
+    // The field under its script; the lapped car drives slowly until it has lost its laps.
+    if (!lappedCarDone) {
+      const int leader = steward.GetVehicleAtPlace(0);
+      const float behind = float(Status(leader).laps - Status(kLappedCar).laps) +
+                           (Status(leader).GetLapDistance() - Status(kLappedCar).GetLapDistance()) / lap;
+      lappedCarDone = now >= kLappedCarSlowFor || (leader != kLappedCar && behind >= kLappedCarLapsLost);
+    }
     field.Drive(g.GetFrameStep(), [&](int id) {
       if (id == kStoppedCar && stopped) return -1.0;
-      return id == kLappedCar && now < kLappedCarSlowFor ? 0.45 : 1.0;
+      return id == kLappedCar && !lappedCarDone ? 0.45 : 1.0;
     });
     return RaceHarness::kGoOn;
   };

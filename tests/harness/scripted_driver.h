@@ -59,9 +59,23 @@ class ScriptedDriver {
     const double steer = std::atan(kWheelbase * curvature) - kYawDamping * yawError;
     // The speed plan through a PI controller.
     const double error = PlannedSpeed(s) - speed;
-    integral_ = std::clamp(integral_ + error * dt, -20.0, 20.0);
+    // The integral stops growing while the pedals are already at their stop in the error's
+    // direction, so a long run at full throttle does not carry full throttle into the turn.
+    const double before = 0.25 * error + 0.1 * integral_;
+    if (!(before >= 1.0 && error > 0.0) && !(before <= 0.0 && error < 0.0))
+      integral_ = std::clamp(integral_ + error * dt, -20.0, 20.0);
     const double u = 0.25 * error + 0.1 * integral_;
-    car.SetControls(float(std::clamp(u, 0.0, 1.0)), float(std::clamp(-0.3 * error, 0.0, 1.0)),
+    const double brake = std::clamp(-0.3 * error, 0.0, 1.0);
+    // Traction and brake aids: while a tyre slides, the ceiling of the pedal in use falls,
+    // and it rises again once all four grip. At full throttle the demo car's rear tyres break
+    // loose up to third gear, and a full brake locks its wheels; either in a turn spins it.
+    float grip = 1.0f;
+    for (int w = 0; w < Vehicle::kWheels; ++w) grip = std::min(grip, car.GetWheel(w).frictionScale);
+    const bool sliding = grip < kSlidingScale;
+    const bool braking = car.GetBrake() > 0.0f;
+    Ceiling(&throttleCeiling_, sliding && !braking, dt);
+    Ceiling(&brakeCeiling_, sliding && braking, dt);
+    car.SetControls(float(std::clamp(u, 0.0, throttleCeiling_)), float(std::min(brake, brakeCeiling_)),
                     float(std::clamp(steer / kSteeringLock, -1.0, 1.0)));
     ShiftAtShiftPoints(car);
   }
@@ -76,10 +90,19 @@ class ScriptedDriver {
   static constexpr double kWheelbase = 2.8;
   static constexpr double kSteeringLock = 0.43;
   static constexpr double kYawDamping = 0.12;
+  static void Ceiling(double* ceiling, bool lower, double dt) {
+    *ceiling = lower ? std::max(*ceiling - kCeilingDrop * dt, kLowestCeiling) : std::min(*ceiling + kCeilingRise * dt, 1.0);
+  }
+
+  static constexpr float kSlidingScale = 0.9f;  // a tyre's friction scale below this slides
+  static constexpr double kCeilingDrop = 3.0;   // per second while sliding
+  static constexpr double kCeilingRise = 1.0;   // per second while gripping
+  static constexpr double kLowestCeiling = 0.2;
   const track::TrackDescription& track_;
   double lane_;
   double pace_;
   double integral_ = 0.0;
+  double throttleCeiling_ = 1.0, brakeCeiling_ = 1.0;
 };
 
 }  // namespace harness
