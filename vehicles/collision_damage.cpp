@@ -130,7 +130,7 @@ void Vehicle::ApplyCollisionDamage(const Vec3f& point, const Vec3f& impulse, con
     DetachPart(n);
     DynObjectState state;
     state.time = static_cast<float>(lastStepTime_);
-    state.position = position_ + m * p;
+    state.position = position_ + correctionAhead_ + m * p;
     state.position += SignedDraws(random) * 0.2f;
     state.angles = Vec3f(euler_.x, euler_.y, euler_.z);
     state.velocity = SignedDraws(random) * 2.0f + Vec3f(0.0f, 5.0f, 0.0f);
@@ -158,7 +158,7 @@ void Vehicle::ApplyCollisionDamage(const Vec3f& point, const Vec3f& impulse, con
         DetachPart(w);
         DynObjectState state;
         state.time = static_cast<float>(lastStepTime_);
-        state.position = position_ + m * wheels_[w].attachment;
+        state.position = position_ + correctionAhead_ + m * wheels_[w].attachment;
         state.angles = Vec3f(euler_.x, euler_.y, euler_.z);
         state.velocity = SignedDraws(random) * 2.0f + Vec3f(0.0f, 5.0f, 0.0f);
         GetDynObjectManager().DetachCarPart(3, ParamsOf(d.wheels[w].massInertia, d.wheels[w].collParams), OwnerId(),

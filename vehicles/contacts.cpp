@@ -564,6 +564,23 @@ void Vehicle::UpdateContacts() {
       list[i].depth *= fd;
     }
   }
+  // The correction each contact gives this car below: the whole depth against the scene, the
+  // other body's share of the masses against another car or an object's body.
+  const auto ownShare = [this](const ContactRecord& c) {
+    float other = 0.0f;
+    if (c.kind == kContactCar && c.otherCar != nullptr) {
+      other = c.otherCar->mass_;
+    } else if (ObjectRecord(c) != nullptr) {
+      const DynBody* body = ObjectBody(c);
+      other = body != nullptr ? static_cast<float>(body->body.mass) : 0.0f;
+    } else {
+      return 1.0f;
+    }
+    const float total = other + mass_;
+    return total > 0.0f ? 1.0f - mass_ / total : 1.0f;
+  };
+  correctionAhead_ = Vec3f();
+  for (int i = 0; i < count; ++i) correctionAhead_ += list[i].normal * (list[i].depth * ownShare(list[i]));
   for (int i = 0; i < count; ++i) {
     ContactRecord& c = list[i];
     ApplyContactImpulse(c, true);
@@ -614,6 +631,7 @@ void Vehicle::UpdateContacts() {
       ApplyContactCorrection(c);
     }
   }
+  correctionAhead_ = Vec3f();
 }
 
 bool Vehicle::CollideWithObjectMesh(DynObject& object, const Instance& instance, const PhysicsBody& body) {

@@ -281,6 +281,24 @@ void DynBody::Pass(int pass, double dt) {
 void DynBody::Integrate(double dt) {
   Pass(0, dt);
   Pass(1, dt);
+  BackOutOfSweptSurface();
+}
+
+void DynBody::SweepToHere() {
+  if (instance_ == nullptr) return;
+  const Vec3f position = GetPosition();
+  const Vec3f from = ToF(MulTransposed(body.orientation, ToD(lastPosition_) - body.position));
+  instance_->SetProbe(0, from, Vec3f());
+  const float reach = std::max(Length(position - lastPosition_), radius_);
+  lastPosition_ = position;
+  PlaceInstance();
+  GetSearchGrid().CollideVehicleWithInstances(instance_, position, reach);
+  BackOutOfSweptSurface();
+  // The other probes' hits are found again by the next pass at the body's position then.
+  instance_->ClearProbeHits(InstanceProbeTable::kAllProbes);
+}
+
+void DynBody::BackOutOfSweptSurface() {
   if (instance_ == nullptr) return;
   ProbeHitRecord hit;
   if (instance_->GetProbeHit(0, &hit) == 0) return;
@@ -331,6 +349,10 @@ int DynBody::Step(float now, Vec3f* out) {
   if (instance_ == nullptr) return 0;
   Integrate(kStepTime);
   Integrate(kStepTime);
+  // The last pass's move has not been swept yet: a body that has just crossed a wall's face
+  // would otherwise be judged where it stands inside or over the wall, with no ground under
+  // it, and parked below.
+  SweepToHere();
   *out = GetPosition();
   PlaceInstance();
 

@@ -109,6 +109,12 @@ class DynBody {
  private:
   // One pass: forces, probes, contacts, then the pass's integration stage.
   void Pass(int pass, double dt);
+  // Backs the body out of a surface the centre's sweep crossed (probe 0's hit), with no
+  // more motion into it.
+  void BackOutOfSweptSurface();
+  // Sweeps the centre from where the last sweep ended to where the body is now and backs it
+  // out of a surface crossed on the way.
+  void SweepToHere();
   void ZeroMotion();
 
   double k_ = 256.0;

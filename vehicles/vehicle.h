@@ -759,6 +759,10 @@ class Vehicle {
   float hitStrength_ = 0.0f, hitScale_ = 1.0f;
   Vec3f hitPoint_;
   uint8_t zeroGripContact_ = 0;
+  // During a contact pass, the move its corrections are about to give the car: a part torn
+  // off by the pass's impulses is thrown from where the car is once pushed out of what it
+  // touched, not from inside it. Zero outside the pass.
+  Vec3f correctionAhead_;
   uint8_t wheelDetached_[kWheels] = {};
   bool rearWingAttached_ = true;
   // collision damage

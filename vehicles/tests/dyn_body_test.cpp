@@ -211,6 +211,20 @@ TEST_F(DynBodyTest, AThrownConeDoesNotPassThroughAThinWall) {
     EXPECT_LT(out.x, 5.0f) << "step " << i;
   }
   EXPECT_LT(cone.body.velocity.x, 1.0);
+
+  // Whatever part of a step crosses the face, the body ends the step in front of it: from
+  // each of these starts the cone reaches the wall in a different pass of its first step,
+  // the last of them in the step's final move, which the next step's sweep would only catch
+  // after "Crash Recovery" had judged the body where it stood, inside the wall.
+  for (int k = 0; k < 20; ++k) {
+    Instance at;
+    DynBody thrown;
+    const float start = 4.95f - 0.05f * static_cast<float>(k);
+    Place(thrown, at, Box(0.15f), Vec3f(start, 1, 0));
+    thrown.body.velocity = Vec3d(40, 0, 0);
+    thrown.Step(0.025f, &out);
+    EXPECT_LT(out.x, 5.0f) << "from x = " << start;
+  }
 }
 
 }  // namespace

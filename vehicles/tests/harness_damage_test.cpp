@@ -190,6 +190,16 @@ TEST(HarnessDamage, AWheelTornOffByAHardHitIsThrownRollsAndExpires) {
   DynObject& record = *objects.GetObject(DynObjectManager::kKindWheel, 4 * slot.GetSlotId() + lost);
   DynBody& wheel = *static_cast<DynBody*>(record.user);
   EXPECT_GE(record.activeIndex, 0);
+  // Thrown from the car as the pass left it, pushed out of the wall: the hub, inside the car's
+  // outline, lies on the racing surface clear of the wall's face (a wheel thrown from inside
+  // the wall has no ground under it and is parked at once).
+  {
+    const track::TrackDescription track;
+    const Vec3f at = objects.GetDetachedParts().back().state.position;
+    double s = 0.0, t = 0.0;
+    track.Project(Vec3d(at.x, at.y, at.z), &s, &t);
+    EXPECT_LT(std::fabs(t), track.HalfWidth(s) - 0.3) << "thrown " << track.HalfWidth(s) - std::fabs(t) << " m inside the wall";
+  }
   EXPECT_EQ(wheel.GetInstance(), car.GetGraphics().GetPartRecord(lost)->instance);
   // The damage file's wheel: mass 25, inertia (1.2, 0.8, 0.8), k 5625, c 45, mu 1.
   EXPECT_DOUBLE_EQ(wheel.body.mass, 25.0);
