@@ -285,6 +285,11 @@ class VehicleStatus {
     bool aheadWarned = false;
     // Ahead of the car to follow, as last seen within reach of it.
     bool ahead = false;
+    // Within reach of the car to follow at the last check (so from the check's start on,
+    // until it is seen out of reach), and ahead of it by more than the margin there: the
+    // standing changes when that side does within reach.
+    bool inReach = true;
+    bool side = false;
     float lastAhead = -1e9f;
     float spokenAt = -1e9f;
     // Laps ahead of the car to follow on the road when the check began following it.

@@ -239,8 +239,15 @@ void VehicleStatus::CheckCautionOrder(int mode, double interval) {
   // car far from it (the line-up put it behind a car half a lap away, or it came out of the
   // pits far from it) has passed no one, whichever way round the lap the gap is read; it
   // keeps the standing it last had within reach, so a car that passed and drew away stays
-  // ahead.
-  if (std::fabs(gap) < kPassReach) order_.ahead = gap > kPassMargin;
+  // ahead. A pass is a crossing seen within reach: a car to follow that comes into reach
+  // from farther away already behind the car (the pace car, a lap ahead, coming round to a
+  // car slowing for pit road) has not been passed, and a car that passed and drew away keeps
+  // its standing when the other comes into reach ahead of it again.
+  const bool inReach = std::fabs(gap) < kPassReach;
+  const bool side = gap > kPassMargin;
+  if (inReach && order_.inReach && side != order_.side) order_.ahead = side;
+  if (inReach) order_.side = side;
+  order_.inReach = inReach;
   const bool passed = order_.ahead && target.inOrder && !inPits;
   if (passed) order_.lastAhead = now;
   const bool racingAgain = caution == Steward::kCautionWithheld && mode == kOrderEachFrame;

@@ -288,7 +288,7 @@ TEST_F(CautionOrderTest, FarFromTheCarToFollowOnlyAPassMadeCloseByCounts) {
   struct Case {
     const char* name;
     int laps;          // car 2 runs 5 laps
-    float passedAt;    // first put 5 m past car 2 (at 685 m), or not (negative)
+    float firstAt;     // first put here (5 m past car 2 is 685 m), or not (negative)
     float at;          // then here, at the withheld green
     int penalties;
   };
@@ -296,17 +296,19 @@ TEST_F(CautionOrderTest, FarFromTheCarToFollowOnlyAPassMadeCloseByCounts) {
       {"550 m ahead the nearer way round, a lap fewer", 4, -1.0f, 1230.0f, 0},
       {"770 m ahead by lap distance, 730 m behind on the road", 5, -1.0f, 1450.0f, 0},
       {"passed close by, then 300 m ahead", 5, 685.0f, 980.0f, 1},
+      // A car slowing for pit road with the car to follow, a lap ahead, coming round behind it.
+      {"300 m ahead the nearer way round, a lap fewer, then caught to 50 m", 4, 980.0f, 730.0f, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Status(kPlayer).laps = c.laps;
-    if (c.passedAt > 0.0f) {
-      Put(kPlayer, c.passedAt, 30.0f);
+    if (c.firstAt > 0.0f) {
+      Put(kPlayer, c.firstAt, 30.0f);
       Check(kStep);
     }
     Put(kPlayer, c.at, 30.0f);
     Check(1.0f);
-    EXPECT_EQ(Shown("Warning: You Are Ahead Of The Car You Should Be Following"), c.passedAt > 0.0f);
+    EXPECT_EQ(Shown("Warning: You Are Ahead Of The Car You Should Be Following"), c.penalties > 0);
     GetSteward().SetCautionPhase(Steward::kCautionWithheld, -1);
     Check(kStep, VehicleStatus::kOrderPhaseChange);
     EXPECT_EQ(Posted(23, kPlayer), c.penalties);
