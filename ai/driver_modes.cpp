@@ -219,12 +219,12 @@ bool Driver::DriveByMode() {
       headForPits();
       if (lines.lineState == kPitLineRight) ChangeLine(kRightLane, kLineRate, true);
       else if (track.currentBranch == 0 && lines.lineState != kLeftLane) ChangeLine(kLeftLane, kLineRate, true);
-      // Out of the line for its stop, the car closes up on no one and drops back for no one:
-      // no faster than the pace speed (a long gap to the car ahead would send it at the pit
-      // entry far faster), and at the pace speed while ahead of the car it followed.
-      plan.speedCeiling = steward.GetPaceSpeed();
+      // Out of the line for its stop, the car does not close up: no faster than the pace
+      // speed (a long gap to the car ahead would send it at the pit entry far faster), and at
+      // the pace speed while ahead of the car it followed rather than dropping back for it.
       const float follow = CautionFollowSpeed(lineupTarget(), alongside());
-      plan.speedCeiling = traffic.followGap < 0.0f ? steward.GetPaceSpeed() : std::min(follow, steward.GetPaceSpeed());
+      const float pace = steward.GetPaceSpeed();
+      plan.speedCeiling = traffic.followGap < 0.0f ? pace : std::min(follow, pace);
       SetSpeedLimit(plan.speedCeiling);
       break;
     }

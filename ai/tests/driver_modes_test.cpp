@@ -250,10 +250,8 @@ TEST_F(ModeTest, IdleCarsMoveAtTheSessionsPhaseChanges) {
 // it keeps the pit road's speed until its path is back on the main path, and only there is
 // free (released at full throttle it reached the oval's turn 1 too fast and spun).
 TEST_F(ModeTest, ACarRacingAgainOnItsPitLaneKeepsThePitSpeedUntilTheMainPath) {
-  const Waypoint* entry = PitEntry();
-  ASSERT_NE(entry, nullptr);
-  const Waypoint* pit = entry->branch;
-  for (int k = 0; k < 20 && pit->next != nullptr && pit->next->branchId == 1; ++k) pit = pit->next;
+  const Waypoint* pit = PitLaneWaypoint();
+  ASSERT_NE(pit, nullptr);
   ASSERT_EQ(pit->branchId, 1);
   const float pitLimit = *GetSteward().GetPitRoadSpeedLimit();
   for (int mode : {Driver::kModeRacing, Driver::kModeRejoining}) {
@@ -312,10 +310,8 @@ TEST_F(ModeTest, TheWayOntoPitRoadIsNoCut) {
 }
 
 TEST_F(ModeTest, ThePaceCarLeavesItsStallOnThePitLanesOwnLine) {
-  const Waypoint* entry = PitEntry();
-  ASSERT_NE(entry, nullptr);
-  const Waypoint* pit = entry->branch;
-  for (int k = 0; k < 20 && pit->next != nullptr && pit->next->branchId == 1; ++k) pit = pit->next;
+  const Waypoint* pit = PitLaneWaypoint();
+  ASSERT_NE(pit, nullptr);
   ASSERT_EQ(pit->branchId, 1);
   slot_.SetPaceCarFlag(1);
   slot_.track.currentBranch = 1;

@@ -90,6 +90,16 @@ class OvalDriverTest : public SimpleCarTest {
     return nullptr;
   }
 
+  // A waypoint of the first pit lane about 20 waypoints in from where it leaves the track
+  // (null without a pit lane).
+  static const Waypoint* PitLaneWaypoint() {
+    const Waypoint* entry = PitEntry();
+    if (entry == nullptr) return nullptr;
+    const Waypoint* pit = entry->branch;
+    for (int k = 0; k < 20 && pit->next != nullptr && pit->next->branchId == 1; ++k) pit = pit->next;
+    return pit;
+  }
+
   VehicleSlot slot_;
 };
 

@@ -913,8 +913,9 @@ std::vector<uint8_t>& RecordingDevice::Settle(Image& im) {
 }
 
 std::vector<uint8_t> RecordingDevice::SettledCopy(const Image& im) {
-  Image copy = im;
-  return std::move(Settle(copy));
+  std::vector<uint8_t> bytes = im.bytes;
+  if (im.clearPending) FillPixels(bytes.data(), im.format, size_t(im.width) * im.height, im.clearColor);
+  return bytes;
 }
 
 Result RecordingDevice::LockImage(Image* im, const Rect* rect, LockedRect* out) {
