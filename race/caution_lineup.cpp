@@ -138,7 +138,9 @@ void CautionLineup::SetFromGrid(float time) {
 void CautionLineup::AddCar(int car, float time) {
   LogCall("CautionLineup::AddCar", car);
   VehicleSlot* slot = Car(car);
-  if (slot == nullptr) return;
+  // The pace car leads the line-up and is never in it (it leaves its stall through the pit
+  // exit, which puts the cars leaving pit road under caution back into the line-up).
+  if (slot == nullptr || slot->GetPaceCarFlag() != 0) return;
   if (IsClientPlayer(car)) {
     PostRaceEvent(43, car, 4).SetI32(0, slot->GetStatus().GetLapsBehindPace());
     return;

@@ -93,6 +93,22 @@ TEST_F(CautionLineupTest, CarsJoinLeaveAndMoveBackInOneLine) {
   EXPECT_EQ(Lineup().GetLeadCar(0), CautionLineup::kNoCar);
 }
 
+// The pace car leaves its stall through the pit exit like a car after its stop; it leads the
+// line-up and never joins it (in it, the car behind it followed it in the line).
+TEST_F(CautionLineupTest, ThePaceCarNeverJoins) {
+  VehicleSlot* pace = GetDynMan().GetSlotById(DynMan::kPaceCarSlot);
+  ASSERT_NE(pace, nullptr);
+  const int flag = pace->GetPaceCarFlag();
+  pace->SetPaceCarFlag(1);  // as the session's pace car has it
+  Lineup().AddCar(0, 10.0f);
+  Lineup().AddCar(DynMan::kPaceCarSlot, 11.0f);
+  Lineup().AddCar(1, 12.0f);
+  EXPECT_EQ(Outside(), (std::vector<int>{0, 1}));
+  EXPECT_FALSE(Lineup().Contains(DynMan::kPaceCarSlot));
+  EXPECT_EQ(Lineup().GetCarAhead(1), 0);
+  pace->SetPaceCarFlag(flag);
+}
+
 TEST_F(CautionLineupTest, GridOrderPutsOddPlacesInside) {
   Lineup().SetFromGrid(20.0f);
   EXPECT_EQ(Inside(), (std::vector<int>{0, 2, 4}));
