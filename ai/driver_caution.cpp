@@ -58,6 +58,9 @@ float Projected(const Vec3f& from, const Vec3f& to, const Vec3f& direction) {
 }
 
 float SpeedOf(const Vehicle& car) { return Length(car.GetVelocity()); }
+
+// The share of the car ahead's braking a car takes `gap` metres behind it.
+float BrakingShare(float gap) { return std::clamp(1.0f - gap / kBrakingReach, 0.0f, 1.0f); }
 }  // namespace
 
 float Driver::PathPosition() const {
@@ -128,10 +131,13 @@ float Driver::CautionFollowSpeed(const Driver* ahead, bool paceCarAhead, const D
     const bool paceLapBehind =
         GetGame().GetSessionPhase() == kPaceLapPhase && ahead->status_.GetPlace() > status_.GetPlace();
     gap = GapAlongTrack(*ahead) - kCarLength;
-    // The car ahead's braking counts only while it is near: a car hundreds of metres back
-    // slowed for every brake point of the car ahead (its braking taken seven times over),
-    // and the slowing ran back along the line, so that the gaps never closed.
-    const float braking = gap < kBrakingReach ? std::min(0.0f, along * kBrakingLead) : 0.0f;
+    // The car ahead's braking counts in full at its back and fades to nothing 50 m behind it:
+    // a car hundreds of metres back slowed for every brake point of the car ahead (its
+    // braking taken seven times over), and the slowing ran back along the line, so that the
+    // gaps never closed. Cut off at 50 m in one step, it held a car at that distance: just
+    // inside it, the car ahead's every lift (taken seven times over) brought the target down
+    // to the line's floor, the car dropped back out, closed in again, and never closed up.
+    const float braking = std::min(0.0f, along * kBrakingLead) * BrakingShare(gap);
     reference = std::max(paceLapBehind ? kLeastReferencePaceLap : kLeastReference, ahead->track.speed + braking);
   }
   traffic.followGap = gap;

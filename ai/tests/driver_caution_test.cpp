@@ -135,6 +135,43 @@ TEST_F(CautionTest, TheCarAheadsPullIntoATurnIsNoBraking) {
   }
 }
 
+// The car ahead lifting (slowing at 1.5 m/s^2) lowers the target most at its back and less
+// the farther back the car is, down to nothing from 50 m on; at no gap does its lift bring
+// the target below the car's target a little nearer. A cut-off in one step at 50 m held a car
+// just inside it: each lift of the car ahead brought its target to the line's floor, the car
+// dropped back out of reach, closed in again, and never closed up.
+TEST_F(CautionTest, TheCarAheadsLiftCountsLessTheFartherBackTheCarIs) {
+  ASSERT_NE(w_, nullptr);
+  const float pace = GetSteward().GetPaceSpeed();
+  ASSERT_GT(pace, 10.0f);
+  Put(Near(*w_, 0.0f), w_->direction, pace);
+  struct Case {
+    float gap;                  // metres between the two cars' centres
+    float leastDrop, mostDrop;  // the lift's drop of the target, m/s
+  } cases[] = {
+      {12.0f, 8.0f, 1e9f}, {20.0f, 5.0f, 1e9f}, {30.0f, 3.0f, 1e9f}, {45.0f, 0.5f, 5.0f},
+      {54.0f, 0.0f, 1.0f}, {58.0f, 0.0f, 0.05f}, {80.0f, 0.0f, 0.05f},
+  };
+  float lastDrop = 1e9f, lastLifted = 0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.gap << " m");
+    Place(others_[0], c.gap, 0.0f, pace);
+    Vehicle& ahead = others_[0].GetVehicle();
+    const Mat3f o = ahead.GetOrientation();
+    ahead.SetOrientation(o, Vec3f());
+    const float steady = slot_.CautionFollowSpeed(&others_[0], false, nullptr, nullptr);
+    ahead.SetOrientation(o, o.Column(2) * 1.5f);  // slowing along its -z heading
+    const float lifted = slot_.CautionFollowSpeed(&others_[0], false, nullptr, nullptr);
+    const float drop = steady - lifted;
+    EXPECT_GE(drop, c.leastDrop);
+    EXPECT_LE(drop, c.mostDrop);
+    EXPECT_LE(drop, lastDrop + 0.01f);
+    EXPECT_GE(lifted, lastLifted - 0.01f);
+    lastDrop = drop;
+    lastLifted = lifted;
+  }
+}
+
 // Far from the car it follows the gap is the lap distance between the two: a car 500 m along
 // the lap, round the turn and heading back the other way, is far ahead of this car, not
 // beside or behind it, and its braking there is no reason to slow. A car far ahead of the
