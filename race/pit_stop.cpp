@@ -618,7 +618,9 @@ void PitStop::StartService(float now) {
   fuelFlowing_ = false;
   if (fuelTarget_ > fuelAtStart_) {
     fuelFlowing_ = true;
-    fuelStartTime_ = now + 1.0f + 2.0f * random.DrawBell();
+    // A low draw starts the fuel at once: flowing from before the service start, the first
+    // step of the service would pour in the litres of the time before the car stopped.
+    fuelStartTime_ = now + std::max(0.0f, 1.0f + 2.0f * random.DrawBell());
   } else if (GetGame().GetSession() != race::kRace) {
     car.SetFuel(fuelTarget_);
   }
@@ -661,7 +663,9 @@ void PitStop::StartService(float now) {
     crewLength = target + drawn;
     crewFactor_ = static_cast<float>(pit_timing::GetSpeedFactor(target, target, drawn));
   }
-  const float length = std::clamp(std::max(crewLength, minimum) + extra, 0.0f, kLongestService);
+  // A computer car's drawn extra may be negative; a repair still holds the car its minimum.
+  const float extended = std::max(crewLength, minimum) + extra;
+  const float length = std::clamp(std::max(extended, minimum), 0.0f, kLongestService);
   serviceEnd_ = now + length;
   serviceRunning_ = true;
   pitView_ = player && !GetPlayerFile().game.lockedPitCam.Get();
