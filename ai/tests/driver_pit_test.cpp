@@ -80,6 +80,31 @@ TEST(PitPlan, PlansBySessionStrategyAndMultipliers) {
   }
 }
 
+// A driver's plan record lives through the weekend: the race planned without a strategy
+// record right after a practice plan keeps nothing of the practice runs (their stops, laps,
+// fuel or end-of-run flags).
+TEST(PitPlan, ARaceWithoutAStrategyAfterAPracticePlanKeepsNoneOfIt) {
+  Random random;
+  Driver::PitPlan p;
+  for (int session : {1, 3}) {
+    SCOPED_TRACE(session);
+    Driver::BuildPitPlan(Inputs({"", session, 60, 1, 1, nullptr, 0, {}, -1, 0.0f}), random, p);
+    ASSERT_GE(p.stopCount, 3);
+    p.nextStop = 2;
+    p.lastStopLap = p.entries[1].lap;
+    Driver::BuildPitPlan(Inputs({"", 7, 50, 1, 1, nullptr, 0, {}, -1, 0.0f}), random, p);
+    EXPECT_EQ(p.stopCount, 0);
+    EXPECT_EQ(p.nextStop, 0);
+    EXPECT_EQ(p.lastStopLap, 0);
+    for (int i = 0; i < Driver::kPlanEntries; ++i) {
+      EXPECT_EQ(p.entries[i].lap, 50) << i;
+      EXPECT_EQ(p.entries[i].flags, i == 0 ? Driver::kEndOfRun : 0) << i;
+    }
+    // The race starts on a full tank and plans no stop to come.
+    EXPECT_FLOAT_EQ(p.startingFuel, std::min((50 + 2) * p.fuelPerLap, 68.0f));
+  }
+}
+
 TEST(PitPlan, FuelPerLapIsAtLeastOneAndFollowsTheMultiplier) {
   Random random;
   Driver::PitPlan p;
