@@ -20,7 +20,8 @@
 using namespace race;
 
 namespace {
-VehicleSlot* PaceSlot() { return GetDynMan().GetPaceCar(0); }
+// The pace car's slot, which exists before DynMan has handed out its pace-car list.
+VehicleSlot* PaceSlot() { return GetDynMan().GetSlotById(DynMan::kPaceCarSlot); }
 constexpr int kPaceCar = DynMan::kPaceCarSlot;
 }  // namespace
 
