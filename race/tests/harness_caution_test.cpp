@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,7 +22,9 @@
 #include "race/tests/caution_field.h"
 #include "race/tests/client_run.h"
 #include "race/tests/race_control_plan.h"
+#include "race/tests/results_check.h"
 #include "replay/replay.h"
+#include "shell/call_log.h"
 #include "shell/game.h"
 #include "shell/message_log.h"
 #include "shell/vidman.h"
@@ -83,9 +86,20 @@ struct CautionLog {
   bool lappedInsideAtRestart = false;
   bool lappedInLineup = false;
   std::vector<int> phases;       // event 22's phases in order
-  std::vector<int> lineupOrder;  // cars in the order they joined the line-up
+  std::vector<int> lineupOrder;  // cars in the order they joined the line-up under the yellow
+  std::map<int, int> joinFrame;      // car -> frame it joined the line-up
+  std::map<int, int> crossingFrame;  // car -> frame it began counting caution laps
   bool stoppedSectionYellow = false;
   int paceLapEvents = 0;
+  int frame = 0;
+  int cautionFrame = -1;       // the frame the yellow came
+  int paceDeployFrame = -1;    // the frame the pace car deployed in it
+  // The caution phase when the pace car pulled onto its release line, and that line's rate.
+  int releasePhase = -1;
+  float releaseRate = 0.0f;
+  bool pacePitRequestedAtRestart = false;
+  // For each pits-open change (phases 3 and 4): the cars whose driver was asked then.
+  std::vector<std::pair<int, std::vector<int>>> pitQuestions;
 };
 
 TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
@@ -137,20 +151,49 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
     sent.Capture();
     const float now = race::Now() - green;
     const int caution = steward.GetCautionPhase();
+    ++log.frame;
+    if (caution != 0 && log.cautionFrame < 0) log.cautionFrame = log.frame;
+    if (log.cautionFrame >= 0 && log.paceDeployFrame < 0 && pace.IsDeployed()) log.paceDeployFrame = log.frame;
+    VehicleSlot& paceSlot = *GetDynMan().GetSlotById(DynMan::kPaceCarSlot);
+    if (log.releasePhase < 0 && caution != 0 && pace.IsDeployed() && !pace.IsReleasePending() &&
+        paceSlot.lines.lineState == PaceCar::kReleaseLine) {
+      log.releasePhase = caution;
+      log.releaseRate = paceSlot.lines.changeRate;
+    }
+    if (caution == Steward::kCautionRestart && pace.IsDeployed()) log.pacePitRequestedAtRestart |= pace.IsPitRequested();
+    // The pit decisions asked for in this frame (the call log kept from the pits' closing to
+    // their opening to all).
+    std::vector<int> asked;
+    for (const CallLogEntry& e : GetCallLog().Entries()) {
+      if (std::strcmp(e.call, "Driver::CheckPitUnderCaution") == 0) asked.push_back(e.slot);
+    }
+    GetCallLog().Clear();
     for (const EventRecord& r : GetReplay().GetLastRecordedEvents()) {
       if (r.GetClass() != EventRecord::kClassRace) continue;
       if (r.GetType() == 22) log.phases.push_back(r.GetU8(0));
+      if (r.GetType() == 22 && (r.GetU8(0) == Steward::kCautionPitsLeadLap || r.GetU8(0) == Steward::kCautionPitsAll)) {
+        log.pitQuestions.emplace_back(r.GetU8(0), asked);
+      }
       if (r.GetType() == 40) ++log.paceLapEvents;
       if (r.GetType() == 10 && caution == 1 && !log.stoppedSectionYellow) {
         for (int i = 0; i < r.GetSize(); i += 2) log.stoppedSectionYellow |= (r.GetU16(i) & 63) == 1;
       }
     }
-    for (int i = 0; i < GetCautionLineup().GetCount(); ++i) {
-      const int car = GetCautionLineup().GetEntry(i) & 63;
-      if (std::find(log.lineupOrder.begin(), log.lineupOrder.end(), car) == log.lineupOrder.end()) {
-        log.lineupOrder.push_back(car);
+    // Under the yellow, before the restart rebuilds it: who joined the line-up, and when each
+    // car crossed the line to count caution laps.
+    if (caution >= Steward::kCautionDetected && caution < Steward::kCautionRestart) {
+      for (int i = 0; i < GetCautionLineup().GetCount(); ++i) {
+        const int car = GetCautionLineup().GetEntry(i) & 63;
+        if (!log.joinFrame.count(car)) {
+          log.joinFrame[car] = log.frame;
+          log.lineupOrder.push_back(car);
+        }
+      }
+      for (int id = 0; id < kCars; ++id) {
+        if (!log.crossingFrame.count(id) && Status(id).IsCountingCaution()) log.crossingFrame[id] = log.frame;
       }
     }
+    g.SetCallLogging(caution >= Steward::kCautionPitsClosed && caution < Steward::kCautionPitsAll);
     for (const char* m : kMessages) {
       if (!log.seen.count(m) && Shown(m)) log.seen[m] = caution;
     }
@@ -199,8 +242,12 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
   EXPECT_EQ(game.GetSessionPhase(), race::kPhaseYellow);
   h.RunFrames(2, frame);
   EXPECT_TRUE(log.stoppedSectionYellow);
-  // The pace car deploys from its garage spot at once.
+  // The pace car deploys from its garage spot at once, its window holding the spot: in its
+  // own step of the frame after the one whose incident scan brought the yellow.
   EXPECT_TRUE(pace.IsDeployed());
+  EXPECT_GE(log.paceDeployFrame, log.cautionFrame);
+  EXPECT_LE(log.paceDeployFrame, log.cautionFrame + 1);
+  EXPECT_NEAR(pace.GetDeployDistance(), garage, 1.0f);
 
   // Through the caution to the green.
   end = GetVidMan().GetGameTime() + 400.0;
@@ -213,8 +260,25 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
   std::map<std::string, int> seenOnEveryMachine = log.seen;
   seenOnEveryMachine.erase("Quickie Caution");
   seenOnEveryMachine.erase("Full Caution");
-  // Cars joined the line-up as they crossed the line; the stopped and the disabled car left it.
-  EXPECT_GE(log.lineupOrder.size(), 7u);
+  // Every running car joined the line-up under the yellow in the order the cars crossed the
+  // line (cars crossing in one frame join in either order); the stopped car never did (it
+  // retired standing), and the disabled car left it.
+  std::vector<int> joined = log.lineupOrder;
+  std::sort(joined.begin(), joined.end());
+  std::vector<int> expectedJoined;
+  for (int id = 0; id < kCars; ++id) {
+    if (id != kStoppedCar) expectedJoined.push_back(id);
+  }
+  EXPECT_EQ(joined, expectedJoined);
+  for (size_t i = 0; i < log.lineupOrder.size(); ++i) {
+    const int car = log.lineupOrder[i];
+    SCOPED_TRACE(car);
+    ASSERT_TRUE(log.crossingFrame.count(car)) << "joined without counting caution laps";
+    EXPECT_EQ(log.joinFrame[car], log.crossingFrame[car]);
+    if (i > 0) {
+      EXPECT_GE(log.crossingFrame[car], log.crossingFrame[log.lineupOrder[i - 1]]);
+    }
+  }
   EXPECT_FALSE(GetCautionLineup().Contains(kDisabledCar));
   EXPECT_FALSE(GetCautionLineup().Contains(kStoppedCar));
   // More than 10 laps left at the restart: the lapped car lines up inside.
@@ -236,6 +300,22 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
     EXPECT_EQ(log.seen[text], phase) << text;
   }
   EXPECT_EQ(log.seen.count("Yellow Flag: Pits Open To Lead Lap Vehicles"), static_cast<size_t>(full));
+  // Each time the pits opened every car's driver was asked, once, whether to stop (the pace
+  // car is not one of the field's cars).
+  std::vector<int> everyCar(kCars);
+  for (int id = 0; id < kCars; ++id) everyCar[static_cast<size_t>(id)] = id;
+  ASSERT_EQ(log.pitQuestions.size(), static_cast<size_t>(1 + full));
+  for (auto& [phase, asked] : log.pitQuestions) {
+    SCOPED_TRACE(phase);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, everyCar);
+  }
+  // The pace car pulled onto its release line once the field's first car had closed up,
+  // under the yellow, and was asked in when the restart was prepared.
+  EXPECT_GE(log.releasePhase, Steward::kCautionDetected);
+  EXPECT_LT(log.releasePhase, Steward::kCautionRestart);
+  EXPECT_FLOAT_EQ(log.releaseRate, PaceCar::kReleaseRate);
+  EXPECT_TRUE(log.pacePitRequestedAtRestart);
   // The pace car went in and its laps lowered every counter (one event per lap, one more for
   // a deployment after the pits closed).
   EXPECT_FALSE(pace.IsDeployed());
@@ -258,9 +338,24 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
   EXPECT_EQ(log.phases.back(), 0) << "no second caution";
   const int winner = steward.GetVehicleAtPlace(0);
   EXPECT_EQ(Status(winner).laps, kRaceLaps);
-  EXPECT_LT(Status(kLappedCar).laps, kRaceLaps);
+  EXPECT_EQ(Status(kLappedCar).laps, kRaceLaps - 1);
   EXPECT_EQ(Status(kLappedCar).finishState, VehicleStatus::kFinished);
-  EXPECT_FALSE(steward.WriteResultsFile().empty());
+  // The results file verifies and gives the lapped car one lap fewer than the winner.
+  const std::string results = steward.WriteResultsFile();
+  ASSERT_FALSE(results.empty());
+  const std::string text = results_check::ReadFile(results);
+  results_check::ExpectCheckBlockMatches(text);
+  std::map<int, int> totalLaps;
+  for (const std::string& block : results_check::SlotBlocks(text)) {
+    int id = -1, laps = -1;
+    const size_t slotAt = block.find("SlotID="), lapsAt = block.find("Total Laps=");
+    if (slotAt == std::string::npos || lapsAt == std::string::npos) continue;
+    std::sscanf(block.c_str() + slotAt, "SlotID=%d", &id);
+    std::sscanf(block.c_str() + lapsAt, "Total Laps=%d", &laps);
+    totalLaps[id] = laps;
+  }
+  EXPECT_EQ(totalLaps[winner], kRaceLaps);
+  EXPECT_EQ(totalLaps[kLappedCar], kRaceLaps - 1);
   h.EndSession();
 
   // A client fed the server's records up to the green after the caution shows the same
