@@ -72,11 +72,12 @@ std::vector<std::string> DemoSceneInstances() {
     blocks.push_back(
         Block(std::string("INSTANCE=") + line.name, {"MESHFILE=" + DemoRaceLineMesh(line), DemoRaceLineResponseKey(line)}));
   }
-  // Race control's start lights over the line and pit lights on the pit wall: a box and
-  // its glow each, showing the display state race control sets as their texture's frame.
+  // Race control's start lights over the line, pit lights on the pit wall and caution lights
+  // on the gantry and the back straight's outer wall: a box and its glow each, showing the
+  // display state race control sets as their texture's frame.
   for (const DemoRaceLight& light : DemoRaceLights()) {
     for (const char* name : {light.light, light.glow}) {
-      blocks.push_back(Block(std::string("INSTANCE=") + name, {Mesh((std::string(name) + ".MTS").c_str())}));
+      blocks.push_back(Block(std::string("INSTANCE=") + name, {Mesh(DemoRaceLightMesh(name).c_str())}));
     }
   }
   // The cones, the sign and the post cars can knock about, and the collision-only floor

@@ -1,6 +1,7 @@
 // The demo oval's race-control lights.
 #include "tools/lib/demo_race_lights.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "engine/gfx/material/material_format.h"
@@ -27,10 +28,20 @@ Frame LightFrame(const DemoRaceLight& light) {
   f.along = d.Heading(s);
   f.left = d.Left(s);
   f.up = Vec3d{0, 1, 0};
-  if (light.distance == 0.0) {
+  if (light.kind == DemoLightKind::kStart) {
     // Over the middle of the racing surface, across the track.
     f.centre = d.SurfacePoint(s, 0.0) + f.up * kGantryHeight;
     f.half = Vec3d{0.3, 1.5, 0.4};
+  } else if (light.kind == DemoLightKind::kCaution && light.distance == 0.0) {
+    // On the gantry beside the start lights, at their height, under the same beam.
+    f.centre = d.SurfacePoint(s, 0.0) + f.up * kGantryHeight - f.left * kGantryCautionOffset;
+    f.half = Vec3d{0.3, 0.6, 0.4};
+  } else if (light.kind == DemoLightKind::kCaution) {
+    // On top of the outer wall, whose face stands on the racing surface's outside edge.
+    const Vec3d edge = d.SurfacePoint(s, -l.halfWidth);
+    const Vec3d c = edge - f.left * (0.5 * l.wallWidth);
+    f.half = Vec3d{0.2, 0.4, 0.3};
+    f.centre = Vec3d{c.x, edge.y + l.wallHeight + f.half.z + 0.05, c.z};
   } else {
     // On top of the pit wall.
     const double wall = l.halfWidth + l.rumbleWidth + l.apronWidth + 0.5 * l.pitWallWidth;
@@ -67,7 +78,7 @@ MaterialDesc FramesMaterial(const char* name, const char* texture) {
   return m;
 }
 
-bool IsStart(const DemoRaceLight& light) { return light.distance == 0.0; }
+bool IsStart(const DemoRaceLight& light) { return light.kind == DemoLightKind::kStart; }
 
 std::vector<uint8_t> LightMesh(const DemoRaceLight& light) {
   const track::TrackDescription d;
@@ -124,10 +135,18 @@ std::string FrameName(const char* texture, int frame) {
 
 std::vector<DemoRaceLight> DemoRaceLights() {
   return {
-      {"STLITE", "STGLOW", "STLITE.BMP", 0.0},
-      {"PTLIT01", "PTGLOW01", "PTLIT.BMP", kPitLightDistance},
-      {"PTLIT02", "PTGLOW02", "PTLIT.BMP", -kPitLightDistance},
+      {"STLITE", "STGLOW", "STLITE.BMP", 0.0, DemoLightKind::kStart},
+      {"PTLIT01", "PTGLOW01", "PTLIT.BMP", kPitLightDistance, DemoLightKind::kPit},
+      {"PTLIT02", "PTGLOW02", "PTLIT.BMP", -kPitLightDistance, DemoLightKind::kPit},
+      {"Caution_Light01", "Caution_Glow01", "CAUTLITE.BMP", 0.0, DemoLightKind::kCaution},
+      {"Caution_Light02", "Caution_Glow02", "CAUTLITE.BMP", kBackStraightCaution, DemoLightKind::kCaution},
   };
+}
+
+std::string DemoRaceLightMesh(const char* name) {
+  std::string file = name;
+  for (char& c : file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return file + ".MTS";
 }
 
 uint32_t DemoStartLampColour(int frame, int lamp) { return lamp < frame ? kLampLit : kLampDark; }
@@ -140,12 +159,13 @@ Vec3d DemoRaceLightFace(const DemoRaceLight& light) {
 std::vector<std::pair<std::string, std::vector<uint8_t>>> DemoRaceLightFiles() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
   for (const DemoRaceLight& light : DemoRaceLights()) {
-    files.emplace_back(std::string(light.light) + ".MTS", LightMesh(light));
-    files.emplace_back(std::string(light.glow) + ".MTS", GlowMesh(light));
+    files.emplace_back(DemoRaceLightMesh(light.light), LightMesh(light));
+    files.emplace_back(DemoRaceLightMesh(light.glow), GlowMesh(light));
   }
   for (int frame = 0; frame < kFrames; ++frame) {
     files.emplace_back(FrameName("STLITE.BMP", frame), WriteBmp(StartFrame(frame), 24));
     files.emplace_back(FrameName("PTLIT.BMP", frame), WriteBmp(ArgbPicture(4, 4, kPitColours[frame]), 24));
+    files.emplace_back(FrameName("CAUTLITE.BMP", frame), WriteBmp(ArgbPicture(4, 4, kCautionColours[frame]), 24));
   }
   return files;
 }

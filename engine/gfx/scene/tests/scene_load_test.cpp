@@ -4,6 +4,8 @@
 // leave nothing behind (the leak checker of the sanitizer build watches these).
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,10 +25,17 @@
 #include "tools/lib/demo_trackside.h"
 #include "tools/lib/mas_writer.h"
 #include "tools/lib/mts_writer.h"
+#include "tools/lib/track_description.h"
 
 namespace {
 
 std::vector<std::pair<int, float>> g_calls;
+
+// The scene reader keeps names in upper case, whatever case the file writes them in.
+std::string Upper(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
 void Record(int code, float percent) { g_calls.emplace_back(code, percent); }
 
 // The load-time mask the default shadow detail gives (bits 1, 2, 4, 8; not 16).
@@ -136,8 +145,8 @@ TEST_F(SceneLoadTest, DemoTrackLoadsWithItsProgressAndUnloadsCleanly) {
   std::vector<std::string> rest;
   for (const DemoRaceLine& line : DemoRaceLines()) rest.push_back(line.name);
   for (const DemoRaceLight& light : DemoRaceLights()) {
-    rest.push_back(light.light);
-    rest.push_back(light.glow);
+    rest.push_back(Upper(light.light));
+    rest.push_back(Upper(light.glow));
   }
   for (const DemoTracksideInstance& t : DemoTracksideInstances()) rest.push_back(t.name);
   for (size_t n = 0; n < rest.size(); ++n) {
@@ -150,7 +159,7 @@ TEST_F(SceneLoadTest, DemoTrackLoadsWithItsProgressAndUnloadsCleanly) {
   // which nothing steps on its own, and the glow adds itself to the picture.
   for (const DemoRaceLight& light : DemoRaceLights()) {
     for (const char* name : {light.light, light.glow}) {
-      const Instance* i = scene->FindInstance(name);
+      const Instance* i = scene->FindInstance(Upper(name).c_str());
       ASSERT_NE(i, nullptr) << name;
       ASSERT_FALSE(i->FirstMesh()->sections.empty()) << name;
       const Material* material = i->FirstMesh()->sections[0].material;
@@ -188,6 +197,55 @@ TEST_F(SceneLoadTest, LowestShadowDetailLoadsTheTrackWithoutShadows) {
   EXPECT_EQ(track->FirstMesh()->flags & scene_mesh_bits::kShadowReceiver, 0u);
   EXPECT_EQ(scene->FindGroup("CIRCUIT")->Instances().size(), 3u);
   EXPECT_EQ(scene->ReceiverCount(), 0);
+  EXPECT_EQ(EngineCore::UnloadScene(scene), 0);
+}
+
+// Race control's caution lights: the scene names each light and its glow as race control
+// looks them up ("Caution_Light" + suffix, "Caution_Glow" + the same suffix, kept in upper
+// case like every scene name), one over the
+// start line on the gantry beside the start lights and one on top of the outer wall halfway
+// down the back straight.
+TEST_F(SceneLoadTest, CautionLightsStandOnTheGantryAndTheBackStraightsOuterWall) {
+  EngineCore::AddSearchPath((std::string(VORTREK_DEMO_DIR) + "/Tracks/Oval").c_str());
+  DefaultDetail();
+  Scene* scene = nullptr;
+  ASSERT_EQ(EngineCore::LoadScene(&scene, kDemoScene.c_str(), scene_flags::kNoDeviceResources), 0);
+  const track::TrackDescription d;
+  const track::Layout& l = d.layout();
+  struct Case {
+    const char* light;
+    const char* glow;
+    double s, t;       // where the lamp box stands along and across the track
+    double minHeight;  // its centre at least this far above the racing surface's point there
+  };
+  const Case cases[] = {
+      {"Caution_Light01", "Caution_Glow01", 0.0, -demo_race_lights::kGantryCautionOffset,
+       demo_race_lights::kGantryHeight - 0.5},
+      {"Caution_Light02", "Caution_Glow02", demo_race_lights::kBackStraightCaution,
+       -(l.halfWidth + 0.5 * l.wallWidth), l.wallHeight},
+  };
+  int found = 0;
+  for (int i = 0; i < scene->GetInstanceCount(); ++i) {
+    found += scene->GetInstance(i)->Name().find("CAUTION_LIGHT") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(found, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.light);
+    for (const char* name : {c.light, c.glow}) {
+      Instance* i = scene->FindInstance(Upper(name).c_str());
+      ASSERT_NE(i, nullptr) << name;
+      float x, y, z;
+      i->GetWorldCentre(&x, &y, &z);
+      double s, t;
+      d.Project(Vec3d(x, y, z), &s, &t);
+      EXPECT_NEAR(std::remainder(s - c.s, d.Length()), 0.0, 0.5) << name;
+      EXPECT_NEAR(t, c.t, 0.5) << name;
+      EXPECT_GT(y, d.SurfacePoint(c.s, c.t).y + c.minHeight) << name;
+      // The lamps' and the glow's frames are the display states: 1 yellow, 2 red, 3 green.
+      const TextureStage& stage = i->FirstMesh()->sections[0].material->Stages()[0];
+      EXPECT_EQ(stage.frameCount, demo_race_lights::kFrames) << name;
+    }
+  }
   EXPECT_EQ(EngineCore::UnloadScene(scene), 0);
 }
 
