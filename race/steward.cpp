@@ -264,17 +264,23 @@ void Steward::FindLights() {
   bind(pitLight1_, "PTLIT01", "PTGLOW01");
   cautionLights_.clear();
   if (scene == nullptr) return;
-  static const char kCaution[] = "Caution_Light";
+  // The scene reader keeps names in upper case, so the caution lights' names are matched
+  // without regard to case (a case-sensitive search for "Caution_Light" found none).
+  static const char kCaution[] = "CAUTION_LIGHT";
   for (int i = 0; i < scene->GetInstanceCount(); ++i) {
     Instance* instance = scene->GetInstance(i);
     if (instance == nullptr) continue;
     char name[128];
     instance->GetName(name, sizeof name);
-    const char* at = std::strstr(name, kCaution);
+    char upper[128];
+    SafeSnprintf(upper, sizeof upper - 1, "%s", name);
+    AsciiUpperInPlace(upper);
+    const char* at = std::strstr(upper, kCaution);
     if (at == nullptr) continue;
     char glowName[160];
-    SafeSnprintf(glowName, sizeof glowName - 1, "%s%s", "Caution_Glow", at + sizeof kCaution - 1);
+    SafeSnprintf(glowName, sizeof glowName - 1, "%s%s", "Caution_Glow", name + (at - upper) + sizeof kCaution - 1);
     Instance* glow = find(glowName);
+    if (glow == nullptr) glow = find(AsciiUpperInPlace(glowName));
     if (glow == nullptr) TRACE(kMissingObjectLevel, "Could not find glow \"%s\"", glowName);
     StewardLight light;
     light.Bind(instance, glow);

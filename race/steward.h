@@ -199,6 +199,7 @@ class Steward {
   StewardLight& GetStartLights() { return startLights_; }
   StewardLight& GetPitLight(int which) { return which == 1 ? pitLight1_ : pitLight2_; }
   int GetCautionLightCount() const { return static_cast<int>(cautionLights_.size()); }
+  const StewardLight& GetCautionLight(int index) const { return cautionLights_.at(static_cast<size_t>(index)); }
   // The polygon of an identity number found by Init (null when the scene has none).
   Instance* GetLinePolygon(int id) const;
   // ===== Results file =====
