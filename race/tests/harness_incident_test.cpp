@@ -86,7 +86,16 @@ void Place(const track::TrackDescription& track, const Row& row, Vehicle& car) {
     at = Vec3d(p.x, p.y, p.z);
     track.Project(at, &s, &t);
   }
-  car.Teleport(Vec3f(float(at.x), float(at.y) + 0.3f, float(at.z)), caution_field::HeadingAt(track, s));
+  // Upright on the flat apron: tilted to the track's bank it rocks as it settles, moving
+  // sideways across its heading, which race control rightly takes for a slide.
+  Mat3f heading = caution_field::HeadingAt(track, s);
+  if (row.act == Act::kStopOffTrack) {
+    const Vec3d h = track.Heading(s), left = track.Left(s);
+    heading = Mat3f::FromRows(Vec3f(float(-left.x), 0.0f, float(-left.z)), Vec3f(0.0f, 1.0f, 0.0f),
+                              Vec3f(float(-h.x), 0.0f, float(-h.z)))
+                  .Transposed();
+  }
+  car.Teleport(Vec3f(float(at.x), float(at.y) + 0.3f, float(at.z)), heading);
   car.SetControls(0.0f, 1.0f, 0.0f);
   car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
   if (row.act == Act::kStopOnPitRoad) GetSteward().OnPitCrossing(Slot(kCar), Steward::kPitInLine);
@@ -165,7 +174,7 @@ TEST(HarnessIncident, WhatBringsTheYellowAndWhatDoesNot) {
     EXPECT_EQ(crossed, row.act != Act::kHoldField);
     EXPECT_GE(yellowAt, row.quietUntil);
     if (row.yellowBy == kNever) {
-      EXPECT_EQ(yellowAt, kNever);
+      EXPECT_EQ(yellowAt, kNever) << "car " << steward.GetCautionCar();
     } else {
       EXPECT_LE(yellowAt, row.yellowBy);
       EXPECT_EQ(steward.GetCautionCar(), kCar);
