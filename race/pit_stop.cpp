@@ -381,7 +381,11 @@ void PitStop::LeavePitLane() {
   LogCall("Commentary::OnPitExit", slot);
   const int caution = GetSteward().GetCautionPhase();
   VehicleStatus& status = owner_->GetStatus();
-  if (((caution >= 2 && caution <= 6) || caution == 8) && status.finishState == VehicleStatus::kRunning) {
+  // A race car joins the line-up again at the pit exit; the pace car, pulling out of its
+  // garage spot on pit road to lead the field, is never one of it (a car lined up behind it
+  // would follow it as a car of lap 0 and be judged to have lapped the field).
+  const bool raceCar = slot != EventRecord::kPaceCarIndex;
+  if (raceCar && ((caution >= 2 && caution <= 6) || caution == 8) && status.finishState == VehicleStatus::kRunning) {
     bool aheadOfPace = false;
     if (VehicleSlot* pace = GetDynMan().GetSlotById(EventRecord::kPaceCarIndex)) {
       const float lap = GetAIDatabase().GetLapLength();

@@ -363,6 +363,21 @@ TEST_F(PitStopTest, ServiceLengthBoundsAndServedStopAndGo) {
   EXPECT_FLOAT_EQ(p.GetServiceEnd() - p.GetServiceStart(), 100.0f);
 }
 
+// Under a caution a car leaving pit road joins the line-up again at the exit. The pace car
+// pulls out of its garage spot on pit road to lead the field: it never joins the line-up (a car
+// lined up behind it would follow a car of lap 0 and be judged to have lapped the field).
+TEST_F(PitStopTest, UnderCautionACarRejoinsTheLineupAtThePitExitButThePaceCarNever) {
+  GetSteward().SetCautionPhase(Steward::kCautionPitsAll, 0);
+  GetCautionLineup().Clear();
+  for (int id : {kAi, DynMan::kPaceCarSlot}) {
+    Stop(id).EnterPitLane();
+    Stop(id).LeavePitLane();
+  }
+  EXPECT_TRUE(GetCautionLineup().Contains(kAi));
+  EXPECT_FALSE(GetCautionLineup().Contains(DynMan::kPaceCarSlot));
+  GetCautionLineup().Clear();
+}
+
 TEST_F(PitStopTest, EntryMessagesAndPenalties) {
   PitStop& p = Stop(kPlayer);
   GetSteward().SetPitRoadSpeedLimit(24.5872f);
