@@ -831,15 +831,20 @@ void Steward::ApplyGreenFlag(float time, int car) {
 // ===== Lap distances and crossings =====
 
 namespace {
+constexpr float kNoLapDistance = -1.0f;
+constexpr float kOnPitLane = -2.0f;
+
 // The car's distance along the main path: the nearest waypoint's, plus the car's offset
-// along that waypoint's segment; -1 when there is none.
+// along that waypoint's segment; kOnPitLane when the nearest waypoint is a pit-lane one,
+// kNoLapDistance when there is none.
 float LapDistanceOf(const Vehicle& car, CrossingTrack& track) {
   AIDatabase& db = GetAIDatabase();
   const float lap = db.GetLapLength();
-  if (!(lap > 0.0f) || db.GetWaypointCount() <= 0) return -1.0f;
+  if (!(lap > 0.0f) || db.GetWaypointCount() <= 0) return kNoLapDistance;
   Waypoint* w = db.FindNearestWaypoint(car.GetPosition(), track.hint);
+  if (w == nullptr) return kNoLapDistance;
   // Only the main path measures the lap; a car nearest a pit-lane waypoint keeps its last.
-  if (w == nullptr || w->branchId != 0) return -1.0f;
+  if (w->branchId != 0) return kOnPitLane;
   track.hint = w;
   float d = w->pathDistance + Dot(car.GetPosition() - w->position, w->direction);
   d = std::fmod(d, lap);
@@ -853,6 +858,7 @@ void Steward::UpdateLapDistances() {
   auto refresh = [&](VehicleSlot& slot) {
     const float d = LapDistanceOf(slot.GetVehicle(), gTracks[slot.GetSlotId()]);
     if (d >= 0.0f) slot.GetStatus().SetLapDistance(d);
+    else if (d == kOnPitLane) slot.GetStatus().MarkLapDistanceKept();
   };
   ForEachCar(refresh);
   if (VehicleSlot* pace = PaceCarSlot()) refresh(*pace);

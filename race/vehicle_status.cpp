@@ -64,6 +64,7 @@ void VehicleStatus::Reset() {
   laps = 0;
   sector = 0;
   lapDistance_ = 0.0f;
+  lapDistanceMeasured_ = true;
   for (float& t : lastLap_) t = -1.0f;
   finishState = kRunning;
   outReason = 0;

@@ -168,7 +168,15 @@ class VehicleStatus {
   int GetLineState() const { return sector; }
   void SetLineState(int line) { sector = line; }
   float GetLapDistance() const { return lapDistance_; }
-  void SetLapDistance(float d) { lapDistance_ = d; }
+  void SetLapDistance(float d) {
+    lapDistance_ = d;
+    lapDistanceMeasured_ = true;
+  }
+  // Whether the lap distance was measured on the main path at the last update: a car nearest
+  // the pit lane keeps the distance it had when it left the main path, which says nothing of
+  // where it is now.
+  bool IsLapDistanceMeasured() const { return lapDistanceMeasured_; }
+  void MarkLapDistanceKept() { lapDistanceMeasured_ = false; }
   int GetTimingState() const { return timingState_; }
   float GetLapStart() const { return lapStart_; }
   bool HasNotCrossed() const { return notYetCrossed_; }
@@ -319,6 +327,7 @@ class VehicleStatus {
   VehicleSlot* owner_ = nullptr;
   int slotId_ = -1;
   float lapDistance_ = 0.0f;
+  bool lapDistanceMeasured_ = true;
   float lastLap_[3] = {-1.0f, -1.0f, -1.0f};
   bool notYetCrossed_ = false;
   int startPlace_ = 0;

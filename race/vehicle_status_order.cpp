@@ -73,6 +73,8 @@ struct VehicleStatus::OrderTarget {
   int laps = 0;
   bool isCar = false;
   bool inOrder = false;
+  // Its lap distance measured on the main path (not kept from before it took the pit lane).
+  bool measured = true;
   const Vehicle* car = nullptr;
 };
 
@@ -87,6 +89,7 @@ bool VehicleStatus::FindOrderTarget(int follow, OrderTarget* out) {
     const int word = s.GetStatusWord();
     out->inOrder = s.IsCountingCaution() || word == kPhaseFormation || word == VehicleStatus::kWaitingForGreen;
     out->car = &slot->GetVehicle();
+    out->measured = s.IsLapDistanceMeasured();
     return true;
   }
   const PaceCar& pace = GetPaceCar();
@@ -94,6 +97,7 @@ bool VehicleStatus::FindOrderTarget(int follow, OrderTarget* out) {
   if (follow != -1 || slot == nullptr || !pace.IsDeployed()) return false;
   out->unwrapped = pace.GetUnwrappedLapDistance(pace.GetLineState());
   out->inOrder = !pace.IsPitRequested();
+  out->measured = slot->GetStatus().IsLapDistanceMeasured();
   out->car = &slot->GetVehicle();
   return true;
 }
@@ -171,7 +175,10 @@ void VehicleStatus::CheckCautionOrder(int mode, double interval) {
   // has not passed it, whatever the nearer way round says).
   float gap = hasTarget ? WrapGap(own - target.unwrapped) : 0.0f;
   if (hasTarget && target.isCar && laps == target.laps) gap = own - target.unwrapped;
-  if (hasTarget && order_.roadLaps == OrderCheck::kNoLaps && target.isCar) {
+  // Where either car's lap distance is the one it kept from before it took the pit lane, the
+  // gap says nothing of where the two are on the road.
+  const bool measured = hasTarget && lapDistanceMeasured_ && target.measured;
+  if (measured && order_.roadLaps == OrderCheck::kNoLaps && target.isCar) {
     order_.roadLaps = RoadLapsAhead(target, gap);
   }
 
@@ -242,8 +249,11 @@ void VehicleStatus::CheckCautionOrder(int mode, double interval) {
   // ahead. A pass is a crossing seen within reach: a car to follow that comes into reach
   // from farther away already behind the car (the pace car, a lap ahead, coming round to a
   // car slowing for pit road) has not been passed, and a car that passed and drew away keeps
-  // its standing when the other comes into reach ahead of it again.
-  const bool inReach = std::fabs(gap) < kPassReach;
+  // its standing when the other comes into reach ahead of it again. A car on or just off the
+  // pit lane (the pace car pulling out of its garage spot, a car leaving its stall) is out of
+  // reach until its lap distance is measured on the main path again: the distance it kept
+  // from the pit entrance put it metres ahead of a car that left pit road before it.
+  const bool inReach = measured && std::fabs(gap) < kPassReach;
   const bool side = gap > kPassMargin;
   if (inReach && order_.inReach && side != order_.side) order_.ahead = side;
   if (inReach) order_.side = side;
@@ -252,7 +262,8 @@ void VehicleStatus::CheckCautionOrder(int mode, double interval) {
   if (passed) order_.lastAhead = now;
   const bool racingAgain = caution == Steward::kCautionWithheld && mode == kOrderEachFrame;
   if (passed && !order_.passJudged && !racingAgain) {
-    const int gained = order_.roadLaps == OrderCheck::kNoLaps || !target.isCar ? 0 : RoadLapsAhead(target, gap) - order_.roadLaps;
+    const int gained =
+        order_.roadLaps == OrderCheck::kNoLaps || !target.isCar || !measured ? 0 : RoadLapsAhead(target, gap) - order_.roadLaps;
     if (gained > 0 && underYellow) {
       order_.passJudged = true;
       if (++lappedField_ >= 2) {

@@ -318,6 +318,32 @@ TEST_F(CautionOrderTest, FarFromTheCarToFollowOnlyAPassMadeCloseByCounts) {
   }
 }
 
+// A car nearest the pit lane keeps the lap distance it had when it took the pit lane. Read at
+// the pit exit, a car that entered pit road just ahead of the car it must follow (which left
+// pit road first and is out of reach ahead by the time its distance is measured again) looked
+// ahead of it, and that standing lasted to the withheld green: a stop-and-go for a pass never
+// made. A kept distance is out of reach; only distances measured on the main path judge a pass.
+TEST_F(CautionOrderTest, ALapDistanceKeptFromThePitLaneJudgesNoPass) {
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "kept from the pit lane" : "measured on the road");
+    // 5 m past car 2 (680 m): kept from the pit entrance, or truly there.
+    Put(kPlayer, 685.0f, 30.0f);
+    if (kept) Status(kPlayer).MarkLapDistanceKept();
+    Check(kStep);
+    // Measured again on the road: 180 m behind car 2, then caught up to 40 m behind it.
+    Put(kPlayer, 500.0f, 30.0f);
+    Check(kStep);
+    Put(kPlayer, 640.0f, 30.0f);
+    Check(kStep);
+    GetSteward().SetCautionPhase(Steward::kCautionWithheld, -1);
+    Check(kStep, VehicleStatus::kOrderPhaseChange);
+    EXPECT_EQ(Posted(23, kPlayer), kept ? 0 : 1);
+    EXPECT_EQ(Shown("Stop/Go Penalty: Illegally Passed Before Green"), !kept);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(CautionOrderTest, LappingTheFieldUnderYellowCostsTheLapsThenTheRace) {
   Check(kStep);
   // A whole lap and 5 m ahead of the car it follows.
