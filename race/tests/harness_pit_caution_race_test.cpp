@@ -207,11 +207,16 @@ class CautionVisits {
 // race control, and the race then runs to its end on the two-stop plan and the results file
 // verifies.
 //
-// Disabled: with the caution driving's mends (the gap along the lap, no pass in the line-up
-// before phase 7, mode 11 at the pace speed) no car stands still under the caution on seeds
-// 5 and 11 and the race runs to its end, but computer cars still draw stop-and-go penalties
-// from race control and a second caution comes after the restart; on seed 7 a car is
-// disabled (mode 4) on lap 16 and the race does not end. The causes are not found yet.
+// Disabled. The order penalties the computer cars drew are gone: the pace car joined the
+// line-up at its pit exit (its follower "lapped the field"), and the order check judged
+// passes from the lap distances race control keeps for cars on the pit lane ("Illegally
+// Passed Before Green" at the pit exit, "Before Pit Entrance" as the pace car pulled out).
+// Still failing: the stopped car stops at once from racing speed, and a car right behind it
+// (seed 7) hits it, is disabled and coasts into the closed pits; waiting for a clear road
+// behind it moves the caution into the cars' lap-20 stops (cars entering in phase 1, seed
+// 11); at the withheld green a computer car of the outside line takes a pass side, switches
+// to the inside line's mode after 5 s and spins under full steering lock (seed 11: the
+// second caution); on seeds 5 and 7 a car spins under green later (a second caution).
 TEST(HarnessPitCautionRace, DISABLED_ComputerCarsPitOnTheirOwnOnlyOnceThePitsOpen) {
   constexpr int kCars = 5;
   constexpr int kStoppedCar = 4;
