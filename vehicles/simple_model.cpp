@@ -258,6 +258,12 @@ void Vehicle::StepWheelsAndTyres() {
     wheels_[3].normalForce -= x;
   }
 
+  // The car stands while none of its wheels turns; only then do its wheels hold it parked.
+  // Once a driven wheel spins, a wheel still at rest rolls with the car: held, the undriven
+  // pair would pin a car with about as much weight on it as the driven pair carries, its
+  // driven wheels spinning on the spot, on any up grade.
+  bool standing = true;
+  for (const SimpleWheel& wheel : wheels_) standing = standing && wheel.spin == 0.0f;
   for (int w = 0; w < kWheels; ++w) {
     SimpleWheel& wheel = wheels_[w];
     if (wheel.grounded != 0) {
@@ -269,7 +275,7 @@ void Vehicle::StepWheelsAndTyres() {
       }
     }
     if (wheel.normalForce < 0.0f) wheel.normalForce *= 0.5f;
-    ComputeTyreForce(wheel, w < 2);
+    ComputeTyreForce(wheel, standing);
     force_ += wheel.force;
     const Vec3f tyreMoment = Cross(wheel.attachment, wheel.force);
     torque_ += tyreMoment;
@@ -280,7 +286,7 @@ void Vehicle::StepWheelsAndTyres() {
   }
 }
 
-void Vehicle::ComputeTyreForce(SimpleWheel& wheel, bool /*front*/) {
+void Vehicle::ComputeTyreForce(SimpleWheel& wheel, bool carStanding) {
   wheel.force = Vec3f();
   wheel.frictionScale = 1.0f;
   wheel.maxFriction = 0.0f;
@@ -317,8 +323,8 @@ void Vehicle::ComputeTyreForce(SimpleWheel& wheel, bool /*front*/) {
   wheel.maxFriction = fmax;
   if (fmax <= 0.0f) return;
 
-  // A wheel that does not turn holds the car like a spring round its parking anchor.
-  if (wheel.spin == 0.0f) {
+  // A wheel of a standing car holds it like a spring round its parking anchor.
+  if (carStanding) {
     const float dx = wheel.anchorX - wheel.contact.x, dz = wheel.anchorZ - wheel.contact.z;
     if (dx * dx + dz * dz < kParkRadiusSquared) {
       const Vec3f offset = orientation_.Transposed() * Vec3f(dx, 0.0f, dz);

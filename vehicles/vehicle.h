@@ -677,7 +677,7 @@ class Vehicle {
   // The 13 probe segments on the car's scene instance (set-up step 20).
   void SetInstanceProbes();
   // One wheel's tyre force (stage 4.6) and its spin over the pass (stage 5.6).
-  void ComputeTyreForce(SimpleWheel& wheel, bool front);
+  void ComputeTyreForce(SimpleWheel& wheel, bool carStanding);
   void StepWheelSpin(SimpleWheel& wheel, float h);
   // The car's sector from its race status (0 without an owner).
   int GetRaceSector() const;

@@ -124,6 +124,45 @@ TEST_F(SimpleCarTest, ACarParkedOnASlopeWithTheBrakesReleasedDoesNotCreep) {
   EXPECT_EQ(car.GetBrake(), 0.0f);
 }
 
+// Parked, then driven off in first gear at full throttle, on the flat and facing up a grade,
+// on the demo tyre and on a wet tyre's grip: the car stands still first, then climbs away.
+// Its wheels at rest must not hold it once its driven wheels turn: the demo car carries about
+// as much weight on its front wheels as on its rear ones, and held by their parking springs
+// the front pair pinned it, its rear wheels spinning on the spot (0.0 m on the wet grip up
+// 10 % and up 20 %).
+TEST_F(SimpleCarTest, AParkedCarDrivesOffUnderThrottleOnTheFlatAndUpAGrade) {
+  const struct {
+    float grip;  // 0: the demo tyre's own
+    float grade;
+    float climbed;  // m in 2.5 s at least
+  } cases[] = {{0.0f, 0.0f, 12.0f}, {0.0f, 0.1f, 10.0f}, {0.6f, 0.1f, 3.0f}, {0.71f, 0.2f, 2.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "grip " << c.grip << ", grade " << c.grade);
+    Flat(-c.grade);  // uphill towards -z, the way the car faces
+    Vehicle car;
+    Build(car);
+    if (c.grip > 0.0f) car.SetWheelValue(c.grip, -1);
+    Drop(car, 0.0f);
+    Mat3f pitch;
+    EulerToMatrix(EulerAngles(std::atan(c.grade), 0.0f, 0.0f), pitch);
+    car.SetMotion(car.GetPosition(), pitch, Vec3f());
+    car.SetEngineSpeed(car.GetIdleSpeed());
+    car.SetControls(0.0f, 0.0f, 0.0f);
+    double t = 0.0;
+    Run(car, 1.0, &t);
+    const Vec3f parked = car.GetPosition();
+    Run(car, 1.0, &t);
+    EXPECT_LT(Length(car.GetPosition() - parked), 0.075f);
+    car.ShiftGear(1);
+    Run(car, 0.5, &t);
+    ASSERT_EQ(car.GetGear(), 1);
+    car.SetControls(1.0f, 0.0f, 0.0f);
+    Run(car, 2.5, &t);  // within the 40 m of ground ahead
+    EXPECT_GT(parked.z - car.GetPosition().z, c.climbed);
+    EXPECT_GT(-car.GetVelocity().z, 0.5f * c.climbed);
+  }
+}
+
 TEST_F(SimpleCarTest, GearChangesGoThroughNeutralWithTheRevMatchingThrottle) {
   Vehicle car;
   Build(car);
