@@ -10,6 +10,7 @@
 #include "presentation/vehgfx.h"
 #include "race/caution_lineup.h"
 #include "race/pace_car.h"
+#include "race/pit_stop.h"
 #include "race/race_control.h"
 #include "race/steward.h"
 #include "shell/call_log.h"
@@ -467,6 +468,12 @@ void VehicleStatus::ScoredCrossing(int line, float crossingTime, float lapTime) 
   // 2. The finish line. A car's first crossing after the green ends no lap: its lap 1
   // started at the green and runs to its next crossing.
   sector = 0;
+  // A prompt answered or lapsed on this lap is forgotten, so it comes up again on the next
+  // lap's approach to the pit entry; a car standing in its stall keeps its own.
+  if (owner_ != nullptr) {
+    PitStop& pit = owner_->GetVehicle().GetPitStop();
+    if (pit.GetState() != PitStop::kInStall) pit.SetPitPrompt(PitStop::kNoPrompt);
+  }
   if (notYetCrossed_) {
     notYetCrossed_ = false;
     if (phaseWord == kWaitingForGreen) SetStatusWord(5);

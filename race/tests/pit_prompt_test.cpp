@@ -71,10 +71,55 @@ class PitPromptTest : public RaceEventTest {
     ASSERT_TRUE(input::PushKeyEvent(key, false));
     Frame(kNoKey);
   }
+  // The player's car `before` metres before its pit entry (negative: past it).
+  void PlaceBeforeEntry(float before) {
+    float at = entry_ - before;
+    if (at < 0.0f) at += lap_;
+    if (at >= lap_) at -= lap_;
+    Player().GetStatus().SetLapDistance(at);
+  }
+  // A step of the pit record with `key` pressed in its frame.
+  void Step(int key) {
+    Frame(key);
+    Stop().Update(t_ += 1.0f);
+    Release(key);
+  }
+  // The player's car crosses the finish line in a scored race lap.
+  void CrossTheLine() {
+    VehicleStatus& status = Player().GetStatus();
+    status.SetLineState(2);
+    status.OnLineCrossing(0, t_ += 1.0f);
+  }
 
   float lap_ = 0.0f;
   float entry_ = 0.0f;
   double now_ = 100.0;
+  float t_ = 10.0f;
+};
+
+// The finish-line side of the prompt: a scored race lap under a caution, with the car driven
+// by race control on lap 6 of 20.
+class PitPromptLapTest : public PitPromptTest {
+ protected:
+  void SetUp() override {
+    PitPromptTest::SetUp();
+    GetGame().SetPhase(kPhaseFrame);
+    raceLength_ = GetSteward().GetRaceLength();
+    GetSteward().SetRaceLength(20);
+    GetSteward().SetCautionPhase(4, 0);
+    Player().GetVehicle().SetAutoControlReasons(Vehicle::kAutoControlRaceControl);
+    VehicleStatus& status = Player().GetStatus();
+    status.Reset();
+    status.laps = 5;
+    Stop().Reset();
+  }
+  void TearDown() override {
+    GetSteward().SetRaceLength(raceLength_);
+    GetCautionLineup().Clear();
+    GetGame().SetPhase(0);
+    PitPromptTest::TearDown();
+  }
+  int raceLength_ = 0;
 };
 
 TEST_F(PitPromptTest, ThePromptUnderACautionAndTheKeysThatAnswerIt) {
@@ -173,6 +218,68 @@ TEST_F(PitPromptTest, OnlyThePlayersCarIsPrompted) {
   GetMessageLog().Clear();
   p.ShowPitPrompt();
   EXPECT_FALSE(Shown(kPrompt));
+}
+
+}  // namespace
+
+namespace {
+
+// Answered with N or lapsed past the entry, the prompt stays down for the rest of the lap and
+// comes up again on the next lap's approach once the car has crossed the finish line.
+TEST_F(PitPromptLapTest, ADeclinedPromptComesAgainAfterTheLine) {
+  ASSERT_GT(entry_, 0.3f * lap_) << "the approach window must lie after the line on this oval";
+  for (int key : {PitStop::kKeyNo, kNoKey}) {
+    SCOPED_TRACE(key == kNoKey ? "lapsed" : "declined");
+    PitStop& p = Stop();
+    PlaceBeforeEntry(0.2f * lap_);
+    Step(kNoKey);
+    ASSERT_EQ(p.GetPitPrompt(), PitStop::kPromptShown);
+    PlaceBeforeEntry(key == kNoKey ? -5.0f : 0.1f * lap_);
+    Step(key);
+    EXPECT_EQ(p.GetPitPrompt(), PitStop::kPromptDeclined);
+    // Still this lap: within the window again, no new prompt.
+    PlaceBeforeEntry(0.05f * lap_);
+    Step(kNoKey);
+    EXPECT_EQ(p.GetPitPrompt(), PitStop::kPromptDeclined);
+    PlaceBeforeEntry(entry_ - lap_ + 1.0f);  // just before the line
+    Step(kNoKey);
+    CrossTheLine();
+    EXPECT_EQ(p.GetPitPrompt(), PitStop::kNoPrompt);
+    // The next lap: nothing before the window, the prompt in it.
+    PlaceBeforeEntry(0.5f * lap_);
+    Step(kNoKey);
+    EXPECT_EQ(p.GetPitPrompt(), PitStop::kNoPrompt);
+    PlaceBeforeEntry(0.2f * lap_);
+    Step(kNoKey);
+    EXPECT_EQ(p.GetPitPrompt(), PitStop::kPromptShown);
+    p.SetPitPrompt(PitStop::kNoPrompt);
+  }
+}
+
+// The line clears the prompt in every pit state but the stall, where the car keeps its own.
+TEST_F(PitPromptLapTest, TheLineClearsThePromptOfACarNotInItsStall) {
+  const struct {
+    int state;
+    int prompt;
+    int expected;
+  } kCases[] = {
+      {PitStop::kOnTrack, PitStop::kPromptShown, PitStop::kNoPrompt},
+      {PitStop::kRequested, PitStop::kPromptAccepted, PitStop::kNoPrompt},
+      {PitStop::kOnPitRoad, PitStop::kPromptDeclined, PitStop::kNoPrompt},
+      {PitStop::kLeaving, PitStop::kPromptDeclined, PitStop::kNoPrompt},
+      {PitStop::kInStall, PitStop::kPromptDeclined, PitStop::kPromptDeclined},
+      {PitStop::kInStall, PitStop::kPromptAccepted, PitStop::kPromptAccepted},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << ", prompt " << c.prompt);
+    PitStop& p = Stop();
+    p.Reset();
+    p.ApplyEvent(c.state, t_);
+    ASSERT_EQ(p.GetState(), c.state);
+    p.SetPitPrompt(c.prompt);
+    CrossTheLine();
+    EXPECT_EQ(p.GetPitPrompt(), c.expected);
+  }
 }
 
 }  // namespace
