@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <utility>
 
 #include "ai/ai_db.h"
 #include "player/plrfile.h"
@@ -245,13 +246,121 @@ TEST_F(SimpleCarTest, SetUpRulesGiveTheirWorkedExamples) {
   }
 }
 
+// The light car's fuel use: the track's "AIFuelMult" (the scene's season-race factor the
+// effects manager keeps, 1 without one) x "FuelConsumption" x the profile's "Fuel
+// Consumption Multiplier" x "AI Additional Fuel Mult".
+TEST_F(SimpleCarTest, FuelUseFollowsTheTracksFactorAndTheProfilesMultipliers) {
+  VehicleDescription d;
+  VehicleSetup s;
+  simple_car::LoadDemo(&d, &s);
+  PlayerFile& profile = GetPlayerFile();
+  const struct {
+    float track;
+    int multiplier;
+    float additional;
+    double factor;  // of "FuelConsumption"
+  } cases[] = {
+      {1.0f, 1, 1.0f, 1.0},
+      {1.25f, 1, 1.0f, 1.25},
+      {1.25f, 3, 0.9f, 1.25 * 3 * 0.9f},
+      {0.8f, 2, 1.0f, 0.8f * 2},
+  };
+  for (const auto& c : cases) {
+    GetSpecialFX().AIFuelMult = c.track;
+    profile.game.fuelConsumptionMultiplier[0].Set(c.multiplier);
+    profile.game.aiAdditionalFuelMult.Set(c.additional);
+    Vehicle car;
+    Build(car, d, s);
+    const double expected = demo_car_physics::kFuelConsumption * c.factor;
+    EXPECT_NEAR(car.GetFuelUse(), expected, 1e-6 * expected) << c.track << " x " << c.multiplier << " x " << c.additional;
+  }
+  GetSpecialFX().AIFuelMult = 1.0f;
+  profile.game.fuelConsumptionMultiplier[0].Reset();
+  profile.game.aiAdditionalFuelMult.Reset();
+}
+
+// The aerodynamic coefficients of the demo car with and without wings and a diffuser, and
+// the centre-of-pressure arm before and after its blend: the lifts' moment about the body's
+// origin over the downforce, moved "AIDownforceBias" of the way to "AIDownforceZArm".
+TEST_F(SimpleCarTest, TheCentreOfPressureArmIsTheLiftsMomentBlendedTowardsTheGivenArm) {
+  VehicleDescription base;
+  VehicleSetup s;
+  simple_car::LoadDemo(&base, &s);
+  ASSERT_EQ(base.aiDownforceZArm, 0.275);
+  // The demo car: the body alone lifts (-0.6, at 0.1 aft of the rear axle), dragging 1.5
+  // sideways and 2 vertically.
+  ASSERT_EQ(base.body.directions.fore[1], -0.6);
+  ASSERT_EQ(base.body.center[2], 0.1);
+  ASSERT_FALSE(base.frontWing.present || base.rearWing.present || base.diffuser.present);
+  const double h = 0.1 * (2 * Table("[FRONTLEFT]", "RideHeight") + 2 * Table("[REARLEFT]", "RideHeight"));
+  double body[3];
+  base.BodyDrag(0, 0, h, body);
+  const struct {
+    bool wings;      // the front and rear wings and the diffuser below
+    bool bodyLifts;  // the demo body's lift, or none
+    double bias;
+  } cases[] = {{false, true, 0.0}, {false, true, 0.5}, {false, true, 1.0}, {true, true, 0.0},
+               {true, true, 0.25}, {true, true, 1.0}, {false, false, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "wings " << c.wings << " body lift " << c.bodyLifts << " bias " << c.bias);
+    VehicleDescription d = base;
+    d.aiDownforceBias = c.bias;
+    if (!c.bodyLifts) d.body.directions.fore[1] = 0.0;
+    // Front wing: lift -0.3 and -0.5 a metre of height above its centre's 0.1 m, 0.4 m ahead
+    // of the front axle; rear wing lift -0.5, 0.2 aft of the rear axle; diffuser -0.2, 0.3
+    // ahead of it.
+    if (c.wings) {
+      d.frontWing.present = 1;
+      d.frontWing.lift[0] = -0.3;
+      d.frontWing.liftHeight = -0.5;
+      d.frontWing.center[1] = 0.1;
+      d.frontWing.center[2] = -0.4;
+      d.frontWing.drag[0] = 0.05;
+      d.frontWing.directions.right[0] = -0.2;
+      d.frontWing.directions.down[1] = 0.1;
+      d.rearWing.present = 1;
+      d.rearWing.lift[0] = -0.5;
+      d.rearWing.center[2] = 0.2;
+      d.rearWing.drag[0] = 0.08;
+      d.rearWing.directions.right[0] = 0.3;
+      d.rearWing.directions.down[1] = -0.4;
+      d.diffuser.present = 1;
+      d.diffuser.base[0] = -0.2;
+      d.diffuser.center[2] = -0.3;
+    }
+    Vehicle car;
+    Build(car, d, s);
+    const VehicleGraphics& g = car.GetGraphics();
+    const double zFront = (g.GetWheelCentre(0).z + g.GetWheelCentre(1).z) / 2;
+    const double zRear = (g.GetWheelCentre(2).z + g.GetWheelCentre(3).z) / 2;
+    const double bodyLift = c.bodyLifts ? -0.6 : 0.0;
+    const double frontLift = c.wings ? -0.3 - 0.5 * (h + 0.1) : 0.0, rearLift = c.wings ? -0.5 : 0.0;
+    const double diffuser = c.wings ? -0.2 : 0.0;
+    const double down = -(bodyLift + frontLift + rearLift + diffuser);
+    // Before the blend; 0 without downforce.
+    const double moment =
+        bodyLift * (zRear + 0.1) + frontLift * (zFront - 0.4) + rearLift * (zRear + 0.2) + diffuser * (zRear - 0.3);
+    const double arm = down != 0.0 ? -moment / down : 0.0;
+    EXPECT_NEAR(car.GetDownforceFactor(), down, 1e-6);
+    EXPECT_NEAR(car.GetWingCoefficient(), down, 1e-6);
+    EXPECT_NEAR(car.GetDamagedWingCoefficient(), -(bodyLift + diffuser), 1e-6);
+    EXPECT_NEAR(car.GetDragCoefficient(0), 1.5 + (c.wings ? 0.5 : 0.0), 1e-6);
+    EXPECT_NEAR(car.GetDragCoefficient(1), 2.0 + (c.wings ? 0.5 : 0.0), 1e-6);
+    EXPECT_NEAR(car.GetDragCoefficient(2), body[2] + (c.wings ? 0.13 : 0.0), 1e-6);
+    EXPECT_NEAR(car.GetDragCoefficient(3), car.GetDragCoefficient(2), 0.0);
+    EXPECT_NEAR(car.GetCentreOfPressureArm(), arm + (0.275 - arm) * c.bias, 1e-6);
+  }
+}
+
 // Probe points derived from a small graphics model when the description gives none.
 TEST_F(SimpleCarTest, ProbePointsComeFromTheGraphicsModelWithoutFeelers) {
   VehicleDescription base;
   VehicleSetup baseSetup;
   simple_car::LoadDemo(&base, &baseSetup);
   for (auto& f : base.feelers) f[0] = f[1] = f[2] = 0.0f;
-  const auto model = [](Vehicle& car, bool wideRearWing) {
+  // The rear wing: narrow and low, wide and high, or narrow and tall.
+  enum Wing { kNarrow, kWide, kTall };
+  const auto model = [](Vehicle& car, Wing wing) {
     VehicleGraphics& g = car.GetGraphics();
     g.SetPart(VehicleGraphics::kPartBody, Vec3f(-0.9f, 0.2f, -2.5f), Vec3f(0.9f, 1.3f, 2.5f), Vec3f());
     for (int w = 0; w < 4; ++w) {
@@ -262,21 +371,26 @@ TEST_F(SimpleCarTest, ProbePointsComeFromTheGraphicsModelWithoutFeelers) {
     // The front wing reaches further forward than the body; the rear wing may stand out.
     g.SetPart(VehicleGraphics::kPartFrontWing, Vec3f(-0.7f, -0.05f, -0.2f), Vec3f(0.7f, 0.05f, 0.2f), Vec3f(0, 0.2f, -2.6f));
     // Towards (-0.1, 1, 0.8) the body's corner reaches 3.39; the narrow wing 3.28, the wide
-    // one 3.55.
-    const float rear = wideRearWing ? 1.0f : 0.3f, height = wideRearWing ? 1.4f : 1.2f;
+    // one 3.55, the tall one 3.58. Towards (-0.5, 1, 0.8) (the wide top probes) the body's
+    // corner reaches 3.75; the narrow wing 3.40, the wide one 3.95, the tall one 3.70.
+    const float rear = wing == kWide ? 1.0f : 0.3f, height = wing == kWide ? 1.4f : wing == kTall ? 1.5f : 1.2f;
     g.SetPart(VehicleGraphics::kPartRearWing, Vec3f(-rear, -0.05f, -0.1f), Vec3f(rear, 0.05f, 0.1f), Vec3f(0, height, 2.4f));
   };
   const struct {
     int flags;
     bool adjustments;
-    bool wideWing;
-  } cases[] = {{0, true, false}, {1, true, false}, {2, true, false}, {4, false, false}, {4, true, false}, {0, true, true}};
+    Wing wing;
+    bool wingOnTop;  // the rear wing's corner replaces the body's for the top rear probes
+  } cases[] = {{0, true, kNarrow, false}, {1, true, kNarrow, false}, {2, true, kNarrow, false},
+               {4, false, kNarrow, false}, {4, true, kNarrow, false}, {0, true, kWide, true},
+               {0, true, kTall, true},      {8, true, kNarrow, false}, {8, true, kWide, true},
+               {8, true, kTall, false},     {12, true, kNarrow, false}};
   for (const auto& c : cases) {
     VehicleDescription d = base;
     d.feelerFlags = c.flags;
     GetPlayerFile().graphics.feelerAdjustments.Set(c.adjustments);
     Vehicle car;
-    model(car, c.wideWing);
+    model(car, c.wing);
     Build(car, d, baseSetup);
     const Vec3f o = car.GetGraphicsOffset();
     // Front left lower corner: the outermost of body (0.9), wheel (0.8 + 0.15) and wing
@@ -285,6 +399,12 @@ TEST_F(SimpleCarTest, ProbePointsComeFromTheGraphicsModelWithoutFeelers) {
     Vec3f rr(-0.95f, 0.0f, 2.5f);
     Vec3f right(-0.9f, 0.0f, 0.0f);
     Vec3f topRearLeft(-0.9f, 1.3f, 2.5f);  // body corner towards (-0.1, 1, 0.8)
+    if (c.wingOnTop) topRearLeft = c.wing == kWide ? Vec3f(-1.0f, 1.45f, 2.5f) : Vec3f(-0.3f, 1.55f, 2.5f);
+    // The top front probes: the body's corner towards (-0.1, 1, 0) and (0.1, 1, 0), or with
+    // the wide top probes towards (-0.5, 1, -0.1) and (0.5, 1, -0.1), the front corners.
+    // Without them the direction has no length component and the corner's z is any of the
+    // roof's: it is not checked.
+    Vec3f topFrontLeft(-0.9f, 1.3f, -2.5f), topFrontRight(0.9f, 1.3f, -2.5f);
     if (c.flags & 1) {
       fl.x = 0.62f * 0.9f + 0.38f * fl.x;
       fl.z = 0.62f * -2.5f + 0.38f * fl.z;
@@ -300,8 +420,11 @@ TEST_F(SimpleCarTest, ProbePointsComeFromTheGraphicsModelWithoutFeelers) {
       rr.x -= 0.06f;
       right.x -= 0.07f;
       topRearLeft.y += 0.4f;
+      for (Vec3f* top : {&topFrontLeft, &topFrontRight}) {
+        top->y += 0.2f;
+        top->z -= 0.25f;
+      }
     }
-    if (c.wideWing) topRearLeft = Vec3f(-1.0f, 1.45f, 2.5f);
     const auto near = [&](const Vec3f& got, const Vec3f& want, int i) {
       EXPECT_NEAR(got.x, want.x + o.x, 1e-5) << c.flags << " probe " << i;
       EXPECT_NEAR(got.y, want.y + o.y, 1e-5) << c.flags << " probe " << i;
@@ -311,7 +434,14 @@ TEST_F(SimpleCarTest, ProbePointsComeFromTheGraphicsModelWithoutFeelers) {
     near(car.GetProbe(3), rr, 3);
     near(car.GetProbe(6), right, 6);
     near(car.GetProbe(10), topRearLeft, 10);
-    EXPECT_EQ(car.GetProbesAdjusted(), c.wideWing ? 1 : 0);
+    for (const auto& [i, want] : {std::pair{8, topFrontLeft}, std::pair{9, topFrontRight}}) {
+      EXPECT_NEAR(car.GetProbe(i).x, want.x + o.x, 1e-5) << c.flags << " probe " << i;
+      EXPECT_NEAR(car.GetProbe(i).y, want.y + o.y, 1e-5) << c.flags << " probe " << i;
+      if (c.flags & 8) {
+        EXPECT_NEAR(car.GetProbe(i).z, want.z + o.z, 1e-5) << c.flags << " probe " << i;
+      }
+    }
+    EXPECT_EQ(car.GetProbesAdjusted(), c.wingOnTop ? 1 : 0) << c.flags << " wing " << c.wing;
     EXPECT_NEAR(car.GetProbe(12).y, (o.y + 0.2f) * 0.5f, 1e-5);
     // The graphics get the lower corners narrowed and shortened.
     EXPECT_NEAR(car.GetGraphics().GetProbePoint(0).x, car.GetProbe(0).x * 0.95f, 1e-6);
