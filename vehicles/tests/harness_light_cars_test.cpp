@@ -91,6 +91,9 @@ TEST(HarnessLightCars, TenCarsDrivenByTheScriptedDriverLapTheOval) {
     fuel0.push_back(dyn.GetSlot(i)->GetVehicle().GetFuel());
     mass0.push_back(dyn.GetSlot(i)->GetVehicle().GetMass());
   }
+  // What each car's fuel use says it burns: its engine speed x throttle x fuel use over
+  // every tick (the car burns by one reading a second).
+  std::vector<double> dueBurn(10, 0.0);
   double worstOffset = 0.0;
   bool finite = true;
   float topSpeed = 0.0f;
@@ -112,6 +115,7 @@ TEST(HarnessLightCars, TenCarsDrivenByTheScriptedDriverLapTheOval) {
       lastS[i] = s;
       worstOffset = std::max(worstOffset, std::fabs(t) / track.HalfWidth(s));
       topSpeed = std::max(topSpeed, Length(car.GetVelocity()));
+      dueBurn[size_t(i)] += double(car.GetEngineSpeed()) * car.GetThrottle() * car.GetFuelUse() * game.GetFrameStep();
       drivers[size_t(i)].Drive(car, game.GetFrameStep());
     }
     ++frames;
@@ -127,12 +131,17 @@ TEST(HarnessLightCars, TenCarsDrivenByTheScriptedDriverLapTheOval) {
   EXPECT_GT(topSpeed, 55.0f);
   // About 33 s a lap on this plan: the field ran ten laps in under six minutes of game time.
   EXPECT_LT(frames, 40 * 360);
-  // Over the ten laps each car burnt fuel, its mass falling by 0.726 kg a litre, and its tyres
-  // wore visibly, by a few per cent, well clear of the floor.
+  // Over the ten laps each car burnt fuel as its fuel use says: within 4 % of its engine
+  // speed x throttle x fuel use summed over every tick (the car burns by one reading a
+  // second; the two differ by 0.2-1.9 %, the car's burn the lower). The scripted driver's
+  // plan burns about 0.39 L a lap, half the computer drivers' (the cars' estimate of
+  // 0.8 L a lap). Its mass fell by 0.726 kg a litre, and its tyres wore visibly, by a few
+  // per cent, well clear of the floor.
   for (int i = 0; i < 10; ++i) {
     const Vehicle& car = dyn.GetSlot(i)->GetVehicle();
     const float burnt = fuel0[size_t(i)] - car.GetFuel();
     EXPECT_GT(burnt, 1.0f) << i;
+    EXPECT_NEAR(burnt, dueBurn[size_t(i)], 0.04 * dueBurn[size_t(i)]) << i;
     EXPECT_NEAR(mass0[size_t(i)] - car.GetMass(), burnt * 0.726f, 0.01f * burnt) << i;
     for (int w = 0; w < Vehicle::kWheels; ++w) {
       EXPECT_LT(car.GetWheel(w).wear, 0.99f) << i << " " << w;
