@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/ai_db.h"
+#include "ai/tests/milestone_figures.h"
 #include "player/plrfile.h"
 #include "shell/vidman.h"
 #include "tests/harness/ai_race.h"
@@ -44,19 +45,18 @@ TEST(AIMilestoneHarness, TenCarsRaceFiveLapsFromTheGrid) {
   std::vector<std::vector<float>> fuelAtCrossings(kCars);
   std::vector<int> lastLaps(kCars, 0);
   std::vector<bool> underWay(kCars, false);
-  std::vector<float> lastContact(kCars);
+  std::vector<const VehicleSlot*> cars;
   // A car whose grid spot lies behind the line crosses it once at the start; that crossing
   // begins its first lap.
   std::vector<int> behind(kCars, 0);
   const float lapLength = GetAIDatabase().GetLapLength();
   for (int i = 0; i < kCars; ++i) {
-    lastContact[size_t(i)] = dyn.GetSlot(i)->traffic.lastContactTime;
+    cars.push_back(dyn.GetSlot(i));
     behind[size_t(i)] = dyn.GetSlot(i)->track.lapDistance > 0.5f * lapLength ? 1 : 0;
     lastLaps[size_t(i)] = -behind[size_t(i)];
   }
-  std::set<int> lanes, recovery;
-  int offTrack = 0, slow = 0, contacts = 0;
-  float hardest = 0.0f;
+  milestone::Figures figures(cars);
+  int slow = 0;
   const double start = GetVidMan().GetGameTime();
   const auto watch = [&](RaceHarness&) {
     laps.Update();
@@ -71,17 +71,10 @@ TEST(AIMilestoneHarness, TenCarsRaceFiveLapsFromTheGrid) {
       }
       lastLaps[k] = n;
       if (n >= kLaps) continue;
-      offTrack += s.GetVehicle().IsFarOffTrack();
+      figures.Watch(i, s);
       // Under way once 200 m into its first lap.
       if (n >= 1 || (n == 0 && s.track.lapDistance > 200.0f && s.track.lapDistance < 1000.0f)) underWay[k] = true;
       if (underWay[k] && s.track.speed < 20.0f) ++slow;
-      if (s.lines.lineState == 7 || s.lines.lineState == 8) lanes.insert(s.lines.lineState);
-      if (s.lines.lineState <= 4) recovery.insert(s.lines.lineState);
-      if (s.traffic.lastContactTime != lastContact[k]) {
-        ++contacts;
-        hardest = std::max(hardest, s.GetVehicle().GetHitStrength());
-      }
-      lastContact[k] = s.traffic.lastContactTime;
     }
     return RaceHarness::kGoOn;
   };
@@ -94,41 +87,19 @@ TEST(AIMilestoneHarness, TenCarsRaceFiveLapsFromTheGrid) {
   ASSERT_TRUE(done());
   // The reference lap is the full-pace plan; the drivers run at their own pace below it.
   const double reference = GetAIDatabase().GetPathTotal();
-  double sum = 0.0, fastest = 1e9, slowest = 0.0;
-  int flying = 0;
   for (int i = 0; i < kCars; ++i) {
     SCOPED_TRACE(i);
     const VehicleSlot& s = *dyn.GetSlot(i);
     const std::vector<double>& c = crossings[size_t(i)];
     ASSERT_GE(c.size(), size_t(kLaps));
     EXPECT_LT(c[0] - start, 50.0) << "lap 1 from the standing start";
-    for (size_t l = 1; l < size_t(kLaps); ++l) {
-      const double lap = c[l] - c[l - 1];
-      EXPECT_GE(lap, reference) << "lap " << l + 1;
-      // The drivers run at about 0.83 of the full pace, and the pack slows the second lap.
-      EXPECT_LE(lap, 1.4 * reference) << "lap " << l + 1;
-      sum += lap;
-      ++flying;
-      fastest = std::min(fastest, lap);
-      slowest = std::max(slowest, lap);
-    }
-    // The car's own estimate of the laps a litre lasts (what its fuel-laps figure reads)
-    // matches what it burns a flying lap within a quarter.
+    for (size_t l = 1; l < size_t(kLaps); ++l) figures.ExpectLapInBand(c[l] - c[l - 1], reference, int(l) + 1);
     const std::vector<float>& fuel = fuelAtCrossings[size_t(i)];
-    const float perLap = (fuel[0] - fuel[kLaps - 1]) / static_cast<float>(kLaps - 1);
-    ASSERT_GT(perLap, 0.0f);
-    EXPECT_NEAR(s.GetVehicle().GetLapsPerFuelUnit() * perLap, 1.0f, 0.25f) << perLap << " L a lap";
-    EXPECT_LT(s.GetVehicle().GetDamageState(), 2);
-    EXPECT_NE(s.GetAIMode(), Driver::kModeRetired);
+    milestone::ExpectCarWhole(s, std::vector<float>(fuel.begin(), fuel.begin() + kLaps));
   }
-  std::printf("[ figures ] contacts %d (hardest hit %.0f); recovery lines:", contacts, static_cast<double>(hardest));
-  for (int line : recovery) std::printf(" %d", line);
-  std::printf("; flying laps %.2f-%.2f s, mean %.2f s against the reference lap %.2f s\n", fastest, slowest,
-              sum / std::max(flying, 1), reference);
-  EXPECT_EQ(offTrack, 0);
+  figures.Print(reference);
   EXPECT_EQ(slow, 0);
-  EXPECT_TRUE(recovery.empty());
-  EXPECT_EQ(lanes.size(), 2u) << "both lanes are used";
+  figures.ExpectClean();
   h.EndSession();
   h.Finish();
 }
