@@ -45,17 +45,15 @@ TEST(AIMilestoneHarness, TenCarsRaceFiveLapsFromTheGrid) {
   std::vector<std::vector<float>> fuelAtCrossings(kCars);
   std::vector<int> lastLaps(kCars, 0);
   std::vector<bool> underWay(kCars, false);
-  std::vector<const VehicleSlot*> cars;
   // A car whose grid spot lies behind the line crosses it once at the start; that crossing
   // begins its first lap.
   std::vector<int> behind(kCars, 0);
   const float lapLength = GetAIDatabase().GetLapLength();
   for (int i = 0; i < kCars; ++i) {
-    cars.push_back(dyn.GetSlot(i));
     behind[size_t(i)] = dyn.GetSlot(i)->track.lapDistance > 0.5f * lapLength ? 1 : 0;
     lastLaps[size_t(i)] = -behind[size_t(i)];
   }
-  milestone::Figures figures(cars);
+  milestone::Figures figures(kCars);
   int slow = 0;
   const double start = GetVidMan().GetGameTime();
   const auto watch = [&](RaceHarness&) {

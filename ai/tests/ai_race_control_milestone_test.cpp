@@ -73,13 +73,11 @@ TEST(AIMilestoneHarnessRaceControl, TenCarsStartedByRaceControlRaceTenLaps) {
   std::vector<std::vector<double>> lapEnds(kCars);
   std::vector<std::vector<float>> fuelAtLapEnds(kCars);
   std::vector<int> lastLaps(kCars, 0);
-  std::vector<const VehicleSlot*> cars;
   for (int id = 0; id < kCars; ++id) {
     lastLaps[size_t(id)] = Status(id).laps;
-    cars.push_back(&Slot(id));
     if (!Status(id).HasNotCrossed()) firstCrossing[size_t(id)] = green;
   }
-  milestone::Figures figures(cars);
+  milestone::Figures figures(kCars);
   int slow = 0, pitting = 0, cautionFrames = 0;
   float slowest = 1e9f;
   const auto watch = [&](RaceHarness&) {

@@ -2,7 +2,9 @@
 // control: what a race watches of each car at every AI step while it races (the track left,
 // the lanes and recovery lines taken, the contacts and the hardest hit), the lap times with
 // their band, and the checks of each car at the end (its fuel estimate against its burn, its
-// damage, that it still runs).
+// damage, that it still runs). A contact is a step on which the car's hit strength (of a car
+// contact, or of a wall it scrapes) rises from 0: the drivers' own contact time is not kept
+// while the contact pass only logs its call to the driver.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,21 +20,16 @@ namespace milestone {
 
 class Figures {
  public:
-  // Every car's contact time at the start.
-  explicit Figures(const std::vector<const VehicleSlot*>& cars) {
-    for (const VehicleSlot* s : cars) lastContact_.push_back(s->traffic.lastContactTime);
-  }
+  explicit Figures(int cars) : hit_(static_cast<size_t>(cars), false) {}
   // Car k (of the cars given at the start) at one AI step of its race.
   void Watch(int k, const VehicleSlot& s) {
     offTrack += s.GetVehicle().IsFarOffTrack();
     if (s.lines.lineState == 7 || s.lines.lineState == 8) lanes.insert(s.lines.lineState);
     if (s.lines.lineState <= 4) recovery.insert(s.lines.lineState);
-    float& last = lastContact_[static_cast<size_t>(k)];
-    if (s.traffic.lastContactTime != last) {
-      ++contacts;
-      hardest = std::max(hardest, s.GetVehicle().GetHitStrength());
-    }
-    last = s.traffic.lastContactTime;
+    const float hit = s.GetVehicle().GetHitStrength();
+    if (hit > 0.0f && !hit_[static_cast<size_t>(k)]) ++contacts;
+    hit_[static_cast<size_t>(k)] = hit > 0.0f;
+    hardest = std::max(hardest, hit);
   }
   // A lap of a car: within the band from the reference lap (the full-pace plan) to 1.4 times
   // it (the drivers run at about 0.83 of the full pace, and the pack slows the early laps).
@@ -46,7 +43,8 @@ class Figures {
   }
   // The recorded figures, not pass marks.
   void Print(double reference) const {
-    std::printf("[ figures ] contacts %d (hardest hit %.0f); recovery lines:", contacts, static_cast<double>(hardest));
+    std::printf("[ figures ] contacts %d (car contacts and wall scrapes; hardest hit strength %.2f of 1); recovery lines:",
+                contacts, static_cast<double>(hardest));
     for (int line : recovery) std::printf(" %d", line);
     std::printf("; laps %.2f-%.2f s, mean %.2f s against the reference lap %.2f s\n", fastest_, slowest_,
                 sum_ / std::max(laps_, 1), reference);
@@ -63,7 +61,7 @@ class Figures {
   float hardest = 0.0f;
 
  private:
-  std::vector<float> lastContact_;
+  std::vector<bool> hit_;  // the car's hit strength above 0 at its last step
   double sum_ = 0.0, fastest_ = 1e9, slowest_ = 0.0;
   int laps_ = 0;
 };
