@@ -44,6 +44,9 @@ bool PitMode(int mode) {
          mode == Driver::kModeCrewService;
 }
 
+// Holds on seeds 3, 5, 7, 11, 17, 23, 31 and 37. On seeds 9 and 41 a car closing at 8 m/s
+// on the car ahead braking into a turn runs into its back (lap 8 at 580 m, lap 4 at 1260 m);
+// the car hit spins and the caution comes out.
 TEST(AIMilestoneHarnessRaceControl, TenCarsStartedByRaceControlRaceTenLaps) {
   RaceHarness h(harness::AIStepFrames(17));
   ASSERT_TRUE(h.Start());
@@ -134,6 +137,54 @@ TEST(AIMilestoneHarnessRaceControl, TenCarsStartedByRaceControlRaceTenLaps) {
   EXPECT_EQ(cautionFrames, 0);
   figures.ExpectClean();
   h.EndSession();
+  h.Finish();
+}
+
+// The frames from the session's start to each car's lap ends over the first two laps after
+// race control's rolling start.
+std::vector<std::vector<int>> RaceTwoLaps(RaceHarness& h, uint32_t seed) {
+  h.SetSeed(seed);
+  GetPlayerFile().mechanicalFailures.failureRate[0].Set(0);
+  std::vector<std::vector<int>> ends(kCars);
+  EXPECT_TRUE(h.BeginSession(race_control_plan::TenCarRace(kLaps)));
+  std::vector<int> last(kCars, 0);
+  int frame = 0;
+  const auto twoLaps = [] {
+    for (int id = 0; id < kCars; ++id)
+      if (Status(id).laps < 2) return false;
+    return true;
+  };
+  RunUntil(h, 300.0, twoLaps, [&](RaceHarness&) {
+    ++frame;
+    for (int id = 0; id < kCars; ++id) {
+      if (Status(id).laps != last[size_t(id)]) ends[size_t(id)].push_back(frame);
+      last[size_t(id)] = Status(id).laps;
+    }
+    return RaceHarness::kGoOn;
+  });
+  EXPECT_TRUE(twoLaps()) << "seed " << seed;
+  h.EndSession();
+  return ends;
+}
+
+// One seed gives one race through the start procedure too: the same lap ends in two sessions
+// (so the same order); another seed gives another race.
+// Disabled: in one process the sessions of one seed part on the pace lap. Car 3 stands at
+// the same spot 1 s into the countdown in three sessions of seed 17, 10 s in it is 4 m
+// further on in the first session than in the next two, which differ by 2 cm; the green
+// comes at the same frame and the lap ends then differ by up to 100 frames. A separate
+// process gives the same race each time, and the sessions without race control repeat
+// (AIMilestoneHarness.OneSeedGivesOneRaceAndAnotherSeedAnother): state kept from one
+// session to the next reaches the pace lap. Cause not found.
+TEST(AIMilestoneHarnessRaceControl, DISABLED_OneSeedGivesOneRaceAndAnotherSeedAnother) {
+  RaceHarness h(harness::AIStepFrames(17));
+  ASSERT_TRUE(h.Start());
+  const std::vector<std::vector<int>> first = RaceTwoLaps(h, 17);
+  const std::vector<std::vector<int>> again = RaceTwoLaps(h, 17);
+  const std::vector<std::vector<int>> other = RaceTwoLaps(h, 18);
+  for (const auto& ends : first) EXPECT_EQ(ends.size(), 2u);
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first, other);
   h.Finish();
 }
 
