@@ -44,9 +44,9 @@ bool PitMode(int mode) {
          mode == Driver::kModeCrewService;
 }
 
-// Holds on seeds 3, 5, 7, 11, 17, 23, 31 and 37. On seeds 9 and 41 a car closing at 8 m/s
-// on the car ahead braking into a turn runs into its back (lap 8 at 580 m, lap 4 at 1260 m);
-// the car hit spins and the caution comes out.
+// Holds on seeds 3, 5, 7, 11, 17, 23, 31 and 37. On seeds 9 and 41 a car 3-8 m/s faster
+// than the car ahead braking into a turn runs into its back, there and again (lap 8 from
+// 520 m, lap 4 at 1260 m); the car hit spins and the caution comes out.
 TEST(AIMilestoneHarnessRaceControl, TenCarsStartedByRaceControlRaceTenLaps) {
   RaceHarness h(harness::AIStepFrames(17));
   ASSERT_TRUE(h.Start());
