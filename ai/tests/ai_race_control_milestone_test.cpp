@@ -44,9 +44,10 @@ bool PitMode(int mode) {
          mode == Driver::kModeCrewService;
 }
 
-// Holds on seeds 3, 5, 7, 11, 17, 23, 31 and 37. On seeds 9 and 41 a car 3-8 m/s faster
-// than the car ahead braking into a turn runs into its back, there and again (lap 8 from
-// 520 m, lap 4 at 1260 m); the car hit spins and the caution comes out.
+// Holds on seeds 3, 7, 9, 11, 17, 23, 31, 37 and 41. On seed 5 a car 8 m/s faster than the
+// car ahead braking into turn 3 (lap 3 at 1260 m) runs into its back and pushes it through
+// the turn for 2 s; the car hit spins and the caution comes out. Seeds 9 and 41 ended alike
+// before the caution follow speed's fade (the pace lap runs otherwise since).
 TEST(AIMilestoneHarnessRaceControl, TenCarsStartedByRaceControlRaceTenLaps) {
   RaceHarness h(harness::AIStepFrames(17));
   ASSERT_TRUE(h.Start());
