@@ -97,6 +97,9 @@ bool Open() {
   if (layer.open) return true;
   // Controllers keep reporting while another window has the focus, as a wheel must.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // Controllers are read once a frame, by Update. Left to SDL, every event pump (Update's own
+  // and the window's) would poll every controller driver again, each a system call or more.
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) != 0) return false;
   layer.open = true;
   if (!layer.watching) {

@@ -176,6 +176,35 @@ TEST_F(InputLayerTest, VirtualControllerReadsInTheGameRanges) {
   input::DetachVirtualJoystick(v);
 }
 
+// With the video running, the window's event pumping leaves the controllers alone: they are
+// read once a frame, by input::Update, which still brings every change in.
+TEST_F(InputLayerTest, ControllersAreReadOnlyByTheFramesUpdate) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  input::VirtualJoystick* v = input::AttachVirtualJoystick(2, 2, 0);
+  ASSERT_NE(v, nullptr) << SDL_GetError();
+  input::Joystick* j = input::OpenJoystick(input::CountJoysticks() - 1);
+  ASSERT_NE(j, nullptr);
+  input::JoystickState s;
+  for (int16_t value : {int16_t{32767}, int16_t{-32768}, int16_t{0}}) {
+    input::SetVirtualAxis(v, 0, value);
+    input::SetVirtualButton(v, 1, value > 0);
+    ASSERT_TRUE(input::ReadJoystick(j, &s));
+    const int32_t before = s.axes[0];
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+    }
+    ASSERT_TRUE(input::ReadJoystick(j, &s));
+    EXPECT_EQ(s.axes[0], before) << "the window's pump read the controller";
+    input::Update();
+    ASSERT_TRUE(input::ReadJoystick(j, &s));
+    EXPECT_EQ(s.axes[0], value + 32768);
+    EXPECT_EQ(s.buttons[1], value > 0 ? 1 : 0);
+  }
+  input::CloseJoystick(j);
+  input::DetachVirtualJoystick(v);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST_F(InputLayerTest, LostControllerIsReopenedByItsGuid) {
   input::VirtualJoystick* v = input::AttachVirtualJoystick(2, 2, 0);
   ASSERT_NE(v, nullptr);
