@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -67,6 +68,15 @@ double ProcessCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// With VORTREK_PERF_CONTROL naming the control FIFO of `perf record --control fifo:...`
+// (started with --delay=-1), the profiler samples only the timed race, not the set-up.
+void TellProfiler(const char* command) {
+  const char* fifo = std::getenv("VORTREK_PERF_CONTROL");
+  if (fifo == nullptr) return;
+  std::ofstream out(fifo);
+  out << command << '\n';
 }
 
 bool StartRace(harness::RaceHarness& h) {
@@ -263,6 +273,7 @@ void BM_AIFieldRaceCaution60s(benchmark::State& state) {
       bool stopped = false;
       const auto start = Clock::now();
       const double cpuStart = ProcessCpuSeconds();
+      TellProfiler("enable");
       h.RunFrames(static_cast<int>(60.0 / kStep + 0.5), [&](harness::RaceHarness& g) {
         if (!stopped && g.GetSimulationClock() - begin >= kStopAfter) {
           // The car stops where it stands, its driver's controls off and the brakes on.
@@ -277,6 +288,7 @@ void BM_AIFieldRaceCaution60s(benchmark::State& state) {
       });
       r.wallSeconds = Seconds(Clock::now() - start);
       r.cpuSeconds = ProcessCpuSeconds() - cpuStart;
+      TellProfiler("disable");
       timer.PrintSections(r.wallSeconds);
       GetGame().SetStepRunner(harnessRunner);
       r.simulatedSeconds = h.GetSimulationClock() - begin;
