@@ -176,17 +176,9 @@ void UploadChangedSections(Mesh& mesh) {
 }
 
 void UploadChangedSectionsKeepingAlpha(Mesh& mesh) {
-  std::vector<uint32_t> alphas;
   for (MeshSection& s : mesh.sections) {
     if ((s.flags & section_marks::kVerticesChanged) == 0 || s.buffers == nullptr) continue;
-    alphas.clear();
-    for (const MeshVertex& v : s.vertices) alphas.push_back(v.colour & 0xFF000000u);
-    std::vector<DeviceVertex>& draw = s.buffers->vertices;
-    BuildDeviceVertices(s, &draw);
-    for (size_t i = 0; i < alphas.size(); ++i) {
-      s.vertices[i].colour = (s.vertices[i].colour & 0x00FFFFFFu) | alphas[i];
-      if (i < draw.size()) draw[i].diffuse = (draw[i].diffuse & 0x00FFFFFFu) | alphas[i];
-    }
+    BuildDeviceVerticesKeepingAlpha(s, &s.buffers->vertices);
     if (mesh.UploadSection(s) == 0) s.flags &= ~section_marks::kVerticesChanged;
   }
 }

@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "engine/archive/mas_archive.h"
+#include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/mesh/mesh_buffers.h"
+#include "platform/gpu/recording_device.h"
+#include "presentation/tests/vehgfx_fixture.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/scene/scene.h"
@@ -85,6 +93,76 @@ TEST(WeatherSky, FollowsTheCameraAndFadesTheClouds) {
   EXPECT_EQ(w.GetSkybox(), nullptr);
   EXPECT_EQ(w.GetScrollRate(0, 0), 0.0f);
   w.Update({1, 1, 1}, 0.1f, 0.3f, true, true);
+}
+
+// The device's copy of a section's vertices, as the draw reads them.
+std::vector<DeviceVertex> DeviceCopy(const MeshSection& s) {
+  auto* device = static_cast<gpu::RecordingDevice*>(GraphicsDevice::Global().Device());
+  const std::vector<uint8_t> bytes = device->VertexBytes(s.buffers->part.vertices->buffer);
+  std::vector<DeviceVertex> out(s.vertices.size());
+  const size_t first = s.buffers->part.firstVertex * sizeof(DeviceVertex);
+  if (bytes.size() >= first + out.size() * sizeof(DeviceVertex))
+    std::memcpy(out.data(), bytes.data() + first, out.size() * sizeof(DeviceVertex));
+  return out;
+}
+
+// On the demo oval's scene: each frame the cloud decks' scrolled texture coordinates reach the
+// device with the alpha the weather gave each vertex; a frame that moves nothing sends nothing.
+TEST(WeatherSky, TheDecksScrollOnTheDeviceWithTheWeathersAlpha) {
+  const std::string oval = std::string(VORTREK_DEMO_DIR) + "/Tracks/Oval/Oval.scn";
+  VehicleGraphicsDemoScene demo(nullptr, false, 640, 480, oval.c_str());
+  ASSERT_TRUE(demo.ok) << EngineCore::LastErrorText();
+  Random random;
+  random.Seed();
+  WeatherSky sky;
+  sky.Init(demo.scene, random, true);
+  ASSERT_EQ(sky.GetFairClouds().size(), 1u);
+  ASSERT_EQ(sky.GetRainClouds().size(), 1u);
+  std::vector<MeshSection*> decks;
+  for (Instance* i : {sky.GetFairClouds()[0], sky.GetRainClouds()[0]}) {
+    for (int m = 0; m < i->GetMeshCount(); ++m) {
+      for (MeshSection& s : i->GetMesh(m)->sections) {
+        if (s.buffers != nullptr && s.vertices.size() > 2) decks.push_back(&s);
+      }
+    }
+  }
+  ASSERT_EQ(decks.size(), 2u);
+  const auto locks = [] {
+    auto* system = static_cast<gpu::RecordingSystem*>(GraphicsDevice::Global().System());
+    return system->Log().Count(gpu::Op::kLockVertexBuffer);
+  };
+  sky.Update({0, 0, 0}, 0.0f, 0.75f, false, true);
+  struct Step {
+    float frameTime, displayed;
+    bool sends;
+  };
+  const Step steps[] = {{0.1f, 0.75f, true}, {0.025f, 0.75f, true}, {0.0f, 0.75f, false},
+                        {0.0f, 0.9f, true},  {0.025f, 0.3f, true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.frameTime << " s at " << step.displayed);
+    std::vector<std::vector<DeviceVertex>> before;
+    for (MeshSection* s : decks) before.push_back(DeviceCopy(*s));
+    const size_t locksBefore = locks();
+    sky.Update({0, 0, 0}, step.frameTime, step.displayed, false, true);
+    EXPECT_EQ(locks() > locksBefore, step.sends);
+    for (size_t d = 0; d < decks.size(); ++d) {
+      const std::vector<DeviceVertex> after = DeviceCopy(*decks[d]);
+      const std::vector<DeviceVertex>& draw = decks[d]->buffers->vertices;
+      ASSERT_EQ(after.size(), draw.size());
+      for (size_t v = 0; v < after.size(); ++v) {
+        // What the device holds is the section's vertices as they now stand.
+        const MeshVertex& mv = decks[d]->vertices[v];
+        ASSERT_EQ(after[v].diffuse, mv.colour) << d << " " << v;
+        ASSERT_EQ(std::memcmp(&after[v], &draw[v], sizeof(DeviceVertex)), 0) << d << " " << v;
+        ASSERT_EQ(after[v].position, mv.position);
+      }
+      const float scroll = sky.GetScrollRate(static_cast<int>(d), 0) * step.frameTime;
+      EXPECT_NEAR(after[1].uv[0].x - before[d][1].uv[0].x, scroll, 1e-4f) << d;
+    }
+  }
+  // The fair-weather deck's alpha is the displayed conditions throughout.
+  EXPECT_EQ(decks[0]->vertices[5].colour >> 24, 77u);
+  sky.Clear();
 }
 
 TEST(WeatherSky, CloudTextureNames) {

@@ -44,30 +44,45 @@ int AssignCoordSets(Material& material, CoordSet sets[kDeviceCoordSets]) {
   return opened;
 }
 
-void BuildDeviceVertices(MeshSection& section, std::vector<DeviceVertex>* out) {
+namespace {
+
+// The draw copy of a section's vertices as they stand, colours whole. Every field of every
+// device vertex is written, so a copy of the right size is refilled without clearing it first.
+void FillDeviceVertices(const MeshSection& section, std::vector<DeviceVertex>* out) {
   CoordSet sets[kDeviceCoordSets];
   int setCount = 0;
+  if (section.material != nullptr) setCount = AssignCoordSets(*section.material, sets);
+  if (setCount > kDeviceCoordSets) setCount = kDeviceCoordSets;
+  out->resize(section.vertices.size());
+  DeviceVertex* d = out->data();
+  for (const MeshVertex& v : section.vertices) {
+    d->position = v.position;
+    d->normal = v.normal;
+    d->diffuse = v.colour;
+    d->specular = 0;
+    for (int k = 0; k < setCount; ++k) {
+      const Vec2f& uv = sets[k].pair == 0 ? v.uv0 : v.uv1;
+      d->uv[k] = Vec2f(uv.x * sets[k].scale.x + sets[k].offset.x, uv.y * sets[k].scale.y + sets[k].offset.y);
+    }
+    for (int k = setCount; k < kDeviceCoordSets; ++k) d->uv[k] = Vec2f();
+    ++d;
+  }
+}
+
+}  // namespace
+
+void BuildDeviceVertices(MeshSection& section, std::vector<DeviceVertex>* out) {
   uint32_t alpha = 0xFF;
   if (section.material != nullptr) {
-    setCount = AssignCoordSets(*section.material, sets);
     const int a = section.material->GetColorAlpha(2);
     alpha = static_cast<uint32_t>(a < 0 ? 0 : (a > 255 ? 255 : a));
   }
-  if (setCount > kDeviceCoordSets) setCount = kDeviceCoordSets;
-  out->assign(section.vertices.size(), DeviceVertex());
-  for (size_t i = 0; i < section.vertices.size(); ++i) {
-    MeshVertex& v = section.vertices[i];
-    v.colour = (v.colour & 0x00FFFFFFu) | (alpha << 24);
-    DeviceVertex& d = (*out)[i];
-    d.position = v.position;
-    d.normal = v.normal;
-    d.diffuse = v.colour;
-    d.specular = 0;
-    for (int k = 0; k < setCount; ++k) {
-      const Vec2f& uv = sets[k].pair == 0 ? v.uv0 : v.uv1;
-      d.uv[k] = Vec2f(uv.x * sets[k].scale.x + sets[k].offset.x, uv.y * sets[k].scale.y + sets[k].offset.y);
-    }
-  }
+  for (MeshVertex& v : section.vertices) v.colour = (v.colour & 0x00FFFFFFu) | (alpha << 24);
+  FillDeviceVertices(section, out);
+}
+
+void BuildDeviceVerticesKeepingAlpha(const MeshSection& section, std::vector<DeviceVertex>* out) {
+  FillDeviceVertices(section, out);
 }
 
 int Mesh::BuildBuffers(GraphicsDevice& device, bool ownerMoving) {

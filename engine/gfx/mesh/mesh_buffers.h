@@ -53,6 +53,9 @@ int AssignCoordSets(Material& material, CoordSet sets[kDeviceCoordSets]);
 // alpha of the material's colour 2 (also written into the section's own vertices), a zero
 // specular word and the coordinate sets.
 void BuildDeviceVertices(MeshSection& section, std::vector<DeviceVertex>* out);
+// The same draw copy with each vertex's own alpha, for vertices whose alpha is set apart from
+// the material (the weather's clouds, the brake discs' glow); the section is left as it is.
+void BuildDeviceVerticesKeepingAlpha(const MeshSection& section, std::vector<DeviceVertex>* out);
 
 // The render list's registration of sections with device buffers (none: nothing is told).
 class MeshSectionRegistry {
