@@ -310,6 +310,11 @@ class Instance {
   Mat4f derived_;
   Vec3f scale_{1.0f, 1.0f, 1.0f};
   Mat4f draw_;
+  // The rotation built from angles_ last, and those angles: a child whose parent moved is
+  // placed again every frame, mostly with its own angles unchanged.
+  Mat4f rotation_;
+  Vec3f rotationAngles_;
+  bool rotationBuilt_ = false;
   Mesh* firstMesh_ = nullptr;
   std::unique_ptr<ShadowCaster> caster_;  // what the shadow reads of this instance
   std::unique_ptr<Shadow> shadow_;

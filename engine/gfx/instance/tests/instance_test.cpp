@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -75,6 +76,40 @@ TEST(InstanceTest, ChildWorldIsLocalTimesParentWorldAndAViewCentresIt) {
   EXPECT_NEAR(x, 400, 1);
   EXPECT_NEAR(y, 300, 1);
   View::SetScreenSize(640, 480);
+}
+
+// An instance placed again and again (its parent moving, its own angles changing now and
+// then, a signed zero among them) has the matrices of one placed once at the same pose.
+TEST(InstanceTest, PlacedAgainItHasTheMatricesOfAFreshPlacement) {
+  struct Pose {
+    Vec3f parent, angles;
+  };
+  const Pose poses[] = {{{0, 0, 0}, {0.1f, 0.2f, 0.3f}},   {{5, 1, 0}, {0.1f, 0.2f, 0.3f}},
+                        {{6, 1, 2}, {0.1f, 0.2f, 0.3f}},   {{6, 1, 2}, {-0.7f, 1.2f, 0.0f}},
+                        {{7, 1, 2}, {-0.7f, 1.2f, -0.0f}}, {{8, 0, 2}, {0.1f, 0.2f, 0.3f}}};
+  InstanceSceneLists scene;
+  Instance parent, child;
+  scene.AddTopLevel(&parent);
+  scene.AddTopLevel(&child);
+  parent.AttachChild(&child, false);
+  child.SetPosition(1, 2, 3);
+  for (const Pose& p : poses) {
+    SCOPED_TRACE(testing::Message() << p.parent.x << " " << p.angles.x << " " << p.angles.z);
+    parent.SetPlacement(p.parent.x, p.parent.y, p.parent.z, 0.3f, -0.2f, 0.1f);
+    child.SetOrientation(p.angles.x, p.angles.y, p.angles.z);
+    parent.UpdateTransform(nullptr, nullptr);
+    InstanceSceneLists freshScene;
+    Instance freshParent, fresh;
+    freshScene.AddTopLevel(&freshParent);
+    freshScene.AddTopLevel(&fresh);
+    freshParent.AttachChild(&fresh, false);
+    fresh.SetPlacement(1, 2, 3, p.angles.x, p.angles.y, p.angles.z);
+    freshParent.SetPlacement(p.parent.x, p.parent.y, p.parent.z, 0.3f, -0.2f, 0.1f);
+    freshParent.UpdateTransform(nullptr, nullptr);
+    EXPECT_EQ(std::memcmp(&child.LocalMatrix(), &fresh.LocalMatrix(), sizeof(Mat4f)), 0);
+    EXPECT_EQ(std::memcmp(&child.WorldMatrix(), &fresh.WorldMatrix(), sizeof(Mat4f)), 0);
+    EXPECT_EQ(std::memcmp(&child.DerivedMatrix(), &fresh.DerivedMatrix(), sizeof(Mat4f)), 0);
+  }
 }
 
 TEST(InstanceTest, PlacementRules) {
