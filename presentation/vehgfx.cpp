@@ -135,8 +135,7 @@ void VehicleGraphics::UpdateWheel(int n, float height, float spin, float steer) 
   }
   w.spin = spin;
   w.tireMatrix = w.spindleMatrix;
-  EulerAngles turned;
-  MatrixRotateX(w.tireMatrix, spin, turned);
+  MatrixRotateX(w.tireMatrix, spin);
   w.tireAngles = MatrixAngles(w.tireMatrix);
   w.tire.angles = w.tireAngles;
   w.spindle.angles = w.spindleAngles;

@@ -219,6 +219,8 @@ void MatrixRotateX(Mat3f& m, float a, EulerAngles& out) {
   out = EulerOfMatrix(m);
 }
 
+void MatrixRotateX(Mat3f& m, float a) { RotateColumns(m, 1, 2, a); }
+
 void MatrixRotateY(Mat3f& m, float a, EulerAngles& out) {
   RotateColumns(m, 2, 0, a);
   out = EulerOfMatrix(m);

@@ -49,6 +49,8 @@ void TwoAngleMatrix(Mat3f& out, float a, float b);
 // M = M x EulerToMatrix(a, 0, 0) (resp. (0, a, 0), (0, 0, a)), in place; `out` receives the
 // Euler angles of the new matrix.
 void MatrixRotateX(Mat3f& m, float a, EulerAngles& out);
+// The same turn without the Euler angles.
+void MatrixRotateX(Mat3f& m, float a);
 void MatrixRotateY(Mat3f& m, float a, EulerAngles& out);
 void MatrixRotateZ(Mat3f& m, float a, EulerAngles& out);
 // M = M x R, R the rotation by |v| about the axis -v/|v| (column-vector form); for a matrix
