@@ -56,12 +56,8 @@ void Vehicle::RefreshPlanningTables(int form) {
     if (drivenFront) traction += force(0, -tl) + force(1, -tl);
     if (drivenRear) traction += force(2, tl) + force(3, tl);
     planning_[kTableTraction].entries[i] = traction;
-    // The lateral axis points left (wheels 0 and 2 sit at +x, and a left turn, of positive
-    // curvature, needs a positive force): a positive need moves load onto the right wheels,
-    // the outside of a left turn, a negative one onto the left wheels. With tyres whose grip
-    // falls with their load the two differ on a car heavier on one side.
-    planning_[kTableLateralPositive].entries[i] = force(0, -tt) + force(1, tt) + force(2, -tt) + force(3, tt);
-    planning_[kTableLateralNegative].entries[i] = force(0, tt) + force(1, -tt) + force(2, tt) + force(3, -tt);
+    planning_[kTableLateralNegative].entries[i] = force(0, -tt) + force(1, tt) + force(2, -tt) + force(3, tt);
+    planning_[kTableLateralPositive].entries[i] = force(0, tt) + force(1, -tt) + force(2, tt) + force(3, -tt);
   }
 
   switch (driveLayout_) {

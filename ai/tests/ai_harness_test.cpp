@@ -131,7 +131,7 @@ TEST(AIHarness, TheFirstCarRestartedComputesTheSpeedProfileOnce) {
   EXPECT_EQ(db.GetSpeedProfileCount(), before + 1);
   std::printf("demo oval reference lap in a session: %.3f s\n", db.GetPathTotal());
   EXPECT_GT(db.GetPathTotal(), 24.0f);
-  EXPECT_LT(db.GetPathTotal(), 33.0f);  // 31.8 s with the demo tyre's grip falling with its load (30.2 before)
+  EXPECT_LT(db.GetPathTotal(), 31.0f);
   int timed = 0;
   for (int i = 0; i < db.GetWaypointCount(); ++i) timed += db.GetWaypoint(i)->branchId == 0 && db.GetWaypoint(i)->referenceTime >= 0.0f;
   EXPECT_GT(timed, 290);

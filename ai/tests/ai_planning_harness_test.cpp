@@ -94,11 +94,7 @@ TEST(AIPlanningHarness, OneCarRunsTenLapsAtItsPlannedPace) {
               *fastest, *slowest, reference, static_cast<double>(car.referenceFactor[0]), planned,
               static_cast<double>(worstEntry));
   EXPECT_GE(*fastest, reference);  // never faster than the full-pace plan
-  // Each flying lap within 0.3 s of the one before. The laps slow a little as the tyres wear
-  // (some 0.07 s a lap: out of the turns the car's pace is its rear tyres' grip), so the
-  // whole run spreads wider.
-  for (size_t i = 2; i < lapTimes.size(); ++i) EXPECT_NEAR(lapTimes[i], lapTimes[i - 1], 0.3) << "lap " << i;
-  EXPECT_LE(*slowest - *fastest, 1.0);
+  EXPECT_LE(*slowest - *fastest, 0.3);
   EXPECT_NEAR(*slowest, planned, 0.1 * planned);
   EXPECT_LE(worstEntry, 1.0f);
   EXPECT_EQ(outside, 0);

@@ -85,40 +85,25 @@ TEST_F(SpeedProfileTest, AFlatLevelStraightKeepsItsLineAndTopSpeed) {
   EXPECT_EQ(db().GetWaypoint(0)->curvature, 0.0f);
 }
 
-// The demo car carries 60 % of its weight on its left wheels. With tyres whose grip does not
-// fall with their load the two turns plan alike; with the demo tyre's load sensitivity the
-// left turn, its heavy side inside, plans a little faster (some 1.3 %).
 TEST_F(SpeedProfileTest, LeftAndMirroredRightTurnsAreAlikeButForTheSign) {
-  for (const bool sensitive : {false, true}) {
-    SCOPED_TRACE(sensitive ? "the demo tyre" : "no load sensitivity");
-    Vehicle car;
-    Build(car);
-    if (!sensitive) {
-      for (int k = 0; k < Vehicle::kWheels; ++k) car.GetWheelRecord(k).loadSensitivity = 0.0f;
-      car.RefreshPlanningTables(0);
-    }
-    float speed[2], curvature[2];
-    for (int left = 0; left < 2; ++left) {
-      Read(Circle(100.0f, 120, left == 1), true);
-      db().ComputeSpeedProfile(car);
-      const Waypoint& w = *db().GetWaypoint(60);
-      speed[left] = w.plannedSpeed;
-      curvature[left] = w.curvature;
-      EXPECT_NEAR(std::fabs(w.curvature), 0.01f, 2e-4f);
-      EXPECT_NEAR(w.grade, 0.0f, 1e-6f);
-      EXPECT_NEAR(w.banking.x, 0.0f, 1e-4f);
-    }
-    EXPECT_GT(curvature[1], 0.0f);  // turning left
-    EXPECT_LT(curvature[0], 0.0f);
-    if (sensitive) {
-      EXPECT_GT(speed[1], speed[0]);
-      EXPECT_LT(speed[1], speed[0] * 1.03f);
-    } else {
-      EXPECT_NEAR(speed[0], speed[1], speed[1] * 1e-3f);
-    }
-    EXPECT_GT(speed[1], 10.0f);
-    EXPECT_LT(speed[1], 128.0f);
+  Vehicle car;
+  Build(car);
+  float speed[2], curvature[2];
+  for (int left = 0; left < 2; ++left) {
+    Read(Circle(100.0f, 120, left == 1), true);
+    db().ComputeSpeedProfile(car);
+    const Waypoint& w = *db().GetWaypoint(60);
+    speed[left] = w.plannedSpeed;
+    curvature[left] = w.curvature;
+    EXPECT_NEAR(std::fabs(w.curvature), 0.01f, 2e-4f);
+    EXPECT_NEAR(w.grade, 0.0f, 1e-6f);
+    EXPECT_NEAR(w.banking.x, 0.0f, 1e-4f);
   }
+  EXPECT_GT(curvature[1], 0.0f);  // turning left
+  EXPECT_LT(curvature[0], 0.0f);
+  EXPECT_NEAR(speed[0], speed[1], speed[1] * 1e-3f);
+  EXPECT_GT(speed[1], 10.0f);
+  EXPECT_LT(speed[1], 128.0f);
 }
 
 TEST_F(SpeedProfileTest, ASlowWaypointPullsTheSpeedsDownOnlyAsFarAsNeeded) {
@@ -225,11 +210,10 @@ TEST_F(SpeedProfileTest, DemoOvalBankedTurnsAndReferenceLap) {
   Build(car);
   db().ComputeSpeedProfile(car);
   std::printf("demo oval reference lap: %.3f s\n", db().GetPathTotal());
-  // About 30.9 s (29.8 s before the demo tyre's grip fell with its load): some 51 m/s
-  // through the middle of the turns, slower where the line crosses the banking at the
-  // turns' entries and exits (a crest along the line).
-  EXPECT_GT(db().GetPathTotal(), 25.5f);
-  EXPECT_LT(db().GetPathTotal(), 32.5f);
+  // About 29.8 s: 60 m/s through the middle of the turns, about 34 m/s where the line
+  // crosses the banking at the turns' entries and exits (a crest along the line).
+  EXPECT_GT(db().GetPathTotal(), 24.0f);
+  EXPECT_LT(db().GetPathTotal(), 31.0f);
   // The refined line zigzags by centimetres, so its curvatures scatter by a few per cent
   // around the circle's; the banked turn is faster than the same radius on flat ground.
   double curvature = 0.0;

@@ -42,11 +42,8 @@ tbc::WheelBlock AllWheels(std::initializer_list<double> dry, std::initializer_li
            {"Heating", Tuple({kRollingHeat, kSlidingHeat})},
            {"Transfer", Tuple({kRoadTransfer, kAirTransfer, kAirTransferPerSpeed})},
            {"OptimumPressure", Tuple({kOptimumPressure, 0.0})},
-           // The light model's grip saturates at a slip of 0.1 and falls with the load along
-           // the straight line through the ends of the full tyre's load curve (its default: 1
-           // with a slope of -2e-5 per newton, 0.1 at 45 kN), within 2 % of the curve up to
-           // 8 kN, so both cars reach about the same limit.
-           {"AISens", Tuple({0.1, 45000})},
+           // The light model's grip: no load sensitivity yet, saturating at a slip of 0.1.
+           {"AISens", Tuple({1, 1})},
            {"AIPeakSlip", "0.1"},
            {"AIGripMult", "1"},
            {"AIWear", Num(kAIWear)},

@@ -540,23 +540,8 @@ TEST_F(SimpleCarTest, PlanningTablesLookUpExtrapolateAndScaleByForm) {
   for (const auto& c : cases) EXPECT_FLOAT_EQ(table.Lookup(c.argument), c.value) << c.argument;
 
   // Form 1 scales the grip tables by 0.93 and 0.86 and divides by the performance scale.
-  // The tyres' grip falls with their load, and the load moved between the wheels grows with
-  // the grip, so with the demo tyre a grip raised by 1.25 raises the braking table by less
-  // (the sum bends); without load sensitivity the tables follow the scale in proportion.
   Vehicle car;
   Build(car);
-  {
-    const PlanningTable plain = car.GetPlanningTable(Vehicle::kTableBraking);
-    car.SetPerformanceScale(1.25f);
-    const PlanningTable& raised = car.GetPlanningTable(Vehicle::kTableBraking);
-    for (int i = 1; i < PlanningTable::kEntries; ++i) {
-      EXPECT_LT(raised.entries[i], plain.entries[i] * 1.25f) << i;
-      EXPECT_GT(raised.entries[i], plain.entries[i] * 1.25f * 0.9f) << i;
-    }
-    car.SetPerformanceScale(1.0f);
-  }
-  for (int w = 0; w < Vehicle::kWheels; ++w) car.GetWheelRecord(w).loadSensitivity = 0.0f;
-  car.RefreshPlanningTables(0);
   const PlanningTable braking0 = car.GetPlanningTable(Vehicle::kTableBraking);
   const PlanningTable lateral0 = car.GetPlanningTable(Vehicle::kTableLateralPositive);
   const auto& game = GetPlayerFile().game;
@@ -567,6 +552,8 @@ TEST_F(SimpleCarTest, PlanningTablesLookUpExtrapolateAndScaleByForm) {
     const PlanningTable& braking1 = car.GetPlanningTable(Vehicle::kTableBraking);
     const PlanningTable& lateral1 = car.GetPlanningTable(Vehicle::kTableLateralPositive);
     for (int i = 1; i < PlanningTable::kEntries; ++i) {
+      // Within 1 %: the load moved between the wheels grows with the grip, and the tyres'
+      // load sensitivity bends the sum.
       EXPECT_NEAR(brakingScaled.entries[i], braking0.entries[i] * scale, braking0.entries[i] * 0.01) << i;
       EXPECT_NEAR(braking1.entries[i], braking0.entries[i] / game.aiBrakeGripUsage.Get() * 0.93f, braking0.entries[i] * 0.01)
           << scale << " " << i;
