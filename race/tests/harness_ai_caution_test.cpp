@@ -13,10 +13,12 @@
 #include "ai/ai_db.h"
 #include "race/caution_lineup.h"
 #include "race/pace_car.h"
+#include "race/event_record.h"
 #include "race/pit_stop.h"
 #include "race/steward.h"
 #include "race/tests/caution_field.h"
 #include "race/tests/race_control_plan.h"
+#include "replay/replay.h"
 #include "shell/vidman.h"
 #include "tests/harness/ai_race.h"
 #include "tests/harness/pit_race_plan.h"
@@ -102,6 +104,7 @@ struct Watch {
   };
   std::vector<Entry> pitEntries;  // cars turning onto pit road under the caution
   std::vector<std::string> passes;
+  std::vector<std::string> penalties;  // race control's penalties (event 23) and disqualifications (event 28)
   float paceCarDeployedAt = -1.0f;  // its lap distance the frame it deployed
   bool paceWasDeployed = false;
   std::vector<bool> onPitRoad = std::vector<bool>(kCars, false);
@@ -119,6 +122,12 @@ struct Watch {
     PaceCar& pace = GetPaceCar();
     if (pace.IsDeployed() && !paceWasDeployed) paceCarDeployedAt = pace.GetLapDistance();
     paceWasDeployed = pace.IsDeployed();
+    for (const EventRecord& r : GetReplay().GetLastRecordedEvents()) {
+      if (r.GetClass() != EventRecord::kClassRace || (r.GetType() != 23 && r.GetType() != 28)) continue;
+      if (r.GetSubIndex() >= kCars || r.GetSubIndex() == kStoppedCar) continue;
+      penalties.push_back("car " + std::to_string(r.GetSubIndex()) + (r.GetType() == 23 ? " penalty of kind " + std::to_string(r.GetU8(0)) : std::string(" disqualified")) +
+                          " in caution phase " + std::to_string(caution));
+    }
     const CautionLineup& lineup = GetCautionLineup();
     for (int id = 0; id < kCars; ++id) {
       VehicleSlot& slot = Slot(id);
@@ -202,7 +211,7 @@ struct Watch {
 
 // A car stopped on lap 3 brings out the yellow; within two laps of the pace car the nine
 // running cars follow it in the line-up's order nose to tail (3-20 m between the cars, the
-// band docs/ai-driver.md gives), none passing the car ahead of it in its line; the two short of fuel turn onto pit road in the caution's pit-in mode only once
+// band docs/ai-driver.md gives), none passing the car ahead of it in its line and none penalised by race control; the two short of fuel turn onto pit road in the caution's pit-in mode only once
 // the pits are open; the pace car leaves from inside its release window; at the restart every
 // car leaves its line-up mode for rejoining, then racing, as the withheld green turns green.
 TEST(HarnessAICaution, ACarStoppedOnLapThreeLinesTheComputerFieldUpBehindThePaceCar) {
@@ -298,6 +307,8 @@ TEST(HarnessAICaution, ACarStoppedOnLapThreeLinesTheComputerFieldUpBehindThePace
   EXPECT_GE(watch.formedAtPaceLap, 0) << "the field never formed up; nearest " << watch.bestLo << " .. " << watch.bestHi << " on pace lap " << watch.bestLap;
   EXPECT_LE(watch.formedAtPaceLap, 2);
   EXPECT_TRUE(watch.passes.empty()) << watch.passes.front();
+  // Lined up, pitted and restarted without race control penalising any running car.
+  EXPECT_TRUE(watch.penalties.empty()) << watch.penalties.front();
   std::vector<int> entered;
   for (const Watch::Entry& e : watch.pitEntries) {
     SCOPED_TRACE(testing::Message() << "car " << e.car);
