@@ -16,6 +16,7 @@
 #include "engine/gfx/scene/scene.h"
 #include "engine/math/math_routines.h"
 #include "engine/util/ascii.h"
+#include "engine/util/dir_list.h"
 #include "engine/util/record_tree.h"
 #include "engine/util/safe_snprintf.h"
 #include "frontend/toolkit/options.h"
@@ -266,21 +267,18 @@ void Steward::FindLights() {
   if (scene == nullptr) return;
   // The scene reader keeps names in upper case, so the caution lights' names are matched
   // without regard to case (a case-sensitive search for "Caution_Light" found none).
-  static const char kCaution[] = "CAUTION_LIGHT";
+  static const char kCaution[] = "Caution_Light";
   for (int i = 0; i < scene->GetInstanceCount(); ++i) {
     Instance* instance = scene->GetInstance(i);
     if (instance == nullptr) continue;
     char name[128];
     instance->GetName(name, sizeof name);
-    char upper[128];
-    SafeSnprintf(upper, sizeof upper - 1, "%s", name);
-    AsciiUpperInPlace(upper);
-    const char* at = std::strstr(upper, kCaution);
+    const char* at = FindNoCase(name, kCaution);
     if (at == nullptr) continue;
+    // Its glow carries the light's number, in the scene's upper case.
     char glowName[160];
-    SafeSnprintf(glowName, sizeof glowName - 1, "%s%s", "Caution_Glow", name + (at - upper) + sizeof kCaution - 1);
-    Instance* glow = find(glowName);
-    if (glow == nullptr) glow = find(AsciiUpperInPlace(glowName));
+    SafeSnprintf(glowName, sizeof glowName - 1, "%s%s", "Caution_Glow", at + sizeof kCaution - 1);
+    Instance* glow = find(AsciiUpperInPlace(glowName));
     if (glow == nullptr) TRACE(kMissingObjectLevel, "Could not find glow \"%s\"", glowName);
     StewardLight light;
     light.Bind(instance, glow);
