@@ -322,7 +322,7 @@ void Driver::HandleRaceEvent(int code, int /*argument*/) {
           ChangeLine(lateral <= 0.0f ? kPitLaneOneLeftLine : kPitLaneOneRightLine, kLineRate, false);
           aiMode_ = kModeRacing;
         } else {
-          aiMode_ = kModeCautionOutside;
+          EnterCautionMode();
         }
       }
       SetSpeedLimit(GetGame().GetSessionPhase() == kFormationPhase ? std::round(steward.GetCautionSpeed()) : kFreeSpeed);
@@ -361,7 +361,7 @@ void Driver::HandleRaceEvent(int code, int /*argument*/) {
           plan.speedCeiling = kFreeSpeed;
           break;
         case kStatusCaution:
-          if (aiMode_ != kModeOnPitRoad && aiMode_ != 1) aiMode_ = kModeCautionOutside;
+          if (aiMode_ != kModeOnPitRoad && aiMode_ != 1) EnterCautionMode();
           plan.speedCeiling = steward.GetCautionSpeed();
           break;
         case kStatusPhaseCopy:

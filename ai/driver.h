@@ -684,6 +684,11 @@ class Driver {
  private:
   bool IsPaceCar() const;
   bool IsPlayerCar() const;
+  // Whether the car is disabled (damage state 2 or an empty tank) and so belongs in mode 4.
+  bool IsDisabledCar() const;
+  // The caution's first mode, the outside line (18); a disabled car takes mode 4 instead (a
+  // retired car keeps its mode): it can keep no place in the line-up.
+  void EnterCautionMode();
   // The per-track-type braking and line-change constants.
   void SetTrackTypeConstants();
   void RestoreFollowValues();

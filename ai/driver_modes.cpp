@@ -58,6 +58,15 @@ constexpr float kPaceLapMargin = 2.0f;
 
 }  // namespace
 
+bool Driver::IsDisabledCar() const {
+  return vehicle_.GetDamageState() == kDamageDisabled || vehicle_.GetFuel() <= kEmptyTank;
+}
+
+void Driver::EnterCautionMode() {
+  if (aiMode_ == kModeRetired) return;
+  aiMode_ = IsDisabledCar() || aiMode_ == kModeDisabled ? kModeDisabled : kModeCautionOutside;
+}
+
 bool Driver::DriveByMode() {
   Steward& steward = GetSteward();
   const float now = track.lastUpdateTime;
@@ -65,8 +74,7 @@ bool Driver::DriveByMode() {
   AIDatabase& db = GetAIDatabase();
   // The drivers' shared hold before the restart follows race control's.
   restartTime = steward.GetRestartTime();
-  if ((vehicle_.GetDamageState() == kDamageDisabled || vehicle_.GetFuel() <= kEmptyTank) && aiMode_ != kModeRetired)
-    aiMode_ = kModeDisabled;
+  if (IsDisabledCar() && aiMode_ != kModeRetired) aiMode_ = kModeDisabled;
   // Before the restart no car commits to a side to pass.
   if (restartTime >= 0.0f && now < restartTime) traffic.passDirection = 0;
   UpdateLineBlend();

@@ -363,7 +363,7 @@ void Driver::CancelPitStop() {
         aiMode_ == kModeCautionInside)
       aiMode_ = kModeRacing;
   } else {
-    aiMode_ = kModeCautionOutside;
+    EnterCautionMode();
   }
 }
 

@@ -334,6 +334,52 @@ TEST_F(DriverTest, RaceEventsByCodeAndMode) {
   EXPECT_EQ(slot_.plan.speedLimit, pitLimit);
 }
 
+// Every way into the caution's first mode (the status-10 crossing, a withdrawn pit request,
+// a service ending under caution) leaves a disabled car in mode 4 and a retired car retired:
+// in mode 18 a car that cannot drive was given a place to keep and a speed to hold.
+TEST_F(DriverTest, ADisabledCarNeverTakesACautionMode) {
+  Place(0.0f, 0.0f);
+  enum Way { kStatusTen, kCancel, kServiceDone };
+  struct Case {
+    const char* what;
+    int mode;
+    int damage;
+    float fuel;
+    int expected;
+  } cases[] = {
+      {"a running car", Driver::kModeRacing, 0, 20.0f, Driver::kModeCautionOutside},
+      {"a car in mode 4", Driver::kModeDisabled, 0, 20.0f, Driver::kModeDisabled},
+      {"a wheel off, not yet in mode 4", Driver::kModeRacing, 2, 20.0f, Driver::kModeDisabled},
+      {"an empty tank", Driver::kModeRacing, 0, 0.0f, Driver::kModeDisabled},
+      {"a retired car", Driver::kModeRetired, 2, 20.0f, Driver::kModeRetired},
+  };
+  GetSteward().SetCautionPhase(2, 0);
+  for (Way way : {kStatusTen, kCancel, kServiceDone}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "way " << way << ": " << c.what);
+      slot_.GetVehicle().SetDamageState(c.damage);
+      slot_.GetVehicle().SetFuel(c.fuel);
+      if (way == kCancel) {
+        slot_.SetAIMode(Driver::kModeRacing);
+        slot_.RequestPitStop(false);
+        slot_.lines.routeBranch = 1;
+      }
+      slot_.SetAIMode(c.mode);
+      if (way == kStatusTen) {
+        slot_.GetStatus().phaseWord = 10;
+        slot_.HandleRaceEvent(Driver::kEventStatusChange, 0);
+      } else if (way == kCancel) {
+        slot_.CancelPitStop();
+      } else {
+        slot_.HandleRaceEvent(Driver::kEventServiceDone, 0);
+      }
+      EXPECT_EQ(slot_.GetAIMode(), c.expected);
+    }
+  }
+  slot_.GetVehicle().SetDamageState(0);
+  slot_.GetVehicle().SetFuel(20.0f);
+}
+
 TEST_F(DriverTest, RestartByTrackTypeAndTheStartPlace) {
   struct Case {
     int type;
