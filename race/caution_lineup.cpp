@@ -141,6 +141,8 @@ void CautionLineup::AddCar(int car, float time) {
   // The pace car leads the line-up and is never in it (it leaves its stall through the pit
   // exit, which puts the cars leaving pit road under caution back into the line-up).
   if (slot == nullptr || slot->GetPaceCarFlag() != 0) return;
+  // A car race control knows to be disabled stays out: it cannot keep a place in the line.
+  if (GetSteward().IsDisabledCar(car)) return;
   if (IsClientPlayer(car)) {
     PostRaceEvent(43, car, 4).SetI32(0, slot->GetStatus().GetLapsBehindPace());
     return;

@@ -63,7 +63,8 @@ class CautionLineup {
   // time is kept when the order is the one already held.
   void SetFromGrid(float time);
   // A car joins at the end of its line (see docs/race-status.md); a client asks the host for
-  // its own player's car (event 43).
+  // its own player's car (event 43). The pace car and a car race control lists as disabled
+  // never join.
   void AddCar(int car, float time);
   // The car leaves its line; a client asks the host for its own player's car (event 44).
   void RemoveCar(int car);

@@ -415,6 +415,7 @@ void Steward::Restart() {
   cautionStartDistance_ = 0.0f;
   restartTime_ = -1.0f;
   paceLapSpoken_ = false;
+  disabledCars_ = disabledSeen_ = 0;
   GetCautionLineup().Clear();
   leaderLaps_ = 0;
   newLapFlag_ = false;
@@ -515,6 +516,7 @@ void Steward::Update() {
   UpdateSessionClock();
   UpdateLapDistances();
   if (IsAuthoritative()) {
+    NoteDisabledCars();
     if (game.GetSession() == kRace) UpdateStart(now);
     const int phase = game.GetSessionPhase();
     if (phase >= kPhaseGreen) {

@@ -159,8 +159,15 @@ class Steward {
   int GetCautionLength() const { return cautionLength_; }
   int GetCautionCar() const { return cautionDetail_; }
   float GetCautionStartDistance() const { return cautionStartDistance_; }
-  // The disabled-car notice: the car leaves the line-up (event 44 for the host).
+  // The disabled-car notice: race control lists the car as disabled, and the first notice
+  // for it posts event 44, whose host handler takes it out of the line-up. A listed car never
+  // joins the line-up again.
   void NoteDisabledCar(int slot);
+  bool IsDisabledCar(int slot) const;
+  // Gives the notice for every car whose damage state has become "disabled" (a lost wheel, a
+  // failed engine, brakes or suspension) since the last frame, whichever model drives it, and
+  // takes a car whose damage was reset (a restart in the garage) off the list again.
+  void NoteDisabledCars();
   // The AI drivers' shared caution hold time: now + 2 s when a car starts counting caution
   // laps; -1 before the first.
   float GetRestartTime() const { return restartTime_; }
@@ -283,6 +290,10 @@ class Steward {
   float cautionStartDistance_ = 0.0f;
   float restartTime_ = -1.0f;
   bool paceLapSpoken_ = false;
+  // Cars listed as disabled, and cars whose damage state read "disabled" last frame, one bit
+  // per slot id.
+  uint32_t disabledCars_ = 0;
+  uint32_t disabledSeen_ = 0;
   double gapTime_ = 0.0;
   float runningOrderTimer_ = 0.0f;
   int sendCounter_ = 0;

@@ -58,6 +58,8 @@ constexpr int kCautionLightYellow = 1;
 constexpr int kCautionLightRed = 2;
 constexpr int kCautionLightGreen = 3;
 constexpr int kNoCarNumber = 255;
+// A car's damage state when a wheel is off or its engine, brakes or suspension failed.
+constexpr int kDamageDisabled = 2;
 
 const char* const kWithholdingMessage = "Withholding Green Flag Until Track Order Has Settled";
 
@@ -107,7 +109,29 @@ void Steward::PostCautionPhase(int phase, int car) {
 
 void Steward::NoteDisabledCar(int slot) {
   LogCall("Steward::NoteDisabledCar", slot);
+  if (slot < 0 || slot >= DynMan::kSlots) return;
+  const uint32_t bit = 1u << slot;
+  if ((disabledCars_ & bit) != 0) return;
+  disabledCars_ |= bit;
   PostRaceEvent(44, slot, 0);
+}
+
+bool Steward::IsDisabledCar(int slot) const {
+  return slot >= 0 && slot < DynMan::kSlots && (disabledCars_ & (1u << slot)) != 0;
+}
+
+void Steward::NoteDisabledCars() {
+  ForEachCar([&](VehicleSlot& slot) {
+    const int id = slot.GetSlotId();
+    if (id < 0 || id >= DynMan::kSlots) return;
+    const uint32_t bit = 1u << id;
+    const bool disabled = slot.GetVehicle().GetDamageState() == kDamageDisabled;
+    if (disabled && (disabledSeen_ & bit) == 0) NoteDisabledCar(id);
+    // Damage reset: the car runs again. A car listed by its full model's engine failure,
+    // which leaves the damage state alone, stays listed.
+    if (!disabled && (disabledSeen_ & bit) != 0) disabledCars_ &= ~bit;
+    disabledSeen_ = disabled ? disabledSeen_ | bit : disabledSeen_ & ~bit;
+  });
 }
 
 // ===== Incidents =====

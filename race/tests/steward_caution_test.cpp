@@ -216,6 +216,52 @@ TEST_F(StewardCautionTest, WithholdingTheGreenTellsTheField) {
   EXPECT_EQ(Posted(40), 1);
 }
 
+// Race control learns of a disabled car whichever model drives it: a light-model car that
+// loses a wheel is listed and taken out of the line-up (event 44, once), and joins it no more
+// until its damage is reset; the full model's engine-failure notice lists a car whose damage
+// state it leaves alone, and that car stays listed.
+TEST_F(StewardCautionTest, ADisabledCarLeavesTheLineupAndJoinsItNoMore) {
+  Steward& steward = GetSteward();
+  steward.Restart();
+  GetSecondRaceEventQueue().Clear();
+  steward.SetCautionPhase(2, -1);
+  CautionLineup& lineup = GetCautionLineup();
+  for (int car : {0, 1, 2}) lineup.AddCar(car, 1.0f);
+  Vehicle& car1 = GetDynMan().GetSlotById(1)->GetVehicle();
+  steward.NoteDisabledCars();
+  EXPECT_EQ(Posted(44), 0);
+  car1.DetachPart(0);
+  ASSERT_EQ(car1.GetDamageState(), 2);
+  steward.NoteDisabledCars();
+  steward.NoteDisabledCars();
+  EXPECT_EQ(Posted(44), 1);
+  EXPECT_TRUE(steward.IsDisabledCar(1));
+  GetSecondRaceEventQueue().ProcessAll();
+  EXPECT_FALSE(lineup.Contains(1));
+  EXPECT_EQ(lineup.GetCarAhead(2), 0);
+  // Its next crossing (or pit exit) under caution does not bring it back.
+  lineup.AddCar(1, 2.0f);
+  EXPECT_FALSE(lineup.Contains(1));
+  // Repaired in the garage, it runs and may join again.
+  car1.ResetCollisionDamage();
+  steward.NoteDisabledCars();
+  EXPECT_FALSE(steward.IsDisabledCar(1));
+  lineup.AddCar(1, 3.0f);
+  EXPECT_TRUE(lineup.Contains(1));
+  // The engine-failure notice: listed at once, one event however often it comes.
+  GetSecondRaceEventQueue().Clear();
+  steward.NoteDisabledCar(2);
+  steward.NoteDisabledCar(2);
+  steward.NoteDisabledCars();
+  EXPECT_EQ(Posted(44), 1);
+  EXPECT_TRUE(steward.IsDisabledCar(2));
+  GetSecondRaceEventQueue().ProcessAll();
+  EXPECT_FALSE(lineup.Contains(2));
+  // A new session forgets the list.
+  steward.Restart();
+  EXPECT_FALSE(steward.IsDisabledCar(2));
+}
+
 TEST_F(StewardCautionTest, EveryPaceCarLapUnderCautionLowersEveryCounter) {
   GetSteward().SetCautionPhase(2, -1);
   PaceCar& pace = GetPaceCar();
