@@ -86,6 +86,11 @@ float LapDistance(int id) { return Slot(id).GetVehicle().GetLapDistance(); }
 
 bool Running(int id) { return Status(id).finishState == VehicleStatus::kRunning; }
 
+// A running car that can drive: a disabled car (a wheel off, a failed engine, brakes or
+// suspension, an empty tank) keeps no place in the line-up and coasts to the nearer edge of
+// the track, which on the front straight may be pit road's lead-in.
+bool Driving(int id) { return Running(id) && Slot(id).GetAIMode() != Driver::kModeDisabled; }
+
 // The lap distance from `from` forward to `to`, taken the nearer way round.
 float GapAlong(float from, float to) {
   const float lap = GetAIDatabase().GetLapLength();
@@ -104,6 +109,7 @@ struct Watch {
   };
   std::vector<Entry> pitEntries;  // cars turning onto pit road under the caution
   std::vector<std::string> passes;
+  std::vector<int> disabledInLineup;  // a disabled car found in the line-up, once per frame
   std::vector<std::string> penalties;  // race control's penalties (event 23) and disqualifications (event 28)
   float paceCarDeployedAt = -1.0f;  // its lap distance the frame it deployed
   bool paceWasDeployed = false;
@@ -134,7 +140,12 @@ struct Watch {
       const bool on = slot.GetVehicle().GetPitStop().IsOnPitRoad();
       // The mode it drove onto pit road in: the service's start makes it mode 8 in the frame
       // race control hears of the pit-in line.
-      if (on && !onPitRoad[id] && caution != Steward::kCautionGreen && id != kStoppedCar) pitEntries.push_back({id, lastMode[id], caution});
+      if (on && !onPitRoad[id] && caution != Steward::kCautionGreen && id != kStoppedCar &&
+          lastMode[id] != Driver::kModeDisabled)
+        pitEntries.push_back({id, lastMode[id], caution});
+      // Race control takes a disabled car out of the line-up and never lets it back in.
+      if (slot.GetAIMode() == Driver::kModeDisabled && lastMode[id] == Driver::kModeDisabled && lineup.Contains(id))
+        disabledInLineup.push_back(id);
       onPitRoad[id] = on;
       lastMode[id] = slot.GetAIMode();
       if (caution >= Steward::kCautionRestart || (caution == Steward::kCautionGreen && !restartModes.empty())) {
@@ -171,7 +182,7 @@ struct Watch {
   bool Formed() {
     const LineupLine& line = GetCautionLineup().GetOutsideLine();
     int running = 0;
-    for (int id = 0; id < kCars; ++id) running += Running(id) && !onPitRoad[id] ? 1 : 0;
+    for (int id = 0; id < kCars; ++id) running += Driving(id) && !onPitRoad[id] ? 1 : 0;
     if (line.GetCount() != running) return false;
     {
       float lo = 1e9f, hi = -1e9f;
@@ -307,6 +318,7 @@ TEST(HarnessAICaution, ACarStoppedOnLapThreeLinesTheComputerFieldUpBehindThePace
   EXPECT_GE(watch.formedAtPaceLap, 0) << "the field never formed up; nearest " << watch.bestLo << " .. " << watch.bestHi << " on pace lap " << watch.bestLap;
   EXPECT_LE(watch.formedAtPaceLap, 2);
   EXPECT_TRUE(watch.passes.empty()) << watch.passes.front();
+  EXPECT_TRUE(watch.disabledInLineup.empty()) << "car " << watch.disabledInLineup.front();
   // Lined up, pitted and restarted without race control penalising any running car.
   EXPECT_TRUE(watch.penalties.empty()) << watch.penalties.front();
   std::vector<int> entered;
@@ -316,12 +328,16 @@ TEST(HarnessAICaution, ACarStoppedOnLapThreeLinesTheComputerFieldUpBehindThePace
     EXPECT_TRUE(e.phase == Steward::kCautionPitsLeadLap || e.phase == Steward::kCautionPitsAll) << e.phase;
     entered.push_back(e.car);
   }
-  for (int id : kShortOfFuel) EXPECT_NE(std::find(entered.begin(), entered.end(), id), entered.end()) << id;
+  for (int id : kShortOfFuel) {
+    if (Driving(id)) {
+      EXPECT_NE(std::find(entered.begin(), entered.end(), id), entered.end()) << id;
+    }
+  }
   ASSERT_GE(watch.phases.size(), 3u);
   EXPECT_EQ(std::vector<int>(watch.phases.end() - 3, watch.phases.end()),
             (std::vector<int>{Steward::kCautionRestart, Steward::kCautionWithheld, Steward::kCautionGreen}));
   for (int id = 0; id < kCars; ++id) {
-    if (!Running(id)) continue;
+    if (!Driving(id)) continue;
     SCOPED_TRACE(testing::Message() << "car " << id);
     const std::vector<int>& modes = watch.restartModes[id];
     const auto lined = std::find_if(modes.begin(), modes.end(), [](int m) {
