@@ -8,6 +8,7 @@
 #include "ai/ai_db.h"
 #include "player/plrfile.h"
 #include "race/caution_lineup.h"
+#include "shell/game_database.h"
 #include "race/event_queue.h"
 #include "race/pace_car.h"
 #include "race/race_control.h"
@@ -260,6 +261,56 @@ TEST_F(StewardCautionTest, ADisabledCarLeavesTheLineupAndJoinsItNoMore) {
   // A new session forgets the list.
   steward.Restart();
   EXPECT_FALSE(steward.IsDisabledCar(2));
+}
+
+// The margin comes from the race's own values as race control reads them at the session
+// start: "AIRaceTimeMid" and "FormationSpeedMPH" of the current season race (the formation
+// speed also from "DefaultScoring"), the lap length and the road-course flag.
+TEST_F(StewardCautionTest, PitOpenMarginFromTheRacesMidTimeAndFormationSpeed) {
+  struct Case {
+    const char* name;
+    const char* scoring;  // "DefaultScoring" keys
+    const char* race;     // the season race's keys
+    float lap;
+    bool roadCourse;
+    float margin;
+  };
+  constexpr float kMph = 0.44704f;
+  const Case cases[] = {
+      {"no mid time: the floor", "", "", kLap, false, 200.0f},
+      {"a short mid time: the floor", "", "AIRaceTimeMid=5\nFormationSpeedMPH=50\n", kLap, false, 200.0f},
+      {"between", "", "AIRaceTimeMid=20\nFormationSpeedMPH=50\n", kLap, false, 20.0f * 50.0f * kMph * 1.25f},
+      {"the scoring's formation speed", "FormationSpeedMPH=60\n", "AIRaceTimeMid=20\n", kLap, false,
+       20.0f * 60.0f * kMph * 1.25f},
+      {"the race's formation speed over the scoring's", "FormationSpeedMPH=60\n", "AIRaceTimeMid=20\nFormationSpeedMPH=40\n",
+       kLap, false, 20.0f * 40.0f * kMph * 1.25f},
+      {"without a formation speed the default 22.22 m/s", "", "AIRaceTimeMid=20\n", kLap, false,
+       20.0f * 22.222221f * 1.25f},
+      {"a long mid time on an oval: 0.75 lap", "", "AIRaceTimeMid=60\nFormationSpeedMPH=50\n", kLap, false, 0.75f * kLap},
+      {"the demo's mid time on an oval: below the cap", "", "AIRaceTimeMid=32.5\nFormationSpeedMPH=50\n", kLap, false,
+       32.5f * 50.0f * kMph * 1.25f},
+      {"the demo's mid time on a road course: 0.6 lap", "", "AIRaceTimeMid=32.5\nFormationSpeedMPH=50\n", kLap, true,
+       0.6f * kLap},
+      {"between on a road course", "", "AIRaceTimeMid=20\nFormationSpeedMPH=50\n", kLap, true,
+       20.0f * 50.0f * kMph * 1.25f},
+      {"a lap too short for the floor: the cap holds", "", "AIRaceTimeMid=5\n", 200.0f, false, 150.0f},
+      {"a negative mid time counts as none", "", "AIRaceTimeMid=-40\n", kLap, false, 200.0f},
+  };
+  Steward& steward = GetSteward();
+  const std::string track = GetPlayerFile().GetCurrentTrackName();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GetGameDatabase().Clear();
+    const std::string text = std::string("DefaultScoring\n{\n") + c.scoring + "}\nSeasonRaces\n{\n  " + track +
+                             "\n  {\n" + c.race + "  }\n}\n";
+    ASSERT_TRUE(GetGameDatabase().LoadText(text.c_str(), "test.gdb"));
+    steward.Restart();
+    steward.SetRoadCourse(c.roadCourse);
+    GetAIDatabase().SetTrackValues(c.lap, GetAIDatabase().GetWaypointCount());
+    EXPECT_NEAR(steward.GetPitOpenMargin(), c.margin, 0.01f);
+  }
+  GetGameDatabase().Clear();
+  steward.Restart();
 }
 
 TEST_F(StewardCautionTest, EveryPaceCarLapUnderCautionLowersEveryCounter) {
