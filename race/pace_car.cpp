@@ -70,6 +70,7 @@ void PaceCar::Deploy(bool releasePending) {
   }
   laps_ = 0;
   releasePending_ = releasePending;
+  pendingFor_ = 0.0f;
   pitRequested_ = false;
   deployed_ = true;
   state_ = kStatePlaced;
@@ -172,15 +173,30 @@ float PaceCar::LeadCarGap(VehicleSlot& pace, VehicleSlot& lead) const {
   return gap;
 }
 
-void PaceCar::Update() {
+void PaceCar::Update() { Update(GetVidMan().GetFrameTime()); }
+
+void PaceCar::Update(double frameTime) {
   VehicleSlot* slot = PaceSlot();
   if (slot == nullptr) return;
   const Steward& steward = GetSteward();
   const int caution = steward.GetCautionPhase();
-  // 1. The release once the field's first car has closed up.
+  const AIDatabase& db = GetAIDatabase();
+  const float lap = db.GetLapLength();
+  const float formation = steward.GetFormationSpeed();
+  const float lapTime = formation > 0.0f ? lap / formation : 0.0f;
+  // 1. The release once the field's first car has closed up behind it (or runs behind it a
+  // lap's time after the deployment).
   if (deployed_ && releasePending_) {
+    pendingFor_ += static_cast<float>(frameTime);
     VehicleSlot* lead = GetDynMan().GetSlotById(GetCautionLineup().GetLeadCar(0));
-    if (lead != nullptr && LeadCarGap(*slot, *lead) <= kReleaseDistance) Release();
+    const float gap = lead != nullptr ? LeadCarGap(*slot, *lead) : -1.0f;
+    const bool lapTimePassed = lapTime > 0.0f && pendingFor_ >= lapTime;
+    if (lead != nullptr && ReleasesAt(gap, lapTimePassed)) {
+      if (gap > kReleaseDistance) {
+        TRACE(1, "Pace car: released %.0f s after deploying with the field's first car %.1f m behind", pendingFor_, gap);
+      }
+      Release();
+    }
   }
   // 2. Out after the caution: it comes in.
   if (deployed_ && caution == 0 && !pitRequested_) SendToPits();
@@ -189,13 +205,10 @@ void PaceCar::Update() {
     waitedOutside_ = 0.0f;
     return;
   }
-  const AIDatabase& db = GetAIDatabase();
-  const float lap = db.GetLapLength();
   const float d = GetLapDistance();
   const bool inWindow = d >= db.paceCarRelease[0] * lap && d <= db.paceCarRelease[1] * lap;
-  waitedOutside_ += static_cast<float>(GetVidMan().GetFrameTime());
-  const float formation = steward.GetFormationSpeed();
-  const bool overdue = formation > 0.0f && waitedOutside_ >= lap / formation;
+  waitedOutside_ += static_cast<float>(frameTime);
+  const bool overdue = lapTime > 0.0f && waitedOutside_ >= lapTime;
   if (!inWindow && !overdue) return;
   if (!inWindow) {
     TRACE(1, "Pace car: its lap distance %.1f m lies outside its release window %.1f .. %.1f m; deployed after a lap's time",

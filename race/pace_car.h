@@ -17,6 +17,17 @@ class PaceCar {
   // range the distance is measured along the lead car's forward axis.
   static constexpr float kReleaseDistance = 30.0f;
   static constexpr float kProjectionRange = 50.0f;
+  // The release rule over the lead car's distance behind the pace car (negative: the lead
+  // car runs ahead of it) and whether a lap's time at the formation speed has passed since
+  // the pace car deployed: the lead car runs behind it, within the release distance or, once
+  // that time has passed, at any distance (a car between them, not yet counting caution
+  // laps, can keep it from closing up). A lead car ahead releases nothing: the pace car, out
+  // on its own line, first catches it and goes by (the lead car drops back while it runs
+  // ahead of the car it follows); pulled onto the release line behind it, the pace car
+  // would run into the field's first car.
+  static bool ReleasesAt(float gap, bool lapTimePassed) {
+    return gap >= 0.0f && (gap <= kReleaseDistance || lapTimePassed);
+  }
 
   // Out on track: at its start place with its slot flags on, its driver leaving the pit
   // stall at the formation speed, laps 0; `releasePending` for a caution.
@@ -43,8 +54,10 @@ class PaceCar {
   bool OnLineCrossing(int line);
   // The session clock, or on a network client the time of the pace car's last state.
   float GetClock() const;
-  // Each frame of session phases 5 to 8 on the authoritative machine.
+  // Each frame of session phases 5 to 8 on the authoritative machine, with this frame's
+  // time (the first form takes the frame's).
   void Update();
+  void Update(double frameTime);
   // A caution starts: the reserved state cleared.
   void ResetForCaution();
 
@@ -57,7 +70,9 @@ class PaceCar {
   int GetLapCount() const { return laps_; }
 
  private:
-  // The lead car's distance behind the pace car (m).
+  // The lead car's distance behind the pace car (m): along the track, within half a lap
+  // either way (negative ahead of it); within the projection range, the pace car's offset
+  // along the lead car's forward axis.
   float LeadCarGap(VehicleSlot& pace, VehicleSlot& lead) const;
   // Its driver's track position taken from the path nearer its place (pit lane 1 or the
   // main path).
@@ -76,6 +91,8 @@ class PaceCar {
   float deployTime_ = 0.0f;
   // The caution time waited without the pace car reaching its release window.
   float waitedOutside_ = 0.0f;
+  // The time its release has been pending since it deployed.
+  float pendingFor_ = 0.0f;
 };
 
 PaceCar& GetPaceCar();

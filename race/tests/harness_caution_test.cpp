@@ -97,6 +97,8 @@ struct CautionLog {
   // The caution phase when the pace car pulled onto its release line, and that line's rate.
   int releasePhase = -1;
   float releaseRate = 0.0f;
+  // At the release: the line-up's first car's distance behind the pace car along the track.
+  double releaseGap = 0.0;
   bool pacePitRequestedAtRestart = false;
   // For each pits-open change (phases 3 and 4): the cars whose driver was asked then.
   std::vector<std::pair<int, std::vector<int>>> pitQuestions;
@@ -159,6 +161,15 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
         paceSlot.lines.lineState == PaceCar::kReleaseLine) {
       log.releasePhase = caution;
       log.releaseRate = paceSlot.lines.changeRate;
+      const int first = GetCautionLineup().GetLeadCar(0);
+      log.releaseGap = -1.0;
+      if (first >= 0) {
+        const Vec3f p = paceSlot.GetVehicle().GetPosition(), q = Slot(first).GetVehicle().GetPosition();
+        double ps, pt, qs, qt;
+        track.Project(Vec3d(p.x, p.y, p.z), &ps, &pt);
+        track.Project(Vec3d(q.x, q.y, q.z), &qs, &qt);
+        log.releaseGap = std::remainder(ps - qs, track.Length());
+      }
     }
     if (caution == Steward::kCautionRestart && pace.IsDeployed()) log.pacePitRequestedAtRestart |= pace.IsPitRequested();
     // The pit decisions asked for in this frame (the call log kept from the pits' closing to
@@ -310,8 +321,11 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(asked, everyCar);
   }
-  // The pace car pulled onto its release line once the field's first car had closed up,
-  // under the yellow, and was asked in when the restart was prepared.
+  // The pace car pulled onto its release line under the yellow with the field's first car
+  // behind it (within 30 m, or a lap's time after it deployed: a car that crossed the line
+  // just before the yellow can run between them until it lines up), and was asked in when
+  // the restart was prepared.
+  EXPECT_GT(log.releaseGap, 0.0);
   EXPECT_GE(log.releasePhase, Steward::kCautionDetected);
   EXPECT_LT(log.releasePhase, Steward::kCautionRestart);
   EXPECT_FLOAT_EQ(log.releaseRate, PaceCar::kReleaseRate);

@@ -1,7 +1,8 @@
 // The pace car's own rules each frame: it deploys under caution once it stands inside its
 // release window (a deployment after the pits closed counting as a lap led), it pulls onto
-// its release line once the line-up's first car has closed up, and still out after the green
-// it is sent in. Without waypoints its lap distance is 0: the window is moved around it.
+// its release line once the line-up's first car has closed up behind it, and still out
+// after the green it is sent in. Without waypoints its lap distance is 0: the window is
+// moved around it.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -49,27 +50,41 @@ class PaceCarRulesTest : public CautionFixture {
 };
 
 // Cars look down their -z axis: with the identity orientation both cars head towards -z.
-TEST_F(PaceCarRulesTest, ReleasedOntoItsLineOnceTheFirstCarHasClosedUp) {
+TEST_F(PaceCarRulesTest, ReleasedOntoItsLineOnceTheFirstCarHasClosedUpBehindIt) {
   struct Case {
     const char* name;
     float alongTrack;  // the first car's distance behind the pace car along the lap (< 0 ahead)
     float onAxis;      // the pace car's distance ahead along the first car's forward axis
     float aside;       // the first car's offset across its axis
+    float waited;      // seconds since the deployment, in laps at the formation speed
     bool released;
   };
   const Case cases[] = {
-      {"25 m back on a straight", 25.0f, 25.0f, 0.0f, true},
-      {"30 m back on a straight", 30.0f, 29.9f, 0.0f, true},
-      {"31 m back on a straight", 31.0f, 31.0f, 0.0f, false},
-      {"in the other lane, 28 m ahead on its axis", 28.5f, 28.0f, 6.0f, true},
-      {"40 m along a turn, 29 m on the axis", 40.0f, 29.0f, 0.0f, true},
-      {"within 50 m the axis decides: 25 m along, 35 m on the axis", 25.0f, 35.0f, 0.0f, false},
-      {"49 m along, 20 m on the axis", 49.0f, 20.0f, 0.0f, true},
-      {"60 m back is measured along the track only", 60.0f, 20.0f, 0.0f, false},
-      {"half a lap back", 0.5f * kLap - 1.0f, 20.0f, 0.0f, false},
-      {"level with it in the other lane", 1.0f, 0.5f, 6.0f, true},
-      {"10 m ahead of it", -10.0f, -10.0f, 0.0f, true},
+      {"25 m back on a straight", 25.0f, 25.0f, 0.0f, 0.0f, true},
+      {"30 m back on a straight", 30.0f, 29.9f, 0.0f, 0.0f, true},
+      {"31 m back on a straight", 31.0f, 31.0f, 0.0f, 0.0f, false},
+      {"in the other lane, 28 m ahead on its axis", 28.5f, 28.0f, 6.0f, 0.0f, true},
+      {"40 m along a turn, 29 m on the axis", 40.0f, 29.0f, 0.0f, 0.0f, true},
+      {"within 50 m the axis decides: 25 m along, 35 m on the axis", 25.0f, 35.0f, 0.0f, 0.0f, false},
+      {"49 m along, 20 m on the axis", 49.0f, 20.0f, 0.0f, 0.0f, true},
+      {"60 m back is measured along the track only", 60.0f, 20.0f, 0.0f, 0.0f, false},
+      {"half a lap back", 0.5f * kLap - 1.0f, 20.0f, 0.0f, 0.0f, false},
+      {"level with it in the other lane", 1.0f, 0.5f, 6.0f, 0.0f, true},
+      {"just passed by it in the other lane", 3.0f, 2.0f, 6.0f, 0.0f, true},
+      // A first car ahead of the pace car is caught and passed before the release.
+      {"still a metre ahead in the other lane", -1.0f, -1.0f, 6.0f, 0.0f, false},
+      {"10 m ahead of it", -10.0f, -10.0f, 0.0f, 0.0f, false},
+      {"45 m ahead of it", -45.0f, -45.0f, 0.0f, 0.0f, false},
+      {"300 m ahead of it", -300.0f, -300.0f, 0.0f, 0.0f, false},
+      {"just under half a lap ahead", -(0.5f * kLap - 1.0f), 20.0f, 0.0f, 0.0f, false},
+      // A lap's time after the deployment a first car anywhere behind it releases it.
+      {"60 m back, just short of a lap's time", 60.0f, 60.0f, 0.0f, 0.99f, false},
+      {"60 m back after a lap's time", 60.0f, 60.0f, 0.0f, 1.01f, true},
+      {"half a lap back after a lap's time", 0.5f * kLap - 1.0f, 20.0f, 0.0f, 1.01f, true},
+      {"10 m ahead after a lap's time", -10.0f, -10.0f, 0.0f, 1.01f, false},
+      {"300 m ahead after a lap's time", -300.0f, -300.0f, 0.0f, 1.01f, false},
   };
+  const double lapTime = kLap / GetSteward().GetFormationSpeed();
   PaceCar& pace = GetPaceCar();
   const Mat3f straight = Mat3f::Identity();
   for (const Case& c : cases) {
@@ -87,7 +102,7 @@ TEST_F(PaceCarRulesTest, ReleasedOntoItsLineOnceTheFirstCarHasClosedUp) {
     Status(1).SetLineState(c.alongTrack >= 0.0f ? 2 : -c.alongTrack < kLap / 3.0f ? 0 : 1);
     GetDynMan().GetSlotById(1)->GetVehicle().SetMotion(Vec3f(c.aside, 0.0f, c.onAxis), straight,
                                                        Vec3f(0.0f, 0.0f, -20.0f));
-    pace.Update();
+    pace.Update(c.waited * lapTime);
     EXPECT_EQ(pace.IsReleasePending(), !c.released);
     if (c.released) {
       EXPECT_EQ(paceSlot.lines.lineState, PaceCar::kReleaseLine);
