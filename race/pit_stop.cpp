@@ -473,6 +473,9 @@ void PitStop::CheckPitRoadSpeed(float interval) {
 
 void PitStop::JudgePitRoadSpeed() {
   if (GetGame().GetSession() != race::kRace || !race::IsAuthoritative()) return;
+  // The pace car is no competitor: its own driver keeps it to the formation speed, and its
+  // status takes no penalty (a penalty would be posted for it and shown to the field).
+  if (SlotId() == EventRecord::kPaceCarIndex) return;
   VehicleStatus& status = owner_->GetStatus();
   const bool passThrough = status.pendingStops != 0 && status.GetPenalty(0).kind == VehicleStatus::kPassThrough;
   if (!spedIn_ && !spedOut_) {

@@ -465,16 +465,16 @@ class PitRoadSpeedTest : public PitStopTest {
     bool disqualified = false;
     std::string line;   // the message shown
   };
-  Outcome Drive(float before, bool stop, float after, int caution, bool passThroughPending) {
+  Outcome Drive(float before, bool stop, float after, int caution, bool passThroughPending, int id = kPlayer) {
     GetGame().SetSession(7);
     GetMessageLog().SetScreenSize(4000, 1000);
     GetMessageLog().Clear();
-    VehicleStatus& status = Slot(kPlayer).GetStatus();
+    VehicleStatus& status = Slot(id).GetStatus();
     status.ClearPendingPenalties();
     if (passThroughPending) status.ApplyPenalty(VehicleStatus::kPassThrough, 0);
     GetSteward().SetCautionPhase(caution, 0);
     GetSteward().SetPitRoadSpeedLimit(24.5872f);
-    PitStop& p = Stop(kPlayer);
+    PitStop& p = Stop(id);
     p.Reset();
     p.GetMenu()[PitMenu::kFuel].current = 0;
     p.GetMenu()[PitMenu::kTires].current = 0;
@@ -482,11 +482,11 @@ class PitRoadSpeedTest : public PitStopTest {
     GetSecondRaceEventQueue().Clear();
     GetMessageLog().Clear();
     const float speed = 24.5872f + 10.0f;
-    Vehicle& car = Slot(kPlayer).GetVehicle();
+    Vehicle& car = Slot(id).GetVehicle();
     car.SetMotion(Vec3f(0, 0, 0), Mat3f::Identity(), Vec3f(0, 0, -speed));
     if (before > 0.0f) p.CheckPitRoadSpeed(before / speed);
     if (stop) {
-      PlaceNearStall(kPlayer, 0.5f, 0.0f, 0.0f);
+      PlaceNearStall(id, 0.5f, 0.0f, 0.0f);
       p.CheckStallApproach();
       car.SetMotion(Vec3f(0, 0, 0), Mat3f::Identity(), Vec3f(0, 0, -speed));
     }
@@ -549,6 +549,27 @@ TEST_F(PitRoadSpeedTest, SpeedingOnPitRoad) {
     EXPECT_EQ(out.disqualified, c.disqualified) << c.what;
     EXPECT_EQ(out.line, c.line) << c.what;
   }
+}
+
+// The pace car is no competitor: however fast it drives pit road it is neither penalised
+// nor disqualified.
+TEST_F(PitRoadSpeedTest, ThePaceCarIsNeverJudged) {
+  struct Case {
+    const char* what;
+    float before, after;
+    int caution;
+  } cases[] = {
+      {"8 m in and out", 8.0f, 8.0f, 0}, {"under caution", 8.0f, 0.0f, 4}, {"150.1 m", 150.1f, 0.0f, 0},
+  };
+  for (const Case& c : cases) {
+    Slot(DynMan::kPaceCarSlot).GetStatus().Reset();
+    const Outcome out = Drive(c.before, false, c.after, c.caution, false, DynMan::kPaceCarSlot);
+    EXPECT_EQ(out.kind, 0) << c.what;
+    EXPECT_FALSE(out.disqualified) << c.what;
+    EXPECT_EQ(Slot(DynMan::kPaceCarSlot).GetStatus().finishState, VehicleStatus::kRunning) << c.what;
+    EXPECT_EQ(Slot(DynMan::kPaceCarSlot).GetStatus().pendingStops, 0) << c.what;
+  }
+  Slot(DynMan::kPaceCarSlot).GetStatus().Reset();
 }
 
 }  // namespace
