@@ -417,6 +417,14 @@ void Steward::Restart() {
   paceLapSpoken_ = false;
   disabledCars_ = disabledSeen_ = 0;
   GetCautionLineup().Clear();
+  // Every car starts the session off pit road: the pit-lane flag is cleared only as a car
+  // leaves pit road, so a car that ended the last session there kept it and was taken for a
+  // car in the pits (no incident, no line-up under caution) until it next drove pit road.
+  // The cars' placement that follows sets it again for a car that starts on pit road.
+  DynMan& dyn = GetDynMan();
+  for (int id = 0; id < DynMan::kSlots; ++id) {
+    if (VehicleSlot* slot = dyn.GetSlotById(id)) slot->GetVehicle().SetPitLaneFlag(0);
+  }
   leaderLaps_ = 0;
   newLapFlag_ = false;
   pitExitWarning_ = false;

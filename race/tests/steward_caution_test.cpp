@@ -313,6 +313,16 @@ TEST_F(StewardCautionTest, PitOpenMarginFromTheRacesMidTimeAndFormationSpeed) {
   steward.Restart();
 }
 
+// A car that ended the last session on pit road (its flag is cleared only as it leaves pit
+// road) starts the next one off it: otherwise it never joined a caution's line-up and never
+// brought a yellow until it next drove pit road.
+TEST_F(StewardCautionTest, EverySessionStartsWithNoCarOnPitRoad) {
+  DynMan& dyn = GetDynMan();
+  for (int id : {0, 2, DynMan::kPaceCarSlot}) dyn.GetSlotById(id)->GetVehicle().SetPitLaneFlag(1);
+  GetSteward().Restart();
+  for (int id = 0; id < DynMan::kSlots; ++id) EXPECT_EQ(dyn.GetSlotById(id)->GetVehicle().GetPitLaneFlag(), 0) << id;
+}
+
 TEST_F(StewardCautionTest, EveryPaceCarLapUnderCautionLowersEveryCounter) {
   GetSteward().SetCautionPhase(2, -1);
   PaceCar& pace = GetPaceCar();
