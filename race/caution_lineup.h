@@ -84,7 +84,8 @@ class CautionLineup {
   bool IsInOutsideLine(int car) const { return outside_.Find(car) >= 0; }
   bool Contains(int car) const { return outside_.Find(car) >= 0 || inside_.Find(car) >= 0; }
   bool IsLastInLine(int car) const;
-  // Entry n of the outside line, else of the inside line, else car 0.
+  // Entry n of the outside line, else entry n of the inside line, else kNoCar (an empty
+  // line-up has no lead car: car 0 may not even run).
   int GetLeadCar(int n) const;
 
   // Entering the restart phase: lapped cars inside, end-of-line penalties to the back; once
