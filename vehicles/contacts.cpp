@@ -482,7 +482,10 @@ void Vehicle::ApplyContactImpulse(const ContactRecord& contact, bool withDamage)
     const Vec3f& q = contact.contactPoint;
     GetHDVehicle().AddExternalForce(Vec3d(q.x, q.y, q.z), Vec3d(f.x, f.y, f.z));
   } else if (controlMode_ == kModeSimplified && contact.kind == kContactCar) {
+    // The computer driver reacts to the push: the direction it acts on this car tells a
+    // bump from behind from a bump into the car ahead.
     LogCall("Driver::ReactToContact", OwnerId());
+    if (owner_ != nullptr) owner_->ReactToContact(contact.impulseDirection);
   } else if (controlMode_ == kModeNetworked) {
     // The received state the car follows carries the push until the next sample.
     if (EventRecord* state = ReceivedState()) {

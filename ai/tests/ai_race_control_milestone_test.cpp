@@ -44,10 +44,9 @@ bool PitMode(int mode) {
          mode == Driver::kModeCrewService;
 }
 
-// Holds on seeds 3, 7, 9, 11, 17, 23, 31, 37 and 41. On seed 5 a car 8 m/s faster than the
-// car ahead braking into turn 3 (lap 3 at 1260 m) runs into its back and pushes it through
-// the turn for 2 s; the car hit spins and the caution comes out. Seeds 9 and 41 ended alike
-// before the caution follow speed's fade (the pace lap runs otherwise since).
+// Holds on seeds 3, 5, 7, 9, 11, 17, 23, 31, 37 and 41, with the drivers reacting to their
+// contacts. Seed 5 once ended with a car 8 m/s faster than the car ahead braking into turn 3
+// running into its back and pushing it through the turn until it spun.
 TEST(AIMilestoneHarnessRaceControl, TenCarsStartedByRaceControlRaceTenLaps) {
   RaceHarness h(harness::AIStepFrames(17));
   ASSERT_TRUE(h.Start());

@@ -325,6 +325,74 @@ TEST(HarnessContacts, TwoLightCarsCollidingExchangeEqualImpulses) {
   h.Finish();
 }
 
+// A computer-driven car running into the back of the car ahead: the contact pass tells both
+// drivers, each with the direction the push acts on its own car. The car that ran in takes
+// grip from its front wheels and counts a front contact; the car hit from behind takes grip
+// from its rear wheels. Both hold their reaction for a second.
+TEST(HarnessContacts, ARearEndTouchReachesBothDrivers) {
+  RaceHarness h(FieldTickFrames());
+  TwoLightCars cars;
+  ASSERT_NO_FATAL_FAILURE(StartTwoLightCars(h, &cars));
+  DynMan& dyn = GetDynMan();
+  VehicleSlot& behind = *dyn.GetSlotById(0);
+  VehicleSlot& front = *dyn.GetSlotById(1);
+  Vehicle& a = *cars.a;
+  Vehicle& b = *cars.b;
+  const Vec3f ahead = cars.ahead, bAt = cars.centre;
+  const float length = a.GetGraphics().GetBoxHigh().z - a.GetGraphics().GetBoxLow().z;
+  const float aFront = a.GetWheel(0).grip, aRear = a.GetWheel(2).grip;
+  const float bFront = b.GetWheel(0).grip, bRear = b.GetWheel(2).grip;
+  ASSERT_GT(aFront, 0.0f);
+  ASSERT_GT(bRear, 0.0f);
+  h.SetCallLogging(true);
+  bool placed = false, touched = false;
+  int reactions = 0, touches = 0, frontContacts[2] = {0, 0};
+  float grip[2][4] = {}, timer[2] = {0.0f, 0.0f};
+  h.RunFrames(40, [&](RaceHarness&) {
+    for (int s = 0; s < 2; ++s) dyn.GetSlotById(s)->SetCollidable(true);
+    for (Vehicle* car : {&a, &b}) car->SetControls(0.0f, 0.0f, 0.0f);
+    if (!placed) {
+      // A, straight behind B with 1.5 m between them, closes at 7 m/s.
+      b.SetMotion(bAt, Facing(ahead), Vec3f());
+      b.SetVelocity(ahead * 5.0f);
+      a.SetMotion(bAt - ahead * (length + 1.5f), Facing(ahead), Vec3f());
+      a.SetVelocity(ahead * 12.0f);
+      placed = true;
+      return RaceHarness::kGoOn;
+    }
+    if (!touched && Count("Commentary::OnSpotterCheck") > 0) {
+      // What the frame of the first touch left.
+      touched = true;
+      touches = Count("Commentary::OnSpotterCheck");
+      reactions = Count("Driver::ReactToContact");
+      const VehicleSlot* slots[2] = {&behind, &front};
+      for (int k = 0; k < 2; ++k) {
+        for (int w = 0; w < 4; ++w) grip[k][w] = slots[k]->GetVehicle().GetWheel(w).grip;
+        frontContacts[k] = slots[k]->traffic.frontContacts;
+        timer[k] = slots[k]->plan.restoreTimer;
+      }
+    }
+    return RaceHarness::kGoOn;
+  });
+  ASSERT_TRUE(touched) << "the cars never touched";
+  EXPECT_EQ(reactions, 2 * touches);
+  // The car behind: front wheels at 95 %, the rear untouched, one front contact counted.
+  EXPECT_FLOAT_EQ(grip[0][0], aFront * 0.95f);
+  EXPECT_FLOAT_EQ(grip[0][1], aFront * 0.95f);
+  EXPECT_FLOAT_EQ(grip[0][2], aRear);
+  EXPECT_GT(frontContacts[0], 0);
+  EXPECT_GT(timer[0], 0.0f);
+  // The car ahead: rear wheels at 92.5 %, the front untouched.
+  EXPECT_FLOAT_EQ(grip[1][2], bRear * 0.925f);
+  EXPECT_FLOAT_EQ(grip[1][3], bRear * 0.925f);
+  EXPECT_FLOAT_EQ(grip[1][0], bFront);
+  EXPECT_EQ(frontContacts[1], 0);
+  EXPECT_GT(timer[1], 0.0f);
+  h.SetCallLogging(false);
+  h.EndSession();
+  h.Finish();
+}
+
 // A light car at 60 m/s across the finish line on the front straight: race control's line is
 // a trigger, never a wall.
 TEST(HarnessContacts, ATimingLineCrossedAtSpeedIsReportedAndMakesNoContact) {
