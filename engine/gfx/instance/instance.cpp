@@ -324,19 +324,6 @@ void Instance::GetVisible(int* drawn, int* updated) const {
   if (updated != nullptr) *updated = (flags_ & instance_flags::kNotUpdated) == 0 ? 1 : 0;
 }
 
-int Instance::IsGroupVisible(uint32_t holderMask, uint32_t engineMask) const {
-  if (groups_ == 0) return 1;
-  return (groups_ & holderMask & engineMask) == groups_ ? 1 : 0;
-}
-
-void Instance::WalkVisible(uint32_t holderMask, uint32_t engineMask, const std::function<void(Instance&)>& visit) {
-  for (Instance* i = this; i != nullptr; i = i->parent_ != nullptr ? i->next_ : nullptr) {
-    if (i->IsGroupVisible(holderMask, engineMask) == 0) return;
-    visit(*i);
-    if (i->firstChild_ != nullptr) i->firstChild_->WalkVisible(holderMask, engineMask, visit);
-  }
-}
-
 void Instance::SetSpecial(uint32_t value, uint32_t which) {
   if (which == instance_flags::kSpecial1) {
     special1_ = value;

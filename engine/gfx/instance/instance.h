@@ -142,12 +142,24 @@ class Instance {
   uint32_t VisibilityGroups() const { return groups_; }
   // 1 when the groups are 0 or all of them are in both the holder's mask (the drawing
   // view's or the scene's group word) and the engine's visibility-group mask.
-  int IsGroupVisible(uint32_t holderMask, uint32_t engineMask) const;
+  int IsGroupVisible(uint32_t holderMask, uint32_t engineMask) const {
+    if (groups_ == 0) return 1;
+    return (groups_ & holderMask & engineMask) == groups_ ? 1 : 0;
+  }
   // The scene walk's order from this instance: visits it, then walks its first child the
   // same way, then (for an instance with a parent) its next sibling. An instance whose groups
   // are not visible (IsGroupVisible) ends the walk of its own siblings: neither it nor the
   // siblings after it are visited. Top-level instances are walked one by one by the caller.
-  void WalkVisible(uint32_t holderMask, uint32_t engineMask, const std::function<void(Instance&)>& visit);
+  // The visitor is a template parameter: the walk runs for every instance of every view each
+  // frame, and a call through a type-erased function per instance costs more than most visits.
+  template <typename Visit>
+  void WalkVisible(uint32_t holderMask, uint32_t engineMask, Visit&& visit) {
+    for (Instance* i = this; i != nullptr; i = i->parent_ != nullptr ? i->next_ : nullptr) {
+      if (i->IsGroupVisible(holderMask, engineMask) == 0) return;
+      visit(*i);
+      if (i->firstChild_ != nullptr) i->firstChild_->WalkVisible(holderMask, engineMask, visit);
+    }
+  }
   // Value 0x800 stores SPECIAL1, 0x1000 SPECIAL2 (and sets the flag); other selectors
   // change nothing. Get leaves `out` untouched when the value was never set.
   void SetSpecial(uint32_t value, uint32_t which);
