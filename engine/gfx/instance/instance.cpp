@@ -14,6 +14,7 @@
 #include "engine/gfx/view/view.h"
 #include "engine/math/math_ops.h"
 #include "engine/util/ascii.h"
+#include "engine/util/prefetch.h"
 
 namespace {
 
@@ -195,7 +196,10 @@ void Instance::MarkMeshesStale(Mesh* mesh) {
     mesh->flags &= ~kStale;
     return;
   }
-  for (Mesh* m = firstMesh_; m != nullptr; m = m->next) m->flags &= ~kStale;
+  for (Mesh* m = firstMesh_; m != nullptr; m = m->next) {
+    if (m->next != nullptr) PrefetchLine(&m->next->flags);
+    m->flags &= ~kStale;
+  }
 }
 
 void Instance::RebuildMatrices(const View* camera) {
@@ -264,10 +268,16 @@ int Instance::UpdateTransform(const View* camera, Mesh* mesh) {
   using namespace instance_flags;
   if ((flags_ & (kBillboard | kBillboardUpright)) != 0) flags_ &= ~kTransformCurrent;
   if ((flags_ & kTransformCurrent) != 0) return 0;
+  // The meshes marked below and the first child lie elsewhere on the heap: asked for now,
+  // they arrive while the matrices are built.
+  if (firstMesh_ != nullptr) PrefetchLine(&firstMesh_->flags);
+  if (firstChild_ != nullptr) firstChild_->PrefetchWalkFields();
   RebuildMatrices(camera);
   MarkMeshesStale(mesh);
   // Children hang on this world matrix: they follow at once.
   for (Instance* c = firstChild_; c != nullptr; c = c->next_) {
+    if (c->next_ != nullptr) c->next_->PrefetchWalkFields();
+    if (c->firstMesh_ != nullptr) PrefetchLine(&c->firstMesh_->flags);
     c->flags_ &= ~kTransformCurrent;
     c->UpdateTransform(camera, nullptr);
   }

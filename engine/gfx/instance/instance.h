@@ -156,10 +156,19 @@ class Instance {
   void WalkVisible(uint32_t holderMask, uint32_t engineMask, Visit&& visit) {
     for (Instance* i = this; i != nullptr; i = i->parent_ != nullptr ? i->next_ : nullptr) {
       if (i->IsGroupVisible(holderMask, engineMask) == 0) return;
+      i->PrefetchWalkNeighbours();
       visit(*i);
       if (i->firstChild_ != nullptr) i->firstChild_->WalkVisible(holderMask, engineMask, visit);
     }
   }
+  // Asks the memory for what a walk reads of the next sibling and the first child, which
+  // lie elsewhere on the heap: they arrive while this instance is visited.
+  void PrefetchWalkNeighbours() const {
+    if (next_ != nullptr) next_->PrefetchWalkFields();
+    if (firstChild_ != nullptr) firstChild_->PrefetchWalkFields();
+  }
+  // The fields a walk reads first (visibility groups, flags, links, meshes) share a line.
+  void PrefetchWalkFields() const { __builtin_prefetch(&flags_); }
   // Value 0x800 stores SPECIAL1, 0x1000 SPECIAL2 (and sets the flag); other selectors
   // change nothing. Get leaves `out` untouched when the value was never set.
   void SetSpecial(uint32_t value, uint32_t which);
@@ -307,8 +316,11 @@ class Instance {
   std::string name_;
   Vec3f position_;
   Vec3f angles_;
-  uint32_t groups_ = 0;
+  // What the scene walk reads of every instance, kept together (see PrefetchWalkFields).
+  alignas(64) uint32_t groups_ = 0;
   uint32_t flags_ = 0;
+  Mesh* firstMesh_ = nullptr;
+  bool lodHeld_ = false;
   Instance* parent_ = nullptr;
   Instance* firstChild_ = nullptr;
   Instance* previous_ = nullptr;
@@ -327,14 +339,12 @@ class Instance {
   Mat4f rotation_;
   Vec3f rotationAngles_;
   bool rotationBuilt_ = false;
-  Mesh* firstMesh_ = nullptr;
   std::unique_ptr<ShadowCaster> caster_;  // what the shadow reads of this instance
   std::unique_ptr<Shadow> shadow_;
   InstanceSceneLists* scene_ = nullptr;
   uint32_t special1_ = 0;
   uint32_t special2_ = 0;
   int displayState_ = 0;
-  bool lodHeld_ = false;
   LightTable lights_;
   // Seeds the per-instance tags of the materials this instance's meshes bring.
   uint32_t identity_ = 0;
