@@ -15,6 +15,7 @@
 #include "engine/gfx/scene/scene.h"
 #include "engine/gfx/texture/texture.h"
 #include "engine/gfx/view/view.h"
+#include "engine/util/prefetch.h"
 
 namespace {
 
@@ -37,6 +38,25 @@ uint32_t FloatBits(float f) {
   uint32_t u;
   std::memcpy(&u, &f, 4);
   return u;
+}
+
+// How far ahead of the entry being drawn the draw asks for what later entries read. An entry
+// points at a section, its device buffers and an instance, each on the heap apart from the
+// others; asked for ahead, they arrive while the entries before them are drawn. The near
+// distance reads the section that the far one asked for.
+constexpr int kPrefetchFar = 6;
+constexpr int kPrefetchNear = 3;
+
+void PrefetchEntries(const RenderList& list, int i) {
+  if (i + kPrefetchFar < list.count) {
+    const RenderEntry& far = list.entries[i + kPrefetchFar];
+    PrefetchLines(far.section, sizeof(MeshSection));
+    PrefetchLines(&far.instance->DrawMatrix(), sizeof(Mat4f));
+  }
+  if (i + kPrefetchNear < list.count) {
+    if (const SectionBuffers* b = list.entries[i + kPrefetchNear].section->buffers.get())
+      PrefetchLines(b, sizeof(SectionBuffers));
+  }
 }
 
 // What one view draw keeps while it draws its buckets.
@@ -113,6 +133,7 @@ struct BucketDraw {
     const Material& m = *list.material;
     const bool multi = MultiPassSwitch();
     for (int i = 0; i < list.count; ++i) {
+      PrefetchEntries(list, i);
       const RenderEntry& e = list.entries[i];
       if (multi) device.SetRenderState(RenderState::kDepthFunc, gpu::kCompareLess);
       uint32_t flags = list.renderFlags, pair = m.BlendPair(), alphaRef = list.alphaRef;
@@ -153,6 +174,7 @@ struct BucketDraw {
       }
       stage = BindGroup(list, stage, 0);
       for (int i = 0; i < list.count; ++i) {
+        PrefetchEntries(list, i);
         Prepare(list.entries[i]);
         DrawSection(list.entries[i]);
       }
