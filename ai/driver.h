@@ -578,15 +578,16 @@ class Driver {
     float busyUntil = -1.0f;
     float passHoldUntil = -1.0f;
     int passDirection = 0;
+    // How long a car of the outside line (mode 18) has held a side to pass the car ahead;
+    // past 5 s it moves to the inside line. Cleared as the car's mode changes.
     float sideBySideTime = 0.0f;
     int frontContacts = 0;
     float contactTimer = -1.0f;
     float lastContactTime = -100.0f;
     float brakeUntil = -1.0f;  // set by a rival that gives up a pass on this car
     float liftRequest = 0.0f;
-    // The line-up car ahead in a caution (slot id, -1 none) and the mode 18 time in state.
+    // The line-up car ahead in a caution (slot id, -1 none).
     int lineUpAhead = -1;
-    float timeInState = 0.0f;
     // The gap the last caution follow speed was taken at (negative: ahead of the car).
     float followGap = 0.0f;
     RivalRelation rivals[kRivals];
@@ -654,6 +655,11 @@ class Driver {
     float reaction[2] = {0.0f, 0.0f};
     float startTimer = 0.0f;
     int sessionPhase = 0;
+    // The time in the present mode's wait: how long a car of the outside line (mode 18) has
+    // been refused the outside lane with the road clear ahead. Cleared as the mode changes
+    // (timedMode: the mode of the last driving step).
+    float timeInState = 0.0f;
+    int timedMode = -1;
     float history[8] = {};
     uint32_t eventWord = 0;
   };

@@ -196,8 +196,8 @@ void Driver::DriveCaution() {
       for (const NeighbourRecord& n : traffic.neighbours)
         if (n.car != nullptr && n.squaredDistance < kDroppedDistance && n.relative[2] > 0.0f && n.relative[2] < kClearAhead)
           clear = false;
-      if (clear) traffic.timeInState += kStepTime;
-      if (traffic.timeInState > kOutsideSwitchTime) ChangeLine(kRightLane, kLineRate, true);
+      if (clear) control.timeInState += kStepTime;
+      if (control.timeInState > kOutsideSwitchTime) ChangeLine(kRightLane, kLineRate, true);
     }
     const float follow = CautionFollowSpeed(target, alongside);
     plan.speedCeiling = closingUp ? follow : std::min(follow, pace);

@@ -75,6 +75,12 @@ bool Driver::DriveByMode() {
   // The drivers' shared hold before the restart follows race control's.
   restartTime = steward.GetRestartTime();
   if (IsDisabledCar() && aiMode_ != kModeRetired) aiMode_ = kModeDisabled;
+  // The mode's timers start again in each new mode.
+  if (aiMode_ != control.timedMode) {
+    control.timedMode = aiMode_;
+    control.timeInState = 0.0f;
+    traffic.sideBySideTime = 0.0f;
+  }
   // Before the restart no car commits to a side to pass.
   if (restartTime >= 0.0f && now < restartTime) traffic.passDirection = 0;
   UpdateLineBlend();

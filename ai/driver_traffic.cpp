@@ -666,8 +666,11 @@ void Driver::DecidePass(int index, int sidesTaken, int slot) {
     case kRelPassRight: {
       const bool left = r.state == kRelPassLeft;
       if (aiMode_ == kModeCautionOutside) {
-        t.timeInState += kStepTime;
-        if (t.timeInState > kModeEighteenSwitch) aiMode_ = kModeCautionInside;
+        // Its own clock: the wait for the outside lane (the mode's time in state) runs through
+        // the whole caution, and shared, a car that chose a side at the withheld green went to
+        // the inside line at once and swung across at full lock at racing speed.
+        t.sideBySideTime += kStepTime;
+        if (t.sideBySideTime > kModeEighteenSwitch) aiMode_ = kModeCautionInside;
       }
       const int besideSlot = left ? kSlotBesideLeft : kSlotBesideRight;
       const int bk = t.slots[besideSlot];

@@ -3,9 +3,11 @@
 // contact reaction takes grip for a second.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/tests/oval_driver_fixture.h"
+#include "race/steward.h"
 
 namespace {
 
@@ -344,3 +346,39 @@ TEST_F(TrafficTest, ContactTakesGripForASecond) {
 }
 
 }  // namespace
+
+// At the withheld green a car of the outside line that holds a side to pass moves to the
+// inside line after 5 s of holding it, counted on its own clock: the outside line's long wait
+// for its lane (the mode's time in state) does not send it across at once. A new mode starts
+// both clocks again.
+TEST_F(TrafficTest, APassSideHeldInTheOutsideLineCountsItsOwnFiveSeconds) {
+  ASSERT_NE(w_, nullptr);
+  const float savedRestart = Driver::restartTime;
+  Steward& steward = GetSteward();
+  steward.SetCautionPhase(Steward::kCautionWithheld, 0);
+  Step(-3.0f, 12.0f, 35.0f, 30.0f);
+  Driver::restartTime = std::max(0.0f, slot_.track.lastUpdateTime - 10.0f);
+  Driver::RivalRelation& r = slot_.traffic.rivals[kOther];
+  slot_.SetAIMode(Driver::kModeCautionOutside);
+  slot_.control.timedMode = Driver::kModeCautionOutside;
+  slot_.control.timeInState = 30.0f;  // refused the outside lane for half a minute
+  slot_.traffic.sideBySideTime = 0.0f;
+  const int steps = static_cast<int>(5.0f / Driver::kStepTime);
+  int moved = -1;
+  for (int i = 0; i < steps + 5 && moved < 0; ++i) {
+    r.state = Driver::kRelPassLeft;
+    slot_.DecidePass(0, 0, Driver::kSlotAheadLeft);
+    if (slot_.GetAIMode() != Driver::kModeCautionOutside) moved = i + 1;
+  }
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModeCautionInside);
+  EXPECT_GE(moved, steps);
+  EXPECT_LE(moved, steps + 2);
+  // The mode step of the new mode clears both clocks.
+  slot_.control.timeInState = 6.0f;
+  slot_.DriveByMode();
+  EXPECT_EQ(slot_.control.timedMode, Driver::kModeCautionInside);
+  EXPECT_EQ(slot_.control.timeInState, 0.0f);
+  EXPECT_EQ(slot_.traffic.sideBySideTime, 0.0f);
+  Driver::restartTime = savedRestart;
+  steward.SetCautionPhase(Steward::kCautionGreen, 0);
+}
