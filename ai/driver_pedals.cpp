@@ -16,6 +16,11 @@ constexpr float kOutsideCautionShare = 0.85f;
 constexpr int kSlideCounterStuck = 20;
 constexpr float kCautionBand = 5.0f;
 constexpr float kCautionGain = 0.2f;
+constexpr float kOverTargetBrake = 0.025f;
+// Beyond the band over the caution target, a car of the line-up brakes at 0.05 a m/s, at
+// most 0.3 (as the pedal bands do between 1 and 3 m/s over the cap).
+constexpr float kLineUpBrakeGain = 0.05f;
+constexpr float kLineUpMostBrake = 0.3f;
 constexpr float kTroubleTraction = 0.75f;
 constexpr float kTroubleSpeed = 10.0f;
 constexpr int kMostWheelTrouble = 5;
@@ -83,9 +88,15 @@ void Driver::UpdatePedals() {
     changed = false;
   }
   if (changed) plan.pedalChangeTime = now + kPedalChangeHold;
-  // 7: over the caution target.
+  // 7: over the caution target. In the line-up modes a car more than the band over its
+  // target brakes harder the farther over it is: the light touch alone took a car at racing
+  // speed when the yellow came out several seconds to come down, and one running close
+  // behind another (whose target sat at the line's floor while the car ahead's was higher)
+  // ran up beside it and past as the car ahead braked for the next turn.
   if (v > target) {
-    brake = std::max(brake, 0.025f);
+    brake = std::max(brake, kOverTargetBrake);
+    if (aiMode_ == kModeCautionOutside || aiMode_ == kModeCautionInside)
+      brake = std::max(brake, std::min(kLineUpMostBrake, (v - target - kCautionBand) * kLineUpBrakeGain));
     throttle = 0.1f;
   }
   // 8, 9: a rear wheel or a front wheel sliding.

@@ -526,6 +526,29 @@ TEST_F(DriverTest, PedalBands) {
   pedals(30.0f, 100.0f, 1.0f, 0.0f);
   EXPECT_FLOAT_EQ(slot_.control.throttle, 0.1f);
   EXPECT_FLOAT_EQ(slot_.control.brake, 0.025f);
+  // In the line-up modes, beyond 5 m/s over the target the brake grows by 0.05 a m/s, to at
+  // most 0.3; racing, the light touch only.
+  {
+    const float savedPace = GetSteward().paceSpeed;
+    GetSteward().paceSpeed = 10.0f;  // the outside line's floor (0.85 x pace) below each target
+    struct Over {
+      int mode;
+      float target, brake;
+    } overs[] = {
+        {Driver::kModeRacing, 15.0f, 0.025f},       {Driver::kModeCautionInside, 26.0f, 0.025f},
+        {Driver::kModeCautionInside, 21.0f, 0.2f},  {Driver::kModeCautionOutside, 21.0f, 0.2f},
+        {Driver::kModeCautionOutside, 10.0f, 0.3f}, {Driver::kModeCautionInside, 10.0f, 0.3f},
+    };
+    for (const Over& o : overs) {
+      SCOPED_TRACE(testing::Message() << "mode " << o.mode << ", target " << o.target);
+      slot_.SetAIMode(o.mode);
+      slot_.plan.speedCeiling = o.target;
+      pedals(30.0f, 100.0f, 1.0f, 0.0f);
+      EXPECT_NEAR(slot_.control.brake, o.brake, 1e-5f);
+    }
+    slot_.SetAIMode(Driver::kModeRacing);
+    GetSteward().paceSpeed = savedPace;
+  }
   slot_.plan.speedCeiling = 500.0f;
   // A rear wheel sliding: the edge touch, base throttle at least 0.2, brake at least 0.1.
   car.GetWheelRecord(3).frictionScale = 0.7f;
