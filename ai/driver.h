@@ -166,6 +166,10 @@ class Driver {
   // How far `ahead` runs in front of this car: along the lap while both are on the main
   // path, else along this car's path direction (the pit lanes have lap distances of their own).
   float GapAlongTrack(const Driver& ahead) const;
+  // The gap to the car this car follows in the caution line-up: GapAlongTrack, except on the
+  // main path when the nearer way round puts this car more than 50 m ahead of it while the
+  // car it follows is ahead in the race (laps and lap distance): then the long way round.
+  float LineUpGap(const Driver& ahead) const;
   // Modes 18 and 19: the lane of the car's line-up line, the caution target behind the car
   // ahead in it, the moves between the two modes and the release to mode 6 at the green.
   void DriveCaution();

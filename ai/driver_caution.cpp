@@ -20,6 +20,9 @@ namespace {
 constexpr float kPaceCarNotOutGap = 100.0f;
 constexpr float kFarBehindGap = -10.0f;
 constexpr float kFarGap = 500.0f;
+// Within this of the car it follows, a car's gap is the lap distance between them the nearer
+// way round: a car just ahead of the car it follows drops back behind it.
+constexpr float kLocalGapReach = 50.0f;
 constexpr float kCloseGap = 10.0f;
 constexpr float kLeastReference = 10.0f;
 constexpr float kLeastReferencePaceLap = 2.0f;
@@ -91,6 +94,18 @@ float Driver::GapAlongTrack(const Driver& ahead) const {
   return Projected(vehicle_.GetPosition(), ahead.vehicle_.GetPosition(), direction);
 }
 
+float Driver::LineUpGap(const Driver& ahead) const {
+  float gap = GapAlongTrack(ahead);
+  const float lap = GetAIDatabase().GetLapLength();
+  if (!(gap < -kLocalGapReach) || !(lap > 0.0f) || track.currentBranch != 0 || ahead.track.currentBranch != 0) return gap;
+  // Taken the nearer way round, a car more than half a lap behind the car it follows (a car a
+  // lap down joins the end of the line a long way back) reads as far ahead of it, and it
+  // crawled at the line's floor for laps instead of closing up. Their distances in the race
+  // (laps completed and lap distance) tell which way round the car ahead is.
+  const float raceAhead = static_cast<float>(ahead.status_.laps - status_.laps) * lap + ahead.track.lapDistance - track.lapDistance;
+  return raceAhead > 0.0f ? gap + lap : gap;
+}
+
 float Driver::CautionFollowSpeed(int carAhead, int carAlongside) {
   DynMan& dyn = GetDynMan();
   const Driver* ahead = carAhead == kPaceCarAhead ? nullptr : dyn.GetSlotById(carAhead);
@@ -130,7 +145,7 @@ float Driver::CautionFollowSpeed(const Driver* ahead, bool paceCarAhead, const D
     const float along = speed > 0.0f ? Dot(car.GetAcceleration(), car.GetVelocity()) / speed : 0.0f;
     const bool paceLapBehind =
         GetGame().GetSessionPhase() == kPaceLapPhase && ahead->status_.GetPlace() > status_.GetPlace();
-    gap = GapAlongTrack(*ahead) - kCarLength;
+    gap = LineUpGap(*ahead) - kCarLength;
     // The car ahead's braking counts in full at its back and fades to nothing 50 m behind it:
     // a car hundreds of metres back slowed for every brake point of the car ahead (its
     // braking taken seven times over), and the slowing ran back along the line, so that the

@@ -339,3 +339,64 @@ TEST_F(CautionTest, ACarLeavingPitRoadWaitsForTheCarItWillFollow) {
 }
 
 }  // namespace
+
+// A car a lap down joins the end of the line a long way behind the car it follows: more than
+// half a lap back, the nearer way round puts it far ahead of that car. Ahead of it in the race
+// (laps completed, then lap distance), the car it follows is taken as far ahead and the car
+// closes up; behind it in the race, as with a car moved to the end of the line, it drops back;
+// just ahead of the car it follows it drops back whatever the laps.
+TEST_F(CautionTest, ACarMoreThanHalfALapBehindTheCarItFollowsClosesUp) {
+  ASSERT_NE(w_, nullptr);
+  const float pace = GetSteward().GetPaceSpeed();
+  const float lap = GetAIDatabase().GetLapLength();
+  ASSERT_GT(pace, 10.0f);
+  ASSERT_GT(lap, 1000.0f);
+  // The main waypoint about 0.7 lap along from w_: 0.3 lap behind the car the nearer way round.
+  const Waypoint* far = w_;
+  float along = 0.0f;
+  while (far != nullptr && along < 0.7f * lap) {
+    along += far->segmentLength;
+    far = far->next;
+  }
+  ASSERT_NE(far, nullptr);
+  Vec3f d = Normalized(Vec3f(far->direction.x, 0.0f, far->direction.z));
+  Mat3f o;
+  o.SetColumn(1, Vec3f(0, 1, 0));
+  o.SetColumn(2, -d);
+  o.SetColumn(0, Cross(Vec3f(0, 1, 0), -d));
+  struct Case {
+    float at;        // the car ahead's lap distance from w_'s (metres along the lap)
+    int lapsAhead;   // the car ahead's laps completed less this car's
+    bool closesUp;   // the follow speed runs well above the pace speed
+  } cases[] = {
+      {along, 0, true},     // the car ahead 0.7 lap on in the race: far ahead
+      {along, 1, true},
+      {along, -1, false},   // 0.3 lap behind in the race: this car drops back
+      {-20.0f, 0, false},   // 20 m behind on the road: just ahead of it, it drops back
+      {-20.0f, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.at << " m on, " << c.lapsAhead << " laps");
+    Put(Near(*w_, 0.0f), w_->direction, pace);
+    if (c.at > 0.0f) {
+      others_[0].GetVehicle().SetMotion(far->racingPoint + Vec3f(0, 0.5f, 0), o, d * pace);
+      others_[0].UpdateTrackPosition();
+    } else {
+      Place(others_[0], c.at, 0.0f, pace);
+    }
+    slot_.GetStatus().laps = 5;
+    // Past the start line on the way there, the car ahead has crossed it once more.
+    const int crossed = c.at > 0.0f && far->pathDistance < w_->pathDistance ? 1 : 0;
+    others_[0].GetStatus().laps = 5 + c.lapsAhead + crossed;
+    ASSERT_EQ(slot_.track.currentBranch, 0);
+    ASSERT_EQ(others_[0].track.currentBranch, 0);
+    const float target = slot_.CautionFollowSpeed(&others_[0], false, nullptr, nullptr);
+    if (c.closesUp) {
+      EXPECT_GT(target, 1.2f * pace);
+    } else {
+      EXPECT_LE(target, pace);
+    }
+  }
+  slot_.GetStatus().laps = 0;
+  others_[0].GetStatus().laps = 0;
+}
