@@ -239,10 +239,11 @@ TEST(HarnessAICaution, ACarStoppedOnLapThreeLinesTheComputerFieldUpBehindThePace
   ASSERT_GT(lap, 0.0f);
   const track::TrackDescription track;
   Watch watch;
-  // Each car's fuel at the green, and the distance it has driven since.
-  std::map<int, float> startFuel, driven, lastDistance;
+  // The fuel each car has burned since the green (a car that stops for damage is refuelled),
+  // and the distance it has driven.
+  std::map<int, float> burned, lastFuel, driven, lastDistance;
   for (int id = 0; id < kCars; ++id) {
-    startFuel[id] = Slot(id).GetVehicle().GetFuel();
+    lastFuel[id] = Slot(id).GetVehicle().GetFuel();
     lastDistance[id] = Slot(id).track.lapDistance;
   }
   bool stopped = false, fuelSet = false;
@@ -250,6 +251,9 @@ TEST(HarnessAICaution, ACarStoppedOnLapThreeLinesTheComputerFieldUpBehindThePace
     for (int id = 0; id < kCars; ++id) {
       driven[id] += GapAlong(lastDistance[id], Slot(id).track.lapDistance);
       lastDistance[id] = Slot(id).track.lapDistance;
+      const float fuel = Slot(id).GetVehicle().GetFuel();
+      burned[id] += std::max(0.0f, lastFuel[id] - fuel);
+      lastFuel[id] = fuel;
     }
     const int leader = steward.GetVehicleAtPlace(0);
     if (!stopped && Status(leader).laps >= 2 && LapDistance(leader) >= kStopFrom && LapDistance(leader) < kStopFrom + 100.0f) {
@@ -275,7 +279,7 @@ TEST(HarnessAICaution, ACarStoppedOnLapThreeLinesTheComputerFieldUpBehindThePace
       for (int id : kShortOfFuel) {
         Vehicle& car = Slot(id).GetVehicle();
         const float laps = driven[id] / lap;
-        const float perLap = laps > 0.5f ? (startFuel[id] - car.GetFuel()) / laps : 0.0f;
+        const float perLap = laps > 0.5f ? burned[id] / laps : 0.0f;
         if (!(perLap > 0.0f)) continue;
         car.SetLapsPerFuelUnit(1.0f / perLap);
         car.SetFuel(kFuelLapsLeft * perLap);
@@ -315,7 +319,7 @@ TEST(HarnessAICaution, ACarStoppedOnLapThreeLinesTheComputerFieldUpBehindThePace
   const float release[2] = {GetAIDatabase().paceCarRelease[0] * lap, GetAIDatabase().paceCarRelease[1] * lap};
   EXPECT_GE(watch.paceCarDeployedAt, release[0]);
   EXPECT_LE(watch.paceCarDeployedAt, release[1]);
-  EXPECT_GE(watch.formedAtPaceLap, 0) << "the field never formed up; nearest " << watch.bestLo << " .. " << watch.bestHi << " on pace lap " << watch.bestLap;
+  EXPECT_GE(watch.formedAtPaceLap, 0) << "the field never formed up; nearest " << watch.bestLo << " .. " << watch.bestHi << " on pace lap " << watch.bestLap << Summary();
   EXPECT_LE(watch.formedAtPaceLap, 2);
   EXPECT_TRUE(watch.passes.empty()) << watch.passes.front();
   EXPECT_TRUE(watch.disabledInLineup.empty()) << "car " << watch.disabledInLineup.front();
