@@ -174,7 +174,11 @@ void Driver::Restart(int full) {
   traffic = Traffic();
   mood = Mood();
   control = Control();
-  control.previousControlMode = previousControlMode;
+  // A slot's own restart keeps the control mode last seen, so it runs no hand-over. A
+  // session's full restart starts the record afresh, as in the first session of the
+  // process: the mode left by the last session would skip the first step's hand-over that
+  // the first session runs, and the two sessions of one seed would part.
+  if (full == 0) control.previousControlMode = previousControlMode;
   target_ = nullptr;
   // 2: the per-track-type constants.
   SetTrackTypeConstants();

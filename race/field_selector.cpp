@@ -229,6 +229,8 @@ void FieldSelector::FillField(const char* allowedClasses) {
   std::fill(std::begin(places_), std::end(places_), 0);
   for (int i = 0; i < kRaceSlots; ++i) {
     dyn.GetSlotById(i)->GetVehicle().SetControlMode(kModeUnused, 0);
+    // The places of the last field: its race's order would be this race's start order.
+    dyn.GetSlotById(i)->GetStatus().ClearPlaces();
     SetSlotPaintScheme(i, -1);
   }
 

@@ -146,6 +146,15 @@ void VehicleStatus::RestorePlace() {
   previousPlace_ = startPlace_;
 }
 
+void VehicleStatus::ClearPlaces() {
+  place_ = 0;
+  previousPlace_ = 0;
+  secondPlace_ = 0;
+  secondOrder_ = 0;
+  carAhead_ = -1;
+  carBehind_ = -1;
+}
+
 // Called as the session enters the formation (phase 3).
 void VehicleStatus::SetPaceLapState(int /*flag*/) {
   if (phaseWord != kOutOfSession) SetStatusWord(kPhaseFormation);

@@ -76,6 +76,10 @@ class VehicleStatus {
   void ResetPlaceTracking();
   // The current and previous place go back to the start place.
   void RestorePlace();
+  // A new field: no place, no running-order neighbours. Places kept across sessions belong
+  // to the field that ran them (a weekend's qualifying order); a car of a new field that kept
+  // its place from the last field would start the new race in that order.
+  void ClearPlaces();
   // The status word follows the session phase (status 11 kept).
   void SetPaceLapState(int flag);
   // The per-car rule checks over `interval` seconds; (0, 1) at the green runs them with no

@@ -337,6 +337,11 @@ int Game::Init() {
 
 int Game::Restart() {
   EnterPhase(kPhaseRestart, "Restart");
+  // The clock starts at 0 before the first restart step: the steps before VidMan's own
+  // (the drivers' start timers, race control's and the pits' times among them) would
+  // otherwise read the last session's end time, and a second session in one process would
+  // not repeat the first.
+  GetVidMan().ResetSessionClock();
   RunSteps(GameTable::kRestart);
   return 0;
 }

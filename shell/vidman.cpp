@@ -549,11 +549,7 @@ void VidMan::Restart() {
       !context.IsAutoLaunchLocalMode() && !context.IsNetworkGame()) {
     context.SetGamePaused(true);
   }
-  frameCounter_ = 0;
-  gameTime_ = 0.0;
-  // The frame time too: the steps that run before this session's first VidMan update (the
-  // sounds' timers among them) would otherwise advance by the last session's last frame.
-  frameTime_ = 0.0;
+  ResetSessionClock();
   // The game clock starts again at 0: the last run's smoke, sparks and marks, timed by its
   // clock, are cleared, and the racing groove is laid again on the emptied pools.
   GetSpecialFX().ClearAllParticles();
@@ -564,6 +560,14 @@ void VidMan::Restart() {
   frameRateFailed_ = false;
   countdown_ = 0.0;
   countdownShown_ = 0;
+}
+
+void VidMan::ResetSessionClock() {
+  frameCounter_ = 0;
+  gameTime_ = 0.0;
+  // The frame time too: the steps that run before this session's first VidMan update (the
+  // sounds' timers among them) would otherwise advance by the last session's last frame.
+  frameTime_ = 0.0;
 }
 
 void VidMan::BeginScene() {

@@ -107,6 +107,9 @@ class VidMan : private LoadingScreenHost {
   // 0 = scene loaded, 1 = failure.
   int Init();
   void Restart();
+  // The session clock, the frame counter and the frame time back to 0. Game::Restart calls
+  // it before any manager restarts, so every restart step reads the new session's clock.
+  void ResetSessionClock();
   // Once a frame, after the frame's drawing.
   void Update();
   void Post();

@@ -167,23 +167,22 @@ std::vector<std::vector<int>> RaceTwoLaps(RaceHarness& h, uint32_t seed) {
   return ends;
 }
 
-// One seed gives one race through the start procedure too: the same lap ends in two sessions
-// (so the same order); another seed gives another race.
-// Disabled: in one process the sessions of one seed part on the pace lap. Car 3 stands at
-// the same spot 1 s into the countdown in three sessions of seed 17, 10 s in it is 4 m
-// further on in the first session than in the next two, which differ by 2 cm; the green
-// comes at the same frame and the lap ends then differ by up to 100 frames. A separate
-// process gives the same race each time, and the sessions without race control repeat
-// (AIMilestoneHarness.OneSeedGivesOneRaceAndAnotherSeedAnother): state kept from one
-// session to the next reaches the pace lap. Cause not found.
-TEST(AIMilestoneHarnessRaceControl, DISABLED_OneSeedGivesOneRaceAndAnotherSeedAnother) {
+// One seed gives one race through the start procedure too: the same lap ends in three
+// sessions of one process (so the same order), another seed another race. Three things
+// kept from one session to the next once made the sessions of one seed part on the pace
+// lap: the clock the restart steps read (the last session's end time in the drivers' start
+// timers), the first step's hand-over of a computer car (run only in the first session),
+// and the cars' places (the last race's order decided the order at the start).
+TEST(AIMilestoneHarnessRaceControl, OneSeedGivesOneRaceAndAnotherSeedAnother) {
   RaceHarness h(harness::AIStepFrames(17));
   ASSERT_TRUE(h.Start());
   const std::vector<std::vector<int>> first = RaceTwoLaps(h, 17);
   const std::vector<std::vector<int>> again = RaceTwoLaps(h, 17);
   const std::vector<std::vector<int>> other = RaceTwoLaps(h, 18);
+  const std::vector<std::vector<int>> third = RaceTwoLaps(h, 17);
   for (const auto& ends : first) EXPECT_EQ(ends.size(), 2u);
   EXPECT_EQ(first, again);
+  EXPECT_EQ(first, third) << "after a session of another seed";
   EXPECT_NE(first, other);
   h.Finish();
 }

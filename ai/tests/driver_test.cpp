@@ -146,6 +146,21 @@ TEST_F(DriverTest, TheHandOverTakesLineEightOnTheMainPathAndSevenOffIt) {
   }
 }
 
+// A slot's own restart keeps the control mode last seen, so no hand-over follows it. A
+// session's full restart starts the record as a new one, so each session's first step runs
+// the same hand-over the first session of the process runs.
+TEST_F(DriverTest, ASessionsRestartForgetsTheLastSessionsControlMode) {
+  slot_.control.sessionPhase = GetGame().GetSessionPhase();
+  Place(0.0f, 0.0f);
+  slot_.GetVehicle().SetControlMode(kModeSimplified, 0);
+  slot_.Update();
+  ASSERT_EQ(slot_.control.previousControlMode, kModeSimplified);
+  slot_.Driver::Restart(0);
+  EXPECT_EQ(slot_.control.previousControlMode, kModeSimplified);
+  slot_.Driver::Restart(1);
+  EXPECT_EQ(slot_.control.previousControlMode, kModeFullModel);
+}
+
 TEST_F(DriverTest, SteeringByForm) {
   const float lock = slot_.GetVehicle().GetSteeringLock();
   ASSERT_GT(lock, 0.0f);

@@ -234,6 +234,11 @@ TEST_F(FieldSelectorTest, FieldSetUpByGameModeAndSettings) {
   EXPECT_EQ(places, (std::vector<int>{3, 1, 2, 4, 5, 6, 7, 8, 9, 10}));
   EXPECT_EQ(dyn.GetSlotById(0)->GetVehicle().GetControlMode(), kModeFullModel);
   EXPECT_EQ(dyn.GetSlotById(1)->GetVehicle().GetControlMode(), kModeSimplified);
+  // The next field starts without those places: the last race's order would be its start
+  // order (and the order a second race of one process starts from).
+  profile.raceGridSetting = 0;
+  FieldSelector().FillField("");
+  for (int i = 0; i < DynMan::kListSize; ++i) EXPECT_EQ(dyn.GetSlotById(i)->GetStatus().GetPlace(), 0) << i;
 
   // Otherwise the class passes: the player in slot 0, nine distinct others, the pace car
   // never; without a player the field starts at slot 0.

@@ -340,6 +340,8 @@ void RaceHarness::FillField() {
   for (int i = 0; i < DynMan::kListSize; ++i) {
     const int mode = i < static_cast<int>(plan_.modes.size()) ? plan_.modes[static_cast<size_t>(i)] : kModeUnused;
     dyn.GetSlotById(i)->GetVehicle().SetControlMode(mode, 0);
+    // A new field, as the front end builds one: no places from the last session's race.
+    dyn.GetSlotById(i)->GetStatus().ClearPlaces();
   }
   AssignDefinitions();
   dyn.SetVehicleCount(dyn.BuildVehicleList());
