@@ -55,6 +55,9 @@ class RaceEventTest : public ::testing::Test {
     dyn.ResetSlots();
     for (size_t i = 0; i < modes.size(); ++i) {
       dyn.GetSlotById(static_cast<int>(i))->GetVehicle().SetControlMode(modes[i], 0);
+      // The slots outlive a test: a driver left racing by the last one would not take the
+      // green as its release, as a session's restart leaves every driver idle.
+      dyn.GetSlotById(static_cast<int>(i))->SetAIMode(Driver::kModeIdle);
     }
     dyn.GetSlotById(DynMan::kPaceCarSlot)->GetVehicle().SetControlMode(paceMode, 0);
     dyn.SetVehicleCount(dyn.BuildVehicleList());
