@@ -138,6 +138,11 @@ int DynMan::BuildVehicleList() {
 
 void DynMan::ResetSlots() {
   fieldFixed_ = false;
+  // No car of an emptied field is the player's: a slot kept from the last field would exempt
+  // its next computer car from failures and hand the player's stall to it. Init names the
+  // player's slot again for each session.
+  playerSlot_ = nullptr;
+  playerIndex_ = 0;
   VehicleSlot* slots = Slots();
   for (int i = 0; i < kSlots; ++i) {
     slots[i].SetSlotId(i);
