@@ -223,7 +223,7 @@ TEST_F(HDPowertrainTest, TheEngineFailsAndGivesNoMorePower) {
 }
 
 // An engine failure first tells race control the car is disabled (class 4, type 44, the car's
-// slot), then, in the warmup only and only while the queue has a counted slot left, posts its
+// slot, once per car), then, in the warmup only and only while the queue has a counted slot left, posts its
 // own race event (class 4, type 41, the car's slot and the time): it never takes the scratch
 // slot a full queue hands out.
 TEST_F(HDPowertrainTest, TheEngineFailureTellsRaceControlAndQueuesItsEventInTheWarmup) {
@@ -231,19 +231,20 @@ TEST_F(HDPowertrainTest, TheEngineFailureTellsRaceControlAndQueuesItsEventInTheW
     int session;  // 6 warmup, 7 race
     int queued;   // records already in the queue
     bool posted;  // the failure's own event 41 after the notice
+    int car;      // a car of its own per case: race control lists a disabled car once
   };
-  const Case kCases[] = {{6, 0, true},
-                         {7, 0, false},
-                         {6, EventQueue::kCapacity - 2, true},
-                         {6, EventQueue::kCapacity - 1, false},
-                         {6, EventQueue::kCapacity, false}};
+  const Case kCases[] = {{6, 0, true, 3},
+                         {7, 0, false, 4},
+                         {6, EventQueue::kCapacity - 2, true, 5},
+                         {6, EventQueue::kCapacity - 1, false, 6},
+                         {6, EventQueue::kCapacity, false, 7}};
   EventQueue& queue = GetSecondRaceEventQueue();
   const int session = GetGame().GetSession();
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.session << " " << c.queued);
     GetSimulationRandom().Seed();
     VehicleSlot slot;
-    slot.SetSlotId(3);
+    slot.SetSlotId(c.car);
     HDVehicle& car = GetHDVehicle();
     ASSERT_TRUE(car.Build(slot.GetVehicle(), hdv_.c_str(), ""));
     FlatGround(400.0);
@@ -263,13 +264,13 @@ TEST_F(HDPowertrainTest, TheEngineFailureTellsRaceControlAndQueuesItsEventInTheW
       const EventRecord& notice = queue.GetSlot(c.queued);
       EXPECT_EQ(notice.GetClass(), 4);
       EXPECT_EQ(notice.GetType(), 44);
-      EXPECT_EQ(notice.GetSubIndex(), 3);
+      EXPECT_EQ(notice.GetSubIndex(), c.car);
     }
     if (c.posted) {
       const EventRecord& record = queue.GetSlot(c.queued + 1);
       EXPECT_EQ(record.GetClass(), 4);
       EXPECT_EQ(record.GetType(), 41);
-      EXPECT_EQ(record.GetSubIndex(), 3);
+      EXPECT_EQ(record.GetSubIndex(), c.car);
       EXPECT_NEAR(record.GetArgumentFloat(), car.GetTime(), 2 * kTick);
     }
     EXPECT_EQ(slot.GetStatus().outReason, 1);
