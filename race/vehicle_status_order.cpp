@@ -160,6 +160,9 @@ void VehicleStatus::CheckCautionOrder(int mode, double interval) {
   // A network-driven car is judged on the machine that drives it.
   if (finishState != kRunning || owner_ == nullptr || IsNetworkDriven()) return;
   Steward& steward = GetSteward();
+  // A car race control knows to be disabled coasts or stands where it can: it holds no place
+  // in the order and is judged for none of it.
+  if (steward.IsDisabledCar(owner_->GetSlotId())) return;
   const int session = GetGame().GetSessionPhase();
   const int caution = steward.GetCautionPhase();
   const float now = Now();

@@ -190,6 +190,31 @@ TEST_F(CautionOrderTest, DrivingTooSlowAndAcceleratingTooEarly) {
   }
 }
 
+// A car race control has listed as disabled coasts as it can: too slow on the pace lap, it is
+// neither warned nor penalised nor moved to the back of its line.
+TEST_F(CautionOrderTest, ADisabledCarIsNotJudged) {
+  GetSteward().SetCautionPhase(0, -1);
+  GetSteward().ApplyStart(race::kNever, race::kNever);
+  GetGame().SetSessionPhase(race::kPhaseFormation);
+  GetCautionLineup().Clear();
+  for (int car : {1, kPlayer, 2}) GetCautionLineup().AddCar(car, 1.0f);
+  Status(kPlayer).SetCautionCount(true);
+  Put(kPlayer, 640.0f, 20.0f);
+  Check(kStep);
+  // The list of disabled cars lasts until race control's next session start.
+  struct ForgetDisabled {
+    ~ForgetDisabled() { GetSteward().Restart(); }
+  } forget;
+  GetSteward().NoteDisabledCar(kPlayer);
+  GetMessageLog().Clear();
+  GetSecondRaceEventQueue().Clear();
+  Put(kPlayer, 640.0f, 5.0f);
+  Check(9.7f);
+  EXPECT_EQ(GetMessageLog().CountLive(), 0);
+  EXPECT_EQ(Posted(23, kPlayer), 0);
+  EXPECT_EQ(GetCautionLineup().GetLinePosition(kPlayer), 1);
+}
+
 TEST_F(CautionOrderTest, DroppingBackEndsHoldingPosition) {
   Put(kPlayer, 600.0f, 5.0f);
   Check(4.4f);
