@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr float kLap = CautionFixture::kLap;
-
 class PaceCarRulesTest : public CautionFixture {
  protected:
   void SetUp() override {
