@@ -19,7 +19,6 @@
 #include "vehicles/vehicle_slot.h"
 
 namespace {
-constexpr int kDamageDisabled = 2;
 constexpr float kEmptyTank = 0.001f;
 constexpr int kStatusRacing = 5;
 constexpr int kStatusReleased = 9;
@@ -59,7 +58,7 @@ constexpr float kPaceLapMargin = 2.0f;
 }  // namespace
 
 bool Driver::IsDisabledCar() const {
-  return vehicle_.GetDamageState() == kDamageDisabled || vehicle_.GetFuel() <= kEmptyTank;
+  return vehicle_.GetDamageState() == Vehicle::kDamageDisabled || vehicle_.GetFuel() <= kEmptyTank;
 }
 
 void Driver::EnterCautionMode() {

@@ -58,8 +58,6 @@ constexpr int kCautionLightYellow = 1;
 constexpr int kCautionLightRed = 2;
 constexpr int kCautionLightGreen = 3;
 constexpr int kNoCarNumber = 255;
-// A car's damage state when a wheel is off or its engine, brakes or suspension failed.
-constexpr int kDamageDisabled = 2;
 
 const char* const kWithholdingMessage = "Withholding Green Flag Until Track Order Has Settled";
 
@@ -125,7 +123,7 @@ void Steward::NoteDisabledCars() {
     const int id = slot.GetSlotId();
     if (id < 0 || id >= DynMan::kSlots) return;
     const uint32_t bit = 1u << id;
-    const bool disabled = slot.GetVehicle().GetDamageState() == kDamageDisabled;
+    const bool disabled = slot.GetVehicle().GetDamageState() == Vehicle::kDamageDisabled;
     if (disabled && (disabledSeen_ & bit) == 0) NoteDisabledCar(id);
     // Damage reset: the car runs again. A car listed by its full model's engine failure,
     // which leaves the damage state alone, stays listed.

@@ -470,6 +470,9 @@ class Vehicle {
   // The AI's power factor for the car (at least the skill multiplier).
   void SetAIPowerFactor(float factor) { aiPowerFactor_ = factor; }
   float GetAIPowerFactor() const { return aiPowerFactor_; }
+  // 0 sound, 1 damaged but running, kDamageDisabled: a wheel off or the engine, brakes or
+  // suspension failed, so the car can race no more.
+  static constexpr int kDamageDisabled = 2;
   int GetDamageState() const { return damageState_; }
   // The waypoint the car's own lookups found last, null none.
   const Waypoint* GetCachedWaypoint() const { return cachedWaypoint_; }

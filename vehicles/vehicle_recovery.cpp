@@ -126,12 +126,12 @@ void Vehicle::CheckStuck(float dt) {
   const bool turning = std::fabs(engineSpeed_) > 0.1f;
   if (controlMode_ == kModeFullModel && (GetNetComm().IsNetworkGame() || (allWheels && turning))) return;
   const int phase = GetGame().GetSessionPhase();
-  if (!((phase >= 5 && phase <= 8) || damageState_ == 2)) return;
+  if (!((phase >= 5 && phase <= 8) || damageState_ == kDamageDisabled)) return;
   if ((owner_->GetStateWord() & 0xFFu) == Driver::kStateRecovering || IsNearGridSpot()) return;
   // A car on pit road stands for its service (or waits in the queue), it is not stuck; one
   // that cannot drive on (a dry tank, a wheel off, damage state 2) is, unless it stands in its
   // stall for the crew: stranded on pit road it would hold the race from ending.
-  const bool disabled = fuel_ <= kEmptyTank || damageState_ == 2 || !allWheels;
+  const bool disabled = fuel_ <= kEmptyTank || damageState_ == kDamageDisabled || !allWheels;
   const bool onPitRoad = pitStop_.IsOnPitRoad() || pitStop_.GetState() >= PitStop::kOnPitRoad;
   if (onPitRoad && (!disabled || pitStop_.GetState() == PitStop::kInStall)) return;
   t += dt;
