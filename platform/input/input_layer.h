@@ -39,8 +39,9 @@ void Shutdown();
 bool IsOpen();
 
 // Brings SDL's input up to date: gathers waiting window-system events (when SDL's video
-// is running) and refreshes the joysticks. Loops that do not run the message pump call
-// this through the game's input poll.
+// is running) and refreshes the joysticks: every call while a controller is open, at most
+// once a second (the look for controllers plugged in or out) while none is. Loops that do
+// not run the message pump call this through the game's input poll.
 void Update();
 
 // --- Keyboard ---------------------------------------------------------------------------

@@ -29,6 +29,12 @@ std::vector<Joystick*>& OpenJoysticks() {
   return list;
 }
 
+// The virtual controllers attached and open (each holds its SDL joystick open).
+int& OpenVirtualCount() {
+  static int count = 0;
+  return count;
+}
+
 JoystickGuid FromSdlGuid(const SDL_JoystickGUID& g) {
   JoystickGuid out;
   static_assert(sizeof(out.bytes) == sizeof(g.data));
@@ -125,6 +131,8 @@ bool GetJoystickCaps(const Joystick* joystick, JoystickCaps* caps) {
   return true;
 }
 
+bool AnyDeviceOpen() { return !OpenJoysticks().empty() || OpenVirtualCount() > 0; }
+
 SDL_Joystick* NativeJoystick(const Joystick* joystick) {
   return joystick != nullptr ? joystick->sdl : nullptr;
 }
@@ -175,11 +183,13 @@ VirtualJoystick* AttachVirtualJoystick(int axes, int buttons, int hats) {
   VirtualJoystick* v = new VirtualJoystick;
   v->sdl = sdl;
   v->id = SDL_JoystickInstanceID(sdl);
+  ++OpenVirtualCount();
   return v;
 }
 
 void DetachVirtualJoystick(VirtualJoystick* joystick) {
   if (joystick == nullptr) return;
+  --OpenVirtualCount();
   if (IsOpen()) {
     SDL_JoystickClose(joystick->sdl);
     int index = DeviceIndexOf(joystick->id);

@@ -11,4 +11,7 @@ namespace input {
 // nullptr for a null controller.
 SDL_Joystick* NativeJoystick(const Joystick* joystick);
 
+// Whether the layer holds any SDL joystick open (a controller of the game's or a virtual one).
+bool AnyDeviceOpen();
+
 }  // namespace input

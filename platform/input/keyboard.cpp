@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/input/input_layer.h"
+#include "platform/input/joystick_native.h"
 
 namespace input {
 namespace {
@@ -69,7 +70,14 @@ struct KeyboardLayer {
   // shorter than a frame) still reads as down once.
   uint8_t pressed[kNumKeys] = {};
   LayoutLookup layout = nullptr;
+  // When Update last refreshed the joysticks (SDL's milliseconds); none yet when false.
+  bool scanned = false;
+  uint64_t lastScan = 0;
 };
+
+// With no controller open, a joystick refresh only looks for controllers plugged in or out,
+// which costs system calls on every driver: once a second is soon enough for that.
+constexpr uint64_t kHotPlugScanMs = 1000;
 
 KeyboardLayer& Layer() {
   static KeyboardLayer layer;
@@ -118,6 +126,7 @@ void Shutdown() {
   }
   SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
   layer.open = false;
+  layer.scanned = false;
   std::memset(layer.keys, 0, sizeof(layer.keys));
   std::memset(layer.pressed, 0, sizeof(layer.pressed));
   layer.focused = true;
@@ -126,9 +135,16 @@ void Shutdown() {
 bool IsOpen() { return Layer().open; }
 
 void Update() {
-  if (!Layer().open) return;
+  KeyboardLayer& layer = Layer();
+  if (!layer.open) return;
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_PumpEvents();
-  SDL_JoystickUpdate();
+  // An open controller is read every frame; otherwise the refresh is the hot-plug scan.
+  const uint64_t now = SDL_GetTicks64();
+  if (AnyDeviceOpen() || !layer.scanned || now - layer.lastScan >= kHotPlugScanMs) {
+    SDL_JoystickUpdate();
+    layer.scanned = true;
+    layer.lastScan = now;
+  }
 }
 
 int GameScanCodeFromSdl(int sdlScancode) {
