@@ -229,6 +229,9 @@ class Driver {
   // car's cornering speed (x the first reference factor unless at full pace); plus the speed
   // offset.
   float CornerLimit(const Waypoint& w, int line, float curvature, bool fullPace, bool adjust) const;
+  // CornerLimit without the adjustments both at full pace and at the car's pace, from one
+  // cornering-speed solve.
+  void CornerLimits(const Waypoint& w, float curvature, float* fullPace, float* paced) const;
   // The speed a car at `speed` may carry to a slow car it may pass at `passSpeed`, at least
   // the database's slow-car floor.
   static float SlowCarLimit(float speed, float passSpeed, float floor);

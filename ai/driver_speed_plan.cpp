@@ -117,6 +117,16 @@ float Driver::CornerLimit(const Waypoint& w, int line, float curvature, bool ful
   return limit + plan.speedOffset;
 }
 
+void Driver::CornerLimits(const Waypoint& w, float curvature, float* fullPace, float* paced) const {
+  if (w.cheat > 0.0f) {
+    *fullPace = *paced = (paceExcess + referenceFactor[1]) * w.cheat + plan.speedOffset;
+    return;
+  }
+  const float solved = vehicle_.SolveCornerSpeed(w.grade, ToPlanningPoint(w.banking), curvature, kSolveStep);
+  *fullPace = solved + plan.speedOffset;
+  *paced = solved * referenceFactor[0] + plan.speedOffset;
+}
+
 float Driver::SlowCarLimit(float speed, float passSpeed, float floor) {
   if (!(speed > 0.0f)) return floor;
   const float gap = speed - passSpeed;
@@ -282,7 +292,8 @@ void Driver::PlanSpeed() {
   float band[2] = {1.0f, -1.0f};
   plan.zoneActive = false;
   const float curvatureA = CurvatureRuleA(line, *w2);
-  const float c0 = CornerLimit(*w2, line, curvatureA, true, false);
+  float c0, pacedAtW2;
+  CornerLimits(*w2, curvatureA, &c0, &pacedAtW2);
   plan.lowestSpeedCap = std::min({c0, w2->plannedSpeed, kLowestCapTop});
   // 4: the steering-side counter follows the way the road turns ahead.
   const Waypoint* last = nullptr;
@@ -307,7 +318,7 @@ void Driver::PlanSpeed() {
   float limit = FLT_MAX;
   if (w2->markerExpiry > now && w2->markedSpeed != nullptr)
     limit = w2->GetSlowCarSpeed(GetLineLateral(lines.lineState, w2), &band[0], &band[1]) + 1.0f;
-  limit = std::min(limit, CornerLimit(*w2, line, curvatureA, false, false));
+  limit = std::min(limit, pacedAtW2);
   // 7, 8: the walk to the brake point.
   float v = speed;
   plan.brakePointSpeed = 9999.0f;
