@@ -199,8 +199,9 @@ float Vehicle::SolveCornerSpeed(float a, const PlanningPoint& point, float curva
     const float need = LateralNeed(v, curvature, point);
     return LateralTable(need).Lookup(VerticalLoad(v, a, point)) - std::fabs(need);
   };
+  // A move changes one end of the bracket: the other keeps its margin.
+  float mlo = margin(lo), mhi = margin(hi);
   for (int move = 0; move < kMaxBracketMoves; ++move) {
-    const float mlo = margin(lo), mhi = margin(hi);
     if (std::isnan(mlo) || std::isnan(mhi)) return 0.0f;
     if (mlo * mhi <= 0.0f) {
       if (mlo == mhi) return lo + (hi - lo) * 0.5f;
@@ -210,10 +211,13 @@ float Vehicle::SolveCornerSpeed(float a, const PlanningPoint& point, float curva
     if ((mlo >= 0.0f && mlo >= mhi) || (mlo < 0.0f && mlo < mhi)) {
       if (hi >= kTopSpeed) return kTopSpeed;
       hi = std::min(hi + step, kTopSpeed);
+      mhi = margin(hi);
     } else {
       if (lo <= 0.0f) return 0.0f;
       hi = lo;
+      mhi = mlo;
       lo = std::max(lo - step, 0.0f);
+      mlo = margin(lo);
     }
   }
   return lo;
