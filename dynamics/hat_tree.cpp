@@ -469,8 +469,10 @@ const HatPoly* HatTree::FindPoly(HatQuery& q) const {
     Descend(cellRoots_[cell], q);
     return q.polygon;
   }
-  // The ranges the point lies in, then the polygons it reaches, tested in descent order with
-  // few branches: the same answer as TestPoly on each reached polygon in turn.
+  // The ranges the point lies in, then the polygons it reaches, tested in descent order: the
+  // same answer as TestPoly on each reached polygon in turn. A polygon behind a range the
+  // point is outside is never read, and the height is worked out only under a polygon whose
+  // edges hold the point (most candidates fail one).
   const float x = static_cast<float>(q.x), z = static_cast<float>(q.z);
   uint32_t in = 0;
   const QueryRange* range = queryRanges_.data() + part.firstRange;
@@ -478,16 +480,18 @@ const HatPoly* HatTree::FindPoly(HatQuery& q) const {
     const float p = range[i].s * x + range[i].c * z;
     in |= static_cast<uint32_t>((range[i].min <= p) & (p <= range[i].max)) << i;
   }
+  const uint32_t out = ~in;
   const QueryCandidate* candidate = queryCandidates_.data() + part.firstCandidate;
   for (const QueryCandidate* end = candidate + part.candidates; candidate != end; ++candidate) {
+    if ((candidate->need & out) != 0) continue;
     const HatPoly& poly = polys_[candidate->poly];
     const float(&e)[3][3] = poly.edges;
+    const bool inside = (e[0][0] * q.x + e[0][1] * q.z >= e[0][2]) & (e[1][0] * q.x + e[1][1] * q.z >= e[1][2]) &
+                        (e[2][0] * q.x + e[2][1] * q.z >= e[2][2]);
+    if (!inside) continue;
     const double h = poly.Height(q.x, q.z);
     const double d = h - q.y;
-    const bool take = ((candidate->need & ~in) == 0) & (e[0][0] * q.x + e[0][1] * q.z >= e[0][2]) &
-                      (e[1][0] * q.x + e[1][1] * q.z >= e[1][2]) & (e[2][0] * q.x + e[2][1] * q.z >= e[2][2]) &
-                      (d <= q.limit) & (std::fabs(d) < q.bestDistance);
-    if (take) {
+    if (d <= q.limit && std::fabs(d) < q.bestDistance) {
       q.bestDistance = std::fabs(d);
       q.height = h;
       q.polygon = &poly;
