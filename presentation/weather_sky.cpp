@@ -53,10 +53,17 @@ void ForEachSection(Instance* instance, Visit visit) {
 
 // Sends a sky instance's changed sections to the device. The draw copy is built again from
 // the section's vertices (its scrolled texture coordinates), and the vertices keep the alpha
-// the weather gave them, which the material's alpha would otherwise replace.
+// the weather gave them, which the material's alpha would otherwise replace. The sky changes
+// only its vertices (scrolling, fading): the index lists sent with the buffers stand.
 void UploadSkyInstance(Instance* instance) {
   for (int m = 0; m < instance->GetMeshCount(); ++m) {
-    if (Mesh* mesh = instance->GetMesh(m)) UploadChangedSectionsKeepingAlpha(*mesh);
+    Mesh* mesh = instance->GetMesh(m);
+    if (mesh == nullptr) continue;
+    for (MeshSection& s : mesh->sections) {
+      if ((s.flags & section_marks::kVerticesChanged) == 0 || s.buffers == nullptr) continue;
+      BuildDeviceVerticesKeepingAlpha(s, &s.buffers->vertices);
+      if (mesh->UploadSection(s, false) == 0) s.flags &= ~section_marks::kVerticesChanged;
+    }
   }
 }
 

@@ -178,8 +178,9 @@ class Mesh {
   int BuildBuffers(GraphicsDevice& device, bool ownerMoving);
   // Unregisters every section and gives its buffers back; clears mesh flag 0x8000000.
   void ReleaseBuffers();
-  // Copies a section's draw copy into its device buffer again: 0 or -1.
-  int UploadSection(MeshSection& section);
+  // Copies a section's draw copy into its device buffer again: 0 or -1. Without `indices`
+  // only the vertices go (the index list has not changed since it was last sent).
+  int UploadSection(MeshSection& section, bool indices = true);
 
   // Animation poses registered by the animation code.
   std::vector<const MeshPose*> poses;

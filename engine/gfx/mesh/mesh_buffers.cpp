@@ -119,17 +119,17 @@ int Mesh::BuildBuffers(GraphicsDevice& device, bool ownerMoving) {
   return 0;
 }
 
-int Mesh::UploadSection(MeshSection& section) {
+int Mesh::UploadSection(MeshSection& section, bool indices) {
   SectionBuffers* b = section.buffers.get();
   if (b == nullptr || device_ == nullptr) return -1;
   uint32_t what = MeshPartBuffers::kVertices;
-  if (b->part.indexCount > 0) what |= MeshPartBuffers::kIndices;
+  if (indices && b->part.indexCount > 0) what |= MeshPartBuffers::kIndices;
   if (device_->LockMeshBuffers(&b->part, what) != 0) {
     device_->UnlockMeshBuffers(&b->part, what);
     return -1;
   }
   std::memcpy(b->part.lockedVertices, b->vertices.data(), b->vertices.size() * sizeof(DeviceVertex));
-  if (b->part.indexCount > 0) {
+  if ((what & MeshPartBuffers::kIndices) != 0) {
     std::memcpy(b->part.lockedIndices, section.indices.data(), section.indices.size() * sizeof(uint16_t));
   }
   device_->UnlockMeshBuffers(&b->part, what);
