@@ -127,6 +127,13 @@ int Instance::TestProbes(Instance* target, uint32_t flags) {
   int hits = 0;
   const Mat4f* matrix = moving ? &target->draw_ : nullptr;
   for (int n = 0; n < mesh->GetTriangleCount(); ++n) {
+    if (matrix == nullptr) {
+      // A static target's triangle is judged on its stored centre and radius before its
+      // corners are read: most of a wall lies far from the probes.
+      const MeshTriangle& stored = mesh->triangles[static_cast<size_t>(n)];
+      const float near = stored.radius + table.radius;
+      if (DistanceSquared(stored.centroid, centre) > near * near) continue;
+    }
     const WorldTriangle t = TriangleInWorld(*mesh, n, matrix);
     const float near = t.radius + table.radius;
     if (DistanceSquared(t.centroid, centre) > near * near) continue;
