@@ -261,7 +261,15 @@ void Instance::RebuildMatrices(const View* camera) {
       draw_(2, c) *= scale_.z;
     }
   }
-  ops.InvertRigid(world_, derived_);
+  derivedPending_ = &ops;
+}
+
+const Mat4f& Instance::DerivedMatrix() const {
+  if (derivedPending_ != nullptr) {
+    derivedPending_->InvertRigid(world_, derived_);
+    derivedPending_ = nullptr;
+  }
+  return derived_;
 }
 
 int Instance::UpdateTransform(const View* camera, Mesh* mesh) {

@@ -21,6 +21,7 @@
 class Instance;
 class Material;
 class MaterialLibrary;
+class MathOps;
 class Mesh;
 class View;
 struct InstanceProbeTable;
@@ -119,8 +120,10 @@ class Instance {
   void SetLocalMatrix(const Mat4f& m);
   const Mat4f& LocalMatrix() const { return local_; }
   const Mat4f& WorldMatrix() const { return world_; }
-  // The inverse of the world matrix (world to instance coordinates).
-  const Mat4f& DerivedMatrix() const { return derived_; }
+  // The inverse of the world matrix (world to instance coordinates). Few readers want it, so
+  // it is worked out at the first read after the world matrix was built, with the math
+  // operations current at that build.
+  const Mat4f& DerivedMatrix() const;
   const Mat4f& DrawMatrix() const { return draw_; }
 
   // ---------------------------------------------------------------- flags and visibility
@@ -331,7 +334,9 @@ class Instance {
   Transform animation_;
   Mat4f local_;
   Mat4f world_;
-  Mat4f derived_;
+  mutable Mat4f derived_;
+  // The operations to invert world_ with at the next read of derived_; null when it is current.
+  mutable const MathOps* derivedPending_ = nullptr;
   Vec3f scale_{1.0f, 1.0f, 1.0f};
   Mat4f draw_;
   // The rotation built from angles_ last, and those angles: a child whose parent moved is
