@@ -11,10 +11,11 @@
 // through race control's own start (every start option off, the pace lap skipped to the
 // green), a car stops on the track 10 s after the green, and the yellow it brings out (the
 // pace car, the line-up, the caution modes, the pit decisions) runs within the 60 simulated
-// seconds that are timed. Every step of the frame loop is timed by name there: race control's
-// share is the race event queue, the Steward and the pit manager (their per-frame steps; the
-// scored crossings and pit work inside DynMan's ticks count with the cars); DynMan's share is
-// the cars and their drivers; the render share is the scene drawn on the recording device.
+// seconds that are timed. The steps of the frame loop the shares need are timed by name there
+// (every step with VORTREK_BENCH_SECTIONS set): race control's share is the race event queue,
+// the Steward and the pit manager (their per-frame steps; the scored crossings and pit work
+// inside DynMan's ticks count with the cars); DynMan's share is the cars and their drivers;
+// the render share is the scene drawn on the recording device.
 // Each figure is taken in a child process: the game's globals exist once per process and the
 // other benchmarks of this program must not see a started game.
 #include <benchmark/benchmark.h>
@@ -162,26 +163,34 @@ void BM_AIFieldRace60s(benchmark::State& state) {
 }
 BENCHMARK(BM_AIFieldRace60s)->Arg(40)->Arg(60)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Times every step of the frame loop through the runner it wraps (the harness's), adding race
-// control's (event queue, Steward, pit manager) and DynMan's apart.
+// Times the steps of the frame loop that the shares need through the runner it wraps (the
+// harness's), adding race control's (event queue, Steward, pit manager), DynMan's and the
+// render's apart. Each step is sorted once, by its name (the game's step table holds the
+// names, so one name is one pointer); the others run untimed, as two clock reads a step
+// (29 steps a frame) would weigh on the figure. With VORTREK_BENCH_SECTIONS set every step is
+// timed and the ones that took the most are printed.
 class StepTimer : public GameStepRunner {
  public:
+  StepTimer() : timeAll_(std::getenv("VORTREK_BENCH_SECTIONS") != nullptr) {}
+
   void Wrap(GameStepRunner* inner) { inner_ = inner; }
 
   int Run(Game& game, const GameStep& step) override {
+    Section* section = SectionFor(step.name);
+    if (section == nullptr || (section->kind == kOther && !timeAll_)) return RunInner(game, step);
     const auto start = Clock::now();
-    const int result = inner_ != nullptr ? inner_->Run(game, step) : step.call(game);
+    const int result = RunInner(game, step);
     const double spent = Seconds(Clock::now() - start);
-    if (IsRaceControl(step.name)) raceControl += spent;
-    if (std::strcmp(step.name, "DynMan::Update") == 0) dynMan += spent;
-    if (std::strcmp(step.name, "Render::Update") == 0) render += spent;
-    AddToSection(step.name, spent);
+    section->seconds += spent;
+    if (section->kind == kRaceControl) raceControl += spent;
+    if (section->kind == kDynMan) dynMan += spent;
+    if (section->kind == kRender) render += spent;
     return result;
   }
 
   // With VORTREK_BENCH_SECTIONS set: the frame steps that took the most, to the error stream.
   void PrintSections(double wall) const {
-    if (std::getenv("VORTREK_BENCH_SECTIONS") == nullptr) return;
+    if (!timeAll_) return;
     std::vector<std::pair<double, std::string>> order;
     for (int i = 0; i < sectionCount_; ++i) order.emplace_back(sections_[i].seconds, sections_[i].name);
     std::sort(order.rbegin(), order.rend());
@@ -199,26 +208,39 @@ class StepTimer : public GameStepRunner {
   double render = 0.0;
 
  private:
-  // Each step's time, by its name (the game's step table holds the names, so one name is one
-  // pointer); nothing is allocated while the race is timed.
-  void AddToSection(const char* name, double seconds) {
-    for (int i = 0; i < sectionCount_; ++i) {
-      if (sections_[i].name == name) {
-        sections_[i].seconds += seconds;
-        return;
-      }
-    }
-    if (sectionCount_ < kSections) sections_[sectionCount_++] = {name, seconds};
-  }
-
+  enum Kind { kOther, kRaceControl, kDynMan, kRender };
   struct Section {
     const char* name;
+    Kind kind;
     double seconds;
   };
+
+  int RunInner(Game& game, const GameStep& step) { return inner_ != nullptr ? inner_->Run(game, step) : step.call(game); }
+
+  // The step's section, sorted when its name is first seen; nothing is allocated while the
+  // race is timed. Null once the table is full (the step then runs untimed).
+  Section* SectionFor(const char* name) {
+    for (int i = 0; i < sectionCount_; ++i) {
+      if (sections_[i].name == name) return &sections_[i];
+    }
+    if (sectionCount_ == kSections) return nullptr;
+    Kind kind = kOther;
+    if (IsRaceControl(name)) {
+      kind = kRaceControl;
+    } else if (std::strcmp(name, "DynMan::Update") == 0) {
+      kind = kDynMan;
+    } else if (std::strcmp(name, "Render::Update") == 0) {
+      kind = kRender;
+    }
+    sections_[sectionCount_] = {name, kind, 0.0};
+    return &sections_[sectionCount_++];
+  }
+
   static constexpr int kSections = 128;
   Section sections_[kSections] = {};
   int sectionCount_ = 0;
   GameStepRunner* inner_ = nullptr;
+  const bool timeAll_;
 };
 
 // Ten computer cars, the player's slot one of them, in a 20-lap race under race control with
