@@ -286,7 +286,11 @@ void BM_AIFieldRaceCaution60s(benchmark::State& state) {
       // inside the step it was running through the timer, and returns through the timer when
       // the harness ends the session as it goes out of scope.
       StepTimer timer;
-      harness::RaceHarness h(Options(kStep));
+      // Nobody drives here: no controller is attached, as in a computer-only race without a
+      // wheel (an open controller has SDL look for plugged devices every frame).
+      harness::HarnessOptions options = Options(kStep);
+      options.virtualController = false;
+      harness::RaceHarness h(options);
       if (!h.Start() || !h.BeginSession(RaceUnderRaceControl()) || !SkipToGreen(h)) return r;
       GameStepRunner* harnessRunner = GetGame().GetStepRunner();
       timer.Wrap(harnessRunner);
