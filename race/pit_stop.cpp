@@ -351,8 +351,11 @@ void PitStop::EnterPitLane() {
   GetCommentary().OnPitSpeedLimit(slot);
   GetCautionLineup().RemoveCar(slot);
   LogCall("VehicleStatus::RecordPitEntry", slot);
-  // Entering while the pit-road light shows red.
-  if (steward.GetPitLight(1).GetState() == Steward::kPitClosed && race::FlagRules() == 2 && race::IsAuthoritative()) {
+  // Entering while the pit-road light shows red. The pace car goes in and out of pit road to
+  // lead the field whatever the light shows, and a disabled car coasting to the inside edge
+  // may roll onto pit road's lead-in: neither is judged for its entry.
+  if (steward.GetPitLight(1).GetState() == Steward::kPitClosed && race::FlagRules() == 2 && race::IsAuthoritative() &&
+      IsJudgedOnPitRoad()) {
     if (GetGame().GetSession() == race::kRace) status.Penalize("Entering Pits Under Red", VehicleStatus::kStopAndGo, 0);
     else status.Fine("Entering Pits Under Red", 1000.0f);
   }
@@ -459,6 +462,11 @@ bool PitStop::CheckStallApproach() {
   return false;
 }
 
+bool PitStop::IsJudgedOnPitRoad() const {
+  const int slot = SlotId();
+  return slot != EventRecord::kPaceCarIndex && !GetSteward().IsDisabledCar(slot);
+}
+
 void PitStop::CheckPitRoadSpeed(float interval) {
   if (!onPitRoad_ || owner_ == nullptr || GetGame().GetSessionPhase() < race::kPhaseGreen || !(interval > 0.0f)) return;
   const float limit = *GetSteward().GetPitRoadSpeedLimit();
@@ -474,8 +482,10 @@ void PitStop::CheckPitRoadSpeed(float interval) {
 void PitStop::JudgePitRoadSpeed() {
   if (GetGame().GetSession() != race::kRace || !race::IsAuthoritative()) return;
   // The pace car is no competitor: its own driver keeps it to the formation speed, and its
-  // status takes no penalty (a penalty would be posted for it and shown to the field).
-  if (SlotId() == EventRecord::kPaceCarIndex) return;
+  // status takes no penalty (a penalty would be posted for it and shown to the field). A
+  // disabled car rolls through on what speed it has left, without brakes or engine to hold it
+  // to the limit.
+  if (!IsJudgedOnPitRoad()) return;
   VehicleStatus& status = owner_->GetStatus();
   const bool passThrough = status.pendingStops != 0 && status.GetPenalty(0).kind == VehicleStatus::kPassThrough;
   if (!spedIn_ && !spedOut_) {
@@ -605,7 +615,8 @@ void PitStop::StartService(float now) {
 
   // Penalties and extras.
   float extra = 0.0f;
-  if ((cautionAtEntry_ == 1 || cautionAtEntry_ == 2 || cautionAtEntry_ == 8) && race::IsAuthoritative())
+  if ((cautionAtEntry_ == 1 || cautionAtEntry_ == 2 || cautionAtEntry_ == 8) && race::IsAuthoritative() &&
+      IsJudgedOnPitRoad())
     status.Penalize("Pitted On Closed Pitlane", VehicleStatus::kEndOfLine, 10);
   if (menu_[PitMenu::kServePenalty].choices == 2 && menu_[PitMenu::kServePenalty].current == 1 && cautionAtEntry_ == 0) {
     const int entry = PendingStopAndGo(status);

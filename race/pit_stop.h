@@ -131,6 +131,9 @@ class PitStop {
  private:
   bool IsPlayerCar() const;
   int SlotId() const;
+  // False for the cars race control judges for nothing on pit road: the pace car and a car
+  // listed as disabled.
+  bool IsJudgedOnPitRoad() const;
   void StartService(float now);
   void RunService(float now);
   void EndService(float now);

@@ -451,6 +451,59 @@ TEST_F(PitStopTest, ClosedPitsAndRedLightPenalties) {
   }
 }
 
+// The pace car goes in and out of pit road to lead the field whatever the pit-road light
+// shows, and a disabled car coasting to the inside edge may roll onto pit road: race control
+// judges neither for its entry (under red, or into closed pits), while a running computer car
+// entering the same way is penalised.
+TEST_F(PitStopTest, ThePaceCarAndADisabledCarAreNotJudgedForTheirEntry) {
+  struct ForgetDisabled {
+    ~ForgetDisabled() { GetSteward().Restart(); }
+  } forget;
+  GetPlayerFile().raceConditions.flagRules[0].Set(2);
+  struct Case {
+    const char* what;
+    int caution;
+    bool redLight;
+    int session;
+  } cases[] = {
+      {"under red in the race", 0, true, 7},
+      {"under red in practice", 0, true, 1},
+      {"into the pits closed by a caution", 2, false, 7},
+  };
+  for (const Case& c : cases) {
+    for (int id : {kAi, int(DynMan::kPaceCarSlot), kRemote}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", car " << id);
+      GetSteward().Restart();
+      GetGame().SetSessionPhase(5);
+      // Car kRemote stands for the disabled car: listed by race control, judged for nothing.
+      if (id == kRemote) GetSteward().NoteDisabledCar(kRemote);
+      GetGame().SetSession(c.session);
+      GetSteward().SetCautionPhase(c.caution, 0);
+      GetSteward().GetPitLight(1).SetState(c.redLight ? Steward::kPitClosed : 0);
+      VehicleStatus& status = Slot(id).GetStatus();
+      status.Reset();
+      status.ClearFines();
+      Stop(id).Reset();
+      GetSecondRaceEventQueue().Clear();
+      Stop(id).EnterPitLane();
+      PlaceNearStall(id, 0.5f, 0.0f, 0.0f);
+      Stop(id).CheckStallApproach();
+      Stop(id).Update(10.0f);
+      int penalties = 0;
+      EventQueue& q = GetSecondRaceEventQueue();
+      for (int i = q.GetFirstIndex(); i < q.GetFirstIndex() + q.GetCount(); ++i) {
+        const EventRecord& r = q.GetSlot(i);
+        if (r.GetClass() == EventRecord::kClassRace && r.GetType() == 23 && r.GetSubIndex() == id) ++penalties;
+      }
+      const bool judged = id == kAi;
+      EXPECT_EQ(penalties, judged && c.session == 7 ? 1 : 0);
+      EXPECT_FLOAT_EQ(status.GetFines(), judged && c.session != 7 ? 1000.0f : 0.0f);
+      Stop(id).LeavePitLane();
+      GetSecondRaceEventQueue().Clear();
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -570,6 +623,27 @@ TEST_F(PitRoadSpeedTest, ThePaceCarIsNeverJudged) {
     EXPECT_EQ(Slot(DynMan::kPaceCarSlot).GetStatus().pendingStops, 0) << c.what;
   }
   Slot(DynMan::kPaceCarSlot).GetStatus().Reset();
+}
+
+// A disabled car rolls through pit road on what speed it has left: neither penalised nor
+// disqualified for it. A running car driven the same way is.
+TEST_F(PitRoadSpeedTest, ADisabledCarIsNotJudgedForItsSpeed) {
+  struct ForgetDisabled {
+    ~ForgetDisabled() { GetSteward().Restart(); }
+  } forget;
+  for (const bool disabled : {false, true}) {
+    SCOPED_TRACE(disabled ? "disabled" : "running");
+    GetSteward().Restart();
+    GetGame().SetSessionPhase(5);
+    if (disabled) GetSteward().NoteDisabledCar(kAi);
+    for (const float before : {15.0f, 150.1f}) {
+      Slot(kAi).GetStatus().Reset();
+      const Outcome out = Drive(before, false, 0.0f, 0, false, kAi);
+      EXPECT_EQ(out.kind == VehicleStatus::kStopAndGo, !disabled && before < 150.0f) << before;
+      EXPECT_EQ(out.disqualified, !disabled && before > 150.0f) << before;
+    }
+  }
+  Slot(kAi).GetStatus().Reset();
 }
 
 }  // namespace
