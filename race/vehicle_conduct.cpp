@@ -8,6 +8,7 @@
 #include "ai/waypoint.h"
 #include "player/plrfile.h"
 #include "race/race_control.h"
+#include "race/steward.h"
 #include "race/vehicle_status.h"
 #include "shell/game.h"
 #include "vehicles/dynman.h"
@@ -124,6 +125,13 @@ void VehicleStatus::CheckCut(double interval) {
 }
 
 void VehicleStatus::UpdateCut(float inside, bool forward, double interval) {
+  // A car race control lists as disabled coasts to the nearer edge (over the apron on the
+  // inside) and stops where it can: it measures nothing, and an excursion under way when it
+  // failed is dropped rather than judged once it is back on the track.
+  if (owner_ != nullptr && GetSteward().IsDisabledCar(owner_->GetSlotId())) {
+    cutTime_ = 0.0f;
+    return;
+  }
   if (inside > kCutDepth) {
     if (forward) cutTime_ += static_cast<float>(interval);
     return;

@@ -166,6 +166,34 @@ TEST_F(VehicleConductTest, CuttingTheTrack) {
   EXPECT_EQ(Car(0).GetTimingState(), VehicleStatus::kLapWillNotCount);
 }
 
+// A car race control lists as disabled coasts over the apron to stop where it can: however
+// long it runs inside the edge it is neither warned nor penalised, and an excursion it had
+// begun before it failed is dropped, not judged once it is back on the track.
+TEST_F(VehicleConductTest, ADisabledCarIsNotJudgedForCuttingTheTrack) {
+  struct ForgetDisabled {
+    ~ForgetDisabled() { GetSteward().Restart(); }
+  } forget;
+  Start(kRace, 2);
+  GetSteward().NoteDisabledCar(1);
+  GetSecondRaceEventQueue().Clear();
+  Cut(1, 6.0f);
+  EXPECT_EQ(Outcome(1), "");
+  EXPECT_EQ(Car(1).GetCutOffences(), 0);
+  // Half an excursion, then the failure, then the rest of it: nothing.
+  GetSteward().Restart();
+  Start(kRace, 2);
+  Car(1).UpdateCut(3.0f, true, 2.0);
+  GetSteward().NoteDisabledCar(1);
+  GetSecondRaceEventQueue().Clear();
+  Car(1).UpdateCut(3.0f, true, 2.0);
+  Car(1).UpdateCut(-1.0f, true, 0.05);
+  EXPECT_EQ(Outcome(1), "");
+  EXPECT_EQ(Car(1).GetCutOffences(), 0);
+  // A car still running beside it is judged as before.
+  Cut(2, 3.0f);
+  EXPECT_EQ(Outcome(2), "stop-and-go 0");
+}
+
 TEST_F(VehicleConductTest, BlueFlags) {
   struct Case {
     const char* name;
