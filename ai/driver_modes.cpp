@@ -159,6 +159,7 @@ bool Driver::DriveByMode() {
         lines.routeBranch = shortRoute ? kShortTrackPitBranch : 1;
         break;
       }
+      if (WithdrawStopWhilePitsClosed()) break;
       if (track.currentBranch != pitLaneBranch_) {
         lines.followTimeFactor = kPitFollowTime;
         lines.followGain = kPitFollowGain;
@@ -229,6 +230,7 @@ bool Driver::DriveByMode() {
       return false;
     }
     case kModeCautionPitIn: {
+      if (WithdrawStopWhilePitsClosed()) break;
       headForPits();
       if (lines.lineState == kPitLineRight) ChangeLine(kRightLane, kLineRate, true);
       else if (track.currentBranch == 0 && lines.lineState != kLeftLane) ChangeLine(kLeftLane, kLineRate, true);

@@ -40,6 +40,7 @@ constexpr int kCautionDetected = 1;
 constexpr int kPitsClosed = 2;
 constexpr int kCautionRed = 8;
 constexpr int kPitsOpenLeadLap = 3;
+constexpr int kPitsOpenAll = 4;
 constexpr float kNoPlanFuel = 9999.9f;
 constexpr float kNoStartingFuel = 9999.0f;
 constexpr float kFuelMultShare = 1.2f;
@@ -456,9 +457,7 @@ bool Driver::CheckPitUnderCaution() {
   const int fuelLaps = FuelLapsLeft(in);
   const int lapsLeft = in.raceLength - in.laps;
   bool ask = in.penaltyState == 1 || in.penaltyState == 3 || in.damageState == 1 || in.failedParts > 0;
-  const bool open = (in.cautionPhase == kPitsOpenLeadLap && in.laps == in.leaderLaps) || in.cautionPhase == 4 ||
-                    in.cautionPhase == 5;
-  if (open) {
+  if (PitsOpenUnderCaution(in)) {
     if (pit.pitWindow < 0) ask = ask || MeanWear(in) < kCautionWornMean;
     else ask = ask || in.laps - pit.lastStopLap >= pit.pitWindow / 2 - 1;
     // The weather's call for wet tyres comes with the yellow it throws, whose closed pits
@@ -470,6 +469,27 @@ bool Driver::CheckPitUnderCaution() {
   if (!ask) return false;
   RequestPitStop(false);
   return vehicle_.GetPitStop().GetState() == PitStop::kRequested;
+}
+
+bool Driver::PitsOpenUnderCaution(const PitInputs& in) {
+  return (in.cautionPhase == kPitsOpenLeadLap && in.laps == in.leaderLaps) || in.cautionPhase == kPitsOpenAll ||
+         in.cautionPhase == kPitsOpenAll + 1;
+}
+
+bool Driver::WithdrawStopWhilePitsClosed() {
+  if (GetSteward().GetCautionPhase() == 0 || IsPaceCar() || track.currentBranch != 0) return false;
+  const PitInputs in = ReadPitInputs();
+  if (in.cautionPhase == 0 || PitsOpenUnderCaution(in)) return false;
+  // The request kept from the open phases would take the car down pit road while the restart
+  // is prepared (or, on a lapped car, before the pits open to it), when it belongs in the
+  // line-up. Its own checks ask again: under the caution when the pits next open to it, under
+  // green at its next lap's check.
+  lines.routeBranch = 0;
+  vehicle_.GetPitStop().Cancel();
+  pit.pitEntryFlag = pit.pitLaneFlag = false;
+  pit.entryAnswer = 0;
+  EnterCautionMode();
+  return true;
 }
 
 bool Driver::IsFinalStop() const {

@@ -5,6 +5,7 @@
 
 #include "ai/tests/oval_driver_fixture.h"
 #include "player/plrfile.h"
+#include "race/pit_stop.h"
 #include "race/race_control.h"
 #include "race/steward.h"
 #include "race/vehicle_status.h"
@@ -340,6 +341,96 @@ TEST_F(ModeTest, ThePaceCarLeavesItsStallOnThePitLanesOwnLine) {
   Step(Driver::kModePitExitRoad);
   EXPECT_EQ(slot_.lines.lineState, 12);
   slot_.SetPaceCarFlag(0);
+}
+
+}  // namespace
+
+namespace {
+
+using oval_fixture::OvalDriverTest;
+
+// A computer car heading for its stop under a caution, still on the main path: it goes on
+// while the pits are open to it (phase 3 on the leader's lap, phases 4 and 5, and the green);
+// while they are closed to it (the caution just out, the pits closed, a lapped car in phase 3,
+// the restart being prepared or withheld, the red flag) it withdraws the stop and takes the
+// line-up's mode. Its pit request kept from the open phases took it down pit road while race
+// control prepared the restart.
+class CautionPitInTest : public OvalDriverTest {
+ protected:
+  void SetUp() override {
+    OvalDriverTest::SetUp();
+    main_ = FirstMainWaypoint();
+    ASSERT_NE(main_, nullptr);
+    slot_.GetVehicle().SetFuel(50.0f);
+  }
+  void TearDown() override {
+    slot_.SetPitInputs(nullptr);
+    slot_.GetVehicle().GetPitStop().Reset();
+    GetSteward().SetCautionPhase(0, -1);
+    GetSteward().SetPitRoadSpeedLimit(Steward::kDefaultSpeed);
+    OvalDriverTest::TearDown();
+  }
+  // One mode step in `mode` with the stop asked for, under caution phase `phase`, the car
+  // `lapsDown` laps behind the leader.
+  void StepWithStop(int mode, int phase, int lapsDown) {
+    GetSteward().SetCautionPhase(phase, -1);
+    inputs_ = slot_.ReadPitInputs();
+    inputs_.cautionPhase = phase;
+    inputs_.laps = 5;
+    inputs_.leaderLaps = 5 + lapsDown;
+    slot_.SetPitInputs(&inputs_);
+    slot_.GetVehicle().GetPitStop().Reset();
+    slot_.GetVehicle().GetPitStop().Request();
+    slot_.SetAIMode(mode);
+    slot_.plan.speedCeiling = Driver::kFreeSpeed;
+    slot_.plan.speedCap = Driver::kNoSpeedCap;
+    slot_.SetSpeedLimit(Driver::kFreeSpeed);
+    slot_.DriveByMode();
+  }
+  const Waypoint* main_ = nullptr;
+  Driver::PitInputs inputs_;
+};
+
+TEST_F(CautionPitInTest, ACarTurnsForPitRoadOnlyWhileThePitsAreOpenToIt) {
+  struct Case {
+    int phase;
+    int lapsDown;
+    bool open;
+  } cases[] = {
+      {Steward::kCautionDetected, 0, false}, {Steward::kCautionPitsClosed, 0, false},
+      {Steward::kCautionPitsLeadLap, 0, true}, {Steward::kCautionPitsLeadLap, 1, false},
+      {Steward::kCautionPitsAll, 1, true},    {Steward::kCautionPitsAll + 1, 1, true},
+      {Steward::kCautionRestart, 0, false},   {Steward::kCautionWithheld, 0, false},
+      {Steward::kCautionRed, 0, false},
+  };
+  for (const int mode : {Driver::kModeCautionPitIn, Driver::kModePitRequested}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", phase " << c.phase << ", laps down " << c.lapsDown);
+      Put(main_->racingPoint, main_->direction, 20.0f);
+      ASSERT_EQ(slot_.track.currentBranch, 0);
+      StepWithStop(mode, c.phase, c.lapsDown);
+      EXPECT_EQ(slot_.GetAIMode(), c.open ? mode : int(Driver::kModeCautionOutside));
+      EXPECT_EQ(slot_.GetVehicle().GetPitStop().GetState(), c.open ? PitStop::kRequested : PitStop::kOnTrack);
+      if (!c.open) {
+        EXPECT_EQ(slot_.lines.routeBranch, 0);
+      }
+    }
+  }
+  // Under green a car asked in goes on.
+  Put(main_->racingPoint, main_->direction, 20.0f);
+  StepWithStop(Driver::kModePitRequested, Steward::kCautionGreen, 0);
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModePitRequested);
+  EXPECT_EQ(slot_.GetVehicle().GetPitStop().GetState(), PitStop::kRequested);
+  // A car already on its pit lane's way in when the restart is prepared goes on to its stall.
+  const Waypoint* pit = PitLaneWaypoint();
+  ASSERT_NE(pit, nullptr);
+  slot_.track.currentBranch = 1;
+  slot_.track.lookAhead[0] = nullptr;
+  Put(Near(*pit, 0.0f, 0.0f), pit->direction, 20.0f);
+  ASSERT_EQ(slot_.track.currentBranch, 1);
+  StepWithStop(Driver::kModeCautionPitIn, Steward::kCautionRestart, 0);
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModeCautionPitIn);
+  EXPECT_EQ(slot_.GetVehicle().GetPitStop().GetState(), PitStop::kRequested);
 }
 
 }  // namespace

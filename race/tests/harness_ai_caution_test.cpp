@@ -107,7 +107,12 @@ struct Watch {
   struct Entry {
     int car, mode, phase;
   };
-  std::vector<Entry> pitEntries;  // cars turning onto pit road under the caution
+  // Cars turning onto pit road under the caution: the mode they crossed the pit-in line in,
+  // and the caution phase as their path turned onto the pit lane (the pit-in line lies a few
+  // seconds down it: a car that turned in while the pits were open may cross it as race
+  // control prepares the restart).
+  std::vector<Entry> pitEntries;
+  std::vector<int> turnedInPhase = std::vector<int>(kCars, -1);
   std::vector<std::string> passes;
   std::vector<int> disabledInLineup;  // a disabled car found in the line-up, once per frame
   std::vector<std::string> penalties;  // race control's penalties (event 23) and disqualifications (event 28)
@@ -138,11 +143,13 @@ struct Watch {
     for (int id = 0; id < kCars; ++id) {
       VehicleSlot& slot = Slot(id);
       const bool on = slot.GetVehicle().GetPitStop().IsOnPitRoad();
+      if (slot.track.currentBranch == 0) turnedInPhase[id] = -1;
+      else if (turnedInPhase[id] < 0) turnedInPhase[id] = caution;
       // The mode it drove onto pit road in: the service's start makes it mode 8 in the frame
       // race control hears of the pit-in line.
       if (on && !onPitRoad[id] && caution != Steward::kCautionGreen && id != kStoppedCar &&
           lastMode[id] != Driver::kModeDisabled)
-        pitEntries.push_back({id, lastMode[id], caution});
+        pitEntries.push_back({id, lastMode[id], turnedInPhase[id] >= 0 ? turnedInPhase[id] : caution});
       // Race control takes a disabled car out of the line-up and never lets it back in.
       if (slot.GetAIMode() == Driver::kModeDisabled && lastMode[id] == Driver::kModeDisabled && lineup.Contains(id))
         disabledInLineup.push_back(id);
@@ -337,8 +344,11 @@ TEST(HarnessAICaution, ACarStoppedOnLapThreeLinesTheComputerFieldUpBehindThePace
       EXPECT_NE(std::find(entered.begin(), entered.end(), id), entered.end()) << id;
     }
   }
-  ASSERT_GE(watch.phases.size(), 3u);
-  EXPECT_EQ(std::vector<int>(watch.phases.end() - 3, watch.phases.end()),
+  // The caution ends through the restart's phases. A car a random failure disables in the
+  // seconds after may stand on the track and bring out the next caution.
+  const auto restart = std::find(watch.phases.begin(), watch.phases.end(), Steward::kCautionRestart);
+  ASSERT_GE(watch.phases.end() - restart, 3) << Summary();
+  EXPECT_EQ(std::vector<int>(restart, restart + 3),
             (std::vector<int>{Steward::kCautionRestart, Steward::kCautionWithheld, Steward::kCautionGreen}));
   for (int id = 0; id < kCars; ++id) {
     if (!Driving(id)) continue;
