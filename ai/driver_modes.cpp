@@ -234,6 +234,16 @@ bool Driver::DriveByMode() {
       headForPits();
       if (lines.lineState == kPitLineRight) ChangeLine(kRightLane, kLineRate, true);
       else if (track.currentBranch == 0 && lines.lineState != kLeftLane) ChangeLine(kLeftLane, kLineRate, true);
+      // On its pit lane's way in the car has left the line-up: it keeps to the pit road's
+      // speed and follows no car of the line. Following on, it ran the lead-in at up to the
+      // pace speed (ahead of the car it had followed) to brake hard at the pit-in line, and
+      // its target swung between that and a crawl as the car it followed braked for its own
+      // stall.
+      if (track.currentBranch != 0) {
+        plan.speedCeiling = *steward.GetPitRoadSpeedLimit();
+        SetSpeedLimit(kPitRoadLimitCode);
+        break;
+      }
       // Out of the line for its stop, the car does not close up: no faster than the pace
       // speed (a long gap to the car ahead would send it at the pit entry far faster), and at
       // the pace speed while ahead of the car it followed rather than dropping back for it.

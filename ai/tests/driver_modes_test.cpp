@@ -433,4 +433,21 @@ TEST_F(CautionPitInTest, ACarTurnsForPitRoadOnlyWhileThePitsAreOpenToIt) {
   EXPECT_EQ(slot_.GetVehicle().GetPitStop().GetState(), PitStop::kRequested);
 }
 
+// On its pit lane's way in a car of the caution's pit-in mode has left the line-up: it keeps
+// to the pit road's speed, whatever the car it followed in the line does.
+TEST_F(CautionPitInTest, OnItsWayInACarKeepsThePitRoadSpeed) {
+  GetSteward().SetPitRoadSpeedLimit(15.0f);
+  const Waypoint* pit = PitLaneWaypoint();
+  ASSERT_NE(pit, nullptr);
+  slot_.track.currentBranch = 1;
+  slot_.track.lookAhead[0] = nullptr;
+  Put(Near(*pit, 0.0f, 0.0f), pit->direction, 20.0f);
+  ASSERT_EQ(slot_.track.currentBranch, 1);
+  StepWithStop(Driver::kModeCautionPitIn, Steward::kCautionPitsAll, 0);
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModeCautionPitIn);
+  EXPECT_FLOAT_EQ(slot_.plan.speedLimit, 15.0f);
+  EXPECT_FLOAT_EQ(slot_.plan.speedCeiling, 15.0f);
+  EXPECT_LT(slot_.plan.speedCap, 15.0f);
+}
+
 }  // namespace
