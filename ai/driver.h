@@ -308,12 +308,9 @@ class Driver {
   int CheckPitUnderGreen();
   // The caution check the Steward runs for every car; true when it asked for a stop.
   bool CheckPitUnderCaution();
-  // Under a caution, whether the pits are open to the car: phase 3 on the leader's lap,
-  // phases 4 and 5.
-  static bool PitsOpenUnderCaution(const PitInputs& in);
   // A computer car heading for its stop (modes 7 and 11) that is still on the main path while
-  // a caution keeps the pits closed to it withdraws the stop and takes its caution mode: true
-  // when it did.
+  // a caution keeps pit road shut (caution phases 1, 2, 6, 7 and 8) withdraws the stop and
+  // takes its caution mode: true when it did.
   bool WithdrawStopWhilePitsClosed();
   bool IsFinalStop() const;
   // The crew's work at a stop: the fuel, the compound and the tyres; not for the player's car.

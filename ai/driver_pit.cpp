@@ -457,7 +457,9 @@ bool Driver::CheckPitUnderCaution() {
   const int fuelLaps = FuelLapsLeft(in);
   const int lapsLeft = in.raceLength - in.laps;
   bool ask = in.penaltyState == 1 || in.penaltyState == 3 || in.damageState == 1 || in.failedParts > 0;
-  if (PitsOpenUnderCaution(in)) {
+  const bool open = (in.cautionPhase == kPitsOpenLeadLap && in.laps == in.leaderLaps) || in.cautionPhase == 4 ||
+                    in.cautionPhase == 5;
+  if (open) {
     if (pit.pitWindow < 0) ask = ask || MeanWear(in) < kCautionWornMean;
     else ask = ask || in.laps - pit.lastStopLap >= pit.pitWindow / 2 - 1;
     // The weather's call for wet tyres comes with the yellow it throws, whose closed pits
@@ -471,19 +473,17 @@ bool Driver::CheckPitUnderCaution() {
   return vehicle_.GetPitStop().GetState() == PitStop::kRequested;
 }
 
-bool Driver::PitsOpenUnderCaution(const PitInputs& in) {
-  return (in.cautionPhase == kPitsOpenLeadLap && in.laps == in.leaderLaps) || in.cautionPhase == kPitsOpenAll ||
-         in.cautionPhase == kPitsOpenAll + 1;
-}
-
 bool Driver::WithdrawStopWhilePitsClosed() {
-  if (GetSteward().GetCautionPhase() == 0 || IsPaceCar() || track.currentBranch != 0) return false;
-  const PitInputs in = ReadPitInputs();
-  if (in.cautionPhase == 0 || PitsOpenUnderCaution(in)) return false;
+  const int phase = GetSteward().GetCautionPhase();
+  if (IsPaceCar() || track.currentBranch != 0) return false;
+  // Pit road is shut to every car while the caution is detected, while the pits are closed,
+  // while the restart is prepared or withheld and under red. In phase 3 the caution check has
+  // already sorted the cars: it asks only lead-lap cars in for wear, their window or wet
+  // tyres, any car that must stop (a penalty, damage, its fuel).
+  if (phase == 0 || phase == kPitsOpenLeadLap || phase == kPitsOpenAll || phase == kPitsOpenAll + 1) return false;
   // The request kept from the open phases would take the car down pit road while the restart
-  // is prepared (or, on a lapped car, before the pits open to it), when it belongs in the
-  // line-up. Its own checks ask again: under the caution when the pits next open to it, under
-  // green at its next lap's check.
+  // is prepared, when it belongs in the line-up. Its own checks ask again: under the caution
+  // when the pits next open, under green at its next lap's check.
   lines.routeBranch = 0;
   vehicle_.GetPitStop().Cancel();
   pit.pitEntryFlag = pit.pitLaneFlag = false;

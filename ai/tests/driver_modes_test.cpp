@@ -350,11 +350,11 @@ namespace {
 using oval_fixture::OvalDriverTest;
 
 // A computer car heading for its stop under a caution, still on the main path: it goes on
-// while the pits are open to it (phase 3 on the leader's lap, phases 4 and 5, and the green);
-// while they are closed to it (the caution just out, the pits closed, a lapped car in phase 3,
-// the restart being prepared or withheld, the red flag) it withdraws the stop and takes the
-// line-up's mode. Its pit request kept from the open phases took it down pit road while race
-// control prepared the restart.
+// while pit road is open (phases 3, 4 and 5, and the green; in phase 3 the caution check asks
+// a lapped car in only when it must stop); while pit road is shut (the caution just out, the
+// pits closed, the restart being prepared or withheld, the red flag) it withdraws the stop and
+// takes the line-up's mode. Its pit request kept from the open phases took it down pit road
+// while race control prepared the restart.
 class CautionPitInTest : public OvalDriverTest {
  protected:
   void SetUp() override {
@@ -398,7 +398,7 @@ TEST_F(CautionPitInTest, ACarTurnsForPitRoadOnlyWhileThePitsAreOpenToIt) {
     bool open;
   } cases[] = {
       {Steward::kCautionDetected, 0, false}, {Steward::kCautionPitsClosed, 0, false},
-      {Steward::kCautionPitsLeadLap, 0, true}, {Steward::kCautionPitsLeadLap, 1, false},
+      {Steward::kCautionPitsLeadLap, 0, true}, {Steward::kCautionPitsLeadLap, 1, true},
       {Steward::kCautionPitsAll, 1, true},    {Steward::kCautionPitsAll + 1, 1, true},
       {Steward::kCautionRestart, 0, false},   {Steward::kCautionWithheld, 0, false},
       {Steward::kCautionRed, 0, false},
