@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/driver.h"
+#include "race/caution_lineup.h"
 #include "race/steward.h"
 #include "vehicles/vehicle_slot.h"
 
@@ -56,6 +57,12 @@ void Driver::UpdatePedals() {
     plan.speedCap = std::max(plan.speedCap, kOutsideCautionShare * pace);
     plan.speedCeiling = std::max(plan.speedCeiling, kOutsideCautionShare * pace);
     if (plan.slideCounter == kSlideCounterStuck && v < kTroubleSpeed) brake = plan.brakeStrength;
+  } else if (aiMode_ == kModeCautionInside) {
+    // A car in the inside-line mode while the line-up still lists it in the outside line (the
+    // caution step keeps it in that mode while its target is at the pace speed or above) may
+    // run up to the pace speed: the cap alone is raised, its caution target stays its own.
+    const VehicleSlot* own = Owner();
+    if (own != nullptr && GetCautionLineup().IsInOutsideLine(own->GetSlotId())) plan.speedCap = std::max(plan.speedCap, pace);
   }
   // 4: the race events' cap.
   SetSpeedCap(plan.eventSpeedCap);

@@ -12,6 +12,7 @@
 #include "ai/running_order.h"
 #include "ai/tests/waypoint_fixture.h"
 #include "ai/track_info.h"
+#include "race/caution_lineup.h"
 #include "race/steward.h"
 #include "shell/game.h"
 #include "vehicles/dynman.h"
@@ -598,6 +599,27 @@ TEST_F(DriverTest, PedalBands) {
   pedals(60.0f, 5.0f, 1.0f, 0.0f);
   EXPECT_FLOAT_EQ(slot_.control.throttle, 0.4f);
   EXPECT_FLOAT_EQ(slot_.plan.speedCap, 0.85f * GetSteward().GetPaceSpeed());
+  // Mode 19: its cap at least the pace speed while the line-up still lists it in the outside
+  // line (a higher cap kept, its caution target its own); not listed there, the cap is its
+  // own.
+  {
+    const float pace = GetSteward().GetPaceSpeed();
+    CautionLineup& lineup = GetCautionLineup();
+    lineup.Clear();
+    slot_.SetAIMode(Driver::kModeCautionInside);
+    slot_.plan.speedCeiling = 20.0f;
+    pedals(10.0f, 5.0f, 1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(slot_.plan.speedCap, 5.0f);
+    lineup.AddCar(kSlot, 1.0f);
+    ASSERT_TRUE(lineup.IsInOutsideLine(kSlot));
+    pedals(10.0f, 5.0f, 1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(slot_.plan.speedCap, pace);
+    EXPECT_FLOAT_EQ(slot_.plan.speedCeiling, 20.0f);
+    pedals(10.0f, pace + 5.0f, 1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(slot_.plan.speedCap, pace + 5.0f);
+    lineup.Clear();
+    slot_.plan.speedCeiling = 500.0f;
+  }
   // The speed cap never falls below 5 m/s.
   slot_.plan.speedCap = Driver::kNoSpeedCap;
   slot_.SetSpeedCap(1.0f);
