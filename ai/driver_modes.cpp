@@ -247,9 +247,14 @@ bool Driver::DriveByMode() {
       // Out of the line for its stop, the car does not close up: no faster than the pace
       // speed (a long gap to the car ahead would send it at the pit entry far faster), and at
       // the pace speed while ahead of the car it followed rather than dropping back for it.
+      // Nor does it follow slower than the pit road's limit, to which it slows for the pit
+      // entry anyway: behind a car braking for its own stall the follow target fell to a
+      // crawl, the car braked hard on the track, and the line behind it, held to its floor of
+      // 0.85 x the pace speed, ran into it.
       const float follow = CautionFollowSpeed(lineupTarget(), alongside());
       const float pace = steward.GetPaceSpeed();
-      plan.speedCeiling = traffic.followGap < 0.0f ? pace : std::min(follow, pace);
+      const float least = std::min(pace, *steward.GetPitRoadSpeedLimit());
+      plan.speedCeiling = traffic.followGap < 0.0f ? pace : std::max(std::min(follow, pace), least);
       SetSpeedLimit(plan.speedCeiling);
       break;
     }

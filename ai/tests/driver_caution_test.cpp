@@ -289,6 +289,57 @@ TEST_F(CautionTest, TheOutsideLineClosesUpFasterThanThePaceSpeedUntilTheRestart)
 // there while the car it will follow (the last car of the line-up) is still to come past the
 // exit, and goes once it has passed, when the caution puts no car into the line-up, and with
 // no line-up car or pace car to wait for.
+// Out of the line for its stop, on the track short of its pit lane, a car of the caution's
+// pit-in mode follows the line's car ahead no slower than the pit road's limit: it slows to that
+// limit for the pit entry anyway. Behind a car braking for its own stall the follow target
+// fell to a crawl; the car braked hard on the track, and the line-up behind it, held to its
+// floor of 0.85 x the pace speed, ran into it.
+TEST_F(CautionTest, ACarHeadingForItsStopFollowsNoSlowerThanThePitRoadLimit) {
+  ASSERT_NE(w_, nullptr);
+  const float pace = GetSteward().GetPaceSpeed();
+  const float pitLimit = *GetSteward().GetPitRoadSpeedLimit();
+  ASSERT_LT(pitLimit, pace);
+  constexpr int kAhead = 5;
+  VehicleSlot& ahead = *GetDynMan().GetSlotById(kAhead);
+  GetSteward().SetCautionPhase(Steward::kCautionPitsAll, 0);
+  CautionLineup& lineup = GetCautionLineup();
+  lineup.Clear();
+  lineup.AddCar(kAhead, 1.0f);
+  lineup.AddCar(oval_fixture::kSlot, 2.0f);
+  ASSERT_EQ(lineup.GetCarAhead(oval_fixture::kSlot), kAhead);
+  Put(Near(*w_, 0.0f), w_->direction, pace);
+  ASSERT_EQ(slot_.track.currentBranch, 0);
+  const Vec3f d = Normalized(Vec3f(w_->direction.x, 0.0f, w_->direction.z));
+  struct Case {
+    float gap, speed;  // the car ahead: metres ahead, its speed
+  } cases[] = {{10.0f, 5.0f}, {15.0f, 15.0f}, {40.0f, pace}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.gap << " m ahead at " << c.speed);
+    ahead.GetVehicle().SetMotion(Near(*w_, c.gap) + Vec3f(0, 0.5f, 0), slot_.GetVehicle().GetOrientation(), d * c.speed);
+    ahead.track.currentBranch = 0;
+    ahead.track.lookAhead[0] = nullptr;
+    ahead.track.speed = c.speed;
+    const float follow = slot_.CautionFollowSpeed(kAhead, CautionLineup::kNoCar);
+    slot_.GetVehicle().GetPitStop().Request();
+    slot_.SetAIMode(Driver::kModeCautionPitIn);
+    slot_.plan.speedCeiling = Driver::kFreeSpeed;
+    slot_.plan.speedCap = Driver::kNoSpeedCap;
+    slot_.SetSpeedLimit(Driver::kFreeSpeed);
+    slot_.DriveByMode();
+    ASSERT_EQ(slot_.GetAIMode(), Driver::kModeCautionPitIn);
+    ASSERT_GE(slot_.traffic.followGap, 0.0f);
+    EXPECT_FLOAT_EQ(slot_.plan.speedCeiling, std::clamp(follow, pitLimit, pace));
+  }
+  // The close cases do put the follow target below the limit.
+  ahead.GetVehicle().SetMotion(Near(*w_, 10.0f) + Vec3f(0, 0.5f, 0), slot_.GetVehicle().GetOrientation(), d * 5.0f);
+  ahead.track.speed = 5.0f;
+  EXPECT_LT(slot_.CautionFollowSpeed(kAhead, CautionLineup::kNoCar), pitLimit);
+  lineup.Clear();
+  slot_.GetVehicle().GetPitStop().Reset();
+  ahead.track.speed = 0.0f;
+  ahead.GetVehicle().SetMotion(Vec3f(), Mat3f::Identity(), Vec3f());
+}
+
 TEST_F(CautionTest, ACarLeavingPitRoadWaitsForTheCarItWillFollow) {
   // The last pit-lane waypoint before the main path, and 20 m before it.
   AIDatabase& db = GetAIDatabase();
