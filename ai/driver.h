@@ -521,6 +521,9 @@ class Driver {
     float changeRate = 0.0f;
     float lineHoldUntil = -1.0f;
     float targetLateral = 0.0f;
+    // The inside line's cap under caution (mode 19) as it is brought in step by step;
+    // FLT_MAX outside that mode.
+    float insideCap = FLT_MAX;
     int steeringSide = 0;  // the steering-side counter, -20..20: the aim band's line bias
     int routeBranch = 0;
     float followTimeFactor = 2.0f;

@@ -2,6 +2,7 @@
 // lateral bounds of the step, the lateral target handed to steering and the line choice
 // (docs/ai-driver.md). Laterals are metres from the racing line, positive to the right.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "ai/driver.h"
@@ -27,6 +28,8 @@ constexpr float kFastRatio = 0.75f;
 constexpr float kStuckHoldWindow = 0.5f;
 constexpr float kLineNineReach = 1.0f;
 constexpr float kCautionInsideRoom = 0.5f;
+// How far the inside line's cap comes in per AI step (4 m/s at 40 steps a second).
+constexpr float kCautionInsideStep = 0.1f;
 constexpr int kHighLine = 11;
 constexpr int kBlendLine = 14;
 constexpr int kHandOverLine = 13;
@@ -237,10 +240,20 @@ void Driver::SetupLateralBounds() {
     FloorLateral(track.bounds[3], true);
     CapLateral(track.bounds[2], true);
   }
-  // 3: under caution on the inside line, no further out than lane 0.
+  // 3: under caution on the inside line, no further out than lane 0. The cap comes in from
+  // where the car aimed at most kCautionInsideStep a step: dropped on the car at once it
+  // moved the target up to 4 m in one step at caution speed, and the car swung across the
+  // banking.
   const Waypoint* current = track.lookAhead[0];
-  if (aiMode_ == kModeCautionInside && current != nullptr)
-    CapLateral(current->GetLaneLateral(0) + kCautionInsideRoom, true);
+  if (aiMode_ == kModeCautionInside && current != nullptr) {
+    const float cap = current->GetLaneLateral(0) + kCautionInsideRoom;
+    float& held = lines.insideCap;
+    if (held == FLT_MAX) held = std::max(cap, lines.targetLateral);
+    held = std::max(cap, held - kCautionInsideStep);
+    CapLateral(held, true);
+  } else {
+    lines.insideCap = FLT_MAX;
+  }
   // 4: around the slow car's zone, below or above it.
   if (plan.zone[0] < plan.zone[1]) {
     plan.zoneActive = true;

@@ -189,6 +189,51 @@ TEST_F(LinesTest, BoundsAndTarget) {
   slot_.plan.zone[1] = -1.0f;
 }
 
+// Under caution on the inside line (mode 19) the target may go no further out than lane 0
+// (plus 0.5 m). A car on the outside lane as it takes the mode is brought in by at most
+// 0.1 m an AI step, not dropped onto the cap at once (4 m in one step at caution speed), and
+// the cap holds there; out of the mode it no longer applies.
+TEST_F(LinesTest, TheInsideCautionLineComesInAStepAtATime) {
+  const Waypoint& w = *BackStraight();
+  Put(Near(w, 0.5f), w.direction);
+  Driver::Lines& l = slot_.lines;
+  const Waypoint& at = *slot_.track.lookAhead[0];
+  const float cap = at.GetLaneLateral(0) + 0.5f;
+  const float outside = at.GetLaneLateral(1);
+  ASSERT_GT(outside - cap, 2.0f);
+  slot_.track.bounds[0] = 10.0f;
+  slot_.track.bounds[1] = -10.0f;
+  slot_.plan.zone[0] = 1.0f;
+  slot_.plan.zone[1] = -1.0f;
+  l.desiredLateral = l.targetLateral = outside;
+  slot_.SetAIMode(Driver::kModeCautionInside);
+  float last = l.targetLateral;
+  int steps = 0;
+  for (; steps < 200 && l.targetLateral > cap + 1e-4f; ++steps) {
+    slot_.SetupLateralBounds();
+    slot_.ResolveLateralTarget();
+    EXPECT_LE(last - l.targetLateral, 0.1f + 1e-5f) << steps;
+    EXPECT_GE(last - l.targetLateral, 0.0f) << steps;
+    last = l.targetLateral;
+  }
+  EXPECT_NEAR(l.targetLateral, cap, 1e-4f);
+  EXPECT_GE(steps, static_cast<int>((outside - cap) / 0.1f));
+  slot_.SetupLateralBounds();
+  slot_.ResolveLateralTarget();
+  EXPECT_NEAR(l.targetLateral, cap, 1e-4f);
+  // Racing again: no cap.
+  slot_.SetAIMode(Driver::kModeRacing);
+  slot_.SetupLateralBounds();
+  slot_.ResolveLateralTarget();
+  EXPECT_EQ(l.targetLateral, outside);
+  // A car already inside the cap as it takes the mode keeps its target.
+  l.desiredLateral = cap - 1.0f;
+  slot_.SetAIMode(Driver::kModeCautionInside);
+  slot_.SetupLateralBounds();
+  slot_.ResolveLateralTarget();
+  EXPECT_EQ(l.targetLateral, cap - 1.0f);
+}
+
 TEST_F(LinesTest, ChangeLine) {
   const Waypoint& w = *BackStraight();
   Put(Near(w, 0.5f), w.direction);
