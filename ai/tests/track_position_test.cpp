@@ -165,6 +165,67 @@ TEST_F(TrackPositionTest, PitLaneOne) {
   EXPECT_EQ(slot_.track.lookAhead[0]->branchId, 0);
 }
 
+// Laterals are measured from the current waypoint's racing line, and where pit lane 1 meets
+// the main path again the two lines lie metres apart. As the current waypoint moves over, the
+// car's aim keeps its place on the road: the desired lateral is re-expressed on the main
+// path's line and blends from there onto the line the car is given (7), instead of the same
+// number standing for a point metres across the road.
+TEST_F(TrackPositionTest, TheAimKeepsItsPlaceOnTheRoadAsTheCurrentWaypointLeavesThePitLane) {
+  const Waypoint* entry = PitEntry();
+  ASSERT_NE(entry, nullptr);
+  const Waypoint* pit = entry->branch;
+  slot_.lines.routeBranch = 1;
+  Put(Near(*entry->prev, 0.5f), entry->direction);
+  Put(Near(*pit, 0.5f), pit->direction);
+  ASSERT_EQ(slot_.track.currentBranch, 1);
+  // Past the stalls' links, the first link back onto the main path: the lane's exit, whose
+  // line runs in beside the main path's from 4.5 m away.
+  const Waypoint* exit = nullptr;
+  bool stalls = false;
+  for (const Waypoint* q = pit; q != nullptr && q->branchId == 1 && exit == nullptr; q = q->next) {
+    if (q->branch != nullptr && q->branch->branchId > 1) stalls = true;
+    if (stalls && q->branch != nullptr && q->branch->branchId == 0) exit = q;
+  }
+  ASSERT_NE(exit, nullptr);
+  // Down the pit lane to the exit; there the car is routed back onto the main path.
+  const auto beforeExit = [&] {
+    const Waypoint* c = slot_.track.lookAhead[0];
+    return c == exit->prev || c == exit->prev->prev;
+  };
+  for (int k = 0; k < 400 && !beforeExit(); ++k) {
+    const Waypoint& next = *slot_.track.lookAhead[0]->next;
+    Put(Near(next, -0.5f), next.direction);
+  }
+  ASSERT_TRUE(beforeExit());
+  slot_.SetCurrentLine(15);
+  slot_.lines.routeBranch = 0;
+  const auto lateralOn = [](const Waypoint& w, const Vec3f& p) {
+    return (p.x - w.racingPoint.x) * w.perp.x + (p.z - w.racingPoint.z) * w.perp.z;
+  };
+  bool merged = false;
+  for (int k = 0; k < 400 && !merged; ++k) {
+    const Waypoint& before = *slot_.track.lookAhead[0];
+    slot_.UpdateLineBlend();
+    const Vec3f aim = before.racingPoint + before.perp * slot_.lines.desiredLateral;
+    const Waypoint& next = *slot_.track.lookAhead[1];
+    Put(Near(next, 0.5f), next.direction);
+    const Waypoint& now = *slot_.track.lookAhead[0];
+    if (now.branchId == before.branchId) continue;
+    merged = true;
+    // The two lines lie apart here: the same number on the main path is another place.
+    ASSERT_GT(std::fabs(lateralOn(now, aim) - lateralOn(before, aim)), 2.0f);
+    // Re-expressed, and the groove starts there, blending onto line 7.
+    EXPECT_NEAR(slot_.lines.desiredLateral, lateralOn(now, aim), 0.05f);
+    EXPECT_EQ(slot_.lines.lineState, 7);
+    slot_.UpdateLineBlend();
+    EXPECT_NEAR(slot_.lines.desiredLateral, lateralOn(now, aim), 0.1f);
+    const float line = slot_.GetLineLateral(7);
+    for (int step = 0; step < 400; ++step) slot_.UpdateLineBlend();
+    EXPECT_NEAR(slot_.lines.desiredLateral, line, 0.05f);
+  }
+  EXPECT_TRUE(merged);
+}
+
 TEST_F(TrackPositionTest, ThePaceCarNeverMovesItsNode) {
   AIDatabase& db = GetAIDatabase();
   const Waypoint* w = db.GetWaypoint(0);
