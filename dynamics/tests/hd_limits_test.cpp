@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dynamics/tests/hd_step_fixture.h"
+#include "dynamics/tire_manager.h"
 #include "tests/harness/light_car_oval_driver.h"
 #include "tools/lib/demo_car_physics.h"
 #include "vehicles/vehicle_description.h"
@@ -201,12 +202,14 @@ SkidpadResult RunSkidpad(HDVehicle& car, double radius, double from, int gear = 
 }
 
 // The light car on a circle of radius R, started at `from` heading along -z from `start`, the
-// centre to its right: the full car's circle script at the light model's field tick (its
-// steering turns right for positive values, as its yaw rate does). The result's speed and
-// lateral acceleration are those of the last whole second held within 5 % of the radius.
-SkidpadResult RunLightSkidpad(Vehicle& car, const Vec3f& start, double radius, double from) {
+// centre to its right (or, with `left`, to its left): the full car's circle script at the
+// light model's field tick (its steering turns right for positive values, as its yaw rate
+// does). The result's speed and lateral acceleration are those of the last whole second held
+// within 5 % of the radius.
+SkidpadResult RunLightSkidpad(Vehicle& car, const Vec3f& start, double radius, double from, bool left = false) {
   constexpr double kFieldTick = 0.025;
-  const Vec3f centre = start - Vec3f(float(radius), 0.0f, 0.0f);
+  const double side = left ? -1.0 : 1.0;  // the sign of a turn toward the centre
+  const Vec3f centre = start - Vec3f(float(side * radius), 0.0f, 0.0f);
   car.SetMotion(start, Mat3f(), Vec3f(0.0f, 0.0f, -float(from)));
   car.ResetEngineSpeed(true);
   SkidpadResult best;
@@ -220,12 +223,12 @@ SkidpadResult RunLightSkidpad(Vehicle& car, const Vec3f& start, double radius, d
       const Vec3f p = car.GetPosition();
       const double dx = p.x - centre.x, dz = p.z - centre.z;
       const double r = std::sqrt(dx * dx + dz * dz), v = harness::LightOvalDriver::HorizontalSpeed(car);
-      const double yawRight = car.GetAngularVelocity().y;
+      const double yawInward = side * car.GetAngularVelocity().y;
       const Vec3f w = car.GetVelocity();
       const double outward = (dx * w.x + dz * w.z) / r;
       const double angle =
-          std::atan(2.8 / radius) + 0.02 * (r - radius) + 0.03 * outward - 0.5 * (yawRight - v / radius);
-      const double steering = std::clamp(angle / lock, -1.0, 1.0);
+          std::atan(2.8 / radius) + 0.02 * (r - radius) + 0.03 * outward - 0.5 * (yawInward - v / radius);
+      const double steering = std::clamp(side * angle / lock, -1.0, 1.0);
       const double error = target - v;
       integral = std::clamp(integral + error * kFieldTick, -5.0, 5.0);
       car.SetControls(float(std::clamp(0.3 * error + 0.3 * integral, 0.0, 1.0)), 0.0f, float(steering));
@@ -289,24 +292,63 @@ TEST_F(HDLimitsTest, TheLightModelsCornerSpeedGuessAgainstItsHundredMetreCircle)
   EXPECT_NEAR(guess, lite.speed, 0.1 * lite.speed);
 }
 
-// Both models of the car on the 100 m circle: the light car's highest steady speed within
-// 10 % of the full model's.
-// Not yet passing: the light car holds 36.6 m/s (1.34 g), the full model 33.0 m/s (1.09 g),
-// 10.8 % apart. The full model's limit there is its front tyres (and the inside rear tyre,
-// which the near-locked live axle makes drive the car). The demo tyre's light-model keys give
-// no load sensitivity ("AISens" (1, 1)) where the full tyre's grip falls with its load
-// ("LoadSens"), and the light model has no axle; matching them lowers every light car's
-// corner speeds, a change to make with the whole race harness.
+// Both models of the car on the 100 m circle, turning left: the light car's highest steady
+// speed within 10 % of the full model's.
+// Not yet passing: the light car holds 36.9 m/s (1.37 g), the full model 33.0 m/s (1.09 g),
+// 11.8 % apart. The full model's limit there is its front tyres (and the inside rear tyre,
+// which the near-locked live axle makes drive the car); the light model has no axle, and the
+// demo tyre's light-model keys give no load sensitivity ("AISens" (1, 1)) where the full
+// tyre's grip falls with its load ("LoadSens"). A light-model line through the full tyre's
+// load curve from no load to twice the static wheel load (AISens about (0.827, 7578)) brings
+// the light car to 35.6 m/s, 7.8 % apart; but the light cars then lose about 8 % of their
+// grip on the wet as well, and the AI's steering, which already weaves at 30 m/s on the wet
+// banking, spins them in the wet-tyre caution race on 5 of 16 seeds (none without).
 TEST_F(HDLimitsTest, DISABLED_TheLightAndTheFullModelOnTheHundredMetreCircle) {
   HDVehicle& car = Car();
   const SkidpadResult full = RunSkidpad(car, 100.0, 26.0);
   Vehicle light;
   BuildLight(light);
-  const SkidpadResult lite = RunLightSkidpad(light, Vec3f(0.0f, 0.6f, 300.0f), 100.0, 26.0);
-  std::printf("100 m circle: full %.2f m/s (%.3f g), light %.2f m/s (%.3f g)\n", full.speed, full.lateral / kGravity,
-              lite.speed, lite.lateral / kGravity);
+  const SkidpadResult lite = RunLightSkidpad(light, Vec3f(0.0f, 0.6f, 300.0f), 100.0, 26.0, true);
+  std::printf("100 m circle, turning left: full %.2f m/s (%.3f g), light %.2f m/s (%.3f g)\n", full.speed,
+              full.lateral / kGravity, lite.speed, lite.lateral / kGravity);
   ASSERT_GT(full.speed, 0.0);
   EXPECT_NEAR(lite.speed, full.speed, 0.1 * full.speed);
+}
+
+// The light car with tyres whose grip falls with their load (from 1 at no load to 0.83 at
+// 7.5 kN, as the full tyre's does over the loads the demo car's wheels carry). The demo car
+// carries its weight to the left: turning left moves load onto its lighter right wheels and
+// evens the four out, which such tyres reward, so the car holds more on a left circle than
+// on a right one, and its corner-speed planning, which moves the load onto the outside
+// wheels of the turn, ranks the two turns alike.
+TEST_F(HDLimitsTest, TheLightCarsPlanningRanksTheLeftAndRightCirclesAsTheCarHoldsThem) {
+  Car();
+  const auto loadSensitive = [this](Vehicle& v) {
+    BuildLight(v);
+    AiTireSensitivity sensitivity;
+    sensitivity.Set(0.83f, 7500.0f);
+    for (int k = 0; k < Vehicle::kWheels; ++k) {
+      v.GetWheelRecord(k).loadLimit = sensitivity.limit;
+      v.GetWheelRecord(k).loadSensitivity = sensitivity.slope;
+    }
+    v.RefreshPlanningTables(0);
+  };
+  Vehicle left, right;
+  loadSensitive(left);
+  loadSensitive(right);
+  const SkidpadResult heldLeft = RunLightSkidpad(left, Vec3f(0.0f, 0.6f, 300.0f), 100.0, 26.0, true);
+  const SkidpadResult heldRight = RunLightSkidpad(right, Vec3f(0.0f, 0.6f, 300.0f), 100.0, 26.0);
+  const PlanningPoint flat;
+  const float plannedLeft = left.SolveCornerSpeed(0.0f, flat, 0.01f, 16.0f);
+  const float plannedRight = left.SolveCornerSpeed(0.0f, flat, -0.01f, 16.0f);
+  std::printf("100 m circle held left %.2f, right %.2f m/s; planned left %.2f, right %.2f m/s\n", heldLeft.speed,
+              heldRight.speed, plannedLeft, plannedRight);
+  ASSERT_GT(heldRight.speed, 30.0);
+  EXPECT_GT(heldLeft.speed, heldRight.speed + 0.1);
+  EXPECT_GT(plannedLeft, plannedRight + 0.1f);
+  // At about the car's weight (left turns read the positive table).
+  EXPECT_GT(left.GetPlanningTable(Vehicle::kTableLateralPositive).Lookup(15000.0f),
+            left.GetPlanningTable(Vehicle::kTableLateralNegative).Lookup(15000.0f));
 }
 
 // The garage's cornering estimate against the car on a circle of 450 m, its speed raised
