@@ -172,7 +172,10 @@ void Driver::RefreshChain(const Vec3f& position, float now) {
   }
   if (current->next != nullptr && Dot(current->delta, current->racingPoint - position) < 0.0f) current = current->next;
   track.lookAhead[0] = current;
-  if (before != nullptr && before->branchId != current->branchId) RebaseLateral(*before, *current);
+  // Off a pit lane onto the main path, whose racing line runs beside the lane's from metres
+  // away: the aim keeps its place on the road. (The stall spurs' laterals are their own and
+  // the pit-road modes steer by them.)
+  if (before != nullptr && IsPitLaneBranch(before->branchId) && current->branchId == 0) RebaseLateral(*before, *current);
   // a: the lap distance; a pit-lane-1 waypoint takes its main-path link's.
   track.lapDistance = current->pathDistance;
   if (current->branchId == 1 && current->branch != nullptr && current->branch->branchId == 0)
