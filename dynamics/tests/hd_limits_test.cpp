@@ -302,7 +302,8 @@ TEST_F(HDLimitsTest, TheLightModelsCornerSpeedGuessAgainstItsHundredMetreCircle)
 // load curve from no load to twice the static wheel load (AISens about (0.827, 7578)) brings
 // the light car to 35.6 m/s, 7.8 % apart; but the light cars then lose about 8 % of their
 // grip on the wet as well, and the AI's steering, which already weaves at 30 m/s on the wet
-// banking, spins them in the wet-tyre caution race on 5 of 16 seeds (none without).
+// banking, spins them in the wet-tyre caution race on 5 or more of seeds 1-16 (none
+// without; docs/simplified-car-model.md).
 TEST_F(HDLimitsTest, DISABLED_TheLightAndTheFullModelOnTheHundredMetreCircle) {
   HDVehicle& car = Car();
   const SkidpadResult full = RunSkidpad(car, 100.0, 26.0);
