@@ -44,6 +44,12 @@ class DynManTest : public ::testing::Test {
     GetGame().SetPhase(kPhaseEnter);
     GetGame().SetPaused(0);
     VehicleDescription::GetDefaults() = VehicleDescription::Defaults();
+    // A race session places the player's car in its stall with the pit-lane flag set, and
+    // only race control's session start clears it again, which these tests never run: a
+    // later test's car would still count as on pit road.
+    for (int id = 0; id < DynMan::kSlots; ++id) {
+      if (VehicleSlot* slot = dyn().GetSlotById(id)) slot->GetVehicle().SetPitLaneFlag(0);
+    }
   }
 
   static DynMan& dyn() { return GetDynMan(); }
