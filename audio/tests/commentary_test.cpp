@@ -11,6 +11,7 @@
 
 #include "ai/ai_db.h"
 #include "ai/track_info.h"
+#include "audio/speech_player.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
 #include "presentation/onscreen.h"
@@ -106,6 +107,10 @@ class CommentaryTest : public ::testing::Test {
     c.SetPostHook(nullptr);
     c.SetLoadedHook(nullptr);
     c.SetClockHook(nullptr);
+    // Init under the loaded hook puts the real speech player into prefetch mode though
+    // nothing is loaded, so the Sound manager's Exit (which ends it only for a loaded player)
+    // would leave it on, and a later player would queue its clips for reading, never play them.
+    GetSpeechPlayer().EndPrefetch();
     GetOnScreen().SetLapPositionSource(nullptr);
     GetNetComm().SetRoleForTest(false, false, false);
     GetReplay().SetState(Replay::kStateOff);
