@@ -70,6 +70,8 @@ void Vehicle::Reset() {
   driveConstants_[0] = driveConstants_[1] = 0.0f;
   previousGear_ = kNoPreviousGear;
   probeShift_ = Vec3f();
+  // The offset belongs to the model the car was built with; the next build sets it again.
+  graphicsOffset_ = Vec3f();
   hasHeld_ = airborne_ = 0;
   flipTimer_ = stuckTimer_ = 0.0f;
   // Nothing of the last session's clock or places carries into the next one.

@@ -201,6 +201,24 @@ TEST_F(VehicleDrawingTest, TheEffectsPassHandsItsLevelsToTheCarsEmitters) {
   slot_->SetSlotId(id);
 }
 
+// The graphics offset belongs to the model the car was built with: once the car is reset at
+// a session's end, its graphics posed before the next build stand where the car stands, and
+// the build sets the offset again.
+TEST_F(VehicleDrawingTest, ACarResetAtTheSessionsEndIsPosedWithoutTheOffsetOfItsBuiltModel) {
+  const Vec3f built = car().GetGraphicsOffset();
+  ASSERT_GT(Length(built), 0.1f);
+  const Vec3f at = At(20, 1.0f);
+  Put(at);
+  car().UpdateGraphicsPose();
+  ASSERT_GT(Length(car().GetGraphics().PosePoint(Vec3f()) - at), 0.1f);
+  car().Reset();
+  Put(at);
+  car().UpdateGraphicsPose();
+  EXPECT_EQ(car().GetGraphics().PosePoint(Vec3f()), at);
+  Build(car());
+  EXPECT_EQ(car().GetGraphicsOffset(), built);
+}
+
 TEST_F(VehicleDrawingTest, TheEffectsStatePacksAndDecodesWithinItsQuantum) {
   VehicleGraphics& g = car().GetGraphics();
   VehicleGraphics::VisualState& v = g.GetVisualState();
