@@ -24,6 +24,7 @@
 #include "shell/config.h"
 #include "shell/vidman.h"
 #include "vehicles/dynman.h"
+#include "vehicles/vehicle_description.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_list.h"
 #include "vehicles/vehicle_slot.h"
@@ -80,6 +81,9 @@ struct VehicleGraphicsDemoScene {
                                     const char* scenePath = nullptr)
       : engine(gl, width, height) {
     if (!engine.ok) return;
+    // A car's graphics take their damage model from the player's loaded physics description:
+    // none here, whatever car an earlier session in this process described.
+    GetVehicleDescription() = VehicleDescription();
     os::ChangeDirectory(VORTREK_DEMO_DIR);
     GetConfig().SetSeasonDir("Season04\\");
     GetConfig().SetVehiclesDir("Vehicles\\");
