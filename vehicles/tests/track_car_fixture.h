@@ -21,6 +21,9 @@ class DemoTrackCarTest : public SimpleCarTest {
     slot_ = GetDynMan().GetSlotById(0);
     ASSERT_NE(slot_, nullptr);
     slot_->GetStatus().sector = 0;
+    // On the track, whatever an earlier session in this process left: only race control's
+    // session start clears the flag of a car that ended a session on pit road.
+    car().SetPitLaneFlag(0);
     Build(car());
   }
   void TearDown() override {
