@@ -114,9 +114,12 @@ TEST_F(VehicleWearTest, TheEngineSmokesThenDies) {
   GetPlayerFile().mechanicalFailures.failureRate[0].Set(1);
   const float torque0 = car().GetTorqueTable()[2];
   Random& random = GetSimulationRandom();
-  // Draw until the next uniform value starts the smoke stage (p below 0.5).
-  while (random.GetUniform(static_cast<int>(random.GetIndex() % 256)) >= 0.5f) random.DrawUniform();
-  const float p = random.GetUniform(static_cast<int>(random.GetIndex() % 256));
+  // The update's model refresh (due on a freshly built car) draws one value before the
+  // failure does. Draw until the value after it starts the smoke stage (p below 0.5); in a
+  // process whose simulation stream was never seeded every value is 0.
+  const auto failureDraw = [&random] { return random.GetUniform(static_cast<int>((random.GetIndex() + 1) % 256)); };
+  while (failureDraw() >= 0.5f) random.DrawUniform();
+  const float p = failureDraw();
   Running(20.0f, 0.6f);
   car().SetFailureTime(0, 0.5f);
   car().UpdateWear(1.0);
