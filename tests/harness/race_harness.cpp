@@ -25,6 +25,7 @@
 #include "shell/osman.h"
 #include "shell/program_start.h"
 #include "shell/random.h"
+#include "shell/trace_log.h"
 #include "shell/vidman.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_list.h"
@@ -294,6 +295,9 @@ void RaceHarness::Finish() {
   simulationSource_ = nullptr;
   osContext_ = nullptr;
   current = nullptr;
+  // The game's trace file lives in the harness's folder, removed with it: a trace opened
+  // later in the process starts a file of its own instead of writing to this one.
+  GetTraceLog().Close();
   if (!previousFolder_.empty()) os::ChangeDirectory(previousFolder_.c_str());
 }
 
