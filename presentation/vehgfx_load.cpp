@@ -606,5 +606,8 @@ void VehicleGraphics::Unload() {
   partSet_.Release();
   hasPartSet_ = false;
   ClearRecords();
+  // The shapes and wheel centres were the released model's; a car built before its next
+  // model is loaded (or without graphics at all) takes them from its own files again.
+  ClearParts();
   loaded_ = false;
 }

@@ -249,6 +249,27 @@ TEST_F(SimpleCarTest, SetUpRulesGiveTheirWorkedExamples) {
 // The light car's fuel use: the track's "AIFuelMult" (the scene's season-race factor the
 // effects manager keeps, 1 without one) x "FuelConsumption" x the profile's "Fuel
 // Consumption Multiplier" x "AI Additional Fuel Mult".
+// The wheel centres a build leaves with the car's graphics belong to that build's model: once
+// the graphics are released at a session's end, a car built without its graphics loaded (a
+// dedicated server; the slot's next car) takes them from its own model again, not from the
+// last car's (the demo's description keeps the model's track and wheelbase).
+TEST_F(SimpleCarTest, ACarBuiltAfterItsGraphicsWereReleasedTakesItsWheelsFromItsOwnModel) {
+  VehicleDescription d;
+  VehicleSetup s;
+  simple_car::LoadDemo(&d, &s);
+  ASSERT_EQ(d.frontWheelTrack, 0.0);
+  Vehicle fresh;
+  Build(fresh, d, s);
+  Vehicle car;
+  VehicleDescription wide = d;
+  wide.frontWheelTrack = wide.rearWheelTrack = 3.0;
+  Build(car, wide, s);
+  ASSERT_NEAR(car.GetWheel(0).attachment.x - car.GetWheel(1).attachment.x, 3.0f, 1e-4f);
+  car.GetGraphics().Release();
+  Build(car, d, s);
+  for (int w = 0; w < 4; ++w) EXPECT_EQ(car.GetWheel(w).attachment, fresh.GetWheel(w).attachment) << w;
+}
+
 TEST_F(SimpleCarTest, FuelUseFollowsTheTracksFactorAndTheProfilesMultipliers) {
   VehicleDescription d;
   VehicleSetup s;
