@@ -219,10 +219,11 @@ TEST_F(TrackPositionTest, WithoutWaypointsEveryOperationGivesItsNeutralAnswer) {
   EXPECT_FALSE(car().IsFarOffTrack());
   car().Teleport(Vec3f(1, 2, 3), Mat3f());
   EXPECT_EQ(car().GetLapDistance(), 0.0f);
+  VehicleSlot* owner = car().GetOwner();
   car().SetOwner(slot_);
   car().SweepToGridSpot();
   EXPECT_EQ(car().GetPosition(), Vec3f(1, 2, 3) - car().GetOrientation() * car().GetReferencePoint());
-  car().SetOwner(nullptr);
+  car().SetOwner(owner);
 }
 
 TEST_F(TrackPositionTest, SweepWalksTheRingToTheGridSpotAndOnToSectorZero) {
