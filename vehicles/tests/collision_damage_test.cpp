@@ -63,6 +63,9 @@ class CollisionDamageTest : public DemoTrackCarTest {
     p.drivingAids.invulnerability.Set(false);
     GetGame().SetSessionPhase(0);
     GetSecondRaceEventQueue().Clear();
+    // A test that made slot 0 the player's car leaves no player behind: the player is
+    // exempt from failures and damage rules the later tests expect.
+    GetDynMan().ResetSlots();
     car().SetControlMode(kModeSimplified, 0);
     car().SetOwner(owner_);
     DemoTrackCarTest::TearDown();
