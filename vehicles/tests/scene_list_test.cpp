@@ -100,6 +100,9 @@ TEST_F(SceneListTest, ApplyCurrentWritesTheProfile) {
   SceneList list;
   ASSERT_EQ(list.LoadFrom((dir_ + "/Tracks").c_str()), 2);
   PlayerFile& profile = GetPlayerFile();
+  // Resetting the profile leaves its texts: the scene's three are put back by hand.
+  const std::string scene = profile.scene.sceneFile.Get(), waypoints = profile.scene.aiDatabaseFile.Get(),
+                    description = profile.scene.sceneDescription.Get();
   ASSERT_TRUE(list.SelectByName("Oval"));
   list.ApplyCurrent();
   EXPECT_EQ(std::string(profile.scene.sceneFile.Get()), dir_ + "/Tracks\\Oval\\Oval.SCN");
@@ -112,6 +115,9 @@ TEST_F(SceneListTest, ApplyCurrentWritesTheProfile) {
   // Without one: the folder above the scene's, named after itself.
   EXPECT_EQ(std::string(profile.scene.aiDatabaseFile.Get()), dir_ + "/Tracks\\Tracks.AIW");
   profile.ResetToDefaults();
+  profile.scene.sceneFile.Set(scene.c_str());
+  profile.scene.aiDatabaseFile.Set(waypoints.c_str());
+  profile.scene.sceneDescription.Set(description.c_str());
 }
 
 TEST_F(SceneListTest, DemoOvalFromItsOwnDatabaseFile) {
