@@ -55,6 +55,8 @@ TEST_F(DynManTest, IteratorWalksInUseCarsThenThePaceCar) {
   EXPECT_EQ(Iterate(), (std::vector<int>{0, 2, 3, 10, 11}));
   dyn().SetVehicleCount(0);
   EXPECT_EQ(Iterate(), (std::vector<int>{10, 11}));
+  // Post ends the session of the listed cars only: the three are listed again for it.
+  dyn().SetVehicleCount(3);
 }
 
 TEST_F(DynManTest, InitPlacesCarsUpToThePlayerAndChoosesThePlayer) {
