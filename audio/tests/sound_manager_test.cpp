@@ -43,6 +43,7 @@ class SoundManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     snd::SelectOutput(snd::OutputKind::kRecording);
+    quality_ = AudioDevice::Instance()->GetQuality();
     clock_ = std::make_unique<audio_test::FixedRandomClock>(77, 4321);
     GetRandom().SetSource(clock_.get());
     GetRandom().Seed();
@@ -68,6 +69,8 @@ class SoundManagerTest : public ::testing::Test {
   }
   void TearDown() override {
     GetSound().Exit();
+    // Enter sets the process's one device to its own quality; Exit leaves it.
+    AudioDevice::Instance()->SetQuality(quality_);
     GetSpeechPlayer().Unload();
     GetTraceLog().Close();
     auto& config = GetConfig();
@@ -111,6 +114,7 @@ class SoundManagerTest : public ::testing::Test {
   std::string oldMusic_, oldSound_, oldLog_, oldCommentary_;
   float oldMusicVolume_ = 0.2f;
   int oldEffects_ = 12;
+  int quality_ = 0;
 };
 
 TEST_F(SoundManagerTest, EnterOpensTheDeviceAndEveryPhaseButUpdateTraces) {

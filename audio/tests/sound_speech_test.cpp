@@ -34,6 +34,7 @@ class SoundSpeech : public ::testing::Test {
  protected:
   void SetUp() override {
     snd::SelectOutput(snd::OutputKind::kRecording);
+    quality_ = AudioDevice::Instance()->GetQuality();
     auto& config = GetConfig();
     oldCommentary_ = config.GetCommentaryDir();
     oldMusic_ = config.GetMusicDir();
@@ -42,12 +43,15 @@ class SoundSpeech : public ::testing::Test {
   }
   void TearDown() override {
     GetSound().Exit();
+    // Enter sets the process's one device to its own quality; Exit leaves it.
+    AudioDevice::Instance()->SetQuality(quality_);
     GetConfig().SetCommentaryDir(oldCommentary_.c_str());
     GetConfig().SetMusicDir(oldMusic_.c_str());
     snd::SelectOutput(snd::OutputKind::kDevice);
   }
   TempFolder music_;
   std::string oldCommentary_, oldMusic_;
+  int quality_ = 0;
 };
 
 TEST_F(SoundSpeech, APostedSentenceIsHeardClipByClipAtTheClipsPitches) {
