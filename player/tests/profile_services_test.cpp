@@ -14,6 +14,7 @@
 #include "engine/util/tests/temp_folder.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
+#include "player/tests/profile_texts.h"
 #include "shell/config.h"
 #include "shell/game.h"
 #include "shell/game_database.h"
@@ -27,6 +28,7 @@ namespace {
 class ProfileServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    texts_.Take();
     GetGame().SetPhase(kPhaseEnter);
     savedSaveDir_ = GetConfig().GetSaveDir();
     savedLogDir_ = GetConfig().GetLogDir();
@@ -49,6 +51,7 @@ class ProfileServicesTest : public ::testing::Test {
     for (int i = 0; i < PlayerFile::kNewProfileFlags; ++i) profile().TakeNewProfileFlag(i);
     GetConfig().SetSaveDir(savedSaveDir_.c_str());
     GetConfig().SetLogDir(savedLogDir_.c_str());
+    texts_.Restore();
   }
   static PlayerFile& profile() { return GetPlayerFile(); }
   std::string ProfileName() {
@@ -69,6 +72,7 @@ class ProfileServicesTest : public ::testing::Test {
 
   TempFolder tmp_;
   std::string save_;
+  ProfileTexts texts_;
   std::string savedSaveDir_;
   std::string savedLogDir_;
 };
