@@ -135,6 +135,8 @@ TEST_F(PitStopTest, AComputerCarPastItsStallDropsItsRouteToThePitLane) {
 
 TEST_F(PitStopTest, RemoteCarsReplayEntryAndExitWithoutPosting) {
   PitStop& p = Stop(kRemote);
+  // The crossings are counted over the process, like the steps: earlier tests' are in it.
+  const int crossings = p.GetPitLaneCrossings();
   p.ApplyEvent(PitStop::kOnPitRoad, 12.0f);
   EXPECT_TRUE(p.IsOnPitRoad());
   EXPECT_EQ(p.GetState(), PitStop::kOnPitRoad);
@@ -143,7 +145,7 @@ TEST_F(PitStopTest, RemoteCarsReplayEntryAndExitWithoutPosting) {
   p.ApplyEvent(PitStop::kLeaving, 30.0f);
   p.ApplyEvent(PitStop::kOnTrack, 33.0f);
   EXPECT_FALSE(p.IsOnPitRoad());
-  EXPECT_EQ(p.GetPitLaneCrossings(), 2);
+  EXPECT_EQ(p.GetPitLaneCrossings() - crossings, 2);
   EXPECT_TRUE(PostedStates(kRemote).empty());
   // A local car takes the state only.
   Stop(kAi).ApplyEvent(PitStop::kOnPitRoad, 5.0f);
