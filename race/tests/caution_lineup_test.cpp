@@ -32,6 +32,7 @@ class CautionLineupTest : public RaceEventTest {
     for (int i = 0; i < 6; ++i) {
       Status(i).Reset();
       Status(i).SetPlace(i + 1);
+      Status(i).SetStartPlace(0);  // none, whatever a test before set: the place stands for it
       GetSteward().SetRunningOrderEntry(i, i);
     }
     GetMessageLog().Clear();
