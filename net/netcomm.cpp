@@ -74,6 +74,13 @@ void NetComm::RecordRemoteState(int slot, const EventRecord& record, double time
   sinceLastRecord_[slot] = 0.0;
 }
 
+void NetComm::ClearRemoteStatesForTest() {
+  for (int slot = 0; slot < kSlots; ++slot) {
+    for (BufferedState& b : buffered_[slot]) b = BufferedState();
+    bufferedCount_[slot] = 0;
+  }
+}
+
 int NetComm::GetBufferedStateCount(int slot) const { return ValidSlot(slot) ? bufferedCount_[slot] : 0; }
 
 const NetComm::BufferedState* NetComm::GetBufferedState(int slot, int i) const {

@@ -85,6 +85,8 @@ class NetComm {
     EventRecord record;
   };
   void RecordRemoteState(int slot, const EventRecord& record, double time);
+  // Every slot's buffered states dropped (a test's received states stay with that test).
+  void ClearRemoteStatesForTest();
   int GetBufferedStateCount(int slot) const;
   // Newest first (i = 0).
   const BufferedState* GetBufferedState(int slot, int i) const;

@@ -47,6 +47,8 @@ class RaceEventTest : public ::testing::Test {
     GetDynObjectManager().SetObjectCount(0);
     GetDynMan().ResetSlots();
     GetDynMan().SetVehicleCount(0);
+    // States a test dispatched or received would be the next test's "last state from the host".
+    GetNetComm().ClearRemoteStatesForTest();
   }
 
   // Slot i gets modes[i], the pace car `paceMode`; the in-use list is rebuilt.
