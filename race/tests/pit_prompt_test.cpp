@@ -29,6 +29,8 @@ class PitPromptTest : public RaceEventTest {
     RaceEventTest::SetUp();
     GetGame().SetSessionPhase(5);
     GetDynMan().SetPlayerVehicleBySlot(kPlayer);
+    // The lead-lap rule reads every car's laps: none is left a lap ahead by a test before.
+    for (int i = 0; i < GetDynMan().GetVehicleCount(); ++i) GetDynMan().GetSlot(i)->GetStatus().Reset();
     Player().SetPitSpotIndex(0);
     AIDatabase& db = GetAIDatabase();
     db.SetDefaults();
