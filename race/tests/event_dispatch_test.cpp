@@ -47,6 +47,12 @@ EventRecord FullState(int sub) {
 
 class RaceEventDispatch : public RaceEventTest {
  protected:
+  void SetUp() override {
+    RaceEventTest::SetUp();
+    // The slots outlive a test: a race status left by the last one (a best lap, a finished
+    // car) would gate or change what a record does, as a session's start leaves none.
+    for (int i = 0; i < GetDynMan().GetVehicleCount(); ++i) GetDynMan().GetSlot(i)->GetStatus().Reset();
+  }
   void Apply(const When& w) {
     GetGame().SetRole(w.client ? kRoleClient : kRoleOther);
     GetGame().SetSession(w.session);
