@@ -17,6 +17,7 @@
 #include "platform/os/os_path.h"
 #include "player/plrfile.h"
 #include "player/season_race_control.h"
+#include "player/tests/profile_texts.h"
 #include "race/field_selector.h"
 #include "race/tests/fixed_random_source.h"
 #include "shell/config.h"
@@ -53,8 +54,11 @@ class FieldSelectorTest : public ::testing::Test {
     GetPlayerFile().SetPlayerless(false);
     GetDynMan().ResetSlots();
     GetGameDatabase().Clear();
+    texts_.Take();
   }
   void TearDown() override {
+    texts_.Restore();
+    GetNetComm().SetRoleForTest(false, false, false);
     GetSimulationRandom().SetSource(nullptr);
     GetGameDatabase().Clear();
     GetDynMan().ResetSlots();
@@ -63,7 +67,6 @@ class FieldSelectorTest : public ::testing::Test {
     p.game.privateTestDay.Reset();
     p.graphics.aiPaintSchemeSelection.Reset();
     p.graphics.paintSchemeIndex.Reset();
-    p.driver.vehicleFile.Reset();
     p.raceGridSetting = 0;
     GetVehicleList() = VehicleList();
     if (!savedVehicles_.empty()) GetConfig().SetVehiclesDir(savedVehicles_.c_str());
@@ -104,6 +107,7 @@ class FieldSelectorTest : public ::testing::Test {
 
   std::string dir_;
   std::string savedVehicles_;
+  ProfileTexts texts_;
   FixedSource source_{7};
 };
 
