@@ -8,6 +8,7 @@
 
 #include "dynamics/tests/hd_step_fixture.h"
 #include "race/event_queue.h"
+#include "race/tests/fixed_random_source.h"
 #include "shell/game.h"
 #include "shell/message_log.h"
 #include "vehicles/vehicle_slot.h"
@@ -195,20 +196,32 @@ TEST_F(HDPowertrainTest, TheLimitersHoldTheThrottle) {
 }
 
 TEST_F(HDPowertrainTest, TheEngineFailsAndGivesNoMorePower) {
-  GetSimulationRandom().Seed();
+  // Seeded from fixed readings: a failure delayed again on every blow (seeded from the clock,
+  // one run in twenty) would never reach the final one.
+  struct SeededStream {
+    FixedRandomSource source{3};
+    SeededStream() {
+      GetSimulationRandom().SetSource(&source);
+      GetSimulationRandom().Seed();
+    }
+    ~SeededStream() { GetSimulationRandom().SetSource(nullptr); }
+  } seeded;
   HDVehicle& car = BuildCar();
   FlatGround(400.0);
   car.StartEngine(true);
   GetMessageLog().Clear();
+  // The model's counts run over the process: earlier tests' failures and requests are in them.
+  const int failures = car.GetFinalFailures(), notices = car.GetDisabledNotices();
+  const int requests = car.GetLeaveRealtimeRequests();
   // Blown until the final failure (a delayed failure runs on with a new life).
-  for (int attempt = 0; attempt < 8 && car.GetFinalFailures() == 0; ++attempt) {
+  for (int attempt = 0; attempt < 8 && car.GetFinalFailures() == failures; ++attempt) {
     car.BlowEngine();
     EXPECT_EQ(car.GetEngineLife(), HDVehicle::kBlowSentinel);
     RunTicks(car, 1);
   }
-  ASSERT_EQ(car.GetFinalFailures(), 1);
+  ASSERT_EQ(car.GetFinalFailures() - failures, 1);
   EXPECT_LE(car.GetEngineLife(), 0.0);
-  EXPECT_GE(car.GetDisabledNotices(), 1);
+  EXPECT_GE(car.GetDisabledNotices() - notices, 1);
   for (const HDVehicle::TorquePair& pair : car.GetTorqueTable()) EXPECT_EQ(pair.second, 0.0f);
   EXPECT_EQ(car.EngineTorque(600.0, 1.0), car.EngineTorque(600.0, 0.0));
   // A failed engine is not blown again.
@@ -218,7 +231,7 @@ TEST_F(HDPowertrainTest, TheEngineFailsAndGivesNoMorePower) {
   // Standing still the countdown runs to -15.4 s and asks once to leave the session.
   RunTicks(car, 17 * 320);
   EXPECT_LE(car.GetEngineLife(), -15.4);
-  EXPECT_EQ(car.GetLeaveRealtimeRequests(), 1);
+  EXPECT_EQ(car.GetLeaveRealtimeRequests() - requests, 1);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(car.GetPowertrain().effects[i], 0.0);
 }
 
