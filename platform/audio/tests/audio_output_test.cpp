@@ -16,11 +16,16 @@ namespace {
 TEST(AudioLibrary, KeepsPreferencesAndCountsServes) {
   snd::Startup();
   EXPECT_TRUE(snd::IsStarted());
-  EXPECT_EQ(snd::SetPreference(snd::kPreferenceMixerOption, 0), 0);
-  EXPECT_EQ(snd::SetPreference(snd::kPreferenceFeederInterval, 8), 0);
+  // The preferences are the process's: a device started earlier in it set its own.
+  const int32_t mixer = snd::GetPreference(snd::kPreferenceMixerOption);
+  const int32_t interval = snd::GetPreference(snd::kPreferenceFeederInterval);
+  EXPECT_EQ(snd::SetPreference(snd::kPreferenceMixerOption, 0), mixer);
+  EXPECT_EQ(snd::SetPreference(snd::kPreferenceFeederInterval, 8), interval);
   EXPECT_EQ(snd::SetPreference(snd::kPreferenceFeederInterval, 50), 8);
   EXPECT_EQ(snd::GetPreference(snd::kPreferenceFeederInterval), 50);
   EXPECT_EQ(snd::GetPreference(77), 0);
+  snd::SetPreference(snd::kPreferenceMixerOption, mixer);
+  snd::SetPreference(snd::kPreferenceFeederInterval, interval);
   const uint64_t serves = snd::ServeCount();
   snd::Serve();
   EXPECT_EQ(snd::ServeCount(), serves + 1);
