@@ -105,6 +105,9 @@ struct VehicleGraphicsDemoScene {
     if (EngineCore::LoadScene(&scene, track.c_str(), 0) != 0) return;
     GetVidMan().SetTrackScene(scene);
     GetDynMan().ResetSlots();
+    // The list in slot order, as a fresh DynMan has it: the car at the player's index (0) is
+    // slot 0's whatever field a test before listed.
+    GetDynMan().BuildVehicleList();
     ok = true;
   }
   ~VehicleGraphicsDemoScene() {
