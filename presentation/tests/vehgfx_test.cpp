@@ -245,6 +245,7 @@ TEST_F(VehicleGraphicsDemo, ViewModesShowHideAndSwitchTheSound) {
   EXPECT_EQ(g.GetViewMode(), 3);
   g.SetViewMode(0, true);
   EXPECT_EQ(g.GetViewMode(), 3);
+  Slot(0).SetInputControl(true);  // the slot outlives the test
 }
 
 TEST_F(VehicleGraphicsDemo, WheelBlurPosesAndTheSteeringWheel) {
