@@ -21,6 +21,18 @@ using hdstep::kTick;
 
 using HDPowertrainTest = HDStepTest;
 
+// The simulation stream seeded from fixed readings for one test and given back its own
+// readings after: what a test reads from the stream's tables is then the same whatever ran
+// before it in the process (unseeded tables hold only zeros).
+struct SeededSimulationStream {
+  FixedRandomSource source;
+  explicit SeededSimulationStream(uint32_t seed) : source(seed) {
+    GetSimulationRandom().SetSource(&source);
+    GetSimulationRandom().Seed();
+  }
+  ~SeededSimulationStream() { GetSimulationRandom().SetSource(nullptr); }
+};
+
 TEST_F(HDPowertrainTest, EngineTorqueRunsThroughZero) {
   HDVehicle& car = BuildCar();
   // closed -20, -40, -60 and full-throttle extra 100, 200, 300 at 0, 32 and 64 rad/s.
@@ -60,6 +72,8 @@ TEST_F(HDPowertrainTest, ABrakedWheelStopsAtExactlyZeroAndStays) {
 }
 
 TEST_F(HDPowertrainTest, FuelUseAndTheTankFollowTheEngine) {
+  // The fuel gauges' noise reads the tables: with seed 1 it dips below the clamp at times.
+  const SeededSimulationStream seeded(1);
   HDVehicle& car = BuildCar();
   FlatGround(400.0);
   car.StartEngine(true);
@@ -198,14 +212,7 @@ TEST_F(HDPowertrainTest, TheLimitersHoldTheThrottle) {
 TEST_F(HDPowertrainTest, TheEngineFailsAndGivesNoMorePower) {
   // Seeded from fixed readings: a failure delayed again on every blow (seeded from the clock,
   // one run in twenty) would never reach the final one.
-  struct SeededStream {
-    FixedRandomSource source{3};
-    SeededStream() {
-      GetSimulationRandom().SetSource(&source);
-      GetSimulationRandom().Seed();
-    }
-    ~SeededStream() { GetSimulationRandom().SetSource(nullptr); }
-  } seeded;
+  const SeededSimulationStream seeded(3);
   HDVehicle& car = BuildCar();
   FlatGround(400.0);
   car.StartEngine(true);
@@ -255,7 +262,8 @@ TEST_F(HDPowertrainTest, TheEngineFailureTellsRaceControlAndQueuesItsEventInTheW
   const int session = GetGame().GetSession();
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.session << " " << c.queued);
-    GetSimulationRandom().Seed();
+    // Fixed readings: seeded from the clock, the blow now and then only delayed the failure.
+    const SeededSimulationStream seeded(3);
     VehicleSlot slot;
     slot.SetSlotId(c.car);
     HDVehicle& car = GetHDVehicle();
