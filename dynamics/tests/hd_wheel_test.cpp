@@ -20,6 +20,8 @@ class TyreFitTest : public TireTest {
  protected:
   void TearDown() override {
     GetPlayerFile().drivingAids.halfRate.Reset();
+    // A test's season database would give the tyres of later tests its track's heat factor.
+    GetGameDatabase().Clear();
     GetSpecialFX().GetTerrainMaterials().Clear();
     GetSpecialFX().PlayerTireWear = 1.0f;
     GetPlayerFile().game.tireWearMultiplier[GetPlayerFile().game.settingsType.Get()].Reset();
