@@ -160,6 +160,11 @@ bool Driver::DriveByMode() {
         break;
       }
       if (WithdrawStopWhilePitsClosed()) break;
+      // On a pit lane short of the pit-in line the car keeps to the pit road's speed, as it
+      // does past that line. Slowed to the limit where its path turned in and then left at
+      // full speed, it ran the lead-in at up to about 32 m/s and braked hard at the line,
+      // in front of any car following it in.
+      if (onPitLane) SetSpeedLimit(kPitRoadLimitCode);
       if (track.currentBranch != pitLaneBranch_) {
         lines.followTimeFactor = kPitFollowTime;
         lines.followGain = kPitFollowGain;

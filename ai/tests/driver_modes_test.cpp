@@ -433,21 +433,37 @@ TEST_F(CautionPitInTest, ACarTurnsForPitRoadOnlyWhileThePitsAreOpenToIt) {
   EXPECT_EQ(slot_.GetVehicle().GetPitStop().GetState(), PitStop::kRequested);
 }
 
-// On its pit lane's way in a car of the caution's pit-in mode has left the line-up: it keeps
-// to the pit road's speed, whatever the car it followed in the line does.
+// On its pit lane's way in, short of the pit-in line, a car heading for its stop keeps to the
+// pit road's speed: under caution it has left the line-up (whatever the car it followed in the
+// line does), under green it is no longer racing. A car of the green-flag mode left at full
+// speed there ran the lead-in at up to about 32 m/s and braked hard at the pit-in line. On the
+// main path the green-flag mode sets no limit of its own.
 TEST_F(CautionPitInTest, OnItsWayInACarKeepsThePitRoadSpeed) {
   GetSteward().SetPitRoadSpeedLimit(15.0f);
   const Waypoint* pit = PitLaneWaypoint();
   ASSERT_NE(pit, nullptr);
-  slot_.track.currentBranch = 1;
-  slot_.track.lookAhead[0] = nullptr;
-  Put(Near(*pit, 0.0f, 0.0f), pit->direction, 20.0f);
-  ASSERT_EQ(slot_.track.currentBranch, 1);
-  StepWithStop(Driver::kModeCautionPitIn, Steward::kCautionPitsAll, 0);
-  EXPECT_EQ(slot_.GetAIMode(), Driver::kModeCautionPitIn);
-  EXPECT_FLOAT_EQ(slot_.plan.speedLimit, 15.0f);
-  EXPECT_FLOAT_EQ(slot_.plan.speedCeiling, 15.0f);
-  EXPECT_LT(slot_.plan.speedCap, 15.0f);
+  struct Case {
+    int mode, phase;
+  } cases[] = {{Driver::kModeCautionPitIn, Steward::kCautionPitsAll}, {Driver::kModePitRequested, Steward::kCautionGreen}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+    slot_.track.currentBranch = 1;
+    slot_.track.lookAhead[0] = nullptr;
+    Put(Near(*pit, 0.0f, 0.0f), pit->direction, 20.0f);
+    ASSERT_EQ(slot_.track.currentBranch, 1);
+    StepWithStop(c.mode, c.phase, 0);
+    EXPECT_EQ(slot_.GetAIMode(), c.mode);
+    EXPECT_FLOAT_EQ(slot_.plan.speedLimit, 15.0f);
+    EXPECT_LT(slot_.plan.speedCap, 15.0f);
+    if (c.mode == Driver::kModeCautionPitIn) {
+      EXPECT_FLOAT_EQ(slot_.plan.speedCeiling, 15.0f);
+    }
+  }
+  Put(main_->racingPoint, main_->direction, 20.0f);
+  ASSERT_EQ(slot_.track.currentBranch, 0);
+  StepWithStop(Driver::kModePitRequested, Steward::kCautionGreen, 0);
+  EXPECT_EQ(slot_.GetAIMode(), Driver::kModePitRequested);
+  EXPECT_FLOAT_EQ(slot_.plan.speedLimit, Driver::kFreeSpeed);
 }
 
 }  // namespace
