@@ -50,6 +50,9 @@ constexpr float kLateralTolerance = 1.5f;
 constexpr float kHeadingTolerance = 0.85f;
 constexpr float kStoppedOverrunning = 4.0f;  // below 2 m/s when the car is past the spot
 constexpr float kStopped = 0.04f;            // below 0.2 m/s
+// A car on pit road whose path is back on the main path leaves pit road only once it drives
+// forward at 1 m/s or more.
+constexpr float kLeavingForward = 1.0f;
 // The pit prompt: within this share of a lap before the pit entry.
 constexpr float kPromptRange = 0.3f;
 // A track with a short pit lane holds every stop this long while the player's pits lie on
@@ -588,11 +591,17 @@ void PitStop::Update(float now) {
       break;
   }
   if (state_ != kInStall) pitView_ = false;
-  // Leaving the pit-lane path on pit road ends the visit.
+  // Leaving the pit-lane path on pit road ends the visit, once the car drives on along the
+  // main path. Reversing in its recovery near the pit entrance, where the two paths lie side
+  // by side, a car's path can drop back onto the main path for a moment: ended there, the
+  // visit took its route and its request, and the car drove forward over the pit-in line
+  // again on pit road with no stall to go to.
   if (onPitRoad_) {
+    const Vehicle& car = owner_->GetVehicle();
     const int branch = owner_->track.currentBranch;
+    const float forward = Dot(car.GetVelocity(), car.GetOrientation() * Vec3f(0.0f, 0.0f, -1.0f));
     if (branch != 0) branchSeen_ = true;
-    else if (branchSeen_ && owner_->GetVehicle().GetControlMode() <= kModeSimplified) LeavePitLane();
+    else if (branchSeen_ && car.GetControlMode() <= kModeSimplified && forward >= kLeavingForward) LeavePitLane();
   }
   UpdatePrompt();
 }

@@ -133,6 +133,47 @@ TEST_F(PitStopTest, AComputerCarPastItsStallDropsItsRouteToThePitLane) {
   }
 }
 
+// A car on pit road whose path drops back onto the main path keeps its visit while it is not
+// driving forward (reversing in its recovery near the pit entrance, or standing), its request
+// and route with it; driving forward on the main path it leaves pit road.
+TEST_F(PitStopTest, ACarReversingOntoTheMainPathKeepsItsPitVisit) {
+  VehicleSlot& slot = Slot(kAi);
+  PitStop& p = Stop(kAi);
+  Vehicle& car = slot.GetVehicle();
+  // Its stall far down pit road.
+  slot.pitSpot.position = Vec3f(0.0f, 0.0f, -500.0f);
+  slot.pitSpot.orientation = Mat3f::Identity();
+  p.Request();
+  slot.lines.routeBranch = 1;
+  p.EnterPitLane();
+  slot.track.currentBranch = 1;
+  car.SetMotion(Vec3f(), Mat3f::Identity(), Vec3f(0.0f, 0.0f, -10.0f));
+  p.Update(1.0f);
+  ASSERT_EQ(p.GetState(), PitStop::kOnPitRoad);
+  // Along -z is forward: reversing, then standing, on the main path.
+  slot.track.currentBranch = 0;
+  for (const float vz : {3.0f, 0.0f}) {
+    SCOPED_TRACE(vz);
+    car.SetMotion(Vec3f(), Mat3f::Identity(), Vec3f(0.0f, 0.0f, vz));
+    p.Update(1.1f);
+    EXPECT_EQ(p.GetState(), PitStop::kOnPitRoad);
+    EXPECT_TRUE(p.IsOnPitRoad());
+    EXPECT_EQ(slot.lines.routeBranch, 1);
+  }
+  // Back on the pit lane's path it goes on to its stall; forward on the main path it has left.
+  slot.track.currentBranch = 1;
+  car.SetMotion(Vec3f(), Mat3f::Identity(), Vec3f(0.0f, 0.0f, -5.0f));
+  p.Update(1.2f);
+  EXPECT_EQ(p.GetState(), PitStop::kOnPitRoad);
+  slot.track.currentBranch = 0;
+  p.Update(1.3f);
+  EXPECT_EQ(p.GetState(), PitStop::kOnTrack);
+  EXPECT_FALSE(p.IsOnPitRoad());
+  EXPECT_EQ(slot.lines.routeBranch, 0);
+  slot.track.currentBranch = 0;
+  car.SetMotion(Vec3f(), Mat3f::Identity(), Vec3f());
+}
+
 TEST_F(PitStopTest, RemoteCarsReplayEntryAndExitWithoutPosting) {
   PitStop& p = Stop(kRemote);
   // The crossings are counted over the process, like the steps: earlier tests' are in it.
