@@ -192,9 +192,8 @@ RecordingAdapter DefaultRecordingAdapter() {
 RecordingSystem::RecordingSystem(std::vector<RecordingAdapter> adapters)
     : adapters_(std::move(adapters)) {}
 
-Result RecordingSystem::Record(Op op, Result r, std::string text, uint32_t a0, uint32_t a1,
-                               uint32_t a2, uint32_t a3) {
-  if (!log_.Keeping()) return r;
+void RecordingSystem::Keep(Op op, Result r, std::string text, uint32_t a0, uint32_t a1,
+                           uint32_t a2, uint32_t a3) {
   RecordedCall c;
   c.op = op;
   c.result = r;
@@ -204,7 +203,6 @@ Result RecordingSystem::Record(Op op, Result r, std::string text, uint32_t a0, u
   c.args[3] = a3;
   c.text = std::move(text);
   log_.Add(std::move(c));
-  return r;
 }
 
 void RecordingSystem::SetTextureBudget(std::optional<uint64_t> bytes) { budget_ = bytes; }
@@ -361,17 +359,6 @@ RecordingDevice::~RecordingDevice() {
   if (system_->lastDevice_ == this) system_->lastDevice_ = nullptr;
 }
 
-Result RecordingDevice::Record(Op op, Result r, std::string text, uint32_t a0, uint32_t a1,
-                               uint32_t a2, uint32_t a3) {
-  return system_->Record(op, r, std::move(text), a0, a1, a2, a3);
-}
-
-Result RecordingDevice::Injected(Op op, const std::string& text) {
-  const Result f = system_->log_.TakeFailure(op);
-  if (f) Record(op, f, text);
-  return f;
-}
-
 uint64_t RecordingDevice::Budget() const {
   if (system_->budget_) return *system_->budget_;
   return system_->adapters_[adapter_].textureMemory;
@@ -390,7 +377,7 @@ void RecordingDevice::MakeBackBuffer() {
   s.image.bytes.assign(FormatLevelBytes(s.image.format, s.image.width, s.image.height), 0);
   s.multisample = params_.multisample;
   const uint32_t id = NewId();
-  surfaces_[id] = std::move(s);
+  surfaces_.Put(id, std::move(s));
   backBuffer_ = SurfaceHandle{id};
   renderTarget_ = backBuffer_;
   depth_ = SurfaceHandle{};
@@ -449,12 +436,12 @@ void RecordingDevice::Lose(bool resettable) {
 
 size_t RecordingDevice::DefaultPoolResources() const {
   size_t n = 0;
-  for (const auto& [id, t] : textures_) n += t.pool == Pool::kDefault;
-  for (const auto& [id, s] : surfaces_) {
+  textures_.ForEach([&](const TextureRes& t) { n += t.pool == Pool::kDefault; });
+  surfaces_.ForEach([&](const SurfaceRes& s) {
     n += s.kind == SurfaceKind::kRenderTarget || s.kind == SurfaceKind::kDepth;
-  }
-  for (const auto& [id, b] : vertexBuffers_) n += b.pool == Pool::kDefault;
-  for (const auto& [id, b] : indexBuffers_) n += b.pool == Pool::kDefault;
+  });
+  vertexBuffers_.ForEach([&](const BufferRes& b) { n += b.pool == Pool::kDefault; });
+  indexBuffers_.ForEach([&](const BufferRes& b) { n += b.pool == Pool::kDefault; });
   return n;
 }
 
@@ -472,24 +459,24 @@ TextureHandle RecordingDevice::BoundTexture(uint32_t stage) const {
 }
 
 uint32_t RecordingDevice::VertexBufferBytes(VertexBufferHandle b) const {
-  auto it = vertexBuffers_.find(b.id);
-  return it == vertexBuffers_.end() ? 0 : uint32_t(it->second.bytes.size());
+  const BufferRes* r = vertexBuffers_.Find(b.id);
+  return r == nullptr ? 0 : uint32_t(r->bytes.size());
 }
 
 uint32_t RecordingDevice::LockDepth(VertexBufferHandle b) const {
-  auto it = vertexBuffers_.find(b.id);
-  return it == vertexBuffers_.end() ? 0 : it->second.locks;
+  const BufferRes* r = vertexBuffers_.Find(b.id);
+  return r == nullptr ? 0 : r->locks;
 }
 
 uint32_t RecordingDevice::LockDepth(IndexBufferHandle b) const {
-  auto it = indexBuffers_.find(b.id);
-  return it == indexBuffers_.end() ? 0 : it->second.locks;
+  const BufferRes* r = indexBuffers_.Find(b.id);
+  return r == nullptr ? 0 : r->locks;
 }
 
 std::vector<uint8_t> RecordingDevice::TextureBytes(TextureHandle t, uint32_t level) const {
-  auto it = textures_.find(t.id);
-  if (it == textures_.end() || level >= it->second.levels.size()) return {};
-  return SettledCopy(it->second.levels[level]);
+  const TextureRes* r = textures_.Find(t.id);
+  if (r == nullptr || level >= r->levels.size()) return {};
+  return SettledCopy(r->levels[level]);
 }
 
 std::vector<uint8_t> RecordingDevice::SurfaceBytes(SurfaceHandle s) const {
@@ -498,13 +485,13 @@ std::vector<uint8_t> RecordingDevice::SurfaceBytes(SurfaceHandle s) const {
 }
 
 std::vector<uint8_t> RecordingDevice::VertexBytes(VertexBufferHandle b) const {
-  auto it = vertexBuffers_.find(b.id);
-  return it == vertexBuffers_.end() ? std::vector<uint8_t>{} : it->second.bytes;
+  const BufferRes* r = vertexBuffers_.Find(b.id);
+  return r == nullptr ? std::vector<uint8_t>{} : r->bytes;
 }
 
 std::vector<uint8_t> RecordingDevice::IndexBytes(IndexBufferHandle b) const {
-  auto it = indexBuffers_.find(b.id);
-  return it == indexBuffers_.end() ? std::vector<uint8_t>{} : it->second.bytes;
+  const BufferRes* r = indexBuffers_.Find(b.id);
+  return r == nullptr ? std::vector<uint8_t>{} : r->bytes;
 }
 
 // --- lifetime and frames ---------------------------------------------------------------
@@ -529,9 +516,7 @@ Result RecordingDevice::Reset(PresentParams* params) {
   if (lost_ && !resettable_) return Record(Op::kReset, kDeviceLost, text);
   // Like the device this layer models, a reset needs every device-memory resource gone.
   if (DefaultPoolResources() != 0) return Record(Op::kReset, kInvalidCall, text);
-  for (auto it = surfaces_.begin(); it != surfaces_.end();) {
-    it = it->second.kind == SurfaceKind::kBackBuffer ? surfaces_.erase(it) : std::next(it);
-  }
+  surfaces_.EraseIf([](const SurfaceRes& s) { return s.kind == SurfaceKind::kBackBuffer; });
   if (params->windowed && params->width == 0) params->width = system_->adapters_[adapter_].currentMode.width;
   if (params->windowed && params->height == 0) params->height = system_->adapters_[adapter_].currentMode.height;
   params_ = *params;
@@ -638,7 +623,7 @@ Result RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t 
     t.budgetBytes = 0;
   }
   const uint32_t id = NewId();
-  textures_[id] = std::move(t);
+  textures_.Put(id, std::move(t));
   *out = TextureHandle{id};
   return Record(Op::kCreateTexture, kOk, Describe([&] { return text + " -> " + Name(*out); }), id,
                 width, height, levels);
@@ -658,7 +643,7 @@ Result RecordingDevice::CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint3
   b.format = vertexFormat;
   b.bytes.assign(bytes, 0);
   const uint32_t id = NewId();
-  vertexBuffers_[id] = std::move(b);
+  vertexBuffers_.Put(id, std::move(b));
   *out = VertexBufferHandle{id};
   return Record(Op::kCreateVertexBuffer, kOk, Describe([&] { return text + " -> " + Name(*out); }),
                 id, bytes, usage, uint32_t(pool));
@@ -680,7 +665,7 @@ Result RecordingDevice::CreateIndexBuffer(uint32_t bytes, uint32_t usage, Format
   b.format = uint32_t(format);
   b.bytes.assign(bytes, 0);
   const uint32_t id = NewId();
-  indexBuffers_[id] = std::move(b);
+  indexBuffers_.Put(id, std::move(b));
   *out = IndexBufferHandle{id};
   return Record(Op::kCreateIndexBuffer, kOk, Describe([&] { return text + " -> " + Name(*out); }),
                 id, bytes, usage, uint32_t(pool));
@@ -706,7 +691,7 @@ Result RecordingDevice::MakeSurface(Op op, const std::string& text, SurfaceKind 
     textureBytes_ += s.budgetBytes;
   }
   const uint32_t id = NewId();
-  surfaces_[id] = std::move(s);
+  surfaces_.Put(id, std::move(s));
   *out = SurfaceHandle{id};
   return Record(op, kOk, Describe([&] { return text + " -> " + Name(*out); }), id);
 }
@@ -757,13 +742,13 @@ Result RecordingDevice::CreateVertexProgram(VertexProgram program, uint32_t usag
 Result RecordingDevice::ReleaseTexture(TextureHandle t) {
   const std::string text = Describe([&] { return "ReleaseTexture(" + Name(t) + ")"; });
   if (Result f = Injected(Op::kReleaseTexture, text)) return f;
-  auto it = textures_.find(t.id);
-  if (it == textures_.end()) return Record(Op::kReleaseTexture, kInvalidCall, text);
-  textureBytes_ -= it->second.budgetBytes;
-  for (uint32_t s : it->second.levelSurfaces) {
-    if (s) surfaces_.erase(s);
+  TextureRes* r = textures_.Find(t.id);
+  if (r == nullptr) return Record(Op::kReleaseTexture, kInvalidCall, text);
+  textureBytes_ -= r->budgetBytes;
+  for (uint32_t s : r->levelSurfaces) {
+    if (s) surfaces_.Erase(s);
   }
-  textures_.erase(it);
+  textures_.Erase(t.id);
   for (auto& bound : stageTextures_) {
     if (bound == t) bound = TextureHandle{};  // a released texture no longer draws
   }
@@ -773,13 +758,12 @@ Result RecordingDevice::ReleaseTexture(TextureHandle t) {
 Result RecordingDevice::ReleaseSurface(SurfaceHandle s) {
   const std::string text = Describe([&] { return "ReleaseSurface(" + Name(s) + ")"; });
   if (Result f = Injected(Op::kReleaseSurface, text)) return f;
-  auto it = surfaces_.find(s.id);
-  if (it == surfaces_.end() || it->second.kind == SurfaceKind::kLevel ||
-      it->second.kind == SurfaceKind::kBackBuffer) {
+  const SurfaceRes* r = surfaces_.Find(s.id);
+  if (r == nullptr || r->kind == SurfaceKind::kLevel || r->kind == SurfaceKind::kBackBuffer) {
     return Record(Op::kReleaseSurface, kInvalidCall, text);
   }
-  textureBytes_ -= it->second.budgetBytes;
-  surfaces_.erase(it);
+  textureBytes_ -= r->budgetBytes;
+  surfaces_.Erase(s.id);
   if (renderTarget_ == s) renderTarget_ = backBuffer_;
   if (depth_ == s) depth_ = SurfaceHandle{};
   return Record(Op::kReleaseSurface, kOk, text, s.id);
@@ -788,7 +772,7 @@ Result RecordingDevice::ReleaseSurface(SurfaceHandle s) {
 Result RecordingDevice::ReleaseVertexBuffer(VertexBufferHandle b) {
   const std::string text = Describe([&] { return "ReleaseVertexBuffer(" + Name(b) + ")"; });
   if (Result f = Injected(Op::kReleaseVertexBuffer, text)) return f;
-  if (vertexBuffers_.erase(b.id) == 0) return Record(Op::kReleaseVertexBuffer, kInvalidCall, text);
+  if (!vertexBuffers_.Erase(b.id)) return Record(Op::kReleaseVertexBuffer, kInvalidCall, text);
   if (stream_ == b) stream_ = VertexBufferHandle{};
   return Record(Op::kReleaseVertexBuffer, kOk, text, b.id);
 }
@@ -796,7 +780,7 @@ Result RecordingDevice::ReleaseVertexBuffer(VertexBufferHandle b) {
 Result RecordingDevice::ReleaseIndexBuffer(IndexBufferHandle b) {
   const std::string text = Describe([&] { return "ReleaseIndexBuffer(" + Name(b) + ")"; });
   if (Result f = Injected(Op::kReleaseIndexBuffer, text)) return f;
-  if (indexBuffers_.erase(b.id) == 0) return Record(Op::kReleaseIndexBuffer, kInvalidCall, text);
+  if (!indexBuffers_.Erase(b.id)) return Record(Op::kReleaseIndexBuffer, kInvalidCall, text);
   if (indices_ == b) indices_ = IndexBufferHandle{};
   return Record(Op::kReleaseIndexBuffer, kOk, text, b.id);
 }
@@ -814,18 +798,18 @@ Result RecordingDevice::GetTextureLevel(TextureHandle t, uint32_t level, Surface
   const std::string text =
       Describe([&] { return Text("GetTextureLevel(%s, %u)", Name(t).c_str(), level); });
   if (Result f = Injected(Op::kGetTextureLevel, text)) return f;
-  auto it = textures_.find(t.id);
-  if (!out || it == textures_.end() || level >= it->second.levels.size()) {
+  TextureRes* r = textures_.Find(t.id);
+  if (!out || r == nullptr || level >= r->levels.size()) {
     return Record(Op::kGetTextureLevel, kInvalidCall, text);
   }
-  uint32_t& sid = it->second.levelSurfaces[level];
+  uint32_t& sid = r->levelSurfaces[level];
   if (sid == 0) {
     sid = NewId();
     SurfaceRes s;
     s.kind = SurfaceKind::kLevel;
     s.texture = t.id;
     s.level = level;
-    surfaces_[sid] = std::move(s);
+    surfaces_.Put(sid, std::move(s));
   }
   *out = SurfaceHandle{sid};
   return Record(Op::kGetTextureLevel, kOk, Describe([&] { return text + " -> " + Name(*out); }),
@@ -833,8 +817,8 @@ Result RecordingDevice::GetTextureLevel(TextureHandle t, uint32_t level, Surface
 }
 
 uint32_t RecordingDevice::TextureLevelCount(TextureHandle t) {
-  auto it = textures_.find(t.id);
-  const uint32_t n = it == textures_.end() ? 0 : uint32_t(it->second.levels.size());
+  const TextureRes* r = textures_.Find(t.id);
+  const uint32_t n = r == nullptr ? 0 : uint32_t(r->levels.size());
   Record(Op::kTextureLevelCount, kOk,
          Describe([&] { return Text("TextureLevelCount(%s) = %u", Name(t).c_str(), n); }));
   return n;
@@ -856,21 +840,21 @@ Result RecordingDevice::DescribeTexture(TextureHandle t, uint32_t level, Surface
   const std::string text =
       Describe([&] { return Text("DescribeTexture(%s, %u)", Name(t).c_str(), level); });
   if (Result f = Injected(Op::kDescribeTexture, text)) return f;
-  auto it = textures_.find(t.id);
-  if (!out || it == textures_.end() || level >= it->second.levels.size()) {
+  const TextureRes* r = textures_.Find(t.id);
+  if (!out || r == nullptr || level >= r->levels.size()) {
     return Record(Op::kDescribeTexture, kInvalidCall, text);
   }
-  *out = DescribeImage(it->second.levels[level], it->second.usage, it->second.pool, 0);
+  *out = DescribeImage(r->levels[level], r->usage, r->pool, 0);
   return Record(Op::kDescribeTexture, kOk, text);
 }
 
 Result RecordingDevice::DescribeSurface(SurfaceHandle s, SurfaceDesc* out) {
   const std::string text = Describe([&] { return "DescribeSurface(" + Name(s) + ")"; });
   if (Result f = Injected(Op::kDescribeSurface, text)) return f;
-  auto it = surfaces_.find(s.id);
+  const SurfaceRes* found = surfaces_.Find(s.id);
   const Image* im = FindImage(s);
-  if (!out || it == surfaces_.end() || !im) return Record(Op::kDescribeSurface, kInvalidCall, text);
-  const SurfaceRes& sr = it->second;
+  if (!out || found == nullptr || !im) return Record(Op::kDescribeSurface, kInvalidCall, text);
+  const SurfaceRes& sr = *found;
   uint32_t usage = 0;
   Pool pool = Pool::kDefault;
   switch (sr.kind) {
@@ -879,7 +863,7 @@ Result RecordingDevice::DescribeSurface(SurfaceHandle s, SurfaceDesc* out) {
     case SurfaceKind::kBackBuffer: usage = kUsageRenderTarget; break;
     case SurfaceKind::kDepth: usage = kUsageDepthStencil; break;
     case SurfaceKind::kLevel: {
-      const TextureRes& tr = textures_.at(sr.texture);
+      const TextureRes& tr = *textures_.Find(sr.texture);  // FindImage found the level
       usage = tr.usage;
       pool = tr.pool;
       break;
@@ -894,12 +878,12 @@ RecordingDevice::Image* RecordingDevice::FindImage(SurfaceHandle s) {
 }
 
 const RecordingDevice::Image* RecordingDevice::FindImage(SurfaceHandle s) const {
-  auto it = surfaces_.find(s.id);
-  if (it == surfaces_.end()) return nullptr;
-  if (it->second.kind != SurfaceKind::kLevel) return &it->second.image;
-  auto t = textures_.find(it->second.texture);
-  if (t == textures_.end() || it->second.level >= t->second.levels.size()) return nullptr;
-  return &t->second.levels[it->second.level];
+  const SurfaceRes* r = surfaces_.Find(s.id);
+  if (r == nullptr) return nullptr;
+  if (r->kind != SurfaceKind::kLevel) return &r->image;
+  const TextureRes* t = textures_.Find(r->texture);
+  if (t == nullptr || r->level >= t->levels.size()) return nullptr;
+  return &t->levels[r->level];
 }
 
 // --- CPU access ------------------------------------------------------------------------
@@ -945,14 +929,13 @@ Result RecordingDevice::LockTexture(TextureHandle t, uint32_t level, const Rect*
   const std::string text =
       Describe([&] { return Text("LockTexture(%s, %u, 0x%X)", Name(t).c_str(), level, flags); });
   if (Result f = Injected(Op::kLockTexture, text)) return f;
-  auto it = textures_.find(t.id);
+  TextureRes* tr = textures_.Find(t.id);
   // Device-memory textures cannot be locked, except dynamic ones; render targets never.
-  if (!out || it == textures_.end() || level >= it->second.levels.size() ||
-      (it->second.usage & kUsageRenderTarget) ||
-      (it->second.pool == Pool::kDefault && !(it->second.usage & kUsageDynamic))) {
+  if (!out || tr == nullptr || level >= tr->levels.size() || (tr->usage & kUsageRenderTarget) ||
+      (tr->pool == Pool::kDefault && !(tr->usage & kUsageDynamic))) {
     return Record(Op::kLockTexture, kInvalidCall, text);
   }
-  const Result r = LockImage(&it->second.levels[level], rect, out);
+  const Result r = LockImage(&tr->levels[level], rect, out);
   return Record(Op::kLockTexture, r, text, t.id, level, flags);
 }
 
@@ -960,12 +943,11 @@ Result RecordingDevice::UnlockTexture(TextureHandle t, uint32_t level) {
   const std::string text =
       Describe([&] { return Text("UnlockTexture(%s, %u)", Name(t).c_str(), level); });
   if (Result f = Injected(Op::kUnlockTexture, text)) return f;
-  auto it = textures_.find(t.id);
-  if (it == textures_.end() || level >= it->second.levels.size() ||
-      it->second.levels[level].locks == 0) {
+  TextureRes* tr = textures_.Find(t.id);
+  if (tr == nullptr || level >= tr->levels.size() || tr->levels[level].locks == 0) {
     return Record(Op::kUnlockTexture, kInvalidCall, text);
   }
-  --it->second.levels[level].locks;
+  --tr->levels[level].locks;
   return Record(Op::kUnlockTexture, kOk, text, t.id, level);
 }
 
@@ -974,14 +956,13 @@ Result RecordingDevice::LockSurface(SurfaceHandle s, const Rect* rect, uint32_t 
   const std::string text =
       Describe([&] { return Text("LockSurface(%s, 0x%X)", Name(s).c_str(), flags); });
   if (Result f = Injected(Op::kLockSurface, text)) return f;
-  auto it = surfaces_.find(s.id);
+  const SurfaceRes* sr = surfaces_.Find(s.id);
   Image* im = FindImage(s);
-  if (!out || it == surfaces_.end() || !im || !it->second.lockable ||
-      it->second.kind == SurfaceKind::kDepth) {
+  if (!out || sr == nullptr || !im || !sr->lockable || sr->kind == SurfaceKind::kDepth) {
     return Record(Op::kLockSurface, kInvalidCall, text);
   }
-  if (it->second.kind == SurfaceKind::kLevel) {
-    const TextureRes& tr = textures_.at(it->second.texture);
+  if (sr->kind == SurfaceKind::kLevel) {
+    const TextureRes& tr = *textures_.Find(sr->texture);  // FindImage found the level
     if ((tr.usage & kUsageRenderTarget) || (tr.pool == Pool::kDefault && !(tr.usage & kUsageDynamic))) {
       return Record(Op::kLockSurface, kInvalidCall, text);
     }
@@ -1011,47 +992,47 @@ Result RecordingDevice::LockBuffer(BufferRes* b, uint32_t offset, uint32_t bytes
 
 Result RecordingDevice::LockVertexBuffer(VertexBufferHandle b, uint32_t offset, uint32_t bytes,
                                          uint32_t flags, void** out) {
-  const std::string text = Describe([&] {
+  const auto text = [&] {
     return Text("LockVertexBuffer(%s, %u, %u, 0x%X)", Name(b).c_str(), offset, bytes, flags);
-  });
+  };
   if (Result f = Injected(Op::kLockVertexBuffer, text)) return f;
-  auto it = vertexBuffers_.find(b.id);
-  if (!out || it == vertexBuffers_.end()) return Record(Op::kLockVertexBuffer, kInvalidCall, text);
-  const Result r = LockBuffer(&it->second, offset, bytes, out);
+  BufferRes* buffer = vertexBuffers_.Find(b.id);
+  if (!out || buffer == nullptr) return Record(Op::kLockVertexBuffer, kInvalidCall, text);
+  const Result r = LockBuffer(buffer, offset, bytes, out);
   return Record(Op::kLockVertexBuffer, r, text, b.id, offset, bytes, flags);
 }
 
 Result RecordingDevice::UnlockVertexBuffer(VertexBufferHandle b) {
-  const std::string text = Describe([&] { return "UnlockVertexBuffer(" + Name(b) + ")"; });
+  const auto text = [&] { return "UnlockVertexBuffer(" + Name(b) + ")"; };
   if (Result f = Injected(Op::kUnlockVertexBuffer, text)) return f;
-  auto it = vertexBuffers_.find(b.id);
-  if (it == vertexBuffers_.end() || it->second.locks == 0) {
+  BufferRes* buffer = vertexBuffers_.Find(b.id);
+  if (buffer == nullptr || buffer->locks == 0) {
     return Record(Op::kUnlockVertexBuffer, kInvalidCall, text);
   }
-  --it->second.locks;
+  --buffer->locks;
   return Record(Op::kUnlockVertexBuffer, kOk, text, b.id);
 }
 
 Result RecordingDevice::LockIndexBuffer(IndexBufferHandle b, uint32_t offset, uint32_t bytes,
                                         uint32_t flags, void** out) {
-  const std::string text = Describe([&] {
+  const auto text = [&] {
     return Text("LockIndexBuffer(%s, %u, %u, 0x%X)", Name(b).c_str(), offset, bytes, flags);
-  });
+  };
   if (Result f = Injected(Op::kLockIndexBuffer, text)) return f;
-  auto it = indexBuffers_.find(b.id);
-  if (!out || it == indexBuffers_.end()) return Record(Op::kLockIndexBuffer, kInvalidCall, text);
-  const Result r = LockBuffer(&it->second, offset, bytes, out);
+  BufferRes* buffer = indexBuffers_.Find(b.id);
+  if (!out || buffer == nullptr) return Record(Op::kLockIndexBuffer, kInvalidCall, text);
+  const Result r = LockBuffer(buffer, offset, bytes, out);
   return Record(Op::kLockIndexBuffer, r, text, b.id, offset, bytes, flags);
 }
 
 Result RecordingDevice::UnlockIndexBuffer(IndexBufferHandle b) {
-  const std::string text = Describe([&] { return "UnlockIndexBuffer(" + Name(b) + ")"; });
+  const auto text = [&] { return "UnlockIndexBuffer(" + Name(b) + ")"; };
   if (Result f = Injected(Op::kUnlockIndexBuffer, text)) return f;
-  auto it = indexBuffers_.find(b.id);
-  if (it == indexBuffers_.end() || it->second.locks == 0) {
+  BufferRes* buffer = indexBuffers_.Find(b.id);
+  if (buffer == nullptr || buffer->locks == 0) {
     return Record(Op::kUnlockIndexBuffer, kInvalidCall, text);
   }
-  --it->second.locks;
+  --buffer->locks;
   return Record(Op::kUnlockIndexBuffer, kOk, text, b.id);
 }
 
@@ -1059,8 +1040,8 @@ Result RecordingDevice::AddDirtyRect(TextureHandle t, const Rect* rect) {
   const std::string text =
       Describe([&] { return "AddDirtyRect(" + Name(t) + (rect ? ", rect)" : ", all)"); });
   if (Result f = Injected(Op::kAddDirtyRect, text)) return f;
-  auto it = textures_.find(t.id);
-  if (it == textures_.end() || it->second.pool != Pool::kSystemMemory) {
+  const TextureRes* tr = textures_.Find(t.id);
+  if (tr == nullptr || tr->pool != Pool::kSystemMemory) {
     return Record(Op::kAddDirtyRect, kInvalidCall, text);
   }
   return Record(Op::kAddDirtyRect, kOk, text, t.id);
@@ -1114,19 +1095,17 @@ Result RecordingDevice::UpdateTexture(TextureHandle source, TextureHandle dest) 
   const std::string text =
       Describe([&] { return "UpdateTexture(" + Name(source) + ", " + Name(dest) + ")"; });
   if (Result f = Injected(Op::kUpdateTexture, text)) return f;
-  auto s = textures_.find(source.id);
-  auto d = textures_.find(dest.id);
-  if (s == textures_.end() || d == textures_.end() || s->second.pool != Pool::kSystemMemory ||
-      d->second.pool != Pool::kDefault || s->second.levels.empty() ||
-      s->second.levels[0].format != d->second.levels[0].format ||
-      s->second.levels.size() < d->second.levels.size() ||
-      s->second.levels[0].width != d->second.levels[0].width ||
-      s->second.levels[0].height != d->second.levels[0].height) {
+  TextureRes* s = textures_.Find(source.id);
+  TextureRes* d = textures_.Find(dest.id);
+  if (s == nullptr || d == nullptr || s->pool != Pool::kSystemMemory ||
+      d->pool != Pool::kDefault || s->levels.empty() ||
+      s->levels[0].format != d->levels[0].format || s->levels.size() < d->levels.size() ||
+      s->levels[0].width != d->levels[0].width || s->levels[0].height != d->levels[0].height) {
     return Record(Op::kUpdateTexture, kInvalidCall, text);
   }
-  for (size_t i = 0; i < d->second.levels.size(); ++i) {
-    d->second.levels[i].bytes = Settle(s->second.levels[i]);
-    d->second.levels[i].clearPending = false;
+  for (size_t i = 0; i < d->levels.size(); ++i) {
+    d->levels[i].bytes = Settle(s->levels[i]);
+    d->levels[i].clearPending = false;
   }
   return Record(Op::kUpdateTexture, kOk, text, source.id, dest.id);
 }
@@ -1138,17 +1117,17 @@ Result RecordingDevice::SetRenderTarget(SurfaceHandle color, SurfaceHandle depth
       Describe([&] { return "SetRenderTarget(" + Name(color) + ", " + Name(depth) + ")"; });
   if (Result f = Injected(Op::kSetRenderTarget, text)) return f;
   if (color) {
-    auto it = surfaces_.find(color.id);
-    if (it == surfaces_.end()) return Record(Op::kSetRenderTarget, kInvalidCall, text);
-    const SurfaceRes& s = it->second;
-    const bool target = s.kind == SurfaceKind::kRenderTarget || s.kind == SurfaceKind::kBackBuffer ||
-                        (s.kind == SurfaceKind::kLevel &&
-                         (textures_.at(s.texture).usage & kUsageRenderTarget));
+    const SurfaceRes* s = surfaces_.Find(color.id);
+    if (s == nullptr) return Record(Op::kSetRenderTarget, kInvalidCall, text);
+    const TextureRes* owner = s->kind == SurfaceKind::kLevel ? textures_.Find(s->texture) : nullptr;
+    const bool target = s->kind == SurfaceKind::kRenderTarget ||
+                        s->kind == SurfaceKind::kBackBuffer ||
+                        (owner != nullptr && (owner->usage & kUsageRenderTarget));
     if (!target) return Record(Op::kSetRenderTarget, kInvalidCall, text);
   }
   if (depth) {
-    auto it = surfaces_.find(depth.id);
-    if (it == surfaces_.end() || it->second.kind != SurfaceKind::kDepth) {
+    const SurfaceRes* s = surfaces_.Find(depth.id);
+    if (s == nullptr || s->kind != SurfaceKind::kDepth) {
       return Record(Op::kSetRenderTarget, kInvalidCall, text);
     }
   }
@@ -1180,8 +1159,9 @@ Result RecordingDevice::GetDepthStencil(SurfaceHandle* out) {
 Result RecordingDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color,
                               float z, uint32_t stencil) {
   (void)stencil;
-  const std::string text = Describe(
-      [&] { return Text("Clear(%u, 0x%X, 0x%08X, %.2f)", count, flags, color, double(z)); });
+  const auto text = [&] {
+    return Text("Clear(%u, 0x%X, 0x%08X, %.2f)", count, flags, color, double(z));
+  };
   if (Result f = Injected(Op::kClear, text)) return f;
   if ((flags & kClearDepth) && !depth_) return Record(Op::kClear, kInvalidCall, text);
   if (flags & kClearTarget) {
@@ -1224,8 +1204,7 @@ Result RecordingDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags,
 // --- states ----------------------------------------------------------------------------
 
 Result RecordingDevice::SetRenderState(RenderState state, uint32_t value) {
-  const std::string text =
-      Describe([&] { return Text("SetRenderState(%s, %u)", RenderStateName(state), value); });
+  const auto text = [&] { return Text("SetRenderState(%s, %u)", RenderStateName(state), value); };
   if (Result f = Injected(Op::kSetRenderState, text)) return f;
   if (uint32_t(state) >= kRenderStateSlots) return Record(Op::kSetRenderState, kInvalidCall, text);
   renderStates_[uint32_t(state)] = value;
@@ -1233,8 +1212,9 @@ Result RecordingDevice::SetRenderState(RenderState state, uint32_t value) {
 }
 
 Result RecordingDevice::SetStageState(uint32_t stage, StageState state, uint32_t value) {
-  const std::string text = Describe(
-      [&] { return Text("SetStageState(%u, %s, %u)", stage, StageStateName(state), value); });
+  const auto text = [&] {
+    return Text("SetStageState(%u, %s, %u)", stage, StageStateName(state), value);
+  };
   if (Result f = Injected(Op::kSetStageState, text)) return f;
   if (stage >= kMaxStages || uint32_t(state) >= kStageStateSlots) {
     return Record(Op::kSetStageState, kInvalidCall, text);
@@ -1244,10 +1224,9 @@ Result RecordingDevice::SetStageState(uint32_t stage, StageState state, uint32_t
 }
 
 Result RecordingDevice::SetTexture(uint32_t stage, TextureHandle t) {
-  const std::string text =
-      Describe([&] { return Text("SetTexture(%u, %s)", stage, Name(t).c_str()); });
+  const auto text = [&] { return Text("SetTexture(%u, %s)", stage, Name(t).c_str()); };
   if (Result f = Injected(Op::kSetTexture, text)) return f;
-  if (stage >= kMaxStages || (t && textures_.find(t.id) == textures_.end())) {
+  if (stage >= kMaxStages || (t && textures_.Find(t.id) == nullptr)) {
     return Record(Op::kSetTexture, kInvalidCall, text);
   }
   stageTextures_[stage] = t;
@@ -1255,16 +1234,16 @@ Result RecordingDevice::SetTexture(uint32_t stage, TextureHandle t) {
 }
 
 Result RecordingDevice::GetTexture(uint32_t stage, TextureHandle* out) {
-  const std::string text = Describe([&] { return Text("GetTexture(%u)", stage); });
+  const auto text = [&] { return Text("GetTexture(%u)", stage); };
   if (Result f = Injected(Op::kGetTexture, text)) return f;
   if (!out || stage >= kMaxStages) return Record(Op::kGetTexture, kInvalidCall, text);
   *out = stageTextures_[stage];
-  return Record(Op::kGetTexture, kOk, Describe([&] { return text + " -> " + Name(*out); }), stage,
+  return Record(Op::kGetTexture, kOk, [&] { return text() + " -> " + Name(*out); }, stage,
                 out->id);
 }
 
 Result RecordingDevice::SetTransform(Transform kind, const Matrix& m) {
-  const std::string text = Describe([&] { return Text("SetTransform(%u)", uint32_t(kind)); });
+  const auto text = [&] { return Text("SetTransform(%u)", uint32_t(kind)); };
   if (Result f = Injected(Op::kSetTransform, text)) return f;
   if (uint32_t(kind) >= kTransformSlots) return Record(Op::kSetTransform, kInvalidCall, text);
   transforms_[uint32_t(kind)] = m;
@@ -1272,7 +1251,7 @@ Result RecordingDevice::SetTransform(Transform kind, const Matrix& m) {
 }
 
 Result RecordingDevice::GetTransform(Transform kind, Matrix* out) {
-  const std::string text = Describe([&] { return Text("GetTransform(%u)", uint32_t(kind)); });
+  const auto text = [&] { return Text("GetTransform(%u)", uint32_t(kind)); };
   if (Result f = Injected(Op::kGetTransform, text)) return f;
   if (!out || uint32_t(kind) >= kTransformSlots) return Record(Op::kGetTransform, kInvalidCall, text);
   *out = transforms_[uint32_t(kind)];
@@ -1280,8 +1259,9 @@ Result RecordingDevice::GetTransform(Transform kind, Matrix* out) {
 }
 
 Result RecordingDevice::SetViewport(const Viewport& vp) {
-  const std::string text = Describe(
-      [&] { return Text("SetViewport(%u, %u, %u, %u)", vp.x, vp.y, vp.width, vp.height); });
+  const auto text = [&] {
+    return Text("SetViewport(%u, %u, %u, %u)", vp.x, vp.y, vp.width, vp.height);
+  };
   if (Result f = Injected(Op::kSetViewport, text)) return f;
   viewport_ = vp;
   return Record(Op::kSetViewport, kOk, text, vp.x, vp.y, vp.width, vp.height);
@@ -1295,10 +1275,10 @@ Result RecordingDevice::GetViewport(Viewport* out) {
 }
 
 Result RecordingDevice::SetMaterial(const Material& m) {
-  const std::string text = Describe([&] {
+  const auto text = [&] {
     return Text("SetMaterial(diffuse %.2f %.2f %.2f %.2f)", double(m.diffuse.r),
                 double(m.diffuse.g), double(m.diffuse.b), double(m.diffuse.a));
-  });
+  };
   if (Result f = Injected(Op::kSetMaterial, text)) return f;
   material_ = m;
   return Record(Op::kSetMaterial, kOk, text);
@@ -1307,10 +1287,11 @@ Result RecordingDevice::SetMaterial(const Material& m) {
 // --- drawing ---------------------------------------------------------------------------
 
 Result RecordingDevice::SetStreamSource(uint32_t stream, VertexBufferHandle b, uint32_t stride) {
-  const std::string text = Describe(
-      [&] { return Text("SetStreamSource(%u, %s, %u)", stream, Name(b).c_str(), stride); });
+  const auto text = [&] {
+    return Text("SetStreamSource(%u, %s, %u)", stream, Name(b).c_str(), stride);
+  };
   if (Result f = Injected(Op::kSetStreamSource, text)) return f;
-  if (stream != 0 || (b && vertexBuffers_.find(b.id) == vertexBuffers_.end())) {
+  if (stream != 0 || (b && vertexBuffers_.Find(b.id) == nullptr)) {
     return Record(Op::kSetStreamSource, kInvalidCall, text);
   }
   stream_ = b;
@@ -1319,10 +1300,9 @@ Result RecordingDevice::SetStreamSource(uint32_t stream, VertexBufferHandle b, u
 }
 
 Result RecordingDevice::SetIndices(IndexBufferHandle b, uint32_t baseVertex) {
-  const std::string text =
-      Describe([&] { return Text("SetIndices(%s, %u)", Name(b).c_str(), baseVertex); });
+  const auto text = [&] { return Text("SetIndices(%s, %u)", Name(b).c_str(), baseVertex); };
   if (Result f = Injected(Op::kSetIndices, text)) return f;
-  if (b && indexBuffers_.find(b.id) == indexBuffers_.end()) {
+  if (b && indexBuffers_.Find(b.id) == nullptr) {
     return Record(Op::kSetIndices, kInvalidCall, text);
   }
   indices_ = b;
@@ -1331,7 +1311,7 @@ Result RecordingDevice::SetIndices(IndexBufferHandle b, uint32_t baseVertex) {
 }
 
 Result RecordingDevice::SetVertexInput(uint32_t formatOrProgram) {
-  const std::string text = Describe([&] { return Text("SetVertexInput(0x%X)", formatOrProgram); });
+  const auto text = [&] { return Text("SetVertexInput(0x%X)", formatOrProgram); };
   if (Result f = Injected(Op::kSetVertexInput, text)) return f;
   const bool ok = (formatOrProgram & kVertexProgramBit)
                       ? programs_.count(formatOrProgram) != 0
@@ -1343,8 +1323,9 @@ Result RecordingDevice::SetVertexInput(uint32_t formatOrProgram) {
 
 Result RecordingDevice::SetProgramConstants(uint32_t firstRegister, const float* values,
                                             uint32_t registerCount) {
-  const std::string text =
-      Describe([&] { return Text("SetProgramConstants(%u, %u)", firstRegister, registerCount); });
+  const auto text = [&] {
+    return Text("SetProgramConstants(%u, %u)", firstRegister, registerCount);
+  };
   if (Result f = Injected(Op::kSetProgramConstants, text)) return f;
   if (!values || firstRegister + uint64_t(registerCount) > 96) {
     return Record(Op::kSetProgramConstants, kInvalidCall, text);
@@ -1353,8 +1334,9 @@ Result RecordingDevice::SetProgramConstants(uint32_t firstRegister, const float*
 }
 
 Result RecordingDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uint32_t count) {
-  const std::string text = Describe(
-      [&] { return Text("DrawPrimitive(%u, %u, %u)", uint32_t(type), startVertex, count); });
+  const auto text = [&] {
+    return Text("DrawPrimitive(%u, %u, %u)", uint32_t(type), startVertex, count);
+  };
   if (Result f = Injected(Op::kDrawPrimitive, text)) return f;
   if (!stream_ || !inScene_) return Record(Op::kDrawPrimitive, kInvalidCall, text);
   return Record(Op::kDrawPrimitive, kOk, text, uint32_t(type), startVertex, count);
@@ -1363,10 +1345,10 @@ Result RecordingDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uint
 Result RecordingDevice::DrawIndexedPrimitive(Primitive type, uint32_t minIndex,
                                              uint32_t vertexCount, uint32_t startIndex,
                                              uint32_t count) {
-  const std::string text = Describe([&] {
+  const auto text = [&] {
     return Text("DrawIndexedPrimitive(%u, %u, %u, %u, %u)", uint32_t(type), minIndex, vertexCount,
                 startIndex, count);
-  });
+  };
   if (Result f = Injected(Op::kDrawIndexedPrimitive, text)) return f;
   if (!stream_ || !indices_ || !inScene_) return Record(Op::kDrawIndexedPrimitive, kInvalidCall, text);
   return Record(Op::kDrawIndexedPrimitive, kOk, text, uint32_t(type), startIndex, count);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -69,6 +70,8 @@ class CallLog {
   bool Keeping() const { return keeping_; }
 
   // Used by the back end.
+  // Whether any failure is armed: with none, a call skips the per-op lookup.
+  bool Armed() const { return !failures_.empty(); }
   Result TakeFailure(Op op);
   void Add(RecordedCall call) {
     if (keeping_) calls_.push_back(std::move(call));
@@ -98,6 +101,49 @@ struct RecordingAdapter {
 RecordingAdapter DefaultRecordingAdapter();
 
 class RecordingDevice;
+
+// Resources by id. A device's ids come from one counter that only grows, so the ids of one
+// kind are dense enough to index a vector: a lookup is a bounds check and a load, where a
+// hash map divides. Each resource lives in its own allocation and keeps its address while
+// others are added or removed.
+template <typename T>
+class IdTable {
+ public:
+  T* Find(uint32_t id) { return id < slots_.size() ? slots_[id].get() : nullptr; }
+  const T* Find(uint32_t id) const { return id < slots_.size() ? slots_[id].get() : nullptr; }
+  // Puts `value` under `id`, replacing what was there.
+  T& Put(uint32_t id, T value) {
+    if (id >= slots_.size()) slots_.resize(size_t(id) + 1);
+    if (!slots_[id]) ++live_;
+    slots_[id] = std::make_unique<T>(std::move(value));
+    return *slots_[id];
+  }
+  // False when nothing is under `id`.
+  bool Erase(uint32_t id) {
+    if (Find(id) == nullptr) return false;
+    slots_[id].reset();
+    --live_;
+    while (!slots_.empty() && !slots_.back()) slots_.pop_back();  // shrinks when the newest go
+    return true;
+  }
+  template <typename Pred>
+  void EraseIf(Pred pred) {
+    for (size_t id = 0; id < slots_.size(); ++id) {
+      if (slots_[id] && pred(*slots_[id])) Erase(uint32_t(id));
+    }
+  }
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    for (const auto& slot : slots_) {
+      if (slot) visit(*slot);
+    }
+  }
+  size_t Size() const { return live_; }
+
+ private:
+  std::vector<std::unique_ptr<T>> slots_;
+  size_t live_ = 0;
+};
 
 class RecordingSystem : public System {
  public:
@@ -138,8 +184,26 @@ class RecordingSystem : public System {
   std::string Describe(const MakeText& make) const {
     return log_.Keeping() ? make() : std::string();
   }
-  Result Record(Op op, Result r, std::string text, uint32_t a0 = 0, uint32_t a1 = 0,
-                uint32_t a2 = 0, uint32_t a3 = 0);
+  // Returns `r`; while the log keeps calls, the call goes into it first. The text is a
+  // string, a literal, or a function that makes it (called only when the call is kept), so
+  // a call that is not kept costs one flag test and formats and copies nothing.
+  template <typename Text>
+  Result Record(Op op, Result r, const Text& text, uint32_t a0 = 0, uint32_t a1 = 0,
+                uint32_t a2 = 0, uint32_t a3 = 0) {
+    if (log_.Keeping()) KeepText(op, r, text, a0, a1, a2, a3);
+    return r;
+  }
+  template <typename Text>
+  [[gnu::noinline, gnu::cold]] void KeepText(Op op, Result r, const Text& text, uint32_t a0,
+                                             uint32_t a1, uint32_t a2, uint32_t a3) {
+    if constexpr (std::is_invocable_v<const Text&>) {
+      Keep(op, r, text(), a0, a1, a2, a3);
+    } else {
+      Keep(op, r, std::string(text), a0, a1, a2, a3);
+    }
+  }
+  void Keep(Op op, Result r, std::string text, uint32_t a0, uint32_t a1, uint32_t a2,
+            uint32_t a3);
   bool ValidAdapter(uint32_t adapter) const { return adapter < adapters_.size(); }
 
   std::vector<RecordingAdapter> adapters_;
@@ -179,9 +243,9 @@ class RecordingDevice : public Device {
   // Live resources in device memory (default pool), which block a Reset.
   size_t DefaultPoolResources() const;
   uint64_t TextureBytesInUse() const { return textureBytes_; }
-  size_t LiveTextures() const { return textures_.size(); }
-  size_t LiveVertexBuffers() const { return vertexBuffers_.size(); }
-  size_t LiveIndexBuffers() const { return indexBuffers_.size(); }
+  size_t LiveTextures() const { return textures_.Size(); }
+  size_t LiveVertexBuffers() const { return vertexBuffers_.Size(); }
+  size_t LiveIndexBuffers() const { return indexBuffers_.Size(); }
   uint32_t VertexBufferBytes(VertexBufferHandle b) const;
   uint32_t LockDepth(VertexBufferHandle b) const;
   uint32_t LockDepth(IndexBufferHandle b) const;
@@ -305,9 +369,20 @@ class RecordingDevice : public Device {
     uint32_t locks = 0;
   };
 
-  Result Record(Op op, Result r, std::string text, uint32_t a0 = 0, uint32_t a1 = 0,
-                uint32_t a2 = 0, uint32_t a3 = 0);
-  Result Injected(Op op, const std::string& text);
+  template <typename Text>
+  Result Record(Op op, Result r, const Text& text, uint32_t a0 = 0, uint32_t a1 = 0,
+                uint32_t a2 = 0, uint32_t a3 = 0) {
+    return system_->Record(op, r, text, a0, a1, a2, a3);
+  }
+  // The failure armed for `op` (recorded with the call's text), or kOk. With no failure
+  // armed at all, as in a race, this is one test.
+  template <typename Text>
+  Result Injected(Op op, const Text& text) {
+    if (!system_->log_.Armed()) return kOk;
+    const Result f = system_->log_.TakeFailure(op);
+    if (f) Record(op, f, text);
+    return f;
+  }
   template <typename MakeText>
   std::string Describe(const MakeText& make) const {
     return system_->Describe(make);
@@ -339,10 +414,10 @@ class RecordingDevice : public Device {
   bool inScene_ = false;
   uint32_t nextId_ = 1;
 
-  std::unordered_map<uint32_t, TextureRes> textures_;
-  std::unordered_map<uint32_t, SurfaceRes> surfaces_;
-  std::unordered_map<uint32_t, BufferRes> vertexBuffers_;
-  std::unordered_map<uint32_t, BufferRes> indexBuffers_;
+  IdTable<TextureRes> textures_;
+  IdTable<SurfaceRes> surfaces_;
+  IdTable<BufferRes> vertexBuffers_;
+  IdTable<BufferRes> indexBuffers_;
   std::unordered_map<uint32_t, VertexProgram> programs_;
   uint64_t textureBytes_ = 0;
 

@@ -202,3 +202,95 @@ TEST(RecordingDevice, AWholeClearReachesEveryLaterReaderAndWriter) {
   EXPECT_EQ(pixels(image), (std::vector<uint32_t>{a, a, 0, 0, a, a, 0, 0}));
   EXPECT_EQ(pixels(target), std::vector<uint32_t>(8, a));
 }
+
+// Handles are looked up by kind: an id of another kind, a released one or one never handed
+// out is refused, and ids are not handed out again after a release.
+TEST(RecordingDevice, HandlesResolveOnlyToLiveResourcesOfTheirKind) {
+  Fixture f;
+  VertexBufferHandle vb;
+  IndexBufferHandle ib;
+  TextureHandle tex;
+  ASSERT_EQ(f.device->CreateVertexBuffer(64, 0, 0x142, Pool::kDefault, &vb), kOk);
+  ASSERT_EQ(f.device->CreateIndexBuffer(64, 0, Format::kIndex16, Pool::kDefault, &ib), kOk);
+  ASSERT_EQ(f.device->CreateTexture(8, 8, 2, 0, Format::kA8R8G8B8, Pool::kSystemMemory, &tex), kOk);
+  SurfaceHandle level;
+  ASSERT_EQ(f.device->GetTextureLevel(tex, 1, &level), kOk);
+
+  EXPECT_EQ(f.device->SetStreamSource(0, VertexBufferHandle{ib.id}, 24), kInvalidCall);
+  EXPECT_EQ(f.device->SetIndices(IndexBufferHandle{vb.id}, 0), kInvalidCall);
+  EXPECT_EQ(f.device->SetTexture(0, TextureHandle{vb.id}), kInvalidCall);
+  EXPECT_EQ(f.device->SetTexture(0, TextureHandle{level.id + 1000}), kInvalidCall);
+  EXPECT_EQ(f.device->SetStreamSource(0, vb, 24), kOk);
+  EXPECT_EQ(f.device->SetIndices(ib, 0), kOk);
+  EXPECT_EQ(f.device->SetTexture(0, tex), kOk);
+  SurfaceDesc desc;
+  ASSERT_EQ(f.device->DescribeSurface(level, &desc), kOk);
+  EXPECT_EQ(desc.width, 4u);
+
+  // The newest resource released first, then an older one.
+  ASSERT_EQ(f.device->ReleaseTexture(tex), kOk);
+  EXPECT_EQ(f.device->DescribeSurface(level, &desc), kInvalidCall);  // went with its texture
+  EXPECT_EQ(f.device->SetTexture(0, tex), kInvalidCall);
+  EXPECT_EQ(f.device->ReleaseTexture(tex), kInvalidCall);
+  ASSERT_EQ(f.device->ReleaseVertexBuffer(vb), kOk);
+  void* p = nullptr;
+  EXPECT_EQ(f.device->LockVertexBuffer(vb, 0, 0, 0, &p), kInvalidCall);
+  EXPECT_EQ(f.device->SetStreamSource(0, vb, 24), kInvalidCall);
+  EXPECT_EQ(f.rec->LiveVertexBuffers(), 0u);
+  EXPECT_EQ(f.rec->LiveIndexBuffers(), 1u);
+  EXPECT_EQ(f.rec->LiveTextures(), 0u);
+
+  VertexBufferHandle again;
+  ASSERT_EQ(f.device->CreateVertexBuffer(32, 0, 0x142, Pool::kDefault, &again), kOk);
+  EXPECT_GT(again.id, level.id);
+  EXPECT_EQ(f.device->SetStreamSource(0, vb, 24), kInvalidCall);
+  EXPECT_EQ(f.device->SetStreamSource(0, again, 24), kOk);
+  EXPECT_EQ(f.rec->VertexBufferBytes(again), 32u);
+  EXPECT_EQ(f.device->SetIndices(ib, 0), kOk);
+}
+
+// The log's texts are made only while it keeps calls; kept, each call reads as it was made
+// (a failure too), and an armed failure applies whether or not calls are kept.
+TEST(RecordingDevice, KeptCallsCarryTheirTextsAndFailuresApplyUnkept) {
+  Fixture f;
+  VertexBufferHandle vb;
+  IndexBufferHandle ib;
+  ASSERT_EQ(f.device->CreateVertexBuffer(64, 0, 0x142, Pool::kDefault, &vb), kOk);
+  ASSERT_EQ(f.device->CreateIndexBuffer(64, 0, Format::kIndex16, Pool::kDefault, &ib), kOk);
+  CallLog& log = f.system->Log();
+
+  log.SetKeeping(false);
+  log.Clear();
+  log.Fail(Op::kSetIndices, kOutOfMemory);
+  EXPECT_EQ(f.device->SetIndices(ib, 3), kOutOfMemory);
+  EXPECT_EQ(f.device->SetIndices(ib, 3), kOk);
+  EXPECT_TRUE(log.Calls().empty());
+
+  log.SetKeeping(true);
+  log.Fail(Op::kDrawPrimitive, kInvalidCall);
+  ASSERT_EQ(f.device->BeginScene(), kOk);
+  ASSERT_EQ(f.device->SetStreamSource(0, vb, 24), kOk);
+  ASSERT_EQ(f.device->SetIndices(ib, 2), kOk);
+  ASSERT_EQ(f.device->SetRenderState(RenderState::kCullMode, kCullNone), kOk);
+  ASSERT_EQ(f.device->SetTransform(Transform::kWorld, Matrix{}), kOk);
+  EXPECT_EQ(f.device->DrawPrimitive(Primitive::kTriangleList, 0, 1), kInvalidCall);
+  ASSERT_EQ(f.device->DrawIndexedPrimitive(Primitive::kTriangleList, 0, 3, 0, 1), kOk);
+  TextureHandle bound;
+  ASSERT_EQ(f.device->GetTexture(0, &bound), kOk);
+  const std::string triangles = std::to_string(uint32_t(Primitive::kTriangleList));
+  const std::vector<std::string> expected = {
+      "BeginScene()",
+      "SetStreamSource(0, vb" + std::to_string(vb.id) + ", 24)",
+      "SetIndices(ib" + std::to_string(ib.id) + ", 2)",
+      "SetRenderState(CullMode, 1)",
+      "SetTransform(" + std::to_string(uint32_t(Transform::kWorld)) + ")",
+      "DrawPrimitive(" + triangles + ", 0, 1)",
+      "DrawIndexedPrimitive(" + triangles + ", 0, 3, 0, 1)",
+      "GetTexture(0) -> null",
+  };
+  EXPECT_EQ(log.Texts(), expected);
+  ASSERT_EQ(log.Calls().size(), expected.size());
+  EXPECT_EQ(log.Calls()[5].result, kInvalidCall);
+  EXPECT_EQ(log.Calls()[2].args[0], ib.id);
+  EXPECT_EQ(log.Calls()[2].args[1], 2u);
+}
