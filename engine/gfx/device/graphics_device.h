@@ -352,7 +352,7 @@ class GraphicsDevice {
   friend class TextureStageCache;
   void SendStageState(uint32_t stage, gpu::StageState state, uint32_t value);
   void SendTexture(uint32_t stage, gpu::TextureHandle texture);
-  void SetBlendPair(uint32_t pair, std::vector<std::pair<gpu::RenderState, uint32_t>>* list);
+  void SetBlendPair(uint32_t pair);
   void ForgetStates();
   gpu::Format BackBufferFormatByDepth(uint32_t bits, int depth) const;
   uint32_t FullScreenFormatBits(uint32_t ordinal);

@@ -1,72 +1,63 @@
 // Material render flags, the vertex-stream binding, depth writing, view clears and the
 // scene bracket, each sent only where the device's value changes; the kept texture LOD
 // bias and the saved view state.
-#include <utility>
-#include <vector>
-
 #include "engine/gfx/device/graphics_device.h"
 
 using gpu::RenderState;
 
-namespace {
-using StateList = std::vector<std::pair<RenderState, uint32_t>>;
-}
-
-// Collects SRCBLEND and DESTBLEND for the halves of `pair` that differ from the current
-// pair, and makes it current.
-void GraphicsDevice::SetBlendPair(uint32_t pair, StateList* list) {
-  if ((pair & 0xFFFF) != (blendPair_ & 0xFFFF)) list->emplace_back(RenderState::kSrcBlend, pair & 0xFFFF);
-  if ((pair >> 16) != (blendPair_ >> 16)) list->emplace_back(RenderState::kDstBlend, pair >> 16);
+// Sends SRCBLEND and DESTBLEND for the halves of `pair` that differ from the current pair,
+// and makes it current.
+void GraphicsDevice::SetBlendPair(uint32_t pair) {
+  if ((pair & 0xFFFF) != (blendPair_ & 0xFFFF)) SendRenderState(RenderState::kSrcBlend, pair & 0xFFFF);
+  if ((pair >> 16) != (blendPair_ >> 16)) SendRenderState(RenderState::kDstBlend, pair >> 16);
   blendPair_ = pair;
 }
 
 void GraphicsDevice::ApplyRenderFlags(uint32_t flags, uint32_t blendPair, uint32_t alphaRef) {
   using namespace render_flags;
-  StateList list;
   if (flags != lastFlags_) {
     const uint32_t changed = flags ^ lastFlags_;
     const uint32_t newlySet = flags & ~lastFlags_;
     const uint32_t cleared = lastFlags_ & ~flags;
     if (changed & kTwoSided) {
       const uint32_t cull = (flags & kTwoSided) ? gpu::kCullNone : cullMode_;
-      list.emplace_back(RenderState::kCullMode, cull);
+      SendRenderState(RenderState::kCullMode, cull);
       deviceCull_ = cull;
     }
-    if (changed & kSpecular) list.emplace_back(RenderState::kSpecular, (flags & kSpecular) ? 1 : 0);
+    if (changed & kSpecular) SendRenderState(RenderState::kSpecular, (flags & kSpecular) ? 1 : 0);
     if (changed & kAlphaBlend) {
       if (flags & kAlphaBlend) {
-        list.emplace_back(RenderState::kBlend, 1);
+        SendRenderState(RenderState::kBlend, 1);
         blendOn_ = true;
-        if (blendPair != blendPair_) SetBlendPair(blendPair, &list);
+        if (blendPair != blendPair_) SetBlendPair(blendPair);
       } else if (flags & kAdditive) {
         // Alpha blending ends but additive blending goes on: keep blending, add.
-        SetBlendPair(blend_pair::kOneOne, &list);
+        SetBlendPair(blend_pair::kOneOne);
       } else {
-        list.emplace_back(RenderState::kBlend, 0);
+        SendRenderState(RenderState::kBlend, 0);
         blendOn_ = false;
-        SetBlendPair(blend_pair::kOneZero, &list);
+        SetBlendPair(blend_pair::kOneZero);
       }
     }
     if (newlySet & kAdditive) {
-      if (!blendOn_) list.emplace_back(RenderState::kBlend, 1);
+      if (!blendOn_) SendRenderState(RenderState::kBlend, 1);
       blendOn_ = true;
-      SetBlendPair(blend_pair::kOneOne, &list);
+      SetBlendPair(blend_pair::kOneOne);
     } else if ((cleared & kAdditive) && !(flags & kAlphaBlend)) {
       // Additive blending ends with no alpha blending asked for: blending goes off.
-      if (blendOn_) list.emplace_back(RenderState::kBlend, 0);
+      if (blendOn_) SendRenderState(RenderState::kBlend, 0);
       blendOn_ = false;
-      SetBlendPair(blend_pair::kOneZero, &list);
+      SetBlendPair(blend_pair::kOneZero);
     }
-    if (newlySet & (kFlat | kFlat2)) list.emplace_back(RenderState::kShadeMode, gpu::kShadeFlat);
-    if (newlySet & kGouraud) list.emplace_back(RenderState::kShadeMode, gpu::kShadeGouraud);
-    if (changed & kAlphaTest) list.emplace_back(RenderState::kAlphaTest, (flags & kAlphaTest) ? 1 : 0);
+    if (newlySet & (kFlat | kFlat2)) SendRenderState(RenderState::kShadeMode, gpu::kShadeFlat);
+    if (newlySet & kGouraud) SendRenderState(RenderState::kShadeMode, gpu::kShadeGouraud);
+    if (changed & kAlphaTest) SendRenderState(RenderState::kAlphaTest, (flags & kAlphaTest) ? 1 : 0);
   }
-  if ((flags & kAlphaBlend) && blendPair != blendPair_) SetBlendPair(blendPair, &list);
+  if ((flags & kAlphaBlend) && blendPair != blendPair_) SetBlendPair(blendPair);
   if ((flags & kAlphaTest) && alphaRef != alphaRef_) {
-    list.emplace_back(RenderState::kAlphaRef, alphaRef);
+    SendRenderState(RenderState::kAlphaRef, alphaRef);
     alphaRef_ = alphaRef;
   }
-  for (const auto& [state, value] : list) SendRenderState(state, value);
   lastFlags_ = flags;
 }
 
