@@ -46,6 +46,27 @@ int AssignCoordSets(Material& material, CoordSet sets[kDeviceCoordSets]) {
 
 namespace {
 
+// Writes the draw copies of `vertices` from `d` on, with `kSets` coordinate sets (a count
+// known when compiled, so the per-vertex work has no loop over the sets and no test of the
+// pair each set reads) and the rest zero.
+template <int kSets>
+void FillWithSets(const std::vector<MeshVertex>& vertices, const CoordSet* sets, DeviceVertex* d) {
+  Vec2f MeshVertex::*pairs[kDeviceCoordSets] = {};
+  for (int k = 0; k < kSets; ++k) pairs[k] = sets[k].pair == 0 ? &MeshVertex::uv0 : &MeshVertex::uv1;
+  for (const MeshVertex& v : vertices) {
+    d->position = v.position;
+    d->normal = v.normal;
+    d->diffuse = v.colour;
+    d->specular = 0;
+    for (int k = 0; k < kSets; ++k) {
+      const Vec2f& uv = v.*pairs[k];
+      d->uv[k] = Vec2f(uv.x * sets[k].scale.x + sets[k].offset.x, uv.y * sets[k].scale.y + sets[k].offset.y);
+    }
+    for (int k = kSets; k < kDeviceCoordSets; ++k) d->uv[k] = Vec2f();
+    ++d;
+  }
+}
+
 // The draw copy of a section's vertices as they stand, colours whole. Every field of every
 // device vertex is written, so a copy of the right size is refilled without clearing it first.
 void FillDeviceVertices(const MeshSection& section, std::vector<DeviceVertex>* out) {
@@ -54,18 +75,13 @@ void FillDeviceVertices(const MeshSection& section, std::vector<DeviceVertex>* o
   if (section.material != nullptr) setCount = AssignCoordSets(*section.material, sets);
   if (setCount > kDeviceCoordSets) setCount = kDeviceCoordSets;
   out->resize(section.vertices.size());
-  DeviceVertex* d = out->data();
-  for (const MeshVertex& v : section.vertices) {
-    d->position = v.position;
-    d->normal = v.normal;
-    d->diffuse = v.colour;
-    d->specular = 0;
-    for (int k = 0; k < setCount; ++k) {
-      const Vec2f& uv = sets[k].pair == 0 ? v.uv0 : v.uv1;
-      d->uv[k] = Vec2f(uv.x * sets[k].scale.x + sets[k].offset.x, uv.y * sets[k].scale.y + sets[k].offset.y);
-    }
-    for (int k = setCount; k < kDeviceCoordSets; ++k) d->uv[k] = Vec2f();
-    ++d;
+  static_assert(kDeviceCoordSets == 4, "one fill for each number of sets");
+  switch (setCount) {
+    case 0: FillWithSets<0>(section.vertices, sets, out->data()); break;
+    case 1: FillWithSets<1>(section.vertices, sets, out->data()); break;
+    case 2: FillWithSets<2>(section.vertices, sets, out->data()); break;
+    case 3: FillWithSets<3>(section.vertices, sets, out->data()); break;
+    default: FillWithSets<4>(section.vertices, sets, out->data()); break;
   }
 }
 

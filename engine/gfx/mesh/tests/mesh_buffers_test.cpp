@@ -133,6 +133,7 @@ TEST_F(MeshBuffersTest, CoordinateSetsByOffsetAndScale) {
       {"two equal stages share set 0", {Stage(0, 1), Stage(0, 1)}, {0, 0}, {1, 0, 0, 0}},
       {"a different stage opens set 1 from pair 1", {Stage(0, 1), Stage(0.5f, 2)}, {0, 1}, {1, 22.5f, 0, 0}},
       {"a later stage equal to stage 1", {Stage(0, 1), Stage(0, 3), Stage(0, 3)}, {0, 1, 1}, {1, 33, 0, 0}},
+      {"three distinct: three sets", {Stage(0, 1), Stage(0, 2), Stage(0.5f, 3)}, {0, 1, 2}, {1, 22, 33.5f, 0}},
       {"five distinct: the fifth gets no coordinates",
        {Stage(0, 1), Stage(0, 2), Stage(0, 3), Stage(0, 4), Stage(0, 5)},
        {0, 1, 2, 3, 4},
