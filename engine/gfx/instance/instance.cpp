@@ -515,15 +515,21 @@ Mesh* Instance::CoarsestMesh() const {
   return coarsest;
 }
 
-int Instance::CullTest(const View& view, Mesh& mesh) {
-  // A held instance draws its coarsest mesh alone, whatever its LOD range says.
-  const bool skipLod = lodHeld_;
-  if (lodHeld_ && &mesh != CoarsestMesh()) return 0;
+MeshCullView CullViewOf(const View& view) {
   MeshCullView cull;
   cull.eye = view.EyePosition();
   cull.farDistance = view.FarClip();
   cull.lodFactor = view.ScaleFactor();
   for (int i = 0; i < View::kPlaneCount; ++i) cull.planes[i] = view.WorldPlanes()[i];
+  return cull;
+}
+
+int Instance::CullTest(const View& view, Mesh& mesh) { return CullTest(CullViewOf(view), mesh); }
+
+int Instance::CullTest(const MeshCullView& cull, Mesh& mesh) {
+  // A held instance draws its coarsest mesh alone, whatever its LOD range says.
+  const bool skipLod = lodHeld_;
+  if (lodHeld_ && &mesh != CoarsestMesh()) return 0;
   const bool moving = (flags_ & instance_flags::kMoving) != 0;
   uint32_t result;
   if (moving) {

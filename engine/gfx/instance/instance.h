@@ -23,6 +23,7 @@ class Material;
 class MaterialLibrary;
 class MathOps;
 class Mesh;
+struct MeshCullView;
 class View;
 struct InstanceProbeTable;
 struct ProbeHitRecord;
@@ -221,6 +222,8 @@ class Instance {
   // world centre and corners, a fixed one its mesh-coordinate values. 1 when the mesh ends
   // inside or crossing.
   int CullTest(const View& view, Mesh& mesh);
+  // The same against a view's cull values made once (CullViewOf) for a walk of many meshes.
+  int CullTest(const MeshCullView& cull, Mesh& mesh);
   // The first mesh's cull test.
   int IsInView(const View& view);
 
@@ -358,3 +361,6 @@ class Instance {
 
   friend struct InstanceSceneLists;
 };
+
+// What the cull tests of meshes read of a view (eye, far distance, LOD scale, world planes).
+MeshCullView CullViewOf(const View& view);

@@ -35,6 +35,7 @@ struct Walk {
   Scene& scene;
   SceneRenderLists& lists;
   const View& view;
+  MeshCullView cull;  // the view's cull values, which stand while the walk goes
   uint32_t viewWord;
   uint32_t engineMask;
   const Light* volumeLights;
@@ -52,7 +53,7 @@ void CullAndFile(Walk& w, Instance& inst) {
     if (changed && (mesh->flags & mesh_flags::kLit) != 0) MarkMeshForRelight(*mesh);
     // Node animations step on their own timers; vertices move only when a pose was written.
     if (mesh->animations.Count() != 0) mesh->UpdateAnimations();
-    if (inst.CullTest(w.view, *mesh) == 0) continue;
+    if (inst.CullTest(w.cull, *mesh) == 0) continue;
     if ((mesh->flags & (mesh_flags::kShadowObject | mesh_flags::kFiled)) == 0 && (mesh->flags & mesh_flags::kLit) != 0)
       inst.GatherLights(w.volumeLights, w.staticOmniLights, *mesh);
     FileMesh(w.lists, inst, *mesh);
@@ -242,6 +243,7 @@ void CollectView(Scene& scene, View& view, GraphicsDevice& device) {
   Walk w{scene,
          lists,
          view,
+         CullViewOf(view),
          view.GroupWord(),
          EngineCore::VisGroupMask(),
          scene.FirstLight(light_flags::kVolume),
