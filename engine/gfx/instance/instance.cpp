@@ -20,6 +20,11 @@ namespace {
 
 constexpr float kPiValue = 3.1415927f;
 
+// An angle reduced to within a turn. One already within it is what the remainder gives
+// (exactly the angle, a signed zero included) without the library call; a car's wheels and
+// parts are placed with such angles several times a frame.
+inline float TurnAngle(float a) { return std::fabs(a) < kTwoPi ? a : ReduceAngle(a); }
+
 // Walks an instance, its children and (with `siblings`) its next siblings, depth first.
 template <typename Fn>
 void ForEachInTree(Instance* first, bool siblings, Fn&& fn) {
@@ -153,13 +158,13 @@ void Instance::GetPosition(float* x, float* y, float* z) const {
 }
 
 void Instance::SetOrientation(float a, float b, float c) {
-  angles_ = {ReduceAngle(a), ReduceAngle(b), ReduceAngle(c)};
+  angles_ = {TurnAngle(a), TurnAngle(b), TurnAngle(c)};
   flags_ &= ~instance_flags::kTransformCurrent;
 }
 
 void Instance::SetPlacement(float x, float y, float z, float a, float b, float c) {
   position_ = {x, y, z};
-  angles_ = {ReduceAngle(a), ReduceAngle(b), ReduceAngle(c)};
+  angles_ = {TurnAngle(a), TurnAngle(b), TurnAngle(c)};
   flags_ &= ~instance_flags::kTransformCurrent;
 }
 
@@ -440,8 +445,8 @@ void Instance::AdoptMesh(Mesh* mesh) {
   mesh->owner = this;
   if ((flags_ & instance_flags::kMoving) != 0) {
     position_ = mesh->position;
-    angles_ = {ReduceAngle(mesh->orientation.x), ReduceAngle(mesh->orientation.y),
-               ReduceAngle(mesh->orientation.z)};
+    angles_ = {TurnAngle(mesh->orientation.x), TurnAngle(mesh->orientation.y),
+               TurnAngle(mesh->orientation.z)};
   } else {
     position_ = {};
     angles_ = {};

@@ -175,6 +175,33 @@ TEST(InstanceTest, PlacementRules) {
   EXPECT_EQ(i.Word(), 6u);
 }
 
+// Placed angles are reduced to within a turn, bit for bit as the remainder by 2 pi gives
+// them, at the edges of the turn too (signed zeros, the turn itself, just inside it, beyond
+// it, infinities and NaN).
+TEST(InstanceTest, PlacedAnglesAreTheirRemainderByATurnBitForBit) {
+  const float inside = std::nextafter(kTwoPi, 0.0f);
+  const float cases[] = {0.0f,    -0.0f,   1.0f,     -3.0f,    inside,   -inside, kTwoPi,
+                         -kTwoPi, 7.0f,    -7.0f,    1000.5f,  1e-40f,   -1e-40f, 3e38f,
+                         INFINITY, -INFINITY, NAN};
+  const auto bits = [](float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+  };
+  for (float angle : cases) {
+    const float expected = std::fmod(angle, kTwoPi);
+    Instance placed, turned;
+    placed.SetPlacement(0, 0, 0, angle, -angle, angle);
+    turned.SetOrientation(angle, angle, -angle);
+    float a, b, c;
+    placed.GetPlacement(nullptr, nullptr, nullptr, &a, &b, &c);
+    EXPECT_EQ(bits(a), bits(expected)) << angle;
+    EXPECT_EQ(bits(b), bits(std::fmod(-angle, kTwoPi))) << angle;
+    EXPECT_EQ(bits(turned.Orientation().z), bits(std::fmod(-angle, kTwoPi))) << angle;
+    EXPECT_EQ(bits(turned.Orientation().x), bits(expected)) << angle;
+  }
+}
+
 TEST(InstanceTest, VisibilityTable) {
   struct Case {
     uint32_t before;
