@@ -243,14 +243,13 @@ void Instance::RebuildMatrices(const View* camera) {
     rotationAngles_ = angles_;
     rotationBuilt_ = true;
   }
-  Mat4f rotation = rotation_;
-  rotation.SetTranslation(position_);
-  // With flag 1 the caller's local matrix stands and the built one is dropped.
+  // The built matrix (the rotation moved to the position) is the local matrix under a
+  // parent, the world matrix without one. With flag 1 the caller's local matrix stands and
+  // nothing is built.
   if ((flags_ & kLocalMatrixGiven) == 0) {
-    if (parent_ != nullptr)
-      local_ = rotation;
-    else
-      world_ = rotation;
+    Mat4f& built = parent_ != nullptr ? local_ : world_;
+    built = rotation_;
+    built.SetTranslation(position_);
   }
   flags_ |= kTransformCurrent;
   const MathOps& ops = CurrentMathOps();
