@@ -218,10 +218,16 @@ class StepTimer : public GameStepRunner {
   int RunInner(Game& game, const GameStep& step) { return inner_ != nullptr ? inner_->Run(game, step) : step.call(game); }
 
   // The step's section, sorted when its name is first seen; nothing is allocated while the
-  // race is timed. Null once the table is full (the step then runs untimed).
+  // race is timed. Null once the table is full (the step then runs untimed). The frame's
+  // steps come in the same order every frame, so the section after the last one found is
+  // tried before the table is searched.
   Section* SectionFor(const char* name) {
+    if (next_ < sectionCount_ && sections_[next_].name == name) return &sections_[next_++];
     for (int i = 0; i < sectionCount_; ++i) {
-      if (sections_[i].name == name) return &sections_[i];
+      if (sections_[i].name == name) {
+        next_ = i + 1;
+        return &sections_[i];
+      }
     }
     if (sectionCount_ == kSections) return nullptr;
     Kind kind = kOther;
@@ -233,12 +239,14 @@ class StepTimer : public GameStepRunner {
       kind = kRender;
     }
     sections_[sectionCount_] = {name, kind, 0.0};
+    next_ = sectionCount_ + 1;
     return &sections_[sectionCount_++];
   }
 
   static constexpr int kSections = 128;
   Section sections_[kSections] = {};
   int sectionCount_ = 0;
+  int next_ = 0;  // the section tried first
   GameStepRunner* inner_ = nullptr;
   const bool timeAll_;
 };
