@@ -1,6 +1,7 @@
 // Mesh queries, bounds, principal axes, triangle planes and view tests.
 #include "engine/gfx/mesh/mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/gfx/material/material.h"
@@ -162,6 +163,37 @@ void Mesh::ComputeTriangleBounds() {
     largest = std::fmax(largest, DistanceSquared(t.centroid, b));
     largest = std::fmax(largest, DistanceSquared(t.centroid, c));
     t.radius = std::sqrt(largest);
+  }
+  // The runs' spheres, worked out in double precision about the middle of the centroids'
+  // box, and rounded outwards.
+  triangleRuns.clear();
+  for (size_t first = 0; first < triangles.size(); first += MeshTriangleRun::kTriangles) {
+    const size_t end = std::min(triangles.size(), first + MeshTriangleRun::kTriangles);
+    double lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) lo[a] = hi[a] = triangles[first].centroid[a];
+    for (size_t i = first; i < end; ++i) {
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(lo[a], double(triangles[i].centroid[a]));
+        hi[a] = std::max(hi[a], double(triangles[i].centroid[a]));
+      }
+    }
+    MeshTriangleRun run;
+    for (int a = 0; a < 3; ++a) run.centre[a] = static_cast<float>((lo[a] + hi[a]) * 0.5);
+    double reach = 0.0;
+    for (size_t i = first; i < end; ++i) {
+      double squared = 0.0;
+      for (int a = 0; a < 3; ++a) {
+        const double d = double(triangles[i].centroid[a]) - double(run.centre[a]);
+        squared += d * d;
+      }
+      const double holds = std::sqrt(squared) + double(triangles[i].radius);
+      // A triangle whose bounds are not finite is never passed over.
+      reach = std::isfinite(holds) ? std::max(reach, holds) : INFINITY;
+      if (!std::isfinite(reach)) break;
+    }
+    run.radius = static_cast<float>(reach);
+    if (double(run.radius) < reach) run.radius = std::nextafter(run.radius, INFINITY);
+    triangleRuns.push_back(run);
   }
 }
 

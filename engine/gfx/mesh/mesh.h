@@ -66,6 +66,14 @@ struct MeshTriangle {
   float planeDistance = 0.0f;  // d of the plane normal . x = d
 };
 
+// A run of consecutive triangles and a sphere holding the sphere of each (its centroid and
+// radius, as stored), so that a probe test can pass over a run clear of the probes unread.
+struct MeshTriangleRun {
+  static constexpr int kTriangles = 16;
+  Vec3f centre;
+  float radius = 0.0f;  // rounded up: no triangle's sphere reaches past it
+};
+
 struct MeshPlane {
   Vec3f normal;  // unit length, to the front
   float distance = 0.0f;
@@ -120,6 +128,9 @@ class Mesh {
   Vec3f orientation;
   std::vector<MeshSection> sections;  // never resized after load: triangles point into it
   std::vector<MeshTriangle> triangles;
+  // One run for each kTriangles triangles, made with the triangles' bounds; not used when
+  // their number does not match the triangles' (bounds not made, or triangles added since).
+  std::vector<MeshTriangleRun> triangleRuns;
   std::vector<MeshPlane> planes;
   std::vector<MeshNode> nodes;
   Instance* owner = nullptr;

@@ -126,7 +126,24 @@ int Instance::TestProbes(Instance* target, uint32_t flags) {
 
   int hits = 0;
   const Mat4f* matrix = moving ? &target->draw_ : nullptr;
-  for (int n = 0; n < mesh->GetTriangleCount(); ++n) {
+  // A static target's runs of triangles are passed over where a run's sphere lies clear of
+  // the probes by a thousandth more than the triangles' own test asks, which no rounding of
+  // that test closes: no triangle that test would keep is passed over. (Probes reaching a
+  // millimetre at least keep the squared distances clear of the smallest floats.)
+  constexpr int kRun = MeshTriangleRun::kTriangles;
+  constexpr float kRunMargin = 1.001f;
+  const int triangleCount = mesh->GetTriangleCount();
+  const bool runs = matrix == nullptr && table.radius >= 1e-3f &&
+                    mesh->triangleRuns.size() == static_cast<size_t>((triangleCount + kRun - 1) / kRun);
+  for (int n = 0; n < triangleCount; ++n) {
+    if (runs && n % kRun == 0) {
+      const MeshTriangleRun& run = mesh->triangleRuns[static_cast<size_t>(n / kRun)];
+      const float clear = (run.radius + table.radius) * kRunMargin;
+      if (DistanceSquared(run.centre, centre) > clear * clear) {
+        n += kRun - 1;
+        continue;
+      }
+    }
     if (matrix == nullptr) {
       // A static target's triangle is judged on its stored centre and radius before its
       // corners are read: most of a wall lies far from the probes.

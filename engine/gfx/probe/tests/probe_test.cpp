@@ -41,6 +41,40 @@ Mesh* SquareMesh(const Vec3f& centre, bool target = true) {
   return m;
 }
 
+// A wall of `squares` squares in the plane z = 10 facing +z, in blocks of eight side by
+// side along x (the triangles of a block are one run); the blocks stand 8 apart, out of
+// their order (block b at x = 24 * (3 b mod 5)), so the triangles after a run lie far from
+// it. Square k is 2 wide and 2 + k % 3 high, so the triangles' spheres differ.
+Mesh* WallMesh(int squares) {
+  Mesh* m = new Mesh;
+  m->sections.resize(1);
+  MeshSection& s = m->sections[0];
+  s.flags = mts::kSectionTriangleList;
+  s.mesh = m;
+  for (int k = 0; k < squares; ++k) {
+    const float x = 2.0f * static_cast<float>(k % 8) + 24.0f * static_cast<float>(k / 8 * 3 % 5);
+    const float top = 2.0f + static_cast<float>(k % 3);
+    for (const auto& c : {Vec3f(x, 0, 10), Vec3f(x + 2, 0, 10), Vec3f(x + 2, top, 10), Vec3f(x, top, 10)}) {
+      MeshVertex v;
+      v.position = c;
+      s.vertices.push_back(v);
+    }
+    const uint16_t first = static_cast<uint16_t>(4 * k);
+    for (uint16_t i : {0, 1, 2, 0, 2, 3}) s.indices.push_back(static_cast<uint16_t>(first + i));
+  }
+  for (size_t t = 0; t < s.indices.size() / 3; ++t) {
+    MeshTriangle tri;
+    for (int k = 0; k < 3; ++k) tri.vertices[k] = s.indices[t * 3 + static_cast<size_t>(k)];
+    tri.section = &s;
+    m->triangles.push_back(tri);
+  }
+  m->ComputeBounds(1);
+  m->ComputeTrianglePlanes();
+  m->ComputeTriangleBounds();
+  m->flags |= mesh_flags::kCollisionTarget;
+  return m;
+}
+
 // A probing instance at `at` with a small mesh centred on its origin and one probe.
 struct Prober {
   Instance instance;
@@ -306,4 +340,46 @@ TEST(Probes, AProbeTestWithHitsDispatchesOnceToActorsAndResponses) {
   EXPECT_EQ(car.instance.TestProbes(&line, Instance::kTestTriangles), 0);
   EXPECT_TRUE(g_met.empty());
   registry.Clear();
+}
+
+// A long static wall's triangles are passed over in runs far from the probes: every probe
+// hits the same triangle at the same point as when each triangle is tested on its own, for
+// probe sets swept along the wall (finely where they come into reach of a block's end).
+TEST(Probes, AWallTestedInRunsHitsWhatEveryTriangleTestedAloneHits) {
+  Instance wall;
+  wall.AdoptMesh(WallMesh(37));  // 74 triangles: four whole runs and a part
+  Mesh& mesh = *wall.FirstMesh();
+  ASSERT_EQ(mesh.triangleRuns.size(), 5u);
+  const std::vector<MeshTriangleRun> runs = mesh.triangleRuns;
+
+  struct Hit {
+    int flags;
+    int triangle;
+    Vec3f point;
+    bool operator==(const Hit&) const = default;
+  };
+  const auto probe = [&](float x, float y) {
+    Prober car({x, y, 8.5f}, {0, 0, 0}, {0, 0, 3});
+    car.SetProbes({{{0, 0, 0}, {0, 0, 3}}, {{1.5f, 0.5f, 0}, {1.5f, 0.5f, 2}}, {{-2.5f, 1, 0.5f}, {-2.5f, 1, 4}}});
+    car.instance.TestProbes(&wall, Instance::kTestTriangles);
+    std::vector<Hit> hits;
+    for (int n = 0; n < 3; ++n) hits.push_back({static_cast<int>(car.At(n).flags), car.At(n).hit.triangle, car.At(n).hit.point});
+    hits.push_back({ProbeHitCount(), 0, {}});
+    return hits;
+  };
+  std::vector<float> xs;
+  for (float x = -12.0f; x < 125.0f; x += 0.25f) xs.push_back(x);
+  for (float x = 36.0f; x < 52.0f; x += 0.01f) xs.push_back(x);  // where two blocks come into reach
+  int hitting = 0;
+  for (float x : xs) {
+    for (float y : {-1.0f, 0.5f, 3.5f}) {
+      mesh.triangleRuns = runs;
+      const std::vector<Hit> inRuns = probe(x, y);
+      mesh.triangleRuns.clear();  // no runs: every triangle is tested
+      const std::vector<Hit> alone = probe(x, y);
+      ASSERT_EQ(inRuns, alone) << x << ", " << y;
+      hitting += alone.back().flags > 0;
+    }
+  }
+  EXPECT_GT(hitting, 100);  // the sweep hits the wall, not only misses it
 }
