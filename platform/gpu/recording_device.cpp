@@ -992,7 +992,7 @@ Result RecordingDevice::LockBuffer(BufferRes* b, uint32_t offset, uint32_t bytes
 
 Result RecordingDevice::LockVertexBuffer(VertexBufferHandle b, uint32_t offset, uint32_t bytes,
                                          uint32_t flags, void** out) {
-  const auto text = [&] {
+  const auto text = [=] {
     return Text("LockVertexBuffer(%s, %u, %u, 0x%X)", Name(b).c_str(), offset, bytes, flags);
   };
   if (Result f = Injected(Op::kLockVertexBuffer, text)) return f;
@@ -1003,7 +1003,7 @@ Result RecordingDevice::LockVertexBuffer(VertexBufferHandle b, uint32_t offset, 
 }
 
 Result RecordingDevice::UnlockVertexBuffer(VertexBufferHandle b) {
-  const auto text = [&] { return "UnlockVertexBuffer(" + Name(b) + ")"; };
+  const auto text = [=] { return "UnlockVertexBuffer(" + Name(b) + ")"; };
   if (Result f = Injected(Op::kUnlockVertexBuffer, text)) return f;
   BufferRes* buffer = vertexBuffers_.Find(b.id);
   if (buffer == nullptr || buffer->locks == 0) {
@@ -1015,7 +1015,7 @@ Result RecordingDevice::UnlockVertexBuffer(VertexBufferHandle b) {
 
 Result RecordingDevice::LockIndexBuffer(IndexBufferHandle b, uint32_t offset, uint32_t bytes,
                                         uint32_t flags, void** out) {
-  const auto text = [&] {
+  const auto text = [=] {
     return Text("LockIndexBuffer(%s, %u, %u, 0x%X)", Name(b).c_str(), offset, bytes, flags);
   };
   if (Result f = Injected(Op::kLockIndexBuffer, text)) return f;
@@ -1026,7 +1026,7 @@ Result RecordingDevice::LockIndexBuffer(IndexBufferHandle b, uint32_t offset, ui
 }
 
 Result RecordingDevice::UnlockIndexBuffer(IndexBufferHandle b) {
-  const auto text = [&] { return "UnlockIndexBuffer(" + Name(b) + ")"; };
+  const auto text = [=] { return "UnlockIndexBuffer(" + Name(b) + ")"; };
   if (Result f = Injected(Op::kUnlockIndexBuffer, text)) return f;
   BufferRes* buffer = indexBuffers_.Find(b.id);
   if (buffer == nullptr || buffer->locks == 0) {
@@ -1159,7 +1159,7 @@ Result RecordingDevice::GetDepthStencil(SurfaceHandle* out) {
 Result RecordingDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color,
                               float z, uint32_t stencil) {
   (void)stencil;
-  const auto text = [&] {
+  const auto text = [=] {
     return Text("Clear(%u, 0x%X, 0x%08X, %.2f)", count, flags, color, double(z));
   };
   if (Result f = Injected(Op::kClear, text)) return f;
@@ -1204,7 +1204,7 @@ Result RecordingDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags,
 // --- states ----------------------------------------------------------------------------
 
 Result RecordingDevice::SetRenderState(RenderState state, uint32_t value) {
-  const auto text = [&] { return Text("SetRenderState(%s, %u)", RenderStateName(state), value); };
+  const auto text = [=] { return Text("SetRenderState(%s, %u)", RenderStateName(state), value); };
   if (Result f = Injected(Op::kSetRenderState, text)) return f;
   if (uint32_t(state) >= kRenderStateSlots) return Record(Op::kSetRenderState, kInvalidCall, text);
   renderStates_[uint32_t(state)] = value;
@@ -1212,7 +1212,7 @@ Result RecordingDevice::SetRenderState(RenderState state, uint32_t value) {
 }
 
 Result RecordingDevice::SetStageState(uint32_t stage, StageState state, uint32_t value) {
-  const auto text = [&] {
+  const auto text = [=] {
     return Text("SetStageState(%u, %s, %u)", stage, StageStateName(state), value);
   };
   if (Result f = Injected(Op::kSetStageState, text)) return f;
@@ -1224,7 +1224,7 @@ Result RecordingDevice::SetStageState(uint32_t stage, StageState state, uint32_t
 }
 
 Result RecordingDevice::SetTexture(uint32_t stage, TextureHandle t) {
-  const auto text = [&] { return Text("SetTexture(%u, %s)", stage, Name(t).c_str()); };
+  const auto text = [=] { return Text("SetTexture(%u, %s)", stage, Name(t).c_str()); };
   if (Result f = Injected(Op::kSetTexture, text)) return f;
   if (stage >= kMaxStages || (t && textures_.Find(t.id) == nullptr)) {
     return Record(Op::kSetTexture, kInvalidCall, text);
@@ -1234,7 +1234,7 @@ Result RecordingDevice::SetTexture(uint32_t stage, TextureHandle t) {
 }
 
 Result RecordingDevice::GetTexture(uint32_t stage, TextureHandle* out) {
-  const auto text = [&] { return Text("GetTexture(%u)", stage); };
+  const auto text = [=] { return Text("GetTexture(%u)", stage); };
   if (Result f = Injected(Op::kGetTexture, text)) return f;
   if (!out || stage >= kMaxStages) return Record(Op::kGetTexture, kInvalidCall, text);
   *out = stageTextures_[stage];
@@ -1243,7 +1243,7 @@ Result RecordingDevice::GetTexture(uint32_t stage, TextureHandle* out) {
 }
 
 Result RecordingDevice::SetTransform(Transform kind, const Matrix& m) {
-  const auto text = [&] { return Text("SetTransform(%u)", uint32_t(kind)); };
+  const auto text = [=] { return Text("SetTransform(%u)", uint32_t(kind)); };
   if (Result f = Injected(Op::kSetTransform, text)) return f;
   if (uint32_t(kind) >= kTransformSlots) return Record(Op::kSetTransform, kInvalidCall, text);
   transforms_[uint32_t(kind)] = m;
@@ -1251,7 +1251,7 @@ Result RecordingDevice::SetTransform(Transform kind, const Matrix& m) {
 }
 
 Result RecordingDevice::GetTransform(Transform kind, Matrix* out) {
-  const auto text = [&] { return Text("GetTransform(%u)", uint32_t(kind)); };
+  const auto text = [=] { return Text("GetTransform(%u)", uint32_t(kind)); };
   if (Result f = Injected(Op::kGetTransform, text)) return f;
   if (!out || uint32_t(kind) >= kTransformSlots) return Record(Op::kGetTransform, kInvalidCall, text);
   *out = transforms_[uint32_t(kind)];
@@ -1287,7 +1287,7 @@ Result RecordingDevice::SetMaterial(const Material& m) {
 // --- drawing ---------------------------------------------------------------------------
 
 Result RecordingDevice::SetStreamSource(uint32_t stream, VertexBufferHandle b, uint32_t stride) {
-  const auto text = [&] {
+  const auto text = [=] {
     return Text("SetStreamSource(%u, %s, %u)", stream, Name(b).c_str(), stride);
   };
   if (Result f = Injected(Op::kSetStreamSource, text)) return f;
@@ -1300,7 +1300,7 @@ Result RecordingDevice::SetStreamSource(uint32_t stream, VertexBufferHandle b, u
 }
 
 Result RecordingDevice::SetIndices(IndexBufferHandle b, uint32_t baseVertex) {
-  const auto text = [&] { return Text("SetIndices(%s, %u)", Name(b).c_str(), baseVertex); };
+  const auto text = [=] { return Text("SetIndices(%s, %u)", Name(b).c_str(), baseVertex); };
   if (Result f = Injected(Op::kSetIndices, text)) return f;
   if (b && indexBuffers_.Find(b.id) == nullptr) {
     return Record(Op::kSetIndices, kInvalidCall, text);
@@ -1311,7 +1311,7 @@ Result RecordingDevice::SetIndices(IndexBufferHandle b, uint32_t baseVertex) {
 }
 
 Result RecordingDevice::SetVertexInput(uint32_t formatOrProgram) {
-  const auto text = [&] { return Text("SetVertexInput(0x%X)", formatOrProgram); };
+  const auto text = [=] { return Text("SetVertexInput(0x%X)", formatOrProgram); };
   if (Result f = Injected(Op::kSetVertexInput, text)) return f;
   const bool ok = (formatOrProgram & kVertexProgramBit)
                       ? programs_.count(formatOrProgram) != 0
@@ -1323,7 +1323,7 @@ Result RecordingDevice::SetVertexInput(uint32_t formatOrProgram) {
 
 Result RecordingDevice::SetProgramConstants(uint32_t firstRegister, const float* values,
                                             uint32_t registerCount) {
-  const auto text = [&] {
+  const auto text = [=] {
     return Text("SetProgramConstants(%u, %u)", firstRegister, registerCount);
   };
   if (Result f = Injected(Op::kSetProgramConstants, text)) return f;
@@ -1334,7 +1334,7 @@ Result RecordingDevice::SetProgramConstants(uint32_t firstRegister, const float*
 }
 
 Result RecordingDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uint32_t count) {
-  const auto text = [&] {
+  const auto text = [=] {
     return Text("DrawPrimitive(%u, %u, %u)", uint32_t(type), startVertex, count);
   };
   if (Result f = Injected(Op::kDrawPrimitive, text)) return f;
@@ -1345,7 +1345,7 @@ Result RecordingDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uint
 Result RecordingDevice::DrawIndexedPrimitive(Primitive type, uint32_t minIndex,
                                              uint32_t vertexCount, uint32_t startIndex,
                                              uint32_t count) {
-  const auto text = [&] {
+  const auto text = [=] {
     return Text("DrawIndexedPrimitive(%u, %u, %u, %u, %u)", uint32_t(type), minIndex, vertexCount,
                 startIndex, count);
   };

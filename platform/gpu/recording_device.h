@@ -194,8 +194,8 @@ class RecordingSystem : public System {
     return r;
   }
   template <typename Text>
-  [[gnu::noinline, gnu::cold]] void KeepText(Op op, Result r, const Text& text, uint32_t a0,
-                                             uint32_t a1, uint32_t a2, uint32_t a3) {
+  [[gnu::noinline]] void KeepText(Op op, Result r, const Text& text, uint32_t a0,
+                                 uint32_t a1, uint32_t a2, uint32_t a3) {
     if constexpr (std::is_invocable_v<const Text&>) {
       Keep(op, r, text(), a0, a1, a2, a3);
     } else {
