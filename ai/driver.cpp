@@ -507,10 +507,20 @@ float Driver::YawDamping(const Waypoint* current) {
   const float now = track.lastUpdateTime;
   const float yaw = CarYaw();
   const float dt = now - control.lastYawTime;
-  const bool measured = control.lastYawTime >= 0.0f && dt > 0.0f && dt < kYawRateGap;
-  control.yawRate = measured ? AngleDifference(yaw, control.lastYaw) / dt : 0.0f;
-  control.lastYaw = yaw;
-  control.lastYawTime = now;
+  // The game clock can stand still from one AI step to the next (in the harness races it
+  // ticks every other step): the rate is taken only once the clock has moved, over the whole yaw change since the last
+  // tick, and held over a step at a standing clock. Taken at every step it read 0 on every
+  // other step and half the car's rate on the rest, so the damping hardly worked and the
+  // steering jumped between a damped and an undamped angle each step.
+  if (!(control.lastYawTime >= 0.0f) || dt < 0.0f || dt >= kYawRateGap) {
+    control.yawRate = 0.0f;
+    control.lastYaw = yaw;
+    control.lastYawTime = now;
+  } else if (dt > 0.0f) {
+    control.yawRate = AngleDifference(yaw, control.lastYaw) / dt;
+    control.lastYaw = yaw;
+    control.lastYawTime = now;
+  }
   const float v = track.speed;
   if (current == nullptr || current->next == nullptr || lines.lineState < kFirstRacingLine || v < kYawDampingSpeed)
     return 0.0f;

@@ -233,6 +233,39 @@ TEST_F(DriverTest, SteeringByForm) {
   EXPECT_EQ(slot_.control.steer, 0.0f);
 }
 
+// The yaw damping's rate of turn with a game clock that ticks every step, or every other
+// step as in the harness races: a car turning steadily on the straight is measured at its
+// rate on every step once the clock has moved, and damped against it. (Measured at a standing
+// clock it read 0 on every other step and half the rate on the rest.) After a gap of 0.5 s
+// or more there is no rate.
+TEST_F(DriverTest, YawDampingMeasuresTheRateAcrossAStandingClock) {
+  constexpr float kStep = 0.025f;
+  constexpr float kYawStep = 0.01f;  // 0.4 rad/s
+  constexpr float kSpeed = 30.0f;
+  for (int stepsPerTick : {1, 2}) {
+    SCOPED_TRACE(stepsPerTick);
+    slot_.Driver::Restart(0);
+    for (int i = 0; i < 8; ++i) {
+      Place(0.0f, 0.0f, kYawStep * static_cast<float>(i));
+      slot_.lines.lineState = 11;
+      slot_.track.speed = kSpeed;
+      slot_.track.lastUpdateTime = 10.0f + kStep * static_cast<float>(stepsPerTick * (i / stepsPerTick));
+      const float damping = slot_.YawDamping(slot_.track.lookAhead[0]);
+      if (i < stepsPerTick) continue;  // no tick since the first measurement yet
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(std::fabs(slot_.control.yawRate), kYawStep / kStep, 1e-3f);
+      // The straight does not turn: the whole rate is damped.
+      EXPECT_NEAR(damping, -slot_.control.yawRate * 2.0f * 2.8f / kSpeed, 1e-5f);
+    }
+  }
+  // Half a second on: the old yaw is too old to give a rate.
+  Place(0.0f, 0.0f, 0.5f);
+  slot_.track.speed = kSpeed;
+  slot_.track.lastUpdateTime += 0.5f;
+  EXPECT_EQ(slot_.YawDamping(slot_.track.lookAhead[0]), 0.0f);
+  EXPECT_EQ(slot_.control.yawRate, 0.0f);
+}
+
 TEST_F(DriverTest, GearSelection) {
   Vehicle& car = slot_.GetVehicle();
   const int top = car.GetForwardGears();
