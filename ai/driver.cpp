@@ -507,11 +507,12 @@ float Driver::YawDamping(const Waypoint* current) {
   const float now = track.lastUpdateTime;
   const float yaw = CarYaw();
   const float dt = now - control.lastYawTime;
-  // The game clock can stand still from one AI step to the next (in the harness races it
-  // ticks every other step): the rate is taken only once the clock has moved, over the whole yaw change since the last
-  // tick, and held over a step at a standing clock. Taken at every step it read 0 on every
-  // other step and half the car's rate on the rest, so the damping hardly worked and the
-  // steering jumped between a damped and an undamped angle each step.
+  // The game clock moves once a frame and the AI can step more than once in a frame (at 20
+  // frames a second the clock stands still on every other step): the rate is taken only once
+  // the clock has moved, over the whole yaw change since the last tick, and held over a step
+  // at a standing clock. Taken at every step it read 0 on every other step and half the car's
+  // rate on the rest, so the damping hardly worked and the steering jumped between a damped
+  // and an undamped angle each step.
   if (!(control.lastYawTime >= 0.0f) || dt < 0.0f || dt >= kYawRateGap) {
     control.yawRate = 0.0f;
     control.lastYaw = yaw;

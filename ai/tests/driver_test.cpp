@@ -234,7 +234,7 @@ TEST_F(DriverTest, SteeringByForm) {
 }
 
 // The yaw damping's rate of turn with a game clock that ticks every step, or every other
-// step as in the harness races: a car turning steadily on the straight is measured at its
+// step as at 20 frames a second: a car turning steadily on the straight is measured at its
 // rate on every step once the clock has moved, and damped against it. (Measured at a standing
 // clock it read 0 on every other step and half the rate on the rest.) After a gap of 0.5 s
 // or more there is no rate.
