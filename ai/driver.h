@@ -224,6 +224,10 @@ class Driver {
   // The desired lateral from the current line or the running blend, the blend's decay and
   // the undo of a change held up on its side (the line blend of the mode step).
   void UpdateLineBlend();
+  // The current waypoint moved from `from` onto `to` on another path: the laterals the car
+  // aims by are re-expressed from `from`'s racing line to `to`'s, and the groove blends from
+  // there onto the line.
+  void RebaseLateral(const Waypoint& from, const Waypoint& to);
   // The corner limit at a waypoint for a line and curvature: the cheat value at the driver's
   // pace (shifted by the database's inside and outside adjustments when `adjust`), or the
   // car's cornering speed (x the first reference factor unless at full pace); plus the speed

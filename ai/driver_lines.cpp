@@ -30,6 +30,8 @@ constexpr float kLineNineReach = 1.0f;
 constexpr float kCautionInsideRoom = 0.5f;
 // How far the inside line's cap comes in per AI step (4 m/s at 40 steps a second).
 constexpr float kCautionInsideStep = 0.1f;
+// A re-expressed groove this close to the line goes straight onto it.
+constexpr float kRebaseTolerance = 0.05f;
 constexpr int kHighLine = 11;
 constexpr int kBlendLine = 14;
 constexpr int kHandOverLine = 13;
@@ -196,6 +198,40 @@ void Driver::UpdateLineBlend() {
     lines.blend = 1.0f - lines.blend;
     lines.cutTimer = 0.0f;
   }
+}
+
+void Driver::RebaseLateral(const Waypoint& from, const Waypoint& to) {
+  // Laterals are metres from the current waypoint's racing line, and two paths' racing
+  // lines lie apart where they meet (4 m at the demo oval's pit exit): the same number on
+  // the new path is another place on the road.
+  const float old = lines.desiredLateral;
+  const Vec3f aim = from.racingPoint + from.perp * old;
+  const float rebased = LateralAt(to, aim);
+  const float shift = rebased - old;
+  lines.desiredLateral = rebased;
+  lines.targetLateral += shift;
+  if (lines.insideCap != FLT_MAX) lines.insideCap += shift;
+  const int line = lines.lineState;
+  const float offset = rebased - GetLineLateral(line, &to);
+  if (std::fabs(offset) <= kRebaseTolerance) {
+    lines.blend = 0.0f;
+    lines.previousLine = line;
+    return;
+  }
+  if (IsStoredLine(line)) {
+    // A held line holds its place on the road.
+    lines.storedOffset += offset;
+    lines.blend = 0.0f;
+    lines.previousLine = line;
+    return;
+  }
+  // From line 14 at the re-expressed lateral onto the line.
+  lines.storedLine = line;
+  lines.storedOffset = offset;
+  lines.previousLine = kBlendLine;
+  lines.blend = 1.0f;
+  if (!(lines.changeRate > 0.0f)) lines.changeRate = kChangeRate;
+  lines.cutTimer = 0.0f;
 }
 
 // --- Bounds ----------------------------------------------------------------------------------

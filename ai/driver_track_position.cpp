@@ -164,13 +164,18 @@ void Driver::RefreshChain(const Vec3f& position, float now) {
   const int slotId = Owner() != nullptr ? Owner()->GetSlotId() : -1;
   // b: the current waypoint tracked again from the next one of the chain (onto its branch
   // where the chain took a branch link), and past it when the car has passed it.
-  Waypoint* current = track.lookAhead[0];
+  Waypoint* const before = track.lookAhead[0];
+  Waypoint* current = before;
   if (track.lookAhead[1] != nullptr) {
     Waypoint* tracked = db.TrackWaypointOnBranch(position, track.lookAhead[1]->branchId, track.lookAhead[1]);
     if (tracked != nullptr) current = tracked;
   }
   if (current->next != nullptr && Dot(current->delta, current->racingPoint - position) < 0.0f) current = current->next;
   track.lookAhead[0] = current;
+  // Off a pit lane onto the main path, whose racing line runs beside the lane's from metres
+  // away: the aim keeps its place on the road. (The stall spurs' laterals are their own and
+  // the pit-road modes steer by them.)
+  if (before != nullptr && IsPitLaneBranch(before->branchId) && current->branchId == 0) RebaseLateral(*before, *current);
   // a: the lap distance; a pit-lane-1 waypoint takes its main-path link's.
   track.lapDistance = current->pathDistance;
   if (current->branchId == 1 && current->branch != nullptr && current->branch->branchId == 0)

@@ -56,8 +56,10 @@ void Vehicle::RefreshPlanningTables(int form) {
     if (drivenFront) traction += force(0, -tl) + force(1, -tl);
     if (drivenRear) traction += force(2, tl) + force(3, tl);
     planning_[kTableTraction].entries[i] = traction;
-    planning_[kTableLateralNegative].entries[i] = force(0, -tt) + force(1, tt) + force(2, -tt) + force(3, tt);
-    planning_[kTableLateralPositive].entries[i] = force(0, tt) + force(1, -tt) + force(2, tt) + force(3, -tt);
+    // A positive lateral need is a left turn: its load moves onto the outside, the right
+    // wheels (1 and 3; body x points left), and a right turn's onto the left ones.
+    planning_[kTableLateralPositive].entries[i] = force(0, -tt) + force(1, tt) + force(2, -tt) + force(3, tt);
+    planning_[kTableLateralNegative].entries[i] = force(0, tt) + force(1, -tt) + force(2, tt) + force(3, -tt);
   }
 
   switch (driveLayout_) {

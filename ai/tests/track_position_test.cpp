@@ -175,7 +175,7 @@ TEST_F(TrackPositionTest, PitLaneOne) {
 // moves off the pit lane mends it, but it moves the race that follows, and the five-car
 // caution pit race, which passes on 8 of seeds 1-20 (9 with the mend), then fails on its
 // fixed seed 7 with a pass before the green at the restart.
-TEST_F(TrackPositionTest, DISABLED_TheAimKeepsItsPlaceOnTheRoadAsTheCurrentWaypointLeavesThePitLane) {
+TEST_F(TrackPositionTest, TheAimKeepsItsPlaceOnTheRoadAsTheCurrentWaypointLeavesThePitLane) {
   const Waypoint* entry = PitEntry();
   ASSERT_NE(entry, nullptr);
   const Waypoint* pit = entry->branch;

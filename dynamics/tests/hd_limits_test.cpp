@@ -304,7 +304,7 @@ TEST_F(HDLimitsTest, TheLightModelsCornerSpeedGuessAgainstItsHundredMetreCircle)
 // grip on the wet as well, and the AI's steering, which already weaves at 30 m/s on the wet
 // banking, spins them in the wet-tyre caution race on 5 or more of seeds 1-16 (none
 // without; docs/simplified-car-model.md).
-TEST_F(HDLimitsTest, DISABLED_TheLightAndTheFullModelOnTheHundredMetreCircle) {
+TEST_F(HDLimitsTest, TheLightAndTheFullModelOnTheHundredMetreCircle) {
   HDVehicle& car = Car();
   const SkidpadResult full = RunSkidpad(car, 100.0, 26.0);
   Vehicle light;
@@ -328,7 +328,7 @@ TEST_F(HDLimitsTest, DISABLED_TheLightAndTheFullModelOnTheHundredMetreCircle) {
 // tyre's load-blind light keys, but the tables' last bits move, and two race scenarios that
 // hang on them (the qualifying waiting cars, the ten-car race-control milestone's lap times)
 // then fail on their fixed seeds; the mend goes in with the matched tyre.
-TEST_F(HDLimitsTest, DISABLED_TheLightCarsPlanningRanksTheLeftAndRightCirclesAsTheCarHoldsThem) {
+TEST_F(HDLimitsTest, TheLightCarsPlanningRanksTheLeftAndRightCirclesAsTheCarHoldsThem) {
   Car();
   const auto loadSensitive = [this](Vehicle& v) {
     BuildLight(v);

@@ -1,5 +1,6 @@
 // Tyre brands: the reader's edge cases, the slip-curve fit against hand-computed cubics, the
 // load curve, the refused curves and lookups, hostile files and the demo brand.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "dynamics/tire_manager.h"
 #include "engine/math/math_routines.h"
 #include "engine/util/file_names.h"
+#include "tools/lib/demo_car_physics.h"
 #include "tools/lib/demo_tyres.h"
 
 namespace {
@@ -421,6 +423,21 @@ TEST_F(TireTest, DemoBrand) {
     }
   }
   EXPECT_NEAR(dry->GetSpringRate(dry->wheels[0], 175.0), 332940.99, 0.005);
+  // The light model's grip factor against the full tyre's load curve over the loads the demo
+  // car's wheels carry (none to twice the static share): within 1 % of each other.
+  for (const TireCompound* c : {dry, wet}) {
+    for (const TireWheelData& w : c->wheels) {
+      CubicCurve full;
+      full.Fit(w.loadSensSlope, w.loadSensFloor, w.loadSensLoad);
+      AiTireSensitivity light;
+      light.Set(static_cast<float>(w.aiSens1), static_cast<float>(w.aiSens2));
+      const double staticLoad = demo_car_physics::kMass * 9.81 / 4.0;
+      for (double load = 0.0; load <= 2.0 * staticLoad; load += staticLoad / 8.0) {
+        const double lightFactor = std::min<double>(load, light.limit) * light.slope + 1.0;
+        EXPECT_NEAR(lightFactor, full.Evaluate(load), 0.01) << load;
+      }
+    }
+  }
   // The file as the writer gives it, written twice, has the demo file's checksum.
   const std::string text = tbc::TbcText(demo_tyres::DemoBrand());
   for (const char* name : {"one.tbc", "two.tbc"}) {

@@ -42,8 +42,10 @@ tbc::WheelBlock AllWheels(std::initializer_list<double> dry, std::initializer_li
            {"Heating", Tuple({kRollingHeat, kSlidingHeat})},
            {"Transfer", Tuple({kRoadTransfer, kAirTransfer, kAirTransferPerSpeed})},
            {"OptimumPressure", Tuple({kOptimumPressure, 0.0})},
-           // The light model's grip: no load sensitivity yet, saturating at a slip of 0.1.
-           {"AISens", Tuple({1, 1})},
+           // The light model's grip, saturating at a slip of 0.1, falls with the load along
+           // the chord of the full tyre's load curve (the reader's default "LoadSens") from
+           // no load to twice the demo car's static wheel load (3.79 kN): 0.827 at 7578 N.
+           {"AISens", Tuple({kAISensFactor, kAISensLoad})},
            {"AIPeakSlip", "0.1"},
            {"AIGripMult", "1"},
            {"AIWear", Num(kAIWear)},

@@ -38,6 +38,13 @@ inline constexpr double kRadiusRPM = 4.2e-07;  // per rpm, as written
 // race of the demo oval, far above the wear floor.
 inline constexpr double kAIWear = 4.0e-07;
 
+// The light model's load sensitivity ("AISens"): the grip factor at the load limit (N),
+// falling on a straight line from 1 at no load. The chord of the full tyre's load curve from
+// no load to twice the demo car's static wheel load, so that the two tyres agree over the
+// loads the car's wheels carry.
+inline constexpr double kAISensFactor = 0.827;
+inline constexpr double kAISensLoad = 7578.0;
+
 const tbc::Brand& DemoBrand();
 
 }  // namespace demo_tyres
