@@ -170,11 +170,8 @@ TEST_F(TrackPositionTest, PitLaneOne) {
 // car's aim keeps its place on the road: the desired lateral is re-expressed on the main
 // path's line and blends from there onto the line the car is given (7), instead of the same
 // number standing for a point metres across the road.
-// Not yet passing: the same number is kept, 4.35 m across the road here (a car leaving pit
-// road swerves on the merge). Re-expressing the desired lateral as the current waypoint
-// moves off the pit lane mends it, but it moves the race that follows, and the five-car
-// caution pit race, which passes on 8 of seeds 1-20 (9 with the mend), then fails on its
-// fixed seed 7 with a pass before the green at the restart.
+// (Kept as the same number, it stood for a point 4.35 m across the road here: a car leaving
+// pit road swerved on the merge.)
 TEST_F(TrackPositionTest, TheAimKeepsItsPlaceOnTheRoadAsTheCurrentWaypointLeavesThePitLane) {
   const Waypoint* entry = PitEntry();
   ASSERT_NE(entry, nullptr);

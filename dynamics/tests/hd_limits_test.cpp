@@ -293,17 +293,10 @@ TEST_F(HDLimitsTest, TheLightModelsCornerSpeedGuessAgainstItsHundredMetreCircle)
 }
 
 // Both models of the car on the 100 m circle, turning left: the light car's highest steady
-// speed within 10 % of the full model's.
-// Not yet passing: the light car holds 36.9 m/s (1.37 g), the full model 33.0 m/s (1.09 g),
-// 11.8 % apart. The full model's limit there is its front tyres (and the inside rear tyre,
-// which the near-locked live axle makes drive the car); the light model has no axle, and the
-// demo tyre's light-model keys give no load sensitivity ("AISens" (1, 1)) where the full
-// tyre's grip falls with its load ("LoadSens"). A light-model line through the full tyre's
-// load curve from no load to twice the static wheel load (AISens about (0.827, 7578)) brings
-// the light car to 35.6 m/s, 7.8 % apart; but the light cars then lose about 8 % of their
-// grip on the wet as well, and the AI's steering, which already weaves at 30 m/s on the wet
-// banking, spins them in the wet-tyre caution race on 5 or more of seeds 1-16 (none
-// without; docs/simplified-car-model.md).
+// speed within 10 % of the full model's. The full model's limit there is its front tyres (and
+// the inside rear tyre, which the near-locked live axle makes drive the car); the light model
+// has no axle, and its tyres' grip falls with load along the chord of the full tyre's load
+// curve: 35.6 m/s against 33.0 m/s, 7.8 % apart (with load-blind light tyres 36.9 m/s, 11.8 %).
 TEST_F(HDLimitsTest, TheLightAndTheFullModelOnTheHundredMetreCircle) {
   HDVehicle& car = Car();
   const SkidpadResult full = RunSkidpad(car, 100.0, 26.0);
@@ -320,14 +313,8 @@ TEST_F(HDLimitsTest, TheLightAndTheFullModelOnTheHundredMetreCircle) {
 // 7.5 kN, as the full tyre's does over the loads the demo car's wheels carry). The demo car
 // carries its weight to the left: turning left moves load onto its lighter right wheels and
 // evens the four out, which such tyres reward, so the car holds more on a left circle than
-// on a right one, and its corner-speed planning should rank the two turns alike.
-// Not yet passing: the lateral planning tables move the load onto the inside wheels (a left
-// turn's, the positive table's, onto the left ones), so the planning ranks the turns the
-// other way round (left 32.56, right 33.01 m/s against 35.58 and 35.22 m/s held). Swapping
-// the two tables' transfers mends it and changes nothing in exact arithmetic with the demo
-// tyre's load-blind light keys, but the tables' last bits move, and two race scenarios that
-// hang on them (the qualifying waiting cars, the ten-car race-control milestone's lap times)
-// then fail on their fixed seeds; the mend goes in with the matched tyre.
+// on a right one, and its corner-speed planning ranks the two turns alike. (Planning tables
+// that moved a turn's load onto its inside wheels ranked them the other way round.)
 TEST_F(HDLimitsTest, TheLightCarsPlanningRanksTheLeftAndRightCirclesAsTheCarHoldsThem) {
   Car();
   const auto loadSensitive = [this](Vehicle& v) {
