@@ -560,28 +560,50 @@ TEST_F(SimpleCarTest, PlanningTablesLookUpExtrapolateAndScaleByForm) {
   };
   for (const auto& c : cases) EXPECT_FLOAT_EQ(table.Lookup(c.argument), c.value) << c.argument;
 
-  // Form 1 scales the grip tables by 0.93 and 0.86 and divides by the performance scale.
-  Vehicle car;
-  Build(car);
-  const PlanningTable braking0 = car.GetPlanningTable(Vehicle::kTableBraking);
-  const PlanningTable lateral0 = car.GetPlanningTable(Vehicle::kTableLateralPositive);
+  // The performance scale multiplies every wheel's grip, and form 1 takes the grip tables with
+  // 0.93 (braking) and 0.86 (cornering) for form 0's grip usages, divided by the scale. The load moved
+  // between the wheels grows with the grip: a load-blind tyre's sums scale with the grip alone.
+  // A tyre whose grip falls with load loses more to the larger transfer (the loss grows with
+  // its square), so its sums fall short of the scaled ones while no wheel reaches the load at
+  // which the fall stops (sure while the whole car's load is below it); past that load the
+  // grip grows in step with the load again and the sums may end either side.
   const auto& game = GetPlayerFile().game;
-  for (float scale : {1.0f, 1.25f}) {
-    car.SetPerformanceScale(scale);  // refreshes form 0 with the grip scaled by it
-    const PlanningTable brakingScaled = car.GetPlanningTable(Vehicle::kTableBraking);
-    car.RefreshPlanningTables(1);
-    const PlanningTable& braking1 = car.GetPlanningTable(Vehicle::kTableBraking);
-    const PlanningTable& lateral1 = car.GetPlanningTable(Vehicle::kTableLateralPositive);
-    for (int i = 1; i < PlanningTable::kEntries; ++i) {
-      // Within 1 %: the load moved between the wheels grows with the grip, and the tyres'
-      // load sensitivity bends the sum.
-      EXPECT_NEAR(brakingScaled.entries[i], braking0.entries[i] * scale, braking0.entries[i] * 0.01) << i;
-      EXPECT_NEAR(braking1.entries[i], braking0.entries[i] / game.aiBrakeGripUsage.Get() * 0.93f, braking0.entries[i] * 0.01)
-          << scale << " " << i;
-      EXPECT_NEAR(lateral1.entries[i], lateral0.entries[i] / game.aiCornerGripUsage.Get() * 0.86f, lateral0.entries[i] * 0.01)
-          << scale << " " << i;
+  for (const bool loadBlind : {true, false}) {
+    Vehicle car;
+    Build(car);
+    if (loadBlind) {
+      for (int w = 0; w < Vehicle::kWheels; ++w) car.GetWheelRecord(w).loadSensitivity = 0.0f;
+      car.RefreshPlanningTables(0);
     }
-    car.RefreshPlanningTables(0);
+    const PlanningTable braking0 = car.GetPlanningTable(Vehicle::kTableBraking);
+    const PlanningTable lateral0 = car.GetPlanningTable(Vehicle::kTableLateralPositive);
+    for (float scale : {1.0f, 1.25f}) {
+      car.SetPerformanceScale(scale);  // refreshes form 0 with the grip scaled by it
+      const PlanningTable brakingScaled = car.GetPlanningTable(Vehicle::kTableBraking);
+      const PlanningTable lateralScaled = car.GetPlanningTable(Vehicle::kTableLateralPositive);
+      car.RefreshPlanningTables(1);
+      const PlanningTable& braking1 = car.GetPlanningTable(Vehicle::kTableBraking);
+      const PlanningTable& lateral1 = car.GetPlanningTable(Vehicle::kTableLateralPositive);
+      bool shortOfTheScale = false;
+      for (int i = 1; i < PlanningTable::kEntries; ++i) {
+        const float tolerance = braking0.entries[i] * 1e-5f;
+        EXPECT_NEAR(braking1.entries[i], brakingScaled.entries[i] / game.aiBrakeGripUsage.Get() * 0.93f / scale, tolerance)
+            << loadBlind << " " << scale << " " << i;
+        EXPECT_NEAR(lateral1.entries[i], lateralScaled.entries[i] / game.aiCornerGripUsage.Get() * 0.86f / scale, tolerance)
+            << loadBlind << " " << scale << " " << i;
+        for (const auto& [scaled, base] : {std::pair(brakingScaled.entries[i], braking0.entries[i]),
+                                           std::pair(lateralScaled.entries[i], lateral0.entries[i])}) {
+          if (loadBlind) {
+            EXPECT_NEAR(scaled, base * scale, tolerance) << scale << " " << i;
+          } else if (static_cast<float>(i) * game.aiMaxLoad.Get() / 14.0f <= car.GetWheel(0).loadLimit) {
+            EXPECT_LE(scaled, base * scale + tolerance) << scale << " " << i;
+            shortOfTheScale |= scaled < base * scale - tolerance;
+          }
+        }
+      }
+      EXPECT_EQ(shortOfTheScale, !loadBlind && scale != 1.0f) << loadBlind << " " << scale;
+      car.RefreshPlanningTables(0);
+    }
   }
 
   // Zero brake coefficients: a grip limit of 0.
