@@ -258,6 +258,12 @@ TEST(HarnessModelComparison, TheLightAndTheFullModelLapTheOvalAlike) {
 // (docs/simplified-car-model.md keeps it), so the road speeds stand apart by the ratio of
 // the two radii instead of within 2 %. Where drag holds the cars (the 2.8 final drive)
 // they agree within 0.2 % (dynamics/tests/hd_limits_test.cpp).
+// The light car's driver lifts while a rear tyre slides, as the AI does, and it is back at
+// full throttle once the tyres hold the drive: in third gear the drive asks about 5 kN of
+// each rear tyre at 33 m/s, the lightly loaded right rear (the car carries its weight to the
+// left, and the light model splits the drive evenly between the driven wheels) holds about
+// 4.8 kN with its grip falling with load (5.4 kN were it blind to load), and held flat out
+// it spins, loses its side grip and the car spins round.
 TEST(HarnessModelComparison, TopSpeedOnTheFlatWithTheDemoGearing) {
   RaceHarness h(EightyFrames());
   ASSERT_TRUE(h.Start());
@@ -272,6 +278,10 @@ TEST(HarnessModelComparison, TopSpeedOnTheFlatWithTheDemoGearing) {
   GetHatTree().BuildFromList(0, simple_car::Ground(24, 250.0), simple_car::RoadTable());
   constexpr double kStart = 30.0;
   double fullTop = 0.0, lightTop = 0.0, fullSpin = 0.0, lightSpin = 0.0;
+  // The light car's throttle: down by kLift a frame while a rear tyre slides (its force held
+  // at its friction limit), otherwise up by kRestore a frame, never below kLeast.
+  constexpr float kLift = 0.05f, kRestore = 0.02f, kLeast = 0.3f;
+  float throttle = 1.0f, leastThrottle = 1.0f;
   bool placed = false;
   h.RunSeconds(45.0, [&](RaceHarness&) {
     model.SetAid(HDVehicle::kShiftMode, 3);
@@ -288,7 +298,10 @@ TEST(HarnessModelComparison, TopSpeedOnTheFlatWithTheDemoGearing) {
     HDVehicle::DriverInputs in;
     in.throttle = 1.0;
     model.SetDriverInputs(in);
-    light.SetControls(1.0f, 0.0f, 0.0f);
+    const bool sliding = light.GetTractionValue(2) < 1.0f || light.GetTractionValue(3) < 1.0f;
+    throttle = sliding ? std::max(kLeast, throttle - kLift) : std::min(1.0f, throttle + kRestore);
+    leastThrottle = std::min(leastThrottle, throttle);
+    light.SetControls(throttle, 0.0f, 0.0f);
     harness::ShiftAtShiftPoints(light);
     const double full = harness::OvalDriver::HorizontalSpeed(model);
     const double lightSpeed = harness::LightOvalDriver::HorizontalSpeed(light);
@@ -304,11 +317,13 @@ TEST(HarnessModelComparison, TopSpeedOnTheFlatWithTheDemoGearing) {
   });
   model.ClearScriptedInputs();
   std::printf("top speed: full %.2f m/s (gear %d, engine %.0f of %.0f rad/s, front wheel %.1f rad/s), light %.2f m/s "
-              "(gear %d of %d, engine %.0f of %.0f rad/s, front wheel %.1f rad/s)\n",
+              "(gear %d of %d, engine %.0f of %.0f rad/s, front wheel %.1f rad/s; throttle %.2f, least %.2f)\n",
               fullTop, model.GetGear(), model.GetEngineSpeed(), model.GetPowertrain().limiterStart, fullSpin, lightTop,
-              light.GetGear(), light.GetForwardGears(), light.GetEngineSpeed(), light.GetRevLimit(), lightSpin);
+              light.GetGear(), light.GetForwardGears(), light.GetEngineSpeed(), light.GetRevLimit(), lightSpin, throttle,
+              leastThrottle);
   ASSERT_GT(fullSpin, 0.0);
   ASSERT_GT(lightSpin, 0.0);
+  EXPECT_EQ(throttle, 1.0f);  // the top speed is the full-throttle one
   EXPECT_EQ(light.GetGear(), light.GetForwardGears());
   EXPECT_EQ(model.GetGear(), light.GetForwardGears());
   EXPECT_NEAR(lightSpin, fullSpin, 0.02 * fullSpin);
