@@ -221,6 +221,9 @@ void DynBody::Pass(int pass, double dt) {
   body.AddForceAtArm(Vec3d(), Drag(body.velocity, linearDrag_));
   body.AddTorque(Drag(body.angularVelocity, angularDrag_));
 
+  // The probes' ends first: a wheel gives its instance every probe anew, which would undo
+  // the sweep set below and let a wheel through a wall's face.
+  UpdateProbes();
   // Probe 0 sweeps from where the body was to where it is.
   float reach = radius_;
   if (pass == 1) {
@@ -232,7 +235,6 @@ void DynBody::Pass(int pass, double dt) {
   } else if (instance_ != nullptr) {
     instance_->SetProbe(0, Vec3f(), Vec3f());
   }
-  UpdateProbes();
   PlaceInstance();
   if (instance_ != nullptr) GetSearchGrid().CollideVehicleWithInstances(instance_, GetPosition(), reach);
 

@@ -1,5 +1,5 @@
 // Trackside object bodies: the force sharing, falling and resting, removal, hull and wheel
-// probes, and a thrown cone against a thin wall.
+// probes, and a thrown cone and wheel against a thin wall.
 #include "vehicles/dyn_body.h"
 
 #include <gtest/gtest.h>
@@ -187,10 +187,15 @@ TEST_F(DynBodyTest, WheelRingTurnsTowardsTheGround) {
   EXPECT_NEAR(body.GetProbe(1).y, -(0.3 + sink), 1e-6);
 }
 
-TEST_F(DynBodyTest, AThrownConeDoesNotPassThroughAThinWall) {
+// A body thrown at 40 m/s at a wall in the plane x = 5 (seen from -x) stops in front of it:
+// a cone, and a wheel, whose ring is placed anew before every pass and must leave the sweep
+// of its centre in place. Whatever part of a step crosses the face, the body ends the step in
+// front of it: from each of the later starts the body reaches the wall in a different pass
+// of its first step, the last of them in the step's final move, which the next step's sweep
+// would only catch after "Crash Recovery" had judged the body where it stood, inside the wall.
+TEST_F(DynBodyTest, AThrownBodyDoesNotPassThroughAThinWall) {
   SearchGrid& grid = GetSearchGrid();
   grid.Place(-50.0f, 50.0f, -50.0f, 50.0f);
-  // A wall in the plane x = 5, seen by a body coming along +x.
   Instance wall;
   wall.AdoptMesh(point_meshes::Make({{5, -5, -5}, {5, 5, -5}, {5, 5, 5}, {5, -5, 5}}, true, Vec3f(1, 0, 0)));
   DynObject wallRecord;
@@ -199,31 +204,43 @@ TEST_F(DynBodyTest, AThrownConeDoesNotPassThroughAThinWall) {
   wallRecord.instance = &wall;
   grid.InsertInstance(&wallRecord);
 
-  Instance instance;
-  DynBody cone;
-  Place(cone, instance, Box(0.15f), Vec3f(0, 1, 0));
-  cone.body.velocity = Vec3d(40, 0, 0);
-  Vec3f out;
-  float t = 0.0f;
-  for (int i = 0; i < 20; ++i) {
-    t += 0.025f;
-    cone.Step(t, &out);
-    EXPECT_LT(out.x, 5.0f) << "step " << i;
-  }
-  EXPECT_LT(cone.body.velocity.x, 1.0);
+  const auto thrown = [this](DynBody& body, Instance& instance, const char* kind, float start) {
+    if (kind[0] == 'c') {
+      Place(body, instance, Box(0.15f), Vec3f(start, 1, 0));
+    } else {
+      // The damage file's wheel: 25 kg on a soft contact, far too soft to stop it at the face.
+      Place(body, instance, point_meshes::Box(0.1f, 0.3f, 0.3f), Vec3f(start, 1, 0));
+      body.SetMass(25.0, Vec3d(1.2, 0.8, 0.8));
+      body.SetContact(5625.0, 45.0, 1.0);
+      body.BuildProbes();
+    }
+    body.body.velocity = Vec3d(40, 0, 0);
+  };
+  for (const char* kind : {"cone", "wheel"}) {
+    Instance instance;
+    DynBody cone;
+    WheelBody wheel;
+    DynBody& body = kind[0] == 'c' ? cone : wheel;
+    thrown(body, instance, kind, 0.0f);
+    Vec3f out;
+    float t = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+      t += 0.025f;
+      body.Step(t, &out);
+      EXPECT_LT(out.x, 5.0f) << kind << " step " << i;
+    }
+    EXPECT_LT(body.body.velocity.x, 1.0) << kind;
 
-  // Whatever part of a step crosses the face, the body ends the step in front of it: from
-  // each of these starts the cone reaches the wall in a different pass of its first step,
-  // the last of them in the step's final move, which the next step's sweep would only catch
-  // after "Crash Recovery" had judged the body where it stood, inside the wall.
-  for (int k = 0; k < 20; ++k) {
-    Instance at;
-    DynBody thrown;
-    const float start = 4.95f - 0.05f * static_cast<float>(k);
-    Place(thrown, at, Box(0.15f), Vec3f(start, 1, 0));
-    thrown.body.velocity = Vec3d(40, 0, 0);
-    thrown.Step(0.025f, &out);
-    EXPECT_LT(out.x, 5.0f) << "from x = " << start;
+    for (int k = 0; k < 20; ++k) {
+      Instance at;
+      DynBody oneCone;
+      WheelBody oneWheel;
+      DynBody& one = kind[0] == 'c' ? oneCone : oneWheel;
+      const float start = 4.95f - 0.05f * static_cast<float>(k);
+      thrown(one, at, kind, start);
+      one.Step(0.025f, &out);
+      EXPECT_LT(out.x, 5.0f) << kind << " from x = " << start;
+    }
   }
 }
 
