@@ -185,14 +185,14 @@ bool Vehicle::IsEngineOn() const {
 }
 
 float Vehicle::GetSlipRatio() const {
-  // Surface speed of the driven wheels (they spin negative rolling forwards) against the
-  // car's speed along its nose.
-  const int first = driveLayout_ == 2 ? 0 : driveLayout_ == 1 ? 0 : 2;
-  const int count = driveLayout_ == 1 ? 4 : 2;
+  // Surface speed of the driven wheels against the car's speed along its nose, both positive
+  // forwards: the wheels spin negative rolling forwards, and the nose points along -z.
+  const int first = driveLayout_ == VehicleDescription::kRearDrive ? 2 : 0;
+  const int count = driveLayout_ == VehicleDescription::kFourDrive ? 4 : 2;
   float surface = 0.0f;
   for (int w = first; w < first + count; ++w) surface += -wheels_[w].spin * wheels_[w].radius;
   surface /= static_cast<float>(count);
-  const float ground = bodyVelocity_.z;
+  const float ground = -bodyVelocity_.z;
   const float larger = std::max(std::fabs(surface), std::fabs(ground));
   if (!(larger > 0.0f)) return 0.0f;
   const float ratio = std::fabs((surface - ground) / larger);

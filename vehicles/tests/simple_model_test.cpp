@@ -1,6 +1,6 @@
 // The simplified car model's passes on the flat ground of the height tree: wheels in the air,
-// cars settling at their ride heights, a car parked on a slope, gear changes and the wheel's
-// spin angle.
+// cars settling at their ride heights, a car parked on a slope, gear changes, the wheel's
+// spin angle and the driven wheels' slip ratio.
 #include <cmath>
 #include <numbers>
 
@@ -234,6 +234,34 @@ TEST_F(SimpleCarTest, ASpinAngleOfMoreThanEightTurnsIsTakenModuloATurn) {
   double t = 0.0;
   Run(car, 0.025, &t);
   EXPECT_NEAR(car.GetWheel(0).spinAngle, std::fmod(51.0f, 2.0f * std::numbers::pi_v<float>), 1e-4);
+}
+
+// The driven (rear) wheels' surface speed against the car's speed along its nose (-z), each
+// wheel spinning negative as it rolls forwards: the difference over the larger of the two.
+TEST_F(SimpleCarTest, TheSlipRatioIsZeroRollingFreelyAndGrowsWithWheelspinOrLockedWheels) {
+  Vehicle car;
+  Build(car);
+  const float r = car.GetWheel(2).radius;
+  const struct {
+    float speed;       // forwards, m/s
+    float surface[2];  // the rear wheels' surface speeds, forwards, m/s
+    float ratio;
+  } cases[] = {
+      {30.0f, {30.0f, 30.0f}, 0.0f},         // rolling
+      {30.0f, {40.0f, 50.0f}, 1.0f / 3.0f},  // wheelspin: a surface of 45 m/s, 15 over the larger
+      {30.0f, {15.0f, 15.0f}, 0.5f},         // braking
+      {30.0f, {0.0f, 0.0f}, 1.0f},           // locked
+      {-10.0f, {-10.0f, -10.0f}, 0.0f},      // rolling backwards
+      {0.0f, {10.0f, 10.0f}, 1.0f},          // spinning on the spot
+      {0.0f, {0.0f, 0.0f}, 0.0f},            // standing
+  };
+  for (const auto& c : cases) {
+    car.SetMotion(Vec3f(0.0f, 50.0f, 0.0f), Mat3f(), Vec3f(0.0f, 0.0f, -c.speed));
+    for (int w = 0; w < Vehicle::kWheels; ++w) car.GetWheelRecord(w).spin = -c.speed / r;
+    car.GetWheelRecord(2).spin = -c.surface[0] / r;
+    car.GetWheelRecord(3).spin = -c.surface[1] / r;
+    EXPECT_NEAR(car.GetSlipRatio(), c.ratio, 1e-5f) << c.speed << " " << c.surface[0] << " " << c.surface[1];
+  }
 }
 
 }  // namespace
