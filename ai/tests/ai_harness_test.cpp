@@ -121,7 +121,11 @@ TEST(AIHarness, PracticeStartsInTheStallsAndThePlayerGetsAPitEntry) {
 
 // Ten computer cars on the demo oval: the first car restarted computes the speed profile
 // on the session's height tree; the others find the track's reference lap and compute
-// nothing; a second session on the same track computes nothing new.
+// nothing; a second session on the same track computes nothing new. The reference lap is
+// planned with the profile's share of the tyres' grip (0.86): about 31.7 s. In the middle of
+// the banked turns the tyres carry about 1.7 times the car's weight, and their grip falls
+// with the load (there about 15 % below its light-load value): the turns are planned about
+// 11 % slower than on tyres whose grip kept to its light-load value, which plan 30.2 s.
 TEST(AIHarness, TheFirstCarRestartedComputesTheSpeedProfileOnce) {
   RaceHarness h;
   ASSERT_TRUE(h.Start());
@@ -131,7 +135,7 @@ TEST(AIHarness, TheFirstCarRestartedComputesTheSpeedProfileOnce) {
   EXPECT_EQ(db.GetSpeedProfileCount(), before + 1);
   std::printf("demo oval reference lap in a session: %.3f s\n", db.GetPathTotal());
   EXPECT_GT(db.GetPathTotal(), 24.0f);
-  EXPECT_LT(db.GetPathTotal(), 31.0f);
+  EXPECT_LT(db.GetPathTotal(), 32.5f);
   int timed = 0;
   for (int i = 0; i < db.GetWaypointCount(); ++i) timed += db.GetWaypoint(i)->branchId == 0 && db.GetWaypoint(i)->referenceTime >= 0.0f;
   EXPECT_GT(timed, 290);

@@ -10,6 +10,7 @@
 
 #include "ai/ai_db.h"
 #include "ai/planning_point.h"
+#include "player/plrfile.h"
 #include "tests/harness/ai_race.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
@@ -43,10 +44,19 @@ std::vector<const Waypoint*> TurnEntries() {
   return out;
 }
 
+// The plan is made for the tyres' full grip, and the car's corner limits are solved from its
+// tyres' grip of the moment: as the tyres wear (about 0.5 % of their grip a lap here) the car
+// slows by about 0.08 s a lap, 0.6 s over the flying laps, and a spread of laps would measure
+// the wear rather than the planning. So the tyres keep their grip here.
 TEST(AIPlanningHarness, OneCarRunsTenLapsAtItsPlannedPace) {
   RaceHarness h(AIStepFrames(11));
   ASSERT_TRUE(h.Start());
-  ASSERT_TRUE(h.BeginSession(harness::GreenRace(1)));
+  harness::SessionPlan plan = harness::GreenRace(1);
+  plan.beforeInit = [base = plan.beforeInit] {
+    if (base) base();
+    GetPlayerFile().game.tireWearMultiplier[0].Set(0);
+  };
+  ASSERT_TRUE(h.BeginSession(plan));
   harness::StartRaceWithoutRaceControl();
   DynMan& dyn = GetDynMan();
   ASSERT_EQ(dyn.GetVehicleCount(), 1);
@@ -100,6 +110,7 @@ TEST(AIPlanningHarness, OneCarRunsTenLapsAtItsPlannedPace) {
   EXPECT_EQ(outside, 0);
   h.EndSession();
   h.Finish();
+  GetPlayerFile().game.tireWearMultiplier[0].Reset();
 }
 
 // The field of ten cars of equal ratings, 150 m apart on the racing line at 30 m/s.

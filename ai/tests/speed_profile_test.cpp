@@ -85,25 +85,43 @@ TEST_F(SpeedProfileTest, AFlatLevelStraightKeepsItsLineAndTopSpeed) {
   EXPECT_EQ(db().GetWaypoint(0)->curvature, 0.0f);
 }
 
+// A circle of 100 m driven to the left and its mirror image driven to the right: the
+// curvature takes the turn's sign, the grade and the lateral gravity stay 0 either way. A car
+// whose weight sits evenly across it plans the two alike. The demo car carries 55 % of its
+// weight on its left wheels; a turn moves load onto its outside wheels and a tyre's grip
+// falls with its load, so the left turn, whose load evens the wheels out, is planned faster
+// than the right one, which loads the heavy side further (as the car holds them), by a
+// little: on a tyre whose grip ignored the load the two would be alike.
 TEST_F(SpeedProfileTest, LeftAndMirroredRightTurnsAreAlikeButForTheSign) {
-  Vehicle car;
-  Build(car);
-  float speed[2], curvature[2];
-  for (int left = 0; left < 2; ++left) {
-    Read(Circle(100.0f, 120, left == 1), true);
-    db().ComputeSpeedProfile(car);
-    const Waypoint& w = *db().GetWaypoint(60);
-    speed[left] = w.plannedSpeed;
-    curvature[left] = w.curvature;
-    EXPECT_NEAR(std::fabs(w.curvature), 0.01f, 2e-4f);
-    EXPECT_NEAR(w.grade, 0.0f, 1e-6f);
-    EXPECT_NEAR(w.banking.x, 0.0f, 1e-4f);
+  VehicleDescription d;
+  VehicleSetup demo;
+  simple_car::LoadDemo(&d, &demo);
+  VehicleSetup balanced = demo;
+  VehicleSetupValue& right = balanced.general[VehicleSetup::kCGRight];
+  right.SetIndex(static_cast<int32_t>(std::lround((0.5 - right.minimum) / right.step)));
+  ASSERT_NEAR(right.Value(), 0.5, 1e-9);
+  ASSERT_LT(demo.general[VehicleSetup::kCGRight].Value(), 0.5);
+  float speed[2][2];  // [balanced][left]
+  for (int even = 0; even < 2; ++even) {
+    Vehicle car;
+    Build(car, d, even == 1 ? balanced : demo);
+    for (int left = 0; left < 2; ++left) {
+      Read(Circle(100.0f, 120, left == 1), true);
+      db().ComputeSpeedProfile(car);
+      const Waypoint& w = *db().GetWaypoint(60);
+      speed[even][left] = w.plannedSpeed;
+      EXPECT_NEAR(w.curvature, left == 1 ? 0.01f : -0.01f, 2e-4f);
+      EXPECT_NEAR(w.grade, 0.0f, 1e-6f);
+      EXPECT_NEAR(w.banking.x, 0.0f, 1e-4f);
+      EXPECT_GT(w.plannedSpeed, 10.0f);
+      EXPECT_LT(w.plannedSpeed, 128.0f);
+    }
   }
-  EXPECT_GT(curvature[1], 0.0f);  // turning left
-  EXPECT_LT(curvature[0], 0.0f);
-  EXPECT_NEAR(speed[0], speed[1], speed[1] * 1e-3f);
-  EXPECT_GT(speed[1], 10.0f);
-  EXPECT_LT(speed[1], 128.0f);
+  std::printf("planned on the 100 m circle: balanced car %.3f left, %.3f right; demo car %.3f left, %.3f right\n",
+              speed[1][1], speed[1][0], speed[0][1], speed[0][0]);
+  EXPECT_NEAR(speed[1][0], speed[1][1], speed[1][1] * 1e-3f);
+  EXPECT_GT(speed[0][1], speed[0][0] * 1.005f);
+  EXPECT_LT(speed[0][1], speed[0][0] * 1.03f);
 }
 
 TEST_F(SpeedProfileTest, ASlowWaypointPullsTheSpeedsDownOnlyAsFarAsNeeded) {
@@ -210,10 +228,12 @@ TEST_F(SpeedProfileTest, DemoOvalBankedTurnsAndReferenceLap) {
   Build(car);
   db().ComputeSpeedProfile(car);
   std::printf("demo oval reference lap: %.3f s\n", db().GetPathTotal());
-  // About 29.8 s: 60 m/s through the middle of the turns, about 34 m/s where the line
-  // crosses the banking at the turns' entries and exits (a crest along the line).
+  // About 30.9 s: 53 m/s through the middle of the turns, where the tyres carry about 1.7
+  // times the car's weight and their grip has fallen with the load (60 m/s on tyres whose
+  // grip ignored it, 29.8 s), about 33 m/s where the line crosses the banking at the turns'
+  // entries and exits (a crest along the line).
   EXPECT_GT(db().GetPathTotal(), 24.0f);
-  EXPECT_LT(db().GetPathTotal(), 31.0f);
+  EXPECT_LT(db().GetPathTotal(), 32.0f);
   // The refined line zigzags by centimetres, so its curvatures scatter by a few per cent
   // around the circle's; the banked turn is faster than the same radius on flat ground.
   double curvature = 0.0;
