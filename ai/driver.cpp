@@ -49,6 +49,9 @@ constexpr float kUpshiftReading = 0.8f;
 constexpr float kYawRateGap = 0.5f;
 constexpr float kYawDampingSpeed = 10.0f;
 constexpr float kYawDampingGain = 2.0f * 2.8f;
+// The rate of turn the tyres can hold is taken from the car's corner-speed guess on a circle
+// of this radius (m): the grip's sideways acceleration over the speed.
+constexpr float kHeldTurnRadius = 100.0f;
 }  // namespace
 
 Driver::Driver() { ClearScriptedEvents(); }
@@ -499,7 +502,8 @@ void Driver::UpdateSteering() {
   // The aim lies only 10-25 m ahead, so at racing speed the aim alone turns the car too
   // late and too far: a sliding car swung wider each half second until it spun. The
   // correction steers against the car turning faster or slower than the path.
-  angle += YawDamping(current) / lock;
+  const float damping = YawDamping(current) / lock;
+  angle = LimitAimToHeldTurn(angle) + damping;
   control.steer = std::isfinite(angle) ? std::clamp(angle, -1.0f, 1.0f) : 0.0f;
 }
 
@@ -529,6 +533,23 @@ float Driver::YawDamping(const Waypoint* current) {
   const float length = std::max(current->segmentLength, 0.1f);
   const float pathRate = v * AngleDifference(next->heading, current->heading) / length;
   return (pathRate - control.yawRate) * kYawDampingGain / v;
+}
+
+float Driver::LimitAimToHeldTurn(float angle) const {
+  // A car released metres off its line at racing speed (the skip of the pace lap puts the
+  // field 5 m beside it at 35 m/s) is asked by an aim 10 m ahead for most of its lock. The
+  // car then turns several times faster than its tyres can hold a turn: the rear lets go, the
+  // aim swings across as the car passes the line, and it slides from side to side until it
+  // spins. While the car already turns faster than that rate towards the aim, the aim's
+  // steering fades, to none at twice the rate; the yaw damping still acts.
+  const float v = track.speed;
+  if (lines.lineState < kFirstRacingLine || v < kYawDampingSpeed) return angle;
+  const float r = control.yawRate;
+  if (!(angle * r > 0.0f)) return angle;
+  const float guess = vehicle_.GetCornerSpeedGuess(kHeldTurnRadius, 1.0f);
+  const float held = guess * guess / kHeldTurnRadius / v;
+  if (!(held > 0.0f) || !std::isfinite(held)) return angle;
+  return angle * std::clamp((2.0f * held - std::fabs(r)) / held, 0.0f, 1.0f);
 }
 
 // --- Gears ------------------------------------------------------------------------------------

@@ -144,6 +144,9 @@ class Driver {
   void UpdateSteering();
   // A steering correction against the difference between the car's rate of turn and the path's.
   float YawDamping(const Waypoint* current);
+  // The aim's steering angle (over the lock), faded while the car already turns towards it
+  // faster than its tyres can hold a turn at its speed: none at twice that rate.
+  float LimitAimToHeldTurn(float angle) const;
   void UpdatePedals();
   void SelectGear();
   void ChooseLine();

@@ -1,0 +1,111 @@
+// The AI's steering at racing speed with the car metres off its line, on the demo stock car:
+// the aim's pull fades while the car already turns faster than its tyres can hold a turn.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ai/ai_db.h"
+#include "ai/driver.h"
+#include "ai/running_order.h"
+#include "ai/tests/waypoint_fixture.h"
+#include "ai/track_info.h"
+#include "race/steward.h"
+#include "shell/game.h"
+#include "vehicles/dynman.h"
+#include "vehicles/tests/simple_car_fixture.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+constexpr int kSlot = 3;
+constexpr int kLine = 11;
+constexpr float kSpeed = 35.0f;
+
+class DriverHeldTurnTest : public SimpleCarTest {
+ protected:
+  void SetUp() override {
+    GetHatTree().BuildFromList(0, simple_car::Ground(60, 10.0), simple_car::RoadTable());
+    slot_.SetSlotId(kSlot);
+    Build(slot_.GetVehicle());
+    std::vector<PathPoint> path;
+    // A straight along +x from x = -250, 5 m between waypoints, perp to the right (-z).
+    for (int i = 0; i < 110; ++i) {
+      PathPoint p;
+      p.position = Vec3f(-250.0f + 5.0f * static_cast<float>(i), 0.0f, 0.0f);
+      p.perp = Vec3f(0.0f, 0.0f, -1.0f);
+      p.distance = 5.0f * static_cast<float>(i);
+      path.push_back(p);
+    }
+    ReadPath(path, false);
+    GetTrackInfo().SetTrackType(TrackInfo::kSpeedway);
+    GetGame().SetSession(7);
+    GetGame().SetSessionPhase(5);
+    GetSteward().SetCautionPhase(0, 0);
+  }
+  void TearDown() override {
+    GetNearbyCarRecords()[kSlot].SetCar(GetDynMan().GetSlotById(kSlot));
+    GetAIDatabase().SetDefaults();
+    GetGame().SetSession(0);
+    GetGame().SetSessionPhase(0);
+    SimpleCarTest::TearDown();
+  }
+
+  // The car's reference point at (x, 0, z) looking along +x at `speed`, its track position
+  // refreshed, racing on a line `target` metres to the right of the path.
+  void Place(float x, float z, float speed, float target) {
+    Mat3f o;
+    o.SetColumn(0, Vec3f(0, 0, 1));
+    o.SetColumn(1, Vec3f(0, 1, 0));
+    o.SetColumn(2, Vec3f(-1, 0, 0));
+    Vehicle& car = slot_.GetVehicle();
+    car.Teleport(Vec3f(x, 0.0f, z), o);
+    car.SetMotion(car.GetPosition(), o, Vec3f(speed, 0.0f, 0.0f));
+    slot_.Driver::Restart(0);
+    slot_.SetAIMode(Driver::kModeRacing);
+    slot_.track.lookAhead[0] = nullptr;
+    slot_.track.forceRefresh = true;
+    slot_.UpdateTrackPosition();
+    slot_.lines.lineState = kLine;
+    slot_.lines.targetLateral = target;
+  }
+
+  VehicleSlot slot_;
+};
+
+// The steering for a line 5 m to the right at 35 m/s, with the car already turning at
+// multiples of the rate its tyres hold (its corner-speed guess on a 100 m circle over its
+// speed): towards the aim the aim's part fades from full at that rate to none at twice it;
+// turning away from the aim, or on the recovery lines, it stays whole.
+TEST_F(DriverHeldTurnTest, TheAimFadesWhileTheCarTurnsTowardsItFasterThanItsTyresHold) {
+  Place(-200.0f, 0.0f, kSpeed, 5.0f);
+  const float guess = slot_.GetVehicle().GetCornerSpeedGuess(100.0f, 1.0f);
+  ASSERT_GT(guess, 20.0f);
+  const float held = guess * guess / 100.0f / kSpeed;
+  const float aim = 0.8f;  // right, as the line lies
+  slot_.track.speed = kSpeed;
+  const struct {
+    float rate;  // x the held rate; positive turns right
+    int line;
+    float kept;  // share of the aim left
+  } cases[] = {
+      {0.0f, kLine, 1.0f},  {0.5f, kLine, 1.0f},  {1.0f, kLine, 1.0f}, {1.5f, kLine, 0.5f},
+      {2.0f, kLine, 0.0f},  {3.0f, kLine, 0.0f},  {-3.0f, kLine, 1.0f}, {3.0f, 4, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    slot_.lines.lineState = c.line;
+    slot_.control.yawRate = c.rate * held;
+    EXPECT_NEAR(slot_.LimitAimToHeldTurn(aim), aim * c.kept, 1e-5f);
+    // Mirrored: turning left towards a line on the left.
+    slot_.control.yawRate = -c.rate * held;
+    EXPECT_NEAR(slot_.LimitAimToHeldTurn(-aim), -aim * c.kept, 1e-5f);
+  }
+  // Below the damping's speed the aim is whole.
+  slot_.lines.lineState = kLine;
+  slot_.control.yawRate = 3.0f * held;
+  slot_.track.speed = 5.0f;
+  EXPECT_EQ(slot_.LimitAimToHeldTurn(aim), aim);
+}
+
+}  // namespace
