@@ -503,7 +503,7 @@ void Driver::UpdateSteering() {
   // late and too far: a sliding car swung wider each half second until it spun. The
   // correction steers against the car turning faster or slower than the path.
   const float damping = YawDamping(current) / lock;
-  angle = LimitAimToHeldTurn(angle) + damping;
+  angle = LimitAimToHeldTurn(angle, PathTurnRate(current)) + damping;
   control.steer = std::isfinite(angle) ? std::clamp(angle, -1.0f, 1.0f) : 0.0f;
 }
 
@@ -529,22 +529,26 @@ float Driver::YawDamping(const Waypoint* current) {
   const float v = track.speed;
   if (current == nullptr || current->next == nullptr || lines.lineState < kFirstRacingLine || v < kYawDampingSpeed)
     return 0.0f;
-  const Waypoint* next = current->next;
-  const float length = std::max(current->segmentLength, 0.1f);
-  const float pathRate = v * AngleDifference(next->heading, current->heading) / length;
-  return (pathRate - control.yawRate) * kYawDampingGain / v;
+  return (PathTurnRate(current) - control.yawRate) * kYawDampingGain / v;
 }
 
-float Driver::LimitAimToHeldTurn(float angle) const {
+float Driver::PathTurnRate(const Waypoint* current) const {
+  if (current == nullptr || current->next == nullptr) return 0.0f;
+  const float length = std::max(current->segmentLength, 0.1f);
+  return track.speed * AngleDifference(current->next->heading, current->heading) / length;
+}
+
+float Driver::LimitAimToHeldTurn(float angle, float pathRate) const {
   // A car released metres off its line at racing speed (the skip of the pace lap puts the
   // field 5 m beside it at 35 m/s) is asked by an aim 10 m ahead for most of its lock. The
   // car then turns several times faster than its tyres can hold a turn: the rear lets go, the
   // aim swings across as the car passes the line, and it slides from side to side until it
-  // spins. While the car already turns faster than that rate towards the aim, the aim's
-  // steering fades, to none at twice the rate; the yaw damping still acts.
+  // spins. While the car already turns towards the aim faster than the path by that rate,
+  // the aim's steering fades, to none at twice the rate; the yaw damping still acts. (Taken
+  // against the path's rate, a car cornering at its limit keeps the aim whole.)
   const float v = track.speed;
   if (lines.lineState < kFirstRacingLine || v < kYawDampingSpeed) return angle;
-  const float r = control.yawRate;
+  const float r = control.yawRate - pathRate;
   if (!(angle * r > 0.0f)) return angle;
   const float guess = vehicle_.GetCornerSpeedGuess(kHeldTurnRadius, 1.0f);
   const float held = guess * guess / kHeldTurnRadius / v;

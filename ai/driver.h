@@ -144,9 +144,12 @@ class Driver {
   void UpdateSteering();
   // A steering correction against the difference between the car's rate of turn and the path's.
   float YawDamping(const Waypoint* current);
+  // The path's rate of turn at the car's speed from the current waypoint to the next.
+  float PathTurnRate(const Waypoint* current) const;
   // The aim's steering angle (over the lock), faded while the car already turns towards it
-  // faster than its tyres can hold a turn at its speed: none at twice that rate.
-  float LimitAimToHeldTurn(float angle) const;
+  // faster than the path by the rate its tyres can hold a turn at its speed: none at twice
+  // that rate.
+  float LimitAimToHeldTurn(float angle, float pathRate) const;
   void UpdatePedals();
   void SelectGear();
   void ChooseLine();

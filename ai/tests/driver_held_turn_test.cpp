@@ -73,10 +73,11 @@ class DriverHeldTurnTest : public SimpleCarTest {
   VehicleSlot slot_;
 };
 
-// The steering for a line 5 m to the right at 35 m/s, with the car already turning at
+// The aim's steering towards a line on the right at 35 m/s, with the car already turning at
 // multiples of the rate its tyres hold (its corner-speed guess on a 100 m circle over its
-// speed): towards the aim the aim's part fades from full at that rate to none at twice it;
-// turning away from the aim, or on the recovery lines, it stays whole.
+// speed) on a path that turns at its own rate: turning towards the aim faster than the path,
+// the aim's part fades from whole at that rate to none at twice it; a car turning with the
+// path, even at its limit, or away from the aim, or on the recovery lines, keeps it whole.
 TEST_F(DriverHeldTurnTest, TheAimFadesWhileTheCarTurnsTowardsItFasterThanItsTyresHold) {
   Place(-200.0f, 0.0f, kSpeed, 5.0f);
   const float guess = slot_.GetVehicle().GetCornerSpeedGuess(100.0f, 1.0f);
@@ -85,27 +86,33 @@ TEST_F(DriverHeldTurnTest, TheAimFadesWhileTheCarTurnsTowardsItFasterThanItsTyre
   const float aim = 0.8f;  // right, as the line lies
   slot_.track.speed = kSpeed;
   const struct {
-    float rate;  // x the held rate; positive turns right
+    float rate;  // the car's, x the held rate; positive turns right
+    float path;  // the path's, x the held rate
     int line;
     float kept;  // share of the aim left
   } cases[] = {
-      {0.0f, kLine, 1.0f},  {0.5f, kLine, 1.0f},  {1.0f, kLine, 1.0f}, {1.5f, kLine, 0.5f},
-      {2.0f, kLine, 0.0f},  {3.0f, kLine, 0.0f},  {-3.0f, kLine, 1.0f}, {3.0f, 4, 1.0f},
+      {0.0f, 0.0f, kLine, 1.0f},  {0.5f, 0.0f, kLine, 1.0f},  {1.0f, 0.0f, kLine, 1.0f},
+      {1.5f, 0.0f, kLine, 0.5f},  {2.0f, 0.0f, kLine, 0.0f},  {3.0f, 0.0f, kLine, 0.0f},
+      {-3.0f, 0.0f, kLine, 1.0f}, {3.0f, 0.0f, 4, 1.0f},
+      // In a turn: with the path at the limit, and beyond the path by half and by twice the
+      // held rate.
+      {1.0f, 1.0f, kLine, 1.0f},  {1.5f, 1.0f, kLine, 1.0f},  {2.5f, 1.0f, kLine, 0.5f},
+      {3.0f, 1.0f, kLine, 0.0f},  {-1.0f, -1.0f, kLine, 1.0f},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.rate);
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate << " path " << c.path << " line " << c.line);
     slot_.lines.lineState = c.line;
     slot_.control.yawRate = c.rate * held;
-    EXPECT_NEAR(slot_.LimitAimToHeldTurn(aim), aim * c.kept, 1e-5f);
+    EXPECT_NEAR(slot_.LimitAimToHeldTurn(aim, c.path * held), aim * c.kept, 1e-5f);
     // Mirrored: turning left towards a line on the left.
     slot_.control.yawRate = -c.rate * held;
-    EXPECT_NEAR(slot_.LimitAimToHeldTurn(-aim), -aim * c.kept, 1e-5f);
+    EXPECT_NEAR(slot_.LimitAimToHeldTurn(-aim, -c.path * held), -aim * c.kept, 1e-5f);
   }
   // Below the damping's speed the aim is whole.
   slot_.lines.lineState = kLine;
   slot_.control.yawRate = 3.0f * held;
   slot_.track.speed = 5.0f;
-  EXPECT_EQ(slot_.LimitAimToHeldTurn(aim), aim);
+  EXPECT_EQ(slot_.LimitAimToHeldTurn(aim, 0.0f), aim);
 }
 
 }  // namespace
