@@ -2,6 +2,7 @@
 // the aim's pull fades while the car already turns faster than its tyres can hold a turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -60,7 +61,9 @@ class DriverHeldTurnTest : public SimpleCarTest {
     o.SetColumn(2, Vec3f(-1, 0, 0));
     Vehicle& car = slot_.GetVehicle();
     car.Teleport(Vec3f(x, 0.0f, z), o);
-    car.SetMotion(car.GetPosition(), o, Vec3f(speed, 0.0f, 0.0f));
+    car.SetMotion(car.GetPosition(), o, Vec3f());
+    // Rolling, its wheels turning at the speed, in the gear that suits it.
+    car.SetVelocity(Vec3f(speed, 0.0f, 0.0f));
     slot_.Driver::Restart(0);
     slot_.SetAIMode(Driver::kModeRacing);
     slot_.track.lookAhead[0] = nullptr;
@@ -113,6 +116,40 @@ TEST_F(DriverHeldTurnTest, TheAimFadesWhileTheCarTurnsTowardsItFasterThanItsTyre
   slot_.control.yawRate = 3.0f * held;
   slot_.track.speed = 5.0f;
   EXPECT_EQ(slot_.LimitAimToHeldTurn(aim, 0.0f), aim);
+}
+
+// Released at 35 m/s 5 m to the left of its line on a straight, with its throttle holding
+// its speed, the light demo car steers across towards the line without spinning. With the
+// aim's pull whole, the aim 10 m ahead asked for most of the lock, the car turned at three to
+// four times the rate its tyres hold, the rear let go, and within two seconds the car had
+// swung across the line and spun round, turning at 2.5 rad/s. (The car still weaves about
+// the line by some metres: the aim alone steers it back only once it has crossed.)
+TEST_F(DriverHeldTurnTest, ACarReleasedMetresOffItsLineAtSpeedCrossesTowardsItWithoutSpinning) {
+  Place(-240.0f, 5.0f, kSpeed, 0.0f);
+  Vehicle& car = slot_.GetVehicle();
+  const float guess = car.GetCornerSpeedGuess(100.0f, 1.0f);
+  const float held = guess * guess / 100.0f / kSpeed;
+  double t = 10.0;
+  float mostRate = 0.0f, mostHeading = 0.0f, nearest = 5.0f;
+  for (int i = 0; i < 4 * 40; ++i) {
+    slot_.UpdateTrackPosition();
+    slot_.track.lastUpdateTime = static_cast<float>(t);
+    slot_.lines.lineState = kLine;
+    slot_.lines.targetLateral = 0.0f;
+    slot_.UpdateSteering();
+    const float throttle = std::clamp(0.3f + 0.2f * (kSpeed - slot_.track.speed), 0.0f, 1.0f);
+    car.SetControls(throttle, 0.0f, slot_.control.steer);
+    t += 0.025;
+    car.Step(t);
+    const Vec3f f = -car.GetOrientation().Column(2);
+    mostRate = std::max(mostRate, std::fabs(car.GetAngularVelocity().y));
+    mostHeading = std::max(mostHeading, std::fabs(std::atan2(f.z, f.x)));
+    nearest = std::min(nearest, std::fabs(car.GetPosition().z));
+  }
+  EXPECT_LT(nearest, 0.5f) << "never reached the line";
+  EXPECT_LT(mostHeading, 0.6f) << "the car turned side on";
+  EXPECT_LT(mostRate, 2.5f * held);
+  EXPECT_GT(Length(car.GetVelocity()), 0.9f * kSpeed);
 }
 
 }  // namespace
