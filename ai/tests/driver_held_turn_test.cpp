@@ -9,6 +9,7 @@
 #include "ai/ai_db.h"
 #include "ai/driver.h"
 #include "ai/running_order.h"
+#include "ai/tests/straight_driver_fixture.h"
 #include "ai/tests/waypoint_fixture.h"
 #include "ai/track_info.h"
 #include "race/steward.h"
@@ -19,38 +20,13 @@
 
 namespace {
 
-constexpr int kSlot = 3;
 constexpr int kLine = 11;
 constexpr float kSpeed = 35.0f;
 
-class DriverHeldTurnTest : public SimpleCarTest {
+class DriverHeldTurnTest : public straight_fixture::StraightDriverTest {
  protected:
-  void SetUp() override {
-    GetHatTree().BuildFromList(0, simple_car::Ground(60, 10.0), simple_car::RoadTable());
-    slot_.SetSlotId(kSlot);
-    Build(slot_.GetVehicle());
-    std::vector<PathPoint> path;
-    // A straight along +x from x = -250, 5 m between waypoints, perp to the right (-z).
-    for (int i = 0; i < 110; ++i) {
-      PathPoint p;
-      p.position = Vec3f(-250.0f + 5.0f * static_cast<float>(i), 0.0f, 0.0f);
-      p.perp = Vec3f(0.0f, 0.0f, -1.0f);
-      p.distance = 5.0f * static_cast<float>(i);
-      path.push_back(p);
-    }
-    ReadPath(path, false);
-    GetTrackInfo().SetTrackType(TrackInfo::kSpeedway);
-    GetGame().SetSession(7);
-    GetGame().SetSessionPhase(5);
-    GetSteward().SetCautionPhase(0, 0);
-  }
-  void TearDown() override {
-    GetNearbyCarRecords()[kSlot].SetCar(GetDynMan().GetSlotById(kSlot));
-    GetAIDatabase().SetDefaults();
-    GetGame().SetSession(0);
-    GetGame().SetSessionPhase(0);
-    SimpleCarTest::TearDown();
-  }
+  // A straight of 545 m from x = -250.
+  DriverHeldTurnTest() : StraightDriverTest(110, -250.0f) {}
 
   // The car's reference point at (x, 0, z) looking along +x at `speed`, its track position
   // refreshed, racing on a line `target` metres to the right of the path.
@@ -73,7 +49,6 @@ class DriverHeldTurnTest : public SimpleCarTest {
     slot_.lines.targetLateral = target;
   }
 
-  VehicleSlot slot_;
 };
 
 // The aim's steering towards a line on the right at 35 m/s, with the car already turning at

@@ -10,6 +10,7 @@
 #include "ai/ai_db.h"
 #include "ai/driver.h"
 #include "ai/running_order.h"
+#include "ai/tests/straight_driver_fixture.h"
 #include "ai/tests/waypoint_fixture.h"
 #include "ai/track_info.h"
 #include "race/caution_lineup.h"
@@ -21,42 +22,10 @@
 
 namespace {
 
-constexpr int kSlot = 3;
+using straight_fixture::kSlot;
 
-class DriverTest : public SimpleCarTest {
+class DriverTest : public straight_fixture::StraightDriverTest {
  protected:
-  void SetUp() override {
-    GetHatTree().BuildFromList(0, simple_car::Ground(60, 10.0), simple_car::RoadTable());
-    slot_.SetSlotId(kSlot);
-    Build(slot_.GetVehicle());
-    ReadPath(Straight(60), false);
-    GetTrackInfo().SetTrackType(TrackInfo::kSpeedway);
-    GetGame().SetSession(7);
-    GetGame().SetSessionPhase(5);
-    GetSteward().SetCautionPhase(0, 0);
-  }
-  void TearDown() override {
-    GetNearbyCarRecords()[kSlot].SetCar(GetDynMan().GetSlotById(kSlot));
-    GetAIDatabase().SetDefaults();
-    GetTrackInfo().SetTrackType(TrackInfo::kSpeedway);
-    GetGame().SetSession(0);
-    GetGame().SetSessionPhase(0);
-    SimpleCarTest::TearDown();
-  }
-
-  // A straight along +x from x = -100, 5 m between waypoints, perp to the right (-z).
-  static std::vector<PathPoint> Straight(int n) {
-    std::vector<PathPoint> out;
-    for (int i = 0; i < n; ++i) {
-      PathPoint p;
-      p.position = Vec3f(-100.0f + 5.0f * static_cast<float>(i), 0.0f, 0.0f);
-      p.perp = Normalized(Cross(Vec3f(0, 1, 0), Vec3f(1, 0, 0)));
-      p.distance = 5.0f * static_cast<float>(i);
-      out.push_back(p);
-    }
-    return out;
-  }
-
   // The car's reference point at (x, 0, z) heading `yaw` from +x (positive toward +z),
   // standing still, its track position refreshed.
   void Place(float x, float z, float yaw = 0.0f) {
@@ -71,8 +40,6 @@ class DriverTest : public SimpleCarTest {
     slot_.track.forceRefresh = true;
     slot_.UpdateTrackPosition();
   }
-
-  VehicleSlot slot_;
 };
 
 TEST_F(DriverTest, TheAIStepRunsItsStepsInOrderAndWritesTheOutputs) {
