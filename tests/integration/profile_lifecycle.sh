@@ -4,7 +4,10 @@
 # beyond its key's bounds is clamped on reading, and Setup writes the clamped value back.
 . "$(dirname "$0")/lib.sh"
 
-start_game() { env --default-signal=INT,HUP,TERM "$GAME" trace=2 skipoptions >/dev/null 2>&1 & }
+# The game's stderr is kept, so that a failure shows what the game or the instrumented
+# build's checkers printed (and the leak checker's tracer fault can be told apart).
+start_game() { env --default-signal=INT,HUP,TERM "$GAME" trace=2 skipoptions >/dev/null 2>>"$WORK/game.err" & }
+game_err() { tail -n 40 "$WORK/game.err"; }
 profile_file() { find "$HOME" -name Player.PLR 2>/dev/null | head -n 1; }
 
 [ -z "$(find "$HOME" -name '*.PLR')" ] || fail "the per-user folder already holds a profile"
@@ -24,7 +27,7 @@ sleep 1
 rm -f "$plr"
 kill -TERM $pid
 wait_for_exit $pid
-[ "$rc" = 0 ] || fail "exit status $rc after SIGTERM"
+[ "$rc" = 0 ] || fail "exit status $rc after SIGTERM: $(game_err)"
 [ -f "$plr" ] || fail "the session's end did not write the profile"
 grep -q '^Max Visible Vehicles="10"' "$plr" || fail "the written profile lacks its default Max Visible Vehicles"
 echo "first start: $plr"
@@ -37,7 +40,7 @@ wait_for_trace "Entered Game::Restart()" || { kill -KILL $pid; fail "the second 
 line=$(grep '^Max Visible Vehicles=' "$plr")
 kill -TERM $pid
 wait_for_exit $pid
-[ "$rc" = 0 ] || fail "exit status $rc after the second SIGTERM"
+[ "$rc" = 0 ] || fail "exit status $rc after the second SIGTERM: $(game_err)"
 [ "$line" = 'Max Visible Vehicles="10"' ] || fail "Setup wrote back $line"
 [ "$(find "$HOME" -name '*.PLR' | wc -l)" = 1 ] || fail "the second start made another profile"
 echo "second start: $line"

@@ -7,7 +7,10 @@ phases() { grep -o 'Entered Game::[A-Za-z]*()' "$(trace_file)" | tr '\n' ' '; }
 
 # The shell running this script may ignore SIGINT or SIGHUP for background jobs; the game
 # keeps such a setting, so start it with the default actions.
-start_game() { env --default-signal=INT,HUP,TERM "$GAME" trace=2 skipoptions >/dev/null 2>&1 & }
+# Its stderr is kept for a failure's message (and so that the leak checker's tracer fault
+# can be told apart in the instrumented build).
+start_game() { env --default-signal=INT,HUP,TERM "$GAME" trace=2 skipoptions >/dev/null 2>>"$WORK/game.err" & }
+game_err() { tail -n 40 "$WORK/game.err"; }
 
 start_game
 pid=$!
@@ -15,7 +18,7 @@ wait_for_trace "Entered Game::Restart()" || { kill -KILL $pid; fail "the session
 sleep 2
 kill -TERM $pid
 wait_for_exit $pid
-[ "$rc" = 0 ] || fail "exit status $rc after SIGTERM"
+[ "$rc" = 0 ] || fail "exit status $rc after SIGTERM: $(game_err)"
 expected="Entered Game::Enter() Entered Game::Setup() Entered Game::Init() Entered Game::Restart() Entered Game::Post() Entered Game::Setup() Entered Game::Exit() "
 [ "$(phases)" = "$expected" ] || fail "phases after SIGTERM: $(phases)"
 echo "one SIGTERM: $(phases)"
@@ -31,7 +34,7 @@ kill -HUP $pid
 kill -TERM $pid
 kill -CONT $pid
 wait_for_exit $pid
-[ "$rc" = 143 ] || [ "$rc" = 129 ] || fail "exit status $rc after two quit signals (expected death by signal)"
+[ "$rc" = 143 ] || [ "$rc" = 129 ] || fail "exit status $rc after two quit signals (expected death by signal): $(game_err)"
 case "$(phases)" in
   *Post*) fail "the game went on to Post after the second signal: $(phases)" ;;
 esac
