@@ -28,7 +28,7 @@ children=$(pgrep -P $pid || true)
 [ -z "$children" ] || fail "the game started other programs: $(ps -o pid=,args= -p "$children")"
 kill -TERM $pid
 wait_for_exit $pid
-[ "$rc" = 0 ] || fail "first start: exit status $rc"
+[ "$rc" = 0 ] || fail "first start: exit status $rc: $(tail -n 40 "$WORK/first.err")"
 log=$(trace_file)
 [ -n "$log" ] || fail "no trace.txt written"
 [ "$(grep -c . "$log")" = 1 ] || fail "the trace holds errors: $(cat "$log")"
@@ -49,7 +49,7 @@ pid=$!
 wait_for_trace "Entered Game::Restart()" || { kill -KILL $pid; fail "second start: no session"; }
 kill -TERM $pid
 wait_for_exit $pid
-[ "$rc" = 0 ] || fail "second start: exit status $rc"
+[ "$rc" = 0 ] || fail "second start: exit status $rc: $(tail -n 40 "$WORK/second.err")"
 grep -qF "choosing the display" "$(trace_file)" && fail "second start chose the display again"
 cmp -s "$config" "$WORK/config.before" || fail "Config.ini changed"
 echo OK

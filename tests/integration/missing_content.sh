@@ -10,7 +10,7 @@ check_start_fails() {  # pattern of the files to remove, expected trace line
     find . -iname "$1" -delete
     rc=0
     timeout -s KILL 30 "$GAME" trace=2 skipoptions >/dev/null 2>"$WORK/err" || rc=$?
-    [ "$rc" = 1 ] || fail "$1 removed: exit status $rc"
+    [ "$rc" = 1 ] || fail "$1 removed: exit status $rc: $(tail -n 40 "$WORK/err")"
     grep -qF "$2" "$WORK/err" || fail "$1 removed: no '$2' on stderr: $(cat "$WORK/err")"
     log=$(find . "$HOME" -name trace.txt | head -n 1)
     [ -n "$log" ] || fail "$1 removed: no trace.txt written"

@@ -89,7 +89,7 @@ term_within_a_second() {
   [ "$took" -le "$limit" ] || bad "ended $took ms after SIGTERM (allowed $limit ms)"
 }
 
-expect_rc() { [ "$rc" = "$1" ] || bad "exit status $rc, expected $1: $(head -c 600 "$CASE/err")"; }
+expect_rc() { [ "$rc" = "$1" ] || bad "exit status $rc, expected $1: $(tail -c 1500 "$CASE/err")"; }
 expect_err() { grep -qiF -- "$1" "$CASE/err" || bad "no '$1' on stderr: $(head -c 600 "$CASE/err")"; }
 expect_trace() {
   local log

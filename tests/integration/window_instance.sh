@@ -72,7 +72,7 @@ grep -qF "Created window \"$title\"" "$(trace_of Log)" || fail "no window titled
 first_trace=$(cat "$(trace_of Log)")
 rc=0
 XDG_CONFIG_HOME="$second_config" timeout -s KILL 60 "$GAME" trace=2 skipoptions >/dev/null 2>"$WORK/second.err" || rc=$?
-[ "$rc" = 1 ] || fail "second start: exit status $rc"
+[ "$rc" = 1 ] || fail "second start: exit status $rc: $(tail -n 40 "$WORK/second.err")"
 grep -qF "Another instance of $title is already running." "$WORK/second.err" ||
   fail "second start did not report the other instance: $(cat "$WORK/second.err")"
 [ -z "$(trace_of Log2)" ] || fail "second start opened a trace: $(cat "$(trace_of Log2)")"
@@ -93,7 +93,7 @@ else
   kill -TERM $pid
   wait_for_exit $pid
 fi
-[ "$rc" = 0 ] || fail "first instance: exit status $rc"
+[ "$rc" = 0 ] || fail "first instance: exit status $rc: $(tail -n 40 "$WORK/first.err")"
 grep -qF "Destroyed the game windows" "$(trace_of Log)" || fail "the window was not destroyed at exit"
 [ "$(windows)" = 0 ] || fail "a window is left after exit"
 
@@ -109,5 +109,5 @@ wait_for_trace_in Log "Entered Game::Restart()" || { kill -KILL $pid; fail "star
 grep -qF "Another instance" "$WORK/after.err" && fail "start after SIGKILL saw another instance"
 kill -TERM $pid
 wait_for_exit $pid
-[ "$rc" = 0 ] || fail "start after SIGKILL: exit status $rc"
+[ "$rc" = 0 ] || fail "start after SIGKILL: exit status $rc: $(tail -n 40 "$WORK/after.err")"
 echo OK
