@@ -389,8 +389,6 @@ TEST_F(CautionTest, ACarLeavingPitRoadWaitsForTheCarItWillFollow) {
   slot_.GetVehicle().GetPitStop().SetState(PitStop::kOnTrack);
 }
 
-}  // namespace
-
 // A car a lap down joins the end of the line a long way behind the car it follows: more than
 // half a lap back, the nearer way round puts it far ahead of that car. Ahead of it in the race
 // (laps completed, then lap distance), the car it follows is taken as far ahead and the car
@@ -451,3 +449,5 @@ TEST_F(CautionTest, ACarMoreThanHalfALapBehindTheCarItFollowsClosesUp) {
   slot_.GetStatus().laps = 0;
   others_[0].GetStatus().laps = 0;
 }
+
+}  // namespace

@@ -345,8 +345,6 @@ TEST_F(TrafficTest, ContactTakesGripForASecond) {
   EXPECT_FLOAT_EQ(car.GetWheel(0).grip, front);
 }
 
-}  // namespace
-
 // At the withheld green a car of the outside line that holds a side to pass moves to the
 // inside line after 5 s of holding it, counted on its own clock: the outside line's long wait
 // for its lane (the mode's time in state) does not send it across at once. A new mode starts
@@ -382,3 +380,5 @@ TEST_F(TrafficTest, APassSideHeldInTheOutsideLineCountsItsOwnFiveSeconds) {
   Driver::restartTime = savedRestart;
   steward.SetCautionPhase(Steward::kCautionGreen, 0);
 }
+
+}  // namespace

@@ -29,9 +29,9 @@ namespace {
 using harness::RaceHarness;
 using harness::SessionPlan;
 
-CareerSeason& Season() { return static_cast<CareerSeason&>(GetCareerSeason()); }
+CareerSeason& CurrentSeason() { return static_cast<CareerSeason&>(GetCareerSeason()); }
 
-Career& PlayerCareer() { return static_cast<Career&>(*Season().GetPlayerParticipant()->career); }
+Career& PlayerCareer() { return static_cast<Career&>(*CurrentSeason().GetPlayerParticipant()->career); }
 
 // A session of the weekend: the harness fills the slots, then the season puts its
 // participants there (the player's car in slot 0) before Init.
@@ -41,7 +41,7 @@ SessionPlan WeekendSession(int session) {
   plan.raceControl = session == race::kRace;
   plan.beforeInit = [] {
     GetPlayerFile().game.raceLaps[GetPlayerFile().game.settingsType.Get()].Set(10);
-    ASSERT_TRUE(Season().PrepareRace());
+    ASSERT_TRUE(CurrentSeason().PrepareRace());
   };
   return plan;
 }
@@ -55,8 +55,8 @@ struct Standing {
 
 std::vector<Standing> Standings() {
   std::vector<Standing> out;
-  for (int i = 0; i < Season().GetParticipantCount(); ++i) {
-    const CareerParticipant& p = *Season().GetParticipant(i);
+  for (int i = 0; i < CurrentSeason().GetParticipantCount(); ++i) {
+    const CareerParticipant& p = *CurrentSeason().GetParticipant(i);
     const CareerYearStats* year = p.NewestYear();
     out.push_back({p.VehicleFile.CStr(), p.Place, year != nullptr ? year->Standing : -1,
                    year != nullptr ? year->Points : -1, year != nullptr ? year->Earnings : -1,
@@ -73,12 +73,12 @@ TEST(CareerHarness, AWeekendWithSimulatedSessionsIsPaidRankedAndSaved) {
   PlayerFile& profile = GetPlayerFile();
   profile.game.settingsType.Set(8);
   GetConfig().SetSeasonDir(VORTREK_DEMO_DIR "/Season04/");
-  ASSERT_TRUE(Season().NewSeason(0));
-  ASSERT_EQ(Season().GetRaceCount(), 3);
-  ASSERT_GE(Season().GetParticipantCount(), 2);
-  ASSERT_LE(Season().GetParticipantCount(), 10);
+  ASSERT_TRUE(CurrentSeason().NewSeason(0));
+  ASSERT_EQ(CurrentSeason().GetRaceCount(), 3);
+  ASSERT_GE(CurrentSeason().GetParticipantCount(), 2);
+  ASSERT_LE(CurrentSeason().GetParticipantCount(), 10);
   // The player drives the career car of the paint shop's model.
-  std::string playerFile = Season().GetPlayerParticipant()->VehicleFile.CStr();
+  std::string playerFile = CurrentSeason().GetPlayerParticipant()->VehicleFile.CStr();
   for (char& c : playerFile) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_NE(playerFile.find("\\CAREER.VEH"), std::string::npos) << playerFile;
 
@@ -91,22 +91,22 @@ TEST(CareerHarness, AWeekendWithSimulatedSessionsIsPaidRankedAndSaved) {
   PlayerCareer().AppendSponsor(std::move(sponsor));
 
   const int32_t start = PlayerCareer().GetBank();
-  const int32_t fee = Season().GetRaceEntryCost(0);
-  ASSERT_TRUE(Season().ChargeEntryFees());
+  const int32_t fee = CurrentSeason().GetRaceEntryCost(0);
+  ASSERT_TRUE(CurrentSeason().ChargeEntryFees());
   EXPECT_EQ(PlayerCareer().GetBank(), start - fee);
 
   // Practice: the season's field in the slots, the player first.
   ASSERT_TRUE(h.BeginSession(WeekendSession(4)));
-  EXPECT_EQ(Season().GetSession(), 4);
+  EXPECT_EQ(CurrentSeason().GetSession(), 4);
   DynMan& dyn = GetDynMan();
   for (int slot = 0; slot < 10; ++slot) {
     const int mode = dyn.GetSlotById(slot)->GetVehicle().GetControlMode();
-    EXPECT_EQ(mode, slot == 0 ? kModeFullModel : slot < Season().GetParticipantCount() ? kModeSimplified : kModeUnused)
+    EXPECT_EQ(mode, slot == 0 ? kModeFullModel : slot < CurrentSeason().GetParticipantCount() ? kModeSimplified : kModeUnused)
         << slot;
   }
   h.RunFrames(2);
   h.EndSession();
-  ASSERT_TRUE(Season().AdvanceSession());
+  ASSERT_TRUE(CurrentSeason().AdvanceSession());
 
   // Qualifying, simulated for the computer cars.
   ASSERT_TRUE(h.BeginSession(WeekendSession(5)));
@@ -115,14 +115,14 @@ TEST(CareerHarness, AWeekendWithSimulatedSessionsIsPaidRankedAndSaved) {
     SessionSimulator sim;
     sim.SetOptions(false, false, 2, 10.0f, false);
     sim.SimulateQualifying();
-    for (int slot = 1; slot < Season().GetParticipantCount(); ++slot) {
+    for (int slot = 1; slot < CurrentSeason().GetParticipantCount(); ++slot) {
       EXPECT_EQ(dyn.GetSlotById(slot)->GetStatus().laps, 2) << slot;
     }
   }
   h.EndSession();
-  ASSERT_TRUE(Season().AdvanceSession());  // warm-up
-  ASSERT_TRUE(Season().AdvanceSession());  // race
-  EXPECT_EQ(Season().GetSession(), race::kRace);
+  ASSERT_TRUE(CurrentSeason().AdvanceSession());  // warm-up
+  ASSERT_TRUE(CurrentSeason().AdvanceSession());  // race
+  EXPECT_EQ(CurrentSeason().GetSession(), race::kRace);
 
   // The race, simulated to its end; then the season takes its results.
   ASSERT_TRUE(h.BeginSession(WeekendSession(race::kRace)));
@@ -134,18 +134,18 @@ TEST(CareerHarness, AWeekendWithSimulatedSessionsIsPaidRankedAndSaved) {
   ASSERT_GE(finish, 1);
   const std::string name = dyn.GetSlotById(0)->GetDriverName();
   ASSERT_FALSE(name.empty());
-  ASSERT_TRUE(Season().AdvanceRace());
+  ASSERT_TRUE(CurrentSeason().AdvanceRace());
   h.EndSession();
-  EXPECT_EQ(Season().GetRaceIndex(), 1);
+  EXPECT_EQ(CurrentSeason().GetRaceIndex(), 1);
 
   // The bank: fee, earnings by place, the awards the player won (by the driver name of its
   // car, which no computer car shares) and the sponsor's pay.
-  const CareerParticipant& player = *Season().GetPlayerParticipant();
+  const CareerParticipant& player = *CurrentSeason().GetPlayerParticipant();
   const CareerYearStats& year = *player.NewestYear();
   ASSERT_FALSE(year.finishing.empty());
   EXPECT_EQ(year.finishing[0], finish);
   int32_t awards = 0;
-  const RaceAwards* won = Season().FindAwards(Season().GetRaceName(0));
+  const RaceAwards* won = CurrentSeason().FindAwards(CurrentSeason().GetRaceName(0));
   ASSERT_NE(won, nullptr);
   for (const auto& [holder, bonus] : {std::pair{&won->Pole, won->PoleBonus}, {&won->RaceWinner, won->RaceWinnerBonus},
                                       {&won->LedMostLaps, won->LedMostLapsBonus}, {&won->BestLap, won->BestLapBonus},
@@ -160,11 +160,11 @@ TEST(CareerHarness, AWeekendWithSimulatedSessionsIsPaidRankedAndSaved) {
   EXPECT_EQ(PlayerCareer().GetBank(), start - fee + year.Earnings + awards + 1234);
 
   // Standings: every participant ranked once, year statistics filled.
-  std::vector<bool> taken(Season().GetParticipantCount() + 1, false);
+  std::vector<bool> taken(CurrentSeason().GetParticipantCount() + 1, false);
   for (const Standing& s : Standings()) {
     SCOPED_TRACE(s.file);
     ASSERT_GE(s.standing, 1);
-    ASSERT_LE(s.standing, Season().GetParticipantCount());
+    ASSERT_LE(s.standing, CurrentSeason().GetParticipantCount());
     EXPECT_FALSE(taken[s.standing]);
     taken[s.standing] = true;
     EXPECT_GE(s.finish, 1);
@@ -173,14 +173,14 @@ TEST(CareerHarness, AWeekendWithSimulatedSessionsIsPaidRankedAndSaved) {
   // The career's save and load bring back the same season.
   const std::vector<Standing> before = Standings();
   const int32_t bank = PlayerCareer().GetBank();
-  ASSERT_TRUE(Season().Save());
-  Season().Reset();
-  EXPECT_FALSE(Season().IsActive());
-  ASSERT_TRUE(Season().Load());
+  ASSERT_TRUE(CurrentSeason().Save());
+  CurrentSeason().Reset();
+  EXPECT_FALSE(CurrentSeason().IsActive());
+  ASSERT_TRUE(CurrentSeason().Load());
   EXPECT_EQ(Standings(), before);
-  EXPECT_EQ(Season().GetRaceIndex(), 1);
+  EXPECT_EQ(CurrentSeason().GetRaceIndex(), 1);
   EXPECT_EQ(PlayerCareer().GetBank(), bank);
-  Season().Reset();
+  CurrentSeason().Reset();
   h.Finish();
 }
 

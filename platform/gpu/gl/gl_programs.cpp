@@ -81,8 +81,8 @@ void Append(std::string* s, const char* format, ...) {
   *s += buffer;
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...) {
   char buffer[1024];
   va_list args;
   va_start(args, format);
@@ -114,26 +114,26 @@ std::string Arg(uint8_t arg, bool color) {
 std::string Op(uint8_t op, const std::string& a1, const std::string& a2, const char* type) {
   const char* x = a1.c_str();
   const char* y = a2.c_str();
-  auto blend = [&](const char* alpha) { return Format("mix(%s, %s, %s)", y, x, alpha); };
+  auto blend = [&](const char* alpha) { return Printf("mix(%s, %s, %s)", y, x, alpha); };
   switch (op) {
     case kOpSelectArg1: return a1;
     case kOpSelectArg2: return a2;
-    case kOpModulate: return Format("(%s * %s)", x, y);
-    case kOpModulate2x: return Format("clamp(%s * %s * 2.0, 0.0, 1.0)", x, y);
-    case kOpModulate4x: return Format("clamp(%s * %s * 4.0, 0.0, 1.0)", x, y);
-    case kOpAdd: return Format("clamp(%s + %s, 0.0, 1.0)", x, y);
-    case kOpAddSigned: return Format("clamp(%s + %s - 0.5, 0.0, 1.0)", x, y);
-    case kOpAddSigned2x: return Format("clamp((%s + %s - 0.5) * 2.0, 0.0, 1.0)", x, y);
-    case kOpSubtract: return Format("clamp(%s - %s, 0.0, 1.0)", x, y);
-    case kOpAddSmooth: return Format("clamp(%s + %s * (1.0 - %s), 0.0, 1.0)", x, y, x);
+    case kOpModulate: return Printf("(%s * %s)", x, y);
+    case kOpModulate2x: return Printf("clamp(%s * %s * 2.0, 0.0, 1.0)", x, y);
+    case kOpModulate4x: return Printf("clamp(%s * %s * 4.0, 0.0, 1.0)", x, y);
+    case kOpAdd: return Printf("clamp(%s + %s, 0.0, 1.0)", x, y);
+    case kOpAddSigned: return Printf("clamp(%s + %s - 0.5, 0.0, 1.0)", x, y);
+    case kOpAddSigned2x: return Printf("clamp((%s + %s - 0.5) * 2.0, 0.0, 1.0)", x, y);
+    case kOpSubtract: return Printf("clamp(%s - %s, 0.0, 1.0)", x, y);
+    case kOpAddSmooth: return Printf("clamp(%s + %s * (1.0 - %s), 0.0, 1.0)", x, y, x);
     case kOpBlendDiffuseAlpha: return blend("vDiffuse.a");
     case kOpBlendTextureAlpha: return blend("texel.a");
     case kOpBlendFactorAlpha: return blend("uFactor.a");
     case kOpBlendCurrentAlpha: return blend("prev.a");
     case kOpBlendTextureAlphaPremultiplied:
-      return Format("clamp(%s + %s * (1.0 - texel.a), 0.0, 1.0)", x, y);
+      return Printf("clamp(%s + %s * (1.0 - texel.a), 0.0, 1.0)", x, y);
     case kOpDotProduct3:
-      return Format("%s(clamp(4.0 * dot(%s - 0.5, %s - 0.5), 0.0, 1.0))", type, x, y);
+      return Printf("%s(clamp(4.0 * dot(%s - 0.5, %s - 0.5), 0.0, 1.0))", type, x, y);
     default: return "";
   }
 }
@@ -272,7 +272,7 @@ std::string VertexShaderSource(const ProgramKey& key) {
     std::string c;
     switch (st.texGen) {
       case TexGen::kVertexSet:
-        c = st.texCoord < layout.texSets ? Format("vec4(aTex%u, 1.0, 0.0)", unsigned(st.texCoord))
+        c = st.texCoord < layout.texSets ? Printf("vec4(aTex%u, 1.0, 0.0)", unsigned(st.texCoord))
                                          : "vec4(0.0, 0.0, 1.0, 0.0)";
         break;
       case TexGen::kCameraNormal: c = "vec4(n, 1.0)"; break;
@@ -282,7 +282,7 @@ std::string VertexShaderSource(const ProgramKey& key) {
         c = "vec4(reflect(normalize(eye.xyz), n), 1.0)";
         break;
     }
-    if (st.transformCount) c = Format("(uTexMatrix%u * %s)", i, c.c_str());
+    if (st.transformCount) c = Printf("(uTexMatrix%u * %s)", i, c.c_str());
     Append(&s, "  vCoord%u = %s;\n", i, c.c_str());
     // A single coordinate leaves the second at 0.
     if (st.transformCount == 1) Append(&s, "  vCoord%u.y = 0.0;\n", i);
@@ -312,11 +312,11 @@ std::string FragmentShaderSource(const ProgramKey& key) {
     const StageKey& st = key.stages[i];
     Append(&s, "  // stage %u\n  prev = current;\n", i);
     if (st.texture) {
-      std::string uv = Format("vCoord%u.xy", i);
+      std::string uv = Printf("vCoord%u.xy", i);
       if (st.projected && st.transformCount >= 2) {
         // Projective coordinates: divided per pixel by the last coordinate kept.
         static const char kLast[] = "xyzw";
-        uv = Format("(vCoord%u.xy / vCoord%u.%c)", i, i, kLast[std::min<int>(st.transformCount, 4) - 1]);
+        uv = Printf("(vCoord%u.xy / vCoord%u.%c)", i, i, kLast[std::min<int>(st.transformCount, 4) - 1]);
       }
       Append(&s, "  texel = texture(uSampler%u, %s);\n", i, uv.c_str());
     } else {

@@ -53,8 +53,6 @@ class PathLayerTest : public ::testing::Test {
   std::string previous_;
 };
 
-}  // namespace
-
 TEST_F(PathLayerTest, WindowsPathsMatchAnyCase) {
   Make("tracks/Oval/oval.scn", "scene");
   Make("tracks/Oval/Oval.gdb", "gdb");
@@ -271,12 +269,8 @@ TEST(PathLayerFolders, XdgFoldersAndProgramFile) {
   EXPECT_TRUE(os::FileExists(exe.c_str()));
 }
 
-namespace {
-
 std::vector<std::string> gRefused;
 void NoteRefused(const char* path) { gRefused.push_back(path); }
-
-}  // namespace
 
 // Only a regular file is ever opened: a FIFO without a writer, a device node or a link to
 // one is refused at once (never waited on, never read endlessly) and reported by name, for
@@ -326,3 +320,5 @@ TEST_F(PathLayerTest, WriteTargetFollowsLinks) {
   EXPECT_TRUE(os::PathExists("dangling.ini"));
   EXPECT_FALSE(os::PathExists("missing.ini"));
 }
+
+}  // namespace

@@ -1,0 +1,107 @@
+# Unity (jumbo) builds: a target's sources are compiled a batch at a time, each batch as one
+# translation unit, so the headers they share are parsed once per batch instead of once per
+# file. Files are batched so that no two in one batch declare the same name at file scope:
+# each file's own helpers (names in an anonymous namespace, file-static functions and
+# constants, macros) would otherwise meet in one translation unit and clash or, worse, an
+# overload from another file would quietly win. A file that opens a namespace with a
+# using-directive at file scope goes last in its batch, and no batch has two, so the
+# directive reaches no other file's code.
+#
+# The scan reads every line that starts in the first column (the code is written with
+# namespaces unindented) and takes the name it declares: a type, an alias, a macro, or the
+# unqualified name before the first "(", "=", "[", "{" or ";". It over-counts (a function
+# defined in a named namespace counts too), which costs nothing but a little batching.
+
+option(VORTREK_UNITY "Compile each target's sources in batches (unity builds)" ON)
+set(VORTREK_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+
+# The names `src` declares at file scope, in `out`; `out_using` is true when it has a
+# using-directive at file scope.
+function(vortrek_file_scope_names src out out_using)
+  file(STRINGS ${src} lines REGEX "^[A-Za-z_#]")
+  set(names "")
+  set(has_using FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^#[ \t]*define[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^#|^namespace|^TEST|^template|^extern \"C\"|^return|^static_assert")
+      # Includes, namespaces, tests (unique per program anyway), template heads.
+    elseif(line MATCHES "^using namespace")
+      set(has_using TRUE)
+    elseif(line MATCHES "^using ([A-Za-z_][A-Za-z0-9_]*) *=")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^using [A-Za-z_:]*::([A-Za-z_][A-Za-z0-9_]*) *;")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^(struct|class|union|enum class|enum struct|enum) +([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND names "${CMAKE_MATCH_2}")
+    elseif(line MATCHES "([A-Za-z_][A-Za-z0-9_:~]*) *[(=[{;]")
+      set(n "${CMAKE_MATCH_1}")
+      # Qualified names are defined once in the program; all-capital ones are macros' uses.
+      if(NOT n MATCHES "::" AND NOT n MATCHES "^[A-Z0-9_]+$"
+         AND NOT n MATCHES "^(operator|const|constexpr|static|inline|return|if|for|while|switch)$")
+        list(APPEND names "${n}")
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} "${names}" PARENT_SCOPE)
+  set(${out_using} ${has_using} PARENT_SCOPE)
+endfunction()
+
+# Puts the sources of `target` into unity batches (first fit by file order) and returns in
+# `out_sources` the list reordered so that each batch's file with a using-directive comes
+# last. Call before the target is created with the returned list.
+function(vortrek_unity_sources target srcs out_sources)
+  if(NOT VORTREK_UNITY)
+    set(${out_sources} "${srcs}" PARENT_SCOPE)
+    return()
+  endif()
+  set(batch_count 0)
+  set(plain "")
+  set(directed "")
+  foreach(src IN LISTS srcs)
+    vortrek_file_scope_names(${src} names has_using)
+    # Batches a name of this file already sits in are closed to it.
+    set(closed "")
+    foreach(n IN LISTS names)
+      list(APPEND closed ${_vu_${target}_${n}})
+    endforeach()
+    if(has_using)
+      list(APPEND closed ${_vu_${target}_using})
+    endif()
+    set(chosen -1)
+    set(b 0)
+    while(b LESS batch_count)
+      list(FIND closed ${b} found)
+      if(found EQUAL -1 AND _vu_${target}_size_${b} LESS VORTREK_UNITY_BATCH)
+        set(chosen ${b})
+        break()
+      endif()
+      math(EXPR b "${b} + 1")
+    endwhile()
+    if(chosen EQUAL -1)
+      set(chosen ${batch_count})
+      set(_vu_${target}_size_${chosen} 0)
+      math(EXPR batch_count "${batch_count} + 1")
+    endif()
+    math(EXPR _vu_${target}_size_${chosen} "${_vu_${target}_size_${chosen}} + 1")
+    foreach(n IN LISTS names)
+      list(APPEND _vu_${target}_${n} ${chosen})
+    endforeach()
+    if(has_using)
+      list(APPEND _vu_${target}_using ${chosen})
+      list(APPEND directed ${src})
+    else()
+      list(APPEND plain ${src})
+    endif()
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP "${target}_${chosen}")
+  endforeach()
+  set(${out_sources} ${plain} ${directed} PARENT_SCOPE)
+endfunction()
+
+# Turns the batching on for a target whose sources went through vortrek_unity_sources.
+function(vortrek_unity_target target)
+  if(VORTREK_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  endif()
+endfunction()
