@@ -74,8 +74,11 @@ session() {
 # A sanitizer build runs everything several times slower, its exit path too.
 term_within_a_second() {
   local t0 t1 limit
+  # The load average lags a sudden crowd by a minute: the processes runnable right now count
+  # as well, whichever is the larger.
   limit=$(awk -v n="$(nproc)" -v f="${VORTREK_TEST_SLOWDOWN:-1}" '
-    { load = $1 } END { busy = load / n; if (busy < 1) busy = 1; printf "%d", 1000 * f * busy }' /proc/loadavg)
+    { load = $1; split($4, r, "/"); if (r[1] > load) load = r[1] }
+    END { busy = load / n; if (busy < 1) busy = 1; printf "%d", 1000 * f * busy }' /proc/loadavg)
   t0=$(date +%s%N)
   kill -TERM "$pid"
   for _ in $(seq 1 400); do
@@ -335,6 +338,12 @@ if first_grab "$DATA"; then
     sleep 0.005
     xdotool keyup F12
     sleep 0.3
+  done
+  # A busy machine draws slowly: the pictures are waited for (bounded), then a moment more
+  # shows whether any extra one follows.
+  for _ in $(seq 1 100); do
+    [ $(( $(grabs "$DATA") - before )) -ge 10 ] && break
+    sleep 0.2
   done
   sleep 1
   [ $(( $(grabs "$DATA") - before )) = 10 ] || bad "ten taps saved $(( $(grabs "$DATA") - before )) pictures"

@@ -40,6 +40,12 @@ sleep 0.5
 xdotool keydown F12
 sleep 0.3
 xdotool keyup F12
+# Its picture is waited for (bounded: a busy machine draws slowly), then a moment more shows
+# whether a second one follows.
+for _ in $(seq 1 100); do
+  [ "$(grabs)" -ge 2 ] && break
+  sleep 0.2
+done
 sleep 1
 held=$(grabs)
 
