@@ -164,10 +164,13 @@ bool FileChecksum(const char* name, uint8_t modulus, uint8_t startWeight, uint32
   uint32_t total = 0;
   unsigned char block[8192];
   size_t n;
+  // The weight steps by one and wraps at the modulus; the division runs only at a wrap (or
+  // once for a start weight at or above the modulus), as the game sums its own executable
+  // of tens of megabytes at every start.
   while ((n = std::fread(block, 1, sizeof(block), file)) > 0) {
     for (size_t i = 0; i < n; ++i) {
       total += static_cast<uint32_t>(block[i]) * weight;
-      weight = (weight + 1) % m;
+      if (++weight >= m) weight %= m;
     }
   }
   std::fclose(file);
