@@ -2,20 +2,22 @@
 // device, with the car models, the AI with traffic and recovery, and the race control that
 // has landed. The figure is the real-time factor of the frame loop over 60 simulated
 // seconds, at 1/40 s frames (one whole-field tick per frame; target at least 200) and at
-// 1/60 s. The shares come from a second run of the same race that steps DynMan directly and
-// times its ticks (the car models and the AI), then times the field's AI step alone (each
-// car's track position, the running order's sort, each driver's step) on the race as it
-// stands: the car models' share is DynMan's less the AI's, the rest is the frame loop around
-// them (race control, sound, drawing on the recording device).
+// 1/60 s. The shares are parts of the timed run's wall time and add up to 1: the frame
+// loop's steps are timed by name in that run (DynMan's, race control's, the render's), and
+// the rest is everything else the frame loop does (sound, input, the cameras, the harness).
+// DynMan's part is split into the car models and the AI by a second run of the same race that
+// steps DynMan directly and times its ticks, then times the field's AI step alone (each car's
+// track position, the running order's sort, each driver's step) on the race as it stands:
+// the AI's fraction of DynMan's time there is its fraction of DynMan's part here.
 // The second form races the same field under the real race control: the session starts
 // through race control's own start (every start option off, the pace lap skipped to the
 // green), a car stops on the track 10 s after the green, and the yellow it brings out (the
 // pace car, the line-up, the caution modes, the pit decisions) runs within the 60 simulated
-// seconds that are timed. The steps of the frame loop the shares need are timed by name there
-// (every step with VORTREK_BENCH_SECTIONS set): race control's share is the race event queue,
-// the Steward and the pit manager (their per-frame steps; the scored crossings and pit work
-// inside DynMan's ticks count with the cars); DynMan's share is the cars and their drivers;
-// the render share is the scene drawn on the recording device.
+// seconds that are timed. Its shares: race control (the race event queue, the Steward and the
+// pit manager: their per-frame steps; the scored crossings and pit work inside DynMan's ticks
+// count with the cars), DynMan (the cars and their drivers), the render (the scene drawn on
+// the recording device) and the rest, all from the timed run (every step is timed and the
+// costliest printed with VORTREK_BENCH_SECTIONS set).
 // Each figure is taken in a child process: the game's globals exist once per process and the
 // other benchmarks of this program must not see a started game.
 #include <benchmark/benchmark.h>
@@ -28,6 +30,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,6 +103,17 @@ double& BenchClock() {
 }
 double ReadBenchClock() { return BenchClock(); }
 
+// The parts of the timed run's wall time, each as a share, and the rest of it as
+// "share_rest": the printed shares add up to 1.
+void SetShares(benchmark::State& state, const Figures& f, std::initializer_list<std::pair<const char*, double>> parts) {
+  double rest = f.wallSeconds;
+  for (const auto& [name, seconds] : parts) {
+    state.counters[name] = seconds / f.wallSeconds;
+    rest -= seconds;
+  }
+  state.counters["share_rest"] = rest / f.wallSeconds;
+}
+
 // The same race stepped tick by tick, then the field's AI step alone.
 Figures TickShares() {
   Figures r;
@@ -129,39 +143,6 @@ Figures TickShares() {
   r.ok = dyn.GetPhysicsTick() == firstTick + kTicks ? 1 : 0;
   return r;
 }
-
-void BM_AIFieldRace60s(benchmark::State& state) {
-  const double step = 1.0 / static_cast<double>(state.range(0));
-  for (auto _ : state) {
-    const Figures f = InChild([step] {
-      Figures r;
-      harness::RaceHarness h(Options(step));
-      if (!StartRace(h)) return r;
-      const double begin = h.GetSimulationClock();
-      const auto start = Clock::now();
-      h.RunFrames(static_cast<int>(60.0 / step + 0.5));
-      r.wallSeconds = Seconds(Clock::now() - start);
-      r.simulatedSeconds = h.GetSimulationClock() - begin;
-      r.ok = 1;
-      return r;
-    });
-    const Figures ticks = InChild(TickShares);
-    if (f.ok == 0 || ticks.ok == 0 || !(f.wallSeconds > 0.0)) {
-      state.SkipWithError("the harness did not start");
-      return;
-    }
-    state.SetIterationTime(f.wallSeconds);
-    state.counters["real_time_factor"] = f.simulatedSeconds / f.wallSeconds;
-    // Per simulated minute: 40 AI steps a second.
-    const double ai = ticks.aiStepMicros * DynMan::kTicksPerSecond / DynMan::kFieldTickInterval * 60.0 * 1e-6;
-    const double cars = std::max(0.0, ticks.dynManSeconds - ai);
-    state.counters["us_per_ai_step"] = ticks.aiStepMicros;
-    state.counters["share_car_models"] = cars / f.wallSeconds;
-    state.counters["share_ai"] = ai / f.wallSeconds;
-    state.counters["share_rest"] = std::max(0.0, 1.0 - (cars + ai) / f.wallSeconds);
-  }
-}
-BENCHMARK(BM_AIFieldRace60s)->Arg(40)->Arg(60)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Times the steps of the frame loop that the shares need through the runner it wraps (the
 // harness's), adding race control's (event queue, Steward, pit manager), DynMan's and the
@@ -250,6 +231,49 @@ class StepTimer : public GameStepRunner {
   GameStepRunner* inner_ = nullptr;
   const bool timeAll_;
 };
+
+void BM_AIFieldRace60s(benchmark::State& state) {
+  const double step = 1.0 / static_cast<double>(state.range(0));
+  for (auto _ : state) {
+    const Figures f = InChild([step] {
+      Figures r;
+      StepTimer timer;  // outlives the harness, as in the caution race below
+      harness::RaceHarness h(Options(step));
+      if (!StartRace(h)) return r;
+      GameStepRunner* harnessRunner = GetGame().GetStepRunner();
+      timer.Wrap(harnessRunner);
+      GetGame().SetStepRunner(&timer);
+      const double begin = h.GetSimulationClock();
+      const auto start = Clock::now();
+      h.RunFrames(static_cast<int>(60.0 / step + 0.5));
+      r.wallSeconds = Seconds(Clock::now() - start);
+      timer.PrintSections(r.wallSeconds);
+      GetGame().SetStepRunner(harnessRunner);
+      r.simulatedSeconds = h.GetSimulationClock() - begin;
+      r.dynManSeconds = timer.dynMan;
+      r.raceControlSeconds = timer.raceControl;
+      r.renderSeconds = timer.render;
+      r.ok = 1;
+      return r;
+    });
+    const Figures ticks = InChild(TickShares);
+    if (f.ok == 0 || ticks.ok == 0 || !(f.wallSeconds > 0.0)) {
+      state.SkipWithError("the harness did not start");
+      return;
+    }
+    state.SetIterationTime(f.wallSeconds);
+    state.counters["real_time_factor"] = f.simulatedSeconds / f.wallSeconds;
+    // Per simulated minute: 40 AI steps a second; as a fraction of the second run's DynMan.
+    const double ai = ticks.aiStepMicros * DynMan::kTicksPerSecond / DynMan::kFieldTickInterval * 60.0 * 1e-6;
+    const double aiFraction = ticks.dynManSeconds > 0.0 ? std::clamp(ai / ticks.dynManSeconds, 0.0, 1.0) : 0.0;
+    state.counters["us_per_ai_step"] = ticks.aiStepMicros;
+    SetShares(state, f, {{"share_car_models", f.dynManSeconds * (1.0 - aiFraction)},
+                         {"share_ai", f.dynManSeconds * aiFraction},
+                         {"share_race_control", f.raceControlSeconds},
+                         {"share_render", f.renderSeconds}});
+  }
+}
+BENCHMARK(BM_AIFieldRace60s)->Arg(40)->Arg(60)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Ten computer cars, the player's slot one of them, in a 20-lap race under race control with
 // every start option off and incident cautions on.
@@ -345,9 +369,9 @@ void BM_AIFieldRaceCaution60s(benchmark::State& state) {
     state.SetIterationTime(f.wallSeconds);
     state.counters["real_time_factor"] = f.simulatedSeconds / f.wallSeconds;
     if (f.cpuSeconds > 0.0) state.counters["cpu_time_factor"] = f.simulatedSeconds / f.cpuSeconds;
-    state.counters["share_race_control"] = f.raceControlSeconds / f.wallSeconds;
-    state.counters["share_dynman"] = f.dynManSeconds / f.wallSeconds;
-    state.counters["share_render"] = f.renderSeconds / f.wallSeconds;
+    SetShares(state, f, {{"share_race_control", f.raceControlSeconds},
+                         {"share_dynman", f.dynManSeconds},
+                         {"share_render", f.renderSeconds}});
     state.counters["caution_phase_at_end"] = f.cautionPhase;
   }
 }

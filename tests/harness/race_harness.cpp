@@ -11,10 +11,12 @@
 #include <sstream>
 #include <string_view>
 
+#include "engine/gfx/device/graphics_device.h"
 #include "engine/timer/tick_clock.h"
 #include "frontend/toolkit/options.h"
 #include "platform/audio/audio_layer.h"
 #include "platform/input/input_layer.h"
+#include "platform/gpu/recording_device.h"
 #include "platform/os/os_path.h"
 #include "player/plrfile.h"
 #include "shell/config.h"
@@ -54,6 +56,14 @@ uint64_t SplitMix(uint64_t x) {
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
   x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
   return x ^ (x >> 31);
+}
+
+// Whether anything sees the scene the frame draws: a window, or the recording device while
+// its log keeps the calls (a test reads them). Headless and unlogged, nothing does.
+bool SceneObserved(bool window) {
+  if (window) return true;
+  auto* recording = dynamic_cast<gpu::RecordingSystem*>(GraphicsDevice::Global().System());
+  return recording == nullptr || recording->Log().Keeping();
 }
 
 std::string ReadFile(const std::string& path) {
@@ -122,6 +132,11 @@ class RaceHarness::Runner : public GameStepRunner {
     if (name == "Options::GetNextState") return owner_.OnNextState();
     if (name == "Options::IsPaused") return owner_.paused_ ? 1 : 0;
     if (name == "HWInput::Setup") owner_.PrepareController();
+    // The scene's walk (the sky, the cars' detail, the render lists and their draws) only
+    // draws: what it changes is read by the drawing alone, and it draws from the
+    // presentation's random stream, never the simulation's. Unseen, it is skipped; it cost
+    // about a third of a headless race's time.
+    if (name == "Render::Update" && !SceneObserved(owner_.options_.openGlWindow)) return 0;
     const int result = step.call(game);
     if (name == "PlayerFile::Setup") owner_.KeepPlannedCount();
     if (name == "Steward::Restart" && !owner_.plan_.raceControl) GetGame().SetSessionPhase(owner_.plan_.sessionPhase);
