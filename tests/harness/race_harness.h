@@ -111,7 +111,7 @@ class RaceHarness {
   RaceHarness& operator=(const RaceHarness&) = delete;
 
   // Prepares the folders and the seams, the game's own start and Game::Enter. False when
-  // the start failed (the game then ran Exit) or another harness is running.
+  // the start failed (the game then ran Exit) or another harness is not yet destroyed.
   bool Start();
   // Setup (the field filled in the front end's place), Init and Restart; the game then
   // waits before its first frame. False when the game is not between sessions.
