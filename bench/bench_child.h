@@ -1,5 +1,6 @@
-// Runs a benchmark's work in a child process and hands its figures back through a pipe: the
-// race harness may start only once in a process, and each measured race wants a fresh game.
+// Runs a benchmark's work in a child process and hands its figures back through a pipe: each
+// measured race wants a cold game (nothing loaded, no cache warm from an earlier run), and the
+// other benchmarks of the program must not see a started game.
 // The figures are a plain struct of numbers; a child that fails to answer gives the default.
 #pragma once
 

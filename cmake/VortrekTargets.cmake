@@ -125,7 +125,6 @@ function(vortrek_add_subsystem_tests dir)
     return()
   endif()
   find_package(GTest REQUIRED)
-  include(GoogleTest)
   vortrek_name_of(${dir} lib)
   set(exe test_${lib})
   string(REPLACE "test_vortrek_" "test_" exe "${exe}")
@@ -154,13 +153,66 @@ function(vortrek_add_subsystem_tests dir)
     add_dependencies(${exe} test_plugin_${n})
   endforeach()
   vortrek_test_environment(env)
-  # The discovered tests' properties pass through several list expansions on their way to
-  # the test file CTest reads: escaped this deep, the variables arrive as one ENVIRONMENT
-  # list (unescaped, every variable after the first was lost).
-  string(REPLACE ";" "\\\\\\\\\\\\\\;" env "SDL_VIDEODRIVER=offscreen;${env}")
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "${env}")
+  list(PREPEND env "SDL_VIDEODRIVER=offscreen")
+  # The tests of one program share processes (docs/tests.md): the program runs as a few
+  # shards (Google Test's GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX, every n-th test of the list
+  # in each), one per 20 s of its estimated time and at most eight, so that the programs
+  # together keep two to eight cores busy. The time is estimated from the sources: a test in a
+  # file that starts the race harness counts as 2 s (1 to 3 s in the plain build, the GL
+  # pictures more), any other as 1/20 s. A shard is given three times its estimate, at least
+  # 5 minutes, and four times that under the sanitizers.
+  set(harnessTests 0)
+  set(otherTests 0)
+  set(ownProcess "")
+  foreach(src IN LISTS srcs)
+    file(READ ${src} text)
+    string(REGEX MATCHALL "\n(TEST|TEST_F|TEST_P|TYPED_TEST)\\(" found "\n${text}")
+    list(LENGTH found n)
+    if(text MATCHES "harness::|RaceHarness")
+      math(EXPR harnessTests "${harnessTests} + ${n}")
+    else()
+      math(EXPR otherTests "${otherTests} + ${n}")
+    endif()
+    # Tests that need a process of their own say so in a comment just before their TEST,
+    # "// Own process: <why>": they run alone, and the shards without them.
+    string(REGEX MATCHALL "// Own process:[^\n]*\n(//[^\n]*\n)*TEST(_F)?\\([A-Za-z0-9_]+, [A-Za-z0-9_]+\\)" own "${text}")
+    foreach(o IN LISTS own)
+      string(REGEX REPLACE ".*TEST(_F)?\\(([A-Za-z0-9_]+), ([A-Za-z0-9_]+)\\)$" "\\2.\\3" name "${o}")
+      list(APPEND ownProcess ${name})
+    endforeach()
+  endforeach()
+  # In twentieths of a second.
+  math(EXPR estimate "${harnessTests} * 40 + ${otherTests}")
+  math(EXPR shards "(${estimate} + 399) / 400")
+  if(shards LESS 1)
+    set(shards 1)
+  elseif(shards GREATER 8)
+    set(shards 8)
+  endif()
+  math(EXPR timeout "${estimate} * 3 / ${shards} / 20")
+  if(timeout LESS 300)
+    set(timeout 300)
+  endif()
+  if(VORTREK_SANITIZE)
+    math(EXPR timeout "${timeout} * 4")
+  endif()
+  set(exclude "")
+  if(ownProcess)
+    list(JOIN ownProcess ":" joined)
+    set(exclude "--gtest_filter=-${joined}")
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    math(EXPR number "${i} + 1")
+    set(name ${exe}.shard${number}of${shards})
+    add_test(NAME ${name} COMMAND ${exe} ${exclude} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout}
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+  endforeach()
+  foreach(t IN LISTS ownProcess)
+    add_test(NAME ${exe}.${t} COMMAND ${exe} --gtest_filter=${t} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${exe}.${t} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
+  endforeach()
 endfunction()
 
 # tests/integration/*.sh: the real game on the demo installation, one CTest each.

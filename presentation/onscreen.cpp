@@ -108,6 +108,7 @@ int OnScreen::Post() {
 int OnScreen::Exit() {
   TRACE(2, "Entered OnScreen::Exit()");
   FreeIcons();
+  Context().ReleaseDrawing();
   return 0;
 }
 

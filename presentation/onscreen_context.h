@@ -87,6 +87,9 @@ class OnScreenContext {
   // The tag font's text extent at a scale, and the text drawn at its top-left.
   virtual void MeasureTagText(const char* text, float scale, int* width, int* height) = 0;
   virtual void DrawTagText(const char* text, float x, float y, float scale) = 0;
+  // Frees what the drawing made in the engine (the line's polygon) while the device still
+  // stands: the engine forgets its overlays when the game ends.
+  virtual void ReleaseDrawing() {}
 };
 
 // The display's 2D drawing on the engine's overlay layer: an icon of the display's table, a

@@ -198,6 +198,7 @@ class GameContext : public OnScreenContext {
   void DrawTagText(const char* text, float x, float y, float scale) override {
     drawing_.DrawTagText(text, x, y, scale, ScreenWidth(), ScreenHeight());
   }
+  void ReleaseDrawing() override { drawing_.Release(); }
 
  private:
   DisplayDrawing drawing_;

@@ -347,17 +347,15 @@ void Steward::ReadSessionKeys() {
 
 namespace {
 
-// The scene whose scripts the show player holds: they are read again only when it changes.
-std::string gShowScene;
-
 // Chooses the race's pre-race show; false when the scene has no such script. It starts
-// playing when the race reaches its walkthrough.
-bool ChoosePreRaceShow() {
+// playing when the race reaches its walkthrough. `showScene` names the scene whose scripts
+// the show player holds: they are read again only when it changes.
+bool ChoosePreRaceShow(std::string* showScene) {
   CinematicPlayer& show = GetCinematicPlayer();
   if (show.IsRunning()) show.Finish();
   const std::string scene = show.Context().SceneFile();
-  if (scene != gShowScene) {
-    gShowScene = scene;
+  if (scene != *showScene) {
+    *showScene = scene;
     show.LoadScripts();
   }
   return show.SelectScript(kPreRaceScript);
@@ -462,7 +460,7 @@ void Steward::Restart() {
     endTime_ = duration >= kNever ? kNever : startTime_ + duration;
   } else if (session == kRace) {
     LogCall("CinematicScript::Start(PreRacePresentation)");
-    presentationRunning_ = ChoosePreRaceShow();
+    presentationRunning_ = ChoosePreRaceShow(&showScene_);
     raceLength_ = RaceLaps();
     float laps = 0.0f;
     SafeSnprintf(key, sizeof key - 1, "%sLaps", keyName);

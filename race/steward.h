@@ -261,6 +261,7 @@ class Steward {
   bool resultsEligible_ = false;
   bool skipRequested_ = false;
   bool presentationRunning_ = false;
+  std::string showScene_;  // the scene whose scripts the show player holds
   bool roadCourse_ = false;
   char dayName_[12] = "Wednesday";
   float timeOfDay_ = 9.0f * 3600.0f;

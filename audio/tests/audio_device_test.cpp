@@ -66,6 +66,8 @@ class Samples : public DeviceTest {
   }
 };
 
+// Own process: the process's one device is made by the first call, and any earlier test
+// that starts the sound makes it.
 TEST(AudioDeviceInstance, IsMadeOnceWithItsInitialValues) {
   AudioDevice* device = CreateAudioDevice(1);
   ASSERT_NE(device, nullptr);

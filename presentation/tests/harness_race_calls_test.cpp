@@ -1,8 +1,8 @@
 // The demo race drawn headless on the harness's recording device: ten computer cars and the
 // pace car racing, every presentation manager real. Each frame draws meshes (the track and
-// the cars) and the 2D polygons of the display; two runs with one seed (two processes: one
-// harness per process) send the same sequence of draws with the same counts, so what is
-// drawn depends on nothing but the script and the seed.
+// the cars) and the 2D polygons of the display; two runs with one seed (the first game of a
+// fresh process, and a second game after it) send the same sequence of draws with the same
+// counts, so what is drawn depends on nothing but the script and the seed.
 #include <gtest/gtest.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -81,8 +81,8 @@ Recorded RecordRace(RaceHarness& h) {
   return r;
 }
 
-// Records the race in a process of its own (one harness per process) and hands the draws
-// back through a file.
+// Records the race in a process of its own, a copy of this one before any game ran in it,
+// and hands the draws back through a file.
 std::vector<Call> RecordInChild(const std::string& path) {
   const pid_t child = ::fork();
   if (child == 0) {
@@ -108,6 +108,8 @@ std::vector<Call> RecordInChild(const std::string& path) {
   return calls;
 }
 
+// Own process: the child's race is the first game of a process, which the race run here
+// after it must match.
 TEST(HarnessRaceCalls, EveryFrameDrawsAndTwoRunsWithOneSeedRecordTheSameCalls) {
   char path[] = "/tmp/vortrek_race_calls_XXXXXX";
   const int fd = ::mkstemp(path);

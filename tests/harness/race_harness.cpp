@@ -2,10 +2,10 @@
 // stand-ins.
 #include "tests/harness/race_harness.h"
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -29,6 +29,7 @@
 #include "shell/random.h"
 #include "shell/trace_log.h"
 #include "shell/vidman.h"
+#include "tests/harness/game_globals.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_list.h"
 
@@ -40,8 +41,10 @@ namespace harness {
 
 namespace {
 
-// One harness per process: the game's globals live once.
-std::atomic<bool> harnessUsed{false};
+// The harness started and not yet destroyed: one at a time, since the game's globals exist
+// once; the game's state stays readable after Finish until the harness is destroyed.
+RaceHarness* live = nullptr;
+// The harness whose game runs now (its frame step is HWInput's).
 RaceHarness* current = nullptr;
 
 // Ticks per second of the harness clock: a multiple of 40, 60 and 320, so the usual frame
@@ -151,6 +154,12 @@ RaceHarness::RaceHarness(HarnessOptions options) : options_(std::move(options)) 
 
 RaceHarness::~RaceHarness() {
   Finish();
+  if (live == this) {
+    // The next harness in this process (or the next test) starts from the globals a fresh
+    // process has: everything the game set up, loaded or counted is forgotten.
+    RenewGameGlobals();
+    live = nullptr;
+  }
   if (!options_.keepFolder && !folder_.empty()) {
     const std::string command = "rm -rf '" + folder_ + "'";
     (void)!std::system(command.c_str());
@@ -158,16 +167,17 @@ RaceHarness::~RaceHarness() {
 }
 
 bool RaceHarness::Start() {
-  if (state_ != State::kIdle || harnessUsed.exchange(true)) return false;
+  if (state_ != State::kIdle || live != nullptr) return false;
+  live = this;
   state_ = State::kFinished;
   char tmpl[] = "/tmp/vortrek_harness_XXXXXX";
   if (::mkdtemp(tmpl) == nullptr) return false;
   folder_ = tmpl;
   os::MakeDirectories(GetConfigFolder().c_str());
   os::MakeDirectories(GetDataFolder().c_str());
-  ::setenv("XDG_CONFIG_HOME", GetConfigFolder().c_str(), 1);
-  ::setenv("XDG_DATA_HOME", GetDataFolder().c_str(), 1);
-  ::setenv("VORTREK_UNATTENDED", "1", 1);
+  SetEnvironment("XDG_CONFIG_HOME", GetConfigFolder());
+  SetEnvironment("XDG_DATA_HOME", GetDataFolder());
+  SetEnvironment("VORTREK_UNATTENDED", "1");
 
   std::string installation = options_.installation;
   if (installation.empty()) {
@@ -184,6 +194,7 @@ bool RaceHarness::Start() {
   osContext_ = new OSContext(options_.openGlWindow);
   runner_ = new Runner(*this);
   GetOSMan().SetContext(osContext_);
+  ::sigaction(SIGXFSZ, nullptr, &previousFileSizeAction_);
   source_->Reset(options_.seed);
   simulationSource_->Reset(options_.seed ^ kSimulationSeedMix);
   GetRandom().SetSource(source_);
@@ -290,6 +301,7 @@ void RaceHarness::Finish() {
   if (state_ == State::kBetweenSessions) Send(Command::kQuit);
   if (game_.joinable()) game_.join();
   state_ = State::kFinished;
+  RestoreEnvironment();
   if (runner_ == nullptr) return;
   GetGame().SetStepRunner(nullptr);
   GetVidMan().SetClock(SystemTickClock());
@@ -297,6 +309,12 @@ void RaceHarness::Finish() {
   GetRandom().SetSource(nullptr);
   GetSimulationRandom().SetSource(nullptr);
   GetOSMan().SetContext(nullptr);
+  // What the game's own start (PrepareProgram) set for the process, as it was before.
+  GraphicsDevice::Global().SetSystemFactory(nullptr);
+  snd::SelectOutput(snd::OutputKind::kDevice);
+  os::SetStopCheck(nullptr);
+  os::SetNotAFileReporter(nullptr);
+  ::sigaction(SIGXFSZ, &previousFileSizeAction_, nullptr);
   input::DetachVirtualJoystick(static_cast<input::VirtualJoystick*>(joystick_));
   joystick_ = nullptr;
   delete runner_;
@@ -314,6 +332,24 @@ void RaceHarness::Finish() {
   // later in the process starts a file of its own instead of writing to this one.
   GetTraceLog().Close();
   if (!previousFolder_.empty()) os::ChangeDirectory(previousFolder_.c_str());
+}
+
+void RaceHarness::SetEnvironment(const char* name, const std::string& value) {
+  const char* before = ::getenv(name);
+  savedEnvironment_.push_back({name, before != nullptr ? std::optional<std::string>(before) : std::nullopt});
+  ::setenv(name, value.c_str(), 1);
+}
+
+void RaceHarness::RestoreEnvironment() {
+  // Last set first, so a variable set twice gets its first value back.
+  for (auto it = savedEnvironment_.rbegin(); it != savedEnvironment_.rend(); ++it) {
+    if (it->second) {
+      ::setenv(it->first.c_str(), it->second->c_str(), 1);
+    } else {
+      ::unsetenv(it->first.c_str());
+    }
+  }
+  savedEnvironment_.clear();
 }
 
 // --- The front end's stand-ins (game thread) ------------------------------------------------

@@ -16,12 +16,16 @@
 //   h.Finish();                 // Setup answers "quit", Exit
 #pragma once
 
+#include <signal.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/math/math_types.h"
@@ -107,7 +111,7 @@ class RaceHarness {
   RaceHarness& operator=(const RaceHarness&) = delete;
 
   // Prepares the folders and the seams, the game's own start and Game::Enter. False when
-  // the start failed (the game then ran Exit) or another harness ran in this process.
+  // the start failed (the game then ran Exit) or another harness is not yet destroyed.
   bool Start();
   // Setup (the field filled in the front end's place), Init and Restart; the game then
   // waits before its first frame. False when the game is not between sessions.
@@ -199,10 +203,15 @@ class RaceHarness {
   void PrepareController();
   void MarkSessionTrace();
   void RenderAudio();
+  // Sets a variable of the process's environment, keeping its value before for Finish.
+  void SetEnvironment(const char* name, const std::string& value);
+  void RestoreEnvironment();
 
   HarnessOptions options_;
   std::string folder_;
   std::string previousFolder_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
+  struct sigaction previousFileSizeAction_ = {};  // the game's start ignores SIGXFSZ
   State state_ = State::kIdle;
 
   std::thread game_;

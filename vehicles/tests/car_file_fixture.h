@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ai/ai_db.h"
+#include "dynamics/tire_manager.h"
 #include "platform/os/os_path.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
@@ -35,6 +36,8 @@ class CarFileTest : public ::testing::Test {
     GetSceneList().LoadFrom((dir_ + "/none/").c_str());
     GetGame().SetPhase(kPhaseEnter);
     GetAIDatabase().SetFuelUse(0);
+    // The tyre brands a test loaded (the description looks its brand up among them).
+    GetTireManager().FreeAll();
     const std::string cmd = "rm -rf '" + dir_ + "'";
     (void)!std::system(cmd.c_str());
     os::FlushPathCache();

@@ -1,6 +1,6 @@
 // Races run by the headless harness: the lifecycle around DynMan, the rates at which the
 // cars step, the clock's caps and one race per seed. Each test starts its own game (one
-// harness per process; CTest runs every test in a process of its own).
+// harness at a time; each leaves the game's globals as a fresh process has them).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -19,8 +19,7 @@ namespace {
 
 using VS = VehicleSetup;
 
-// Each test runs in a process of its own, so the global description and setup it fills
-// need no restoring.
+// The global description and setup each test fills are made new again after it.
 class EstimateTest : public TireTest {
  protected:
   void SetUp() override {
@@ -46,6 +45,8 @@ class EstimateTest : public TireTest {
   }
   void TearDown() override {
     GetTireManager().FreeAll();
+    GetVehicleDescription() = VehicleDescription();
+    GetVehicleSetup() = VehicleSetup();
     GetPlayerFile().game.measurementUnits.Reset();
     TireTest::TearDown();
   }
