@@ -124,6 +124,8 @@ function(vortrek_add_subsystem_tests dir)
   if(NOT srcs)
     return()
   endif()
+  # Every program makes the game's globals new between its test suites (docs/tests.md).
+  list(APPEND srcs ${CMAKE_SOURCE_DIR}/tests/unit_support/renew_between_suites.cpp)
   find_package(GTest REQUIRED)
   vortrek_name_of(${dir} lib)
   set(exe test_${lib})
@@ -205,9 +207,13 @@ function(vortrek_add_subsystem_tests dir)
   foreach(i RANGE ${last})
     math(EXPR number "${i} + 1")
     set(name ${exe}.shard${number}of${shards})
-    add_test(NAME ${name} COMMAND ${exe} ${exclude} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout}
-      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+    # The shard's variables are part of its command line, so that the command CTest logs
+    # (and CI runs again after a leak-checker fault, .ci/run) is the shard itself.
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_COMMAND} -E env GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${i}
+        $<TARGET_FILE:${exe}> ${exclude}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
   endforeach()
   foreach(t IN LISTS ownProcess)
     add_test(NAME ${exe}.${t} COMMAND ${exe} --gtest_filter=${t} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
