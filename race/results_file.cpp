@@ -7,6 +7,7 @@
 
 #include "engine/util/data_file.h"
 #include "engine/util/file_names.h"
+#include "engine/util/lasting_file.h"
 #include "player/plrfile.h"
 #include "platform/os/os_path.h"
 #include "race/race_control.h"
@@ -151,38 +152,41 @@ std::string Steward::WriteResultsFile() {
   for (int n = 2; os::PathExists(path.c_str()) && n < kMaxSameSecond; ++n) {
     path = folder + "/" + timeString + "_" + std::to_string(n) + ".txt";
   }
-  DataFile f;
-  if (!f.OpenWrite(path.c_str(), DataFile::kPlain, true, false)) {
-    TRACE(1, "Could not open the results file %s", path.c_str());
+  // Written as a lasting file, so a kill or a full disk never leaves a cut file under the
+  // final name. The check block sums the bytes as they stand in the temporary file.
+  char onDisk[DataFile::kNameSize];
+  const std::string temporary =
+      SanitizePath(path.c_str(), onDisk, sizeof onDisk) ? LastingTemporaryName(onDisk) : std::string();
+  bool opened = false;
+  const bool ok = WriteLastingFile(path.c_str(), [&](DataFile& f) {
+    opened = true;
+    WriteHeader(f, timeString);
+    WriteRace(f);
+    WriteLocalSettings(f);
+    WriteControls(f);
+    DynMan& dyn = GetDynMan();
+    for (int id = 0; id < DynMan::kSlots; ++id) {
+      const VehicleSlot* slot = dyn.GetSlotById(id);
+      if (slot != nullptr && slot->GetVehicle().GetControlMode() != kModeUnused) WriteSlot(f, *slot);
+    }
+    if (!f.Flush()) return false;
+    // The check block over every byte written so far.
+    Random& random = GetSimulationRandom();
+    const uint32_t m = random.Below(kSeedRange) + kSeedBase;
+    const uint32_t s = random.Below(kSeedRange) + kSeedBase;
+    uint32_t sum = 0;
+    if (temporary.empty() || !FileChecksum(temporary.c_str(), static_cast<uint8_t>(m), static_cast<uint8_t>(s), &sum)) {
+      TRACE(1, "Could not read the results file %s back", path.c_str());
+      return true;
+    }
+    f.Printf("[SCS]\n");
+    f.Printf("S-C=(%d,%d)\n", static_cast<int>(s), static_cast<int>(m));
+    f.Printf("Result=%d\n", static_cast<int>(sum));
+    return true;
+  });
+  if (!ok) {
+    TRACE(1, opened ? "Could not write the results file %s" : "Could not open the results file %s", path.c_str());
     return "";
   }
-  WriteHeader(f, timeString);
-  WriteRace(f);
-  WriteLocalSettings(f);
-  WriteControls(f);
-  DynMan& dyn = GetDynMan();
-  for (int id = 0; id < DynMan::kSlots; ++id) {
-    const VehicleSlot* slot = dyn.GetSlotById(id);
-    if (slot != nullptr && slot->GetVehicle().GetControlMode() != kModeUnused) WriteSlot(f, *slot);
-  }
-  if (!f.Close()) TRACE(1, "Could not write the results file %s", path.c_str());
-  // The check block over every byte written so far.
-  Random& random = GetSimulationRandom();
-  const uint32_t m = random.Below(kSeedRange) + kSeedBase;
-  const uint32_t s = random.Below(kSeedRange) + kSeedBase;
-  uint32_t sum = 0;
-  if (!FileChecksum(path.c_str(), static_cast<uint8_t>(m), static_cast<uint8_t>(s), &sum)) {
-    TRACE(1, "Could not read the results file %s back", path.c_str());
-    return path;
-  }
-  DataFile append;
-  if (!append.OpenAppend(path.c_str(), DataFile::kPlain, true, false)) {
-    TRACE(1, "Could not append to the results file %s", path.c_str());
-    return path;
-  }
-  append.Printf("[SCS]\n");
-  append.Printf("S-C=(%d,%d)\n", static_cast<int>(s), static_cast<int>(m));
-  append.Printf("Result=%d\n", static_cast<int>(sum));
-  if (!append.Close()) TRACE(1, "Could not write the results file %s", path.c_str());
   return path;
 }

@@ -1119,7 +1119,14 @@ int Steward::GetSectionState(int index) const { return index >= 0 && index < sec
 void Steward::UpdateSections(float /*now*/) {
   ClearSectionStates();
   const VehicleSlot* leader = GetDynMan().GetSlotById(GetVehicleAtPlace(0));
-  if (FlagRules() == 2 && (leader == nullptr || leader->GetStatus().laps < raceLength_)) DetectIncidents();
+  const bool finished = GetGame().GetSessionPhase() == kPhaseCheckered;
+  if (FlagRules() == 2 && !finished && (leader == nullptr || leader->GetStatus().laps < raceLength_)) {
+    DetectIncidents();
+  } else if (finished && cautionPhase_ != kCautionGreen) {
+    // A caution that runs into the finish ends with it: the caution driver no longer runs, so
+    // the phase would stay and the pace car stay out with the field behind it.
+    PostCautionPhase(kCautionGreen, EventRecord::kNoCar);
+  }
   if (sectionCount_ <= 0) return;
   sectionResendTimer_ -= GetVidMan().GetFrameTime();
   const bool changed = std::memcmp(sectionStates_, sentSectionStates_, static_cast<size_t>(sectionCount_)) != 0;

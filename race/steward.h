@@ -110,7 +110,8 @@ class Steward {
   int GetLapLimit() const { return raceLength_; }
   void SetRaceLength(int laps) { raceLength_ = laps; }
   void SetNewLapFlag() { newLapFlag_ = true; }
-  // The leader completed a lap with `laps` done before it: true when it counts as led.
+  // A car completed a lap with `laps` done before it: true when it is the first car to
+  // complete that lap, which it then led.
   bool TakeLeaderLap(int laps);
   int GetLeaderLapCounter() const { return leaderLaps_; }
   void SetResultsEligible() { resultsEligible_ = true; }

@@ -94,6 +94,8 @@ void CheckOrderOnPhaseChange(VehicleSlot& slot) {
 void Steward::RequestCaution(const char* message) {
   ++cautionRequests_;
   if (GetGame().GetSession() != kRace || FlagRules() != 2) return;
+  // After the checkered flag no caution starts.
+  if (GetGame().GetSessionPhase() == kPhaseCheckered) return;
   if (message != nullptr && message[0] != '\0') GetMessageLog().AddMessage(message, 2);
   RunCautionDriver(true, -1);
 }
@@ -391,7 +393,7 @@ void Steward::SetCautionPhase(int phase, int detail) {
   GetCommentary().OnRaceEvent(phase, old);
   switch (phase) {
     case kCautionGreen:
-      log.AddMessage("Green Flag: Resume Normal Racing", 2);
+      if (game.GetSessionPhase() != kPhaseCheckered) log.AddMessage("Green Flag: Resume Normal Racing", 2);
       ForEachCar([](VehicleSlot& slot) { slot.GetStatus().SetCautionCount(false); });
       break;
     case kCautionDetected: {
@@ -455,13 +457,16 @@ void Steward::SetCautionPhase(int phase, int detail) {
   ForEachCar([](VehicleSlot& slot) {
     if (slot.GetStatus().IsCountingCaution()) CheckOrderOnPhaseChange(slot);
   });
-  // The session phase follows the caution.
-  if (phase == kCautionGreen || phase == kCautionWithheld) {
-    game.SetSessionPhase(kPhaseGreen);
-  } else if (phase == kCautionRed) {
-    game.SetSessionPhase(kPhaseRed);
-  } else {
-    game.SetSessionPhase(kPhaseYellow);
+  // The session phase follows the caution, except after the checkered flag, which a caution
+  // ending with the finish leaves standing.
+  if (game.GetSessionPhase() != kPhaseCheckered) {
+    if (phase == kCautionGreen || phase == kCautionWithheld) {
+      game.SetSessionPhase(kPhaseGreen);
+    } else if (phase == kCautionRed) {
+      game.SetSessionPhase(kPhaseRed);
+    } else {
+      game.SetSessionPhase(kPhaseYellow);
+    }
   }
   UpdateCautionLights();
 }

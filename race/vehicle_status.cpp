@@ -513,7 +513,10 @@ void VehicleStatus::ScoredCrossing(int line, float crossingTime, float lapTime) 
   // 4. The lap is recorded.
   const int index = laps;
   if (index < capacity_) lapPlaces_[static_cast<size_t>(index)] = static_cast<uint8_t>(std::clamp(place_, 0, 255));
-  if (place_ == 1 && steward.TakeLeaderLap(laps)) ++lapsLed_;
+  // The lap is led by the first car to complete it: the Steward's counter of led laps decides,
+  // not the car's place, which for a car crossing the line in the pit lane still holds its
+  // order from before the crossing (such a lap would be led by nobody).
+  if (timingState_ == kTiming && steward.TakeLeaderLap(laps)) ++lapsLed_;
   if (lapTime > 0.0f) {
     if (index < capacity_) lapTimes_[static_cast<size_t>(index)] = lapTime;
     lastLap_[0] = lapTime;

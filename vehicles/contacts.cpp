@@ -47,6 +47,8 @@ constexpr float kSweepSpeedMargin = 20.0f;
 constexpr uint32_t kTerrainProperty = 4096;
 // Bit of the engine material's flag word marking a floor: its contacts keep their normal.
 constexpr uint32_t kFloorMaterial = 0x10;
+// A scene contact whose normal's upward part is below this is a wall's face, not ground.
+constexpr float kWallFaceNormalY = 0.5f;
 // The car's slot collides (flags bit 0).
 constexpr uint32_t kSlotCollides = 0x1;
 
@@ -462,6 +464,14 @@ void Vehicle::GatherProbeContacts() {
       }
     }
     Vec3f impulse = c->normal * j - vt * (0.25f * j);
+    if (c->kind == kContactScene) {
+      // The scene stops the car's approach but lifts it no more than the car's own motion into
+      // the face does (a sloped or level face turns that much upwards). The stop of a contact
+      // point swept down by the car's spin alone (a low probe pressed into the ground as the
+      // car pitches off a wall) would otherwise launch the whole car upwards.
+      const float lift = std::max(0.0f, -Dot3(c->normal, velocity_)) * std::max(0.0f, c->normal.y) * mass_;
+      if (impulse.y > lift) impulse.y = lift;
+    }
     c->impulse = Length(impulse);
     c->impulseDirection = Normalise(&impulse) ? impulse : Vec3f();
     if (c->kind == kContactCar) LogCall("Commentary::OnSpotterCheck", OwnerId());
@@ -473,9 +483,16 @@ void Vehicle::ApplyContactImpulse(const ContactRecord& contact, bool withDamage)
   const Mat3f toBody = orientation_.Transposed();
   const Vec3f impulse = toBody * (contact.impulseDirection * contact.impulse);
   const Vec3f r = toBody * (contact.contactPoint - position_);
+  // A wall's face pushes the car as if at the height of its centre of mass: it turns the car
+  // about the vertical but does not pitch or roll it. The push of a stop at racing speed
+  // through a bumper below the centre of mass would spin the car end over end, and the
+  // ground then stopping the swinging end would throw it over the wall.
+  Vec3f arm = contact.contactPoint - position_;
+  if (contact.kind == kContactScene && std::fabs(contact.normal.y) < kWallFaceNormalY) arm.y = 0.0f;
+  const Vec3f turnArm = toBody * arm;
   bodyVelocity_ += impulse * inverseMass_;
   velocity_ = orientation_ * bodyVelocity_;
-  angularVelocity_ += Scale3(inverseInertia_, Cross(r, impulse));
+  angularVelocity_ += Scale3(inverseInertia_, Cross(turnArm, impulse));
   if (controlMode_ == kModeFullModel) {
     // Spread over one contact pass as a force on the full model.
     const Vec3f f = contact.impulseDirection * (contact.impulse * kPassesPerSecond);

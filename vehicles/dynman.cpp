@@ -158,8 +158,14 @@ bool DynMan::HasPlayerVehicle() const {
   return HasPlayer() && playerSlot_ != nullptr && playerSlot_->GetVehicle().GetControlMode() != kModeUnused;
 }
 
+int32_t DynMan::TicksAt(double seconds) {
+  constexpr double kTolerance = 1e-9;
+  const double ticks = seconds * kTicksPerSecond;
+  return static_cast<int32_t>(std::floor(ticks + std::max(1.0, std::fabs(ticks)) * kTolerance));
+}
+
 int DynMan::SetPhysicsTime(double seconds) {
-  tick_ = static_cast<int32_t>(std::floor(seconds * kTicksPerSecond));
+  tick_ = TicksAt(seconds);
   return tick_;
 }
 
@@ -305,7 +311,7 @@ void DynMan::Update() {
   if (!GetReplay().IsPlayingBack()) {
     HandleDrivingAidKeys();
     // floor, not rounding: a tick runs only once its whole length has passed.
-    const int32_t target = static_cast<int32_t>(std::floor(clock * kTicksPerSecond));
+    const int32_t target = TicksAt(clock);
     if (target - tick_ > kMaxTicksPerFrame) tick_ = target - kMaxTicksPerFrame;
     double t = tick_ * kTickLength;
     CallLog& log = GetCallLog();

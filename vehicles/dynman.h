@@ -93,8 +93,14 @@ class DynMan {
   bool HasPlayer() const;
   // HasPlayer, a player slot, and its car in use.
   bool HasPlayerVehicle() const;
-  // Physics tick := floor(seconds x 320); the sub-second counter stays. Returns the tick.
+  // Physics tick := TicksAt(seconds); the sub-second counter stays. Returns the tick.
   int SetPhysicsTime(double seconds);
+  // The whole ticks a clock of `seconds` has reached: floor(seconds x 320), a tick counted as
+  // reached when the clock falls short of it by no more than a part in 1e9. The game clock is
+  // a sum of frame steps in double precision and lands a rounding error below a whole tick
+  // (60 s of 1/40 s frames: 19191.99999... ticks); the tolerance keeps equal frame steps
+  // giving equal ticks.
+  static int32_t TicksAt(double seconds);
 
   // The in-use count and entries (the shell's session changes walk them).
   int GetVehicleCount() const { return count_; }

@@ -2,6 +2,7 @@
 #include "vehicles/setup_manager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/util/ascii.h"
@@ -53,6 +54,24 @@ std::string Unescaped(const std::string& name) {
 std::string ProfileFolder() {
   char folder[kPathSize];
   return GetPlayerFile().GetProfileFolder(folder, sizeof folder) == 0 ? std::string(folder) : std::string();
+}
+
+// Copies a default setup into a profile's folder as a lasting file (temporary file, sync,
+// one rename), so a kill during the copy never leaves a cut setup under its name. `source`
+// is a path on the disk, `target` a game path.
+bool CopyDefaultSetupLasting(const std::string& source, const std::string& target) {
+  FILE* in = os::OpenFile(source.c_str(), "rb");
+  if (in == nullptr) return false;
+  const bool ok = WriteLastingFile(target.c_str(), [in](DataFile& out) {
+    char block[2048];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0) {
+      if (out.Write(block, n) != n) return false;
+    }
+    return std::ferror(in) == 0;
+  });
+  std::fclose(in);
+  return ok;
 }
 
 void CopyOut(char* out, size_t size, const std::string& text) {
@@ -211,7 +230,7 @@ void SetupManager::PrepareFolders() {
       const std::string target = folder + "\\" + Translate(name) + ".svm";
       const std::string source = Escaped(saveDir + value);
       const std::string targetOnDisk = Escaped(target);
-      if (source.empty() || targetOnDisk.empty() || !CopyFileData(source.c_str(), targetOnDisk.c_str())) {
+      if (source.empty() || targetOnDisk.empty() || !CopyDefaultSetupLasting(source, target)) {
         TRACE(2, "No default setup %s for %s", value.c_str(), folder.c_str());
         continue;
       }

@@ -87,6 +87,7 @@ TEST_F(HarnessPowertrain, LaunchHoldingTheSlipShiftingAtTheLimiter) {
   const HDVehicle::Powertrain& p = car.GetPowertrain();
   HDVehicle::DriverInputs in = EngageFirstGear();
   double time = 0.0, to100 = -1.0, firstGearTop = 0.0, peak = 0.0, previous = Speed();
+  int lastTick = GetDynMan().GetPhysicsTick();
   in.throttle = 0.5;
   for (int frame = 0; frame < 60 * 8 && to100 < 0.0; ++frame) {
     // The throttle steered toward the tyres' peak slip.
@@ -99,7 +100,10 @@ TEST_F(HarnessPowertrain, LaunchHoldingTheSlipShiftingAtTheLimiter) {
     car.SetDriverInputs(in);
     h_.RunFrames(1);
     time += 1.0 / 60.0;
-    if (car.GetGear() == 1) peak = std::max(peak, (Speed() - previous) * 60.0);
+    // Over the physics time the frame ran: a frame of 1/60 s carries 5 or 6 ticks.
+    const int ticks = GetDynMan().GetPhysicsTick() - lastTick;
+    lastTick = GetDynMan().GetPhysicsTick();
+    if (car.GetGear() == 1 && ticks > 0) peak = std::max(peak, (Speed() - previous) / (ticks * DynMan::kTickLength));
     previous = Speed();
     if (Speed() >= 100.0 / 3.6) to100 = time;
   }

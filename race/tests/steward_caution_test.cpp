@@ -349,4 +349,31 @@ TEST_F(StewardCautionTest, EveryPaceCarLapUnderCautionLowersEveryCounter) {
   EXPECT_EQ(pace.GetLapCount(), 0);
 }
 
+// A caution in any of its phases when the leader takes the checkered flag ends with the
+// finish: the next frames leave no caution phase, keep the session at the flag without a
+// green message, and send the pace car in; no new caution starts after the flag.
+TEST_F(StewardCautionTest, ACautionRunningIntoTheFinishEndsWithIt) {
+  Steward& steward = GetSteward();
+  for (int phase : {1, 2, 3, 4, 6, 7}) {
+    SCOPED_TRACE(phase);
+    SetUpRace(std::vector<int>(4, kModeSimplified));
+    steward.SetCautionPhase(phase, -1);
+    GetPaceCar().Deploy();
+    ASSERT_TRUE(GetPaceCar().IsDeployed());
+    Status(0).laps = kRaceLaps;
+    Status(0).Finish();
+    GetGame().SetSessionPhase(race::kPhaseCheckered);
+    GetMessageLog().Clear();
+    steward.Update();
+    steward.Update();
+    EXPECT_EQ(steward.GetCautionPhase(), 0);
+    EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseCheckered);
+    EXPECT_FALSE(Shown("Green Flag: Resume Normal Racing"));
+    EXPECT_TRUE(GetPaceCar().IsPitRequested());
+    steward.RequestCaution("Debris");
+    EXPECT_EQ(steward.GetCautionPhase(), 0);
+    GetPaceCar().SetDeployed(false);
+  }
+}
+
 }  // namespace

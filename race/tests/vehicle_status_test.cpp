@@ -432,4 +432,40 @@ TEST_F(VehicleStatusTest, LeavingTheGridOrderMovesTheCarsBehindUp) {
   EXPECT_EQ(Car(3).GetStartPlace(), 3);
 }
 
+// Every lap is led by the car that completes it first, even when that car's place still
+// holds the order from before its crossing (a car crossing the line in the pit lane is sorted
+// again only after it): the laps led add up to the race's laps. The second car takes the lead
+// at the given lap.
+TEST_F(VehicleStatusTest, EveryLapIsLedByTheFirstCarToCompleteIt) {
+  constexpr int kLaps = 10;
+  for (int takeover : {1, 4, kLaps}) {
+    SCOPED_TRACE(takeover);
+    SetUp();
+    Green(0.0f);
+    float last[2] = {1.0f, 2.0f};
+    Car(0).OnLineCrossing(0, last[0]);
+    Car(1).OnLineCrossing(0, last[1]);
+    for (int lap = 1; lap <= kLaps; ++lap) {
+      const float base = 30.0f * static_cast<float>(lap);
+      if (lap < takeover) {
+        Lap(Car(0), last[0], base + 1.0f - last[0]);
+        Lap(Car(1), last[1], base + 2.0f - last[1]);
+        last[0] = base + 1.0f, last[1] = base + 2.0f;
+        continue;
+      }
+      // The second car crosses first, its place still 2; the order is sorted after it.
+      Lap(Car(1), last[1], base + 0.5f - last[1]);
+      Car(1).SetPlace(1);
+      Car(0).SetPlace(2);
+      Lap(Car(0), last[0], base + 1.0f - last[0]);
+      last[0] = base + 1.0f, last[1] = base + 0.5f;
+    }
+    EXPECT_EQ(Car(1).laps, kLaps);
+    EXPECT_EQ(Car(0).GetLapsLed(), takeover - 1);
+    EXPECT_EQ(Car(1).GetLapsLed(), kLaps - (takeover - 1));
+    EXPECT_EQ(Car(0).GetLapsLed() + Car(1).GetLapsLed(), kLaps);
+    GetSecondRaceEventQueue().Clear();
+  }
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// The physics clock: the target tick is floor(clock x 320), at most 161 ticks run in one
+// The physics clock: the target tick is floor(clock x 320) within a part in 1e9, at most 161 ticks run in one
 // frame, and moving the tick leaves the sub-second counter alone.
 #include <cmath>
 
@@ -63,6 +63,31 @@ TEST_F(DynManTest, StepTimeIsTheEndOfTheTickInDoublePrecision) {
   const double last = car.GetLastStepTime();
   FrameAt(late + 20.0 / 320);
   EXPECT_NEAR(car.GetLastStepTime() - last, 8.0 / 320, 1e-9);
+}
+
+// A game clock summed frame by frame in double precision reaches every whole tick that its
+// frames make, whatever the frame step: ten minutes of frames of 1/d s give exactly
+// floor(320 n / d) ticks after frame n, so equal frame steps always carry equal ticks (at
+// 1/40 s, one whole-field tick each).
+TEST(DynManClock, ASummedClockReachesEveryWholeTickOfItsFrames) {
+  for (int perSecond : {40, 60, 144, 30, 100, 320}) {
+    SCOPED_TRACE(perSecond);
+    const double step = 1.0 / perSecond;
+    double clock = 0.0;
+    int wrong = 0, firstWrong = -1;
+    for (int64_t n = 1; n <= 600 * int64_t{perSecond}; ++n) {
+      clock += step;
+      const int32_t expected = static_cast<int32_t>(n * DynMan::kTicksPerSecond / perSecond);
+      if (DynMan::TicksAt(clock) != expected) {
+        ++wrong;
+        if (firstWrong < 0) firstWrong = static_cast<int>(n);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "first at frame " << firstWrong;
+  }
+  // Short of a tick by more than the tolerance is short of it.
+  EXPECT_EQ(DynMan::TicksAt((19192.0 - 1e-4) / DynMan::kTicksPerSecond), 19191);
+  EXPECT_EQ(DynMan::TicksAt(-1.0 / 320), -1);
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// A light car driven into the outer wall of the demo oval at racing speeds stays in the world:
+// the wall takes its speed into the wall and gives it no upward launch, and the car stays on
+// the track's side of the wall and near the ground, head-on and glancing, on the straight and
+// where it bends into the turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/math/math_types.h"
+#include "tests/harness/race_harness.h"
+#include "tools/lib/track_description.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+using harness::HarnessOptions;
+using harness::RaceHarness;
+using harness::SessionPlan;
+
+Vec3f WallToF(const Vec3d& v) { return Vec3f(float(v.x), float(v.y), float(v.z)); }
+
+struct WallCase {
+  float speed;      // m/s
+  float angleDeg;   // between the car's heading and the track's direction (90: head-on)
+  double distance;  // along the centre line, m
+};
+
+TEST(HarnessWallLaunch, AWallHitAtRacingSpeedNeverLaunchesTheCar) {
+  const WallCase cases[] = {
+      {80.0f, 90.0f, 60.0}, {80.0f, 30.0f, 60.0}, {80.0f, 12.0f, 60.0}, {60.0f, 45.0f, 60.0},
+      {80.0f, 20.0f, 150.0}, {80.0f, 60.0f, 120.0},
+  };
+  HarnessOptions o;
+  o.frameStep = 1.0 / 40.0;
+  RaceHarness h(o);
+  ASSERT_TRUE(h.Start());
+  const track::TrackDescription track;
+  for (const WallCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.speed << " m/s at " << c.angleDeg << " deg, s=" << c.distance);
+    SessionPlan plan{{kModeSimplified}};
+    plan.sessionType = 7;
+    plan.sessionPhase = 3;
+    ASSERT_TRUE(h.BeginSession(plan));
+    Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
+    const Vec3f out = -WallToF(track.Left(c.distance));
+    const Vec3f along = Normalized(WallToF(track.SurfacePoint(c.distance + 1.0, 0.0) - track.SurfacePoint(c.distance, 0.0)));
+    const float a = c.angleDeg * 3.14159265f / 180.0f;
+    Vec3f heading = along * std::cos(a) + out * std::sin(a);
+    heading.y = 0.0f;
+    heading = Normalized(heading);
+    const Vec3f up(0, 1, 0);
+    const Mat3f orientation = Mat3f::FromRows(Cross(up, -heading), up, -heading).Transposed();
+    const Vec3f start = WallToF(track.SurfacePoint(c.distance, -2.0)) + Vec3f(0, 0.55f, 0);
+    bool placed = false;
+    float maxGain = 0.0f, maxRise = 0.0f, maxOut = -1e9f, lastVy = 0.0f;
+    h.RunFrames(120, [&](RaceHarness&) {
+      if (!placed) {
+        car.SetMotion(start, orientation, heading * c.speed);
+        car.SetControls(0.0f, 0.0f, 0.0f);
+        placed = true;
+        lastVy = car.GetVelocity().y;
+        return RaceHarness::kGoOn;
+      }
+      const Vec3f p = car.GetPosition();
+      const float vy = car.GetVelocity().y;
+      maxGain = std::max(maxGain, vy - lastVy);
+      lastVy = vy;
+      double ps = 0.0, pt = 0.0;
+      track.Project(Vec3d(p.x, p.y, p.z), &ps, &pt);
+      maxRise = std::max(maxRise, p.y - float(track.SurfacePoint(ps, pt).y));
+      // Metres beyond the racing surface's outside edge.
+      maxOut = std::max(maxOut, float(-pt - track.HalfWidth(ps)));
+      return RaceHarness::kGoOn;
+    });
+    std::printf("[ wall ] %.0f m/s %.0f deg s=%.0f: largest upward gain %.2f m/s, rise %.2f m, out %.2f m\n",
+                double(c.speed), double(c.angleDeg), c.distance, double(maxGain), double(maxRise), double(maxOut));
+    // What the slope of the apron gives the car before the wall is about 1.6 m/s a frame.
+    EXPECT_LT(maxGain, 2.0f);
+    EXPECT_LT(maxRise, 1.5f);
+    EXPECT_LT(maxOut, 0.5f) << "over the wall";
+    h.EndSession();
+  }
+  h.Finish();
+}
+
+}  // namespace
