@@ -2,7 +2,9 @@
 // of its steady cornering speed against curvature, and the answers the AI and the track's
 // speed profile read from them (docs/simplified-car-model.md).
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "player/plrfile.h"
 #include "vehicles/vehicle.h"
@@ -26,6 +28,7 @@ float PlanningTable::Lookup(float argument) const {
 }
 
 void Vehicle::RefreshPlanningTables(int form) {
+  ++planningTables_;  // SolveCornerSpeed's memo holds answers from the old tables
   const auto& game = GetPlayerFile().game;
   const float maxLoad = game.aiMaxLoad.Get();
   const float minRadius = game.aiMinRadius.Get();
@@ -191,6 +194,34 @@ const PlanningTable& Vehicle::LateralTable(float need) const {
 }
 
 float Vehicle::SolveCornerSpeed(float a, const PlanningPoint& point, float curvature, float step) const {
+  CornerSpeedMemo& memo = cornerSpeedMemo_;
+  const uint32_t mass = std::bit_cast<uint32_t>(mass_), downforce = std::bit_cast<uint32_t>(downforce_[0]);
+  if (!memo.stamped || memo.tables != planningTables_ || memo.mass != mass || memo.downforce != downforce) {
+    for (CornerSpeedMemo::Entry& e : memo.entries) e.used = false;
+    memo.tables = planningTables_;
+    memo.mass = mass;
+    memo.downforce = downforce;
+    memo.stamped = true;
+  }
+  const uint32_t key[5] = {std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(point.lateral),
+                           std::bit_cast<uint32_t>(point.vertical), std::bit_cast<uint32_t>(curvature),
+                           std::bit_cast<uint32_t>(step)};
+  // Mixed so that every bit reaches the slot's index (a mirrored bend flips two sign bits).
+  uint64_t h = 0;
+  for (uint32_t k : key) {
+    h = (h ^ k) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  CornerSpeedMemo::Entry& e = memo.entries[(h * 0xBF58476D1CE4E5B9ull) >> (64 - CornerSpeedMemo::kIndexBits)];
+  if (e.used && std::memcmp(e.key, key, sizeof key) == 0) return e.speed;
+  const float speed = SolveCornerSpeedAnew(a, point, curvature, step);
+  std::memcpy(e.key, key, sizeof key);
+  e.speed = speed;
+  e.used = true;
+  return speed;
+}
+
+float Vehicle::SolveCornerSpeedAnew(float a, const PlanningPoint& point, float curvature, float step) const {
   const float guess = std::min(planning_[kTableCornerSpeed].Lookup(std::fabs(curvature)), kTopSpeed);
   float lo = guess - 4.0f, hi = guess + 4.0f;
   if (!(guess - 4.0f >= 0.0f)) {

@@ -864,6 +864,26 @@ class Vehicle {
   uint32_t carRandom_ = 0;
   // speed planning
   PlanningTable planning_[5];
+  // SolveCornerSpeed's answers, keyed on the bits of its arguments. The walk of speed
+  // planning asks about the same waypoints pass after pass; an answer holds while the tables,
+  // the mass and the downforce it was worked out with stand (the stamp: any change of those
+  // empties the memo).
+  struct CornerSpeedMemo {
+    static constexpr int kIndexBits = 8;
+    static constexpr int kEntries = 1 << kIndexBits;
+    struct Entry {
+      uint32_t key[5];
+      float speed;
+      bool used;
+    };
+    uint32_t tables = 0;  // planningTables_ when filled
+    uint32_t mass = 0, downforce = 0;
+    bool stamped = false;
+    Entry entries[kEntries];
+  };
+  mutable CornerSpeedMemo cornerSpeedMemo_{};
+  uint32_t planningTables_ = 0;  // counts the refreshes of planning_
+  float SolveCornerSpeedAnew(float a, const PlanningPoint& point, float curvature, float step) const;
   float dragFactor_ = 0.0f;
   float drivenRadius_ = 0.0f;
   float brakingCap_ = 0.0f;

@@ -1,6 +1,7 @@
 // The simplified model's set-up: the demo car's values against its generator table, the
 // worked examples of the set-up rules, probe points derived from a small graphics model, the
 // unsprung mass of a multibody file, and the speed-planning aids.
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -538,6 +539,55 @@ TEST_F(SimpleCarTest, PlanningAidsAnswerTheirCases) {
   Run(car, 0.5, &t);
   EXPECT_GT(car.GetGripLimit(), 0.0f);
   EXPECT_LE(car.GetGripLimit(), 1.0f);
+}
+
+// A car asked again after its mass or its tables changed answers as a car that was never
+// asked: no answer of the old state is handed back.
+TEST_F(SimpleCarTest, CornerSpeedsFollowTheMassAndTheTablesOfTheirTime) {
+  const PlanningPoint flat;
+  PlanningPoint banked;
+  banked.lateral = 2.0f;
+  banked.vertical = -9.5f;
+  const auto ask = [&](const Vehicle& car, float curvature, const PlanningPoint& point) {
+    return car.SolveCornerSpeed(0.01f, point, curvature, 16.0f);
+  };
+  // A fresh car set up as `car` now is, asked once.
+  const auto fresh = [&](float fuel, int form, float curvature, const PlanningPoint& point) {
+    Vehicle other;
+    Build(other);
+    other.SetFuel(fuel);
+    if (form >= 0) other.RefreshPlanningTables(form);
+    return ask(other, curvature, point);
+  };
+  Vehicle car;
+  Build(car);
+  const float fuel = car.GetFuel();
+  for (float c : {0.01f, -0.01f, 0.02f}) {
+    for (const PlanningPoint& p : {flat, banked}) {
+      const float first = ask(car, c, p);
+      EXPECT_EQ(std::bit_cast<uint32_t>(ask(car, c, p)), std::bit_cast<uint32_t>(first)) << c;
+      EXPECT_EQ(std::bit_cast<uint32_t>(first), std::bit_cast<uint32_t>(fresh(fuel, -1, c, p))) << c;
+    }
+  }
+  // A mirrored bend on a mirrored bank is its own question (its answer may differ).
+  PlanningPoint mirrored = banked;
+  mirrored.lateral = -banked.lateral;
+  EXPECT_EQ(std::bit_cast<uint32_t>(ask(car, -0.01f, mirrored)), std::bit_cast<uint32_t>(fresh(fuel, -1, -0.01f, mirrored)));
+  // Half the fuel: a lighter car.
+  const float before = ask(car, 0.02f, banked);
+  car.SetFuel(fuel * 0.5f);
+  const float lighter = ask(car, 0.02f, banked);
+  EXPECT_NE(lighter, before);
+  EXPECT_EQ(std::bit_cast<uint32_t>(lighter), std::bit_cast<uint32_t>(fresh(fuel * 0.5f, -1, 0.02f, banked)));
+  // The track's speed-profile form of the tables, then the racing form again.
+  car.RefreshPlanningTables(1);
+  const float profile = ask(car, 0.02f, banked);
+  EXPECT_NE(profile, lighter);
+  EXPECT_EQ(std::bit_cast<uint32_t>(profile), std::bit_cast<uint32_t>(fresh(fuel * 0.5f, 1, 0.02f, banked)));
+  car.RefreshPlanningTables(0);
+  const float racing = ask(car, 0.02f, banked);
+  EXPECT_NE(racing, profile);
+  EXPECT_EQ(std::bit_cast<uint32_t>(racing), std::bit_cast<uint32_t>(fresh(fuel * 0.5f, 0, 0.02f, banked)));
 }
 
 TEST_F(SimpleCarTest, PlanningTablesLookUpExtrapolateAndScaleByForm) {
