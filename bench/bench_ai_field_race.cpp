@@ -275,24 +275,6 @@ void BM_AIFieldRace60s(benchmark::State& state) {
 }
 BENCHMARK(BM_AIFieldRace60s)->Arg(40)->Arg(60)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Ten computer cars, the player's slot one of them, in a 20-lap race under race control with
-// every start option off and incident cautions on.
-harness::SessionPlan RaceUnderRaceControl() {
-  harness::SessionPlan plan = harness::GreenRace(10);
-  plan.sessionPhase = 0;
-  plan.raceControl = true;
-  plan.beforeInit = [] {
-    PlayerFile& p = GetPlayerFile();
-    p.SetPlayerless(true);
-    p.game.raceLaps[0].Set(20);
-    p.raceConditions.reconnaissance[0].Set(0);
-    p.raceConditions.gridWalkthrough[0].Set(0);
-    p.raceConditions.formationLap[0].Set(0);
-    p.raceConditions.flagRules[0].Set(2);
-  };
-  return plan;
-}
-
 // Race control's start to the pace lap, then the skip to the green; false when it does not come.
 bool SkipToGreen(harness::RaceHarness& h) {
   constexpr int kScanSpace = 57;
@@ -323,7 +305,7 @@ void BM_AIFieldRaceCaution60s(benchmark::State& state) {
       harness::HarnessOptions options = Options(kStep);
       options.virtualController = false;
       harness::RaceHarness h(options);
-      if (!h.Start() || !h.BeginSession(RaceUnderRaceControl()) || !SkipToGreen(h)) return r;
+      if (!h.Start() || !h.BeginSession(harness::RaceUnderRaceControl()) || !SkipToGreen(h)) return r;
       GameStepRunner* harnessRunner = GetGame().GetStepRunner();
       timer.Wrap(harnessRunner);
       GetGame().SetStepRunner(&timer);

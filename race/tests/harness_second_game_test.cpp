@@ -37,22 +37,6 @@ constexpr const char* kRecordVariable = "VORTREK_SECOND_GAME_RECORD";
 constexpr int kScanSpace = 57;
 constexpr int kStoppedCar = 5;
 
-harness::SessionPlan RaceUnderRaceControl() {
-  harness::SessionPlan plan = harness::GreenRace(10);
-  plan.sessionPhase = 0;
-  plan.raceControl = true;
-  plan.beforeInit = [] {
-    PlayerFile& p = GetPlayerFile();
-    p.SetPlayerless(true);
-    p.game.raceLaps[0].Set(20);
-    p.raceConditions.reconnaissance[0].Set(0);
-    p.raceConditions.gridWalkthrough[0].Set(0);
-    p.raceConditions.formationLap[0].Set(0);
-    p.raceConditions.flagRules[0].Set(2);
-  };
-  return plan;
-}
-
 std::string Hex(float v) {
   char text[32];
   std::snprintf(text, sizeof text, "%a", static_cast<double>(v));
@@ -85,7 +69,7 @@ std::string RecordRace() {
   options.seed = 23;
   options.virtualController = false;
   RaceHarness h(options);
-  if (!h.Start() || !h.BeginSession(RaceUnderRaceControl())) return "";
+  if (!h.Start() || !h.BeginSession(harness::RaceUnderRaceControl())) return "";
   Game& game = GetGame();
   for (int frame = 0; frame < 2000 && game.GetSessionPhase() != race::kPhaseFormation; ++frame) h.RunFrames(1);
   h.RunFrames(1, [](RaceHarness& g) {

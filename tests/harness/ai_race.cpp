@@ -5,6 +5,7 @@
 
 #include "ai/ai_db.h"
 #include "ai/surface_height.h"
+#include "player/plrfile.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
 
@@ -17,6 +18,22 @@ constexpr int kRacingStatus = 5;
 constexpr float kStartBlendRate = 0.002f;
 constexpr int kRacingLine = 11;
 }  // namespace
+
+SessionPlan RaceUnderRaceControl() {
+  SessionPlan plan = GreenRace(10);
+  plan.sessionPhase = 0;
+  plan.raceControl = true;
+  plan.beforeInit = [] {
+    PlayerFile& p = GetPlayerFile();
+    p.SetPlayerless(true);
+    p.game.raceLaps[0].Set(20);
+    p.raceConditions.reconnaissance[0].Set(0);
+    p.raceConditions.gridWalkthrough[0].Set(0);
+    p.raceConditions.formationLap[0].Set(0);
+    p.raceConditions.flagRules[0].Set(2);
+  };
+  return plan;
+}
 
 SessionPlan GreenRace(int cars) {
   SessionPlan plan{std::vector<int>(static_cast<size_t>(cars), kModeSimplified)};

@@ -15,6 +15,9 @@ namespace harness {
 // A race in its green phase (session type 7, phase 5) for `cars` computer cars, each with
 // a demo race car's definition of its own.
 SessionPlan GreenRace(int cars = 10);
+// Ten computer cars, the player's slot one of them, in a 20-lap race under race control with
+// every start option off and incident cautions on.
+SessionPlan RaceUnderRaceControl();
 // Harness options with one AI step per frame (frames of 1/40 s) and the given seed.
 HarnessOptions AIStepFrames(uint32_t seed);
 // After BeginSession: every car in use on the grid spot of its starting place
