@@ -307,7 +307,13 @@ int Material::LoadFrames(TextureStage& stage, bool plain) {
     if (loader != nullptr) {
       int result = loader->LoadFrame(fileBase + kPreferredExtension, frame);
       if (result != 0 && extension != kPreferredExtension) result = loader->LoadFrame(fileBase + extension, frame);
-      if (result != 0) return -1;
+      if (result != 0) {
+        // A texture that did not load leaves no entry behind: a later load of the same
+        // name tries the files again instead of finding an array without pictures.
+        library_->ReleaseTextureArray(array);
+        stage.frames = nullptr;
+        return -1;
+      }
     }
     if (privateCopy) frame.name = fileBase + PaddedTag(tag_) + extension;
     if (frame.mipLevels > 1 && (stage.flags & (stage_flags::kMipMode4 | stage_flags::kMipMode8)) == 0) {

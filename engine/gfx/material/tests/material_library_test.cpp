@@ -110,7 +110,29 @@ TEST_F(MaterialLibraryTest, FramesAreTriedAsDdsFirstThenTheirOwnExtension) {
     EXPECT_EQ(got->LoadTextures(-1), c.result);
     EXPECT_EQ(loader_.tried, c.tried);
     EXPECT_EQ(got->IsPending(), c.result != 0);
+    // A failed load keeps nothing: the stage has no frames and the library no array.
+    if (c.result != 0) {
+      EXPECT_EQ(got->Stages()[0].frames, nullptr);
+      EXPECT_EQ(lib.TextureArrayCount(), 0);
+    }
   }
+}
+
+TEST_F(MaterialLibraryTest, AFailedTextureIsLoadedAgainOnceItsFileExists) {
+  loader_.files = {};
+  std::vector<Material*> m = Add({TexturedMaterial("A", "PAINT"), TexturedMaterial("B", "PAINT")});
+  EXPECT_EQ(m[0]->LoadTextures(-1), -1);
+  // The second material with the same texture tries the files again instead of finding a
+  // shared array without pictures.
+  loader_.tried.clear();
+  EXPECT_EQ(m[1]->LoadTextures(-1), -1);
+  EXPECT_EQ(loader_.tried, (std::vector<std::string>{"PAINT.DDS", "PAINT.BMP"}));
+  loader_.files = {"PAINT.BMP"};
+  ASSERT_EQ(m[1]->LoadTextures(-1), 0);
+  ASSERT_NE(m[1]->Stages()[0].frames, nullptr);
+  EXPECT_NE(m[1]->Stages()[0].frames->frames[0].image, nullptr);
+  EXPECT_EQ(m[1]->Stages()[0].frames->refCount, 1);
+  EXPECT_EQ(lib_.TextureArrayCount(), 1);
 }
 
 TEST_F(MaterialLibraryTest, TexturesAreSharedByNameUnlessCopiedPrivately) {
