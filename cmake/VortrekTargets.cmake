@@ -66,6 +66,11 @@ function(vortrek_add_tools)
     DEPENDS vortrek_gen
     COMMENT "Writing the demo installation")
   add_custom_target(demo ALL DEPENDS ${demo_stamp})
+  add_test(NAME demo_generator.quiet
+    COMMAND ${CMAKE_COMMAND} -DGEN=$<TARGET_FILE:vortrek_gen> -DOUT=${CMAKE_BINARY_DIR}/demo-quiet-check
+            -P ${CMAKE_SOURCE_DIR}/cmake/CheckQuietGenerator.cmake)
+  vortrek_test_environment(gen_env)
+  set_tests_properties(demo_generator.quiet PROPERTIES TIMEOUT 600 ENVIRONMENT "${gen_env}")
   # The speech data compiler's command line (docs/speech-data.md).
   add_executable(vortrek_speechc ${CMAKE_SOURCE_DIR}/tools/speechc/speechc_main.cpp)
   target_link_libraries(vortrek_speechc PRIVATE vortrek_tools)

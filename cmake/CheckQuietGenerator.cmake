@@ -1,0 +1,11 @@
+# Writes the demo installation into OUT with the generator GEN and fails when the run fails
+# or prints anything: a generator that is content with its own data says nothing.
+file(REMOVE_RECURSE "${OUT}")
+execute_process(COMMAND "${GEN}" "${OUT}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(REMOVE_RECURSE "${OUT}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the generator failed (${rc}):\n${out}${err}")
+endif()
+if(NOT "${out}${err}" STREQUAL "")
+  message(FATAL_ERROR "the generator printed:\n${out}${err}")
+endif()
