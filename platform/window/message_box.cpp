@@ -28,18 +28,14 @@ bool IsUnattended() {
 bool ShowMessageBox(const char* caption, const char* text, MessageBoxKind kind) {
   if (caption == nullptr) caption = "";
   if (text == nullptr) text = "";
-  if (IsUnattended()) {
-    WriteToStderr(caption, text);
-    return false;
-  }
+  // Written to stderr first in every case: a game started from a terminal says there why
+  // it stops, even while its box waits for a click.
+  WriteToStderr(caption, text);
+  if (IsUnattended()) return false;
   Uint32 flags = SDL_MESSAGEBOX_ERROR;
   if (kind == MessageBoxKind::kWarning) flags = SDL_MESSAGEBOX_WARNING;
   if (kind == MessageBoxKind::kInformation) flags = SDL_MESSAGEBOX_INFORMATION;
-  if (SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) != 0) {
-    WriteToStderr(caption, text);
-    return false;
-  }
-  return true;
+  return SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) == 0;
 }
 
 }  // namespace wnd

@@ -11,8 +11,8 @@ enum class MessageBoxKind { kError, kWarning, kInformation };
 // True when VORTREK_UNATTENDED is "1" or no display is available.
 bool IsUnattended();
 
-// Shows a modal box with an OK button (no owner window), or writes "caption: text" to
-// stderr when unattended or when the box cannot be shown. True when a box was shown.
+// Writes "caption: text" to stderr, then shows a modal box with an OK button (no owner
+// window) unless the run is unattended. True when a box was shown.
 bool ShowMessageBox(const char* caption, const char* text, MessageBoxKind kind);
 
 }  // namespace wnd

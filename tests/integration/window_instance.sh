@@ -83,6 +83,34 @@ esac
 kill -0 $pid 2>/dev/null || fail "the first instance ended"
 [ "$(windows)" = 1 ] || fail "$(windows) windows after the second start"
 
+# --- Attended, the second start says why on stderr as well as in its message box ---------
+# (Where the X server cannot show SDL's box, the start ends at once; where it shows it, the
+# box is closed like a window.)
+rc=0
+(
+  unset VORTREK_UNATTENDED
+  XDG_CONFIG_HOME="$second_config" exec timeout -s KILL 60 "$GAME" trace=2 skipoptions >/dev/null 2>"$WORK/third.err"
+) &
+third=$!
+for _ in $(seq 1 120); do
+  grep -qF "Another instance of $title is already running." "$WORK/third.err" && break
+  kill -0 $third 2>/dev/null || break
+  sleep 0.25
+done
+grep -qF "Another instance of $title is already running." "$WORK/third.err" ||
+  { kill -KILL $third 2>/dev/null || true; fail "attended second start wrote nothing to stderr: $(cat "$WORK/third.err")"; }
+for _ in $(seq 1 40); do
+  kill -0 $third 2>/dev/null || break
+  box=$(xdotool search --name "^Error\$" 2>/dev/null | head -n 1 || true)
+  if [ -n "$box" ] && command -v python3 >/dev/null; then
+    python3 "$WORK/close.py" "$box" || true
+  fi
+  sleep 0.25
+done
+kill -KILL $third 2>/dev/null || true
+wait $third || rc=$?
+[ "$rc" = 1 ] || fail "attended second start: exit status $rc: $(cat "$WORK/third.err")"
+
 # --- Closing the window quits the game, which closes the window ----------------------
 if command -v python3 >/dev/null; then
   python3 "$WORK/close.py" "$(xdotool search --name "^$title\$" | head -n 1)" || fail "close request not sent"
