@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/util/safe_snprintf.h"
+#include "race/race_control.h"
 #include "shell/dictionary.h"
 
 namespace {
@@ -147,6 +148,8 @@ uint32_t DisplayBlink(uint32_t a, uint32_t b, float phase, double clock) {
   return result;
 }
 
+bool LapCountIsOpen(int laps) { return laps <= 0 || laps >= race::kNoLapLimit; }
+
 void FormatDisplayValue(DisplayValue value, const DisplayCarValues& car, char* out, size_t n) {
   if (out == nullptr || n == 0) return;
   out[0] = '\0';
@@ -206,6 +209,10 @@ void FormatDisplayValue(DisplayValue value, const DisplayCarValues& car, char* o
       return;
     }
     case DisplayValue::kLapsCompleted:
+      if (car.unlimitedRace) {
+        if (car.lapsCompleted < 1) return Write(out, n, "-/--");
+        return static_cast<void>(SafeSnprintf(out, n - 1, "%d/--", car.lapsCompleted));
+      }
       if (car.lapsCompleted < 1) return static_cast<void>(SafeSnprintf(out, n - 1, "-/%d", car.raceLength - 1));
       SafeSnprintf(out, n - 1, "%d/%d", car.lapsCompleted, car.raceLength - 1);
       return;
@@ -243,7 +250,8 @@ void FormatDisplayValue(DisplayValue value, const DisplayCarValues& car, char* o
       return Label("TIME:", out, n);
     case DisplayValue::kSessionTimeLeft: {
       const float left = car.sessionEnd - static_cast<float>(car.now);
-      const bool shown = left > 0.0f && car.sessionStarted && car.sessionType != kSessionRace && !car.testingMode;
+      // A session without a time limit ends "never": nothing to count down.
+      const bool shown = left > 0.0f && car.sessionEnd < race::kNever && car.sessionStarted && car.sessionType != kSessionRace && !car.testingMode;
       return FormatLapClock(shown ? left : -1.0f, out, n);
     }
     case DisplayValue::kFlagText: {

@@ -27,6 +27,10 @@ int ShiftLightLevel(float rpm, float revLimit);
 // Each byte of a and b mixed by a one-second triangle: p = fmod(clock + phase, 1).
 uint32_t DisplayBlink(uint32_t a, uint32_t b, float phase, double clock);
 
+// True when a session's lap count is no count: none given (0 or less) or the steward's
+// "no lap limit" (practice, a timed race). The read-outs then show the open form ("3/--").
+bool LapCountIsOpen(int laps);
+
 // What the formatters read of the viewed car and its session, gathered once a frame.
 struct DisplayCarValues {
   bool present = false;  // there is a viewed car

@@ -230,7 +230,7 @@ void OnScreenCarValues(DisplayCarValues* out) {
   out->sessionPhase = GetGame().GetSessionPhase();
   out->now = GetDynMan().GetGameClock();
   out->raceLength = GetSteward().GetRaceLength();
-  out->unlimitedRace = out->raceLength <= 0;
+  out->unlimitedRace = LapCountIsOpen(out->raceLength);
   out->carCount = GetDynMan().GetVehicleCount();
   out->timingState = status.GetTimingState();
   out->lapStart = status.GetLapStart();

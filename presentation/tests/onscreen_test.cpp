@@ -15,6 +15,7 @@
 #include "presentation/onscreen_context.h"
 #include "presentation/info_pages.h"
 #include "presentation/tests/recording_info_context.h"
+#include "race/race_control.h"
 #include "shell/trace_log.h"
 
 namespace {
@@ -81,6 +82,13 @@ TEST(DisplayValues, FormattersWriteTheirGoldenStrings) {
       {"unlimited race", DisplayValue::kLap,
        [](DisplayCarValues& c) { c.unlimitedRace = true, c.sessionPhase = 5, c.lapsCompleted = 2; }, "3/--"},
       {"laps completed none", DisplayValue::kLapsCompleted, [](DisplayCarValues& c) { c.raceLength = 10; }, "-/9"},
+      {"laps completed none, open count", DisplayValue::kLapsCompleted,
+       [](DisplayCarValues& c) { c.unlimitedRace = true; }, "-/--"},
+      {"laps completed, open count", DisplayValue::kLapsCompleted,
+       [](DisplayCarValues& c) { c.unlimitedRace = true, c.lapsCompleted = 7; }, "7/--"},
+      {"no time limit", DisplayValue::kSessionTimeLeft,
+       [](DisplayCarValues& c) { c.sessionType = 2, c.sessionStarted = true, c.sessionEnd = 3.4028235e38f; },
+       "--:--.---"},
       {"laps completed", DisplayValue::kLapsCompleted,
        [](DisplayCarValues& c) { c.raceLength = 10, c.lapsCompleted = 4; }, "4/9"},
       {"position none", DisplayValue::kPosition, [](DisplayCarValues& c) { c.carCount = 10; }, "-/10"},
@@ -104,6 +112,13 @@ TEST(DisplayValues, FormattersWriteTheirGoldenStrings) {
     c.set(car);
     EXPECT_EQ(Format(c.value, car), c.expected) << c.name;
   }
+}
+
+TEST(DisplayValues, APracticesLapCountIsOpen) {
+  EXPECT_TRUE(LapCountIsOpen(0));
+  EXPECT_TRUE(LapCountIsOpen(race::kNoLapLimit));  // the steward's practice and timed races
+  EXPECT_FALSE(LapCountIsOpen(1));
+  EXPECT_FALSE(LapCountIsOpen(200));
 }
 
 TEST(DisplayValues, FlagTextFollowsItsPrecedence) {
