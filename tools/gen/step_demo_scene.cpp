@@ -52,9 +52,9 @@ std::vector<std::string> DemoSceneInstances() {
       Block(std::string("INSTANCE=") + demo_sky::kRainInstance, DemoCloudDeckKeys(demo_sky::kRainMesh, demo_sky::kRainHeight)),
       Block(std::string("INSTANCE=") + demo_flag::kInstance, DemoFlagInstanceKeys()),
       // A car body standing just above the front straight below the main view, casting its
-      // shadow on the racing surface.
+      // shadow on the racing surface. Placed by POS, so moving (culled where it stands).
       Block(std::string("INSTANCE=") + shadow_car::kInstance,
-            {Mesh(shadow_car::kMesh), "POS=(0.0,0.3,-120.0)", "SHADOWCASTER=TRUE"}),
+            {"MOVEABLE=TRUE", Mesh(shadow_car::kMesh), "POS=(0.0,0.3,-120.0)", "SHADOWCASTER=TRUE"}),
   };
   // The infield trees, which sway (moving instances named "LPTREE...").
   for (int n = 0; n < static_cast<int>(DemoTreePositions().size()); ++n) {

@@ -91,5 +91,7 @@ std::vector<std::string> DemoFlagInstanceKeys() {
   const Vec3d p = DemoFlagPosition();
   char pos[96];
   std::snprintf(pos, sizeof pos, "POS=(%.3f,%.3f,%.3f)", p.x, p.y, p.z);
-  return {std::string("MESHFILE=") + kMesh, std::string("ANIMFILE=") + kAnimation + " AUTOSTART=TRUE", pos};
+  // Placed by POS, so moving: a still instance is culled by its mesh's own coordinates.
+  return {"MOVEABLE=TRUE", std::string("MESHFILE=") + kMesh, std::string("ANIMFILE=") + kAnimation + " AUTOSTART=TRUE",
+          pos};
 }

@@ -20,6 +20,7 @@
 #include "engine/gfx/scene/scene.h"
 #include "engine/gfx/scene/scene_instance_block.h"
 #include "engine/gfx/view/view.h"
+#include "tools/lib/demo_flag.h"
 #include "tools/lib/demo_race_lights.h"
 #include "tools/lib/demo_race_lines.h"
 #include "tools/lib/demo_trackside.h"
@@ -155,6 +156,18 @@ TEST_F(SceneLoadTest, DemoTrackLoadsWithItsProgressAndUnloadsCleanly) {
     EXPECT_EQ(i->Name(), rest[n]);
   }
   EXPECT_EQ(Top(*scene, 10 + static_cast<int>(rest.size())), nullptr);
+  // A still instance is culled by its mesh's own coordinates: whatever the scene places away
+  // from the origin by POS (the shadow car, the waving flag, the trackside objects) is moving.
+  std::vector<const Instance*> placed;
+  for (const Instance* i = scene->InstanceLists().firstTopLevel; i != nullptr; i = i->NextSibling()) placed.push_back(i);
+  placed.push_back(scene->FindInstance(demo_flag::kInstance));
+  for (const Instance* i : placed) {
+    ASSERT_NE(i, nullptr);
+    const Vec3f& p = i->Position();
+    if (p.x != 0.0f || p.y != 0.0f || p.z != 0.0f) {
+      EXPECT_NE(i->Flags() & instance_flags::kMoving, 0u) << i->Name() << " is placed by position but still";
+    }
+  }
   // Race control's lights: the lamps' and the glow's material has one frame per display state,
   // which nothing steps on its own, and the glow adds itself to the picture.
   for (const DemoRaceLight& light : DemoRaceLights()) {
