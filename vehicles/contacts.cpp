@@ -569,7 +569,10 @@ void Vehicle::UpdateContacts() {
   UpdateContactCentre();
   GatherProbeContacts();
   const int count = list.Count();
-  if (count == 0) return;
+  if (count == 0) {
+    SeparateOverlappingCars();
+    return;
+  }
   if (count >= 2) {
     float largestJ = 0.0f, sumJ = 0.0f, largestD = 0.0f, sumD = 0.0f;
     for (int i = 0; i < count; ++i) {
@@ -652,6 +655,7 @@ void Vehicle::UpdateContacts() {
     }
   }
   correctionAhead_ = Vec3f();
+  SeparateOverlappingCars();
 }
 
 void Vehicle::GetCollisionBox(Vec3f* low, Vec3f* high) const {

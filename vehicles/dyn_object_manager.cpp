@@ -213,6 +213,11 @@ bool DynObjectManager::CarsCollideNow(const Vehicle& car, const Vehicle& other) 
   return PairTestedThisTick(car, other);
 }
 
+int DynObjectManager::TicksBetweenCarTests(const Vehicle& car, const Vehicle& other) {
+  if (car.GetControlMode() != kModeSimplified || other.GetControlMode() != kModeSimplified) return kMinCollisionPeriod;
+  return std::max(kMinCollisionPeriod, GetDynObjectManager().GetCollisionPeriod());
+}
+
 int DynObjectManager::CollisionPeriodFor(int rate) {
   if (rate <= 0) return kMaxCollisionPeriod;
   const int period = static_cast<int>(std::lround(40.0 / rate)) * 8;
