@@ -17,9 +17,11 @@
 
 namespace {
 
-// The depth two boxes may reach into each other without a push: the drawn body's box stands
-// off its rounded mesh, and two cars that touch leave the probes' contacts to hold them.
-constexpr float kOverlapAllowance = 0.1f;
+// The depth two boxes may reach into each other without a push. The probes find a car that
+// reaches this far into the other (their segments from the contact centre still cross its
+// body) and keep touching cars apart, and the drawn body's box stands off the rounded body:
+// computer cars rubbing against each other between two of their tests reach some 0.25 m in.
+constexpr float kOverlapAllowance = 0.3f;
 // The most a pair is moved apart by one contact pass (split by mass): a car inside another
 // slides out over a few passes instead of jumping into a wall or a third car. A pair of
 // computer cars tested only every few passes moves as far for each pass between two tests,
