@@ -569,7 +569,10 @@ void Vehicle::UpdateContacts() {
   UpdateContactCentre();
   GatherProbeContacts();
   const int count = list.Count();
-  if (count == 0) return;
+  if (count == 0) {
+    SeparateOverlappingCars();
+    return;
+  }
   if (count >= 2) {
     float largestJ = 0.0f, sumJ = 0.0f, largestD = 0.0f, sumD = 0.0f;
     for (int i = 0; i < count; ++i) {
@@ -652,21 +655,26 @@ void Vehicle::UpdateContacts() {
     }
   }
   correctionAhead_ = Vec3f();
+  SeparateOverlappingCars();
+}
+
+void Vehicle::GetCollisionBox(Vec3f* low, Vec3f* high) const {
+  // The drawn body's box at the instance origin, or the probes' box for a car drawn without one.
+  *low = graphics_.GetBoxLow() + graphicsOffset_;
+  *high = graphics_.GetBoxHigh() + graphicsOffset_;
+  if (high->x > low->x && high->z > low->z) return;
+  *low = *high = probes_[0];
+  for (const Vec3f& p : probes_) {
+    *low = Vec3f(std::min(low->x, p.x), std::min(low->y, p.y), std::min(low->z, p.z));
+    *high = Vec3f(std::max(high->x, p.x), std::max(high->y, p.y), std::max(high->z, p.z));
+  }
 }
 
 bool Vehicle::CollideWithObjectMesh(DynObject& object, const Instance& instance, const PhysicsBody& body) {
   const Mesh* mesh = instance.FirstMesh();
   if (mesh == nullptr) return false;
-  // The collision box in body coordinates: the drawn body's box at the instance origin, or
-  // the probes' box for a car drawn without one.
-  Vec3f low = graphics_.GetBoxLow() + graphicsOffset_, high = graphics_.GetBoxHigh() + graphicsOffset_;
-  if (!(high.x > low.x) || !(high.z > low.z)) {
-    low = high = probes_[0];
-    for (const Vec3f& p : probes_) {
-      low = Vec3f(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
-      high = Vec3f(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
-    }
-  }
+  Vec3f low, high;
+  GetCollisionBox(&low, &high);
   const Mat3f toBody = orientation_.Transposed();
   // 1. The object's sphere must reach the box.
   const Vec3f centre = toBody * (object.centre - position_);

@@ -205,6 +205,19 @@ bool FitBoundingSphere(const Instance& instance, Vec3f* centre, float* radius) {
   return true;
 }
 
+bool DynObjectManager::CarsCollideNow(const Vehicle& car, const Vehicle& other) {
+  if (&other == &car) return false;
+  if (car.OwnerId() == VehicleSlot::kPaceCarSlot || other.OwnerId() == VehicleSlot::kPaceCarSlot) return false;
+  const VehicleSlot* otherSlot = other.GetOwner();
+  if (otherSlot == nullptr || (otherSlot->GetFlags() & VehicleSlot::kFlagCollidable) == 0) return false;
+  return PairTestedThisTick(car, other);
+}
+
+int DynObjectManager::TicksBetweenCarTests(const Vehicle& car, const Vehicle& other) {
+  if (car.GetControlMode() != kModeSimplified || other.GetControlMode() != kModeSimplified) return kMinCollisionPeriod;
+  return std::max(kMinCollisionPeriod, GetDynObjectManager().GetCollisionPeriod());
+}
+
 int DynObjectManager::CollisionPeriodFor(int rate) {
   if (rate <= 0) return kMaxCollisionPeriod;
   const int period = static_cast<int>(std::lround(40.0 / rate)) * 8;
@@ -787,11 +800,7 @@ void DynObject::CollideWithVehicle(Vehicle* car) {
   Vec3f signVelocity;
   if (kind == DynObjectManager::kKindCar) {
     Vehicle* other = vehicle;
-    if (other == nullptr || other == car) return;
-    if (car->OwnerId() == VehicleSlot::kPaceCarSlot || other->OwnerId() == VehicleSlot::kPaceCarSlot) return;
-    const VehicleSlot* otherSlot = other->GetOwner();
-    if (otherSlot == nullptr || (otherSlot->GetFlags() & VehicleSlot::kFlagCollidable) == 0) return;
-    if (!PairTestedThisTick(*car, *other)) return;
+    if (other == nullptr || !DynObjectManager::CarsCollideNow(*car, *other)) return;
     target = other->GetGraphics().GetRootInstance();
     if (target == nullptr) return;
     other->PlaceInstance();

@@ -146,6 +146,13 @@ class DynObjectManager {
   // car's piece that is on its car is left alone.
   void ApplyReplayRecord(const EventRecord& record);
 
+  // Whether `car`, in its contact pass, is tested against `other` now: another car that is
+  // not the pace car (nor is `car`), whose slot is collidable, and, for two computer-driven
+  // cars, on ticks that are multiples of the collision period.
+  static bool CarsCollideNow(const Vehicle& car, const Vehicle& other);
+  // Physics ticks from one test of the two cars to the next: one contact pass, or the
+  // collision period for two computer-driven cars.
+  static int TicksBetweenCarTests(const Vehicle& car, const Vehicle& other);
   // Ticks between two tests of a pair of computer-driven cars: round(40 / rate) x 8,
   // limited to 8..320 (rate: "AI to AI Collision Rate", tests a second).
   static int CollisionPeriodFor(int rate);

@@ -331,6 +331,12 @@ class Vehicle {
   // car's collision box: one contact of the object's kind, resolved with the car's other
   // contacts. False when nothing of the mesh lies inside the box.
   bool CollideWithObjectMesh(struct DynObject& object, const class Instance& instance, const class PhysicsBody& body);
+  // The car's collision box in body coordinates: the drawn body's box at the instance origin,
+  // or the probes' box for a car drawn without one.
+  void GetCollisionBox(Vec3f* low, Vec3f* high) const;
+  // Cars whose bodies lie inside this one's beyond the touch the probes keep are pushed
+  // apart (vehicles/car_overlap.cpp).
+  void SeparateOverlappingCars();
   // The pass's hit summary.
   float GetHitStrength() const { return hitStrength_; }
   float GetHitScale() const { return hitScale_; }

@@ -25,6 +25,7 @@
 #include "vehicles/contact_list.h"
 #include "vehicles/dyn_object_manager.h"
 #include "vehicles/dynman.h"
+#include "vehicles/tests/oval_pose.h"
 #include "vehicles/vehicle_slot.h"
 #include "race/vehicle_status.h"
 #include "race/pit_stop.h"
@@ -41,18 +42,9 @@ HarnessOptions FieldTickFrames() {
   return o;
 }
 
-Vec3f ToF(const Vec3d& v) { return Vec3f(float(v.x), float(v.y), float(v.z)); }
-
-// Body axes whose nose (-z) points along `forward` (horizontal).
-Mat3f Facing(const Vec3f& forward) {
-  const Vec3f up(0, 1, 0);
-  return Mat3f::FromRows(Cross(up, -forward), up, -forward).Transposed();
-}
-
-Vec3f Horizontal(Vec3f v) {
-  v.y = 0.0f;
-  return v;
-}
+using oval_pose::Facing;
+using oval_pose::Horizontal;
+using oval_pose::ToF;
 
 int Count(const char* call) {
   int n = 0;
