@@ -542,7 +542,8 @@ void VehicleStatus::ScoredCrossing(int line, float crossingTime, float lapTime) 
       Finish();
       // The player's qualifying is over: the front end takes over after its default delay
       // and the computer drives the car in.
-      if (IsLocalPlayer() && session == kQualifying) GetOptions().ScheduleLeaveRealtime(true, -1.0f);
+      if (owner_ != nullptr && owner_->IsDrivenByPlayer() && session == kQualifying)
+        GetOptions().ScheduleLeaveRealtime(true, -1.0f);
     }
   } else if (session == kRace) {
     // 7. The race.
