@@ -788,7 +788,7 @@ void Steward::SkipPaceLap() {
   });
   GetPaceCar().TakeOff();
   VehicleSlot* player = GetDynMan().GetPlayerSlot();
-  if (player != nullptr && player->GetVehicle().GetControlMode() == kModeSimplified) {
+  if (player != nullptr && player->IsDrivenByPlayer() && player->GetVehicle().GetControlMode() == kModeSimplified) {
     GetMessageLog().AddMessage("Prepare For Manual Control", 2);
   }
   GetGame().SetSessionPhase(kPhaseGreen);

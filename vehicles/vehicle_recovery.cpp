@@ -177,7 +177,8 @@ void Vehicle::CheckStuck(float dt) {
   // Race control hears that the car is out (in the race this posts its retirement, which
   // scores it as out, takes it out of the line-up and lets the race end without it).
   LogCall("VehicleStatus::PostRetirement", OwnerId());
-  const int reason = status.outReason != 0 ? status.outReason : StuckRetirementReason(fuel_ <= kEmptyTank, disabled, turning);
+  const int reason =
+      status.outReason != 0 ? status.outReason : StuckRetirementReason(fuel_ <= kEmptyTank, disabled, turning);
   status.PostRetirement(true, reason, false);
   if (player) {
     LogCall("Options::ScheduleReturnToFrontEnd", OwnerId());
