@@ -78,7 +78,7 @@ void Driver::ClearScriptedEvents() {
 
 bool Driver::IsPaceCar() const { return driverOwner_ != nullptr && driverOwner_->GetPaceCarFlag() != 0; }
 
-bool Driver::IsPlayerCar() const { return driverOwner_ != nullptr && driverOwner_->IsPlayer(); }
+bool Driver::IsPlayerCar() const { return driverOwner_ != nullptr && driverOwner_->IsDrivenByPlayer(); }
 
 uint32_t Driver::GetStateWord() const {
   uint32_t state = kStateIdle;

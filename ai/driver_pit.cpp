@@ -593,7 +593,7 @@ void Driver::CompletePitStop() {
   for (int k = 0; k < count; ++k) {
     VehicleSlot* s = dyn.GetListEntry((start + k) % count);
     if (s == nullptr || s == driverOwner_) continue;
-    if (s->GetAIMode() == kModeIdle && s->GetVehicle().GetControlMode() == kModeSimplified && !s->IsPlayer()) {
+    if (s->GetAIMode() == kModeIdle && s->GetVehicle().GetControlMode() == kModeSimplified && !s->IsDrivenByPlayer()) {
       s->LeavePitStall();
       return;
     }

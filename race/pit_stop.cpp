@@ -95,7 +95,7 @@ bool OnNetworkClient() { return race::IsNetworkGame() && !race::IsAuthoritative(
 }  // namespace
 
 // ===== Record =====
-bool PitStop::IsPlayerCar() const { return owner_ != nullptr && owner_->IsPlayer(); }
+bool PitStop::IsPlayerCar() const { return owner_ != nullptr && owner_->IsDrivenByPlayer(); }
 
 int PitStop::SlotId() const { return owner_ != nullptr ? owner_->GetSlotId() : -1; }
 

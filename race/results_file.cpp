@@ -110,8 +110,11 @@ void WriteSlot(DataFile& f, const VehicleSlot& slot) {
   f.Printf("VehicleFile=%s\n", slot.GetVehicleFile());
   f.Printf("GarageIndex=%d\n", slot.GetGarageSubIndex());
   f.Printf("PitIndex=%d\n", slot.GetPitSpotIndex());
-  f.Printf("DNF=%d\n", s.finishState == VehicleStatus::kRetired ? 1 : 0);
-  f.Printf("DNF Reason=%d\n", s.outReason);
+  // The reason goes with the retirement: a car that finished or still runs after its tank ran
+  // dry (its out reason set, never retired) shows none.
+  const bool retired = s.finishState == VehicleStatus::kRetired;
+  f.Printf("DNF=%d\n", retired ? 1 : 0);
+  f.Printf("DNF Reason=%d\n", retired ? s.outReason : 0);
   f.Printf("DQ=%d\n", s.finishState == VehicleStatus::kDisqualified ? 1 : 0);
   f.Printf("LapsLead=%d\n", s.GetLapsLed());
   f.Printf("Best Lap Time=%.3f\n", static_cast<double>(s.bestLap));

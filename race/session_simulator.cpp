@@ -213,7 +213,7 @@ void SessionSimulator::SimulateQualifying() {
   DynMan& dyn = GetDynMan();
   for (int i = 0; i < kRaceSlots; ++i) {
     VehicleSlot& car = *dyn.GetSlotById(i);
-    if (!InUse(car) || car.IsPlayer()) continue;
+    if (!InUse(car) || car.IsDrivenByPlayer()) continue;
     VehicleStatus& status = car.GetStatus();
     if (status.finishState != VehicleStatus::kRunning || status.laps >= laps_) continue;
     const float lap = std::max(DrawLapTime(car, reference_), kShortestLap);

@@ -538,7 +538,7 @@ void Steward::Update() {
   // The players' rule checks: every other car here, the player's car from DynMan's tick.
   const float interval = lastFrameTime_ >= 0.0f ? now - lastFrameTime_ : 0.0f;
   ForEachCar([&](VehicleSlot& slot) {
-    if (!slot.IsPlayer()) slot.GetStatus().CheckRules(interval, slot.GetVehicle().GetControlMode());
+    if (!slot.IsDrivenByPlayer()) slot.GetStatus().CheckRules(interval, slot.GetVehicle().GetControlMode());
   });
   lastFrameTime_ = now;
   UpdatePitLight();
@@ -788,7 +788,7 @@ void Steward::SkipPaceLap() {
   });
   GetPaceCar().TakeOff();
   VehicleSlot* player = GetDynMan().GetPlayerSlot();
-  if (player != nullptr && player->GetVehicle().GetControlMode() == kModeSimplified) {
+  if (player != nullptr && player->IsDrivenByPlayer() && player->GetVehicle().GetControlMode() == kModeSimplified) {
     GetMessageLog().AddMessage("Prepare For Manual Control", 2);
   }
   GetGame().SetSessionPhase(kPhaseGreen);
@@ -810,7 +810,8 @@ void Steward::GiveGreenFlag(float time, int car) {
 
 void Steward::CheckPlayerOrder() {
   VehicleSlot* player = GetDynMan().GetPlayerSlot();
-  if (player == nullptr || FlagRules() < 1) return;
+  // The player's slot that no player drives is judged with the computer cars (CheckRules).
+  if (player == nullptr || !player->IsDrivenByPlayer() || FlagRules() < 1) return;
   player->GetStatus().CheckCautionOrder(VehicleStatus::kOrderEachFrame, GetVidMan().GetFrameTime());
 }
 
@@ -957,7 +958,7 @@ bool Steward::TakeLeaderLap(int laps) {
 bool Steward::GetStartPosition(const VehicleSlot& slot, Vec3f* position, Mat3f* orientation) const {
   const Game& game = GetGame();
   const int session = game.GetSession(), phase = game.GetSessionPhase();
-  if (session == kQualifying && !slot.IsPlayer()) {
+  if (session == kQualifying && !slot.IsDrivenByPlayer()) {
     const TrackSpot spot = GetAIDatabase().GetGridSpot(1);
     *position = spot.position;
     *orientation = spot.orientation;

@@ -293,8 +293,9 @@ void VehicleStatus::PostRetirement(bool retire, int reason, bool applyNow) {
 
 void VehicleStatus::Finish() {
   if (finishState == kDisqualified) return;
-  // The player's order under caution is judged once more at the flag.
-  if (IsCountingCaution() && IsLocalPlayer() && FlagRules() >= 1) CheckCautionOrder(kOrderFinish, 0.0);
+  // The order under caution of the car a player drives is judged once more at the flag.
+  const bool playerDriven = owner_ != nullptr && owner_->IsDrivenByPlayer();
+  if (IsCountingCaution() && playerDriven && FlagRules() >= 1) CheckCautionOrder(kOrderFinish, 0.0);
   finishState = kFinished;
   // The player's car is given back at the checkered flag.
   if (owner_ != nullptr) owner_->GetVehicle().SetAutoControl(false, Vehicle::kAutoControlRaceControl);
@@ -542,7 +543,8 @@ void VehicleStatus::ScoredCrossing(int line, float crossingTime, float lapTime) 
       Finish();
       // The player's qualifying is over: the front end takes over after its default delay
       // and the computer drives the car in.
-      if (IsLocalPlayer() && session == kQualifying) GetOptions().ScheduleLeaveRealtime(true, -1.0f);
+      if (owner_ != nullptr && owner_->IsDrivenByPlayer() && session == kQualifying)
+        GetOptions().ScheduleLeaveRealtime(true, -1.0f);
     }
   } else if (session == kRace) {
     // 7. The race.

@@ -84,8 +84,9 @@ void Vehicle::ResetCollisionDamage() {
 
 void Vehicle::ApplyCollisionDamage(const Vec3f& point, const Vec3f& impulse, const ContactRecord* contact) {
   PlayerFile& profile = GetPlayerFile();
-  VehicleSlot* player = GetDynMan().GetPlayerSlot();
-  const bool isPlayer = owner_ != nullptr && owner_ == player;
+  // The player's aids protect the car a player drives, not the player's slot of a field of
+  // computer cars.
+  const bool isPlayer = owner_ != nullptr && owner_->IsDrivenByPlayer();
   // 1. The exemptions.
   if (isPlayer) {
     if (profile.drivingAids.invulnerability.Get()) return;

@@ -198,7 +198,10 @@ void Vehicle::ComputeSpeedProfile() {
 }
 
 uint32_t Vehicle::SetAutoControl(bool take, uint32_t reason) {
-  if (owner_ == nullptr || !owner_->IsPlayer()) return autoControl_;
+  // Only the player's car a player drives is taken and given back: the player's slot of a
+  // field of computer cars stays with the computer (given back, it would be put on a full
+  // model never built for it).
+  if (owner_ == nullptr || !owner_->IsDrivenByPlayer()) return autoControl_;
   const bool player = GetDynMan().HasPlayer();
   if (!take) {
     if (controlMode_ != kModeSimplified) return autoControl_;

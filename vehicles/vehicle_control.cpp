@@ -62,7 +62,7 @@ void Vehicle::StepNetworked(double t) {
 }
 
 void Vehicle::WarnManualControl() {
-  if (owner_ == nullptr || !owner_->IsPlayer() || GetHDVehicle().GetAutopitAid()) return;
+  if (owner_ == nullptr || !owner_->IsDrivenByPlayer() || GetHDVehicle().GetAutopitAid()) return;
   GetMessageLog().AddMessage("Prepare For Manual Control", kManualControlLevel,
                              MessageLog::LevelColour(kManualControlLevel));
 }

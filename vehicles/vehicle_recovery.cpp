@@ -31,6 +31,17 @@ constexpr float kEdgeInset = 1.0f;
 constexpr float kAboveSurface = 0.1f;
 constexpr float kOutBeyondEdge = 7.0f;
 constexpr float kEmptyTank = 0.001f;  // litres: the drivers' own test of a dry tank
+// Retirement reasons (VehicleStatus::GetRetirementReasonName).
+constexpr int kReasonAccident = 6, kReasonStall = 7, kReasonFuel = 8;
+
+// The reason a stuck car is retired for when nothing set one before: its dry tank, a wheel
+// off or disabling damage, an engine that stopped; a car stuck with its engine running is
+// caught somewhere off the racing line after an accident.
+int StuckRetirementReason(bool dryTank, bool disabled, bool turning) {
+  if (dryTank) return kReasonFuel;
+  if (disabled) return kReasonAccident;
+  return turning ? kReasonAccident : kReasonStall;
+}
 
 }  // namespace
 
@@ -137,9 +148,11 @@ void Vehicle::CheckStuck(float dt) {
   t += dt;
   stuckTimer_ = t;
   if (!(t > stuckTime_)) return;
-  DynMan& dyn = GetDynMan();
-  const bool player = owner_ == dyn.GetPlayerSlot();
-  if (player && controlMode_ == kModeSimplified && dyn.HasPlayer() && allWheels && turning) {
+  // The player's car stays the player's while a player drives it, also handed to the computer
+  // for a while: put back on the track, or out of the race to the front end. The player's slot
+  // of a field of computer cars is retired like every computer car.
+  const bool player = owner_->IsDrivenByPlayer();
+  if (player && controlMode_ == kModeSimplified && allWheels && turning) {
     stuckTimer_ = 0.0f;
     const Waypoint* w = GetNearestWaypoint();
     if (w == nullptr) return;
@@ -164,7 +177,9 @@ void Vehicle::CheckStuck(float dt) {
   // Race control hears that the car is out (in the race this posts its retirement, which
   // scores it as out, takes it out of the line-up and lets the race end without it).
   LogCall("VehicleStatus::PostRetirement", OwnerId());
-  status.PostRetirement(true, status.outReason, false);
+  const int reason =
+      status.outReason != 0 ? status.outReason : StuckRetirementReason(fuel_ <= kEmptyTank, disabled, turning);
+  status.PostRetirement(true, reason, false);
   if (player) {
     LogCall("Options::ScheduleReturnToFrontEnd", OwnerId());
     return;

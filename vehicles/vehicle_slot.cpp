@@ -193,6 +193,14 @@ bool VehicleSlot::IsPlayer() const {
   return player != nullptr && player->slotId_ == slotId_;
 }
 
+bool VehicleSlot::IsDrivenByPlayer() const {
+  if (!IsPlayer()) return false;
+  const Vehicle& car = GetVehicle();
+  if (car.GetControlMode() == kModeFullModel) return true;
+  constexpr uint32_t kHandedOver = Vehicle::kAutoControlPitLane | Vehicle::kAutoControlRaceControl;
+  return car.GetControlMode() == kModeSimplified && (car.GetAutoControlReasons() & kHandedOver) != 0;
+}
+
 void VehicleSlot::AssignGarageIndex() {
   if (slotId_ >= 0 && slotId_ < kPaceCarSlot) {
     const int place = GetStatus().GetPlace();

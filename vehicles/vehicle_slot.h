@@ -95,6 +95,12 @@ class VehicleSlot : public Driver {
   // True when this is the local player's car (never on a dedicated server or without a
   // player).
   bool IsPlayer() const;
+  // True while a player drives the player's car: on the full model, or handed to the
+  // computer for a while (on pit road, on the pace lap or under caution), when it stays the
+  // player's for its pit box, crew, prompts and messages. The player's slot of a field of
+  // computer cars, driven by the computer from the start, is driven by no player: it plans
+  // and makes its stops, is judged and is retired like every computer car.
+  bool IsDrivenByPlayer() const;
   // Pit-spot index from the car's place (slot id without one); the pace car takes the
   // last spot. Garage sub-index 0.
   void AssignGarageIndex();

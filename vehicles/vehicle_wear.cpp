@@ -130,7 +130,8 @@ void Vehicle::UpdateWear(double interval) {
   // 6. Failures.
   const Game& game = GetGame();
   if (game.GetSessionPhase() <= 4 || game.GetSession() == kQualifyingSession) return;
-  if (owner_ != nullptr && owner_ == GetDynMan().GetPlayerSlot() && GetDynMan().HasPlayer()) return;
+  // The car a player drives never fails; the player's slot of a field of computer cars does.
+  if (owner_ != nullptr && owner_->IsDrivenByPlayer()) return;
   if (status != nullptr && status->IsPhaseTen() && speedSq < 900.0f) return;
   const int option = GetMechanicalFailureOption();
   const auto hook = [](int code) { LogCall("Commentary::OnVehicleEvent", code); };

@@ -96,7 +96,9 @@ TEST(AIHarness, PracticeStartsInTheStallsAndThePlayerGetsAPitEntry) {
   VehicleSlot& player = *dyn.GetListEntry(dyn.GetPlayerIndex());
   ASSERT_TRUE(player.IsPlayer());
   Vehicle& car = player.GetVehicle();
-  car.SetControlMode(kModeSimplified, 0);  // driven by the computer on the pit lane
+  // Handed to the computer on the pit lane.
+  car.SetControlMode(kModeSimplified, 0);
+  car.SetAutoControlReasons(Vehicle::kAutoControlPitLane);
   player.lines.routeBranch = 1;
   harness::PlaceCar(player, *entry->prev, 0.0f, 20.0f);
   for (int k = 0; k < 10 && player.track.lookAhead[0] != entry; ++k) {

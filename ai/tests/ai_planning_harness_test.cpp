@@ -55,6 +55,8 @@ TEST(AIPlanningHarness, OneCarRunsTenLapsAtItsPlannedPace) {
   plan.beforeInit = [base = plan.beforeInit] {
     if (base) base();
     GetPlayerFile().game.tireWearMultiplier[0].Set(0);
+    // A race longer than the ten laps: at its flag the player's car is given back.
+    GetPlayerFile().game.raceLaps[0].Set(20);
   };
   ASSERT_TRUE(h.BeginSession(plan));
   harness::StartRaceWithoutRaceControl();
@@ -66,6 +68,10 @@ TEST(AIPlanningHarness, OneCarRunsTenLapsAtItsPlannedPace) {
   // across the track and stop against the outer wall; so it starts standing on the racing
   // line level with its grid spot.
   harness::PlaceCar(car, *harness::MainWaypointAt(car.track.lapDistance), 0.0f, 0.0f);
+  // The player's car handed to the computer (as on a pace lap): it keeps to its plan, where a
+  // computer car's race mood would move its pace lap by lap, and it makes no stop of its own.
+  ASSERT_TRUE(car.IsPlayer());
+  car.GetVehicle().SetAutoControlReasons(Vehicle::kAutoControlRaceControl);
   const std::vector<const Waypoint*> entries = TurnEntries();
   ASSERT_GE(entries.size(), 2u);
   harness::LapCounter laps;

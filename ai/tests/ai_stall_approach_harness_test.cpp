@@ -155,8 +155,8 @@ TEST(AIStallApproachHarness, AComputerCarIsParkedInItsStallInPractice) {
   ExpectParkedIn(kPracticeOne, Driver::kModeIdle);
 }
 
-// The player's car driven by the computer reaches its stall at 10 m/s: it drives on with the
-// approach dropped, its service flag cleared.
+// The player's car driven by the computer on pit road (handed over for the pit lane) reaches
+// its stall at 10 m/s: it drives on with the approach dropped, its service flag cleared.
 TEST(AIStallApproachHarness, ThePlayersCarArrivingFastIsNotParked) {
   RaceHarness h(Frames());
   ASSERT_TRUE(h.Start());
@@ -165,6 +165,7 @@ TEST(AIStallApproachHarness, ThePlayersCarArrivingFastIsNotParked) {
   h.RunFrames(2);
   VehicleSlot& slot = *GetDynMan().GetSlot(0);
   ASSERT_TRUE(slot.IsPlayer());
+  slot.GetVehicle().SetAutoControlReasons(Vehicle::kAutoControlPitLane);
   const Waypoint* spot = slot.GetPitSpotWaypoint();
   ASSERT_NE(spot, nullptr);
   ASSERT_NE(spot->branch, nullptr);

@@ -90,9 +90,10 @@ TEST(HarnessRetirement, CarsTheStuckCheckTakesOutAreRetiredAndTheRaceEndsWithout
   // The car stranded on pit road short of its stall: out too.
   EXPECT_EQ(Slot(kDryOnPitRoad).GetStatus().finishState, VehicleStatus::kRetired);
   EXPECT_EQ(Slot(kDryOnPitRoad).GetStatus().outReason, 8);
-  // The parked car: out with no reason of its own.
+  // The parked car, its engine running: out after an accident, the reason the stuck check
+  // gives a car nothing else gave one.
   EXPECT_EQ(Slot(kParked).GetStatus().finishState, VehicleStatus::kRetired);
-  EXPECT_EQ(Slot(kParked).GetStatus().outReason, 0);
+  EXPECT_EQ(Slot(kParked).GetStatus().outReason, 6);
   for (int id : {kRunDry, kParked, kDryOnPitRoad}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Slot(id).GetAIMode(), Driver::kModeRetired);

@@ -18,6 +18,7 @@
 #include "race/steward.h"
 #include "race/tests/race_event_fixture.h"
 #include "race/tests/results_check.h"
+#include "race/vehicle_status.h"
 #include "shell/config.h"
 
 namespace {
@@ -123,6 +124,40 @@ TEST_F(ResultsFileTest, AFailedWriteLeavesNoFile) {
   ASSERT_FALSE(path.empty());
   ASSERT_EQ(ResultsFiles().size(), 1u);
   results_check::ExpectCheckBlockMatches(results_check::ReadFile(os::ResolvePath(path.c_str())));
+}
+
+// A slot's DNF and its reason go together: a car that finished, still runs or was disqualified
+// shows no reason even when its tank ran dry on the way (its out reason set), a retired car
+// shows the reason it was retired for.
+TEST_F(ResultsFileTest, TheDNFReasonGoesWithTheDNF) {
+  struct Case {
+    const char* name;
+    int finishState;
+    const char* shown;
+  };
+  const Case kCases[] = {
+      {"running", VehicleStatus::kRunning, "DNF=0\nDNF Reason=0\n"},
+      {"finished", VehicleStatus::kFinished, "DNF=0\nDNF Reason=0\n"},
+      {"retired", VehicleStatus::kRetired, "DNF=1\nDNF Reason=8\n"},
+      {"disqualified", VehicleStatus::kDisqualified, "DNF=0\nDNF Reason=0\n"},
+  };
+  DistinctTimes();
+  VehicleStatus& status = GetDynMan().GetSlotById(1)->GetStatus();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    status.finishState = c.finishState;
+    status.outReason = 8;
+    const std::string path = GetSteward().WriteResultsFile();
+    ASSERT_FALSE(path.empty());
+    const std::string text = results_check::ReadFile(os::ResolvePath(path.c_str()));
+    std::string block;
+    for (const std::string& b : results_check::SlotBlocks(text)) {
+      if (b.find("SlotID=1\n") != std::string::npos) block = b;
+    }
+    EXPECT_NE(block.find(c.shown), std::string::npos) << block;
+  }
+  status.finishState = VehicleStatus::kRunning;
+  status.outReason = 0;
 }
 
 }  // namespace

@@ -198,12 +198,30 @@ TEST_F(CollisionDamageTest, AWheelHitBelowItsDetachValueBendsTheFullModelsWheel)
   EXPECT_EQ(car().GetFullModelEngineLife(), 2.2250738585072014e-308);
 }
 
+// The player's car, handed to the computer for a while, keeps the player's aid.
 TEST_F(CollisionDamageTest, TheInvulnerablePlayerTakesNoDamage) {
   GetDynMan().SetPlayerVehicleBySlot(0);
+  const uint32_t reasons = car().GetAutoControlReasons();
+  car().SetAutoControlReasons(Vehicle::kAutoControlRaceControl);
   GetPlayerFile().drivingAids.invulnerability.Set(true);
   Hit(Vec3f(0, 0, -2.0f), 60000.0f);
   EXPECT_EQ(car().GetLiftLoss(), 0.0f);
   EXPECT_EQ(car().GetFailureTime(0), 100.0f);
+  car().SetAutoControlReasons(reasons);
+}
+
+// The player's slot that the computer drives with no hand-over is no player's car: the aid
+// does not protect it.
+TEST_F(CollisionDamageTest, TheAidDoesNotProtectThePlayersSlotNoPlayerDrives) {
+  GetDynMan().SetPlayerVehicleBySlot(0);
+  ASSERT_TRUE(slot_->IsPlayer());
+  const uint32_t reasons = car().GetAutoControlReasons();
+  car().SetAutoControlReasons(0);
+  GetPlayerFile().drivingAids.invulnerability.Set(true);
+  const float before = car().GetLiftLoss();
+  Hit(Vec3f(0, 0, -2.0f), 60000.0f);
+  EXPECT_GT(car().GetLiftLoss(), before);
+  car().SetAutoControlReasons(reasons);
 }
 
 TEST_F(CollisionDamageTest, TheDamageEventsBytes) {

@@ -52,6 +52,9 @@ TEST_F(DynManTest, ClockRunsWholeTicksAndCapsAFrameAt161) {
 // The time each step gets is the end of its tick, as a double: late in a long race the
 // ticks stay distinct (a float's spacing passes a tick's length after about 9 hours).
 TEST_F(DynManTest, StepTimeIsTheEndOfTheTickInDoublePrecision) {
+  // A race session: outside one a computer car waits in its garage without stepping.
+  const int session = GetGame().GetSession();
+  GetGame().SetSession(7);
   Session({kModeSimplified});
   Vehicle& car = dyn().GetSlotById(0)->GetVehicle();
   const double late = 10.0 * 3600.0;  // ten hours
@@ -63,6 +66,7 @@ TEST_F(DynManTest, StepTimeIsTheEndOfTheTickInDoublePrecision) {
   const double last = car.GetLastStepTime();
   FrameAt(late + 20.0 / 320);
   EXPECT_NEAR(car.GetLastStepTime() - last, 8.0 / 320, 1e-9);
+  GetGame().SetSession(session);
 }
 
 // A game clock summed frame by frame in double precision reaches every whole tick that its

@@ -115,7 +115,9 @@ TEST(HarnessDamage, HeadOnHitsAt30And50MetresASecond) {
   car.SetFailureTime(0, 1000.0f);
   RunHit(h, car, WallHit(30.0f, 0.0f), 10);
   EXPECT_GT(car.GetLiftLoss(), base);
-  EXPECT_EQ(car.GetFailureTime(0), 1000.0f);
+  // The engine's failure time only runs down with the race's time (a computer car's timers
+  // run): the hit left it.
+  EXPECT_GT(car.GetFailureTime(0), 990.0f);
   for (int w = 0; w < 4; ++w) EXPECT_FALSE(car.GetGraphics().IsPartDetached(w)) << w;
 
   car.ResetCollisionDamage();

@@ -23,6 +23,9 @@ TEST_F(DynManTest, PassesPerTickAndPassLengthsFollowTheDescription) {
       {2, 0.05f, 0.06f, 3, 1.0 / 120},
       {2, 0.05f, 0.04f, 2, 1.0 / 80},
   };
+  // A race session: outside one a computer car waits in its garage without stepping.
+  const int session = GetGame().GetSession();
+  GetGame().SetSession(7);
   for (const auto& c : cases) {
     VehicleDescription::GetDefaults().aiMinPassesPerTick = c.minPasses;
     VehicleDescription::GetDefaults().aiRotationThreshold = c.threshold;
@@ -38,6 +41,7 @@ TEST_F(DynManTest, PassesPerTickAndPassLengthsFollowTheDescription) {
     EXPECT_NEAR(car.GetPassLength() * c.passes, 0.025, 1e-7);  // the passes cover the tick
     dyn().Post();
   }
+  GetGame().SetSession(session);
 }
 
 TEST(VehicleValues, MassWithFuelAndEulerAnglesOfOrientations) {
