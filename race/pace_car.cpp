@@ -121,8 +121,10 @@ bool PaceCar::OnLineCrossing(int line) {
   line_ = line;
   const int phase = GetGame().GetSessionPhase();
   const int caution = GetSteward().GetCautionPhase();
-  if (line == 0 && pitRequested_ && deployed_) {
+  if (line == 0 && before != 0 && pitRequested_ && deployed_) {
     // The end of the lap it was asked to pit at: it leaves the track for its garage spot.
+    // A line is reported at every step while the car is over it; the request that comes
+    // while it is still over the line it just crossed belongs to the next lap.
     SetDeployed(false);
     return line != before;
   }
