@@ -1,8 +1,8 @@
 // AIDatabase: the track's AI data for the session, read from its waypoint file (".AIW"):
 // the waypoint paths (main path, pit lanes, grid paths, pit-spot paths), the grid,
 // teleport, pit and garage spots and the per-track tuning values. Read in Init, derived
-// again for the track's wetness in Restart and re-blended a little every frame while the
-// grip changes (docs/waypoint-file.md).
+// again for the track's wetness in Restart and re-blended a little at every whole-field tick
+// while the grip changes (docs/waypoint-file.md).
 #pragma once
 
 #include <cstdint>
@@ -42,7 +42,7 @@ class AIDatabase {
   static constexpr int kMaxPitSpotCount = 256;
   static constexpr int kMaxGarageSpots = 8;
   static constexpr int kPathSize = 200;
-  // Waypoints handled per frame by each pass of the re-blend.
+  // Waypoints handled per field tick by each pass of the re-blend.
   static constexpr int kBlendStep = 20;
   // A grip change that does not start a re-blend (with room for the rounding of a change
   // written as 0.05).
@@ -70,7 +70,7 @@ class AIDatabase {
   static float ComputeGrip();
   // Restart with a given grip and track type (Restart takes both from Weather and TrackInfo).
   void RestartWith(float grip, int trackType);
-  // The re-blend of one frame for a grip.
+  // The re-blend of one field tick for a grip.
   void UpdateWith(float grip);
 
   // --- Waypoint lookups -------------------------------------------------------------------

@@ -15,7 +15,6 @@
 #include "shell/game.h"
 #include "shell/random.h"
 #include "shell/trace_log.h"
-#include "shell/vidman.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
 
@@ -234,7 +233,7 @@ void Driver::Restart(int full) {
 }
 
 void Driver::ResetAtStart() {
-  const float now = static_cast<float>(GetVidMan().GetGameTime());
+  const float now = static_cast<float>(GetDynMan().GetFieldTime());
   control.steer = control.throttle = control.brake = 0.0f;
   plan.previousThrottle = 0.0f;
   plan.lightBrakingUntil = -1.0f;

@@ -14,7 +14,7 @@
 #include "race/steward.h"
 #include "shell/call_log.h"
 #include "shell/game.h"
-#include "shell/vidman.h"
+#include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
 
 namespace {
@@ -280,7 +280,8 @@ void Driver::UpdateAimBand(const Vec3f& position) {
 }
 
 int Driver::UpdateTrackPosition() {
-  const float now = static_cast<float>(GetVidMan().GetGameTime());
+  // The race's clock, that of the field tick being stepped: never the frame's.
+  const float now = static_cast<float>(GetDynMan().GetFieldTime());
   // 1: the car's heading, speed and speed change.
   track.lastUpdateTime = now;
   const Vec3f position = vehicle_.GetPosition();

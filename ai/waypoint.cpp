@@ -7,7 +7,7 @@
 
 #include "ai/ai_db.h"
 #include "ai/track_info.h"
-#include "shell/vidman.h"
+#include "vehicles/dynman.h"
 
 namespace {
 
@@ -219,7 +219,7 @@ float Waypoint::DistanceOutsideCell(const Vec3f& point) const {
 bool Waypoint::HasPermanentMarker() const { return markerExpiry == FLT_MAX; }
 
 void Waypoint::MarkSlowCar(const float* speed, float hold, float lowest, float highest) {
-  MarkSlowCarAt(GetVidMan().GetGameTime(), speed, hold, lowest, highest);
+  MarkSlowCarAt(GetDynMan().GetFieldTime(), speed, hold, lowest, highest);
 }
 
 void Waypoint::MarkSlowCarAt(double now, const float* speed, float hold, float lowest, float highest) {

@@ -44,6 +44,7 @@ void RunStewardFrames(benchmark::State& state, Change change) {
     change(GetDynMan().GetSlotById(shift)->GetStatus(), shift);
     shift = (shift + 1) % 10;
     steward.Update();
+    steward.Step();
     steward.UpdateRunningOrder(true);
     state.PauseTiming();
     local.Clear();

@@ -54,6 +54,8 @@ int LineupLine::Find(int car) const {
 
 bool CautionLineup::IsPositionKnown(const VehicleSlot& slot) {
   if (slot.GetVehicle().GetControlMode() != kModeNetworked) return true;
+  // A remote car's state is as recent as its packet's arrival, stamped on the frame's clock.
+  // Only cars driven on other machines ask; the race of one machine's own cars never does.
   const NetComm::BufferedState* last = GetNetComm().GetBufferedState(slot.GetSlotId(), 0);
   return last != nullptr && GetVidMan().GetGameTime() - last->time < kRecentState;
 }

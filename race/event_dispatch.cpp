@@ -15,6 +15,7 @@
 #include "race/caution_lineup.h"
 #include "race/event_record.h"
 #include "race/pace_car.h"
+#include "race/race_control.h"
 #include "race/packed_state.h"
 #include "race/steward.h"
 #include "race/vehicle_status.h"
@@ -367,7 +368,7 @@ void DispatchRace(const EventRecord& r, VehicleSlot* slot) {
       if (!GetReplay().IsPlayingBack()) steward.ApplyStart(r.GetF32(0), r.GetF32(4));
       return;
     case 21:
-      steward.ApplyPhaseChange(r.GetI32(0), r.GetF32(4), static_cast<float>(GetVidMan().GetGameTime()));
+      steward.ApplyPhaseChange(r.GetI32(0), r.GetF32(4), race::Now());
       return;
     case 22: {
       const int phase = GetGame().GetSessionPhase();

@@ -2,6 +2,8 @@
 // posts its state.
 #include "race/event_queue.h"
 
+#include <algorithm>
+
 #include "shell/trace_log.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_iterator.h"
@@ -45,20 +47,27 @@ bool EventQueue::GetNext(EventRecord& out) {
 
 void EventQueue::ProcessAll() {
   while (first_ != end_) {
-    const EventRecord& record = slots_[first_];
-    if (handler_) {
-      handler_(record);
-    } else {
-      record.Dispatch();
-    }
+    if (first_ >= dispatched_) Dispatch(slots_[first_]);
     ++first_;
     --count_;
   }
   Clear();
 }
 
+void EventQueue::DispatchPending() {
+  for (dispatched_ = std::max(dispatched_, first_); dispatched_ != end_;) Dispatch(slots_[dispatched_++]);
+}
+
+void EventQueue::Dispatch(const EventRecord& record) {
+  if (handler_) {
+    handler_(record);
+  } else {
+    record.Dispatch();
+  }
+}
+
 void EventQueue::Clear() {
-  count_ = first_ = end_ = cursor_ = 0;
+  count_ = first_ = end_ = cursor_ = dispatched_ = 0;
   dropTraced_ = false;
 }
 

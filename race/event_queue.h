@@ -33,8 +33,13 @@ class EventQueue {
   bool GetNext(EventRecord& out);
   void Rewind() { cursor_ = first_; }
   // Dispatches every record, oldest first, reading the end again after each one, so records
-  // that handlers append are dispatched in the same pass; then empties the queue.
+  // that handlers append are dispatched in the same pass; then empties the queue. Records
+  // DispatchPending already handed on are not dispatched again.
   void ProcessAll();
+  // Dispatches the records not yet dispatched, as ProcessAll does, but keeps them for the
+  // readers (the network's sender, the replay's recorder) until ProcessAll or Clear. A frame
+  // that steps several whole-field ticks hands each tick's events on before the next.
+  void DispatchPending();
   // Empties the queue without dispatching anything.
   void Clear();
   // Every car in the in-use list, then the pace car, posts its full state into this queue
@@ -54,10 +59,13 @@ class EventQueue {
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
 
  private:
+  void Dispatch(const EventRecord& record);
+
   int count_ = 0;
   int first_ = 0;
   int end_ = 0;
   int cursor_ = 0;
+  int dispatched_ = 0;  // records before this one were dispatched by DispatchPending
   long drops_ = 0;
   bool dropTraced_ = false;
   Handler handler_;

@@ -13,7 +13,6 @@
 #include "shell/call_log.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
-#include "shell/vidman.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
 
@@ -121,8 +120,10 @@ bool PaceCar::OnLineCrossing(int line) {
   line_ = line;
   const int phase = GetGame().GetSessionPhase();
   const int caution = GetSteward().GetCautionPhase();
-  if (line == 0 && pitRequested_ && deployed_) {
+  if (line == 0 && before != 0 && pitRequested_ && deployed_) {
     // The end of the lap it was asked to pit at: it leaves the track for its garage spot.
+    // A line is reported at every step while the car is over it; the request that comes
+    // while it is still over the line it just crossed belongs to the next lap.
     SetDeployed(false);
     return line != before;
   }
@@ -173,9 +174,9 @@ float PaceCar::LeadCarGap(VehicleSlot& pace, VehicleSlot& lead) const {
   return gap;
 }
 
-void PaceCar::Update() { Update(GetVidMan().GetFrameTime()); }
+void PaceCar::Update() { Update(DynMan::kFieldStep); }
 
-void PaceCar::Update(double frameTime) {
+void PaceCar::Update(double step) {
   VehicleSlot* slot = PaceSlot();
   if (slot == nullptr) return;
   const Steward& steward = GetSteward();
@@ -187,7 +188,7 @@ void PaceCar::Update(double frameTime) {
   // 1. The release once the field's first car has closed up behind it (or runs behind it a
   // lap's time after the deployment).
   if (deployed_ && releasePending_) {
-    pendingFor_ += static_cast<float>(frameTime);
+    pendingFor_ += static_cast<float>(step);
     VehicleSlot* lead = GetDynMan().GetSlotById(GetCautionLineup().GetLeadCar(0));
     const float gap = lead != nullptr ? LeadCarGap(*slot, *lead) : -1.0f;
     const bool lapTimePassed = lapTime > 0.0f && pendingFor_ >= lapTime;
@@ -207,7 +208,7 @@ void PaceCar::Update(double frameTime) {
   }
   const float d = GetLapDistance();
   const bool inWindow = d >= db.paceCarRelease[0] * lap && d <= db.paceCarRelease[1] * lap;
-  waitedOutside_ += static_cast<float>(frameTime);
+  waitedOutside_ += static_cast<float>(step);
   const bool overdue = lapTime > 0.0f && waitedOutside_ >= lapTime;
   if (!inWindow && !overdue) return;
   if (!inWindow) {

@@ -54,10 +54,10 @@ class PaceCar {
   bool OnLineCrossing(int line);
   // The session clock, or on a network client the time of the pace car's last state.
   float GetClock() const;
-  // Each frame of session phases 5 to 8 on the authoritative machine, with this frame's
-  // time (the first form takes the frame's).
+  // Each race control step of session phases 5 to 8 on the authoritative machine, with the
+  // step's length (the first form takes the field step, DynMan::kFieldStep).
   void Update();
-  void Update(double frameTime);
+  void Update(double step);
   // A caution starts: the reserved state cleared.
   void ResetForCaution();
 

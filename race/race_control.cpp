@@ -8,7 +8,7 @@
 #include "race/event_queue.h"
 #include "shell/game_database.h"
 #include "shell/game.h"
-#include "shell/vidman.h"
+#include "vehicles/dynman.h"
 
 namespace race {
 namespace {
@@ -19,7 +19,7 @@ const PlayerFile& Profile() { return GetPlayerFile(); }
 
 bool IsAuthoritative() { return GetGame().GetRole() != kRoleClient; }
 bool IsNetworkGame() { return GetNetComm().IsNetworkGame(); }
-float Now() { return static_cast<float>(GetVidMan().GetGameTime()); }
+float Now() { return static_cast<float>(GetDynMan().GetFieldTime()); }
 
 int GameMode() { return Profile().game.settingsType.Get(); }
 int FlagRules() { return Profile().raceConditions.flagRules[kCurrent].Get(); }

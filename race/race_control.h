@@ -33,7 +33,8 @@ constexpr int kNoLapLimit = 2147483647;
 // Single player or a network host: the machine that decides the start and the incidents.
 bool IsAuthoritative();
 bool IsNetworkGame();
-// The session clock in seconds.
+// The session clock in seconds: the race's clock (DynMan::GetFieldTime), which moves with
+// the whole-field ticks and never with the frames. Float, as the event records store it.
 float Now();
 
 // The player's settings of the current game mode ("Settings Type").

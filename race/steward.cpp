@@ -431,7 +431,7 @@ void Steward::Restart() {
   SafeSnprintf(dayName_, sizeof dayName_ - 1, "%s", "Wednesday");
   timeOfDay_ = 9.0f * 3600.0f;
   for (CrossingTrack& t : gTracks) t = CrossingTrack();
-  lastFrameTime_ = -1.0f;
+  lastStepTime_ = -1.0f;
   ReadSessionKeys();
 
   Game& game = GetGame();
@@ -516,9 +516,18 @@ void Steward::Update() {
     if (GetReplay().IsPlayingBack()) startLights_.SetState(0);
     return;
   }
-  const float now = Now();
-  // A skip request: the skip key pressed while no menu is up.
+  // A skip request: the skip key pressed while no menu is up. The next step takes it.
   if (GetHWInput().GetKeyboard().GetKeyState(kScanSpace) & kKeyEvent) skipRequested_ = true;
+  // The pre-race show is seen, so it plays one frame's time a frame, on every machine.
+  if (presentationRunning_ && game.GetSession() == kRace && game.GetSessionPhase() == kPhaseWalkthrough) PlayShow();
+  UpdatePitLight();
+  GetCommentary().UpdateSpotter();
+}
+
+void Steward::Step() {
+  Game& game = GetGame();
+  if (game.IsPaused() || GetReplay().IsPlayingBack()) return;
+  const float now = Now();
   UpdateSessionClock();
   UpdateLapDistances();
   if (IsAuthoritative()) {
@@ -536,13 +545,11 @@ void Steward::Update() {
     }
   }
   // The players' rule checks: every other car here, the player's car from DynMan's tick.
-  const float interval = lastFrameTime_ >= 0.0f ? now - lastFrameTime_ : 0.0f;
+  const float interval = lastStepTime_ >= 0.0f ? now - lastStepTime_ : 0.0f;
   ForEachCar([&](VehicleSlot& slot) {
     if (!slot.IsDrivenByPlayer()) slot.GetStatus().CheckRules(interval, slot.GetVehicle().GetControlMode());
   });
-  lastFrameTime_ = now;
-  UpdatePitLight();
-  GetCommentary().UpdateSpotter();
+  lastStepTime_ = now;
 }
 
 void Steward::Post() {
@@ -571,7 +578,7 @@ void Steward::UpdateSessionClock() {
       game.SetSessionPhase(kPhaseCheckered);
       pitLight1_.SetState(kPitClosed);
     } else if (phase == kPhaseRed && endTime_ < kNever) {
-      endTime_ += static_cast<float>(GetVidMan().GetFrameTime());
+      endTime_ += static_cast<float>(DynMan::kFieldStep);
     }
   } else if (session == kRace) {
     UpdateRaceClock(now);
@@ -602,8 +609,8 @@ void Steward::UpdateRaceClock(float now) {
       }
       break;
     case kPhaseWalkthrough:
-      // The show plays on every machine; race control moves the race on at its end.
-      if (presentationRunning_) PlayShow();
+      // The show plays on every machine, frame by frame (Update); race control moves the
+      // race on at its end.
       if (now >= endTime_) {
         if (FormationLap()) {
           game.SetSessionPhase(kPhaseFormation);
@@ -742,7 +749,7 @@ void Steward::ScheduleStartLights() {
   EventRecord& e = PostRaceEvent(20, EventRecord::kNoCar, 8);
   e.SetF32(0, lights);
   e.SetF32(4, green);
-  // Marked at once so one frame posts one countdown; the event sets the same values.
+  // Marked at once so one step posts one countdown; the event sets the same values.
   startLightsTime_ = lights;
 }
 
@@ -812,7 +819,7 @@ void Steward::CheckPlayerOrder() {
   VehicleSlot* player = GetDynMan().GetPlayerSlot();
   // The player's slot that no player drives is judged with the computer cars (CheckRules).
   if (player == nullptr || !player->IsDrivenByPlayer() || FlagRules() < 1) return;
-  player->GetStatus().CheckCautionOrder(VehicleStatus::kOrderEachFrame, GetVidMan().GetFrameTime());
+  player->GetStatus().CheckCautionOrder(VehicleStatus::kOrderEachFrame, DynMan::kFieldStep);
 }
 
 void Steward::TakePlayerForPaceLap() {
@@ -1040,7 +1047,7 @@ bool Steward::RunsAhead(const VehicleSlot& a, const VehicleSlot& b, bool race) {
 }
 
 void Steward::UpdateRunningOrder(bool force) {
-  runningOrderTimer_ += static_cast<float>(GetVidMan().GetFrameTime());
+  runningOrderTimer_ += static_cast<float>(DynMan::kFieldStep);
   if (!force && runningOrderTimer_ < kRunningOrderPeriod && cautionPhase_ != 1) return;
   runningOrderTimer_ = 0.0f;
   std::vector<VehicleSlot*> cars;
@@ -1129,7 +1136,7 @@ void Steward::UpdateSections(float /*now*/) {
     PostCautionPhase(kCautionGreen, EventRecord::kNoCar);
   }
   if (sectionCount_ <= 0) return;
-  sectionResendTimer_ -= GetVidMan().GetFrameTime();
+  sectionResendTimer_ -= DynMan::kFieldStep;
   const bool changed = std::memcmp(sectionStates_, sentSectionStates_, static_cast<size_t>(sectionCount_)) != 0;
   if (!changed && sectionResendTimer_ > 0.0) return;
   sectionResendTimer_ = kSectionResend;

@@ -61,7 +61,14 @@ class Steward {
   // 0, or the database lookup's code.
   int Init();
   void Restart();
+  // Once a frame: the skip key (the player's input, kept for the next step), the pre-race
+  // show's frame, the start lights of a replay played back, the pit light's flashing and
+  // the spotter.
   void Update();
+  // Once per whole-field tick, before the cars step (DynMan): the session's clock, the
+  // start, the running order, the pace car, the cautions and the other cars' rule checks,
+  // on the race's clock (race::Now, steps of DynMan::kFieldStep).
+  void Step();
   void Post();
   // Resets the per-phase timers (session phases 0, 2, 4 and 5); times, phases and flags stay.
   void ResetForPhase();
@@ -166,7 +173,7 @@ class Steward {
   void NoteDisabledCar(int slot);
   bool IsDisabledCar(int slot) const;
   // Gives the notice for every car whose damage state has become "disabled" (a lost wheel, a
-  // failed engine, brakes or suspension) since the last frame, whichever model drives it, and
+  // failed engine, brakes or suspension) since the last step, whichever model drives it, and
   // takes a car whose damage was reset (a restart in the garage) off the list again.
   void NoteDisabledCars();
   // The AI drivers' shared caution hold time: now + 2 s when a car starts counting caution
@@ -292,7 +299,7 @@ class Steward {
   float cautionStartDistance_ = 0.0f;
   float restartTime_ = -1.0f;
   bool paceLapSpoken_ = false;
-  // Cars listed as disabled, and cars whose damage state read "disabled" last frame, one bit
+  // Cars listed as disabled, and cars whose damage state read "disabled" last step, one bit
   // per slot id.
   uint32_t disabledCars_ = 0;
   uint32_t disabledSeen_ = 0;
@@ -304,7 +311,7 @@ class Steward {
   int leaderLaps_ = 0;
   bool newLapFlag_ = false;
   float phaseTime_ = 0.0f;
-  float lastFrameTime_ = -1.0f;
+  float lastStepTime_ = -1.0f;
   Instance* polygons_[6] = {};
   LocalTimeSource localTime_;
   int gapOption_ = 1;

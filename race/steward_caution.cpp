@@ -22,7 +22,6 @@
 #include "shell/game.h"
 #include "shell/game_database.h"
 #include "shell/message_log.h"
-#include "shell/vidman.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
 
@@ -270,7 +269,7 @@ void Steward::RunCautionDriver(bool incident, int car) {
       break;
   }
   if (cautionPhase_ >= kCautionPitsClosed && IsNetworkGame()) {
-    lineupTimer_ -= static_cast<float>(GetVidMan().GetFrameTime());
+    lineupTimer_ -= static_cast<float>(DynMan::kFieldStep);
     if (lineupTimer_ <= 0.0f) {
       lineupTimer_ = kLineupBroadcastPeriod;
       GetCautionLineup().Broadcast(Now());

@@ -189,11 +189,10 @@ const GameStep kFrameSimulationSteps[] = {
     MANAGER_STEP(NetComm, ReceiveMessages, kGoOn),
     MANAGER_STEP(Replay, AfterReceive, kGoOn),
     {"EventQueue::ProcessAll(first)", ProcessFirstRaceEvents, kGoOn},
-    MANAGER_STEP(PitMan, Update, kGoOn),
-    MANAGER_STEP(AIDatabase, Update, kGoOn),
-    MANAGER_STEP(Steward, Update, kGoOn),
+    MANAGER_STEP(PitMan, Update, kGoOn),   // the pit crew's poses
+    MANAGER_STEP(Steward, Update, kGoOn),  // the frame's keys and lights; race control steps in DynMan
     MANAGER_STEP(HWInput, Update, kGoOn),
-    MANAGER_STEP(DynMan, Update, kGoOn),  // steps every car
+    MANAGER_STEP(DynMan, Update, kGoOn),  // steps every car, race control and the AI database
     {"EventQueue::PostVehicleStates", PostVehicleStates, kGoOn},
     MANAGER_STEP(NetComm, Update, kGoOn),
     MANAGER_STEP(NetComm, SendMessages, kGoOn),
@@ -337,11 +336,12 @@ int Game::Init() {
 
 int Game::Restart() {
   EnterPhase(kPhaseRestart, "Restart");
-  // The clock starts at 0 before the first restart step: the steps before VidMan's own
-  // (the drivers' start timers, race control's and the pits' times among them) would
-  // otherwise read the last session's end time, and a second session in one process would
-  // not repeat the first.
+  // The clocks (the frame's and the race's, DynMan's) start at 0 before the first restart
+  // step: the steps before VidMan's and DynMan's own (the drivers' start timers, race
+  // control's and the pits' times among them) would otherwise read the last session's end
+  // time, and a second session in one process would not repeat the first.
   GetVidMan().ResetSessionClock();
+  GetDynMan().ResetClock();
   RunSteps(GameTable::kRestart);
   return 0;
 }

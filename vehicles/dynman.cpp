@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/ai_db.h"
 #include "ai/running_order.h"
 #include "dynamics/hdvehicle.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
+#include "race/event_queue.h"
 #include "race/field_selector.h"
 #include "race/pace_car.h"
 #include "race/pitman.h"
+#include "race/steward.h"
 #include "replay/data_logger.h"
 #include "replay/replay.h"
 #include "shell/call_log.h"
@@ -169,6 +172,12 @@ int DynMan::SetPhysicsTime(double seconds) {
   return tick_;
 }
 
+void DynMan::ResetClock() {
+  tick_ = 0;
+  counter_ = 0;
+  fieldTime_ = 0.0;
+}
+
 // --- Lifecycle ----------------------------------------------------------------------------
 
 void DynMan::Enter() {
@@ -255,8 +264,7 @@ void DynMan::Init() {
 
 void DynMan::Restart() {
   TRACE(2, "Entered DynMan::Restart()");
-  tick_ = 0;
-  counter_ = 0;
+  ResetClock();
   LogCall("RunningOrder::Reset");
   GetRunningOrder().Reset();
   if (!GetNetComm().IsNetworkGame()) {
@@ -315,13 +323,21 @@ void DynMan::Update() {
     if (target - tick_ > kMaxTicksPerFrame) tick_ = target - kMaxTicksPerFrame;
     double t = tick_ * kTickLength;
     CallLog& log = GetCallLog();
+    bool fieldStepped = false;
     while (tick_ < target) {
       t += kTickLength;
       log.SetCounter(counter_);
       if (counter_ % kFieldTickInterval != 0) {
         StepPlayerOnly(t);
       } else {
+        // A frame longer than a field step: the events of this frame's earlier field tick
+        // are handled before the next, as the frame's end would have handled them.
+        if (fieldStepped) {
+          LogCall("EventQueue::DispatchPending");
+          GetSecondRaceEventQueue().DispatchPending();
+        }
         StepWholeField(t);
+        fieldStepped = true;
       }
       counter_ = (counter_ + 1) % kTicksPerSecond;
       ++tick_;
@@ -362,7 +378,18 @@ void DynMan::ForPaceCarsThenCars(const char* call, Fn fn) {
   }
 }
 
+void DynMan::StepRaceControl() {
+  LogCall("AIDatabase::Update");
+  GetAIDatabase().Update();
+  LogCall("Steward::Step");
+  GetSteward().Step();
+}
+
 void DynMan::StepWholeField(double t) {
+  // The field's step covers eight ticks (the light cars' passes run a whole field step): the
+  // race's clock is the time the step reaches.
+  fieldTime_ = static_cast<double>(tick_ + kFieldTickInterval) * kTickLength;
+  StepRaceControl();
   ForPaceCarsThenCars("Driver::UpdateTrackPosition", [](VehicleSlot& slot) { slot.UpdateTrackPosition(); });
   LogCall("RunningOrder::Sort");
   GetRunningOrder().Sort();

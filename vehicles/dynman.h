@@ -1,10 +1,11 @@
 // DynMan: the dynamics manager. It owns the eleven vehicle slots, keeps the list of cars
 // taking part in the session, knows the player's car and the viewed car, and steps every
 // car on a physics clock of 320 ticks per second: the player's car on every tick, the
-// whole field on every 8th.
-// Collaborators: the slots and their Vehicles, the AI drivers and running order, the
-// dynamic-object manager, race control (pit stalls, pace car, field selection), the setup
-// library, the data logger, HWInput's force feedback and the game clock (VidMan).
+// whole field on every 8th, race control's step before each whole-field tick.
+// Collaborators: the slots and their Vehicles, the AI drivers, AI database and running
+// order, the dynamic-object manager, race control (the Steward's step, the race events, pit
+// stalls, pace car, field selection), the setup library, the data logger, HWInput's force
+// feedback and the game clock (VidMan).
 #pragma once
 
 #include <cstddef>
@@ -57,6 +58,9 @@ class DynMan {
   static constexpr int kMaxTicksPerFrame = 161;
   // Every 8th tick steps the whole field (40 Hz); every 40th runs the 8 Hz services.
   static constexpr int kFieldTickInterval = 8;
+  // The step of everything that decides the race besides the cars' models: race control,
+  // the computer drivers and the AI database run once per whole-field tick, 1/40 s apart.
+  static constexpr double kFieldStep = kFieldTickInterval * kTickLength;
   static constexpr int kEighthSecondInterval = 40;
   // Telemetry-file generation: off, asked for by "+gentelem", due at the next Restart.
   static constexpr int kTelemetryOff = 0;
@@ -95,6 +99,10 @@ class DynMan {
   bool HasPlayerVehicle() const;
   // Physics tick := TicksAt(seconds); the sub-second counter stays. Returns the tick.
   int SetPhysicsTime(double seconds);
+  // The session's clock back to 0: tick, sub-second counter and field time. The game's
+  // Restart runs it before any restart step, so race control and the drivers start their
+  // timers from 0 and not from the last session's end.
+  void ResetClock();
   // The whole ticks a clock of `seconds` has reached: floor(seconds x 320), a tick counted as
   // reached when the clock falls short of it by no more than a part in 1e9. The game clock is
   // a sum of frame steps in double precision and lands a rounding error below a whole tick
@@ -122,6 +130,12 @@ class DynMan {
   VehicleSlot* GetPaceCar(int i) const { return i >= 0 && i < paceCarCount_ ? paceCars_[i] : nullptr; }
 
   int GetPhysicsTick() const { return tick_; }
+  // The race's clock: the time the whole-field step being stepped reaches (the tick's start
+  // plus kFieldStep: the field's step covers eight ticks), else that of the last one stepped;
+  // 0 before the session's first. Race control, the drivers and the pits read this and never
+  // the frame's clock or step, so the race is the same at any frame rate. It moves in field
+  // steps.
+  double GetFieldTime() const { return fieldTime_; }
   int GetSubSecondCounter() const { return counter_; }
   bool IsFieldFixed() const { return fieldFixed_; }
   void SetFieldFixed(bool fixed) { fieldFixed_ = fixed; }
@@ -169,8 +183,10 @@ class DynMan {
   // ===== End of felt car values =====
 
  private:
-  // One tick of the whole field at time t.
+  // One tick of the whole field (physics time t): race control's step, then the cars'.
   void StepWholeField(double t);
+  // Race control's and the AI database's step before the field tick at fieldTime_.
+  void StepRaceControl();
   // The player's car steps on a tick that is not a whole-field tick.
   void StepPlayerOnly(double t);
   // Runs fn for each pace-car list entry, then each in-use car, logging the call.
@@ -192,6 +208,7 @@ class DynMan {
   VehicleSlot* playerSlot_ = nullptr;
   int32_t tick_ = 0;
   int32_t counter_ = 0;
+  double fieldTime_ = 0.0;
   bool fieldFixed_ = false;
   int32_t telemetryState_ = kTelemetryOff;
   int32_t ownField_ = 0;

@@ -81,6 +81,9 @@ void VehicleSlot::QueueStateRecord(EventQueue& queue) {
   const int mode = GetVehicle().GetControlMode();
   if (mode != kModeFullModel && mode != kModeSimplified) return;
   NetComm& net = GetNetComm();
+  // The frame's clock, not the race's: the records leave once a frame for the network and
+  // the replay, and a car's own record changes nothing on the machine that sends it. The
+  // send interval paces the network, and the receivers time the states by the stamp.
   if (net.IsNetworkGame() && slotId_ >= 0 && slotId_ < NetComm::kSlots) {
     sendCountdown_ = std::clamp(sendCountdown_, 0.0f, 5.0f) - static_cast<float>(GetVidMan().GetFrameTime());
     if (sendCountdown_ > 0.0f) return;

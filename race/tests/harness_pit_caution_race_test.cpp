@@ -14,12 +14,14 @@
 #include "ai/ai_db.h"
 #include "player/plrfile.h"
 #include "race/caution_lineup.h"
+#include "race/event_record.h"
 #include "race/pace_car.h"
 #include "race/pit_stop.h"
 #include "race/steward.h"
 #include "race/tests/caution_field.h"
 #include "race/tests/pit_race.h"
 #include "race/vehicle_status.h"
+#include "replay/replay.h"
 #include "shell/vidman.h"
 #include "tests/harness/race_harness.h"
 #include "tools/lib/track_description.h"
@@ -261,7 +263,7 @@ TEST(HarnessPitCautionRace, ComputerCarsPitOnTheirOwnOnlyOnceThePitsOpen) {
   // when a car fuelled at lap 10 for the stint to lap 20 has under four laps left in its tank.
   constexpr int kCautionLap = 16;
   harness::HarnessOptions frames = Frames();
-  frames.seed = 7;
+  frames.seed = 1;
   RaceHarness h(frames);
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.BeginSession(ThirtyLapRace(kCars, 2)));
@@ -278,7 +280,11 @@ TEST(HarnessPitCautionRace, ComputerCarsPitOnTheirOwnOnlyOnceThePitsOpen) {
   const auto frame = [&](RaceHarness&) {
     stopped.Frame();
     const int caution = steward.GetCautionPhase();
-    if (phases.empty() || phases.back() != caution) phases.push_back(caution);
+    // Every change race control posted (event 22), in order: two may fall in one frame.
+    if (phases.empty()) phases.push_back(caution);
+    for (const EventRecord& r : GetReplay().GetLastRecordedEvents()) {
+      if (r.GetClass() == EventRecord::kClassRace && r.GetType() == 22) phases.push_back(r.GetU8(0));
+    }
     // With the pits closed even a forced request is refused.
     if (caution == Steward::kCautionPitsClosed && !forced) {
       forced = true;

@@ -123,11 +123,12 @@ TEST(HarnessRaceControl, StartWithEveryOptionOffThenTheSkip) {
   // Restart waits in phase 4 for a countdown nobody has scheduled yet.
   EXPECT_EQ(game.GetSessionPhase(), race::kPhaseCountdown);
   EXPECT_EQ(steward.GetStartLightsTime(), race::kNever);
-  // A skip asked for before the countdown is cleared by the countdown event, which the first
-  // frame posts.
+  // A skip asked for before the countdown is cleared by the countdown event, which race
+  // control's first step posts: in the second frame, the first whose clock has reached a
+  // tick.
   steward.RequestSkip();
   float scheduledAt = -1.0f;
-  h.RunFrames(1, [&](RaceHarness&) {
+  h.RunFrames(2, [&](RaceHarness&) {
     scheduledAt = race::Now();
     return RaceHarness::kGoOn;
   });

@@ -175,4 +175,22 @@ TEST_F(PaceCarRulesTest, StillOutAfterTheGreenItIsSentIn) {
   EXPECT_FALSE(pace.IsPitRequested());
 }
 
+// A line is reported at every step while the car is over it. Sent in while still over the
+// finish line it has just crossed (the restart that its own lap brought), it runs the lap and
+// leaves at the next crossing.
+TEST_F(PaceCarRulesTest, SentInOnTheLineItLeavesAtTheEndOfTheNextLap) {
+  PaceCar& pace = GetPaceCar();
+  GetSteward().SetCautionPhase(Steward::kCautionPitsAll, -1);
+  pace.Deploy(false);
+  pace.OnLineCrossing(Steward::kSector2Line);
+  pace.OnLineCrossing(Steward::kFinishLine);
+  pace.SendToPits();
+  pace.OnLineCrossing(Steward::kFinishLine);
+  EXPECT_TRUE(pace.IsDeployed()) << "still over the line it crossed";
+  for (int line : {Steward::kSector1Line, Steward::kSector2Line}) pace.OnLineCrossing(line);
+  EXPECT_TRUE(pace.IsDeployed());
+  pace.OnLineCrossing(Steward::kFinishLine);
+  EXPECT_FALSE(pace.IsDeployed());
+}
+
 }  // namespace

@@ -364,8 +364,8 @@ TEST_F(StewardCautionTest, ACautionRunningIntoTheFinishEndsWithIt) {
     Status(0).Finish();
     GetGame().SetSessionPhase(race::kPhaseCheckered);
     GetMessageLog().Clear();
-    steward.Update();
-    steward.Update();
+    steward.Step();
+    steward.Step();
     EXPECT_EQ(steward.GetCautionPhase(), 0);
     EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseCheckered);
     EXPECT_FALSE(Shown("Green Flag: Resume Normal Racing"));

@@ -408,7 +408,7 @@ TEST_F(VehicleStatusTest, TheWalkthroughAnnouncesThePreRaceShowsStep) {
   const int before = GetOptions().GetPreRaceShowSteps();
   GetGame().SetSessionPhase(2);
   for (int frame = 0; frame < 3; ++frame) {
-    GetSteward().Update();
+    GetSteward().Step();
     Dispatch();
   }
   EXPECT_EQ(GetOptions().GetPreRaceShowSteps(), before + 1);
@@ -417,7 +417,7 @@ TEST_F(VehicleStatusTest, TheWalkthroughAnnouncesThePreRaceShowsStep) {
   // In the countdown the show no longer advances.
   GetOptions().Restart();
   GetGame().SetSessionPhase(4);
-  GetSteward().Update();
+  GetSteward().Step();
   Dispatch();
   EXPECT_EQ(GetOptions().GetPreRaceShowSteps(), before + 1);
 }

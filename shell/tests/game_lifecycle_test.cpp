@@ -60,8 +60,8 @@ const std::vector<PartStep> kRestart = {
 };
 const std::vector<PartStep> kFrameSimulation = {
     {"Replay::FrameStart"},  {"NetComm::ReceiveMessages"},      {"Replay::AfterReceive"},
-    {"EventQueue::ProcessAll(first)"}, {"PitMan::Update"},      {"AIDatabase::Update"},
-    {"Steward::Update"},     {"HWInput::Update"},               {"DynMan::Update"},
+    {"EventQueue::ProcessAll(first)"}, {"PitMan::Update"},      {"Steward::Update"},
+    {"HWInput::Update"},     {"DynMan::Update"},
     {"EventQueue::PostVehicleStates"}, {"NetComm::Update"},               {"NetComm::SendMessages"},
     {"Replay::FrameEnd"},    {"EventQueue::ProcessAll(second)"},
 };

@@ -1,6 +1,7 @@
-// The whole-field tick in its order, read from the call log: track positions and the
-// running order, the AI, the dynamic-object step of every car, contacts, effects, then the
-// once-a-second, eight-times-a-second, rule and logger services on the ticks they belong to.
+// The whole-field tick in its order, read from the call log: race control's step, track
+// positions and the running order, the AI, the dynamic-object step of every car, contacts,
+// effects, then the once-a-second, eight-times-a-second, rule and logger services on the
+// ticks they belong to.
 #include <cstring>
 #include <string>
 
@@ -32,7 +33,11 @@ void SimplifiedStep(std::vector<std::string>* out, int slot) {
 // Pace car 10 (mode 1), then in-use slots 0 (playerMode), 1 (mode 1), 2 (mode 2).
 std::vector<std::string> FieldTick(int counter, int playerMode) {
   const int cars[] = {10, 0, 1, 2};
+  // Race control's step first, on the race's clock of this tick; in a frame that ran a field
+  // tick before, that tick's events are handed on first (the frame runs from counter 0).
   std::vector<std::string> e;
+  if (counter != 0) e.push_back("EventQueue::DispatchPending");
+  for (const char* call : {"AIDatabase::Update", "Steward::Step"}) e.push_back(call);
   for (int s : cars) e.push_back(Call("Driver::UpdateTrackPosition", s));
   e.push_back("RunningOrder::Sort");
   e.push_back("NearbyCarRecord::SetNeedsUpdate");
