@@ -45,6 +45,8 @@ class CockpitContext {
   virtual bool LoadFont(const char* name) = 0;
   // The render target an LCD face is drawn into: its id, or -1 when it cannot be made.
   virtual int CreateRenderTarget(int face) = 0;
+  // A texture's size in its picture's own pixels (the size its file has, before the
+  // texture detail halved it on load); every drawing into a target is given in these.
   virtual void TextureSize(int texture, int* width, int* height) = 0;
   // Frees what the loads made: render targets, fonts, needle pictures and the pictures kept.
   virtual void ReleaseResources() = 0;

@@ -2,6 +2,7 @@
 // the viewed car's graphics archive, "CMAPS.MAS", DynMan's viewed car with the full model's
 // engine values, the race records, the replay and the profile; drawing into a texture
 // through a view bound to it, as the composite textures do.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -130,8 +131,9 @@ class GameContext : public CockpitContext {
     const Picture* picture = Get(texture);
     if (picture == nullptr) return;
     const Texture& t = picture->texture != nullptr ? *picture->texture : picture->image->bitmap;
-    *width = t.Width();
-    *height = t.Height();
+    const int design = DesignScale();
+    *width = t.Width() * design;
+    *height = t.Height() * design;
   }
   void ReleaseResources() override {
     for (Picture& picture : pictures_) {
@@ -204,6 +206,7 @@ class GameContext : public CockpitContext {
     view_->SetViewport(0.0f, 0.0f, 1.0f, 1.0f, false);
     view_->SetRenderTarget(target_, target_->Width(), target_->Height());
     view_->SetViewport(0.0f, 0.0f, static_cast<float>(target_->Width()), static_cast<float>(target_->Height()), true);
+    drawScale_ = 1.0f / static_cast<float>(DesignScale());
     return true;
   }
   void EndTarget() override {
@@ -224,7 +227,9 @@ class GameContext : public CockpitContext {
     const uint32_t oldColour = font->Colour(), blendA = font->BlendA(), blendB = font->BlendB();
     const float scaleX = font->ScaleX(), scaleY = font->ScaleY();
     font->SetColor(colour);
-    font->SetScale(1.0f, 1.0f);
+    // The font's scale places the pen and sizes the glyphs, so the text keeps its place and
+    // size in the picture's pixels on a reduced target (the extent is measured unscaled).
+    font->SetScale(drawScale_, drawScale_);
     int width = 0, height = 0;
     if (align == 1) font->GetTextExtent(text, &width, &height, 0);
     font->DrawText(text, static_cast<int>(x) - width, static_cast<int>(y), view_.get(), 0);
@@ -238,6 +243,12 @@ class GameContext : public CockpitContext {
     pictures_.push_back(picture);
     return static_cast<int>(pictures_.size()) - 1;
   }
+  // The texture detail halves every picture the instruments use on load (the textures of
+  // the cockpit model and the needle alike), while the instruments lay out their dials,
+  // needles and texts in the pictures' own pixels: a picture's own size is its loaded size
+  // times this, and drawing into a target scales by its inverse.
+  static int DesignScale() { return 1 << std::clamp(EngineCore::TextureReduction(), 0, 8); }
+
   Picture* Get(int id) {
     return id >= 0 && id < static_cast<int>(pictures_.size()) ? &pictures_[static_cast<size_t>(id)] : nullptr;
   }
@@ -251,7 +262,8 @@ class GameContext : public CockpitContext {
     if (picture->quad == nullptr) return;
     const float uv[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     for (int i = 0; i < 4; ++i) {
-      picture->quad->SetVertex(i, corners[i][0], corners[i][1], 1.0f, uv[i][0], uv[i][1], 0xFFFFFFFFu);
+      picture->quad->SetVertex(i, corners[i][0] * drawScale_, corners[i][1] * drawScale_, 1.0f, uv[i][0], uv[i][1],
+                               0xFFFFFFFFu);
     }
     picture->quad->Draw(view_.get());
   }
@@ -271,6 +283,7 @@ class GameContext : public CockpitContext {
   std::vector<std::string> fonts_;
   Texture* target_ = nullptr;
   std::unique_ptr<View> view_;
+  float drawScale_ = 1.0f;  // target pixels per picture pixel in the current pass
 };
 
 }  // namespace

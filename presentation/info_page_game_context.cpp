@@ -185,7 +185,13 @@ class GameContext : public InfoPageContext {
     window.SetTextScale(TextScaleX(), TextScaleY());
     return 0;
   }
-  void ReleaseWindow(ScreenItem& window) override { window.DestroyRows(); }
+  // The wear bar and the pictures go with the windows: the pages are released when the
+  // display is (OnScreen::Post), and the next session may draw on another device.
+  void ReleaseWindow(ScreenItem& window) override {
+    window.DestroyRows();
+    bar_.Destroy();
+    pictures_.clear();
+  }
   void WindowRect(ScreenItem& window, float* x, float* y, float* width, float* height) override {
     int ix = 0, iy = 0, depth = 0, w = 0, h = 0;
     window.GetPosition(&ix, &iy, &depth);

@@ -57,29 +57,31 @@ TEST(CockpitDemo, InfoPageWindowsTheirPicturesAndTheCockpitFontsLoad) {
   EngineCore::CloseMasFile(archive);
 }
 
-// The display's and the cockpit's fonts write whole names and labels: every letter (lower
-// case as capitals) and the punctuation of names have glyphs, at three times the pixel size
-// of the frame-rate font.
-TEST(CockpitDemo, TheHudAndCockpitFontsHoldEveryLetter) {
+// The display's and the cockpit's fonts write whole names and labels: every printable
+// character has a glyph (lower case as capitals), the display's at three times the pixel
+// size of the frame-rate font, the cockpit's narrow (the pixel font's width at twice its
+// height) so that the LCD's and the read-out's lines fit their textures.
+TEST(CockpitDemo, TheHudAndCockpitFontsHoldEveryPrintableCharacter) {
   FontFixture fx;
   struct Source {
     const char* archive;
     const char* font;
+    int cellWidth, cellHeight, glyphStep, spaceStep;
   };
-  for (const Source& s : {Source{"/FONT.MAS", "FTTR32WHT.BMP"}, Source{"/FONT.MAS", "FTINGAME01.BMP"},
-                          Source{"/Vehicles/CMAPS.MAS", "FONTLCD.BMP"}}) {
+  for (const Source& s : {Source{"/FONT.MAS", "FTTR32WHT.BMP", 24, 30, 18, 12},
+                          Source{"/FONT.MAS", "FTINGAME01.BMP", 24, 30, 18, 12},
+                          Source{"/Vehicles/CMAPS.MAS", "FONTLCD.BMP", 8, 20, 6, 4},
+                          Source{"/Vehicles/CMAPS.MAS", "FONTREAD.BMP", 8, 20, 6, 4}}) {
     SCOPED_TRACE(s.font);
     MasArchive* archive = nullptr;
     ASSERT_EQ(EngineCore::OpenMasFile(&archive, (std::string(VORTREK_DEMO_DIR) + s.archive).c_str()), 0);
     Font* font = nullptr;
     ASSERT_EQ(EngineCore::LoadFontEx(s.font, 0, 0, 0, 0, 0, &font), 0) << EngineCore::LastErrorText();
     EngineCore::CloseMasFile(archive);
-    EXPECT_EQ(font->CellWidth(), 24);
-    EXPECT_EQ(font->CellHeight(), 30);
-    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789#()[]+-.,:/'|~")) {
-      EXPECT_EQ(font->Advance(static_cast<unsigned char>(c), 0), 18) << c;
-    }
-    EXPECT_EQ(font->Advance(' ', 0), 12);
+    EXPECT_EQ(font->CellWidth(), s.cellWidth);
+    EXPECT_EQ(font->CellHeight(), s.cellHeight);
+    for (int c = 33; c <= 126; ++c) EXPECT_EQ(font->Advance(static_cast<unsigned char>(c), 0), s.glyphStep) << char(c);
+    EXPECT_EQ(font->Advance(' ', 0), s.spaceStep);
   }
 }
 

@@ -12,12 +12,7 @@ static bool WriteFonts(GenContext& ctx) {
   mas.AddCompressed("FTFRAMERATE.BMP", bmp);
   // The HUD's four fonts, which write names and labels; FTingame01's separator, bar and gap
   // glyphs are at the codes docs/race-display.md gives.
-  BitmapFontSheet words;
-  words.words = true;
-  words.scale = 3;  // glyphs 15 x 21 pixels
-  words.cellWidth = 8 * words.scale;
-  words.cellHeight = 10 * words.scale;
-  const std::vector<uint8_t> hudBmp = WriteBmp(PaintBitmapFont(words), 24);
+  const std::vector<uint8_t> hudBmp = WriteBmp(PaintBitmapFont(WordFontSheet(kDemoHudFontScale)), 24);
   if (hudBmp.empty()) return false;
   for (const char* hud : {"FTTR32WHT.BMP", "FTCH32WH.BMP", "FTCH32BLK.BMP", "FTINGAME01.BMP"}) {
     mas.AddCompressed(hud, hudBmp);

@@ -11,13 +11,10 @@ namespace {
 bool WriteTerrainIni(GenContext& ctx) {
   MasWriter effects;
   for (const auto& [name, bytes] : track::EffectsTextures()) effects.AddCompressed(name, bytes);
-  // The cockpit's read-out, LCD and driving-aid fonts, which write labels and names.
-  BitmapFontSheet words;
-  words.words = true;
-  words.scale = 3;  // glyphs 15 x 21 pixels
-  words.cellWidth = 8 * words.scale;
-  words.cellHeight = 10 * words.scale;
-  const std::vector<uint8_t> font = WriteBmp(PaintBitmapFont(words), 24);
+  // The cockpit's read-out, LCD and driving-aid fonts, which write labels and names: narrow
+  // glyphs (5 x 14 pixels, a step of 6), so that the LCD's labels end at its label column
+  // (x 140), its values within its 256 pixels and "10/10" within the 64-pixel read-out.
+  const std::vector<uint8_t> font = WriteBmp(PaintBitmapFont(WordFontSheet(1, 2)), 24);
   for (const char* name : {"FONTREAD.BMP", "FONTLCD.BMP", "FONTAIDS.BMP"}) effects.AddCompressed(name, font);
   return GenMakeDirs(ctx.Path("Tracks")) && GenWriteFile(ctx.Path(track::kTerrainIni), track::TerrainIniText()) &&
          GenMakeDirs(ctx.Path("Vehicles")) && effects.WriteFile(ctx.Path(track::kEffectsArchive));

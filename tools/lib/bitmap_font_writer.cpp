@@ -38,8 +38,8 @@ constexpr PixelGlyph kGlyphs[] = {
     {'v', {".....", ".....", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
 };
 
-// The rest of the capitals and the punctuation of names and labels, for the fonts that
-// carry whole words (the display's and the cockpit's); lower-case letters draw as capitals.
+// The rest of the capitals and every other printable character, for the fonts that carry
+// whole words (the display's and the cockpit's); lower-case letters draw as capitals.
 constexpr PixelGlyph kWordGlyphs[] = {
     {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
     {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
@@ -81,6 +81,14 @@ constexpr PixelGlyph kWordGlyphs[] = {
     {'>', {".#...", "..#..", "...#.", "....#", "...#.", "..#..", ".#..."}},
     {'|', {"..#..", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
     {'~', {".....", ".....", ".#...", "#.#.#", "...#.", ".....", "....."}},
+    {';', {".....", ".##..", ".##..", ".....", ".##..", "..#..", ".#..."}},
+    {'@', {".###.", "#...#", "#.###", "#.#.#", "#.###", "#....", ".###."}},
+    {'$', {"..#..", ".####", "#.#..", ".###.", "..#.#", "####.", "..#.."}},
+    {'^', {"..#..", ".#.#.", "#...#", ".....", ".....", ".....", "....."}},
+    {'`', {".#...", "..#..", "...#.", ".....", ".....", ".....", "....."}},
+    {'{', {"...##", "..#..", "..#..", ".#...", "..#..", "..#..", "...##"}},
+    {'}', {"##...", "..#..", "..#..", "...#.", "..#..", "..#..", "##..."}},
+    {'\\', {".....", "#....", ".#...", "..#..", "...#.", "....#", "....."}},
 };
 
 const PixelGlyph* FindIn(const PixelGlyph* table, size_t count, char c) {
@@ -102,6 +110,16 @@ const PixelGlyph* FindGlyph(char c, bool words) {
 
 int BitmapFontAdvance(char c, bool words) { return FindGlyph(c, words) != nullptr ? 6 : 4; }
 
+BitmapFontSheet WordFontSheet(int scale, int scaleY) {
+  BitmapFontSheet sheet;
+  sheet.words = true;
+  sheet.scale = scale;
+  sheet.scaleY = scaleY;
+  sheet.cellWidth = 8 * scale;
+  sheet.cellHeight = 10 * (scaleY > 0 ? scaleY : scale);
+  return sheet;
+}
+
 ArgbPicture PaintBitmapFont(const BitmapFontSheet& sheet) {
   const uint32_t width = static_cast<uint32_t>(sheet.cellWidth * sheet.columns);
   const uint32_t height = static_cast<uint32_t>(sheet.cellHeight * sheet.rows);
@@ -118,12 +136,13 @@ ArgbPicture PaintBitmapFont(const BitmapFontSheet& sheet) {
     const uint32_t y0 = static_cast<uint32_t>((i / sheet.columns) * sheet.cellHeight + 1);
     const char c = code < 127 ? static_cast<char>(code) : '\0';
     const int scale = sheet.scale > 1 ? sheet.scale : 1;
+    const int scaleY = sheet.scaleY > 0 ? sheet.scaleY : scale;
     const int advance = BitmapFontAdvance(c, sheet.words) * scale;
     if (const PixelGlyph* g = c != '\0' ? FindGlyph(c, sheet.words) : nullptr) {
-      const uint32_t k = static_cast<uint32_t>(scale);
-      for (uint32_t r = 0; r < 7 * k && y0 + 1 + r < height; ++r)
-        for (uint32_t col = 0; col < 5 * k && x0 + col < width; ++col)
-          if (g->rows[r / k][col / k] == '#') picture.At(x0 + col, y0 + 1 + r) = sheet.glyphColour;
+      const uint32_t kx = static_cast<uint32_t>(scale), ky = static_cast<uint32_t>(scaleY);
+      for (uint32_t r = 0; r < 7 * ky && y0 + 1 + r < height; ++r)
+        for (uint32_t col = 0; col < 5 * kx && x0 + col < width; ++col)
+          if (g->rows[r / ky][col / kx] == '#') picture.At(x0 + col, y0 + 1 + r) = sheet.glyphColour;
     }
     if (advance < sheet.cellWidth - 1 && x0 + static_cast<uint32_t>(advance) < width)
       picture.At(x0 + static_cast<uint32_t>(advance), y0) = sheet.glyphEnd;

@@ -2,8 +2,8 @@
 // character 32 on, separated by lines of the cell-end colour, each glyph followed on its
 // first row by a glyph-end pixel, and the three marker colours on the second row from the
 // bottom. The glyphs come from a small 5 x 7 pixel font of our own (digits, the punctuation
-// of numbers and a few letters; with `words` every letter, lower case as capitals, and the
-// punctuation of names and labels); other cells are blank glyphs.
+// of numbers and a few letters; with `words` every printable character of 32..126, lower
+// case drawn as capitals); other cells are blank glyphs.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,9 @@ struct BitmapFontSheet {
   uint32_t glyphEnd = 0xFFFF0000;  // red
   bool writeMarkers = true;        // tests: leave the marker row out
   bool writeSeparators = true;     // tests: leave the cell lines out
-  bool words = false;              // every capital and the punctuation of names and labels
+  bool words = false;              // every printable character (lower case as capitals)
   int scale = 1;                   // each glyph pixel drawn scale x scale (cells sized to fit)
+  int scaleY = 0;                  // when above 0, each glyph pixel drawn scale x scaleY
 };
 
 // The advance a glyph of the pixel font gets in the picture (its run to the glyph-end
@@ -31,3 +32,9 @@ struct BitmapFontSheet {
 int BitmapFontAdvance(char c, bool words = false);
 
 ArgbPicture PaintBitmapFont(const BitmapFontSheet& sheet = {});
+
+// The sheet of the demo's word fonts (the HUD's four, the cockpit's three): every printable
+// character, each glyph pixel drawn `scale` x `scaleY` (scaleY 0: `scale`).
+BitmapFontSheet WordFontSheet(int scale, int scaleY = 0);
+// The HUD fonts' scale in FONT.MAS: glyphs 15 x 21 pixels.
+inline constexpr int kDemoHudFontScale = 3;

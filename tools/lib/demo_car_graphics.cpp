@@ -319,9 +319,9 @@ MaterialDesc InstrumentMaterial(const char* name, const char* texture) {
 
 // The dashboard: the panel below the windscreen and a binnacle above it in front of the
 // driver holding the five gauges and the read-out, which the cockpit instruments draw
-// into; the timing LCD on the panel's middle (its two faces the frames of one stage); the
-// shift lights and the warning lights in a row along the binnacle's top, each lit in its
-// colour (emissive) and shown or hidden by the instruments.
+// into; the timing LCD on the panel beside the steering wheel (its two faces the frames of
+// one stage); the shift lights and the warning lights in a row along the binnacle's top,
+// each lit in its colour (emissive) and shown or hidden by the instruments.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> DashboardFiles(const Vec3d& eye, double side) {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
   const double face = eye.z - 0.625;  // 5 mm in front of the panel's and binnacle's faces
@@ -352,7 +352,12 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DashboardFiles(const V
     lcd.stages[0].sequence = {0, 1};
     MeshBuilder m;
     m.Use(m.AddMaterial(lcd));
-    DriverQuad(m, {0, eye.y - 0.23, face}, 0.08, 0.04);
+    // On the panel to the right of the steering wheel (which hides the panel within
+    // 0.25 m of the driver's axis at this depth) and inside the cockpit view's right edge
+    // (0.42 m from that axis): 0.13 m wide, the face's proportions.
+    constexpr double kLcdHalfWidth = 0.065;
+    const double lcdHalfHeight = kLcdHalfWidth * kCockpitLcdHeight / kCockpitLcdWidth;
+    DriverQuad(m, {eye.x - 0.325, eye.y - 0.21, face}, kLcdHalfWidth, lcdHalfHeight);
     files.emplace_back("STOCKLCD.MTS", m.Build());
   }
   struct Light {

@@ -182,14 +182,17 @@ std::vector<DisplayIconPicture> PaintCockpitPictures() {
   for (const char* name : {"WATERTEMP_COCKPIT.TGA", "OILTEMP_COCKPIT.TGA", "OILPRESS_COCKPIT.TGA", "FUEL_COCKPIT.TGA"}) {
     pictures.push_back({name, Dial(64, 0xFF101418u)});
   }
-  // The read-out's rows: position, lap, then speed and gear (its font's cells are 8 x 16).
+  // The read-out's rows: position, lap, then speed and gear, in the cockpit's narrow font
+  // (glyphs step 6 pixels and are 14 high).
   pictures.push_back({"READOUT.BMP", ArgbPicture(64, 64, 0xFF081008u)});
-  // The LCD's faces: the timing lines, and a second face with a lighter frame.
-  ArgbPicture times(256, 128, 0xFF102818u);
+  // The LCD's faces: the timing lines, and a second face with a lighter frame. Labels end
+  // at x 140 and values start at 150; in the narrow font the longest value (a signed gap,
+  // "+00:00.000") ends at 210 and the lowest line (at y 105) at 119.
+  ArgbPicture times(kCockpitLcdWidth, kCockpitLcdHeight, 0xFF102818u);
   pictures.push_back({"LCD00.BMP", times});
-  ArgbPicture second(256, 128, 0xFF102818u);
-  Rect(second, 0, 0, 256, 4, 0xFF40A060u);
-  Rect(second, 0, 124, 256, 128, 0xFF40A060u);
+  ArgbPicture second(kCockpitLcdWidth, kCockpitLcdHeight, 0xFF102818u);
+  Rect(second, 0, 0, kCockpitLcdWidth, 4, 0xFF40A060u);
+  Rect(second, 0, kCockpitLcdHeight - 4, kCockpitLcdWidth, kCockpitLcdHeight, 0xFF40A060u);
   pictures.push_back({"LCD01.BMP", second});
   return pictures;
 }

@@ -24,7 +24,9 @@ std::vector<DisplayIconPicture> PaintInfoPagePictures();
 DisplayIconPicture PaintCockpitNeedle();
 // The dashboard's pictures in the car's graphics archive: the five gauge dials
 // ("TACH_COCKPIT.TGA" ...), the read-out "READOUT.BMP" and the timing LCD's two faces
-// "LCD00.BMP" and "LCD01.BMP".
+// "LCD00.BMP" and "LCD01.BMP" (kCockpitLcdWidth x kCockpitLcdHeight).
+inline constexpr int kCockpitLcdWidth = 256;
+inline constexpr int kCockpitLcdHeight = 128;
 std::vector<DisplayIconPicture> PaintCockpitPictures();
 // The HUD's car icons in "ingame.mas": one per demo race car and the pace car, named by
 // the car's vehicle file without its extension and "icon.tga" ("Car03icon.tga"), 40 x 40,
