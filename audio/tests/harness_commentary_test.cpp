@@ -4,7 +4,6 @@
 // output at their own pitches.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -188,9 +187,15 @@ TEST(HarnessCommentary, ATenLapRaceIsCalledAndHeard) {
   bool finish = false;
   for (const Posted& p : first.posts) finish = finish || (p.id == 20 && p.args.size() == 4 && p.args[1] == 999999);
   EXPECT_TRUE(finish) << "the finish";
-  // Nothing else spoke: the cars run apart, nobody is alongside. Only the player is told on
-  // the pace lap whom to follow (the line-up call) before the skip to the green.
-  for (const Posted& p : first.posts) EXPECT_TRUE(p.id == 26 || p.id == 20 || p.id == Commentary::kEventLineup) << p.id;
+  // Nothing else spoke: the cars run apart, nobody is alongside, no contact. Only the player
+  // is told on the pace lap whom to follow (the line-up call) before the skip to the green,
+  // and a change of places is called (the computer drivers' race moods let one car catch
+  // another now and then, the player's slot among them).
+  for (const Posted& p : first.posts) {
+    EXPECT_TRUE(p.id == 26 || p.id == 20 || p.id == Commentary::kEventLineup || p.id == Commentary::kEventPassed ||
+                p.id == Commentary::kEventDroppedBack)
+        << p.id;
+  }
 
   // Every clip handed to the stream is heard: its pitch is found in the output.
   ASSERT_FALSE(first.clips.empty());
