@@ -406,7 +406,8 @@ void Vehicle::IntegrateBody() {
   position_ += velocity_ * h;
   velocity_ += acceleration_ * h;
   // The body turns by h x its body-frame angular velocity.
-  MatrixRotateByVector(orientation_, angularVelocity_ * -h, euler_);
+  MatrixRotateByVector(orientation_, angularVelocity_ * -h);
+  eulerStale_ = true;
   for (int axis = 0; axis < 3; ++axis) {
     angularVelocity_[axis] += h * torque_[axis] * inverseInertia_[axis] * rotationScale_[axis];
   }
