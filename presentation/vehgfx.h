@@ -82,6 +82,9 @@ class VehicleGraphics {
     int blur = -1;  // -1 unknown, 0 slow, 1 blurred, 2 fast
     Mat3f spindleMatrix, tireMatrix;
     Vec3f spindleAngles, tireAngles;
+    // The matrices changed since their angles (and the parts' angles) were worked out: the
+    // angles are worked out when the parts are placed or read.
+    bool tireAnglesStale = false, spindleAnglesStale = false;
     float lastSteer = 0.0f;
     float secondAngle = 0.0f;
     float steerOffset = 0.0f;
@@ -195,7 +198,10 @@ class VehicleGraphics {
   void UpdateWheelBlur(int n, float angularSpeed);
   void SetWheelMaterialSet(int set);
   int GetWheelMaterialSet() const { return wheelMaterialSet_; }
-  const WheelRecord& GetWheelRecord(int n) const { return wheels_[n]; }
+  const WheelRecord& GetWheelRecord(int n) const {
+    RefreshWheelAngles(const_cast<WheelRecord&>(wheels_[n]));
+    return wheels_[n];
+  }
   void SetWheelGlow(int n, float level) {
     if (n >= 0 && n < kWheels) wheels_[n].glowLevel = level;
   }
@@ -396,6 +402,8 @@ class VehicleGraphics {
   void FillShapes();
   void PrepareSuspension();
   void CloseUpWheels();
+  // Brings a wheel's angles (and its parts' angles) up to date with its matrices.
+  void RefreshWheelAngles(WheelRecord& w) const;
   void UpdateArms();
   void UpdateLights();
   void SetDetached(PartRecord* record, bool detached);

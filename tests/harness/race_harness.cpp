@@ -311,6 +311,7 @@ void RaceHarness::Finish() {
   GetOSMan().SetContext(nullptr);
   // What the game's own start (PrepareProgram) set for the process, as it was before.
   GraphicsDevice::Global().SetSystemFactory(nullptr);
+  GraphicsDevice::Global().SetDrawingSeen(true);
   snd::SelectOutput(snd::OutputKind::kDevice);
   os::SetStopCheck(nullptr);
   os::SetNotAFileReporter(nullptr);
@@ -381,6 +382,9 @@ int RaceHarness::OnNextState() {
   clock_->Advance(options_.frameStep);
   RenderAudio();
   const int next = callback_ ? callback_(*this) : kGoOn;
+  // Whether this frame's drawing is seen (the callback may have started a log): unseen, the
+  // cars' drawing updates that only the drawing reads are passed over too.
+  GraphicsDevice::Global().SetDrawingSeen(SceneObserved(options_.openGlWindow));
   if (next != kGoOn) {
     // The session restarts or ends; the game waits at its next decision or in Setup.
     framesLeft_ = 0;
