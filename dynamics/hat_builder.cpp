@@ -677,6 +677,7 @@ struct TreeState {
   std::vector<HatNode>* nodes;
   const float* sines;
   ByteWriter* out;
+  std::vector<float>* corners;
   int nextNode = 1;
   int nextPoly = 0;
 };
@@ -692,7 +693,7 @@ void DirectionOf(const float* sines, int n, float* s, float* c) {
 }  // namespace
 
 void HatTree::Builder::FillArrays(std::vector<HatPoly>& polys, std::vector<HatNode>& nodes,
-                                  const float sines[8], ByteWriter* out) {
+                                  const float sines[8], ByteWriter* out, std::vector<float>* corners) {
   // Vertices in the corner tree's pre-order: the vertex, its four children, its chain.
   int next = 0;
   std::vector<int> stack;
@@ -712,11 +713,12 @@ void HatTree::Builder::FillArrays(std::vector<HatPoly>& polys, std::vector<HatNo
   const int n = static_cast<int>(tris_.size());
   polys.assign(static_cast<size_t>(n), HatPoly());
   nodes.assign(static_cast<size_t>(HatTree::NodeCount(n)), HatNode());
+  if (corners != nullptr) corners->assign(static_cast<size_t>(n) * 6, 0.0f);
   if (n == 0) return;
 
   std::vector<int> items(static_cast<size_t>(n));
   std::iota(items.begin(), items.end(), 0);
-  TreeState st{this, &tris_, &verts_, &polys, &nodes, sines, out};
+  TreeState st{this, &tris_, &verts_, &polys, &nodes, sines, out, corners};
 
   struct Recurse {
     TreeState& st;
@@ -738,6 +740,13 @@ void HatTree::Builder::FillArrays(std::vector<HatPoly>& polys, std::vector<HatNo
         st.out->I8(static_cast<int8_t>(node->kind));
         for (int i = 0; i < count; ++i) {
           const Triangle& t = (*st.tris)[list[i]];
+          if (st.corners != nullptr) {
+            for (int k = 0; k < 3; ++k) {
+              const Vertex& v = (*st.verts)[t.corner[k]];
+              (*st.corners)[static_cast<size_t>(st.nextPoly) * 6 + 2 * k] = v.x;
+              (*st.corners)[static_cast<size_t>(st.nextPoly) * 6 + 2 * k + 1] = v.z;
+            }
+          }
           HatPoly& poly = (*st.polys)[static_cast<size_t>(st.nextPoly++)];
           st.builder->Patch(t, poly, true);
           poly.noReuse = t.noReuse;

@@ -56,8 +56,9 @@ class HatTree::Builder {
   void ComputeGrid(double* originX, double* inverseWidth, double* originZ, double* inverseDepth) const;
   // Allocates and fills the polygon and node arrays and writes the vertices and the tree
   // records of the cache file into `out`.
+  // With `corners`, also each polygon's plan-view corners (x0 z0 x1 z1 x2 z2) in its order.
   void FillArrays(std::vector<HatPoly>& polys, std::vector<HatNode>& nodes, const float sines[8],
-                  ByteWriter* out);
+                  ByteWriter* out, std::vector<float>* corners = nullptr);
 
   int VertexCount() const { return cornerCount_; }
   const std::vector<Vertex>& Vertices() const { return verts_; }
