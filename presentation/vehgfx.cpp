@@ -130,19 +130,29 @@ void VehicleGraphics::UpdateWheel(int n, float height, float spin, float steer) 
   w.tire.position.y = w.spindle.position.y = height - graphicalOffset_.y;
   const float total = steer + w.steerOffset;
   if (total != w.lastSteer) {
-    TwoAngleMatrix(w.spindleMatrix, total, w.secondAngle);
-    w.spindleAnglesStale = true;
+    w.spindleTurn = total;
+    w.spindleSecond = w.secondAngle;
+    w.spindleMatrixStale = w.spindleAnglesStale = true;
     w.lastSteer = total;
   }
   w.spin = spin;
-  w.tireMatrix = w.spindleMatrix;
-  MatrixRotateX(w.tireMatrix, spin);
-  // The angles (an asin and two atan2 a matrix) are worked out when the parts are placed.
-  w.tireAnglesStale = true;
+  // The matrices, and their angles (an asin and two atan2 a matrix), are worked out when the
+  // parts are placed (RefreshWheelAngles), from the values they were given here.
+  w.tireSpin = spin;
+  w.tireMatrixStale = w.tireAnglesStale = true;
 }
 
 void VehicleGraphics::RefreshWheelAngles(WheelRecord& w) const {
   if (!w.spindleAnglesStale && !w.tireAnglesStale) return;
+  if (w.spindleMatrixStale) {
+    TwoAngleMatrix(w.spindleMatrix, w.spindleTurn, w.spindleSecond);
+    w.spindleMatrixStale = false;
+  }
+  if (w.tireMatrixStale) {
+    w.tireMatrix = w.spindleMatrix;
+    MatrixRotateX(w.tireMatrix, w.tireSpin);
+    w.tireMatrixStale = false;
+  }
   if (w.spindleAnglesStale) w.spindleAngles = MatrixAngles(w.spindleMatrix);
   if (w.tireAnglesStale) w.tireAngles = MatrixAngles(w.tireMatrix);
   w.tire.angles = w.tireAngles;
@@ -167,6 +177,7 @@ void VehicleGraphics::SetWheelMatrices(int n, const Vec3f& centre, const Mat3f& 
   w.tire.position = w.spindle.position = centre - graphicalOffset_;
   w.tireMatrix = tireMatrix;
   w.spindleMatrix = spindleMatrix;
+  w.tireMatrixStale = w.spindleMatrixStale = false;
   w.spindleAnglesStale = w.tireAnglesStale = true;
 }
 
@@ -505,7 +516,12 @@ void VehicleGraphics::SetLODMultiplier(float m) {
 // ------------------------------------------------------------------ parts
 
 const VehicleGraphics::PartRecord* VehicleGraphics::GetPartRecord(int part) const {
-  if (part >= 0 && part < kWheels) return &GetWheelRecord(part).tire;
+  if (part >= 0 && part < kWheels) return &GetWheelRecord(part).tire;  // its angles up to date
+  return PartRecordOf(part);
+}
+
+const VehicleGraphics::PartRecord* VehicleGraphics::PartRecordOf(int part) const {
+  if (part >= 0 && part < kWheels) return &wheels_[part].tire;
   if (part == 4) return &frontWing_;
   if (part == 5) return &rearWing_;
   if (part >= 6 && part < kPartNumbers) return &debris_[part - 6];
@@ -513,7 +529,7 @@ const VehicleGraphics::PartRecord* VehicleGraphics::GetPartRecord(int part) cons
 }
 
 bool VehicleGraphics::IsPartDetached(int part) const {
-  const PartRecord* record = GetPartRecord(part);
+  const PartRecord* record = PartRecordOf(part);
   return record != nullptr && record->instance != nullptr && record->attached == 0;
 }
 

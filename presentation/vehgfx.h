@@ -83,8 +83,12 @@ class VehicleGraphics {
     Mat3f spindleMatrix, tireMatrix;
     Vec3f spindleAngles, tireAngles;
     // The matrices changed since their angles (and the parts' angles) were worked out: the
-    // angles are worked out when the parts are placed or read.
+    // angles are worked out when the parts are placed or read. The matrices themselves wait
+    // too: the spindle's for the steering and second angle it was last turned to, the tyre's
+    // for the spin.
     bool tireAnglesStale = false, spindleAnglesStale = false;
+    bool tireMatrixStale = false, spindleMatrixStale = false;
+    float spindleTurn = 0.0f, spindleSecond = 0.0f, tireSpin = 0.0f;
     float lastSteer = 0.0f;
     float secondAngle = 0.0f;
     float steerOffset = 0.0f;
@@ -261,6 +265,8 @@ class VehicleGraphics {
   // True when a part is off the car (a wing, a tire or debris detached).
   bool IsAnyPartOff() const;
   const PartRecord* GetPartRecord(int part) const;
+  // The same without bringing a wheel's angles up to date (for reading the other fields).
+  const PartRecord* PartRecordOf(int part) const;
 
   // ---------------------------------------------------------------- paint
   // Chooses the vehicle-list entry's paint scheme whose file name begins with `prefix`.
