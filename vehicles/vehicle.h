@@ -725,6 +725,9 @@ class Vehicle {
   // Whatever else sets orientation_ sets them too, or brings them up to date first.
   mutable EulerAngles euler_;
   mutable bool eulerStale_ = false;
+  // The front wheels' steering angle whose cosine and sine StepWheelsAndTyres last worked out.
+  float steerTurnAngle_ = 0.0f, steerTurnCos_ = 1.0f, steerTurnSin_ = 0.0f;
+  bool steerTurnKnown_ = false;
   const EulerAngles& Euler() const {
     if (eulerStale_) {
       MatrixToEuler(orientation_, euler_);
