@@ -517,6 +517,7 @@ void HatTree::BuildNeighbours(const std::vector<float>& corners) {
   std::sort(at.begin(), at.end());
   std::vector<uint32_t> first(n + 1, 0);
   std::vector<Neighbour> list;
+  list.reserve(n * 3);
   std::vector<uint32_t> mine;
   std::vector<std::pair<int, uint32_t>> order;  // (minus the corners shared, polygon)
   for (size_t i = 0; i < n; ++i) {
@@ -540,6 +541,7 @@ void HatTree::BuildNeighbours(const std::vector<float>& corners) {
     }
     std::sort(order.begin(), order.end());
     for (const auto& [shared, j] : order) {
+      if (shared > -2) break;  // the polygons across its edges only: a point moves on to one of them
       Neighbour entry;
       for (int k = 0; k < 3; ++k) {
         entry.edges[k][0] = polys_[j].edges[k][0];

@@ -181,11 +181,10 @@ class HatTree {
   std::vector<QueryPart> queryParts_;  // kCells x kParts², or empty
   std::vector<QueryCandidate> queryCandidates_;
   std::vector<QueryRange> queryRanges_;
-  // For each polygon that overlaps no other in plan view, the others of that kind that share
-  // one of its corners (neighbours_[neighbourFirst_[i] .. neighbourFirst_[i + 1]]; those
-  // sharing an edge first), each with its edge lines, the constants moved inwards by the
-  // shortcut's margin. Empty for a tree read from a cache file, whose polygons are never
-  // reused.
+  // For each polygon that overlaps no other in plan view, the others of that kind across its
+  // edges (sharing two of its corners: neighbours_[neighbourFirst_[i] .. neighbourFirst_[i +
+  // 1]]), each with its edge lines, the constants moved inwards by the shortcut's margin.
+  // Empty for a tree read from a cache file, whose polygons are never reused.
   struct Neighbour {
     float edges[3][2];  // the polygon's ex, ez
     uint32_t poly = 0;
