@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -174,6 +175,20 @@ int MakeHatPatch(HatPoly& poly, const float cx[3], const double cy[3], const flo
 // ---------------------------------------------------------------------------- vertices
 
 int HatTree::Builder::FindOrCreate(int* root, float x, double y, float z, bool corner) {
+  // A position seen before is its vertex (no NaN: a NaN never equals, and makes a vertex
+  // each time, as the walk does).
+  const bool keyed = positionsKept_ && (root == &cornerRoot_ || root == &midRoot_) && !std::isnan(x) &&
+                     !std::isnan(y) && !std::isnan(z);
+  PositionKey key;
+  if (keyed) {
+    const float kx = x == 0.0f ? 0.0f : x, kz = z == 0.0f ? 0.0f : z;
+    const double ky = y == 0.0 ? 0.0 : y;
+    key.xz = uint64_t{std::bit_cast<uint32_t>(kx)} << 32 | std::bit_cast<uint32_t>(kz);
+    key.y = std::bit_cast<uint64_t>(ky);
+    key.tree = root == &midRoot_ ? 1u : 0u;
+    const auto found = positions_.find(key);
+    if (found != positions_.end()) return found->second;
+  }
   int parent = -1, slot = 0;
   int at = *root;
   while (at != -1) {
@@ -201,6 +216,7 @@ int HatTree::Builder::FindOrCreate(int* root, float x, double y, float z, bool c
   if (corner) v.index = cornerCount_++;
   const int created = static_cast<int>(verts_.size());
   verts_.push_back(v);
+  if (keyed) positions_.emplace(key, created);
   if (parent == -1) {
     *root = created;
   } else if (slot == 4) {
@@ -353,6 +369,9 @@ void HatTree::Builder::CollectList(const std::vector<HatInputTriangle>& triangle
 // ---------------------------------------------------------------------------- smoothing
 
 void HatTree::Builder::Smooth() {
+  // The midpoints' heights move below: their positions are found by walking the trees.
+  positions_.clear();
+  positionsKept_ = false;
   struct Entry {
     int q;
     int material;
@@ -541,6 +560,8 @@ void HatTree::Builder::Refine() {
   cornerRoot_ = merged.cornerRoot_;
   midRoot_ = merged.midRoot_;
   cornerCount_ = merged.cornerCount_;
+  positions_ = std::move(merged.positions_);
+  positionsKept_ = merged.positionsKept_;
 }
 
 // ---------------------------------------------------------------------------- overlaps

@@ -3,7 +3,9 @@
 // quadratic patch of a triangle. They exist only while HatTree builds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "dynamics/hat_tree.h"
@@ -78,6 +80,26 @@ class HatTree::Builder {
   Vec3d Position(int v) const { return {verts_[v].x, verts_[v].y, verts_[v].z}; }
   // The patch of a triangle of this set from its corrected heights.
   int Patch(const Triangle& t, HatPoly& poly, bool applySink) const;
+
+  // Each vertex made so far by its exact position (the two zeros as one) and its tree, to be
+  // found again without walking the tree: the walk would end at that same vertex, the first
+  // of its position. Kept only while no height has moved (Smooth moves the midpoints').
+  struct PositionKey {
+    uint64_t xz = 0;
+    uint64_t y = 0;
+    uint32_t tree = 0;  // 0 the corners', 1 the midpoints'
+    bool operator==(const PositionKey&) const = default;
+  };
+  struct PositionHash {
+    size_t operator()(const PositionKey& k) const {
+      uint64_t h = (k.xz ^ k.tree) * 0x9e3779b97f4a7c15ull;
+      h ^= k.y + 0x632be59bd9b4e019ull + (h << 6) + (h >> 2);
+      h ^= h >> 31;
+      return static_cast<size_t>(h * 0xbf58476d1ce4e5b9ull);
+    }
+  };
+  std::unordered_map<PositionKey, int, PositionHash> positions_;
+  bool positionsKept_ = true;
 
   const TerrainMaterialTable& materials_;
   std::vector<Vertex> verts_;
