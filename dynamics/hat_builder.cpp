@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <type_traits>
 
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
@@ -657,6 +658,44 @@ bool HatTree::Builder::Stopped() {
     stopped_ = os::StopRequested();
   }
   return stopped_;
+}
+
+bool HatTree::Builder::Holds(const State& state) const {
+  if (state.cornerRoot != cornerRoot_ || state.midRoot != midRoot_ || state.cornerCount != cornerCount_ ||
+      state.verts.size() != verts_.size() || state.tris.size() != tris_.size()) {
+    return false;
+  }
+  const auto bits = [](auto v) { return std::bit_cast<std::conditional_t<sizeof(v) == 8, uint64_t, uint32_t>>(v); };
+  for (size_t i = 0; i < verts_.size(); ++i) {
+    const Vertex& a = verts_[i];
+    const Vertex& b = state.verts[i];
+    if (bits(a.x) != bits(b.x) || bits(a.y) != bits(b.y) || bits(a.z) != bits(b.z) ||
+        bits(a.corrected) != bits(b.corrected) || bits(a.base) != bits(b.base) || a.count != b.count ||
+        a.index != b.index || a.same != b.same || !std::equal(std::begin(a.tris), std::end(a.tris), std::begin(b.tris)) ||
+        !std::equal(std::begin(a.child), std::end(a.child), std::begin(b.child))) {
+      return false;
+    }
+  }
+  for (size_t i = 0; i < tris_.size(); ++i) {
+    const Triangle& a = tris_[i];
+    const Triangle& b = state.tris[i];
+    if (!std::equal(std::begin(a.corner), std::end(a.corner), std::begin(b.corner)) ||
+        !std::equal(std::begin(a.mid), std::end(a.mid), std::begin(b.mid)) || a.noReuse != b.noReuse ||
+        a.selector != b.selector || a.material != b.material) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void HatTree::Builder::LoadState(const State& state) {
+  verts_ = state.verts;
+  tris_ = state.tris;
+  cornerRoot_ = state.cornerRoot;
+  midRoot_ = state.midRoot;
+  cornerCount_ = state.cornerCount;
+  positions_.clear();
+  positionsKept_ = false;
 }
 
 bool HatTree::Builder::Prepare(int mode) {

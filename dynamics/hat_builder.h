@@ -62,6 +62,19 @@ class HatTree::Builder {
   void FillArrays(std::vector<HatPoly>& polys, std::vector<HatNode>& nodes, const float sines[8],
                   ByteWriter* out, std::vector<float>* corners = nullptr);
 
+  // The data the build's steps work on, as a copy to keep, compare and put back whole (the
+  // process remembers its last prepared scene: HatTree::BuildFromScene).
+  struct State {
+    std::vector<Vertex> verts;
+    std::vector<Triangle> tris;
+    int cornerRoot = -1, midRoot = -1, cornerCount = 0;
+  };
+  State SaveState() const { return State{verts_, tris_, cornerRoot_, midRoot_, cornerCount_}; }
+  // Whether this builder holds exactly `state` (every value bit for bit).
+  bool Holds(const State& state) const;
+  // Puts `state` back as this builder's data (its position map dropped: found by walking).
+  void LoadState(const State& state);
+
   int VertexCount() const { return cornerCount_; }
   const std::vector<Vertex>& Vertices() const { return verts_; }
   const std::vector<Triangle>& Triangles() const { return tris_; }

@@ -181,11 +181,51 @@ void HatTree::BuildFromScene(int mode, Scene* scene, const HatSceneSettings& set
   Builder builder(materials);
   if (scene != nullptr) builder.CollectScene(*scene);
   // A quit request abandons the build: the session is ending and the tree stays empty.
-  if (!builder.Prepare(mode)) {
+  if (!PrepareRemembered(builder, mode)) {
     TRACE(2, "HAT build abandoned on a quit request");
     return;
   }
   Finish(builder, cachePath.c_str(), settings.sceneFile.c_str());
+}
+
+namespace {
+
+// The last scene build's collected data (before) and its prepared data (after), for the mode.
+// Preparing reads the builder's data alone (the triangles' material numbers, never the
+// materials), so the same data before gives the same data after.
+struct PreparedBuild {
+  bool valid = false;
+  int mode = -1;
+  HatTree::Builder::State before, after;
+};
+
+PreparedBuild& LastPreparedBuild() {
+  static PreparedBuild last;
+  return last;
+}
+
+}  // namespace
+
+// Smoothing and refinement are most of a build (the collection, the arrays and the cache file
+// are the rest), and a process often builds the same scene again: each race harness starts a
+// game with a fresh user folder, so the first session of each builds the demo oval anew. The
+// process keeps the last build's data before and after preparing; a build that collected the
+// same data, bit for bit, in the same mode takes the prepared data instead of preparing again.
+// A quit request still abandons it, as preparing would at its first check.
+bool HatTree::PrepareRemembered(Builder& builder, int mode) {
+  PreparedBuild& last = LastPreparedBuild();
+  if (last.valid && last.mode == mode && builder.Holds(last.before)) {
+    if (os::StopRequested()) return false;
+    builder.LoadState(last.after);
+    return true;
+  }
+  Builder::State before = builder.SaveState();
+  if (!builder.Prepare(mode)) return false;
+  last.valid = true;
+  last.mode = mode;
+  last.before = std::move(before);
+  last.after = builder.SaveState();
+  return true;
 }
 
 void HatTree::BuildFromList(int mode, const std::vector<HatInputTriangle>& triangles,

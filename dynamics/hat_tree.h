@@ -135,6 +135,9 @@ class HatTree {
   void BuildSineTable();
   void FillCellRoots();
   void Finish(Builder& builder, const char* cachePath, const char* sceneKey);
+  // Builder::Prepare, or the prepared data of the process's last build when this builder
+  // collected the same data in the same mode. False when a quit request abandoned it.
+  static bool PrepareRemembered(Builder& builder, int mode);
   // Fills the polygon and node arrays from the build list and, with a path, writes the cache
   // file (a failed write still fills the arrays). 0.
   int SaveCache(const char* path, Builder& builder, const char* sceneKey, std::vector<float>* corners);
