@@ -204,6 +204,9 @@ bool RaceHarness::Start() {
   // OpenGL device in a window). No sound device: the sound layer's recording output,
   // rendered frame by frame below.
   SetGraphicsBackEnd(!options_.openGlWindow);
+  // Headless, the recording device keeps no log until a test asks it to, so the loading
+  // screen that the start shows is unseen (each frame decides again: OnNextState).
+  GraphicsDevice::Global().SetDrawingSeen(options_.openGlWindow);
   snd::SelectOutput(snd::OutputKind::kRecording);
   GetVidMan().SetClock(*clock_);
   HWInputSources sources = DefaultHWInputSources();
