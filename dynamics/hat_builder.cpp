@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <type_traits>
 
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
@@ -174,6 +176,20 @@ int MakeHatPatch(HatPoly& poly, const float cx[3], const double cy[3], const flo
 // ---------------------------------------------------------------------------- vertices
 
 int HatTree::Builder::FindOrCreate(int* root, float x, double y, float z, bool corner) {
+  // A position seen before is its vertex (no NaN: a NaN never equals, and makes a vertex
+  // each time, as the walk does).
+  const bool keyed = positionsKept_ && (root == &cornerRoot_ || root == &midRoot_) && !std::isnan(x) &&
+                     !std::isnan(y) && !std::isnan(z);
+  PositionKey key;
+  if (keyed) {
+    const float kx = x == 0.0f ? 0.0f : x, kz = z == 0.0f ? 0.0f : z;
+    const double ky = y == 0.0 ? 0.0 : y;
+    key.xz = uint64_t{std::bit_cast<uint32_t>(kx)} << 32 | std::bit_cast<uint32_t>(kz);
+    key.y = std::bit_cast<uint64_t>(ky);
+    key.tree = root == &midRoot_ ? 1u : 0u;
+    const auto found = positions_.find(key);
+    if (found != positions_.end()) return found->second;
+  }
   int parent = -1, slot = 0;
   int at = *root;
   while (at != -1) {
@@ -201,6 +217,7 @@ int HatTree::Builder::FindOrCreate(int* root, float x, double y, float z, bool c
   if (corner) v.index = cornerCount_++;
   const int created = static_cast<int>(verts_.size());
   verts_.push_back(v);
+  if (keyed) positions_.emplace(key, created);
   if (parent == -1) {
     *root = created;
   } else if (slot == 4) {
@@ -353,6 +370,9 @@ void HatTree::Builder::CollectList(const std::vector<HatInputTriangle>& triangle
 // ---------------------------------------------------------------------------- smoothing
 
 void HatTree::Builder::Smooth() {
+  // The midpoints' heights move below: their positions are found by walking the trees.
+  positions_.clear();
+  positionsKept_ = false;
   struct Entry {
     int q;
     int material;
@@ -541,6 +561,8 @@ void HatTree::Builder::Refine() {
   cornerRoot_ = merged.cornerRoot_;
   midRoot_ = merged.midRoot_;
   cornerCount_ = merged.cornerCount_;
+  positions_ = std::move(merged.positions_);
+  positionsKept_ = merged.positionsKept_;
 }
 
 // ---------------------------------------------------------------------------- overlaps
@@ -638,6 +660,44 @@ bool HatTree::Builder::Stopped() {
   return stopped_;
 }
 
+bool HatTree::Builder::Holds(const State& state) const {
+  if (state.cornerRoot != cornerRoot_ || state.midRoot != midRoot_ || state.cornerCount != cornerCount_ ||
+      state.verts.size() != verts_.size() || state.tris.size() != tris_.size()) {
+    return false;
+  }
+  const auto bits = [](auto v) { return std::bit_cast<std::conditional_t<sizeof(v) == 8, uint64_t, uint32_t>>(v); };
+  for (size_t i = 0; i < verts_.size(); ++i) {
+    const Vertex& a = verts_[i];
+    const Vertex& b = state.verts[i];
+    if (bits(a.x) != bits(b.x) || bits(a.y) != bits(b.y) || bits(a.z) != bits(b.z) ||
+        bits(a.corrected) != bits(b.corrected) || bits(a.base) != bits(b.base) || a.count != b.count ||
+        a.index != b.index || a.same != b.same || !std::equal(std::begin(a.tris), std::end(a.tris), std::begin(b.tris)) ||
+        !std::equal(std::begin(a.child), std::end(a.child), std::begin(b.child))) {
+      return false;
+    }
+  }
+  for (size_t i = 0; i < tris_.size(); ++i) {
+    const Triangle& a = tris_[i];
+    const Triangle& b = state.tris[i];
+    if (!std::equal(std::begin(a.corner), std::end(a.corner), std::begin(b.corner)) ||
+        !std::equal(std::begin(a.mid), std::end(a.mid), std::begin(b.mid)) || a.noReuse != b.noReuse ||
+        a.selector != b.selector || a.material != b.material) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void HatTree::Builder::LoadState(const State& state) {
+  verts_ = state.verts;
+  tris_ = state.tris;
+  cornerRoot_ = state.cornerRoot;
+  midRoot_ = state.midRoot;
+  cornerCount_ = state.cornerCount;
+  positions_.clear();
+  positionsKept_ = false;
+}
+
 bool HatTree::Builder::Prepare(int mode) {
   if (mode >= 1 && !Stopped()) Smooth();
   if (mode >= 2 && !Stopped()) Refine();
@@ -677,6 +737,7 @@ struct TreeState {
   std::vector<HatNode>* nodes;
   const float* sines;
   ByteWriter* out;
+  std::vector<float>* corners;
   int nextNode = 1;
   int nextPoly = 0;
 };
@@ -692,7 +753,7 @@ void DirectionOf(const float* sines, int n, float* s, float* c) {
 }  // namespace
 
 void HatTree::Builder::FillArrays(std::vector<HatPoly>& polys, std::vector<HatNode>& nodes,
-                                  const float sines[8], ByteWriter* out) {
+                                  const float sines[8], ByteWriter* out, std::vector<float>* corners) {
   // Vertices in the corner tree's pre-order: the vertex, its four children, its chain.
   int next = 0;
   std::vector<int> stack;
@@ -712,11 +773,12 @@ void HatTree::Builder::FillArrays(std::vector<HatPoly>& polys, std::vector<HatNo
   const int n = static_cast<int>(tris_.size());
   polys.assign(static_cast<size_t>(n), HatPoly());
   nodes.assign(static_cast<size_t>(HatTree::NodeCount(n)), HatNode());
+  if (corners != nullptr) corners->assign(static_cast<size_t>(n) * 6, 0.0f);
   if (n == 0) return;
 
   std::vector<int> items(static_cast<size_t>(n));
   std::iota(items.begin(), items.end(), 0);
-  TreeState st{this, &tris_, &verts_, &polys, &nodes, sines, out};
+  TreeState st{this, &tris_, &verts_, &polys, &nodes, sines, out, corners};
 
   struct Recurse {
     TreeState& st;
@@ -738,6 +800,13 @@ void HatTree::Builder::FillArrays(std::vector<HatPoly>& polys, std::vector<HatNo
         st.out->I8(static_cast<int8_t>(node->kind));
         for (int i = 0; i < count; ++i) {
           const Triangle& t = (*st.tris)[list[i]];
+          if (st.corners != nullptr) {
+            for (int k = 0; k < 3; ++k) {
+              const Vertex& v = (*st.verts)[t.corner[k]];
+              (*st.corners)[static_cast<size_t>(st.nextPoly) * 6 + 2 * k] = v.x;
+              (*st.corners)[static_cast<size_t>(st.nextPoly) * 6 + 2 * k + 1] = v.z;
+            }
+          }
           HatPoly& poly = (*st.polys)[static_cast<size_t>(st.nextPoly++)];
           st.builder->Patch(t, poly, true);
           poly.noReuse = t.noReuse;

@@ -3,7 +3,9 @@
 // quadratic patch of a triangle. They exist only while HatTree builds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "dynamics/hat_tree.h"
@@ -56,8 +58,22 @@ class HatTree::Builder {
   void ComputeGrid(double* originX, double* inverseWidth, double* originZ, double* inverseDepth) const;
   // Allocates and fills the polygon and node arrays and writes the vertices and the tree
   // records of the cache file into `out`.
+  // With `corners`, also each polygon's plan-view corners (x0 z0 x1 z1 x2 z2) in its order.
   void FillArrays(std::vector<HatPoly>& polys, std::vector<HatNode>& nodes, const float sines[8],
-                  ByteWriter* out);
+                  ByteWriter* out, std::vector<float>* corners = nullptr);
+
+  // The data the build's steps work on, as a copy to keep, compare and put back whole (the
+  // process remembers its last prepared scene: HatTree::BuildFromScene).
+  struct State {
+    std::vector<Vertex> verts;
+    std::vector<Triangle> tris;
+    int cornerRoot = -1, midRoot = -1, cornerCount = 0;
+  };
+  State SaveState() const { return State{verts_, tris_, cornerRoot_, midRoot_, cornerCount_}; }
+  // Whether this builder holds exactly `state` (every value bit for bit).
+  bool Holds(const State& state) const;
+  // Puts `state` back as this builder's data (its position map dropped: found by walking).
+  void LoadState(const State& state);
 
   int VertexCount() const { return cornerCount_; }
   const std::vector<Vertex>& Vertices() const { return verts_; }
@@ -77,6 +93,26 @@ class HatTree::Builder {
   Vec3d Position(int v) const { return {verts_[v].x, verts_[v].y, verts_[v].z}; }
   // The patch of a triangle of this set from its corrected heights.
   int Patch(const Triangle& t, HatPoly& poly, bool applySink) const;
+
+  // Each vertex made so far by its exact position (the two zeros as one) and its tree, to be
+  // found again without walking the tree: the walk would end at that same vertex, the first
+  // of its position. Kept only while no height has moved (Smooth moves the midpoints').
+  struct PositionKey {
+    uint64_t xz = 0;
+    uint64_t y = 0;
+    uint32_t tree = 0;  // 0 the corners', 1 the midpoints'
+    bool operator==(const PositionKey&) const = default;
+  };
+  struct PositionHash {
+    size_t operator()(const PositionKey& k) const {
+      uint64_t h = (k.xz ^ k.tree) * 0x9e3779b97f4a7c15ull;
+      h ^= k.y + 0x632be59bd9b4e019ull + (h << 6) + (h >> 2);
+      h ^= h >> 31;
+      return static_cast<size_t>(h * 0xbf58476d1ce4e5b9ull);
+    }
+  };
+  std::unordered_map<PositionKey, int, PositionHash> positions_;
+  bool positionsKept_ = true;
 
   const TerrainMaterialTable& materials_;
   std::vector<Vertex> verts_;

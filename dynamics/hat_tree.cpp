@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "dynamics/hat_builder.h"
 #include "engine/math/math_routines.h"
@@ -112,6 +114,8 @@ void HatTree::Clear() {
   std::vector<QueryPart>().swap(queryParts_);
   std::vector<QueryCandidate>().swap(queryCandidates_);
   std::vector<QueryRange>().swap(queryRanges_);
+  std::vector<uint32_t>().swap(neighbourFirst_);
+  std::vector<Neighbour>().swap(neighbours_);
 }
 
 void HatTree::BuildSineTable() {
@@ -177,11 +181,51 @@ void HatTree::BuildFromScene(int mode, Scene* scene, const HatSceneSettings& set
   Builder builder(materials);
   if (scene != nullptr) builder.CollectScene(*scene);
   // A quit request abandons the build: the session is ending and the tree stays empty.
-  if (!builder.Prepare(mode)) {
+  if (!PrepareRemembered(builder, mode)) {
     TRACE(2, "HAT build abandoned on a quit request");
     return;
   }
   Finish(builder, cachePath.c_str(), settings.sceneFile.c_str());
+}
+
+namespace {
+
+// The last scene build's collected data (before) and its prepared data (after), for the mode.
+// Preparing reads the builder's data alone (the triangles' material numbers, never the
+// materials), so the same data before gives the same data after.
+struct PreparedBuild {
+  bool valid = false;
+  int mode = -1;
+  HatTree::Builder::State before, after;
+};
+
+PreparedBuild& LastPreparedBuild() {
+  static PreparedBuild last;
+  return last;
+}
+
+}  // namespace
+
+// Smoothing and refinement are most of a build (the collection, the arrays and the cache file
+// are the rest), and a process often builds the same scene again: each race harness starts a
+// game with a fresh user folder, so the first session of each builds the demo oval anew. The
+// process keeps the last build's data before and after preparing; a build that collected the
+// same data, bit for bit, in the same mode takes the prepared data instead of preparing again.
+// A quit request still abandons it, as preparing would at its first check.
+bool HatTree::PrepareRemembered(Builder& builder, int mode) {
+  PreparedBuild& last = LastPreparedBuild();
+  if (last.valid && last.mode == mode && builder.Holds(last.before)) {
+    if (os::StopRequested()) return false;
+    builder.LoadState(last.after);
+    return true;
+  }
+  Builder::State before = builder.SaveState();
+  if (!builder.Prepare(mode)) return false;
+  last.valid = true;
+  last.mode = mode;
+  last.before = std::move(before);
+  last.after = builder.SaveState();
+  return true;
 }
 
 void HatTree::BuildFromList(int mode, const std::vector<HatInputTriangle>& triangles,
@@ -200,13 +244,15 @@ void HatTree::BuildFromList(int mode, const std::vector<HatInputTriangle>& trian
 // Grid, arrays (and the cache file when a path is given), then the cell roots.
 void HatTree::Finish(Builder& builder, const char* cachePath, const char* sceneKey) {
   builder.ComputeGrid(&originX_, &inverseWidth_, &originZ_, &inverseDepth_);
-  SaveCache(cachePath, builder, sceneKey);
+  std::vector<float> corners;
+  SaveCache(cachePath, builder, sceneKey, &corners);
   FillCellRoots();
+  BuildNeighbours(corners);
 }
 
-int HatTree::SaveCache(const char* path, Builder& builder, const char* sceneKey) {
+int HatTree::SaveCache(const char* path, Builder& builder, const char* sceneKey, std::vector<float>* corners) {
   ByteWriter out;
-  builder.FillArrays(polys_, nodes_, sines_, &out);
+  builder.FillArrays(polys_, nodes_, sines_, &out, corners);
   if (path == nullptr) return 0;
   if (builder.VertexCount() > kMaxVertices) {
     TRACE(1, "HAT cache not written: %d vertices do not fit its 21-bit indices", builder.VertexCount());
@@ -411,6 +457,146 @@ void HatTree::BuildQueryIndex() {
   }
 }
 
+// ---------------------------------------------------------------------------- neighbours
+
+namespace {
+
+// The plan-view distance from a point to a triangle (0 inside or on it).
+double DistanceToTriangle(double px, double pz, const double x[3], const double z[3]) {
+  const double area = (x[1] - x[0]) * (z[2] - z[0]) - (x[2] - x[0]) * (z[1] - z[0]);
+  bool inside = area != 0.0;
+  double best = 1e300;
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    const double ex = x[j] - x[i], ez = z[j] - z[i];
+    const double side = ex * (pz - z[i]) - ez * (px - x[i]);
+    if (side * area < 0.0) inside = false;
+    const double length2 = ex * ex + ez * ez;
+    double t = length2 > 0.0 ? ((px - x[i]) * ex + (pz - z[i]) * ez) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    best = std::min(best, std::hypot(px - (x[i] + t * ex), pz - (z[i] + t * ez)));
+  }
+  return inside ? 0.0 : best;
+}
+
+// How far the region a polygon's edge test admits (its three half-planes with the float
+// coefficients) can reach beyond its true corners' triangle: the farthest corner of the
+// lines' triangle from the true one. -1 when the half-planes may bound no finite region.
+double EdgeTestOvershoot(const HatPoly& poly, const float* corners) {
+  double a[3], b[3], c[3];
+  for (int i = 0; i < 3; ++i) {
+    a[i] = poly.edges[i][0];
+    b[i] = poly.edges[i][1];
+    c[i] = poly.edges[i][2];
+  }
+  // The normals must surround the origin (every pair turning the same way): then the region
+  // lies within the lines' triangle.
+  const double turns[3] = {a[0] * b[1] - a[1] * b[0], a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2]};
+  if (!((turns[0] > 0.0 && turns[1] > 0.0 && turns[2] > 0.0) || (turns[0] < 0.0 && turns[1] < 0.0 && turns[2] < 0.0)))
+    return -1.0;
+  double x[3], z[3];
+  for (int k = 0; k < 3; ++k) {
+    x[k] = corners[2 * k];
+    z[k] = corners[2 * k + 1];
+  }
+  double largest = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    const double det = a[i] * b[j] - a[j] * b[i];
+    const double px = (c[i] * b[j] - c[j] * b[i]) / det;
+    const double pz = (a[i] * c[j] - a[j] * c[i]) / det;
+    if (!std::isfinite(px) || !std::isfinite(pz)) return -1.0;
+    largest = std::max(largest, DistanceToTriangle(px, pz, x, z));
+  }
+  return largest;
+}
+
+}  // namespace
+
+// The shortcut's margin: a point at least this far inside every edge line of a polygon that
+// overlaps no other lies in no other polygon's edge test. The true triangles of two such
+// polygons meet only along edges (the overlap marks let through slivers of a millimetre at
+// most), and each edge test reaches no farther than its overshoot beyond its true triangle;
+// so a point deeper than twice the largest overshoot, with room to spare, is in the one
+// polygon alone. The descent reaches that polygon from the point (its ranges hold the
+// point's projection with centimetres to spare), so a full query would answer with it too.
+constexpr double kShortcutSpare = 0.02;
+constexpr double kMaxOvershoot = 0.25;
+
+void HatTree::BuildNeighbours(const std::vector<float>& corners) {
+  std::vector<uint32_t>().swap(neighbourFirst_);
+  std::vector<Neighbour>().swap(neighbours_);
+  const size_t n = polys_.size();
+  if (n == 0 || corners.size() != n * 6 || n > (size_t{1} << 31)) return;
+  double overshoot = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double r = EdgeTestOvershoot(polys_[i], &corners[i * 6]);
+    if (!(r >= 0.0 && r <= kMaxOvershoot)) return;  // no shortcut for this tree
+    overshoot = std::max(overshoot, r);
+  }
+  const double margin = 2.0 * overshoot + kShortcutSpare;
+  std::vector<double> inner(n * 3);
+  for (size_t i = 0; i < n; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      const double ex = polys_[i].edges[k][0], ez = polys_[i].edges[k][1], ec = polys_[i].edges[k][2];
+      inner[i * 3 + k] = ec + margin * std::sqrt(ex * ex + ez * ez);
+    }
+  }
+  // The polygons at each corner position.
+  auto key = [](float x, float z) {
+    if (x == 0.0f) x = 0.0f;  // one key for both zeros
+    if (z == 0.0f) z = 0.0f;
+    return uint64_t{std::bit_cast<uint32_t>(x)} << 32 | std::bit_cast<uint32_t>(z);
+  };
+  std::vector<std::pair<uint64_t, uint32_t>> at;
+  at.reserve(n * 3);
+  for (size_t i = 0; i < n; ++i) {
+    if (polys_[i].noReuse != 0) continue;
+    for (int k = 0; k < 3; ++k) at.emplace_back(key(corners[i * 6 + 2 * k], corners[i * 6 + 2 * k + 1]), static_cast<uint32_t>(i));
+  }
+  std::sort(at.begin(), at.end());
+  std::vector<uint32_t> first(n + 1, 0);
+  std::vector<Neighbour> list;
+  list.reserve(n * 3);
+  std::vector<uint32_t> mine;
+  std::vector<std::pair<int, uint32_t>> order;  // (minus the corners shared, polygon)
+  for (size_t i = 0; i < n; ++i) {
+    first[i] = static_cast<uint32_t>(list.size());
+    if (polys_[i].noReuse != 0) continue;
+    mine.clear();
+    for (int k = 0; k < 3; ++k) {
+      const uint64_t corner = key(corners[i * 6 + 2 * k], corners[i * 6 + 2 * k + 1]);
+      auto it = std::lower_bound(at.begin(), at.end(), std::make_pair(corner, uint32_t{0}));
+      for (; it != at.end() && it->first == corner; ++it) {
+        if (it->second != i) mine.push_back(it->second);
+      }
+    }
+    std::sort(mine.begin(), mine.end());
+    order.clear();
+    for (size_t k = 0; k < mine.size();) {
+      size_t end = k;
+      while (end < mine.size() && mine[end] == mine[k]) ++end;
+      order.emplace_back(-static_cast<int>(end - k), mine[k]);
+      k = end;
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& [shared, j] : order) {
+      if (shared > -2) break;  // the polygons across its edges only: a point moves on to one of them
+      Neighbour entry;
+      for (int k = 0; k < 3; ++k) {
+        entry.edges[k][0] = polys_[j].edges[k][0];
+        entry.edges[k][1] = polys_[j].edges[k][1];
+        entry.inner[k] = inner[static_cast<size_t>(j) * 3 + k];
+      }
+      entry.poly = j;
+      list.push_back(entry);
+    }
+  }
+  first[n] = static_cast<uint32_t>(list.size());
+  neighbourFirst_ = std::move(first);
+  neighbours_ = std::move(list);
+}
+
 // ---------------------------------------------------------------------------- queries
 
 bool HatTree::TestPoly(const HatPoly& poly, HatQuery& q) const {
@@ -449,8 +635,13 @@ void HatTree::Descend(const HatNode* node, HatQuery& q) const {
 const HatPoly* HatTree::FindPoly(HatQuery& q) const {
   // A cached polygon is taken only from this tree's own polygons: a car keeps its wheels'
   // polygons across a rebuild or a reload of the ground, which frees the old ones.
-  if (q.polygon != nullptr && OwnsPoly(q.polygon) && q.polygon->noReuse == 0 && TestPoly(*q.polygon, q)) {
-    return q.polygon;
+  const HatPoly* previous = nullptr;
+  if (q.polygon != nullptr && OwnsPoly(q.polygon) && q.polygon->noReuse == 0) {
+    // The polygons around it are read if the point has left it: their list is fetched while
+    // the polygon is tested.
+    if (!neighbourFirst_.empty()) __builtin_prefetch(neighbours_.data() + neighbourFirst_[static_cast<size_t>(q.polygon - polys_.data())]);
+    if (TestPoly(*q.polygon, q)) return q.polygon;
+    previous = q.polygon;
   }
   q.polygon = nullptr;
   // Round to nearest in the current rounding mode: half-way points go to the even cell.
@@ -460,6 +651,22 @@ const HatPoly* HatTree::FindPoly(HatQuery& q) const {
   if (!(column >= 0.0 && column < kGridSize && row >= 0.0 && row < kGridSize)) return nullptr;
   const int cell = static_cast<int>(column) * kGridSize + static_cast<int>(row);
   if (cellRoots_[cell] == nullptr) return nullptr;
+  // A point that left its cached polygon is mostly in one of the polygons around it. One of
+  // those that overlaps no other, with the point deeper inside every edge line than the
+  // margin (BuildNeighbours), is the only polygon whose edge test holds the point: the full
+  // query would test it and no other, so it is tested alone, with the same test.
+  if (previous != nullptr && !neighbourFirst_.empty()) {
+    const size_t p = static_cast<size_t>(previous - polys_.data());
+    const Neighbour* entry = neighbours_.data() + neighbourFirst_[p];
+    for (const Neighbour* end = neighbours_.data() + neighbourFirst_[p + 1]; entry != end; ++entry) {
+      const float(&e)[3][2] = entry->edges;
+      if ((e[0][0] * q.x + e[0][1] * q.z >= entry->inner[0]) & (e[1][0] * q.x + e[1][1] * q.z >= entry->inner[1]) &
+          (e[2][0] * q.x + e[2][1] * q.z >= entry->inner[2])) {
+        TestPoly(polys_[entry->poly], q);
+        return q.polygon;
+      }
+    }
+  }
   // The part of the cell: the same leaves, in the same order, as a descent from the cell's
   // root would test, each behind the node ranges the part leaves open.
   const int px = std::clamp(static_cast<int>((u - column + 0.5) * kParts), 0, kParts - 1);

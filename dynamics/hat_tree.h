@@ -135,9 +135,14 @@ class HatTree {
   void BuildSineTable();
   void FillCellRoots();
   void Finish(Builder& builder, const char* cachePath, const char* sceneKey);
+  // Builder::Prepare, or the prepared data of the process's last build when this builder
+  // collected the same data in the same mode. False when a quit request abandoned it.
+  static bool PrepareRemembered(Builder& builder, int mode);
   // Fills the polygon and node arrays from the build list and, with a path, writes the cache
   // file (a failed write still fills the arrays). 0.
-  int SaveCache(const char* path, Builder& builder, const char* sceneKey);
+  int SaveCache(const char* path, Builder& builder, const char* sceneKey, std::vector<float>* corners);
+  // The neighbour shortcut of FindPoly (see there), from the polygons' plan-view corners.
+  void BuildNeighbours(const std::vector<float>& corners);
   // The query index: each grid cell cut into kParts x kParts parts, each listing in descent
   // order the polygons a descent from the cell's root can reach from a point of the part,
   // with the node ranges the part leaves open (see docs/ground-tree.md).
@@ -179,6 +184,17 @@ class HatTree {
   std::vector<QueryPart> queryParts_;  // kCells x kParts², or empty
   std::vector<QueryCandidate> queryCandidates_;
   std::vector<QueryRange> queryRanges_;
+  // For each polygon that overlaps no other in plan view, the others of that kind across its
+  // edges (sharing two of its corners: neighbours_[neighbourFirst_[i] .. neighbourFirst_[i +
+  // 1]]), each with its edge lines, the constants moved inwards by the shortcut's margin.
+  // Empty for a tree read from a cache file, whose polygons are never reused.
+  struct Neighbour {
+    float edges[3][2];  // the polygon's ex, ez
+    uint32_t poly = 0;
+    double inner[3];    // its ec moved inwards
+  };
+  std::vector<uint32_t> neighbourFirst_;
+  std::vector<Neighbour> neighbours_;
   float sines_[8] = {};
   bool loadedFromCache_ = false;
   bool cacheWritten_ = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/engine_core.h"
+#include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/overlay/overlay_poly.h"
 #include "engine/gfx/overlay/screen_draw.h"
 #include "engine/gfx/view/view.h"
@@ -34,6 +35,10 @@
 #include "vehicles/vehicle_slot.h"
 
 namespace {
+
+// Whether anything sees the display's drawing (GraphicsDevice::SetDrawingSeen): unseen, the
+// icons keep their size, colour and place but are not drawn, nor are lines and texts.
+bool DrawingSeen() { return GraphicsDevice::Global().IsDrawingSeen(); }
 
 constexpr float kFollowFarLimit = 200.0f;
 constexpr int kTaggedSlots = 10;
@@ -181,7 +186,9 @@ class GameContext : public OnScreenContext {
   void ShowPitPrompt() override {
     if (VehicleSlot* player = GetDynMan().GetPlayerSlot()) player->GetVehicle().GetPitStop().ShowPitPrompt();
   }
-  void DrawMessageLines() override { DrawMessageLog(GetMessageLog(), nullptr); }
+  void DrawMessageLines() override {
+    if (DrawingSeen()) DrawMessageLog(GetMessageLog(), nullptr);
+  }
   void AddMessage(const char* text) override { GetMessageLog().AddMessage(text, 1); }
   void ClearMessages() override { GetMessageLog().Clear(); }
   void RaceOverlayStep() override { GetOptions().RaceOverlayStep(); }
@@ -273,11 +280,12 @@ void DisplayDrawing::DrawIcon(ScreenItem* item, float x, float y, float width, f
   item->SetSize(static_cast<int>(width), static_cast<int>(height));
   item->SetColor(colour);
   item->SetAnchoredPosition(static_cast<int>(x), static_cast<int>(y), 0, 0);
-  item->Draw(nullptr);
+  if (DrawingSeen()) item->Draw(nullptr);
 }
 
 // A line is a quad one pixel wide along the segment.
 void DisplayDrawing::DrawLine(float x0, float y0, float x1, float y1, uint32_t colour) {
+  if (!DrawingSeen()) return;
   if (line_ == nullptr &&
       EngineCore::CreateOverlayPoly(&line_, 2, nullptr, screen_draw::kAlpha, ScreenItem::kPolyFlagsSingle) != 0) {
     line_ = nullptr;
@@ -306,6 +314,7 @@ void DisplayDrawing::MeasureTagText(const char* text, float scale, int screenWid
 }
 
 void DisplayDrawing::DrawTagText(const char* text, float x, float y, float scale, int screenWidth, int screenHeight) {
+  if (!DrawingSeen()) return;
   DrawText2DPixels(kTagFont, text, x, y, 0, 0xFFFFFFFFu, scale * static_cast<float>(screenWidth) / 800.0f,
                    scale * static_cast<float>(screenHeight) / 600.0f, nullptr);
 }

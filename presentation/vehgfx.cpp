@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "audio/vehicle_sounds.h"
+#include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
 #include "engine/gfx/mesh/mesh.h"
@@ -129,16 +130,34 @@ void VehicleGraphics::UpdateWheel(int n, float height, float spin, float steer) 
   w.tire.position.y = w.spindle.position.y = height - graphicalOffset_.y;
   const float total = steer + w.steerOffset;
   if (total != w.lastSteer) {
-    TwoAngleMatrix(w.spindleMatrix, total, w.secondAngle);
-    w.spindleAngles = MatrixAngles(w.spindleMatrix);
+    w.spindleTurn = total;
+    w.spindleSecond = w.secondAngle;
+    w.spindleMatrixStale = w.spindleAnglesStale = true;
     w.lastSteer = total;
   }
   w.spin = spin;
-  w.tireMatrix = w.spindleMatrix;
-  MatrixRotateX(w.tireMatrix, spin);
-  w.tireAngles = MatrixAngles(w.tireMatrix);
+  // The matrices, and their angles (an asin and two atan2 a matrix), are worked out when the
+  // parts are placed (RefreshWheelAngles), from the values they were given here.
+  w.tireSpin = spin;
+  w.tireMatrixStale = w.tireAnglesStale = true;
+}
+
+void VehicleGraphics::RefreshWheelAngles(WheelRecord& w) const {
+  if (!w.spindleAnglesStale && !w.tireAnglesStale) return;
+  if (w.spindleMatrixStale) {
+    TwoAngleMatrix(w.spindleMatrix, w.spindleTurn, w.spindleSecond);
+    w.spindleMatrixStale = false;
+  }
+  if (w.tireMatrixStale) {
+    w.tireMatrix = w.spindleMatrix;
+    MatrixRotateX(w.tireMatrix, w.tireSpin);
+    w.tireMatrixStale = false;
+  }
+  if (w.spindleAnglesStale) w.spindleAngles = MatrixAngles(w.spindleMatrix);
+  if (w.tireAnglesStale) w.tireAngles = MatrixAngles(w.tireMatrix);
   w.tire.angles = w.tireAngles;
   w.spindle.angles = w.spindleAngles;
+  w.spindleAnglesStale = w.tireAnglesStale = false;
 }
 
 void VehicleGraphics::SetWheelPose(int n, const Vec3f& centre, float spin, float steer, float secondAngle) {
@@ -158,8 +177,8 @@ void VehicleGraphics::SetWheelMatrices(int n, const Vec3f& centre, const Mat3f& 
   w.tire.position = w.spindle.position = centre - graphicalOffset_;
   w.tireMatrix = tireMatrix;
   w.spindleMatrix = spindleMatrix;
-  w.tireAngles = w.tire.angles = MatrixAngles(tireMatrix);
-  w.spindleAngles = w.spindle.angles = MatrixAngles(spindleMatrix);
+  w.tireMatrixStale = w.spindleMatrixStale = false;
+  w.spindleAnglesStale = w.tireAnglesStale = true;
 }
 
 void VehicleGraphics::UpdateWheelBlur(int n, float angularSpeed) {
@@ -189,9 +208,13 @@ void VehicleGraphics::PlacePart(const PartRecord& record) {
 
 void VehicleGraphics::Update() {
   if (root_ == nullptr) return;
-  // 1. The root, the wheels and the brake discs' glow.
+  // 1. The root, the wheels and the brake discs' glow. The root is placed whoever looks: the
+  // cameras follow it (and the listener them). The rest only the drawing reads.
   root_->SetPlacement(instancePosition_.x, instancePosition_.y, instancePosition_.z, angles_.x, angles_.y, angles_.z);
+  const bool seen = GraphicsDevice::Global().IsDrawingSeen();
   for (WheelRecord& w : wheels_) {
+    if (!seen) continue;
+    RefreshWheelAngles(w);
     PlacePart(w.tire);
     PlacePart(w.spindle);
     const uint32_t alpha = static_cast<uint32_t>(std::clamp(w.glowLevel, 0.0f, 1.0f) * 254.0f + 0.5f);
@@ -207,12 +230,12 @@ void VehicleGraphics::Update() {
     }
   }
   // 2. The close-up wheels.
-  CloseUpWheels();
+  if (seen) CloseUpWheels();
   // 3. The steering wheel: filtered for the other cars, the raw input for the player's.
   filteredSteer_ = 0.05f * rawSteer_ + 0.95f * filteredSteer_;
   const bool player = IsPlayerCar();
   const float steer = player ? rawSteer_ : filteredSteer_;
-  if (Instance* wheel = named_[kWheel]) {
+  if (Instance* wheel = seen ? named_[kWheel] : nullptr) {
     Mat3f m;
     EulerAngles a;
     MatrixRotateByVector(m, definition_[kSteeringAxisVector] * (steer * kSteeringWheelTurn), a);
@@ -246,6 +269,7 @@ void VehicleGraphics::CloseUpWheels() {
   for (int n = 0; n < count; ++n) {
     WheelRecord& w = wheels_[n];
     if (w.tire.instance == nullptr || w.spindle.instance == nullptr || w.suspension.empty()) continue;
+    RefreshWheelAngles(w);
     // The spindle's turn about the first axis, applied to each vertex's offset.
     Mat3f turn;
     EulerAngles unused;
@@ -492,6 +516,11 @@ void VehicleGraphics::SetLODMultiplier(float m) {
 // ------------------------------------------------------------------ parts
 
 const VehicleGraphics::PartRecord* VehicleGraphics::GetPartRecord(int part) const {
+  if (part >= 0 && part < kWheels) return &GetWheelRecord(part).tire;  // its angles up to date
+  return PartRecordOf(part);
+}
+
+const VehicleGraphics::PartRecord* VehicleGraphics::PartRecordOf(int part) const {
   if (part >= 0 && part < kWheels) return &wheels_[part].tire;
   if (part == 4) return &frontWing_;
   if (part == 5) return &rearWing_;
@@ -500,7 +529,7 @@ const VehicleGraphics::PartRecord* VehicleGraphics::GetPartRecord(int part) cons
 }
 
 bool VehicleGraphics::IsPartDetached(int part) const {
-  const PartRecord* record = GetPartRecord(part);
+  const PartRecord* record = PartRecordOf(part);
   return record != nullptr && record->instance != nullptr && record->attached == 0;
 }
 
@@ -534,6 +563,7 @@ void VehicleGraphics::SetPartDetached(int part, bool detached) {
   if ((record->attached == 0) == detached) return;
   if (part < kWheels) {
     WheelRecord& w = wheels_[part];
+    RefreshWheelAngles(w);  // a wheel put back is placed at its angles
     SetDetached(&w.tire, detached);
     if (w.spindle.instance != nullptr) {
       SetDetached(&w.spindle, detached);

@@ -82,6 +82,13 @@ class VehicleGraphics {
     int blur = -1;  // -1 unknown, 0 slow, 1 blurred, 2 fast
     Mat3f spindleMatrix, tireMatrix;
     Vec3f spindleAngles, tireAngles;
+    // The matrices changed since their angles (and the parts' angles) were worked out: the
+    // angles are worked out when the parts are placed or read. The matrices themselves wait
+    // too: the spindle's for the steering and second angle it was last turned to, the tyre's
+    // for the spin.
+    bool tireAnglesStale = false, spindleAnglesStale = false;
+    bool tireMatrixStale = false, spindleMatrixStale = false;
+    float spindleTurn = 0.0f, spindleSecond = 0.0f, tireSpin = 0.0f;
     float lastSteer = 0.0f;
     float secondAngle = 0.0f;
     float steerOffset = 0.0f;
@@ -195,7 +202,10 @@ class VehicleGraphics {
   void UpdateWheelBlur(int n, float angularSpeed);
   void SetWheelMaterialSet(int set);
   int GetWheelMaterialSet() const { return wheelMaterialSet_; }
-  const WheelRecord& GetWheelRecord(int n) const { return wheels_[n]; }
+  const WheelRecord& GetWheelRecord(int n) const {
+    RefreshWheelAngles(const_cast<WheelRecord&>(wheels_[n]));
+    return wheels_[n];
+  }
   void SetWheelGlow(int n, float level) {
     if (n >= 0 && n < kWheels) wheels_[n].glowLevel = level;
   }
@@ -255,6 +265,8 @@ class VehicleGraphics {
   // True when a part is off the car (a wing, a tire or debris detached).
   bool IsAnyPartOff() const;
   const PartRecord* GetPartRecord(int part) const;
+  // The same without bringing a wheel's angles up to date (for reading the other fields).
+  const PartRecord* PartRecordOf(int part) const;
 
   // ---------------------------------------------------------------- paint
   // Chooses the vehicle-list entry's paint scheme whose file name begins with `prefix`.
@@ -396,6 +408,8 @@ class VehicleGraphics {
   void FillShapes();
   void PrepareSuspension();
   void CloseUpWheels();
+  // Brings a wheel's angles (and its parts' angles) up to date with its matrices.
+  void RefreshWheelAngles(WheelRecord& w) const;
   void UpdateArms();
   void UpdateLights();
   void SetDetached(PartRecord* record, bool detached);

@@ -250,6 +250,7 @@ void VehicleGraphics::FindWheels() {
   static const char* const kSpindles[kWheels] = {"LFSPINDLE", "RFSPINDLE", "LRSPINDLE", "RRSPINDLE"};
   for (int n = 0; n < kWheels; ++n) {
     WheelRecord& w = wheels_[n];
+    RefreshWheelAngles(w);  // the angles kept apart stay those of the last pose
     FillPart(&w.tire, FindBelow(root_, kTires[n]), true, true);
     FillPart(&w.spindle, FindBelow(root_, kSpindles[n]), false, true);
     // The brake discs' glow: the last meshes first, the tire's then the spindle's.

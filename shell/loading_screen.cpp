@@ -26,6 +26,9 @@ void LoadingScreen::Prepare(const char* folder, const char* sceneName) {
   paceTimer_.Init();
   soundTimer_.Init();
   if (blitter_ == nullptr) return;
+  // Nobody sees the drawing (GraphicsDevice::IsDrawingSeen: a headless run that keeps no log):
+  // no picture is read; the screen still paces its frames and services the sound.
+  if (!GraphicsDevice::Global().IsDrawingSeen()) return;
 
   const std::string named =
       std::string(folder ? folder : "") + (sceneName ? sceneName : "") + kBackgroundSuffix;

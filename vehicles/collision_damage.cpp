@@ -133,7 +133,7 @@ void Vehicle::ApplyCollisionDamage(const Vec3f& point, const Vec3f& impulse, con
     state.time = static_cast<float>(lastStepTime_);
     state.position = position_ + correctionAhead_ + m * p;
     state.position += SignedDraws(random) * 0.2f;
-    state.angles = Vec3f(euler_.x, euler_.y, euler_.z);
+    state.angles = Vec3f(Euler().x, Euler().y, Euler().z);
     state.velocity = SignedDraws(random) * 2.0f + Vec3f(0.0f, 5.0f, 0.0f);
     if (!wing) state.velocity += velocity_ * 0.3f;
     GetDynObjectManager().DetachCarPart(wing ? 4 : 5, ParamsOf(part.massInertia, part.collParams), OwnerId(),
@@ -160,7 +160,7 @@ void Vehicle::ApplyCollisionDamage(const Vec3f& point, const Vec3f& impulse, con
         DynObjectState state;
         state.time = static_cast<float>(lastStepTime_);
         state.position = position_ + correctionAhead_ + m * wheels_[w].attachment;
-        state.angles = Vec3f(euler_.x, euler_.y, euler_.z);
+        state.angles = Vec3f(Euler().x, Euler().y, Euler().z);
         state.velocity = SignedDraws(random) * 2.0f + Vec3f(0.0f, 5.0f, 0.0f);
         GetDynObjectManager().DetachCarPart(3, ParamsOf(d.wheels[w].massInertia, d.wheels[w].collParams), OwnerId(),
                                             w, state);

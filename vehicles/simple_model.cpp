@@ -3,6 +3,7 @@
 // engine and brakes, wheels and tyres, integration), and the tyre, gear and performance
 // operations that change its values (docs/simplified-car-model.md).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -192,11 +193,20 @@ void Vehicle::StepWheelsAndTyres() {
     wheel.contactVelocity = Cross(angularVelocity_, wheel.attachment) + bodyVelocity_;
   }
   const float steer = steeringLock_ * steering_;
+  // The steering stands over a tick's passes: its cosine and sine are worked out when it
+  // changes (the same bits give the same values). The rear wheels' angle is 0: cos 1, sin 0.
+  if (!steerTurnKnown_ || std::bit_cast<uint32_t>(steer) != std::bit_cast<uint32_t>(steerTurnAngle_)) {
+    steerTurnAngle_ = steer;
+    steerTurnCos_ = std::cos(steer);
+    steerTurnSin_ = std::sin(steer);
+    steerTurnKnown_ = true;
+  }
   for (int w = 0; w < kWheels; ++w) {
     SimpleWheel& wheel = wheels_[w];
-    wheel.steerAngle = w < 2 ? steer : 0.0f;
-    wheel.steerCos = std::cos(wheel.steerAngle);
-    wheel.steerSin = std::sin(wheel.steerAngle);
+    const bool front = w < 2;
+    wheel.steerAngle = front ? steer : 0.0f;
+    wheel.steerCos = front ? steerTurnCos_ : 1.0f;
+    wheel.steerSin = front ? steerTurnSin_ : 0.0f;
   }
 
   // Ground under each wheel, queried at double precision.
@@ -406,7 +416,8 @@ void Vehicle::IntegrateBody() {
   position_ += velocity_ * h;
   velocity_ += acceleration_ * h;
   // The body turns by h x its body-frame angular velocity.
-  MatrixRotateByVector(orientation_, angularVelocity_ * -h, euler_);
+  MatrixRotateByVector(orientation_, angularVelocity_ * -h);
+  eulerStale_ = true;
   for (int axis = 0; axis < 3; ++axis) {
     angularVelocity_[axis] += h * torque_[axis] * inverseInertia_[axis] * rotationScale_[axis];
   }

@@ -151,7 +151,7 @@ bool Vehicle::IsNearGridSpot() const {
 
 void Vehicle::LocalToWorld(Vec3f* point, EulerAngles* angles) const {
   if (point != nullptr) *point = position_ + orientation_ * GetReferencePoint();
-  if (angles != nullptr) *angles = euler_;
+  if (angles != nullptr) *angles = Euler();
 }
 
 void Vehicle::GetPlacementOffset(const Vec3f& point, const EulerAngles& angles, Vec3f* position) const {
@@ -168,7 +168,7 @@ void Vehicle::Teleport(const Vec3f& point, const EulerAngles& angles) {
 
 void Vehicle::Teleport(const Vec3f& point, const Mat3f& orientation) {
   orientation_ = orientation;
-  euler_ = OrientationToEuler(orientation);
+  SetEuler(OrientationToEuler(orientation));
   // The reference point (the front end at ground level) goes on the point.
   position_ = point - orientation_ * GetReferencePoint();
   cachedWaypoint_ = nullptr;
@@ -286,7 +286,7 @@ void Vehicle::SweepToGridSpot() {
       if (w == to) break;
     }
   }
-  euler_ = angles;
+  SetEuler(angles);
   EulerToMatrix(euler_, orientation_);
   Instance* root = graphics_.GetRootInstance();
   Steward& steward = GetSteward();

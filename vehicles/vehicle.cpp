@@ -286,7 +286,7 @@ Vec3f Vehicle::GetReferencePoint() const {
 void Vehicle::SetMotion(const Vec3f& position, const Mat3f& orientation, const Vec3f& velocity) {
   position_ = position;
   orientation_ = orientation;
-  euler_ = OrientationToEuler(orientation);
+  SetEuler(OrientationToEuler(orientation));
   UpdateContactCentre();
   velocity_ = velocity;
   bodyVelocity_ = orientation_.Transposed() * velocity_;
@@ -294,6 +294,6 @@ void Vehicle::SetMotion(const Vec3f& position, const Mat3f& orientation, const V
 
 void Vehicle::UpdateContactCentre() { contactCentre_ = orientation_ * probeStart_ + position_; }
 
-void Vehicle::UpdateGraphicsPose() { graphics_.SetPose(position_, euler_, orientation_); }
+void Vehicle::UpdateGraphicsPose() { graphics_.SetPose(position_, Euler(), orientation_); }
 
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/vehicle_sounds.h"
+#include "engine/math/math_routines.h"
 #include "engine/math/math_types.h"
 #include "presentation/vehgfx.h"
 #include "race/pit_stop.h"
@@ -618,7 +619,7 @@ class Vehicle {
 
   const Vec3f& GetPosition() const { return position_; }
   const Mat3f& GetOrientation() const { return orientation_; }
-  const EulerAngles& GetEulerAngles() const { return euler_; }
+  const EulerAngles& GetEulerAngles() const { return Euler(); }
   const Vec3f& GetVelocity() const { return velocity_; }
   const Vec3f& GetAngularVelocity() const { return angularVelocity_; }
   // Body-frame angular velocity (rad/s).
@@ -724,7 +725,26 @@ class Vehicle {
   // pose
   Mat3f orientation_;
   Vec3f position_;
-  EulerAngles euler_;
+  // The Euler angles of the pose, read through Euler(). The light model turns the matrix a
+  // few times a tick and reads the angles at most once a frame: after a turn they are stale
+  // and worked out from the matrix when next read, as the turn itself used to work them out.
+  // Whatever else sets orientation_ sets them too, or brings them up to date first.
+  mutable EulerAngles euler_;
+  mutable bool eulerStale_ = false;
+  // The front wheels' steering angle whose cosine and sine StepWheelsAndTyres last worked out.
+  float steerTurnAngle_ = 0.0f, steerTurnCos_ = 1.0f, steerTurnSin_ = 0.0f;
+  bool steerTurnKnown_ = false;
+  const EulerAngles& Euler() const {
+    if (eulerStale_) {
+      MatrixToEuler(orientation_, euler_);
+      eulerStale_ = false;
+    }
+    return euler_;
+  }
+  void SetEuler(const EulerAngles& angles) {
+    euler_ = angles;
+    eulerStale_ = false;
+  }
   // motion
   Vec3f velocity_;         // world, m/s
   Vec3f bodyVelocity_;     // body frame

@@ -146,7 +146,7 @@ void Vehicle::StopMotion() {
 void Vehicle::SetState(const Vec3f& position, const EulerAngles& angles, const Mat3f& orientation,
                        const Vec3f& velocity, const Vec3f& angularVelocity, const Vec3f& acceleration, int gear) {
   position_ = position;
-  euler_ = angles;
+  SetEuler(angles);
   orientation_ = orientation;
   velocity_ = velocity;
   angularVelocity_ = angularVelocity;
@@ -166,6 +166,7 @@ void Vehicle::SetEngineState(float engineSpeed, float throttle, float fuelFracti
 }
 
 void Vehicle::SetOrientation(const Mat3f& orientation, const Vec3f& acceleration) {
+  Euler();  // the angles stay those of the pose before (this sets the matrix alone)
   orientation_ = orientation;
   acceleration_ = acceleration;
   bodyAcceleration_ = orientation_.Transposed() * acceleration_;

@@ -23,6 +23,7 @@ void Vehicle::PostStep() {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) orientation_(r, c) = static_cast<float>(m(r, c));
   MatrixToEuler(orientation_, euler_);
+  eulerStale_ = false;
   // 3. Velocities, world and body.
   const Vec3f previous = velocity_;
   velocity_ = ToFloat(chassis->velocity);

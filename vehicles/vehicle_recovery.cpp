@@ -87,7 +87,7 @@ void Vehicle::UpdateRecovery(double interval) {
       hasHeld_ = 1;
     } else if (hasHeld_ != 0 && off == attached && airborne_ != 0) {
       StopMotion();
-      Teleport(lastHeld_ + orientation_ * GetReferencePoint(), euler_);
+      Teleport(lastHeld_ + orientation_ * GetReferencePoint(), Euler());
       ++recoveries_;
     } else if (hasHeld_ != 0 && off >= 2 && airborne_ != 0) {
       Vec3f d = lastHeld_ - position_;

@@ -232,6 +232,11 @@ void MatrixRotateZ(Mat3f& m, float a, EulerAngles& out) {
 }
 
 void MatrixRotateByVector(Mat3f& m, const Vec3f& v, EulerAngles& out) {
+  MatrixRotateByVector(m, v);
+  out = EulerOfMatrix(m);
+}
+
+void MatrixRotateByVector(Mat3f& m, const Vec3f& v) {
   const float len2 = LengthSquared(v);
   if (len2 > 0.0f) {
     const float angle = std::sqrt(len2);
@@ -250,7 +255,6 @@ void MatrixRotateByVector(Mat3f& m, const Vec3f& v, EulerAngles& out) {
     r[8] = c + t * k.z * k.z;
     m = m * r;
   }
-  out = EulerOfMatrix(m);
 }
 
 int QuaternionSlerp(Quaternion& out, const Quaternion& q1, const Quaternion& q2, float t) {

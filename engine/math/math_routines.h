@@ -57,6 +57,8 @@ void MatrixRotateZ(Mat3f& m, float a, EulerAngles& out);
 // whose rows are body axes this turns the body by |v| about v. A zero v leaves M as it is.
 // `out` receives the Euler angles of the result.
 void MatrixRotateByVector(Mat3f& m, const Vec3f& v, EulerAngles& out);
+// The same turn without the Euler angles.
+void MatrixRotateByVector(Mat3f& m, const Vec3f& v);
 
 // Shorter-arc interpolation from q1 (t = 0) to q2 (t = 1); the result is not normalised.
 // Returns 0 when the spherical weights were used, 1 for the linear fall-back that nearly

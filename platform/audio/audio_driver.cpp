@@ -235,7 +235,17 @@ bool RenderFrames(Driver* driver, int16_t* out, size_t frames) {
 
 bool AdvanceFrames(Driver* driver, size_t frames) {
   if (!driver || driver->device) return false;
-  RunRecording(*driver, frames, [&](size_t, size_t n) { driver->mixer.Advance(n); });
+  // The voices move on over all the frames in one pass (before the first chunk's wait, which
+  // only the streams need: nothing changes the voices between the chunks); the streams are
+  // drained chunk by chunk as a mix drains them.
+  bool voices = false;
+  RunRecording(*driver, frames, [&](size_t, size_t n) {
+    if (!voices) {
+      driver->mixer.AdvanceVoices(frames);
+      voices = true;
+    }
+    driver->mixer.AdvanceStreams(n);
+  });
   return true;
 }
 

@@ -257,13 +257,23 @@ void Mixer::AdvanceVoice(VoiceState& voice, size_t frames) {
 }
 
 void Mixer::Advance(size_t frames) {
+  AdvanceVoices(frames);
+  AdvanceStreams(frames);
+}
+
+void Mixer::AdvanceVoices(size_t frames) {
+  // A voice's position moves by whole steps and its ends come where they come, however the
+  // frames are cut into blocks: one pass over the voices does for all the blocks.
+  if (frames == 0) return;
+  for (VoiceState& voice : voices_) AdvanceVoice(voice, frames);
+}
+
+void Mixer::AdvanceStreams(size_t frames) {
+  if (streams_.empty()) return;
   while (frames > 0) {
     const size_t n = std::min(frames, kBlockFrames);
-    for (VoiceState& voice : voices_) AdvanceVoice(voice, n);
-    if (!streams_.empty()) {
-      std::fill(acc_.begin(), acc_.begin() + 2 * n, 0.0f);
-      for (Stream* stream : streams_) MixStream(*stream, rate_, acc_.data(), n);
-    }
+    std::fill(acc_.begin(), acc_.begin() + 2 * n, 0.0f);
+    for (Stream* stream : streams_) MixStream(*stream, rate_, acc_.data(), n);
     frames -= n;
   }
 }

@@ -73,6 +73,11 @@ class Mixer {
   // samples, and drains the streams as Mix does: for a recording nobody listens to. The
   // voices' filters are not run, so they keep the history they last had when mixed.
   void Advance(size_t frames);
+  // Advance in two halves: the voices (which no stream touches) over all the frames at once,
+  // and the streams. Advance is AdvanceVoices then AdvanceStreams, and AdvanceVoices over n
+  // frames leaves every voice as AdvanceVoices over any cut of n into parts.
+  void AdvanceVoices(size_t frames);
+  void AdvanceStreams(size_t frames);
   const VoiceControl& Control(int voice) const { return voices_[voice].control; }
   // The streams mixed after the voices (the driver's open streams, taken in between blocks).
   void SetStreams(const std::vector<Stream*>& streams) { streams_.assign(streams.begin(), streams.end()); }

@@ -204,6 +204,9 @@ bool RaceHarness::Start() {
   // OpenGL device in a window). No sound device: the sound layer's recording output,
   // rendered frame by frame below.
   SetGraphicsBackEnd(!options_.openGlWindow);
+  // Headless, the recording device keeps no log until a test asks it to, so the loading
+  // screen that the start shows is unseen (each frame decides again: OnNextState).
+  GraphicsDevice::Global().SetDrawingSeen(options_.openGlWindow);
   snd::SelectOutput(snd::OutputKind::kRecording);
   GetVidMan().SetClock(*clock_);
   HWInputSources sources = DefaultHWInputSources();
@@ -311,6 +314,7 @@ void RaceHarness::Finish() {
   GetOSMan().SetContext(nullptr);
   // What the game's own start (PrepareProgram) set for the process, as it was before.
   GraphicsDevice::Global().SetSystemFactory(nullptr);
+  GraphicsDevice::Global().SetDrawingSeen(true);
   snd::SelectOutput(snd::OutputKind::kDevice);
   os::SetStopCheck(nullptr);
   os::SetNotAFileReporter(nullptr);
@@ -381,6 +385,9 @@ int RaceHarness::OnNextState() {
   clock_->Advance(options_.frameStep);
   RenderAudio();
   const int next = callback_ ? callback_(*this) : kGoOn;
+  // Whether this frame's drawing is seen (the callback may have started a log): unseen, the
+  // cars' drawing updates that only the drawing reads are passed over too.
+  GraphicsDevice::Global().SetDrawingSeen(SceneObserved(options_.openGlWindow));
   if (next != kGoOn) {
     // The session restarts or ends; the game waits at its next decision or in Setup.
     framesLeft_ = 0;

@@ -20,6 +20,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -228,7 +229,9 @@ class RaceHarness {
   bool paused_ = false;
   double simulationClock_ = 0.0;
   std::vector<int> keysToRelease_;
-  std::vector<const char*> steps_;  // the names in the game's step tables, kept for the run
+  // The names in the game's step tables, kept for the run (29 a frame: kept in blocks, never
+  // moved as they grow).
+  std::deque<const char*> steps_;
   size_t sessionTraceStart_ = 0;
   bool keepAudio_ = false;
   std::vector<int16_t> audio_;

@@ -268,6 +268,12 @@ class GraphicsDevice {
   bool WorldChanged() const { return worldChanged_; }
   // The render pipeline's fog switch: the scene being drawn has fog.
   void SetFogSwitch(bool on) { fogSwitch_ = on; }
+  // Whether anything sees what is drawn (by default it is). A headless runner whose frames
+  // nobody shows or records says so; then the updates that only the drawing reads (the
+  // placing of a car's wheels, its brake glow, its close-up suspension, its steering wheel)
+  // may be passed over. They are made whole again on the first frame that is seen.
+  void SetDrawingSeen(bool seen) { drawingSeen_ = seen; }
+  bool IsDrawingSeen() const { return drawingSeen_; }
   bool FogSwitch() const { return fogSwitch_; }
   // Fog on (only when the switch is set) or off, through the state cache.
   void EnableFog(bool on);
@@ -389,6 +395,7 @@ class GraphicsDevice {
   int vertexProcessingMode_ = 1;     // chosen at creation: 0 software, 1 mixed, 2 hardware
   int vertexProcessing_ = 1;         // the setting
   bool pooling_ = true;
+  bool drawingSeen_ = true;
   bool vertexProgramSwitch_ = false;
   uint32_t caps_ = 0;
   bool tileRenderer_ = false;
