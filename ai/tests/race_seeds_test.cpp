@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "player/plrfile.h"
@@ -93,6 +94,15 @@ TEST(RaceSeeds, DISABLED_EveryCarIsClassifiedOrOutWithAReason) {
     EXPECT_EQ(lapsLed, leaderLaps) << "every lap is led by one car";
     std::printf("[ seed %2u ] %d finished, %d out, %d laps led of %d;%s\n", seed, finished, out, lapsLed, leaderLaps,
                 outs.c_str());
+    // The trace's lines about penalties and disqualifications, for a car out of the race.
+    if (out > 0) {
+      std::istringstream trace(h.ReadSessionTrace());
+      for (std::string line; std::getline(trace, line);) {
+        if (line.find("isqualif") != std::string::npos || line.find("enalty") != std::string::npos) {
+          std::printf("    %s\n", line.c_str());
+        }
+      }
+    }
     h.EndSession();
     h.Finish();
   }
