@@ -94,6 +94,7 @@ void Weather::Init() {
     weather::WriteWeatherFile(path.c_str(), week, weather::IsDelmirScene(context.ScenePath().c_str()));
   }
   countdown_ = 0.0f;
+  stepDue_ = true;
   lastSun_ = 1.0f;
   sprayLevel_ = kUnsentLevel;
   lastWetness_ = 0.0f;
@@ -155,6 +156,7 @@ void Weather::Restart() {
     wetSession_ = false;
     forecast_.clear();
     countdown_ = 0.0f;
+  stepDue_ = true;
     return;
   }
   timeScale_ = settings.timeScaledWeather ? context.RaceLengthFactor() : 1.0f;
@@ -188,6 +190,7 @@ void Weather::Restart() {
                                            settings.thunderProbability);
   displayed_ = state_.cloud;
   countdown_ = 0.0f;
+  stepDue_ = true;
   wetSession_ = state_.offPathWetness > 0.0f;
   bias_ = GetSimulationRandom().NextUniform() * 0.05f;
   lastWetness_ = state_.onPathWetness;
@@ -238,15 +241,20 @@ void Weather::Update() {
   WeatherContext& context = Context();
   const float frame = context.FrameTime();
   const float clock = static_cast<float>(context.Clock());
+  const double race = context.RaceClock();
   countdown_ -= frame;
-  // 1. The simulation step, once a second.
-  if (simulating_ && countdown_ < 0.0f) {
+  // 1. The simulation step, once a second of the race's clock (the wetness it gives sets the
+  // cars' grip, so it follows the field's steps, not the frames).
+  if (simulating_ && (stepDue_ || race - lastStep_ >= kStepSeconds)) {
     if (cloudNamesPending_) SendCloudNames();
     cars_ = context.CarCount();
-    const float dt = (kStepSeconds - countdown_) * timeScale_;
-    weather::StepState(&state_, forecast_, &cursor_, dt, clock * timeScale_, cars_);
+    const float dt = (stepDue_ ? kStepSeconds : static_cast<float>(race - lastStep_)) * timeScale_;
+    stepDue_ = false;
+    lastStep_ = race;
+    const float at = static_cast<float>(race) * timeScale_;
+    weather::StepState(&state_, forecast_, &cursor_, dt, at, cars_);
     float temperature = 0.0f;
-    cursor_.Sample(forecast_, clock * timeScale_, &temperature, &conditions_);
+    cursor_.Sample(forecast_, at, &temperature, &conditions_);
     RebuildTable();
     countdown_ = kStepSeconds;
     SendRecordIfDue(clock);

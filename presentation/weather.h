@@ -41,6 +41,9 @@ class WeatherContext {
   // The session clock and this frame's time, seconds.
   virtual double Clock();
   virtual float FrameTime();
+  // The race's clock: the time the field's last step reached. The weather's simulation steps
+  // are counted on it, so a seed gives the same wetness at the same tick at any frame rate.
+  virtual double RaceClock();
   virtual int SessionType();
   virtual float RaceLengthFactor();
   virtual int CarCount();
@@ -168,7 +171,9 @@ class Weather {
   float wetnessTable_[weather::kWetnessEntries] = {};
 
   float timeScale_ = 1.0f;
-  float countdown_ = 0.0f;
+  float countdown_ = 0.0f;  // the displayed cover's easing toward the simulated one
+  bool stepDue_ = true;     // the next update steps the simulation whatever the race's clock
+  double lastStep_ = 0.0;   // the race's clock at the last simulation step
   float displayed_ = 0.0f;
   float conditions_ = 0.0f;
   float lastSun_ = 1.0f;

@@ -53,6 +53,7 @@ WeatherSettings WeatherContext::Settings() {
 bool WeatherContext::IsSimulating() { return race::IsAuthoritative() && !GetReplay().IsPlayingBack(); }
 double WeatherContext::Clock() { return GetVidMan().GetGameTime(); }
 float WeatherContext::FrameTime() { return static_cast<float>(GetVidMan().GetFrameTime()); }
+double WeatherContext::RaceClock() { return GetDynMan().GetFieldTime(); }
 int WeatherContext::SessionType() { return GetGame().GetSession(); }
 float WeatherContext::RaceLengthFactor() { return GetSteward().GetRaceLengthFactor(); }
 int WeatherContext::CarCount() { return GetDynMan().GetVehicleCount(); }

@@ -30,6 +30,7 @@ class RecordingWeatherContext : public WeatherContext {
   bool IsSimulating() override { return simulating; }
   double Clock() override { return clock; }
   float FrameTime() override { return frame; }
+  double RaceClock() override { return clock; }
   int SessionType() override { return session; }
   float RaceLengthFactor() override { return factor; }
   int CarCount() override { return cars; }
