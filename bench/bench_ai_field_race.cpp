@@ -232,6 +232,19 @@ class StepTimer : public GameStepRunner {
   const bool timeAll_;
 };
 
+// The end of a timed run: the sections printed, the harness's runner back in place and the
+// run's figures read off the timer and the simulation clock.
+void FinishTimedRun(StepTimer& timer, GameStepRunner* harnessRunner, const harness::RaceHarness& h, double begin,
+                    Figures& r) {
+  timer.PrintSections(r.wallSeconds);
+  GetGame().SetStepRunner(harnessRunner);
+  r.simulatedSeconds = h.GetSimulationClock() - begin;
+  r.dynManSeconds = timer.dynMan;
+  r.raceControlSeconds = timer.raceControl;
+  r.renderSeconds = timer.render;
+  r.ok = 1;
+}
+
 void BM_AIFieldRace60s(benchmark::State& state) {
   const double step = 1.0 / static_cast<double>(state.range(0));
   for (auto _ : state) {
@@ -247,13 +260,7 @@ void BM_AIFieldRace60s(benchmark::State& state) {
       const auto start = Clock::now();
       h.RunFrames(static_cast<int>(60.0 / step + 0.5));
       r.wallSeconds = Seconds(Clock::now() - start);
-      timer.PrintSections(r.wallSeconds);
-      GetGame().SetStepRunner(harnessRunner);
-      r.simulatedSeconds = h.GetSimulationClock() - begin;
-      r.dynManSeconds = timer.dynMan;
-      r.raceControlSeconds = timer.raceControl;
-      r.renderSeconds = timer.render;
-      r.ok = 1;
+      FinishTimedRun(timer, harnessRunner, h, begin, r);
       return r;
     });
     const Figures ticks = InChild(TickShares);
@@ -316,27 +323,16 @@ void BM_AIFieldRaceCaution60s(benchmark::State& state) {
       TellProfiler("enable");
       h.RunFrames(static_cast<int>(60.0 / kStep + 0.5), [&](harness::RaceHarness& g) {
         if (!stopped && g.GetSimulationClock() - begin >= kStopAfter) {
-          // The car stops where it stands, its driver's controls off and the brakes on.
           stopped = true;
-          VehicleSlot& slot = *GetDynMan().GetSlotById(kStoppedCar);
-          slot.SetScriptedControl(true);
-          Vehicle& car = slot.GetVehicle();
-          car.SetControls(0.0f, 1.0f, 0.0f);
-          car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
+          harness::StopCarWhereItStands(*GetDynMan().GetSlotById(kStoppedCar));
         }
         return harness::RaceHarness::kGoOn;
       });
       r.wallSeconds = Seconds(Clock::now() - start);
       r.cpuSeconds = ProcessCpuSeconds() - cpuStart;
       TellProfiler("disable");
-      timer.PrintSections(r.wallSeconds);
-      GetGame().SetStepRunner(harnessRunner);
-      r.simulatedSeconds = h.GetSimulationClock() - begin;
-      r.dynManSeconds = timer.dynMan;
-      r.raceControlSeconds = timer.raceControl;
-      r.renderSeconds = timer.render;
+      FinishTimedRun(timer, harnessRunner, h, begin, r);
       r.cautionPhase = GetSteward().GetCautionPhase();
-      r.ok = 1;
       GetPlayerFile().SetPlayerless(false);
       return r;
     });

@@ -83,11 +83,7 @@ std::string RecordRace() {
   h.RunFrames(40 * 40, [&](RaceHarness& g) {
     if (!stopped && g.GetFrame() >= 400) {
       stopped = true;
-      VehicleSlot& slot = *GetDynMan().GetSlotById(kStoppedCar);
-      slot.SetScriptedControl(true);
-      Vehicle& car = slot.GetVehicle();
-      car.SetControls(0.0f, 1.0f, 0.0f);
-      car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
+      harness::StopCarWhereItStands(*GetDynMan().GetSlotById(kStoppedCar));
     }
     if (g.GetFrame() % 20 == 0) Note(out, g.TakeSnapshot());
     return RaceHarness::kGoOn;

@@ -134,6 +134,13 @@ void SetCarSpeed(VehicleSlot& slot, float speed) {
   car.SetMotion(car.GetPosition(), car.GetOrientation(), -car.GetOrientation().Column(2) * speed);
 }
 
+void StopCarWhereItStands(VehicleSlot& slot) {
+  slot.SetScriptedControl(true);
+  Vehicle& car = slot.GetVehicle();
+  car.SetControls(0.0f, 1.0f, 0.0f);
+  car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f(0.0f, 0.0f, 0.0f));
+}
+
 LapCounter::LapCounter() : laps_(11, 0), last_(11, -1.0f) {}
 
 void LapCounter::Update() {

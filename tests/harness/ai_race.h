@@ -39,6 +39,9 @@ void SpreadFieldAtOnePace(int cars, bool firstLeads, float share = 1.0f);
 const Waypoint* MainWaypointAt(float distance);
 // The car's speed along its heading becomes `speed` (its pose stays).
 void SetCarSpeed(VehicleSlot& slot, float speed);
+// The car stops where it stands: its driver's controls taken by the script, off, the brakes
+// on and its motion zeroed.
+void StopCarWhereItStands(VehicleSlot& slot);
 
 // Laps of every car in use, counted when its lap distance falls by more than half a lap
 // (the line crossed forwards); call once per frame.
