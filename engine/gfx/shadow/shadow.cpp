@@ -67,6 +67,7 @@ int Shadow::Init(ShadowScene& scene, bool walkSiblings) {
 
       timer_ = clock_ ? std::make_unique<EngineTimer>(*clock_) : std::make_unique<EngineTimer>();
       timer_->Init(1);
+      collectDue_ = true;
       triangles_.clear();
       triangles_.reserve(kTriangleListSize);
 
@@ -174,7 +175,10 @@ bool Shadow::PrepareTexture(ShadowScene& scene, const std::function<void(Shadow&
 
 void Shadow::CollectReceivers(ShadowScene& scene) {
   if (IsChild() || !IsSetUp() || !caster_.IsDrawn()) return;
-  if (timer_->Elapsed() < kRefreshInterval) return;
+  // A shadow just set up collects at its first frame, so the first picture after a load
+  // has it whatever the time since the set-up; later the collection waits the interval.
+  if (!collectDue_ && timer_->Elapsed() < kRefreshInterval) return;
+  collectDue_ = false;
   timer_->Reset(true);
   triangles_.clear();
   vertexCount_ = 0;

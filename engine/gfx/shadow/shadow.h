@@ -228,6 +228,7 @@ class Shadow {
   uint32_t flags_ = shadow_flags::kEnabled;
   int textureIndex_;
   bool noLightReported_ = false;
+  bool collectDue_ = false;  // set up, receivers not collected yet
   Vec3f collectCentre_;
   Shadow* firstChild_ = nullptr;
   Shadow* previous_ = nullptr;

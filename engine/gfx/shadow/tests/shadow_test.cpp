@@ -249,9 +249,15 @@ TEST(ShadowTest, RefreshWaitsForTheInterval) {
   far.Add({50, 0, 0}, kUp);
   f.scene.receivers = {&near, &far};
   ASSERT_EQ(f.shadow.Init(f.scene, false), 0);
-  f.Frame();  // the timer has just started
-  EXPECT_EQ(f.shadow.ReceiverVertexCount(), 0);
-  f.clock.Advance(0.051);
+  f.Frame();  // the first frame collects however soon after the set-up it comes
+  ASSERT_EQ(f.shadow.ReceiverTriangles().size(), 1u);
+  EXPECT_EQ(f.shadow.ReceiverTriangles()[0].triangle, &near.triangles[0]);
+  f.caster.centre = {50, 2, 0};  // the next collection waits the interval
+  f.clock.Advance(0.049);
+  f.Frame();
+  EXPECT_EQ(f.shadow.ReceiverTriangles()[0].triangle, &near.triangles[0]);
+  f.caster.centre = {0, 2, 0};
+  f.clock.Advance(0.002);
   f.Frame();
   ASSERT_EQ(f.shadow.ReceiverTriangles().size(), 1u);
   EXPECT_EQ(f.shadow.ReceiverTriangles()[0].triangle, &near.triangles[0]);
