@@ -132,5 +132,11 @@ void Driver::UpdatePedals() {
   }
   // 12: the slipstream push caps the throttle.
   throttle = std::min(throttle, plan.draftPush);
+  // 13: a car that cannot go on (damage, a dry tank, a wheel off) drives no further: the
+  // light model's starter brings a stopped engine back by itself, so without this the car
+  // lapped on at speed with its pit checks off. It rolls on toward the edge its line chose
+  // and stops there, where race control counts it out (or, outside the race, its crew
+  // serves it).
+  if (aiMode_ == kModeDisabled) throttle = 0.0f;
   plan.previousThrottle = throttle;
 }

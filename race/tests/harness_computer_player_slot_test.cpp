@@ -131,9 +131,10 @@ TEST(HarnessComputerPlayerSlot, ItsOwnChecksBringItInAndItFinishes) {
   h.Finish();
 }
 
-// Slot 0 standing still (run dry, or parked on the infield with its engine running) is taken
-// out by the stuck check like any computer car, with a reason; the race then ends without it
-// and its results block shows the DNF with that reason, a finisher's neither.
+// Slot 0 standing still (run dry, damaged beyond driving on, or parked on the infield with its
+// engine running) is taken out by the stuck check like any computer car, with a reason; the
+// race then ends without it and its results block shows the DNF with that reason, a
+// finisher's neither. The damaged car stops by itself: it does not lap on at speed.
 TEST(HarnessComputerPlayerSlot, StandingStillItIsRetiredWithAReason) {
   constexpr int kLaps = 2;
   struct Case {
@@ -143,6 +144,7 @@ TEST(HarnessComputerPlayerSlot, StandingStillItIsRetiredWithAReason) {
   };
   const Case kCases[] = {
       {"run dry", [](VehicleSlot& s) { s.GetVehicle().SetFuel(0.01f); }, 8},
+      {"damaged beyond driving on", [](VehicleSlot& s) { s.GetVehicle().SetDamageState(Vehicle::kDamageDisabled); }, 6},
       {"parked on the infield",
        [](VehicleSlot& s) {
          // Braked on the infield grass of the back straight, 3 m beyond the inside edge, its
@@ -177,7 +179,7 @@ TEST(HarnessComputerPlayerSlot, StandingStillItIsRetiredWithAReason) {
     EXPECT_NE(ResultsBlock(text, 0).find("DNF=1\nDNF Reason=" + std::to_string(c.reason) + "\n"), std::string::npos)
         << ResultsBlock(text, 0);
     for (int id = 1; id < kCars; ++id) {
-      EXPECT_EQ(Slot(id).GetStatus().finishState, VehicleStatus::kFinished) << id;
+      EXPECT_EQ(Slot(id).GetStatus().finishState, VehicleStatus::kFinished) << id << " reason " << Slot(id).GetStatus().outReason;
       EXPECT_NE(ResultsBlock(text, id).find("DNF=0\nDNF Reason=0\n"), std::string::npos) << ResultsBlock(text, id);
     }
     h.EndSession();
