@@ -337,7 +337,12 @@ void Driver::HandleRaceEvent(int code, int /*argument*/) {
       pit.serviceBegun = pit.targetTaken = false;
       break;
     case kEventHeldByCrew:
-      if (GetGame().GetSessionPhase() == kCheckeredPhase) {
+      // After the checkered flag a car the crew has served is done and goes to its garage;
+      // in the race, one that stopped before taking the flag is held and released as usual,
+      // to drive out and take it: parked in its garage it stayed running and the race never
+      // ended.
+      if (GetGame().GetSessionPhase() == kCheckeredPhase &&
+          (GetGame().GetSession() != kRaceSession || status_.finishState != VehicleStatus::kRunning)) {
         if (driverOwner_ != nullptr) {
           LogCall("VehicleSlot::Restart", slotId);
           driverOwner_->Restart(0);

@@ -350,6 +350,35 @@ TEST_F(DriverTest, RaceEventsByCodeAndMode) {
   EXPECT_EQ(slot_.plan.speedLimit, pitLimit);
 }
 
+// A service that ends after the checkered flag: in the race a car that has not taken its flag
+// yet is parked for release as any served car, to drive out and take it (sent to its garage it
+// stayed running and the race never ended); one with its flag, or any car outside the race,
+// goes to its garage.
+TEST_F(DriverTest, AServiceEndingAfterTheCheckeredFlagLetsAnUnflaggedRaceCarGoOn) {
+  Place(0.0f, 0.0f);
+  const int session = GetGame().GetSession();
+  struct Case {
+    const char* what;
+    int session, finishState;
+    bool parked;
+  } cases[] = {
+      {"race, flag not taken", 7, VehicleStatus::kRunning, true},
+      {"race, flag taken", 7, VehicleStatus::kFinished, false},
+      {"practice, running", 1, VehicleStatus::kRunning, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GetGame().SetSession(c.session);
+    GetGame().SetSessionPhase(8);
+    slot_.SetAIMode(Driver::kModeOnPitRoad);
+    slot_.GetStatus().finishState = c.finishState;
+    slot_.HandleRaceEvent(Driver::kEventHeldByCrew, 0);
+    EXPECT_EQ(slot_.GetAIMode() == Driver::kModeParked, c.parked) << "AI mode " << slot_.GetAIMode();
+  }
+  slot_.GetStatus().finishState = VehicleStatus::kRunning;
+  GetGame().SetSession(session);
+}
+
 // Every way into the caution's first mode (the status-10 crossing, a withdrawn pit request,
 // a service ending under caution) leaves a disabled car in mode 4 and a retired car retired:
 // in mode 18 a car that cannot drive was given a place to keep and a speed to hold.
