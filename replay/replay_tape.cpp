@@ -6,7 +6,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
+#include "platform/os/os_path.h"
 #include "shell/trace_log.h"
 
 void ReplayTape::Reset() {
@@ -50,19 +53,29 @@ bool ReplayTape::ReadHeader(DataFile& file) {
   const long base = file.Tell();
   if (base < 0) return Refuse(file, "its position cannot be read");
   // The whole rest of the file in memory while it is checked and indexed: every count can be
-  // held against the bytes there are, and the frame walk reads no more than once.
-  std::vector<uint8_t> bytes;
-  constexpr size_t kChunk = 65536;
-  for (;;) {
-    const size_t have = bytes.size();
-    if (have > kMaxFileBytes) return Refuse(file, "it is larger than 1 GiB");
-    bytes.resize(have + kChunk);
-    const size_t n = file.Read(bytes.data() + have, kChunk);
-    bytes.resize(have + n);
-    if (n == 0) break;
+  // held against the bytes there are, and the frame walk reads no more than once. The size on
+  // disk (the whole of a plain file) is the first guess at the room needed.
+  size_t capacity = 65536;
+  os::FileInfo info;
+  if (os::GetFileInfo(file.Path(), &info) && info.size < kMaxFileBytes) {
+    capacity = std::max<size_t>(capacity, static_cast<size_t>(info.size) + 1);
   }
-
-  ByteReader in(bytes.data(), bytes.size());
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[capacity]);
+  size_t size = 0;
+  for (;;) {
+    if (size == capacity) {
+      const size_t larger = std::min<size_t>(capacity * 2, kMaxFileBytes + 1);
+      std::unique_ptr<uint8_t[]> grown(new uint8_t[larger]);
+      std::memcpy(grown.get(), buffer.get(), size);
+      buffer = std::move(grown);
+      capacity = larger;
+    }
+    const size_t n = file.Read(buffer.get() + size, capacity - size);
+    if (n == 0) break;
+    size += n;
+    if (size > kMaxFileBytes) return Refuse(file, "it is larger than 1 GiB");
+  }
+  ByteReader in(buffer.get(), size);
   vcr::Header header;
   std::string fault;
   if (!vcr::DecodeHeader(in, &header, &fault)) return Refuse(file, fault);
@@ -111,7 +124,7 @@ bool ReplayTape::ReadHeader(DataFile& file) {
   bookmarkCursor_ = -1;
   frames_ = std::move(frames);
   searchCursor_ = -1;
-  dataEnd_ = static_cast<uint64_t>(base) + bytes.size();
+  dataEnd_ = static_cast<uint64_t>(base) + size;
   trackName_ = std::move(header.trackName);
   aiDatabaseName_ = std::move(header.aiDatabaseName);
   playerSlot_ = header.playerSlot;

@@ -224,9 +224,11 @@ bool DecodeHeader(ByteReader& in, Header* header, std::string* fault) {
   if (!in.CanTake(entries, kMinEntryBytes)) {
     return Fail(fault, "the entry count " + std::to_string(entries) + " does not fit in the file");
   }
-  header->entries.resize(entries);
-  for (VehicleEntry& e : header->entries) {
-    if (!DecodeEntry(in, &e, fault)) return false;
+  // Grown as entries are read: an entry in memory is several times its least size in the file.
+  header->entries.reserve(std::min<uint32_t>(entries, kSlotCount * 4));
+  for (uint32_t i = 0; i < entries; ++i) {
+    header->entries.emplace_back();
+    if (!DecodeEntry(in, &header->entries.back(), fault)) return false;
   }
   const uint8_t bookmarks = in.U8();
   if (!in.CanTake(bookmarks, kMinBookmarkBytes)) return Fail(fault, "the file ends in the bookmarks");
