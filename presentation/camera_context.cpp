@@ -30,8 +30,13 @@ class GameCameraContext : public CameraContext {
   double FrameTime() override { return GetVidMan().GetFrameTime(); }
   bool IsPaused() override { return GetGame().IsPaused(); }
   bool IsReplayPlayback() override { return GetReplay().IsPlayingBack(); }
-  // The replay keeps no step of its own yet: playback runs at the frame time.
-  double ReplayTimeStep() override { return GetVidMan().GetFrameTime(); }
+  // Playback from an open replay file steps by the tape's step (negative backwards); else
+  // by the frame time.
+  double ReplayTimeStep() override {
+    const Replay& replay = GetReplay();
+    if (replay.IsPlayingBack() && replay.GetTape().IsOpenForPlayback()) return replay.GetTape().GetElapsed();
+    return GetVidMan().GetFrameTime();
+  }
   bool InFrameLoop() override { return GetGame().GetPhase() == kPhaseFrame; }
   double FrontEndOverlayTime() override { return GetAutoLaunch().GetOverlayTime(); }
 

@@ -52,18 +52,32 @@ EffectsSettings EffectsContext::Settings() {
   return s;
 }
 
-// The replay player keeps no tape of its own yet: its time is the game time.
-double EffectsContext::Now() { return GetVidMan().GetGameTime(); }
+namespace {
+// Playback from an open replay file: the effects run on the tape's clock.
+const ReplayTape* PlayingTape() {
+  const Replay& replay = GetReplay();
+  return replay.IsPlayingBack() && replay.GetTape().IsOpenForPlayback() ? &replay.GetTape() : nullptr;
+}
+}  // namespace
+
+double EffectsContext::Now() {
+  if (const ReplayTape* tape = PlayingTape()) return tape->GetTime();
+  return GetVidMan().GetGameTime();
+}
 
 float EffectsContext::FrameStep() {
   if (IsPlayingBack() && GetReplay().GetPlaybackCommand() == Replay::kCommandStop) return 0.0f;
+  if (const ReplayTape* tape = PlayingTape()) return tape->GetElapsed();
   return static_cast<float>(GetVidMan().GetFrameTime());
 }
 
 bool EffectsContext::IsPlayingBack() { return GetReplay().IsPlayingBack(); }
 int EffectsContext::ReplayDirection() { return 1; }
 bool EffectsContext::IsPaused() { return GetGame().IsPaused(); }
-bool EffectsContext::IsTapeClamped() { return !IsPlayingBack(); }
+bool EffectsContext::IsTapeClamped() {
+  if (const ReplayTape* tape = PlayingTape()) return tape->IsClamped();
+  return !IsPlayingBack();
+}
 long EffectsContext::PhysicsTick() { return GetDynMan().GetPhysicsTick(); }
 float EffectsContext::RainAmount() { return GetWeather().GetRain(); }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "race/event_record.h"
+#include "replay/replay_tape.h"
 
 class Replay {
  public:
@@ -31,17 +32,19 @@ class Replay {
   void SetState(int state) { state_ = state; }
   // True while a replay is played back (state 2).
   bool IsPlayingBack() const { return state_ == kStatePlayingBack; }
-  // The tape's playback command (5 stops it). Least form: set by tests.
-  static constexpr int kCommandStop = 5;
-  int GetPlaybackCommand() const { return playbackCommand_; }
-  void SetPlaybackCommand(int command) { playbackCommand_ = command; }
+  // The tape's playback command (5 stops it): the tape's command state.
+  static constexpr int kCommandStop = ReplayTape::kCommandStop;
+  int GetPlaybackCommand() const { return tape_.GetCommand(); }
+  void SetPlaybackCommand(int command) { tape_.SetCommand(command); }
   // Playback moved to `time` (back or forward): every car's body damage is re-applied up to
   // it, so a rewind to before a hit shows the body at rest. Least form: only the cars'
   // damage follows; the tape's position comes with the replay player.
   void SeekTo(double time);
-  // The tape's time step of this frame while playing back. Least form: set by tests.
-  double GetElapsedTime() const { return elapsed_; }
-  void SetElapsedTime(double step) { elapsed_ = step; }
+  // The tape's time step of this frame while playing back (current - previous time).
+  double GetElapsedTime() const { return tape_.GetElapsed(); }
+  // The replay tape: the recording, its file and the playback cursor.
+  ReplayTape& GetTape() { return tape_; }
+  const ReplayTape& GetTape() const { return tape_; }
   // A car's recorded state at a tape time (a class-1 state record): false when the tape
   // holds none. Least form: the last record a test stored for the slot (null clears it).
   bool GetVehicleState(int slot, double time, EventRecord* out) const;
@@ -51,9 +54,8 @@ class Replay {
 
  private:
   int state_ = kStateOff;
-  int playbackCommand_ = 0;
   std::vector<EventRecord> recorded_;
-  double elapsed_ = 0.0;
+  ReplayTape tape_;
   static constexpr int kStateSlots = 11;
   bool hasState_[kStateSlots] = {};
   EventRecord stateRecords_[kStateSlots];
