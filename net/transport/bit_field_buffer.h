@@ -84,14 +84,27 @@ class BitFieldBuffer {
 
 // Set and get are inline: the packet header is written and read on every send and receive.
 
+namespace bit_field_detail {
+// Each byte with its bits in reverse order.
+constexpr struct ReversedBytes {
+  uint8_t table[256];
+  constexpr ReversedBytes() : table() {
+    for (int v = 0; v < 256; ++v) {
+      int r = 0;
+      for (int b = 0; b < 8; ++b) r |= ((v >> b) & 1) << (7 - b);
+      table[v] = static_cast<uint8_t>(r);
+    }
+  }
+} kReversedBytes;
+}  // namespace bit_field_detail
+
 inline uint32_t BitFieldBuffer::ReverseLowBits(uint32_t value, uint32_t bitCount) {
-  uint32_t v = value;
-  v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
-  v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
-  v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
-  v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
-  v = (v >> 16) | (v << 16);
-  return v >> (32 - bitCount);
+  const uint8_t* t = bit_field_detail::kReversedBytes.table;
+  if (bitCount <= 8) return t[value & 0xFF] >> (8 - bitCount);
+  if (bitCount <= 16) return ((static_cast<uint32_t>(t[value & 0xFF]) << 8) | t[(value >> 8) & 0xFF]) >> (16 - bitCount);
+  const uint32_t r = (static_cast<uint32_t>(t[value & 0xFF]) << 24) | (static_cast<uint32_t>(t[(value >> 8) & 0xFF]) << 16) |
+                     (static_cast<uint32_t>(t[(value >> 16) & 0xFF]) << 8) | t[value >> 24];
+  return r >> (32 - bitCount);
 }
 
 inline bool BitFieldBuffer::SetField(uint32_t index, uint32_t value) {
