@@ -210,7 +210,9 @@ void CameraManager::Post() {
   if (mainView_ != nullptr) mainView_->SetUserWords(nullptr, nullptr);
   mainView_ = rearView_ = nullptr;
   scene_ = nullptr;
+  // The quad went with the car's cockpit: it is forgotten, not shown again.
   mirrorQuad_ = nullptr;
+  mirrorQuadHidden_ = 0;
   mirrorTexture_ = nullptr;
   mirrorCleared_ = 0;
   rearLook_ = 0;
@@ -755,7 +757,11 @@ void CameraManager::CreateRearView() {
   rearView_ = rear;
   const int meshes = cockpit->GetMeshCount();
   Mesh* last = meshes > 1 ? cockpit->GetMesh(meshes - 1) : nullptr;
+  // The same quad found again gets its own range back; another cockpit's is not touched
+  // (it may be gone with its car).
+  if (last == mirrorQuad_) ShowMirrorQuad(true);
   mirrorQuad_ = last != nullptr && last->GetVertexCount() == 4 ? last : nullptr;
+  mirrorQuadHidden_ = 0;
   int w = 0, h = 0;
   mirrorTexture_ = ctx.FindMirrorTexture(&w, &h);
   mirrorCleared_ = 0;
@@ -768,6 +774,8 @@ bool CameraManager::IsMirrorWanted() const {
 
 void CameraManager::UpdateMirror() {
   CameraContext& ctx = Context();
+  // A mirror that is switched off is not drawn at all: no dark rectangle in the cockpit.
+  ShowMirrorQuad(IsMirrorWanted());
   if (!IsMirrorWanted()) {
     rearView_->SetActive(false);
     if (mirrorTexture_ != nullptr && mirrorCleared_ == 0) {
@@ -797,6 +805,8 @@ void CameraManager::UpdateMirror() {
         const MeshVertex* v = mirrorQuad_->GetVertex(index[k]);
         const Vec3f world = v != nullptr ? TransformPoint(v->position, cockpit->WorldMatrix()) : Vec3f{};
         ProjectToScreen(*mainView_, world, &corner[k]);
+        // The projection counts y up from the screen's foot; viewports count it down.
+        corner[k].y = static_cast<float>(ctx.ScreenHeight()) - corner[k].y;
       }
       const float left = std::min(corner[0].x, corner[1].x), right = std::max(corner[0].x, corner[1].x);
       const float top = std::min(corner[0].y, corner[1].y), bottom = std::max(corner[0].y, corner[1].y);
@@ -812,6 +822,19 @@ void CameraManager::UpdateMirror() {
     rearView_->SetActive(true);
   } else {
     rearView_->SetActive(false);
+  }
+}
+
+void CameraManager::ShowMirrorQuad(bool shown) {
+  if (mirrorQuad_ == nullptr || shown == (mirrorQuadHidden_ == 0)) return;
+  if (shown) {
+    mirrorQuad_->lodOut = mirrorQuadLodOut_;
+    mirrorQuadHidden_ = 0;
+  } else {
+    // Out of its level-of-detail range at every distance.
+    mirrorQuadLodOut_ = mirrorQuad_->lodOut;
+    mirrorQuad_->lodOut = 0.0f;
+    mirrorQuadHidden_ = 1;
   }
 }
 

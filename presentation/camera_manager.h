@@ -159,6 +159,8 @@ class CameraManager {
   Mesh* GetMirrorQuad() const { return mirrorQuad_; }
   Texture* GetMirrorTexture() const { return mirrorTexture_; }
   bool IsMirrorCleared() const { return mirrorCleared_ != 0; }
+  // The mirror quad is left out of the drawing while the mirror is not wanted.
+  bool IsMirrorQuadHidden() const { return mirrorQuadHidden_ != 0; }
   // The texture LOD bias set by the last frame.
   float GetLodBias() const { return lodBias_; }
 
@@ -187,6 +189,7 @@ class CameraManager {
   void CreateRearView();
   bool IsMirrorWanted() const;
   void UpdateMirror();
+  void ShowMirrorQuad(bool shown);
   void ZeroFreeLook();
   int ViewedCarIndex();
 
@@ -204,6 +207,8 @@ class CameraManager {
   Mesh* mirrorQuad_ = nullptr;
   Texture* mirrorTexture_ = nullptr;
   unsigned char mirrorCleared_ = 0;
+  unsigned char mirrorQuadHidden_ = 0;
+  float mirrorQuadLodOut_ = 0.0f;  // the quad's own LOD-out while it is hidden
   unsigned char rearLook_ = 0;
   Vec3f lookAngles_;  // pitch, yaw, roll
   unsigned char freeLook_ = 0;

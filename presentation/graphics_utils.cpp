@@ -2,6 +2,7 @@
 #include "presentation/graphics_utils.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -43,34 +44,47 @@ int SetMaterialTextures(const char* materialName, int stage, const char* first, 
                         const char* third, Scene* scene) {
   MaterialLibrary* library = GetMaterialLibrary(scene);
   Material* material = library != nullptr && materialName != nullptr ? library->FindMaterial(materialName) : nullptr;
-  if (material != nullptr && stage >= 0 && stage < material->StageCount()) {
-    const std::string before = material->Stages()[static_cast<size_t>(stage)].name;
-    bool replaced = false;
-    for (const char* candidate : {first, second, third}) {
-      if (candidate == nullptr) continue;
-      const std::string path(candidate);
-      // A folder ends at the last separator of either kind (paths built on this system
-      // may use '/').
-      const size_t cut = path.find_last_of("\\/");
-      const std::string folder = cut != std::string::npos ? path.substr(0, cut) : std::string();
-      const std::string base = cut != std::string::npos ? path.substr(cut + 1) : path;
-      if (!folder.empty()) EngineCore::AddSearchPath(folder.c_str());
-      // A candidate that is not there is not tried: the stage keeps its texture.
-      bool applied = false;
-      if (TextureExists(base)) {
-        replaced = true;
-        applied = material->SetStageTexture(1u << stage, base.c_str()) == 0;
-      }
-      if (!folder.empty()) EngineCore::RemoveSearchPath(folder.c_str());
-      if (applied) return 0;
-    }
-    // A candidate that was there but did not load has taken the stage's texture: the
-    // stage gets its own back.
-    if (replaced) material->SetStageTexture(1u << stage, before.c_str());
-  }
+  if (material != nullptr && SetMaterialStageTextures(*material, stage, first, second, third) == 0) return 0;
   auto text = [](const char* s) { return s != nullptr ? s : "(null)"; };
   TRACE(1, "Unable to adjust texture for material: %s, tex1=%s, tex2=%s, tex3=%s", text(materialName), text(first),
         text(second), text(third));
+  return 1;
+}
+
+bool IsMaterialNamed(const Material& material, const char* name) {
+  if (name == nullptr) return false;
+  const size_t length = std::strlen(name);
+  const std::string& own = material.Name();
+  const bool tagged =
+      (material.Flags() & material_flags::kPerInstance) != 0 && own.size() == length + Material::kTagLength;
+  return (own.size() == length || tagged) && AsciiCompareNoCaseN(own.c_str(), name, length) == 0;
+}
+
+int SetMaterialStageTextures(Material& material, int stage, const char* first, const char* second, const char* third) {
+  if (stage < 0 || stage >= material.StageCount()) return 1;
+  const std::string before = material.Stages()[static_cast<size_t>(stage)].name;
+  bool replaced = false;
+  for (const char* candidate : {first, second, third}) {
+    if (candidate == nullptr) continue;
+    const std::string path(candidate);
+    // A folder ends at the last separator of either kind (paths built on this system
+    // may use '/').
+    const size_t cut = path.find_last_of("\\/");
+    const std::string folder = cut != std::string::npos ? path.substr(0, cut) : std::string();
+    const std::string base = cut != std::string::npos ? path.substr(cut + 1) : path;
+    if (!folder.empty()) EngineCore::AddSearchPath(folder.c_str());
+    // A candidate that is not there is not tried: the stage keeps its texture.
+    bool applied = false;
+    if (TextureExists(base)) {
+      replaced = true;
+      applied = material.SetStageTexture(1u << stage, base.c_str()) == 0;
+    }
+    if (!folder.empty()) EngineCore::RemoveSearchPath(folder.c_str());
+    if (applied) return 0;
+  }
+  // A candidate that was there but did not load has taken the stage's texture: the
+  // stage gets its own back.
+  if (replaced) material.SetStageTexture(1u << stage, before.c_str());
   return 1;
 }
 

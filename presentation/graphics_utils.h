@@ -8,6 +8,7 @@
 #include "engine/math/math_types.h"
 
 class Instance;
+class Material;
 class Mesh;
 class MaterialLibrary;
 class Scene;
@@ -22,6 +23,12 @@ MaterialLibrary* GetMaterialLibrary(Scene* scene);
 // A candidate that cannot be found is skipped; when none applies the stage keeps its texture.
 int SetMaterialTextures(const char* materialName, int stage, const char* first, const char* second,
                         const char* third, Scene* scene);
+// Whether the material is the one of that name (letter case ignored); a per-instance
+// material (each car's own copy) is named so with its copy's tag after the name.
+bool IsMaterialNamed(const Material& material, const char* name);
+// The same for a material itself (a car's own copy of a per-instance material), without the
+// trace: 0, or 1 when no candidate applied.
+int SetMaterialStageTextures(Material& material, int stage, const char* first, const char* second, const char* third);
 // Draws and updates (or hides) the named instance of the track scene: 0, or 1 when the scene
 // has no such instance.
 int ShowSceneInstance(const char* instanceName, bool shown);

@@ -160,6 +160,7 @@ void SpecialFX::CreateParticleSystems(Scene* scene) {
     scene->particleHooks = &hooks_;
     hooksLent_ = true;
   }
+  hooks_.SetLibrary(scene != nullptr ? scene->GetMaterialLibrary() : nullptr);
   const PlayerFile& profile = GetPlayerFile();
   const int specialFx = std::clamp(profile.graphics.specialFX.Get(), 0, kMaxDetail);
   const bool raceGroove = profile.graphics.raceGroove.Get();
@@ -297,6 +298,7 @@ void SpecialFX::Post() {
   }
   if (hooksLent_ && scene_ != nullptr && scene_->particleHooks == &hooks_) scene_->particleHooks = nullptr;
   hooksLent_ = false;
+  hooks_.SetLibrary(nullptr);
   materials_.Clear();
   spark_ = rain_ = whiteSmoke_ = blackSmoke_ = flames_ = wallSkid_ = nullptr;
   trackSurface_ = nullptr;

@@ -238,6 +238,8 @@ class SpecialFX {
   FallEntry fallEntries_[kFallEntries];
   int nextRainPoint_ = 0;
   Vec3f cameraPosition_, cameraVelocity_;
+  // The camera was given this frame (else no puff fades near it).
+  bool cameraKnown_ = false;
   float kindAlpha_[reaction_kind::kCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 };
 

@@ -35,6 +35,16 @@ uint32_t WithAlpha(uint32_t rgb, float alpha) {
   return (static_cast<uint32_t>(a) << 24) | (rgb & 0xFFFFFFu);
 }
 
+// A puff grown round the camera would cover the whole view with its flat picture (the
+// driver's eye sits a metre or two from the wheels): it fades out as the camera comes
+// inside it, from its edge to half way in, and is not drawn nearer its centre.
+float NearCameraFade(const Vec3f& position, const float size[3], const Vec3f& camera) {
+  const float radius = 0.5f * std::max({size[0], size[1], size[2]});
+  if (!(radius > 0.0f)) return 1.0f;
+  const float distance = Length(position - camera);
+  return std::clamp((distance - 0.5f * radius) / (0.5f * radius), 0.0f, 1.0f);
+}
+
 // The envelope's alpha at `age`.
 float EnvelopeAlpha(const ParticleState& p, float age) {
   if (age < p.attackEnd) return age * p.inverseAttack * p.intensity;
@@ -109,7 +119,8 @@ void SpecialFX::Update() {
   RefreshFlowList();
   const double now = ctx.Now();
   const float step = ctx.FrameStep();
-  if (!ctx.Camera(&cameraPosition_, &cameraVelocity_)) cameraPosition_ = cameraVelocity_ = Vec3f();
+  cameraKnown_ = ctx.Camera(&cameraPosition_, &cameraVelocity_);
+  if (!cameraKnown_) cameraPosition_ = cameraVelocity_ = Vec3f();
   const float rain = ctx.RainAmount();
 
   if (ctx.IsPaused() && !ctx.IsTapeClamped()) {
@@ -179,7 +190,7 @@ void SpecialFX::UpdateSmoke(TerrainReaction& reaction, double now, bool spray) {
     if (system == nullptr) continue;
     system->SetPosition(p.index, position.x, position.y, position.z);
     system->SetScale(p.index, size[0], size[1], size[2]);
-    system->SetColor(p.index, WithAlpha(p.colour, EnvelopeAlpha(p, age)));
+    system->SetColor(p.index, WithAlpha(p.colour, EnvelopeAlpha(p, age) * (cameraKnown_ ? NearCameraFade(position, size, cameraPosition_) : 1.0f)));
   }
 }
 

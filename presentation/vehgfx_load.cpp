@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <vector>
 #include <string>
@@ -30,6 +31,7 @@
 #include "presentation/vehgfx.h"
 #include "presentation/vehgfx_damage.h"
 #include "race/event_queue.h"
+#include "race/pitman.h"
 #include "shell/config.h"
 #include "shell/game.h"
 #include "shell/game_database.h"
@@ -165,11 +167,10 @@ void VehicleGraphics::Load(bool setupScene) {
       owner_ != nullptr ? GetVehicleList().GetDefinition(owner_->GetDefinitionIndex()) : nullptr;
   if (definition != nullptr) {
     LoadScene();
-    if (setupScene) {
-      GetSpecialFX().BindSceneMaterials();
-      ApplyPaint();
-    }
+    if (setupScene) GetSpecialFX().BindSceneMaterials();
     FindRoot();
+    // The paint goes on the car's own materials, found below its root.
+    if (setupScene) ApplyPaint();
   }
   if (root_ != nullptr) {
     FindWheels();
@@ -434,43 +435,89 @@ void VehicleGraphics::ApplyPaint() {
 
 namespace {
 
+// The car's own materials of that name below its root: a per-instance material has a copy
+// for each instance of each car (its name carries the copy's tag), so the first material of
+// the name in the scene's library may be another car's.
+std::vector<Material*> OwnMaterials(Instance* root, const char* name) {
+  std::vector<Material*> found;
+  if (root == nullptr || name == nullptr) return found;
+  const std::function<void(Instance*)> walk = [&](Instance* instance) {
+    for (int i = 0; i < instance->GetMeshCount(); ++i) {
+      for (const MeshSection& section : instance->GetMesh(i)->sections) {
+        Material* m = section.material;
+        if (m != nullptr && IsMaterialNamed(*m, name) && std::find(found.begin(), found.end(), m) == found.end()) found.push_back(m);
+      }
+    }
+    for (Instance* child = instance->FirstChild(); child != nullptr; child = child->NextSibling()) walk(child);
+  };
+  walk(root);
+  return found;
+}
+
+// The sections drawn with a repainted material get their draw copies again (a colour-only
+// stage that took a picture no longer tints its vertices); the load uploads them.
+void MarkMaterialSections(Instance* instance, const Material* material) {
+  for (int i = 0; i < instance->GetMeshCount(); ++i) {
+    for (MeshSection& section : instance->GetMesh(i)->sections) {
+      if (section.material == material) section.flags |= section_marks::kVerticesChanged;
+    }
+  }
+  for (Instance* child = instance->FirstChild(); child != nullptr; child = child->NextSibling()) {
+    MarkMaterialSections(child, material);
+  }
+}
+
+// Gives each of the car's own materials of that name the first candidate picture that
+// applies; a trace line when the car has the material and none applied.
+void PaintOwnMaterial(Instance* root, const char* material, const char* first, const char* second) {
+  for (Material* m : OwnMaterials(root, material)) {
+    if (SetMaterialStageTextures(*m, 0, first, second, nullptr) != 0) {
+      VEHGFX_TRACE("Unable to adjust texture for material: %s, tex1=%s, tex2=%s", m->Name().c_str(),
+                   first != nullptr ? first : "(null)", second != nullptr ? second : "(null)");
+      continue;
+    }
+    MarkMaterialSections(root, m);
+  }
+}
+
 // The scheme's picture for one paint material: the per-slot picture first, then the
 // scheme's own.
-void PaintMaterial(const char* material, const std::string& slotBase, const std::string& base, const char* suffix,
-                   const std::string& extension) {
+void PaintMaterial(Instance* root, const char* material, const std::string& slotBase, const std::string& base,
+                   const char* suffix, const std::string& extension) {
   const std::string first = slotBase + suffix + extension;
   const std::string second = base + suffix + extension;
-  SetMaterialTextures(material, 0, first.c_str(), second.c_str(), nullptr, nullptr);
+  PaintOwnMaterial(root, material, first.c_str(), second.c_str());
 }
 
 }  // namespace
 
 void VehicleGraphics::ApplyScheme() {
-  if (owner_ == nullptr) return;
+  if (owner_ == nullptr || root_ == nullptr) return;
   const VehicleDefinition* d = GetVehicleList().GetDefinition(owner_->GetDefinitionIndex());
   if (d == nullptr) return;
-  const bool listed = d->paintSchemeCount > 0 && schemeIndex_ >= 0 && schemeIndex_ < d->paintSchemeCount;
-  if (!listed && !hasPartSet_) return;
-  char scheme[520];
-  if (!d->GetPaintSchemePath(listed ? schemeIndex_ : 0, scheme, sizeof(scheme))) return;
-  const std::string path(scheme);
+  // The chosen scheme; without a choice (index 0) the car's own, named like its file: every
+  // car of a folder lists its neighbours' schemes too.
+  const std::string path = PitMan::GetCarSkin(owner_);
+  if (path.empty()) return;
   const size_t dot = path.rfind('.');
-  const std::string base = dot == std::string::npos ? path : path.substr(0, dot);
-  const std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
+  const size_t folder = path.find_last_of("\\/");
+  const bool hasExtension = dot != std::string::npos && (folder == std::string::npos || dot > folder);
+  const std::string base = hasExtension ? path.substr(0, dot) : path;
+  const std::string extension = hasExtension ? path.substr(dot) : std::string();
   char slot[8];
   std::snprintf(slot, sizeof(slot), "_%02d", SlotId());
   const std::string slotBase = base + slot;
-  PaintMaterial("pccarbody", slotBase, base, "", extension);
-  PaintMaterial("pcrims", slotBase, base, "rim", extension);
-  PaintMaterial("pccardriver", slotBase, base, "driver", extension);
-  PaintMaterial("pc_driver_arm", slotBase, base, "_driver_arm", extension);
-  PaintMaterial("pcdriverhelm", slotBase, base, "_driverHelm", extension);
+  PaintMaterial(root_, "pccarbody", slotBase, base, "", extension);
+  PaintMaterial(root_, "pcrims", slotBase, base, "rim", extension);
+  PaintMaterial(root_, "pccardriver", slotBase, base, "driver", extension);
+  PaintMaterial(root_, "pc_driver_arm", slotBase, base, "_driver_arm", extension);
+  PaintMaterial(root_, "pcdriverhelm", slotBase, base, "_driverHelm", extension);
 }
 
 // The custom skin: the paint shop's current skin from the part set, saved (which writes the
 // composite picture), the picture copied under the slot's own name for the body.
 void VehicleGraphics::ApplyCustomSkin() {
-  if (!hasPartSet_ || owner_ == nullptr) return;
+  if (!hasPartSet_ || owner_ == nullptr || root_ == nullptr) return;
   const int slot = SlotId();
   CreateACar& paintShop = GetCreateACar();
   LogCall("CreateACar::SelectModel", slot);
@@ -506,9 +553,7 @@ void VehicleGraphics::ApplyCustomSkin() {
   char own[32];
   std::snprintf(own, sizeof(own), "_createACar_%02d.tga", slot);
   const std::string copy = folder + own;
-  if (CopyPicture(picture.c_str(), copy.c_str())) {
-    SetMaterialTextures("pccarbody", 0, copy.c_str(), nullptr, nullptr, nullptr);
-  }
+  if (CopyPicture(picture.c_str(), copy.c_str())) PaintOwnMaterial(root_, "pccarbody", copy.c_str(), nullptr);
   const VehicleDefinition* d = GetVehicleList().GetDefinition(owner_->GetDefinitionIndex());
   char scheme[520];
   if (d == nullptr || !d->GetPaintSchemePath(0, scheme, sizeof(scheme))) return;
@@ -524,7 +569,7 @@ void VehicleGraphics::ApplyCustomSkin() {
                 {"pcdriverhelm", "driverhelm.bmp"}};
   for (const auto& o : others) {
     const std::string path = schemeFolder + o.picture;
-    SetMaterialTextures(o.material, 0, path.c_str(), nullptr, nullptr, nullptr);
+    PaintOwnMaterial(root_, o.material, path.c_str(), nullptr);
   }
 }
 
@@ -536,8 +581,10 @@ bool VehicleGraphics::SelectEntryFile(const char* prefix) {
   for (int n = 0; n < d->paintSchemeCount; ++n) {
     char scheme[520];
     if (!d->GetPaintSchemePath(n, scheme, sizeof(scheme))) continue;
-    const char* name = std::strrchr(scheme, '\\');
-    name = name != nullptr ? name + 1 : scheme;
+    // The file's name follows the last folder separator of either kind.
+    const char* name = scheme;
+    for (const char* p = scheme; *p != '\0'; ++p)
+      if (*p == '\\' || *p == '/') name = p + 1;
     if (AsciiCompareNoCaseN(name, prefix, length) == 0) {
       schemeIndex_ = n;
       return true;

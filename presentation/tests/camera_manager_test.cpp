@@ -480,19 +480,26 @@ TEST_F(CameraManagerTest, TheMirrorIsMadeLazilyAndFollowsItsCases) {
     double overlay;
     bool rearview;
     bool active;
+    bool quadDrawn;  // a mirror switched off is not drawn
   };
   const Case cases[] = {
-      {"paused", true, 0.0, true, false},
-      {"front-end overlay", false, 2.0, true, false},
-      {"mirror off", false, 0.0, false, false},
-      {"on again", false, 0.0, true, true},
+      {"paused", true, 0.0, true, false, true},
+      {"front-end overlay", false, 2.0, true, false, true},
+      {"mirror off", false, 0.0, false, false, false},
+      {"on again", false, 0.0, true, true, true},
   };
+  Mesh* quad = cockpit.GetMesh(1);
+  const float lodOut = quad->lodOut;
   for (const Case& c : cases) {
     ctx.paused = c.paused;
     ctx.overlayTime = c.overlay;
     g.rearview.Set(c.rearview);
     Frame();
     EXPECT_EQ(rear->IsActive() != 0, c.active) << c.name;
+    EXPECT_EQ(!cams.IsMirrorQuadHidden(), c.quadDrawn) << c.name;
+    // Hidden: out of its level-of-detail range at any distance; shown: its own range again.
+    if (c.quadDrawn) EXPECT_EQ(quad->lodOut, lodOut) << c.name;
+    else EXPECT_EQ(quad->lodOut, 0.0f) << c.name;
   }
   // F1 toggles the mirror.
   Frame({CameraManager::kKeyF1});

@@ -2,7 +2,8 @@
 // the demo oval seen from the track's "Cockpit" camera, a computer car ahead, the cockpit
 // instruments loaded from the track scene and run one frame by the game's own drawing with
 // a car at speed in a race: the five gauge needles, the read-out's gear, speed, place and
-// lap, the timing LCD's race lines and two lit shift lights.
+// lap, the timing LCD's race lines and two lit shift lights, the dashboard in its own
+// colour and the mirror showing the track behind.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -48,6 +49,8 @@ class CockpitGl : public ::testing::Test {
     camCtx_.frameTime = 1.0 / 60.0;
     camCtx_.viewed = 0;
     camCtx_.player = 0;
+    // The player's cockpit: its last mesh is the mirror quad.
+    camCtx_.cockpit = VehicleGraphicsDemoScene::Graphics(0).GetCockpitInstance();
     cams_.SetContext(&camCtx_);
     instruments_.Release();
     instruments_.SetContext(&staged_);
@@ -86,10 +89,23 @@ class CockpitGl : public ::testing::Test {
 };
 
 TEST_F(CockpitGl, TheDashboardInARace) {
+  // The mirror on: the rear view drawn where the cockpit's mirror stands on the screen.
+  KeyValueBool& rearview = GetPlayerFile().graphics.rearview;
+  const bool wasRearview = rearview.Get();
+  rearview.Set(true);
+  struct Restore {
+    KeyValueBool& key;
+    bool value;
+    ~Restore() { key.Set(value); }
+  } restore{rearview, wasRearview};
   cams_.Init();
   cams_.Restart();
   ASSERT_TRUE(cams_.SelectCameraByName("Cockpit"));
   for (int frame = 0; frame < 30; ++frame) cams_.Update();
+  // A frame drawn, as the game draws each: the cockpit's world place, which the mirror's
+  // rectangle on the screen is taken from, is the drawn one.
+  DrawScene(GraphicsDevice::Global(), *oval_.demo->scene);
+  cams_.Update();
   ASSERT_EQ(instruments_.Load(), 0);
   StageRaceCar();
   // A frame at lower revs first: its needles must not stay in the dials.

@@ -3,6 +3,8 @@
 // around the camera and the trees' sway.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "engine/gfx/instance/instance.h"
@@ -35,6 +37,7 @@ TEST_F(EffectsTest, SmokeFollowsItsEnvelopeAndGrows) {
   Create(kTerrain);
   context_.settings.smokeFlow = false;
   context_.settings.tireEmitterFlow = false;
+  context_.cameraPosition = Vec3f(0, 0, 1000);  // far from the puff
   GetSpecialFX().SetContext(&context_);
   EmitSmoke(10.0, Vec3f(0, 0, 0), Vec3f(10, 0, 0));
   TerrainReaction& smoke = *Reaction(kSmoke);
@@ -69,6 +72,39 @@ TEST_F(EffectsTest, SmokeFollowsItsEnvelopeAndGrows) {
   context_.now = 19.0;
   GetSpecialFX().Update();
   EXPECT_EQ(smoke.liveCount, 0);
+}
+
+// A puff the camera comes inside fades out: its alpha is the envelope's times
+// (distance - radius / 2) / (radius / 2), held to 0..1, the radius half its largest size.
+TEST_F(EffectsTest, SmokeRoundTheCameraIsNotDrawn) {
+  Create(kTerrain);
+  context_.settings.smokeFlow = false;
+  context_.settings.tireEmitterFlow = false;
+  GetSpecialFX().SetContext(&context_);
+  EmitSmoke(10.0, Vec3f(0, 0, 0), Vec3f(0, 0, 0));
+  TerrainReaction& smoke = *Reaction(kSmoke);
+  ASSERT_EQ(smoke.liveCount, 1);
+  ParticleState& p = smoke.LiveState(0);
+  p.attackEnd = 0.0f, p.sustainEnd = 100.0f, p.decayEnd = 101.0f;
+  p.intensity = 200.0f;
+  p.death = p.birth + p.decayEnd;
+  context_.now = 11.0;
+  context_.cameraPosition = Vec3f(0, 0, 1000);
+  GetSpecialFX().Update();
+  ASSERT_EQ(Colour(smoke, p.index) >> 24, 200u);
+  const Vec3f size = Scale(smoke, p.index);
+  const float radius = 0.5f * std::max({size.x, size.y, size.z});
+  struct Case {
+    float distance;  // in radii
+    uint32_t alpha;
+  };
+  const Case cases[] = {{0.0f, 0}, {0.4f, 0}, {0.75f, 100}, {1.0f, 200}, {5.0f, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    context_.cameraPosition = Position(smoke, p.index) + Vec3f(0, 0, c.distance * radius);
+    GetSpecialFX().Update();
+    EXPECT_NEAR(static_cast<double>(Colour(smoke, p.index) >> 24), c.alpha, 1.0);
+  }
 }
 
 TEST_F(EffectsTest, SmokeFlowsOverTheCarsItsFlowValueSelects) {

@@ -3,6 +3,7 @@
 // instances the mirror hides. For the golden-image tests of the camera manager's views.
 #pragma once
 
+#include "engine/gfx/view/view.h"
 #include "presentation/tests/recording_camera_context.h"
 #include "presentation/tests/vehgfx_fixture.h"
 #include "presentation/vehgfx.h"
@@ -45,6 +46,9 @@ class GlCameraContext : public RecordingContext {
     return true;
   }
   Instance* CarInstance(int index) override { return VehicleGraphicsDemoScene::Graphics(index).GetRootInstance(); }
+  // The device's screen, which the views' projections count in.
+  int ScreenWidth() override { return View::ScreenWidth(); }
+  int ScreenHeight() override { return View::ScreenHeight(); }
   int CarPlace(int index) override { return index + 1; }
   bool CarDrawn(int) override { return true; }
   Vec3f CarVelocity(int) override { return {}; }

@@ -22,6 +22,7 @@
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/image/image.h"
 #include "engine/util/ascii.h"
+#include "presentation/graphics_utils.h"
 #include "engine/util/tests/temp_folder.h"
 #include "platform/os/os_path.h"
 #include "presentation/graphics_file.h"
@@ -69,9 +70,10 @@ int ChildMeshes(Instance* root, const char* name) {
   return c != nullptr ? c->GetMeshCount() : -1;
 }
 
+// A per-instance material (each car's own paint) carries its copy's tag after the name.
 bool HasMaterial(const Mesh& mesh, const char* name) {
   for (const MeshSection& s : mesh.sections) {
-    if (s.material != nullptr && AsciiEqualNoCase(s.material->Name().c_str(), name)) return true;
+    if (s.material != nullptr && IsMaterialNamed(*s.material, name)) return true;
   }
   return false;
 }

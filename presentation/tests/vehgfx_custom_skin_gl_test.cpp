@@ -7,9 +7,12 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine_core.h"
+#include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
+#include "engine/gfx/mesh/mesh.h"
 #include "engine/gfx/material/material_library.h"
 #include "engine/gfx/overlay/tests/golden_frame.h"
 #include "engine/gfx/render/render_walk.h"
@@ -21,6 +24,7 @@
 #include "presentation/tests/vehgfx_fixture.h"
 #include "presentation/tests/vehgfx_gl_stage.h"
 #include "presentation/vehgfx.h"
+#include "shell/config.h"
 
 namespace {
 
@@ -84,6 +88,38 @@ TEST(VehicleGraphicsCustomSkinGl, EachCarKeepsItsOwnComposite) {
   EXPECT_NE(a, PaintShopFolders::ReadText(saved + "_createACar_01.tga"));
   // The paint shop's own picture is the last car's.
   EXPECT_EQ(PaintShopFolders::ReadText(saved + "_createACar.tga"), PaintShopFolders::ReadText(saved + "_createACar_01.tga"));
+}
+
+// Under a save folder of a long absolute path written with '/' (as long as the engine's
+// search paths take): each car's own body paint
+// takes its own copy of the composite by the picture's name alone (the folder is a search
+// path while it loads), and the other car's paint stays its own.
+TEST(VehicleGraphicsCustomSkinGl, EachCarWearsItsOwnSkinUnderALongSaveFolder) {
+  CustomSkinScene s;
+  ASSERT_TRUE(s.Ready()) << "no OpenGL device: " << EngineCore::LastErrorText();
+  // The picture's folder as long as a search path may be (127 characters), far past the 63 a
+  // texture's name keeps.
+  const std::string base = s.folders.tmp / "Save/";
+  const size_t pad = 127 - base.size() - std::string("/__CreateACar").size();
+  const std::string save = base + std::string(pad, 'l') + "/";
+  std::filesystem::create_directories(save + "__CreateACar/");
+  for (const auto& e : std::filesystem::directory_iterator(s.folders.SaveSub())) {
+    std::filesystem::copy_file(e.path(), save + "__CreateACar/" + e.path().filename().string());
+  }
+  ASSERT_EQ((save + "__CreateACar").size(), 127u);
+  GetConfig().SetSaveDir(save.c_str());
+  const VehicleGraphics& first = LoadWithPartSet(0, SetOf("Marauder", "Classic", 0xFF1E90FFu));
+  const VehicleGraphics& second = LoadWithPartSet(1, SetOf("Javelin", "Lightning", 0xFF32CD32u));
+  ASSERT_TRUE(std::filesystem::exists(save + "__CreateACar/_createACar_01.tga"));
+  const struct {
+    const VehicleGraphics* car;
+    const char* picture;
+  } cars[] = {{&first, "_CREATEACAR_00.TGA"}, {&second, "_CREATEACAR_01.TGA"}};
+  for (const auto& c : cars) {
+    const std::vector<std::string> paint = BodyPaint(*c.car);
+    ASSERT_FALSE(paint.empty()) << c.picture;
+    for (const std::string& name : paint) EXPECT_EQ(name, c.picture);
+  }
 }
 
 TEST(VehicleGraphicsCustomSkinGl, ACarInItsCustomSkin) {

@@ -2,6 +2,13 @@
 #pragma once
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/gfx/instance/instance.h"
+#include "engine/gfx/material/material.h"
+#include "engine/gfx/mesh/mesh.h"
+#include "presentation/vehgfx.h"
 
 #include "engine/gfx/view/view.h"
 #include "engine/math/math_types.h"
@@ -29,6 +36,19 @@ inline void PlaceView(View& view, const Vec3f& eye, const Vec3f& target) {
   const Vec3f right = Cross(up, f);
   const Vec3f u = Cross(f, right);
   view.SetPlacement(-eye.x, -eye.y, -eye.z, std::asin(f.y), std::atan2(-f.x, f.z), std::atan2(-right.y, u.y));
+}
+
+// The texture names of the car's own body paint (each copy of "PCCARBODY" on its body).
+inline std::vector<std::string> BodyPaint(const VehicleGraphics& car) {
+  std::vector<std::string> names;
+  Instance* body = car.GetNamedInstance(VehicleGraphics::kBody);
+  if (body == nullptr) return names;
+  for (int i = 0; i < body->GetMeshCount(); ++i) {
+    for (const MeshSection& s : body->GetMesh(i)->sections) {
+      if (s.material != nullptr && s.material->Name().rfind("PCCARBODY", 0) == 0) names.push_back(s.material->Stages()[0].name);
+    }
+  }
+  return names;
 }
 
 }  // namespace vehgfx_gl

@@ -69,7 +69,7 @@ void Loft(MeshBuilder& m, const std::vector<Station>& stations, int material, in
 
 std::vector<uint8_t> BodyMesh() {
   MeshBuilder m;
-  const int body = m.AddMaterial(SceneryMaterial(kBodyMaterial, kLiveryTexture, 0xFFFFFF));
+  const int body = m.AddMaterial(SceneryMaterial(kBodyMaterial, kLiveryTexture, 0xFFFFFF, material_flags::kPerInstance));
   const int glass = m.AddMaterial(SceneryMaterial(kGlassMaterial, "", 0x202830));
   const double half = kLength / 2, w = kWidth / 2;
   // Lower body from the nose (-z) to the tail.
@@ -90,7 +90,7 @@ std::vector<uint8_t> BodyMesh() {
 std::vector<uint8_t> WheelMesh(const Wheel& wheel) {
   MeshBuilder m;
   const int tyre = m.AddMaterial(SceneryMaterial(kTyreMaterial, "", 0x181818));
-  const int rim = m.AddMaterial(SceneryMaterial(kRimMaterial, "", 0xB0B0B8));
+  const int rim = m.AddMaterial(SceneryMaterial(kRimMaterial, "", 0xB0B0B8, material_flags::kPerInstance));
   constexpr int kSegments = 20;
   const double half = kWheelWidth / 2;
   // The outer face is the one away from the car's centre line.

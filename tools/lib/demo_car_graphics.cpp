@@ -50,6 +50,11 @@ std::vector<uint8_t> BoxMesh(const MaterialDesc& material, const std::vector<std
 }
 
 MaterialDesc Plain(const char* name, uint32_t rgb) { return SceneryMaterial(name, "", rgb); }
+// A material the car's paint scheme dresses: each car (each instance of it) holds its own
+// copy, so that one car's paint does not show on the others.
+MaterialDesc PaintMaterial(const char* name, uint32_t rgb) {
+  return SceneryMaterial(name, "", rgb, material_flags::kPerInstance);
+}
 
 // The material of a flip book: its frames in order, stepped by the car's code.
 MaterialDesc FlipBookMaterial(const FlipBook& book) {
@@ -136,7 +141,7 @@ std::vector<uint8_t> TireMesh(const demo_car::Wheel& wheel) {
 std::vector<uint8_t> SpindleMesh(const demo_car::Wheel& wheel) {
   using namespace demo_car;
   MeshBuilder m;
-  const int rim = m.AddMaterial(SceneryMaterial(kRimMaterial, "", 0xB0B0B8));
+  const int rim = m.AddMaterial(SceneryMaterial(kRimMaterial, "", 0xB0B0B8, material_flags::kPerInstance));
   const int glow = m.AddMaterial(SceneryMaterial(kDiscGlowMaterial, "", 0x603020));
   const double outer = wheel.hub.x > 0 ? kWheelWidth / 2 : -kWheelWidth / 2;
   m.Use(rim);
@@ -160,7 +165,7 @@ std::vector<uint8_t> ArmMesh(double side) {
   const Vec3d eye{demo_car::kEyePoint.x, demo_car::kEyePoint.y, demo_car::kEyePoint.z};
   const Vec3d pivot = SteeringWheelCentre();
   MeshBuilder m;
-  m.Use(m.AddMaterial(Plain(kArmMaterial, 0x2040A0)));
+  m.Use(m.AddMaterial(PaintMaterial(kArmMaterial, 0x2040A0)));
   m.Mesh().nodes = {{"ARM", Mat3f(), Vec3f(static_cast<float>(pivot.x), static_cast<float>(pivot.y),
                                            static_cast<float>(pivot.z))}};
   Box(m, {eye.x + side * 0.17, eye.y - 0.40, eye.z - 0.25}, {0.05, 0.05, 0.22}, kArmNodeColour);
@@ -400,9 +405,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> PartFiles() {
   // The helmet, with the driver's shoulders below it, and the arms to the steering wheel.
   {
     MeshBuilder m;
-    m.Use(m.AddMaterial(Plain(kHelmetMaterial, 0xE0E0E0)));
+    m.Use(m.AddMaterial(PaintMaterial(kHelmetMaterial, 0xE0E0E0)));
     Box(m, eye, {0.13, 0.14, 0.15});
-    m.Use(m.AddMaterial(Plain(kDriverMaterial, 0x2040A0)));
+    m.Use(m.AddMaterial(PaintMaterial(kDriverMaterial, 0x2040A0)));
     Box(m, {eye.x, eye.y - 0.35, eye.z + 0.05}, {0.22, 0.18, 0.12});
     meshes.emplace_back("STOCKHELMET.MTS", m.Build());
   }
@@ -440,10 +445,14 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> PartFiles() {
     MeshBuilder m;
     m.Use(m.AddMaterial(mirror));
     const Vec3d c{demo_drivers::kMirrorPos[0], demo_drivers::kMirrorPos[1], demo_drivers::kMirrorPos[2]};
-    const Vec3d p[4] = {c + Vec3d{0.25, 0.05, 0}, c + Vec3d{0.25, -0.05, 0}, c + Vec3d{-0.25, -0.05, 0},
-                        c + Vec3d{-0.25, 0.05, 0}};
-    const Vec2f uv[4] = {Vec2f(0, 0), Vec2f(0, 1), Vec2f(1, 1), Vec2f(1, 0)};
-    m.FlatQuad(p, uv, Vec3d{0, 0, 1});
+    // Vertices 0 and 3 are opposite corners: the camera takes the mirror's rectangle on the
+    // screen from them.
+    const Vec3d normal{0, 0, 1};
+    const uint16_t v0 = m.Vertex(c + Vec3d{0.25, 0.05, 0}, normal, Vec2f(0, 0));
+    const uint16_t v1 = m.Vertex(c + Vec3d{-0.25, 0.05, 0}, normal, Vec2f(1, 0));
+    const uint16_t v2 = m.Vertex(c + Vec3d{0.25, -0.05, 0}, normal, Vec2f(0, 1));
+    const uint16_t v3 = m.Vertex(c + Vec3d{-0.25, -0.05, 0}, normal, Vec2f(1, 1));
+    m.Quad(v0, v2, v3, v1, normal);
     meshes.emplace_back("STOCKMIRROR.MTS", m.Build());
     meshes.emplace_back(kMirrorTexture, WriteBmp(ArgbPicture(128, 32, 0xFF404850u), 24));
   }

@@ -129,16 +129,24 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> EffectsTextures() {
         const double a = std::clamp(alphaAt(u, v), 0.0, 1.0);
         p.At(x, y) = (static_cast<uint32_t>(a * 255.0 + 0.5) << 24) | 0xFFFFFFu;
       }
-    return WriteBmp(p, 32);
+    return p;
   };
-  return {
-      {"PUFF.BMP", picture([](double u, double v) { return 1.0 - std::sqrt(u * u + v * v); })},  // a soft puff
-      {"SPARK.BMP", picture([](double u, double v) { return (1.0 - std::fabs(v)) * (1.0 - 4.0 * std::fabs(u)); })},
-      {"SKID.BMP", picture([](double u, double) { return 0.8 - 0.3 * std::fabs(u); })},  // a skid quad
-      {"FLAME.BMP", picture([](double u, double v) { return (1.0 - std::fabs(u) * 1.5) * (0.5 - 0.5 * v); })},
-      {"STRIP.BMP", picture([](double u, double) { return 1.0 - u * u; })},  // soft at both sides
-      {"STREAK.BMP", picture([](double u, double v) { return (1.0 - std::fabs(u)) * (0.5 + 0.5 * v); })},
+  const std::pair<const char*, ArgbPicture> pictures[] = {
+      {"PUFF", picture([](double u, double v) { return 1.0 - std::sqrt(u * u + v * v); })},  // a soft puff
+      {"SPARK", picture([](double u, double v) { return (1.0 - std::fabs(v)) * (1.0 - 4.0 * std::fabs(u)); })},
+      {"SKID", picture([](double u, double) { return 0.8 - 0.3 * std::fabs(u); })},  // a skid quad
+      {"FLAME", picture([](double u, double v) { return (1.0 - std::fabs(u) * 1.5) * (0.5 - 0.5 * v); })},
+      {"STRIP", picture([](double u, double) { return 1.0 - u * u; })},  // soft at both sides
+      {"STREAK", picture([](double u, double v) { return (1.0 - std::fabs(u)) * (0.5 + 0.5 * v); })},
   };
+  // Each picture as the BMP the reactions name and, with its alpha (a BMP of this kind holds
+  // none the game reads), as the DDS the game's texture loader takes first.
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
+  for (const auto& [name, p] : pictures) {
+    out.emplace_back(std::string(name) + ".BMP", WriteBmp(p, 32));
+    out.emplace_back(std::string(name) + ".DDS", WriteDds({p}, gpu::Format::kA8R8G8B8));
+  }
+  return out;
 }
 
 const SurfaceRow* SurfaceFor(const std::string& materialName) {

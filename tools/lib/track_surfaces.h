@@ -50,7 +50,7 @@ const std::vector<TrackVariableRow>& TrackVariables();
 // The [LOOSE] reactions (cars' engines, sparks, wall contacts).
 const std::vector<ReactionRow>& LooseReactions();
 // The effects archive the reactions' textures are read from ([LOOSE] names it by default),
-// and its pictures as BMP files by name.
+// and its pictures by file name: each as a BMP and as a DDS that keeps its alpha.
 inline constexpr char kEffectsArchive[] = "Vehicles/CMAPS.MAS";
 std::vector<std::pair<std::string, std::vector<uint8_t>>> EffectsTextures();
 

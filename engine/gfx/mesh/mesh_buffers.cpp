@@ -85,6 +85,27 @@ void FillDeviceVertices(const MeshSection& section, std::vector<DeviceVertex>* o
   }
 }
 
+// A material whose first stage is colour only (and has no picture) draws in its diffuse colour: the draw copy's
+// vertex colours are multiplied by it (the source vertices keep theirs, so a rebuild gives
+// the same colours again). Software-lit sections overwrite the colours with their lighting,
+// which takes the material's colours itself.
+void ApplyPlainColour(const MeshSection& section, std::vector<DeviceVertex>* out) {
+  const Material* m = section.material;
+  if (m == nullptr || m->StageCount() == 0) return;
+  const TextureStage& first = m->Stages()[0];
+  // A colour-only stage given a picture later (a car's paint) draws the picture instead.
+  if ((first.kind & material_format::kKindUntextured) == 0 || !first.name.empty()) return;
+  const Vec4f c = m->GetColor(2);
+  const auto scale = [](float f) { return f <= 0.0f ? 0u : f >= 1.0f ? 256u : static_cast<uint32_t>(f * 256.0f + 0.5f); };
+  const uint32_t r = scale(c.x), g = scale(c.y), b = scale(c.z);
+  if (r == 256 && g == 256 && b == 256) return;
+  for (DeviceVertex& d : *out) {
+    const uint32_t v = d.diffuse;
+    d.diffuse = (v & 0xFF000000u) | ((((v >> 16) & 0xFF) * r >> 8) << 16) | ((((v >> 8) & 0xFF) * g >> 8) << 8) |
+                ((v & 0xFF) * b >> 8);
+  }
+}
+
 }  // namespace
 
 void BuildDeviceVertices(MeshSection& section, std::vector<DeviceVertex>* out) {
@@ -95,10 +116,12 @@ void BuildDeviceVertices(MeshSection& section, std::vector<DeviceVertex>* out) {
   }
   for (MeshVertex& v : section.vertices) v.colour = (v.colour & 0x00FFFFFFu) | (alpha << 24);
   FillDeviceVertices(section, out);
+  ApplyPlainColour(section, out);
 }
 
 void BuildDeviceVerticesKeepingAlpha(const MeshSection& section, std::vector<DeviceVertex>* out) {
   FillDeviceVertices(section, out);
+  ApplyPlainColour(section, out);
 }
 
 int Mesh::BuildBuffers(GraphicsDevice& device, bool ownerMoving) {

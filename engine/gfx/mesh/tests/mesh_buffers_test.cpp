@@ -121,6 +121,46 @@ TEST_F(MeshBuffersTest, BuildsDeviceVerticesOnceAndReleasesThem) {
   EXPECT_TRUE(registry_.live.empty());
 }
 
+// A colour-only material draws in its diffuse colour: the draw copy's vertex colours are
+// multiplied by colour 2 (the section's own vertices keep theirs); a stage with a picture,
+// or a colour-only stage that was given one, leaves the vertex colours as they are.
+TEST_F(MeshBuffersTest, AColourOnlyMaterialTintsTheDrawCopy) {
+  struct Case {
+    const char* name;
+    uint32_t kind;
+    const char* texture;
+    uint32_t drawn;
+  };
+  const Case cases[] = {
+      {"colour only", material_format::kKindUntextured, "", 0xFF221911u},
+      {"colour only with a picture", material_format::kKindUntextured, "PAINT.BMP", 0xFF223344u},
+      {"textured", material_format::kKindPlain, "PAINT.BMP", 0xFF223344u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MaterialStageDesc stage;
+    stage.kind = c.kind;
+    stage.texture = c.texture;
+    MtsMesh m = Quad({stage}, 1.0f);
+    m.materials[0].name = c.name;
+    // Diffuse 1, 0.5, 0.25.
+    m.materials[0].colours[1][0] = 1.0f;
+    m.materials[0].colours[1][1] = 0.5f;
+    m.materials[0].colours[1][2] = 0.25f;
+    std::unique_ptr<Mesh> mesh = Load(m);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->BuildBuffers(device_.device, false), 0);
+    const MeshSection& s = mesh->sections[0];
+    const std::vector<uint8_t> bytes = device_.Rec()->VertexBytes(s.buffers->part.vertices->buffer);
+    EXPECT_EQ(VertexAt(bytes, s.buffers->part.firstVertex + 1).diffuse, c.drawn);
+    EXPECT_EQ(s.vertices[1].colour, 0xFF223344u);
+    // A rebuild of the copy gives the same colours, not tinted twice.
+    std::vector<DeviceVertex> again;
+    BuildDeviceVertices(mesh->sections[0], &again);
+    EXPECT_EQ(again[1].diffuse, c.drawn);
+  }
+}
+
 TEST_F(MeshBuffersTest, CoordinateSetsByOffsetAndScale) {
   struct Case {
     const char* what;
