@@ -9,6 +9,7 @@
 #include "engine/gfx/light/light.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/material/material_library.h"
+#include "engine/gfx/material/reflection_mapper.h"
 #include "engine/gfx/scene/scene_links.h"
 #include "engine/gfx/texture/texture.h"
 #include "engine/gfx/view/view.h"
@@ -19,6 +20,13 @@ Scene::Scene() {
   EngineCore::CreateMaterialLibrary(&library);
   instanceLists_.library = library;
   instanceLists_.shadowScene = &ShadowSceneLink();
+  reflectionMappers_ = std::make_unique<ReflectionMapperList>();
+  reflectionMappers_->SetViewMaker([this](const ReflectionViewSetup& setup) {
+    View* view = reflectionViews_.emplace_back(std::make_unique<View>(setup.name)).get();
+    ConfigureReflectionView(*view, setup);
+    return view;
+  });
+  if (library != nullptr) library->SetReflectionMappers(reflectionMappers_.get());
 }
 
 Scene::~Scene() {
@@ -31,10 +39,15 @@ Scene::~Scene() {
   groups_.clear();
   lights_.clear();
   ReleaseShadowTextures();
+  if (instanceLists_.library != nullptr) instanceLists_.library->SetReflectionMappers(nullptr);
+  reflectionMappers_->Clear();
+  reflectionViews_.clear();
   EngineCore::DestroyMaterialLibrary(instanceLists_.library);
   instanceLists_.library = nullptr;
   ReleaseFileResources();
 }
+
+int Scene::AddReflectionMapper(int kind, Material* material) { return reflectionMappers_->Add(kind, material); }
 
 // ---------------------------------------------------------------------------------------
 // Flags.

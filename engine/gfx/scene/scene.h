@@ -26,6 +26,8 @@ class MaterialLibrary;
 class SceneInstanceBuilder;
 struct SceneRenderLists;
 class View;
+class Material;
+class ReflectionMapperList;
 
 // Loads and releases the fonts that scene files name (FONTFILE); the font code installs
 // one. Without it a scene keeps the font's name only.
@@ -170,6 +172,12 @@ class Scene {
   // ---------------------------------------------------------------- views
   // A new view of that name, owned by the scene but not listed.
   int CreateView(View** out, const char* name);
+  // Reflection mappers of the scene's materials (environment stages drawn from a view of
+  // their own each frame): one appended for the material's render-target stage, its view
+  // made and kept by the scene, outside the list of views it draws. -1 when the material
+  // has no such stage; 0 otherwise. Loading a material with one adds its mapper itself.
+  int AddReflectionMapper(int kind, Material* material);
+  ReflectionMapperList& ReflectionMappers() { return *reflectionMappers_; }
   void AddView(View* view);
   void RemoveView(View* view);
   // Unlinks a listed view and destroys it with its child views. A child view is destroyed
@@ -307,6 +315,8 @@ class Scene {
   std::vector<Instance*> reflectorTable_;
   std::vector<Texture*> shadowTextures_;
   std::unique_ptr<SceneShadowLink> shadowLink_;
+  std::unique_ptr<ReflectionMapperList> reflectionMappers_;
+  std::vector<std::unique_ptr<View>> reflectionViews_;  // the mappers' views
   std::unique_ptr<SceneDeviceLink> deviceLink_;
 
   View* views_ = nullptr;

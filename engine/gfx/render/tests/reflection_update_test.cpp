@@ -8,6 +8,8 @@
 #include "engine/gfx/render/reflection_update.h"
 #include "engine/gfx/render/render_walk.h"
 #include "engine/gfx/render/tests/render_fixture.h"
+#include "engine/gfx/scene/scene.h"
+#include "engine/gfx/view/view.h"
 
 namespace {
 
@@ -75,6 +77,33 @@ TEST(ReflectionUpdate, EveryMapperViewDrawsTheSceneBeforeTheViews) {
   DrawScene(dev.device, f.scene);
   EXPECT_EQ(dev.Log().Count(gpu::Op::kClear), 2u);
   f.scene.InstanceLists().library->SetReflectionMappers(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A scene keeps the mappers of its own materials: a material with a render-target
+// environment stage gets one, whose view the scene makes and owns apart from the views it
+// draws; a material without that stage gets none.
+TEST(ReflectionUpdate, TheSceneKeepsTheMappersOfItsMaterials) {
+  RenderFixture f;
+  MaterialLibrary& library = *f.scene.GetMaterialLibrary();
+  Material* plain = nullptr;
+  ASSERT_EQ(library.CreateMaterial("PLAIN", 0, 0, "T", nullptr, &plain), 0);
+  EXPECT_EQ(f.scene.AddReflectionMapper(2, plain), -1);
+  Material* env = nullptr;
+  ASSERT_EQ(library.CreateMaterial("ENV", 0, 0, "T", "SKY", &env), 0);
+  EXPECT_EQ(f.scene.AddReflectionMapper(2, env), -1);  // an environment map, not drawn
+  env->Stages()[1].flags |= stage_flags::kTargetRequested;
+  ASSERT_EQ(f.scene.AddReflectionMapper(2, env), 0);
+  ASSERT_EQ(f.scene.ReflectionMappers().Count(), 1);
+  const ReflectionMapper& mapper = f.scene.ReflectionMappers().Mappers()[0];
+  EXPECT_EQ(mapper.kind, 2);
+  ASSERT_NE(mapper.view, nullptr);
+  EXPECT_EQ(mapper.view->Name(), "REFVIEW");
+  EXPECT_EQ(f.scene.FindView("REFVIEW"), nullptr);
+  EXPECT_EQ(library.ReflectionMappers(), &f.scene.ReflectionMappers());
 }
 
 }  // namespace
