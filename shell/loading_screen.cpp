@@ -156,6 +156,11 @@ LoadingBlitter::Picture DeviceLoadingBlitter::Load(const char* name) {
   return Picture{static_cast<int>(pictures_.size()), image->bitmap.Width(), image->bitmap.Height()};
 }
 
+OverlayImage* DeviceLoadingBlitter::ImageOf(int id) const {
+  if (id < 1 || id > static_cast<int>(pictures_.size())) return nullptr;
+  return pictures_[size_t(id - 1)].image;
+}
+
 void DeviceLoadingBlitter::Free(int id) {
   if (id < 1 || id > static_cast<int>(pictures_.size())) return;
   Slot& slot = pictures_[size_t(id - 1)];

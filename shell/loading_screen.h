@@ -62,6 +62,10 @@ class DeviceLoadingBlitter : public LoadingBlitter {
   Picture OpenMovie(const char* name) override;
   int StepMovie(int id) override;
 
+ protected:
+  // The image that holds picture (or movie) `id`; null for an id that holds none.
+  struct OverlayImage* ImageOf(int id) const;
+
  private:
   struct Slot {
     struct OverlayImage* image = nullptr;
