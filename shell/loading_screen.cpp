@@ -161,6 +161,10 @@ OverlayImage* DeviceLoadingBlitter::ImageOf(int id) const {
   return pictures_[size_t(id - 1)].image;
 }
 
+bool DeviceLoadingBlitter::HasAlpha(int id) const {
+  return ImageOf(id) != nullptr && pictures_[size_t(id - 1)].alpha;
+}
+
 void DeviceLoadingBlitter::Free(int id) {
   if (id < 1 || id > static_cast<int>(pictures_.size())) return;
   Slot& slot = pictures_[size_t(id - 1)];
@@ -213,7 +217,7 @@ void DeviceLoadingBlitter::GetScreenSize(int* width, int* height) {
   *height = static_cast<int>(params.height);
 }
 
-bool DeviceLoadingBlitter::BeginFrame() {
+bool DeviceLoadingBlitter::BeginClearedFrame() {
   GraphicsDevice& device = GraphicsDevice::Global();
   gpu::Device* gpuDevice = device.Device();
   if (gpuDevice == nullptr) return false;
@@ -227,6 +231,12 @@ bool DeviceLoadingBlitter::BeginFrame() {
   ViewClearInfo black;
   black.clearColor = true;
   device.ClearView(black, false);
+  return true;
+}
+
+bool DeviceLoadingBlitter::BeginFrame() {
+  if (!BeginClearedFrame()) return false;
+  GraphicsDevice& device = GraphicsDevice::Global();
   quads_ = new VertexBufferRecord;
   quads_->format = GraphicsDevice::kScreenVertexFormat;
   quads_->stride = sizeof(ScreenVertex);

@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kPlainCopy = 0xFFFFFFFF;  // no colour key
 constexpr float kSourceTexel = 1.0f / Blit::kSourceBufferSide;
 constexpr float kAlphaTexel = 1.0f / Blit::kAlphaBufferSide;
+constexpr uint32_t kClampAddress = 1;  // texture address mode: clamp to the edge texel
 
 OverlayImage* MakeBuffer(const char* name, int side, uint32_t flags) {
   OverlayImage* image = nullptr;
@@ -73,6 +74,11 @@ void Blit::DrawQuad(Texture* source, int sourceX, int sourceY, int width, int he
   quad_->SetVertex(1, x, y + drawnHeight, kQuadZ, 0.0f, v, colour2);
   quad_->SetVertex(2, x + drawnWidth, y + drawnHeight, kQuadZ, u, v, colour3);
   quad_->SetVertex(3, x + drawnWidth, y, kQuadZ, u, 0.0f, colour4);
+  // Clamped: the copy's top and left edges must not pick up texels of the buffer's far
+  // edges (a small picture stretched over the screen would show a dark seam).
+  GraphicsDevice& device = GetGraphicsDevice();
+  device.Stage(0).SetAddressU(kClampAddress);
+  device.Stage(0).SetAddressV(kClampAddress);
   quad_->Draw(target);
 }
 

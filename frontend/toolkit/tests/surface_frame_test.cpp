@@ -12,6 +12,7 @@
 #include "frontend/toolkit/screen_manager.h"
 #include "frontend/toolkit/surface.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
+#include "shell/config.h"
 
 namespace {
 
@@ -410,4 +411,34 @@ TEST(ToolkitBlit, CreateAndDestroyTwiceAreHarmlessAndFillsStayInside) {
   Texture* none = Blit::PrepareFullScreenQuad(8, 8);
   EXPECT_EQ(none, nullptr);
   Blit::ResetBatch();
+}
+
+TEST(ToolkitScreenManager, TheDemoOptionsArchiveHoldsTheSharedPictures) {
+  ToolkitFixture f;
+  const std::string savedOptions = GetConfig().GetOptionsDir();
+  GetConfig().SetOptionsDir((std::string(VORTREK_DEMO_DIR) + "/Options/").c_str());
+  {
+    TestScreenManager manager;
+    ASSERT_TRUE(manager.OpenArchive("Options.mas"));
+    EXPECT_TRUE(manager.OpenArchive("OPTIONS.MAS"));  // kept: opened once
+    EXPECT_EQ(manager.ArchiveCount(), 1);
+    struct Case {
+      const char* name;
+      int width, height;
+    };
+    for (const Case& c : {Case{"Savingreplay0000.tga", 512, 128}, Case{"NoDropIcon0000.bmp", 32, 32}}) {
+      Surface* s = manager.LoadSurface(c.name, true, true, true);
+      ASSERT_NE(s, nullptr) << c.name;
+      ASSERT_NE(s->Image(), nullptr) << c.name;
+      EXPECT_EQ(s->Width(), c.width) << c.name;
+      EXPECT_EQ(s->Height(), c.height) << c.name;
+    }
+    // The panel's frame is lighter than its inside.
+    Surface* panel = manager.FindSurface("savingreplay0000.tga");
+    EXPECT_EQ(TexelAt(panel->Image()->bitmap, 0, 0) & 0xFFFFFF, 0xA0A8B0u);
+    EXPECT_EQ(TexelAt(panel->Image()->bitmap, 100, 60) & 0xFFFFFF, 0x303438u);
+  }
+  // The manager closed its archive.
+  EXPECT_EQ(EngineCore::ArchiveCount(), 0);
+  GetConfig().SetOptionsDir(savedOptions.c_str());
 }

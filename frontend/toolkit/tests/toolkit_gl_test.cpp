@@ -25,11 +25,7 @@ ArgbPicture Quarters(uint32_t w, uint32_t h) {
 }
 
 void WritePicture(const TempFolder& folder, const char* name, const ArgbPicture& picture) {
-  const std::vector<uint8_t> bytes = WriteTga(picture, 32, false);
-  FILE* f = std::fopen((folder / name).c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  PutFile(folder, name, WriteTga(picture, 32, false));
 }
 
 }  // namespace

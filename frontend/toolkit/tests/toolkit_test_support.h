@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,13 @@
 #include "frontend/toolkit/error_box.h"
 #include "frontend/toolkit/screen_manager.h"
 #include "tools/lib/image_writer.h"
+
+// Writes a file into a test folder, for the engine's lookup to find.
+inline void PutFile(const TempFolder& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::ofstream(folder / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  EngineCore::FlushFileCache();
+}
 
 // The box an error-box hook was shown.
 struct ShownErrorBox {
@@ -79,14 +86,7 @@ struct ToolkitFixture {
     EngineCore::Shutdown();
   }
 
-  void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen((folder / name).c_str(), "wb");
-    if (f != nullptr) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    EngineCore::FlushFileCache();
-  }
+  void Put(const std::string& name, const std::vector<uint8_t>& bytes) { PutFile(folder, name, bytes); }
   // A picture of one colour as a 32-bit TGA.
   void PutPicture(const std::string& name, uint32_t width, uint32_t height, uint32_t colour = 0xFF336699) {
     Put(name, WriteTga(ArgbPicture(width, height, colour), 32, false));
