@@ -156,6 +156,15 @@ LoadingBlitter::Picture DeviceLoadingBlitter::Load(const char* name) {
   return Picture{static_cast<int>(pictures_.size()), image->bitmap.Width(), image->bitmap.Height()};
 }
 
+OverlayImage* DeviceLoadingBlitter::ImageOf(int id) const {
+  if (id < 1 || id > static_cast<int>(pictures_.size())) return nullptr;
+  return pictures_[size_t(id - 1)].image;
+}
+
+bool DeviceLoadingBlitter::HasAlpha(int id) const {
+  return ImageOf(id) != nullptr && pictures_[size_t(id - 1)].alpha;
+}
+
 void DeviceLoadingBlitter::Free(int id) {
   if (id < 1 || id > static_cast<int>(pictures_.size())) return;
   Slot& slot = pictures_[size_t(id - 1)];
@@ -208,7 +217,7 @@ void DeviceLoadingBlitter::GetScreenSize(int* width, int* height) {
   *height = static_cast<int>(params.height);
 }
 
-bool DeviceLoadingBlitter::BeginFrame() {
+bool DeviceLoadingBlitter::BeginClearedFrame() {
   GraphicsDevice& device = GraphicsDevice::Global();
   gpu::Device* gpuDevice = device.Device();
   if (gpuDevice == nullptr) return false;
@@ -222,6 +231,12 @@ bool DeviceLoadingBlitter::BeginFrame() {
   ViewClearInfo black;
   black.clearColor = true;
   device.ClearView(black, false);
+  return true;
+}
+
+bool DeviceLoadingBlitter::BeginFrame() {
+  if (!BeginClearedFrame()) return false;
+  GraphicsDevice& device = GraphicsDevice::Global();
   quads_ = new VertexBufferRecord;
   quads_->format = GraphicsDevice::kScreenVertexFormat;
   quads_->stride = sizeof(ScreenVertex);

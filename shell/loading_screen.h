@@ -62,6 +62,15 @@ class DeviceLoadingBlitter : public LoadingBlitter {
   Picture OpenMovie(const char* name) override;
   int StepMovie(int id) override;
 
+ protected:
+  // The image that holds picture (or movie) `id`; null for an id that holds none.
+  struct OverlayImage* ImageOf(int id) const;
+  // Whether picture `id` keeps its alpha channel (drawn blended); false for unknown ids.
+  bool HasAlpha(int id) const;
+  // Begins the device's scene over the whole screen, cleared to black; false without a
+  // device (nothing begun).
+  static bool BeginClearedFrame();
+
  private:
   struct Slot {
     struct OverlayImage* image = nullptr;

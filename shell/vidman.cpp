@@ -19,6 +19,8 @@
 #include "engine/gfx/texture/texture_device.h"
 #include "engine/gfx/view/view.h"
 #include "engine/util/safe_snprintf.h"
+#include "frontend/toolkit/blit.h"
+#include "frontend/toolkit/blit_loading_blitter.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
 #include "platform/window/cursor.h"
@@ -194,7 +196,7 @@ VidManContext& VidMan::Context() {
 
 void VidMan::SetBlitter(LoadingBlitter* blitter) {
   blitter_ = blitter;
-  loading_.SetBlitter(blitter != nullptr ? blitter : &DefaultBlitter());
+  loading_.SetBlitter(&Blitter());
 }
 
 DisplayAdapter* VidMan::CurrentAdapter() const { return EngineCore::GetAdapter(driverIndex_); }
@@ -247,7 +249,12 @@ int VidMan::Enter() {
     device.EndScene(1);
     if (pass == 0) EngineCore::PresentFrame(deviceFlags_ & (kPresentWindowed | kPresentFullScreen));
   }
-  // The front end's blit buffers are made here once the front end exists.
+  // The front end's blit buffers; from now on the loading screen, the pictures and the
+  // movies draw through them. A dedicated server draws nothing and makes none.
+  if (!dedicated) {
+    if (Blit::Create() != 0) TRACE(1, "Could not make the front end's blit buffers");
+    loading_.SetBlitter(&Blitter());
+  }
   return 0;
 }
 
@@ -456,7 +463,11 @@ constexpr float kFadeSeconds = 0.5f;
 constexpr auto kLoopWait = std::chrono::milliseconds(2);
 }  // namespace
 
-LoadingBlitter& VidMan::Blitter() { return blitter_ != nullptr ? *blitter_ : DefaultBlitter(); }
+LoadingBlitter& VidMan::Blitter() {
+  if (blitter_ != nullptr) return *blitter_;
+  if (Blit::Quad() != nullptr) return GetBlitLoadingBlitter();
+  return DefaultBlitter();
+}
 
 void VidMan::DrawFullScreen(LoadingBlitter& blitter, int picture) {
   if (!blitter.BeginFrame()) return;
@@ -757,6 +768,9 @@ void VidMan::Exit() {
   ReleaseOverlayFonts();
   // The paint shop's pictures, fonts and composite go before the device they live on.
   GetCreateACar().Unload();
+  // So do the front end's blit buffers; the loading screen is back on the device blitter.
+  Blit::Destroy();
+  loading_.SetBlitter(&Blitter());
   if (deviceReady_) {
     EngineCore::ReleaseDevice();
     deviceReady_ = false;

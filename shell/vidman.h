@@ -198,7 +198,8 @@ class VidMan : private LoadingScreenHost {
 
   // The tick source of the frame clock and the loading screen's pacing (tests).
   void SetClock(const TickClock& clock);
-  // nullptr restores the default context / the device's blitter.
+  // nullptr restores the default context / VidMan's own blitter: the one over the front
+  // end's blit quad while Enter's buffers exist, else the device's.
   void SetContext(VidManContext* context);
   void SetBlitter(LoadingBlitter* blitter);
 

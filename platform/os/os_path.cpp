@@ -482,6 +482,18 @@ bool RemoveDirectory(const char* gamePath) {
   return ok;
 }
 
+bool RemoveLink(const char* gamePath) {
+  std::string removed;
+  const bool ok = Attempt(gamePath, Want::kAny, false, [&](const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || ::unlink(path.c_str()) != 0) return false;
+    removed = path;
+    return true;
+  });
+  if (ok) Cache().NoteRemoved(removed);
+  return ok;
+}
+
 std::string WriteTargetPath(const char* gamePath) {
   if (gamePath == nullptr) return std::string();
   const std::string path = ResolvePath(gamePath);
@@ -526,7 +538,7 @@ bool GetFileInfo(const char* gamePath, FileInfo* out) {
   });
 }
 
-bool ListDirectory(const char* gamePath, std::vector<FileInfo>* out) {
+bool ListDirectory(const char* gamePath, std::vector<FileInfo>* out, bool brokenLinks) {
   if (out == nullptr) return false;
   std::string key;
   Folder folder;
@@ -541,9 +553,10 @@ bool ListDirectory(const char* gamePath, std::vector<FileInfo>* out) {
     struct stat st, lst;
     if (::lstat(full.c_str(), &lst) != 0) continue;
     const bool link = S_ISLNK(lst.st_mode);
-    if (link && ::stat(full.c_str(), &st) != 0) continue;  // a link to nothing
+    const bool broken = link && ::stat(full.c_str(), &st) != 0;
+    if (broken && !brokenLinks) continue;  // a link to nothing
     FileInfo info;
-    FillInfo(e.name, link ? st : lst, link, &info);
+    FillInfo(e.name, link && !broken ? st : lst, link, &info);
     out->push_back(std::move(info));
   }
   Cache().StoreListing(key, std::move(folder));

@@ -68,6 +68,7 @@ bool MakeDirectories(const char* gamePath);      // with every missing parent
 bool RenameFile(const char* from, const char* to);  // replaces an existing target
 bool RemoveFile(const char* gamePath);
 bool RemoveDirectory(const char* gamePath);      // an empty folder
+bool RemoveLink(const char* gamePath);           // a symbolic link itself, never its target
 bool FileExists(const char* gamePath);           // a regular file (or a device), not a folder
 bool DirectoryExists(const char* gamePath);
 
@@ -85,8 +86,10 @@ struct FileInfo {
 bool GetFileInfo(const char* gamePath, FileInfo* out);
 
 // Lists a folder (without "." and "..", and without links whose target is missing), read
-// afresh from the disk. False when it is not a readable folder.
-bool ListDirectory(const char* gamePath, std::vector<FileInfo>* out);
+// afresh from the disk. False when it is not a readable folder. With `brokenLinks` the
+// links whose target is missing are listed too (isSymlink set, the other fields of the
+// link itself), for walks that must remove them.
+bool ListDirectory(const char* gamePath, std::vector<FileInfo>* out, bool brokenLinks = false);
 
 // Adds the owner's write bit to a file's mode.
 bool MakeWritable(const char* gamePath);

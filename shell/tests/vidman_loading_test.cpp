@@ -357,7 +357,7 @@ class VidManGlLoadingTest : public VidManTest {
   void SetUp() override {
     VidManTest::SetUp();
     GraphicsDevice::Global().SetSystemFactory([]() { return gpu::CreateGlSystem(); });
-    vid().SetBlitter(nullptr);  // the device's own blitter
+    vid().SetBlitter(nullptr);  // VidMan's own: through the blit quad once Enter made it
     GetConfig().SetVideoMode(1);  // 800 x 600
   }
 };

@@ -120,7 +120,7 @@ class VidManGlMovieTest : public VidManMovieTest {
     // The engine's own gamma fades, on the device: no sink.
     Render::SetGammaFadeSink(nullptr);
     GraphicsDevice::Global().SetSystemFactory([]() { return gpu::CreateGlSystem(); });
-    vid().SetBlitter(nullptr);  // the device's own blitter
+    vid().SetBlitter(nullptr);  // VidMan's own: through the blit quad once Enter made it
     GetConfig().SetVideoMode(0);
   }
   void TearDown() override {

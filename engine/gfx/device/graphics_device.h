@@ -234,6 +234,9 @@ class GraphicsDevice {
   // -2 when the frame has a device texture; 0 made; -1 when creation failed.
   int CreateDeviceTexture(TextureFrame* frame);
   void ReleaseDeviceTexture(TextureFrame* frame);
+  // After the pixels of a frame's system copy were drawn into: its device copy is marked
+  // stale (no longer resident), so that the next draw that binds it uploads it again.
+  void RefreshTexture(TextureFrame* frame);
   void EvictAll(TextureFrameSource* scene);
   void ReleaseRenderTargets(TextureFrameSource* scene);
   void RecreateRenderTargets(TextureFrameSource* scene);

@@ -56,6 +56,12 @@ void GraphicsDevice::ReleaseDeviceTexture(TextureFrame* frame) {
   frame->useCount = 0;
 }
 
+void GraphicsDevice::RefreshTexture(TextureFrame* frame) {
+  if (!frame) return;
+  frame->flags &= ~TextureFrame::kResident;
+  if (device_ && frame->systemTexture) lastResult_ = device_->AddDirtyRect(frame->systemTexture, nullptr);
+}
+
 void GraphicsDevice::EvictAll(TextureFrameSource* scene) {
   for (uint32_t s = 0; s < kStageCount; ++s) {
     SendTexture(s, gpu::TextureHandle{});

@@ -3,6 +3,7 @@
 #include "engine/gfx/texture/texture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -297,6 +298,19 @@ void Texture::FillRect(int x, int y, int width, int height, uint32_t color) {
   ClipRect(&x, &y, &width, &height);
   if (width > 0 && height > 0) TextureDevice::Global().FillRect(this, x, y, width, height, color);
   flags_ &= ~kNotWritten;
+}
+
+void Texture::DrawRects(const TextureRect* rects, uint32_t color, int count) {
+  if (rects == nullptr) return;
+  for (int i = 0; i < count; ++i) {
+    const TextureRect& r = rects[i];
+    const int left = std::min(r.x0, r.x1);
+    const int top = std::min(r.y0, r.y1);
+    // Computed wide: corners at opposite ends of the int range must not overflow.
+    const int64_t width = int64_t(std::max(r.x0, r.x1)) - left + 1;
+    const int64_t height = int64_t(std::max(r.y0, r.y1)) - top + 1;
+    FillRect(left, top, int(std::min<int64_t>(width, INT32_MAX)), int(std::min<int64_t>(height, INT32_MAX)), color);
+  }
 }
 
 void Texture::FillRectRelative(float x, float y, float width, float height, uint32_t color) {

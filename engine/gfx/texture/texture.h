@@ -23,6 +23,13 @@ struct LineSegment {
   float spare1 = 0, spare2 = 0;
 };
 
+// A rectangle handed to Texture::DrawRects: two corner pixels, both inside the rectangle,
+// in any order (a rectangle from (2, 5) to (2, 9) is one pixel wide).
+struct TextureRect {
+  int x0 = 0, y0 = 0;
+  int x1 = 0, y1 = 0;
+};
+
 // A texture is also the device's texture frame: its system-memory texture (kind 4) and
 // device-memory texture (kind 8) are the frame's, so the device can keep it resident; the
 // frame's size, format and levels follow the texture's whenever its objects are made.
@@ -105,6 +112,8 @@ class Texture : public TextureFrame {
   // Fills a clipped rectangle with 0x00RRGGBB (0xAARRGGBB for 32-bit formats).
   void FillRect(int x, int y, int width, int height, uint32_t color);
   void FillRectRelative(float x, float y, float width, float height, uint32_t color);
+  // Fills `count` rectangles, each as FillRect fills (clipped by ClipRect).
+  void DrawRects(const TextureRect* rects, uint32_t color, int count);
   // A negative x or y shortens the width or height and becomes 0; both are cut to the edge.
   void ClipRect(int* x, int* y, int* width, int* height) const;
   // The pixel as a 32-bit X8R8G8B8/A8R8G8B8 value (keyed pixels read 0). 0 or -1.

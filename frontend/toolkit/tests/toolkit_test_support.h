@@ -1,0 +1,94 @@
+// What the toolkit's tests share: an error-box hook that throws the box it was shown, a
+// screen manager with the application's operations filled trivially, and a recording
+// graphics device of 1024 x 768 with the engine's files in a private folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_core.h"
+#include "engine/gfx/device/tests/device_fixture.h"
+#include "engine/gfx/texture/texture_device.h"
+#include "engine/gfx/view/view.h"
+#include "engine/util/tests/temp_folder.h"
+#include "frontend/toolkit/blit.h"
+#include "frontend/toolkit/error_box.h"
+#include "frontend/toolkit/screen_manager.h"
+#include "tools/lib/image_writer.h"
+
+// Writes a file into a test folder, for the engine's lookup to find.
+inline void PutFile(const TempFolder& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::ofstream(folder / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  EngineCore::FlushFileCache();
+}
+
+// The box an error-box hook was shown.
+struct ShownErrorBox {
+  std::string title;
+  std::string text;
+  bool fatal = false;
+};
+
+// Installs a hook that throws ShownErrorBox; the program's own comes back afterwards.
+class ThrowingErrorBoxes {
+ public:
+  ThrowingErrorBoxes() : saved_(frontend::GetErrorBoxHook()) {
+    frontend::SetErrorBoxHook([](const char* title, const char* text, bool fatal) {
+      throw ShownErrorBox{title, text, fatal};
+    });
+  }
+  ~ThrowingErrorBoxes() { frontend::SetErrorBoxHook(saved_); }
+
+ private:
+  frontend::ErrorBoxHook saved_;
+};
+
+class TestScreenManager : public ScreenManager {
+ public:
+  void SetName(const char* name) override { name_ = name != nullptr ? name : ""; }
+  const char* GetName() const override { return name_.c_str(); }
+  const char* GetLayoutFile() const override { return "optionsLayout.osc"; }
+  const char* GetDictionaryFile() const override { return "options.dic"; }
+  const char* GetArchiveFile() const override { return "options.mas"; }
+  Gizmo* CreateGizmo(const char*) override { return nullptr; }
+  Gizmo* GetUniqueGizmo(int) override { return nullptr; }
+  void OnKeys(int, const uint16_t*, uint32_t) override {}
+  void SetUpInput() override {}
+
+ private:
+  std::string name_;
+};
+
+// The engine on a recording device of 1024 x 768 (32-bit), the 2D layer at that size, the
+// private folder searched for files, and error boxes that throw.
+struct ToolkitFixture {
+  DeviceFixture gfx;
+  TempFolder folder;
+  ThrowingErrorBoxes boxes;
+  int savedWidth = View::ScreenWidth();
+  int savedHeight = View::ScreenHeight();
+
+  ToolkitFixture() {
+    EngineCore::Init(nullptr, 0, 0, 0);
+    gfx.Create(1024, 768, 7);
+    TextureDevice::Global().Attach(&gfx.device);
+    View::SetScreenSize(1024, 768);
+    EngineCore::AddSearchPath(folder.Path().c_str());
+  }
+  ~ToolkitFixture() {
+    Blit::Destroy();
+    View::SetScreenSize(savedWidth, savedHeight);
+    TextureDevice::Global().Attach(&GraphicsDevice::Global());
+    EngineCore::Shutdown();
+  }
+
+  void Put(const std::string& name, const std::vector<uint8_t>& bytes) { PutFile(folder, name, bytes); }
+  // A picture of one colour as a 32-bit TGA.
+  void PutPicture(const std::string& name, uint32_t width, uint32_t height, uint32_t colour = 0xFF336699) {
+    Put(name, WriteTga(ArgbPicture(width, height, colour), 32, false));
+  }
+};
