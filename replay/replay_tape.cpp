@@ -27,6 +27,7 @@ void ReplayTape::Reset() {
   wrapCount_ = 0;
   clamped_ = false;
   command_ = kCommandStop;
+  BuildStagingRing();
 }
 
 // ----- Files -----
@@ -144,7 +145,7 @@ void ReplayTape::Close() {
 
 bool ReplayTape::OpenForPlayback(const char* path, const char* rewriteName) {
   // What the tape had is finished first.
-  Close();
+  SavePending(true);
   if (path == nullptr || !file_.OpenRead(path, false)) {
     TRACE(1, "Replay file %s cannot be opened", path != nullptr ? path : "(none)");
     Close();
@@ -155,6 +156,7 @@ bool ReplayTape::OpenForPlayback(const char* path, const char* rewriteName) {
     return false;
   }
   replayName_ = rewriteName != nullptr ? rewriteName : path;
+  playbackPath_ = path;
   fileState_ = kFilePlayback;
   currentTime_ = previousTime_ = startTime_;
   return true;

@@ -6,11 +6,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/timer/timer.h"
 #include "engine/util/data_file.h"
+#include "replay/recorded_car.h"
 #include "replay/vcr_format.h"
+
+class EventQueue;
 
 class ReplayTape {
  public:
@@ -31,15 +36,146 @@ class ReplayTape {
     uint16_t recordCount = 0;
   };
 
-  ReplayTape() = default;
-  ~ReplayTape() = default;
+  // --- Recording --------------------------------------------------------------------------
+  // The recording's temporary file in the replay folder.
+  static constexpr const char* kTemporaryName = "__vcr.tmp";
+  // A sampling step follows the last one after more than this on the stopwatch...
+  static constexpr double kSamplingGate = 0.025;
+  // ...at a time more than this away from the last sampling time.
+  static constexpr float kSamplingTimeGap = 0.001f;
+  static constexpr float kNoSamplingTime = -1e38f;
+  // A record goes into a staging frame that started at most this long before it.
+  static constexpr float kStagingReach = 1.5f;
+  // Records within this of a file frame's time are written in that frame.
+  static constexpr float kFrameGrouping = 0.02f;
+  // Thinning looks at this many of a car's newest pending samples, and thins from this many.
+  static constexpr int kThinWindow = 12;
+  static constexpr int kThinFrom = 9;
+  static constexpr int kRoundRobinSteps = 12;  // lists 0-10, then a step that thins nothing
+  static constexpr int kStagingLists = 4;
+  static constexpr int kDefaultCompression = 4;
+  static constexpr int kDefaultFidelity = 4;
+
+  // Staging frames by compression level 0-4.
+  static int StagingFrameCount(int compressionLevel);
+  // The per-car sample interval of a fidelity 0-4 (seconds); -1 for any other value.
+  static double SampleInterval(int fidelity);
+  // Which staging list holds a record of this class (-1: not staged).
+  static int StagingListOf(int eventClass);
+
+  // The thinning tolerances of a fidelity.
+  struct Tolerance {
+    float positionBase;
+    float positionFactor;
+    float angleBase;
+    float angleFactor;
+  };
+  static Tolerance GetTolerance(int fidelity);
+  // Whether an error passes: a position error below the base or, at a speed of 2 m/s or more,
+  // below the factor times the speed held at 7.5 m/s; an angle error below the base or below
+  // the factor times the turning rate, that bound held at twice the base.
+  static bool PositionPasses(const Tolerance& t, float error, float speed);
+  static bool AnglePasses(const Tolerance& t, float error, float rate);
+  // Whether `sample` is reproduced within the fidelity's tolerances by the interpolation of
+  // the two samples around it.
+  static bool Reproduces(const EventRecord& before, const EventRecord& after, const EventRecord& sample,
+                         int fidelity);
+
+  struct StagingFrame {
+    float start = 0.0f;
+    std::vector<EventRecord*> lists[kStagingLists];  // each in time order
+    // Per list, over the slots: which have a vehicle sample in it, and a second mark handed
+    // back with a lookup.
+    uint16_t sampleSlots[kStagingLists] = {};
+    uint16_t marks[kStagingLists] = {};
+    bool IsEmpty() const;
+  };
+
+  ReplayTape();
+  ~ReplayTape();
   ReplayTape(const ReplayTape&) = delete;
   ReplayTape& operator=(const ReplayTape&) = delete;
 
   // Empties the frames, entries and bookmarks; clears the bookmarks-changed flag, the clamp
   // flag, the current and previous time, the wrap counter and the search cursor; command
-  // state Stop. The open file stays as it is.
+  // state Stop; the staging ring rebuilt empty for the compression level. The open file stays
+  // as it is.
   void Reset();
+
+  // --- Recording --------------------------------------------------------------------------
+  // Finishes what the tape had (SavePending, kept), empties the entries and bookmarks, takes
+  // the destination and the names of the profile's scene and AI database, and creates the
+  // temporary file in the replay folder (a stale one deleted first): file state 1. On failure
+  // the temporary path is cleared and the state is 0. The counters, the disk flags, the
+  // round-robin counter and the paused flag start at 0; the player's slot and the session
+  // kind are taken. True when the temporary file is open.
+  bool OpenForRecording(const char* destination);
+  // One recording step at game time `time`: with `cars`, the slots' entries follow the cars
+  // in them; the sampling cars are sampled when the sampling gate opens; the queue's events of
+  // the recorded classes are staged; a new staging frame starts once the current one is a
+  // sample interval old. Nothing while paused or not recording. `queue` may be null.
+  void Record(EventQueue* queue, RecordedCars* cars, double time);
+  // Finishes the tape: a recording is thinned, flushed and, when kept, not empty and not
+  // discarded by a session restart, saved to the destination; a playback whose bookmarks
+  // changed rewrites its replay. Every file is written whole or not at all. File state 0.
+  void SavePending(bool keep);
+  // Writes the replay the tape plays back (its rewrite name) anew from the open file: the
+  // header with the bookmarks, then the frames' bytes, at compression level 4; clears the
+  // bookmarks-changed flag. True when the new file is in place.
+  bool RewriteReplay();
+
+  // 0-4; other values keep the interval.
+  void SetFidelity(int fidelity);
+  int GetFidelity() const { return fidelity_; }
+  double GetSampleInterval() const { return sampleInterval_; }
+  // 0-4 (held there); takes effect at the next Reset.
+  void SetCompressionLevel(int level);
+  int GetCompressionLevel() const { return compression_; }
+
+  // An entry describes a car when its vehicle prefix is the file name of the car's vehicle
+  // file and its driver name is the car's, both as an entry stores them.
+  static bool EntryMatchesCar(const vcr::VehicleEntry& entry, const RecordedCar& car);
+  // The entry's names, appearance and slot from the car (its times left as they are).
+  static void FillEntryFromCar(vcr::VehicleEntry* entry, const RecordedCar& car);
+
+  void SetRecordingPaused(bool paused) { paused_ = paused; }
+  bool IsRecordingPaused() const { return paused_; }
+  bool IsDiskLow() const { return diskLow_; }
+  void SetDiskLow(bool low) { diskLow_ = low; }
+  double GetDiskCheckAccumulator() const { return diskAccumulator_; }
+  void SetDiskCheckAccumulator(double seconds) { diskAccumulator_ = seconds; }
+  const std::string& GetTemporaryPath() const { return temporaryPath_; }
+  const std::string& GetDestination() const { return destination_; }
+  int GetRoundRobin() const { return roundRobin_; }
+  float GetLastSamplingTime() const { return lastSamplingTime_; }
+
+  // The staging ring.
+  int GetStagingSize() const { return static_cast<int>(ring_.size()); }
+  int GetWriteIndex() const { return writeIndex_; }
+  int GetReadIndex() const { return readIndex_; }
+  int GetStagingUsed() const { return used_; }
+  const StagingFrame& GetStagingFrame(int index) const { return ring_[static_cast<size_t>(index)]; }
+  // Stages a copy of `record` (taken from the shared pool) in the newest staging frame that
+  // started at or before its time and less than 1.5 s before it (one started at its time when
+  // the ring is empty). False when it was dropped.
+  bool AddRecord(const EventRecord& record);
+  // Starts a staging frame at `time`, the oldest flushed first when the ring is full.
+  void StartStagingFrame(float time);
+  // Writes every staged record to the temporary file, oldest first.
+  void FlushAll();
+  // Thins the pending samples of one slot.
+  void ThinSlot(int slot);
+
+  // The sampling stopwatch's tick source (the system's by default).
+  void SetSamplingClock(const TickClock& clock);
+  // The cars sampled at each sampling step (null: the session's cars).
+  void SetSampleSource(RecordedCars* cars) { sampleSource_ = cars; }
+  // Test seams: thinning during the recording steps off; the temporary file takes only this
+  // many more bytes (a full disk; -1: no limit).
+  void SetThinningEnabled(bool on) { thinning_ = on; }
+  void SetTemporaryByteLimit(long long bytes) { byteLimit_ = bytes; }
+  // Shown while a replay is saved ("Saving Replay", translated); null shows nothing.
+  void SetMessageHook(std::function<void(const char*)> hook) { messageHook_ = std::move(hook); }
 
   // --- Files ----------------------------------------------------------------------------
   // Reads a .Vcr's header from the file's current position and indexes every frame after
@@ -156,6 +292,18 @@ class ReplayTape {
   float GetReplayLimit() const { return replayLimit_; }
 
  private:
+  void BuildStagingRing();
+  void EmptyStagingFrame(StagingFrame& frame, float startTime);
+  // One file frame from the oldest staging frame; false when a write failed.
+  bool FlushOneFrame();
+  // Flushes the oldest staging frame whole and recycles it.
+  bool FlushOldest();
+  bool WriteTemporary(const uint8_t* bytes, size_t size);
+  void UpdateEntries(RecordedCars& cars, float now);
+  void ShowSavingMessage();
+  bool SaveRecording();
+  void CloseTemporary(bool remove);
+
   // Refuses the file: a level-1 trace naming it and the fault, the tape emptied.
   bool Refuse(const DataFile& file, const std::string& fault);
   void SortBookmarks();
@@ -191,4 +339,34 @@ class ReplayTape {
   bool clamped_ = false;
   int wrapCount_ = 0;
   float replayLimit_ = 900.0f;  // kept with the tape; nothing reads it
+  std::string playbackPath_;   // the file OpenForPlayback opened (a copy or the replay)
+
+  // Recording.
+  int compression_ = kDefaultCompression;
+  int fidelity_ = kDefaultFidelity;
+  double sampleInterval_ = 1.0 / 8.0;
+  std::string temporaryPath_;
+  std::string destination_;
+  DataFile temporary_;
+  uint64_t wholeEnd_ = 0;      // where the last whole frame of the temporary file ends
+  bool writeFailed_ = false;   // a frame was cut short: the next one starts at wholeEnd_
+  long long byteLimit_ = -1;
+  bool diskLow_ = false;
+  double diskAccumulator_ = 0.0;
+  Timer stopwatch_;
+  float lastSamplingTime_ = kNoSamplingTime;
+  double accumulators_[vcr::kSlotCount] = {};
+  int roundRobin_ = 0;
+  bool paused_ = false;
+  bool thinning_ = true;
+  RecordedCars* sampleSource_ = nullptr;
+  std::function<void(const char*)> messageHook_;
+
+  std::vector<StagingFrame> ring_;
+  int writeIndex_ = -1;  // the newest staging frame
+  int readIndex_ = -1;   // the oldest
+  int used_ = 0;
+  // Removed samples, per slot, whose neighbours may still change: a sample is removed only
+  // when every removed sample between its neighbours stays within tolerance.
+  std::vector<EventRecord> removed_[vcr::kSlotCount];
 };

@@ -131,6 +131,8 @@ class VehicleSlot : public Driver {
   // --- Race-event states (vehicle_slot_state.cpp) ----------------------------------------
   // The car's full state (class 1 type 0, 52 bytes) at `time`, with this slot as sub-index.
   void FillStateRecord(EventRecord& record, float time) const;
+  // The replay recorder's sample of the car at `time`: the full state above.
+  void CaptureSample(float time, EventRecord& out) const { FillStateRecord(out, time); }
   // Posts the full state into `queue` for a car in control mode 0 or 1; in a network game
   // only when the slot's send interval has run out (counted down by the frame time, kept
   // within 0-5 s).

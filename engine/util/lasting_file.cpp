@@ -28,6 +28,10 @@ std::string LastingTemporaryName(const char* path) {
 }
 
 bool WriteLastingFile(const char* path, const std::function<bool(DataFile&)>& write) {
+  return WriteLastingFile(path, DataFile::kPlain, true, write);
+}
+
+bool WriteLastingFile(const char* path, int kind, bool text, const std::function<bool(DataFile&)>& write) {
   if (path == nullptr || path[0] == '\0') return false;
   // The names as the data-file layer puts them on the disk.
   char target[DataFile::kNameSize];
@@ -36,7 +40,7 @@ bool WriteLastingFile(const char* path, const std::function<bool(DataFile&)>& wr
   // Made writable first, so a read-only profile is saved and stays savable.
   if (os::FileExists(target)) os::MakeWritable(target);
   DataFile out;
-  if (!out.OpenWrite(tmp.c_str(), DataFile::kPlain, true, true)) return false;
+  if (!out.OpenWrite(tmp.c_str(), kind, text, true)) return false;
   bool ok = write(out) && !Injected(LastingFileFault::kWrite);
   ok = out.Flush() && !Injected(LastingFileFault::kFlush) && ok;
   ok = out.Close() && ok;

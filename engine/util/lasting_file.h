@@ -18,6 +18,9 @@ std::string LastingTemporaryName(const char* path);
 // it counts as a failed write), flushes, closes, syncs and renames. True when the target now
 // holds the new text; false when anything failed, the target then unchanged.
 bool WriteLastingFile(const char* path, const std::function<bool(DataFile&)>& write);
+// The same for a file of another DataFile kind (plain or a gzip level) and mode (text or
+// binary): the temporary file is opened with them, the steps are the same.
+bool WriteLastingFile(const char* path, int kind, bool text, const std::function<bool(DataFile&)>& write);
 
 // Test seam: makes one step of the next writes fail.
 enum class LastingFileFault { kNone, kWrite, kFlush, kSync, kRename };
