@@ -11,6 +11,7 @@
 #include "net/transport/bundles_in_use.h"
 #include "net/transport/delayed_packets.h"
 #include "net/transport/object_pool.h"
+#include "net/transport/transport_lists.h"
 #include "net/transport/transport_pools.h"
 
 namespace {
@@ -198,6 +199,28 @@ TEST(BundlesInUse, ThreeDestinationsFromAPoolOfTwoAndAFreedBundleIsReused) {
   inUse.ReturnAll(pools.Bundles());
   EXPECT_EQ(inUse.GetCount(), 0u);
   EXPECT_EQ(pools.Bundles().GetFreeCount(), 4u);
+}
+
+// Leaving a session: every packet still queued or delayed goes back to its pool.
+TEST(TransportLists, EveryQueuedOrDelayedPacketGoesBackToThePool) {
+  TransportPools pools;
+  TransportLists lists;
+  Packet* p[5];
+  for (Packet*& q : p) {
+    q = pools.AllocPacket();
+    ASSERT_NE(q, nullptr);
+  }
+  ASSERT_TRUE(lists.outgoing.Push(p[0]));
+  ASSERT_TRUE(lists.outgoing.Push(p[1]));
+  ASSERT_TRUE(lists.incoming.Push(p[2]));
+  ASSERT_TRUE(lists.delayedOutgoing.Put(p[3], DelayedPacketList::kRetryDelayMs));
+  ASSERT_TRUE(lists.delayedIncoming.Put(p[4], 100));
+  EXPECT_EQ(pools.Packets().GetFreeCount(), 11u);
+  EXPECT_EQ(lists.FreeAllPackets(pools), 5u);
+  EXPECT_EQ(lists.outgoing.GetCount() + lists.incoming.GetCount(), 0u);
+  EXPECT_EQ(lists.delayedOutgoing.GetCount() + lists.delayedIncoming.GetCount(), 0u);
+  EXPECT_EQ(pools.Packets().GetFreeCount(), 16u);
+  EXPECT_EQ(pools.AddressLists().GetFreeCount(), 16u);
 }
 
 // One thread takes packets from the pool and queues them; this one pops them in order and
