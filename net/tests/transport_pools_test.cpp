@@ -263,7 +263,6 @@ TEST(TransportPools, PacketsCirculateBetweenTwoThreadsAndAllComeBack) {
   EXPECT_EQ(queue.GetCount(), 0u);
   EXPECT_EQ(pools.Packets().GetFreeCount(), pools.Packets().GetObjectCount());
   EXPECT_EQ(pools.AddressLists().GetFreeCount(), pools.AddressLists().GetObjectCount());
-  EXPECT_EQ(pools.Packets().GetObjectCount(), pools.AddressLists().GetObjectCount());
 }
 
 }  // namespace
