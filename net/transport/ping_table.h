@@ -32,6 +32,8 @@ class PingTable {
   bool ClearEntry(uint32_t address);
   uint32_t GetCount() { return entries_.GetCount(); }
 
+  LockedList<PingEntry>& List() { return entries_; }
+
  private:
   static PingEntry* Find(LinkedList<PingEntry>& items, uint32_t address);
 
