@@ -3,6 +3,7 @@
 
 #include "presentation/vehgfx.h"
 #include "race/event_queue.h"
+#include "shell/vidman.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_slot.h"
@@ -14,7 +15,10 @@ Replay& GetReplay() {
 
 void Replay::Setup() {}
 void Replay::Init() {}
-void Replay::Restart() {}
+// A session starts: the tape's sampling stopwatch reads the frame clock's tick source, so in
+// play it measures real time and in a harness, whose clock moves one frame step per frame, it
+// moves with the frames (one seed records one replay).
+void Replay::Restart() { tape_.SetSamplingClock(GetVidMan().GetClock()); }
 void Replay::Post() {}
 void Replay::Exit() {}
 void Replay::FrameStart() {}

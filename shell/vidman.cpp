@@ -189,6 +189,8 @@ void VidMan::SetClock(const TickClock& clock) {
   loading_.SetClock(clock);
 }
 
+const TickClock& VidMan::GetClock() const { return clock_ != nullptr ? *clock_ : SystemTickClock(); }
+
 VidManContext& VidMan::Context() {
   static VidManContext defaults;
   return context_ != nullptr ? *context_ : defaults;

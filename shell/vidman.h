@@ -198,6 +198,9 @@ class VidMan : private LoadingScreenHost {
 
   // The tick source of the frame clock and the loading screen's pacing (tests).
   void SetClock(const TickClock& clock);
+  // That tick source (the system's unless one was set): stopwatches that must keep the frame
+  // clock's pace, such as the replay's sampling, read it.
+  const TickClock& GetClock() const;
   // nullptr restores the default context / VidMan's own blitter: the one over the front
   // end's blit quad while Enter's buffers exist, else the device's.
   void SetContext(VidManContext* context);
