@@ -225,6 +225,8 @@ class ReplayTape {
   }
   uint8_t GetPlayerSlot() const { return playerSlot_; }
   uint8_t GetSessionKind() const { return sessionKind_; }
+  // A recording made outside a session (the demo content) names its session kind itself.
+  void SetSessionKind(uint8_t kind) { sessionKind_ = kind; }
   uint32_t GetFrameCount() const { return frameCount_; }
   uint32_t GetRecordCount() const { return recordCount_; }
   float GetDuration() const { return duration_; }

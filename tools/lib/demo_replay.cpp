@@ -1,11 +1,20 @@
-// The demo replay's cars, samples, line crossings and frames.
+// The demo replay's cars, samples and line crossings, recorded by the replay tape.
 #include "tools/lib/demo_replay.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <string>
 
+#include "engine/timer/tick_clock.h"
+#include "race/event_queue.h"
 #include "race/packed_state.h"
+#include "replay/recorded_car.h"
+#include "replay/replay_tape.h"
+#include "shell/config.h"
 #include "tools/lib/demo_drivers.h"
 #include "tools/lib/track_description.h"
 
@@ -199,53 +208,142 @@ vcr::Header DemoHeader() {
   pace.vehiclePrefix = "PaceCar.veh";
   pace.graphicsEntry = "PACECAR.GEN";
   header.entries.push_back(pace);
-  for (int i = 0; i < 2; ++i) header.bookmarks.push_back({kBookmarkTimes[i], std::to_string(i + 1)});
   return header;
 }
 
-std::vector<EventRecord> DemoRecords() {
-  std::vector<EventRecord> records;
-  const std::vector<Runner> runners = Runners();
-  const int samples = static_cast<int>(std::lround(kLength / kSampleInterval));
-  for (int k = 0; k <= samples; ++k) {
-    for (const Runner& r : runners) records.push_back(Sample(r, k * static_cast<double>(kSampleInterval)));
+namespace {
+
+// A runner as the tape sees a car.
+class DemoCar : public RecordedCar {
+ public:
+  DemoCar(const Runner& runner, const vcr::VehicleEntry& entry) : runner_(runner), entry_(entry) {}
+  int GetSlotId() const override { return runner_.slot; }
+  bool IsPlayer() const override { return runner_.slot == kPlayerSlot; }
+  void CaptureSample(float time, EventRecord& out) const override { out = Sample(runner_, time); }
+  std::string GetDriverName() const override { return entry_.driverName; }
+  std::string GetVehicleFile() const override { return entry_.vehiclePrefix; }
+  bool GetGraphicsEntry(std::string* name) const override {
+    *name = entry_.graphicsEntry;
+    return true;
   }
-  for (const Runner& r : runners) {
-    const std::vector<EventRecord> c = Crossings(r);
-    records.insert(records.end(), c.begin(), c.end());
+  const PartSet* GetAppearance() const override { return nullptr; }
+
+ private:
+  Runner runner_;
+  vcr::VehicleEntry entry_;
+};
+
+class DemoCars : public RecordedCars {
+ public:
+  std::vector<DemoCar> cars;
+  int Gather(const RecordedCar* out[kMaxCars]) override {
+    int n = 0;
+    for (const DemoCar& c : cars) {
+      if (n < kMaxCars) out[n++] = &c;
+    }
+    return n;
   }
-  std::stable_sort(records.begin(), records.end(), [](const EventRecord& a, const EventRecord& b) {
-    return a.GetArgumentFloat() < b.GetArgumentFloat();
-  });
-  return records;
+};
+
+// The recording's stopwatch: moved by the frame step by hand. A power-of-two frequency keeps
+// the steps exact, so every car's accumulator reaches the interval on the frame it should.
+class StepClock : public TickClock {
+ public:
+  static constexpr uint64_t kFrequency = uint64_t{1} << 20;
+  uint64_t Frequency() const override { return kFrequency; }
+  uint64_t ReadCounter() const override { return ticks_; }
+  uint64_t ReadTimeStamp() const override { return ticks_; }
+  void Advance(double seconds) { ticks_ += static_cast<uint64_t>(std::llround(seconds * kFrequency)); }
+
+ private:
+  uint64_t ticks_ = 1;
+};
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t piece[4096];
+    for (size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;) bytes.insert(bytes.end(), piece, piece + n);
+    std::fclose(f);
+  }
+  return bytes;
 }
 
+// Records the demo into `destination` through a tape whose temporary file lies in Config's
+// replay folder.
+bool Record(const std::string& destination) {
+  const vcr::Header header = DemoHeader();
+  const std::vector<Runner> runners = Runners();
+  DemoCars cars;
+  for (const Runner& r : runners) {
+    for (const vcr::VehicleEntry& e : header.entries) {
+      if (e.slot == r.slot) cars.cars.emplace_back(r, e);
+    }
+  }
+  std::vector<EventRecord> crossings;
+  for (const Runner& r : runners) {
+    const std::vector<EventRecord> c = Crossings(r);
+    crossings.insert(crossings.end(), c.begin(), c.end());
+  }
+  std::stable_sort(crossings.begin(), crossings.end(), [](const EventRecord& a, const EventRecord& b) {
+    return a.GetArgumentFloat() < b.GetArgumentFloat();
+  });
+
+  StepClock clock;
+  auto tape = std::make_unique<ReplayTape>();
+  auto queue = std::make_unique<EventQueue>();
+  tape->SetSamplingClock(clock);
+  tape->SetSampleSource(&cars);
+  tape->SetCompressionLevel(DataFile::kPlain);
+  tape->SetFidelity(kFidelity);
+  tape->SetThinningEnabled(false);
+  if (!tape->OpenForRecording(destination.c_str())) return false;
+  tape->SetNames(kTrackName, kAiDatabaseName);
+  tape->SetSessionKind(kSessionKind);
+  // The entries stay open-ended: the cars are the field's from before the recording to after.
+  for (const vcr::VehicleEntry& e : header.entries) tape->AddEntry(e);
+
+  // The first frame comes one frame step after the recording opened.
+  const double step = kSampleInterval;
+  const int frames = static_cast<int>(std::lround(kLength / kSampleInterval));
+  size_t next = 0;
+  int bookmark = 0;
+  for (int k = 0; k <= frames; ++k) {
+    clock.Advance(step);
+    const double now = k * step;
+    queue->Clear();
+    for (; next < crossings.size() && crossings[next].GetArgumentFloat() <= now; ++next) {
+      queue->Append() = crossings[next];
+    }
+    if (bookmark < 2 && now >= kBookmarkTimes[bookmark]) {
+      tape->SetTimeRange(0.0f, static_cast<float>(now));
+      tape->SetTime(static_cast<float>(now));
+      tape->DropBookmark();
+      ++bookmark;
+    }
+    tape->Record(queue.get(), nullptr, now);
+  }
+  tape->SavePending(true);
+  return true;
+}
+
+}  // namespace
+
 std::vector<uint8_t> DemoReplayBytes() {
-  const std::vector<EventRecord> records = DemoRecords();
-  // Frames as the recorder closes them: from the earliest record on, every record within the
-  // frame's span.
-  struct Frame {
-    float time;
-    size_t first, count;
-  };
-  std::vector<Frame> frames;
-  for (size_t i = 0; i < records.size();) {
-    Frame f{records[i].GetArgumentFloat(), i, 0};
-    while (i < records.size() && records[i].GetArgumentFloat() < f.time + kFrameSpan) ++i;
-    f.count = i - f.first;
-    frames.push_back(f);
-  }
-  vcr::Header header = DemoHeader();
-  header.frameCount = static_cast<uint32_t>(frames.size());
-  header.recordCount = static_cast<uint32_t>(records.size());
-  header.duration = frames.empty() ? 0.0f : frames.back().time - frames.front().time;
-  ByteWriter out;
-  vcr::EncodeHeader(out, header);
-  for (const Frame& f : frames) {
-    vcr::EncodeFrameHeader(out, {f.time, static_cast<uint16_t>(f.count)});
-    for (size_t i = f.first; i < f.first + f.count; ++i) vcr::EncodeRecord(out, records[i], f.time);
-  }
-  return out.Bytes();
+  char pattern[] = "/tmp/vortrek_demo_replay_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  if (made == nullptr) return {};
+  const std::string folder = made;
+  const std::string destination = folder + "/Demo.Vcr";
+  const std::string oldReplayDir = GetConfig().GetReplayDir();
+  GetConfig().SetReplayDir((folder + "/").c_str());
+  std::vector<uint8_t> bytes;
+  if (Record(destination)) bytes = ReadFile(destination);
+  GetConfig().SetReplayDir(oldReplayDir.c_str());
+  std::remove(destination.c_str());
+  std::remove((folder + "/" + ReplayTape::kTemporaryName).c_str());
+  rmdir(folder.c_str());
+  return bytes;
 }
 
 }  // namespace demo_replay
