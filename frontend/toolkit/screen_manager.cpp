@@ -1,4 +1,5 @@
-// ScreenManager: the surface and archive caches and the fatal error box.
+// ScreenManager: construction and reset, the live pointer, the surface and archive caches
+// and the fatal error box.
 #include "frontend/toolkit/screen_manager.h"
 
 #include <strings.h>
@@ -6,19 +7,78 @@
 #include <cstdio>
 #include <string>
 
+#include "audio/audio_sample.h"
+#include "engine/core/engine_core.h"
 #include "frontend/toolkit/blit.h"
 #include "frontend/toolkit/error_box.h"
 #include "frontend/toolkit/surface.h"
 #include "shell/config.h"
 
+namespace {
+ScreenManager* g_liveManager = nullptr;
+float g_frontEndSoundVolume = 1.0f;
+}  // namespace
 
-ScreenManager::ScreenManager() = default;
+ScreenManager* GetScreenManager() { return g_liveManager; }
+void SetScreenManager(ScreenManager* manager) { g_liveManager = manager; }
+float GetFrontEndSoundVolume() { return g_frontEndSoundVolume; }
+void SetFrontEndSoundVolume(float volume) { g_frontEndSoundVolume = volume; }
+
+ScreenManager::ScreenManager() {
+  Reset();
+  LoadDefaultFont();
+}
 
 ScreenManager::~ScreenManager() {
+  if (g_liveManager == this) g_liveManager = nullptr;
   for (auto& surface : surfaces_) surface->Unload(true);
   surfaces_.clear();
   for (Archive& archive : archives_) Blit::CloseArchive(archive.handle);
   archives_.clear();
+  sounds_.clear();
+  fonts_.clear();
+  for (const std::string& font : heldFonts_) EngineCore::ReleaseFont(font.c_str());
+  heldFonts_.clear();
+}
+
+void ScreenManager::Reset() {
+  fontCursor_ = 0;
+  inSession_ = false;
+  screenOption_ = true;
+  tooltipDelay_ = kTooltipDelay;
+  tooltipGrowTime_ = kTooltipGrowTime;
+  infoBoxTime_ = kInfoBoxTime;
+  timedMessage_.clear();
+  timedMessageTime_ = kNoTimedMessage;
+}
+
+void ScreenManager::SetTimedMessage(const char* text, float seconds) {
+  timedMessage_ = text != nullptr ? text : "";
+  timedMessageTime_ = seconds;
+}
+
+// The default font comes from "FONT.MAS", looked up under the options folder among the
+// engine's paths; the folder and the archive are only borrowed for the load.
+void ScreenManager::LoadDefaultFont() {
+  const std::string optionsDir = GetConfig().GetOptionsDir();
+  const bool addPath = !optionsDir.empty();
+  // Only a folder this call added is removed again.
+  const int pathsBefore = EngineCore::SearchPathCount();
+  if (addPath) EngineCore::AddSearchPath(optionsDir.c_str());
+  const bool pathAdded = EngineCore::SearchPathCount() > pathsBefore;
+  MasArchive* archive = nullptr;
+  if (EngineCore::OpenMasFile(&archive, kFontArchive) == 0 && archive != nullptr) {
+    const std::string tga = std::string(kDefaultFont) + ".TGA";
+    const std::string bmp = std::string(kDefaultFont) + ".BMP";
+    class Font* font = nullptr;
+    if (EngineCore::LoadFont(&font, tga.c_str(), kFontLoadFlags) == 0 ||
+        EngineCore::LoadFont(&font, bmp.c_str(), kFontLoadFlags) == 0) {
+      defaultFont_ = kDefaultFont;
+      heldFonts_.emplace_back(kDefaultFont);
+    }
+    EngineCore::CloseMasFile(archive);
+  }
+  if (pathAdded) EngineCore::RemoveSearchPath(optionsDir.c_str());
 }
 
 Surface* ScreenManager::FindSurface(const char* name) const {

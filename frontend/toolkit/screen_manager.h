@@ -1,7 +1,8 @@
 // ScreenManager: the desktop of the front end. The application derives its own manager and
 // fills the abstract operations; the toolkit keeps here the caches the gizmos share: the
-// surfaces (pictures found again by name) and the archives opened from the options folder.
-// Layers, pages, sounds, fonts, input and drawing join it in later parts of the toolkit.
+// surfaces (pictures found again by name), the archives opened from the options folder, the
+// fonts and the widget sounds, and draws the front end's texts. One manager is live at a
+// time (GetScreenManager). Layers, pages, input and drawing join it in later parts.
 #pragma once
 
 #include <cstdint>
@@ -9,18 +10,77 @@
 #include <string>
 #include <vector>
 
+class AudioDevice;
+class AudioSample;
 class Gizmo;
 class MasArchive;
+class ScreenManager;
 class Surface;
+
+// The live manager: null while no front end exists. Callers outside the toolkit test it
+// before every call. A manager that is destroyed while live clears it.
+ScreenManager* GetScreenManager();
+void SetScreenManager(ScreenManager* manager);
+
+// The volume the front end last played a widget sound at (1.0 at program start).
+float GetFrontEndSoundVolume();
+void SetFrontEndSoundVolume(float volume);
 
 class ScreenManager {
  public:
   static constexpr const char kErrorTitle[] = "Options Error";
   static constexpr size_t kMaxErrorText = 127;
   static constexpr int kUniqueGizmoCount = 64;
+  // The font every front end has: loaded at construction from "FONT.MAS".
+  static constexpr const char kDefaultFont[] = "2003Tri14";
+  static constexpr const char kFontArchive[] = "FONT.MAS";
+  static constexpr uint32_t kFontLoadFlags = 0x20000;
+  static constexpr uint32_t kFontBlendA = 32;
+  static constexpr uint32_t kFontBlendB = 64;
+  static constexpr uint32_t kFontColour = 0xFFFFFFFF;
+  // The game-title picture of the options folder and how long it is shown.
+  static constexpr const char kTitlePicture[] = "Title.jpg";
+  static constexpr double kTitleSeconds = 4.5;
+  // Texts are laid out on a virtual screen of this size.
+  static constexpr float kVirtualWidth = 800.0f;
+  static constexpr float kVirtualHeight = 600.0f;
+  // Anchor of the centred text forms (the text's centre at the point).
+  static constexpr int kAnchorCentre = 8;
+  // A sound record keeps at most this many characters of its name.
+  static constexpr size_t kMaxSoundName = 79;
+  // Initial values of Reset.
+  static constexpr float kTooltipDelay = 0.75f;
+  static constexpr float kTooltipGrowTime = 0.25f;
+  static constexpr float kInfoBoxTime = 2.5f;
+  static constexpr float kNoTimedMessage = -1.0f;
 
+  // A font of the manager: its name, the engine font it draws with, its scale and colour.
+  struct FontRecord {
+    std::string name;
+    std::string fontName;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    uint32_t colour = kFontColour;
+  };
+  // A font block of the screen description: its name, its file (empty: the name with
+  // ".TGA", else ".BMP"), colour and scale.
+  struct OptionsFont {
+    std::string name;
+    std::string file;
+    uint32_t colour = kFontColour;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+  };
+  // A widget sound: its name (at most 79 characters) and its sample.
+  struct SoundRecord {
+    char name[kMaxSoundName + 1] = {};
+    std::unique_ptr<AudioSample> sample;
+  };
+
+  // Every list empty, then Reset; loads the default font from "FONT.MAS" under the options
+  // folder (the engine's search paths and open archives are as before afterwards).
   ScreenManager();
-  // Frees every surface (its image released) and closes every archive.
+  // Frees every surface (its image released), sound and font, and closes every archive.
   virtual ~ScreenManager();
   ScreenManager(const ScreenManager&) = delete;
   ScreenManager& operator=(const ScreenManager&) = delete;
@@ -62,6 +122,79 @@ class ScreenManager {
   bool OpenArchive(const char* name);
   int ArchiveCount() const { return static_cast<int>(archives_.size()); }
 
+  // --- State -------------------------------------------------------------------------------
+  // Every field to its initial value (the caches stay).
+  void Reset();
+  // Set on the first frame of every front-end round; read by the application's screens.
+  void SetInSession(bool inSession) { inSession_ = inSession; }
+  bool IsInSession() const { return inSession_; }
+  void SetScreenOption(bool option) { screenOption_ = option; }
+  bool GetScreenOption() const { return screenOption_; }
+  float GetTooltipDelay() const { return tooltipDelay_; }
+  float GetTooltipGrowTime() const { return tooltipGrowTime_; }
+  float GetInfoBoxTime() const { return infoBoxTime_; }
+  float GetTimedMessageTime() const { return timedMessageTime_; }
+  const std::string& GetTimedMessage() const { return timedMessage_; }
+  void SetTimedMessage(const char* text, float seconds);
+  // The default font's name, or null when it did not load.
+  const char* GetDefaultFont() const { return defaultFont_; }
+
+  // --- Fonts -------------------------------------------------------------------------------
+  // True when the font is (or now is) one of the manager's: loaded from the name with
+  // ".TGA", else ".BMP" appended.
+  bool AddFont(const char* name);
+  // A font block: loaded from its file (as named when it has an extension, else with
+  // ".TGA", then ".BMP" appended), with its colour and scale. A known name succeeds at once.
+  bool AddFont(const OptionsFont& font);
+  // By name, any case; null when unknown.
+  const FontRecord* FindFont(const char* name) const;
+  bool HasFont(const char* name) const { return FindFont(name) != nullptr; }
+  int FontCount() const { return static_cast<int>(fonts_.size()); }
+  // The fallback font of the text operations: the named one (added when needed), else the
+  // first font of the list, else none.
+  void SetSystemFont(const char* name);
+  const FontRecord* GetSystemFont() const { return FontAt(systemFont_); }
+  // The font of the translated-text operations; an unknown name keeps the current one.
+  void SetCurrentFont(const char* name);
+  // "" without a current font.
+  const char* GetCurrentFontName() const;
+
+  // --- Text --------------------------------------------------------------------------------
+  // Size in pixels of the virtual screen of the text in the named font (the system font when
+  // the name is unknown) at the font's scale; 0 x 0 without a font.
+  void MeasureText(const char* font, const char* text, int* width, int* height) const;
+  // Draws the text with its anchor point (docs/screen-items.md) at (x, y) of the virtual
+  // screen, scaled to the real screen.
+  void DrawText(const char* font, const char* text, float x, float y, int anchor) const;
+  // The same in the current font (nothing without one) after the dictionary's translation.
+  void DrawTranslatedText(const char* text, float x, float y, int anchor) const;
+  // Centred in the rectangle (virtual screen, edges inclusive).
+  void DrawTranslatedTextCentred(const char* text, int left, int top, int right, int bottom) const;
+  // At the rectangle's point the anchor names (the same point of the text lies there).
+  void DrawTranslatedTextInRect(const char* text, int left, int top, int right, int bottom, int anchor) const;
+  void MeasureTranslatedText(const char* text, int* width, int* height) const;
+  // Removes characters from the end of `text` until its translated width is at most
+  // `maxWidth`.
+  void TruncateTextToWidth(int maxWidth, char* text) const;
+
+  // --- Widget sounds -----------------------------------------------------------------------
+  // True when the sound is (or now is) cached: a sample of the name made in the options
+  // sound folder; false without an audio device or when the sample does not load.
+  bool LoadSound(const char* name);
+  // By name, any case; null when unknown.
+  AudioSample* FindSound(const char* name) const;
+  int SoundCount() const { return static_cast<int>(sounds_.size()); }
+  // Plays the sample once at the profile's effects volume (kept as the front end's last
+  // sound volume) and rate 1.0. Nothing for null or without an audio device.
+  void PlaySound(AudioSample* sample) const;
+  // The device the sounds use: the game's, unless one is given (tests give their own).
+  void UseAudioDevice(AudioDevice* device) { audioDevice_ = device; }
+  AudioDevice* GetAudioDevice() const;
+
+  // --- Title -------------------------------------------------------------------------------
+  // The game-title picture shown full screen for 4.5 s, faded in and out; input ends it.
+  void ShowTitle();
+
   // --- Errors ------------------------------------------------------------------------------
   // A fatal error: the text (cut to 127 characters) in a box titled "Options Error", one
   // trace line, exit code 1 (tests install an error-box hook that throws).
@@ -72,6 +205,36 @@ class ScreenManager {
     std::string name;
     MasArchive* handle = nullptr;
   };
+  // Loads the engine font of a record (first file that loads) and sets it up; false when
+  // none loads.
+  bool AddFontRecord(const std::string& name, const std::string& file, uint32_t colour, float scaleX, float scaleY);
+  int FindFontIndex(const char* name) const;
+  const FontRecord* FontAt(int index) const {
+    return index >= 0 && index < static_cast<int>(fonts_.size()) ? &fonts_[static_cast<size_t>(index)] : nullptr;
+  }
+  // The named font, else the system font; null when neither exists.
+  const FontRecord* FontOrSystem(const char* name) const;
+  // The text's translation in the dictionary's shared buffer (cut to its size).
+  static const char* Translated(const char* text);
+  void LoadDefaultFont();
+
   std::vector<std::unique_ptr<Surface>> surfaces_;
   std::vector<Archive> archives_;
+  std::vector<FontRecord> fonts_;
+  std::vector<SoundRecord> sounds_;
+  // Engine fonts this manager holds a reference on (released with the manager).
+  std::vector<std::string> heldFonts_;
+  AudioDevice* audioDevice_ = nullptr;
+
+  int fontCursor_ = 0;
+  int systemFont_ = -1;
+  int currentFont_ = -1;
+  const char* defaultFont_ = nullptr;
+  bool inSession_ = false;
+  bool screenOption_ = true;
+  float tooltipDelay_ = kTooltipDelay;
+  float tooltipGrowTime_ = kTooltipGrowTime;
+  float infoBoxTime_ = kInfoBoxTime;
+  std::string timedMessage_;
+  float timedMessageTime_ = kNoTimedMessage;
 };

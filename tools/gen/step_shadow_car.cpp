@@ -28,13 +28,15 @@ void Box(MeshBuilder& m, const Vec3d& lo, const Vec3d& hi) {
 }
 
 std::vector<uint8_t> ShadowCarMesh() {
-  using namespace demo_car;
+  // Names qualified: in a unity build another step's file-scope kWidth would win over a
+  // using-directive's.
   MeshBuilder m;
   m.Use(m.AddMaterial(SceneryMaterial(shadow_car::kMaterial, "", 0xB02020)));
-  const double halfLength = kLength / 2, halfWidth = kWidth / 2;
-  const double waist = kBodyBottom + 0.6 * (kRoofHeight - kBodyBottom);
-  Box(m, {-halfWidth, kBodyBottom, -halfLength}, {halfWidth, waist, halfLength});
-  Box(m, {-halfWidth + 0.15, waist, -0.9}, {halfWidth - 0.15, kRoofHeight, 1.3});
+  const double halfLength = demo_car::kLength / 2, halfWidth = demo_car::kWidth / 2;
+  const double bottom = demo_car::kBodyBottom, roof = demo_car::kRoofHeight;
+  const double waist = bottom + 0.6 * (roof - bottom);
+  Box(m, {-halfWidth, bottom, -halfLength}, {halfWidth, waist, halfLength});
+  Box(m, {-halfWidth + 0.15, waist, -0.9}, {halfWidth - 0.15, roof, 1.3});
   return m.Build();
 }
 

@@ -1,6 +1,8 @@
 // The toolkit's drawing on the OpenGL back end, compared with a golden image: frames in the
-// virtual 800 x 600 screen and the blit quad with a filled rectangle.
+// virtual 800 x 600 screen, the blit quad with a filled rectangle, and the manager's texts.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "engine/gfx/overlay/tests/gl_2d_fixture.h"
 #include "engine/gfx/texture/overlay_image.h"
@@ -9,6 +11,8 @@
 #include "frontend/toolkit/blit.h"
 #include "frontend/toolkit/surface.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
+#include "shell/dictionary.h"
+#include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/image_writer.h"
 
 namespace {
@@ -85,4 +89,73 @@ TEST(ToolkitGl, FramesAndTheBlitQuadOnTheScreen) {
     Blit::Destroy();
   }
   EngineCore::RemoveSearchPath(folder.Path().c_str());
+}
+
+namespace {
+
+// The bounding box of the pixels that differ from the background in rows top..bottom.
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+Box InkBox(const Gl2DFixture& g, const golden::Frame& f, int top, int bottom, uint32_t background) {
+  Box b;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = 0; x < int(f.width); ++x) {
+      if (g.Pixel(f, x, y) == background) continue;
+      b.left = std::min(b.left, x);
+      b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y);
+      b.bottom = std::max(b.bottom, y);
+    }
+  }
+  return b;
+}
+
+}  // namespace
+
+// A text at (100, 50) of the virtual screen and a translated text centred in a rectangle,
+// on an 800 x 600 and a 1024 x 768 screen: the same layout, scaled.
+TEST(ToolkitGl, TextsAreLaidOutOnTheVirtualScreenAndScaled) {
+  struct Case {
+    int width, height;
+    const char* golden;
+  };
+  const int savedW = View::ScreenWidth(), savedH = View::ScreenHeight();
+  for (const Case& c : {Case{800, 600, "toolkit_text_800"}, Case{1024, 768, "toolkit_text_1024"}}) {
+    SCOPED_TRACE(c.golden);
+    Gl2DFixture g(c.width, c.height);
+    ASSERT_TRUE(g.ok);
+    TempFolder folder;
+    PutFile(folder, "Words.TGA", WriteTga(PaintBitmapFont(WordFontSheet(2)), 32, false));
+    EngineCore::AddSearchPath(folder.Path().c_str());
+    GetDictionary().Add("KEY_CENTRED", "CENTRED");
+    {
+      TestScreenManager manager;
+      ASSERT_TRUE(manager.AddFont("Words"));
+      manager.SetCurrentFont("Words");
+      constexpr uint32_t kBackground = 0x202020;
+      g.Clear(0xFF000000 | kBackground);
+      g.device.BeginScene(1);
+      manager.DrawText("Words", "VORTREK 117", 100, 50, 0);
+      manager.DrawTranslatedTextCentred("KEY_CENTRED", 200, 300, 600, 400);
+      g.device.EndScene(1);
+
+      const double sx = c.width / 800.0, sy = c.height / 600.0;
+      const golden::Frame f = g.Frame();
+      int w = 0, h = 0;
+      manager.MeasureText("Words", "VORTREK 117", &w, &h);
+      const Box text = InkBox(g, f, 0, int(200 * sy), kBackground);
+      EXPECT_NEAR(text.left, 100 * sx, 2.0);
+      EXPECT_NEAR(text.top, 50 * sy, 3.0);
+      // The last glyph's advance ends in empty columns.
+      EXPECT_NEAR(text.right - text.left + 1, w * sx, 3.0 * sx + 2.0);
+      const Box centred = InkBox(g, f, int(250 * sy), c.height - 1, kBackground);
+      EXPECT_NEAR((centred.left + centred.right) / 2.0, 400 * sx, 3.0);
+      EXPECT_NEAR((centred.top + centred.bottom) / 2.0, 350 * sy, 3.0);
+      golden::ExpectMatches("frontend/toolkit/tests/golden", c.golden, f);
+    }
+    GetDictionary().Clear();
+    EngineCore::RemoveSearchPath(folder.Path().c_str());
+  }
+  View::SetScreenSize(savedW, savedH);
 }

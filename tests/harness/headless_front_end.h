@@ -1,0 +1,243 @@
+// HeadlessFrontEnd: the fixture every front-end test runs on. It holds a private
+// installation (an options folder and an options sound folder the test fills), the
+// engine on a recording graphics device of the display size the test chose, an audio
+// device on the sound library's recording output, VidMan's clock as a fake one stepped by
+// the frame time, scripted mouse and keyboard input, and a screen manager made live for the
+// test. At its end the manager is cleared and destroyed and every global is put back.
+//
+// Input is scripted on the virtual 800 x 600 screen: a point reaches HWInput's mouse at the
+// matching client pixel of the display; a key goes into SDL's queue with its modifiers
+// held and lands in this frame's key queue at the next Step.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio/tests/audio_device_support.h"
+#include "engine/core/engine_core.h"
+#include "engine/gfx/device/tests/device_fixture.h"
+#include "engine/gfx/texture/texture_device.h"
+#include "engine/gfx/view/view.h"
+#include "engine/timer/tests/fake_tick_clock.h"
+#include "engine/util/tests/temp_folder.h"
+#include "frontend/toolkit/screen_manager.h"
+#include "platform/input/input_layer.h"
+#include "shell/config.h"
+#include "shell/hwinput.h"
+#include "shell/input_devices.h"
+#include "shell/vidman.h"
+
+class HeadlessFrontEnd {
+ public:
+  static constexpr int kVirtualWidth = 800;
+  static constexpr int kVirtualHeight = 600;
+  // Modifier keys a scripted key may hold.
+  static constexpr int kScanLeftShift = 42;
+  static constexpr int kScanLeftCtrl = 29;
+  static constexpr int kScanLeftAlt = 56;
+
+  explicit HeadlessFrontEnd(int width = 800, int height = 600)
+      : width_(width),
+        height_(height),
+        savedOptions_(GetConfig().GetOptionsDir()),
+        savedSounds_(GetConfig().GetOptionsSoundsDir()),
+        savedScreenW_(View::ScreenWidth()),
+        savedScreenH_(View::ScreenHeight()) {
+    MouseState& mouse = GetHWInput().GetMouse();
+    savedRange_[0] = mouse.GetLeft();
+    savedRange_[1] = mouse.GetTop();
+    savedRange_[2] = mouse.GetRight();
+    savedRange_[3] = mouse.GetBottom();
+
+    // The installation.
+    std::filesystem::create_directories(folder_ / "Options");
+    std::filesystem::create_directories(folder_ / "Audio/Options");
+    GetConfig().SetOptionsDir((folder_ / "Options/").c_str());
+    GetConfig().SetOptionsSoundsDir((folder_ / "Audio/Options/").c_str());
+
+    // Graphics: the engine on a recording device of the display size.
+    EngineCore::Init(nullptr, 0, 0, 0);
+    gfx_.Create(width, height, 7);
+    TextureDevice::Global().Attach(&gfx_.device);
+    View::SetScreenSize(width, height);
+    EngineCore::AddSearchPath(folder_.Path().c_str());
+
+    // Sound on the library's recording output.
+    snd::SelectOutput(snd::OutputKind::kRecording);
+    audioStarted_ = audio_.Startup(nullptr) == 0;
+
+    // The video clock.
+    GetVidMan().SetClock(clock_);
+
+    // Input: the mouse over the display, the keyboard read from SDL's queue.
+    mouse.SetRange(0, 0, width - 1, height - 1);
+    keyboardOpen_ = input::Open();
+    if (keyboardOpen_) {
+      input::ResetKeyboard();
+      GetHWInput().GetKeyboard().Create(KeyboardDevice::kModeImmediate);
+    }
+  }
+
+  ~HeadlessFrontEnd() {
+    DestroyManager();
+    if (keyboardOpen_) {
+      input::DiscardPendingEvents();
+      input::ResetKeyboard();
+      GetHWInput().GetKeyboard().Release();
+    }
+    MouseState& mouse = GetHWInput().GetMouse();
+    if (mouse.IsLeftDown()) mouse.OnMessage(0, 0, MouseState::kLeftButton, 0);
+    if (mouse.IsRightDown()) mouse.OnMessage(0, 0, MouseState::kRightButton, 0);
+    if (mouse.IsMiddleDown()) mouse.OnMessage(0, 0, MouseState::kMiddleButton, 0);
+    mouse.TakeWheel();
+    mouse.SetRange(savedRange_[0], savedRange_[1], savedRange_[2], savedRange_[3]);
+    GetVidMan().SetClock(SystemTickClock());
+    audio_.Shutdown();
+    snd::SelectOutput(snd::OutputKind::kDevice);
+    EngineCore::RemoveSearchPath(folder_.Path().c_str());
+    View::SetScreenSize(savedScreenW_, savedScreenH_);
+    TextureDevice::Global().Attach(&GraphicsDevice::Global());
+    EngineCore::Shutdown();
+    GetConfig().SetOptionsDir(savedOptions_.c_str());
+    GetConfig().SetOptionsSoundsDir(savedSounds_.c_str());
+  }
+
+  HeadlessFrontEnd(const HeadlessFrontEnd&) = delete;
+  HeadlessFrontEnd& operator=(const HeadlessFrontEnd&) = delete;
+
+  // --- The installation ----------------------------------------------------------------------
+  const TempFolder& Folder() const { return folder_; }
+  std::string OptionsPath(const std::string& name) const { return folder_ / ("Options/" + name); }
+  std::string SoundPath(const std::string& name) const { return folder_ / ("Audio/Options/" + name); }
+  // Writes a file of the installation (a path relative to its root).
+  void Put(const std::string& relative, const std::vector<uint8_t>& bytes) {
+    audio_test::WriteBytes(folder_ / relative, bytes);
+    EngineCore::FlushFileCache();
+  }
+
+  // --- The manager ---------------------------------------------------------------------------
+  // Makes the manager of the test (its sounds on the fixture's audio device) and live.
+  template <class Manager, class... Args>
+  Manager& MakeManager(Args&&... args) {
+    DestroyManager();
+    auto made = std::make_unique<Manager>(std::forward<Args>(args)...);
+    Manager& manager = *made;
+    manager.UseAudioDevice(&audio_);
+    manager_ = std::move(made);
+    SetScreenManager(manager_.get());
+    return manager;
+  }
+  ScreenManager* Manager() const { return manager_.get(); }
+  void DestroyManager() {
+    if (GetScreenManager() == manager_.get()) SetScreenManager(nullptr);
+    manager_.reset();
+  }
+
+  // --- Devices -------------------------------------------------------------------------------
+  DeviceFixture& Graphics() { return gfx_; }
+  AudioDevice& Audio() { return audio_; }
+  bool AudioStarted() const { return audioStarted_; }
+  FakeTickClock& Clock() { return clock_; }
+
+  // --- Frames --------------------------------------------------------------------------------
+  void SetFrameTime(double seconds) { frameTime_ = seconds; }
+  double FrameTime() const { return frameTime_; }
+  // What one frame does after the input is read (the front end's update and draw).
+  void SetFrame(std::function<void()> frame) { frame_ = std::move(frame); }
+  int FramesRun() const { return frames_; }
+
+  // Runs `count` frames: the clock advances by the frame time, the keyboard is read into
+  // this frame's key queue, the frame runs, then scripted keys are let go.
+  void Step(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+      clock_.Advance(frameTime_);
+      now_ += frameTime_;
+      if (keyboardOpen_) {
+        KeyboardFrameContext ctx;
+        ctx.now = now_;
+        GetHWInput().GetKeyboard().Update(frameTime_, ctx);
+      }
+      ++frames_;
+      if (frame_) frame_();
+      for (int code : releases_) input::PushKeyEvent(code, false);
+      releases_.clear();
+    }
+  }
+  // Steps until `done` holds, at most `limit` frames; a test failure at the limit.
+  bool RunUntil(const std::function<bool()>& done, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      Step();
+    }
+    if (done()) return true;
+    ADD_FAILURE() << "the condition did not hold within " << limit << " frames";
+    return false;
+  }
+
+  // --- Scripted input ------------------------------------------------------------------------
+  // The client pixel of a point of the virtual screen.
+  int ClientX(int x) const { return x * width_ / kVirtualWidth; }
+  int ClientY(int y) const { return y * height_ / kVirtualHeight; }
+  void MouseMove(int x, int y) { Mouse().OnMessage(ClientX(x), ClientY(y), MouseState::kMove, 0); }
+  void MousePress(int x, int y, int button = MouseState::kLeftButton) {
+    MouseMove(x, y);
+    Mouse().OnMessage(ClientX(x), ClientY(y), button, 1);
+  }
+  void MouseRelease(int x, int y, int button = MouseState::kLeftButton) {
+    MouseMove(x, y);
+    Mouse().OnMessage(ClientX(x), ClientY(y), button, 0);
+  }
+  // Wheel notches (negative: towards the user).
+  void MouseWheel(int x, int y, int steps) {
+    MouseMove(x, y);
+    Mouse().OnMessage(ClientX(x), ClientY(y), MouseState::kWheel, steps);
+  }
+  // A key pressed with the modifier keys held (their scan codes); it reaches the key queue
+  // at the next Step and is let go after it. False without a keyboard.
+  bool PressKey(int scanCode, std::vector<int> modifiers = {}) {
+    if (!keyboardOpen_) return false;
+    for (int m : modifiers) {
+      if (!input::PushKeyEvent(m, true)) return false;
+      releases_.push_back(m);
+    }
+    if (!input::PushKeyEvent(scanCode, true)) return false;
+    releases_.push_back(scanCode);
+    return true;
+  }
+  // This frame's key queue.
+  std::vector<uint16_t> KeyQueue() const {
+    std::vector<uint16_t> out;
+    const KeyboardDevice& kb = GetHWInput().GetKeyboard();
+    for (int i = 0; i < kb.GetEventCount(); ++i) out.push_back(kb.GetEvent(i));
+    return out;
+  }
+
+ private:
+  static MouseState& Mouse() { return GetHWInput().GetMouse(); }
+
+  int width_;
+  int height_;
+  TempFolder folder_;
+  std::string savedOptions_;
+  std::string savedSounds_;
+  int savedScreenW_;
+  int savedScreenH_;
+  int savedRange_[4] = {};
+  DeviceFixture gfx_;
+  audio_test::TestDevice audio_;
+  bool audioStarted_ = false;
+  FakeTickClock clock_;
+  bool keyboardOpen_ = false;
+  double now_ = 100.0;
+  double frameTime_ = 1.0 / 60.0;
+  int frames_ = 0;
+  std::function<void()> frame_;
+  std::vector<int> releases_;
+  std::unique_ptr<ScreenManager> manager_;
+};
