@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
@@ -332,7 +334,10 @@ TEST_F(RecordingTest, FramesAreInTimeOrderGroupedWithinTwoHundredthsOfASecond) {
     queue.Clear();
     for (int e = 0; e < 3; ++e) {
       EventRecord& r = queue.Append();
-      r.SetHeader(2 + static_cast<int>(rng() % 3), 1, 8, 0, static_cast<float>(t - 0.03 * (rng() % 10) / 10.0), 0);
+      // Drawn in separate statements: the order of a call's arguments is the compiler's.
+      const int eventClass = 2 + static_cast<int>(rng() % 3);
+      const float time = static_cast<float>(t - 0.03 * (rng() % 10) / 10.0);
+      r.SetHeader(eventClass, 1, 8, 0, time, 0);
     }
     clock_.Advance(1.0 / 60);
     tape_->Record(&queue, &cars_, t);
@@ -347,11 +352,14 @@ TEST_F(RecordingTest, FramesAreInTimeOrderGroupedWithinTwoHundredthsOfASecond) {
     const float ft = back.GetFrames()[i].time;
     EXPECT_GT(ft, previous);
     previous = ft;
-    float last = ft;
+    // A frame holds its records class list by class list, each list in time order.
+    float last[16];
+    std::fill(std::begin(last), std::end(last), ft);
     for (const EventRecord& r : frames[i]) {
-      EXPECT_GE(r.GetArgumentFloat() + 1e-4f, last);
+      float& before = last[r.GetClass() & 15];
+      EXPECT_GE(r.GetArgumentFloat() + 1e-4f, before);
       EXPECT_LT(r.GetArgumentFloat(), ft + 0.02f + 1e-4f);
-      last = r.GetArgumentFloat();
+      before = r.GetArgumentFloat();
     }
   }
 }
