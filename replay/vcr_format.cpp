@@ -36,9 +36,11 @@ bool Fail(std::string* fault, const std::string& text) {
   return false;
 }
 
-bool ReadShortString(ByteReader& in, size_t limit, const char* what, std::string* out, std::string* fault) {
-  const size_t n = in.U8();
-  if (!in.Ok()) return Fail(fault, std::string("the file ends in the ") + what);
+// The text after a length prefix already read (`lengthOk` false when the prefix itself ran
+// past the end).
+bool ReadStringBody(ByteReader& in, bool lengthOk, size_t n, size_t limit, const char* what, std::string* out,
+                    std::string* fault) {
+  if (!lengthOk) return Fail(fault, std::string("the file ends in the ") + what);
   if (n > limit) {
     return Fail(fault, std::string("the ") + what + " is " + std::to_string(n) + " bytes long (at most " +
                            std::to_string(limit) + ")");
@@ -49,17 +51,14 @@ bool ReadShortString(ByteReader& in, size_t limit, const char* what, std::string
   return true;
 }
 
+bool ReadShortString(ByteReader& in, size_t limit, const char* what, std::string* out, std::string* fault) {
+  const size_t n = in.U8();
+  return ReadStringBody(in, in.Ok(), n, limit, what, out, fault);
+}
+
 bool ReadLongString(ByteReader& in, size_t limit, const char* what, std::string* out, std::string* fault) {
-  const uint32_t n = in.U32();
-  if (!in.Ok()) return Fail(fault, std::string("the file ends in the ") + what);
-  if (n > limit) {
-    return Fail(fault, std::string("the ") + what + " is " + std::to_string(n) + " bytes long (at most " +
-                           std::to_string(limit) + ")");
-  }
-  const uint8_t* p = in.Take(n);
-  if (p == nullptr) return Fail(fault, std::string("the file ends in the ") + what);
-  out->assign(reinterpret_cast<const char*>(p), n);
-  return true;
+  const size_t n = in.U32();
+  return ReadStringBody(in, in.Ok(), n, limit, what, out, fault);
 }
 
 // A 32-byte field's text: up to its first zero, cut at 31 characters.
