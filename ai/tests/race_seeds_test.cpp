@@ -7,7 +7,8 @@
 //   ./test_ai --gtest_also_run_disabled_tests --gtest_filter=RaceSeeds.*
 //
 // VORTREK_RACE_SEEDS="first last" chooses the seeds (1 to 20 by default), VORTREK_RACE_LAPS
-// the race's length (20 laps by default; the demo's fuel lasts about 60).
+// the race's length (20 laps by default; the demo's fuel lasts about 60), VORTREK_RACE_FPS
+// the frames a second (40 by default): one seed must give a sound race at any frame rate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +43,12 @@ void SeedRange(uint32_t* first, uint32_t* last) {
   }
 }
 
+double FrameStep() {
+  const char* text = std::getenv("VORTREK_RACE_FPS");
+  const int fps = text != nullptr ? std::atoi(text) : 0;
+  return fps >= 10 && fps <= 1000 ? 1.0 / fps : 1.0 / 40.0;
+}
+
 int RaceLaps() {
   const char* text = std::getenv("VORTREK_RACE_LAPS");
   const int laps = text != nullptr ? std::atoi(text) : 0;
@@ -53,7 +60,9 @@ TEST(RaceSeeds, DISABLED_EveryCarIsClassifiedOrOutWithAReason) {
   SeedRange(&first, &last);
   for (uint32_t seed = first; seed <= last; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    RaceHarness h(harness::AIStepFrames(seed));
+    harness::HarnessOptions options = harness::AIStepFrames(seed);
+    options.frameStep = FrameStep();
+    RaceHarness h(options);
     ASSERT_TRUE(h.Start());
     harness::SessionPlan plan = harness::RaceUnderRaceControl();
     plan.beforeInit = [base = plan.beforeInit] {
