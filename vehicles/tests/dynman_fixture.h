@@ -8,6 +8,7 @@
 
 #include "net/netcomm.h"
 #include "player/plrfile.h"
+#include "race/event_queue.h"
 #include "replay/data_logger.h"
 #include "replay/replay.h"
 #include "shell/call_log.h"
@@ -41,6 +42,10 @@ class DynManTest : public ::testing::Test {
     GetPlayerFile().drivingAids.halfRate.Reset();
     GetPlayerFile().game.settingsType.Reset();
     GetDataLogger().Close();
+    // Records a test posted and never dispatched (a car's event words, its states) would
+    // reach the next test's first frame.
+    GetFirstRaceEventQueue().Clear();
+    GetSecondRaceEventQueue().Clear();
     GetGame().SetPhase(kPhaseEnter);
     GetGame().SetPaused(0);
     VehicleDescription::GetDefaults() = VehicleDescription::Defaults();
