@@ -1,21 +1,28 @@
 // Reads what the game publishes for outside programs:
 //   vortrek_telemetry page [NAME] [--interval S] [--count N | --time S] [--bound S] [--summary] [--raw]
+//   vortrek_telemetry log FILE
 // copies the shared telemetry page (by default the game's, or the one VORTREK_TELEMETRY_PAGE
 // names) by the page's reading rule, every S seconds, N times or for S seconds, and prints each
 // copy on one line (the fields, or with --raw the 45 words in hexadecimal) or, with --summary,
 // only how many copies it took and how many had to be read again. Exit status: 0 done, 1 the
 // page does not exist, 2 the page stayed in a write longer than the bound (default 1 s),
 // 64 a bad command line.
+// The log mode reads a data logger's file whole and prints its header, how many records of each
+// kind it holds, each channel's range and the checksum's verdict. Exit status: 0 a valid log,
+// 1 the file cannot be read, 2 a damaged log (its checksum disagrees, or it cannot be read to
+// its end), 3 a log never closed (its checksum word still 0: a game that was killed).
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 
 #include "platform/os/os_shared_memory.h"
 #include "replay/shared_telemetry.h"
+#include "replay/telemetry_log.h"
 #include "replay/telemetry_page.h"
 
 namespace {
@@ -26,10 +33,14 @@ constexpr int kExitMissing = 1;
 constexpr int kExitBusy = 2;
 constexpr int kExitUsage = 64;
 
+constexpr int kExitDamaged = 2;
+constexpr int kExitNeverClosed = 3;
+
 int Usage() {
   std::fprintf(stderr,
                "usage: vortrek_telemetry page [NAME] [--interval S] [--count N | --time S] [--bound S] [--summary] "
-               "[--raw]\n");
+               "[--raw]\n"
+               "       vortrek_telemetry log FILE\n");
   return kExitUsage;
 }
 
@@ -125,9 +136,63 @@ int PageMode(int argc, char** argv) {
   return 0;
 }
 
+int LogMode(int argc, char** argv) {
+  namespace tl = telemetry_log;
+  if (argc != 1) return Usage();
+  std::FILE* probe = std::fopen(argv[0], "rb");
+  if (probe == nullptr) {
+    std::fprintf(stderr, "%s cannot be read\n", argv[0]);
+    return kExitMissing;
+  }
+  std::fclose(probe);
+  tl::Log log;
+  std::string error;
+  const bool whole = tl::ReadLogFile(argv[0], &log, &error);
+  std::printf("log %s\n", argv[0]);
+  std::printf("seed %02x%02x%02x%02x\n", log.seed[0], log.seed[1], log.seed[2], log.seed[3]);
+  std::printf("sample period %.6g s\n", static_cast<double>(log.samplePeriod));
+  std::printf("driver \"%s\"\ncar \"%s\"\nvehicle file \"%s\"\nsession file \"%s\"\n", log.driverName.c_str(),
+              log.carName.c_str(), log.vehicleFile.c_str(), log.sessionFile.c_str());
+  for (const auto& [key, value] : log.session) std::printf("session %s = %s\n", key.c_str(), value.c_str());
+  std::map<int, size_t> lines;
+  for (const tl::TimingLine& t : log.timingLines) ++lines[t.tag];
+  std::printf("records %zu: samples %zu, settings %zu, lap lines %zu, first splits %zu, second splits %zu, other lines %zu\n",
+              log.records.size(), log.samples.size(), log.settings.size(), lines[tl::kTagLapLine],
+              lines[tl::kTagFirstSplit], lines[tl::kTagSecondSplit], lines[tl::kTagOtherLine]);
+  std::printf("channels %zu\n", log.channels.size());
+  for (size_t c = 0; c < log.channels.size(); ++c) {
+    if (log.samples.empty()) {
+      std::printf("  %-30s no samples\n", log.channels[c].c_str());
+      continue;
+    }
+    float lo = log.samples[0][c], hi = lo;
+    for (const std::vector<float>& sample : log.samples) {
+      if (sample[c] < lo) lo = sample[c];
+      if (sample[c] > hi) hi = sample[c];
+    }
+    std::printf("  %-30s %.6g .. %.6g\n", log.channels[c].c_str(), static_cast<double>(lo), static_cast<double>(hi));
+  }
+  if (!whole) {
+    std::printf("damaged: %s\n", error.c_str());
+    return kExitDamaged;
+  }
+  std::printf("checksum %s (stored %08x, computed %08x)\n", tl::VerdictName(log.verdict), log.storedChecksum,
+              log.computedChecksum);
+  switch (log.verdict) {
+    case tl::Verdict::kValid:
+      return 0;
+    case tl::Verdict::kNeverClosed:
+      return kExitNeverClosed;
+    case tl::Verdict::kMismatch:
+      break;
+  }
+  return kExitDamaged;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "page") == 0) return PageMode(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "log") == 0) return LogMode(argc - 2, argv + 2);
   return Usage();
 }
