@@ -28,16 +28,7 @@ bool SharedMemory::Create(const char* name, size_t size, unsigned mode) {
     ::close(fd);
     return false;
   }
-  void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (view == MAP_FAILED) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  view_ = view;
-  size_ = size;
-  name_ = object;
-  return true;
+  return Map(fd, size, PROT_READ | PROT_WRITE, object);
 }
 
 bool SharedMemory::OpenReadOnly(const char* name, size_t size) {
@@ -50,7 +41,11 @@ bool SharedMemory::OpenReadOnly(const char* name, size_t size) {
     ::close(fd);
     return false;
   }
-  void* view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  return Map(fd, size, PROT_READ, object);
+}
+
+bool SharedMemory::Map(int fd, size_t size, int protection, const std::string& object) {
+  void* view = ::mmap(nullptr, size, protection, MAP_SHARED, fd, 0);
   if (view == MAP_FAILED) {
     ::close(fd);
     return false;

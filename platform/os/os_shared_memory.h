@@ -40,6 +40,9 @@ class SharedMemory {
   const std::string& GetName() const { return name_; }
 
  private:
+  // Maps `size` bytes of the open object `fd`; on failure closes it.
+  bool Map(int fd, size_t size, int protection, const std::string& object);
+
   int fd_ = -1;
   void* view_ = nullptr;
   size_t size_ = 0;

@@ -10,35 +10,21 @@
 
 #include "dynamics/hdvehicle.h"
 #include "player/plrfile.h"
-#include "race/pit_stop.h"
-#include "race/race_control.h"
 #include "race/vehicle_status.h"
 #include "replay/data_logger.h"
 #include "replay/telemetry_log.h"
+#include "replay/tests/flying_lap.h"
 #include "replay/tests/run_program.h"
-#include "tests/harness/full_car_oval_driver.h"
 #include "tests/harness/race_harness.h"
 #include "tools/lib/track_description.h"
-#include "vehicles/dynman.h"
-#include "vehicles/vehicle.h"
-#include "vehicles/vehicle_slot.h"
 
 namespace {
 
 namespace tl = telemetry_log;
 using harness::RaceHarness;
-using harness::SessionPlan;
 
-SessionPlan Practice() {
-  SessionPlan plan{{kModeFullModel}};
-  plan.sessionType = 1;
-  plan.sessionPhase = race::kPhaseGreen;
-  plan.beforeInit = [] {
-    PlayerFile& p = GetPlayerFile();
-    p.game.crashRecovery.Set(0);
-    p.drivingAids.telemetryRate.Set(20);
-  };
-  return plan;
+harness::SessionPlan Practice() {
+  return telemetry_test::PracticeAlone([] { GetPlayerFile().drivingAids.telemetryRate.Set(20); });
 }
 
 // Opens the log on the session's first frame.
@@ -58,38 +44,17 @@ TEST(HarnessDataLogger, ALogOfTheOvalReadsBackWhole) {
   const std::string path = GetDataLogger().GetPath();
   EXPECT_EQ(path, h.GetDataFolder() + "/vortrek/telemetry/telemetry.spt");
 
-  // A flying start 120 m before the line; the car times a lap from past the second sector line
-  // once the lines have seen the move.
-  const track::TrackDescription track;
-  const double s0 = track.Length() - 120.0;
-  Mat3d pose;
-  pose.SetColumn(0, track.BankedLeft(s0));
-  pose.SetColumn(1, track.SurfaceNormal(s0));
-  pose.SetColumn(2, track.Heading(s0) * -1.0);
-  VehicleSlot& slot = *GetDynMan().GetSlotById(0);
-  slot.GetVehicle().GetPitStop().SetOnTrack();
-  car.StopMotion();
-  car.Teleport(track.SurfacePoint(s0, 0.0) + track.SurfaceNormal(s0) * (car.GetCentreOfGravity().y + 0.01), pose);
-  car.SetVelocity(track.Heading(s0) * 45.0);
-  car.StartEngine(true);
-  const harness::OvalSpeedPlan speeds(track, 8.0, 0.95);
-  harness::OvalDriver driver(track, speeds);
-  const auto drive = [&](RaceHarness& game) {
-    car.SetAid(HDVehicle::kShiftMode, 3);
-    car.SetAid(HDVehicle::kAutoClutch, 1);
-    driver.Drive(car, game.GetFrameStep());
-    return RaceHarness::kGoOn;
-  };
-  h.RunFrames(3, drive);
-  VehicleStatus& status = slot.GetStatus();
-  status.ApplyCountdown(race::Now());
-  status.SetLineState(2);
+  // A flying start before the line.
+  telemetry_test::FlyingLap lap;
+  lap.Start(h);
+  const track::TrackDescription& track = lap.Track();
+  const VehicleStatus& status = lap.Slot().GetStatus();
   // Past the line and on to the first sector line (at most 30 s).
-  for (int i = 0; i < 60 && status.GetLineState() != 1; ++i) h.RunSeconds(0.5, drive);
+  for (int i = 0; i < 60 && status.GetLineState() != 1; ++i) h.RunSeconds(0.5, lap.Drive());
   ASSERT_EQ(status.GetLineState(), 1);
   ASSERT_EQ(status.laps, 1);
   const float lapLine = status.GetLapStart();
-  h.RunSeconds(0.2, drive);
+  h.RunSeconds(0.2, lap.Drive());
   car.ClearScriptedInputs();
   h.EndSession();  // the session's end closes the log
   EXPECT_FALSE(GetDataLogger().IsOpen());

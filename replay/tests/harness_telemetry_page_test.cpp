@@ -10,22 +10,14 @@
 #include <string>
 
 #include "dynamics/hdvehicle.h"
-#include "player/plrfile.h"
-#include "race/pit_stop.h"
-#include "race/race_control.h"
 #include "race/vehicle_status.h"
+#include "replay/tests/flying_lap.h"
 #include "replay/tests/run_program.h"
-#include "tests/harness/full_car_oval_driver.h"
 #include "tests/harness/race_harness.h"
-#include "tools/lib/track_description.h"
-#include "vehicles/dynman.h"
-#include "vehicles/vehicle.h"
-#include "vehicles/vehicle_slot.h"
 
 namespace {
 
 using harness::RaceHarness;
-using harness::SessionPlan;
 using telemetry_test::RunProgram;
 using telemetry_test::TelemetryProgram;
 
@@ -52,12 +44,7 @@ TEST(HarnessTelemetryPage, AnOutsideReaderFollowsThePlayersCar) {
   RaceHarness h;
   ASSERT_TRUE(h.Start());
   const std::string name = h.GetTelemetryPageName();
-  // A practice session under the green flag: laps count from the first crossing of the line.
-  SessionPlan plan{{kModeFullModel}};
-  plan.sessionType = 1;
-  plan.sessionPhase = race::kPhaseGreen;
-  plan.beforeInit = [] { GetPlayerFile().game.crashRecovery.Set(0); };
-  ASSERT_TRUE(h.BeginSession(plan));
+  ASSERT_TRUE(h.BeginSession(telemetry_test::PracticeAlone()));
   HDVehicle& car = GetHDVehicle();
   ASSERT_TRUE(car.IsBuilt());
   h.RunFrames(5);
@@ -66,37 +53,13 @@ TEST(HarnessTelemetryPage, AnOutsideReaderFollowsThePlayersCar) {
   EXPECT_EQ(Number(standing, "laps"), 0);
   EXPECT_EQ(Number(standing, "sessionlaps"), -1);  // practice has no lap limit
 
-  // Out of the stall onto the oval 120 m before the line at 45 m/s, timing a lap.
-  const track::TrackDescription track;
-  const double s0 = track.Length() - 120.0;
-  Mat3d pose;
-  pose.SetColumn(0, track.BankedLeft(s0));
-  pose.SetColumn(1, track.SurfaceNormal(s0));
-  pose.SetColumn(2, track.Heading(s0) * -1.0);
-  VehicleSlot& slot = *GetDynMan().GetSlotById(0);
-  slot.GetVehicle().GetPitStop().SetOnTrack();
-  car.StopMotion();
-  car.Teleport(track.SurfacePoint(s0, 0.0) + track.SurfaceNormal(s0) * (car.GetCentreOfGravity().y + 0.01), pose);
-  car.SetVelocity(track.Heading(s0) * 45.0);
-  car.StartEngine(true);
-  const harness::OvalSpeedPlan speeds(track, 8.0, 0.95);
-  harness::OvalDriver driver(track, speeds);
-  const auto drive = [&](RaceHarness& game) {
-    car.SetAid(HDVehicle::kShiftMode, 3);
-    car.SetAid(HDVehicle::kAutoClutch, 1);
-    driver.Drive(car, game.GetFrameStep());
-    return RaceHarness::kGoOn;
-  };
-  // Once the move has been seen by the lines (the jump from the stall crosses them), the car
-  // times a lap from past the second sector line.
-  h.RunFrames(3, drive);
-  VehicleStatus& status = slot.GetStatus();
-  status.ApplyCountdown(race::Now());
-  status.SetLineState(2);
-  h.RunSeconds(0.5, drive);
+  telemetry_test::FlyingLap lap;
+  lap.Start(h);
+  const VehicleStatus& status = lap.Slot().GetStatus();
+  h.RunSeconds(0.5, lap.Drive());
   const auto moving = ReadPage(name);
-  for (int i = 0; i < 20 && status.laps < 1; ++i) h.RunSeconds(0.25, drive);
-  h.RunSeconds(0.5, drive);
+  for (int i = 0; i < 20 && status.laps < 1; ++i) h.RunSeconds(0.25, lap.Drive());
+  h.RunSeconds(0.5, lap.Drive());
   const auto lapped = ReadPage(name);
   car.ClearScriptedInputs();
 
