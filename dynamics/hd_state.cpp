@@ -184,8 +184,10 @@ void HDVehicle::FillLoggerSample(float sample[kLoggerSampleValues]) const {
   sample[i++] = F(chassis.position.x);
   sample[i++] = F(chassis.position.y);
   sample[i++] = F(chassis.position.z);
-  const Vec3d v = TransposedTimes(chassis.orientation, chassis.velocity);
-  sample[i++] = F(std::atan2(v.x, -v.z));
+  // The heading: the nose (the body's -z axis) in the world's horizontal plane, 0 along the
+  // world's -z and growing toward +x.
+  const Vec3d nose = chassis.orientation.Column(2) * -1.0;
+  sample[i++] = F(std::atan2(nose.x, -nose.z));
   const Vec3d a = TransposedTimes(chassis.orientation, chassis.GetForce()) * chassis.inverseMass;
   sample[i++] = F(a.x);
   sample[i++] = F(a.y);
@@ -198,8 +200,9 @@ void HDVehicle::FillLoggerSample(float sample[kLoggerSampleValues]) const {
   sample[i++] = F(controls_.brake);
   sample[i++] = F(raw_.steering);
   sample[i++] = F(controls_.steering);
-  sample[i++] = F(1.0 - controls_.clutch);
-  sample[i++] = F((1.0 - controls_.clutch) * (1.0 - power_.shiftClutch));
+  // The clutch as engagement: 1 - the raw pedal, and 1 - the filtered pedal times that.
+  sample[i++] = F(1.0 - raw_.clutch);
+  sample[i++] = F((1.0 - controls_.clutch) * (1.0 - raw_.clutch));
   for (int c = 0; c < kWheels; ++c) {
     const HDWheel& w = wheels_[c];
     sample[i++] = F(w.spin);
@@ -214,6 +217,6 @@ void HDVehicle::FillLoggerSample(float sample[kLoggerSampleValues]) const {
     sample[i++] = F(w.tyreLoad);
   }
   sample[i++] = F(power_.gear);
-  sample[i++] = F(power_.oil);
   sample[i++] = F(power_.water);
+  sample[i++] = F(power_.oil);
 }

@@ -13,6 +13,7 @@
 #include "race/pit_stop.h"
 #include "race/race_control.h"
 #include "race/steward.h"
+#include "replay/data_logger.h"
 #include "shell/call_log.h"
 #include "shell/dictionary.h"
 #include "shell/game.h"
@@ -435,6 +436,9 @@ void VehicleStatus::ApplyLineCrossing(float /*time*/, float eventTime, int line,
 }
 
 void VehicleStatus::ProcessCrossing(int line, float crossingTime, bool scoring) {
+  // The data log is the player's car's: its counting crossings become timing-line records.
+  DataLogger& logger = GetDataLogger();
+  if (logger.IsOpen() && IsLocalPlayer()) logger.WriteTimingLine(line, crossingTime);
   const float lapTime = timingState_ == kTiming ? crossingTime - lapStart_ : -1.0f;
   if (scoring) {
     ScoredCrossing(line, crossingTime, lapTime);

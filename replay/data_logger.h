@@ -1,44 +1,91 @@
-// DataLogger: the channel file of the player car's telemetry for the outside viewer: one
-// sample every few physics ticks and the status of the driving aids.
-// Least form: the sample interval, the open flag and counts of what would be written; the
-// replay and telemetry subsystem puts the real logger here.
+// DataLogger: the binary channel log of the player's car for an outside telemetry viewer (one
+// sample every few physics ticks, the settings once a second, the timing lines crossed), with
+// a checksum seeded from four random bytes, and the start of that viewer. DynMan drives the
+// sample and settings records from its physics step; race control adds the timing lines;
+// the full model's Reset and the end of a session close the log. replay/telemetry_log.h holds
+// the format; docs/telemetry-log.md describes it.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
-#include <vector>
+
+#include "replay/telemetry_log.h"
 
 class DataLogger {
  public:
-  // Ticks between two samples until the logger is configured.
+  // Ticks between two samples until a log is opened.
   static constexpr int kDefaultSampleInterval = 4;
+  static constexpr int kMinSampleStep = 8;
+  static constexpr int kMaxSampleStep = 320;
+  // The race's session kind: logs there only with "Telemetry In Race".
+  static constexpr int kRaceSession = 7;
+  // Kelvin = degrees Celsius + this.
+  static constexpr float kKelvinOffset = 273.16f;
 
-  // Writes the channel table into the profile's "Telemetry File" (least form: records the
-  // file's name).
+  // The seed's source: four random bytes (the system's random source; tests give their own).
+  using SeedSource = std::function<void(uint8_t seed[4])>;
+
+  DataLogger() = default;
+  ~DataLogger();
+  DataLogger(const DataLogger&) = delete;
+  DataLogger& operator=(const DataLogger&) = delete;
+  // A new logger in place of this one (the tests' fresh start): an open log is closed first.
+  DataLogger& operator=(DataLogger&& other) noexcept;
+
+  // Closes any open log; then, with a player car, a "Telemetry File", a "Telemetry Rate" of at
+  // least 1, and outside a race unless "Telemetry In Race" is on: creates the file, sets the
+  // sample step from the rate and writes the header.
   void Open();
-  // Writes the sample count and closes; nothing when no file is open.
-  void Close() {
-    if (open_) ++closed_;
-    open_ = false;
-  }
-  // The files asked for, in order, and how many opens were closed.
-  const std::vector<std::string>& GetOpenedFiles() const { return openedFiles_; }
-  int GetCloseCount() const { return closed_; }
-  bool IsOpen() const { return open_; }
-  // In physics ticks, at least 1.
+  // When a log is open: its checksum word into the start of the file, the file closed.
+  void Close();
+  bool IsOpen() const { return file_ != nullptr; }
+  // Physics ticks between two sample records, at least 1.
   int GetSampleInterval() const { return sampleInterval_; }
   void SetSampleInterval(int ticks) { sampleInterval_ = ticks < 1 ? 1 : ticks; }
-  void WriteSample() { ++samples_; }
-  void WriteAidStatus() { ++aidStatus_; }
-  long GetSampleCount() const { return samples_; }
-  long GetAidStatusCount() const { return aidStatus_; }
+  // 8 x round(40 / rate), held within 8..320; a rate below 1 gives 0 (no log).
+  static int SampleStepForRate(int rate);
+
+  // The player car's sample (tag 0, the full model's 57 values); its first word becomes the
+  // masking word of the timing lines.
+  void WriteSample();
+  void WriteSampleValues(const float values[telemetry_log::kChannelCount]);
+  // The settings record (tag 4): the packed settings word, cloud cover, rain, mean track
+  // wetness, the air and the track temperature in kelvin.
+  void WriteAidStatus();
+  void WriteSettings(const telemetry_log::Settings& settings);
+  // The settings word from the profile's driving aids and the player car's control mode.
+  static uint32_t PackSettingsWord(int playerControlMode);
+  // A timing line crossed at `time` (tag by line, the time's bits exclusive-or the mask).
+  void WriteTimingLine(int line, float time);
+
+  // Starts "Telemetry EXE" with the log's absolute path as its one argument; true when the
+  // process was made.
+  bool LaunchViewer() const;
+
+  // Where a "Telemetry File" or "Telemetry EXE" value lies on disk: an absolute one as it
+  // stands, a relative log file in the per-user data folder, a relative program in the
+  // installation (the current folder).
+  static std::string LogPath(const char* setting);
+  static std::string ProgramPath(const char* setting);
+  // The absolute path of the open log, or of the last one opened.
+  const std::string& GetPath() const { return path_; }
+
+  void SetSeedSource(SeedSource source) { seedSource_ = std::move(source); }
+  uint32_t GetMask() const { return mask_; }
 
  private:
-  bool open_ = false;
+  // Writes bytes after the seed, adding them to the checksum.
+  void Emit(const uint8_t* bytes, size_t n);
+  void WriteHeader(const uint8_t seed[4]);
+
+  std::FILE* file_ = nullptr;
   int sampleInterval_ = kDefaultSampleInterval;
-  long samples_ = 0;
-  long aidStatus_ = 0;
-  std::vector<std::string> openedFiles_;
-  int closed_ = 0;
+  uint32_t mask_ = 0;
+  telemetry_log::Checksum checksum_;
+  std::string path_;
+  SeedSource seedSource_;
 };
 
 DataLogger& GetDataLogger();

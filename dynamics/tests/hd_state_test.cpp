@@ -307,8 +307,16 @@ TEST_F(HDStateTest, TheLoggerSampleHoldsEveryChannelInItsPlace) {
     EXPECT_FLOAT_EQ(block[8], static_cast<float>(wheel.tyreLoad)) << w;
   }
   EXPECT_FLOAT_EQ(sample[54], static_cast<float>(car.GetGear()));
-  EXPECT_FLOAT_EQ(sample[55], static_cast<float>(car.GetPowertrain().oil));
-  EXPECT_FLOAT_EQ(sample[56], static_cast<float>(car.GetPowertrain().water));
+  // The water temperature before the oil temperature.
+  EXPECT_FLOAT_EQ(sample[55], static_cast<float>(car.GetPowertrain().water));
+  EXPECT_FLOAT_EQ(sample[56], static_cast<float>(car.GetPowertrain().oil));
+  // The yaw is the heading of the nose, not the slide angle of the velocity.
+  const Vec3d nose = chassis.orientation.Column(2) * -1.0;
+  EXPECT_FLOAT_EQ(sample[4], static_cast<float>(std::atan2(nose.x, -nose.z)));
+  // The clutch pair: 1 - the raw pedal, and (1 - the filtered pedal) x (1 - the raw pedal).
+  const double raw = car.GetRawInputs().clutch, filtered = car.GetControlInputs().clutch;
+  EXPECT_FLOAT_EQ(sample[16], static_cast<float>(1.0 - raw));
+  EXPECT_FLOAT_EQ(sample[17], static_cast<float>((1.0 - filtered) * (1.0 - raw)));
   // The vertical acceleration of a car resting on its tyres is near 0 (weight and support).
   EXPECT_LT(std::fabs(sample[6]), 3.0f);
 }

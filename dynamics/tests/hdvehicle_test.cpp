@@ -1083,7 +1083,6 @@ TEST_F(HDVehicleTest, ResetHandsTheReadingsToTheGarageOnce) {
     w.damage = 0.01 * c;
   }
   EXPECT_EQ(car.GetWheelDamage(), 0.03);
-  const int closes = GetDataLogger().GetCloseCount();
   car.Reset();
   // A second reset of the cleared model keeps what the first one handed over.
   car.Reset();
@@ -1095,7 +1094,8 @@ TEST_F(HDVehicleTest, ResetHandsTheReadingsToTheGarageOnce) {
     EXPECT_EQ(setup.tyrePressure[c], static_cast<float>(180.0 + c));
   }
   EXPECT_EQ(setup.readingTemperatures[0], 293.16f);
-  EXPECT_GE(GetDataLogger().GetCloseCount(), closes);
+  // The reset closes any telemetry log (the logger's own tests read the file it closes).
+  EXPECT_FALSE(GetDataLogger().IsOpen());
   // The defaults of a cleared model.
   EXPECT_FALSE(car.IsBuilt());
   EXPECT_EQ(car.GetEngineTemperature(1), 293.16);

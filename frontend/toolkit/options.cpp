@@ -5,6 +5,7 @@
 
 #include "player/career.h"
 #include "player/plrfile.h"
+#include "replay/data_logger.h"
 #include "shell/call_log.h"
 #include "shell/command_switch.h"
 #include "shell/quit_request.h"
@@ -36,6 +37,8 @@ void Options::Restart() {
 // After every session of a career weekend the player's car's wear (laps driven, parts
 // lost, damage taken) goes to the career, which charges it when the race ends.
 void Options::Post() {
+  // The session is over: its telemetry log is closed (and its checksum written).
+  GetDataLogger().Close();
   constexpr int kCareerMode = 8;
   if (GetPlayerFile().game.settingsType.Get() != kCareerMode) return;
   if (VehicleSlot* player = GetDynMan().GetPlayerSlot()) GetCareer().AddRaceWear(&player->GetVehicle());

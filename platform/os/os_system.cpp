@@ -1,6 +1,7 @@
 // Disk and memory status over statvfs, /proc/meminfo and sysinfo.
 #include "platform/os/os_system.h"
 
+#include <sys/random.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 
@@ -69,6 +70,16 @@ bool GetMemoryStatus(MemoryStatus* status) {
   status->totalSwap = static_cast<uint64_t>(info.totalswap) * unit;
   status->freeSwap = static_cast<uint64_t>(info.freeswap) * unit;
   return true;
+}
+
+bool GetRandomBytes(void* out, size_t n) {
+  uint8_t* p = static_cast<uint8_t*>(out);
+  size_t done = 0;
+  for (int tries = 0; done < n && tries < 16; ++tries) {
+    const ssize_t got = ::getrandom(p + done, n - done, 0);
+    if (got > 0) done += static_cast<size_t>(got);
+  }
+  return done == n;
 }
 
 }  // namespace os

@@ -1,6 +1,7 @@
-// System status: free disk space and memory.
+// System status: free disk space and memory; the system's random source.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace os {
@@ -21,5 +22,9 @@ struct MemoryStatus {
 
 // Reads /proc/meminfo (falling back on sysinfo). False when neither answers.
 bool GetMemoryStatus(MemoryStatus* status);
+
+// Fills `out` with `n` bytes of the system's random source (getrandom); false when it gives
+// fewer.
+bool GetRandomBytes(void* out, size_t n);
 
 }  // namespace os

@@ -178,6 +178,9 @@ bool RaceHarness::Start() {
   SetEnvironment("XDG_CONFIG_HOME", GetConfigFolder());
   SetEnvironment("XDG_DATA_HOME", GetDataFolder());
   SetEnvironment("VORTREK_UNATTENDED", "1");
+  // The temporary folder's name is unique on the machine; the page takes it.
+  telemetryPage_ = "/vortrek-" + folder_.substr(folder_.rfind('/') + 1);
+  SetEnvironment("VORTREK_TELEMETRY_PAGE", telemetryPage_);
 
   std::string installation = options_.installation;
   if (installation.empty()) {

@@ -172,6 +172,9 @@ class RaceHarness {
   const std::string& GetFolder() const { return folder_; }
   std::string GetConfigFolder() const;
   std::string GetDataFolder() const;
+  // The shared telemetry page's object name this harness's game uses (set in Start through
+  // VORTREK_TELEMETRY_PAGE, unique to the harness, so tests side by side never share a page).
+  const std::string& GetTelemetryPageName() const { return telemetryPage_; }
   // The game clock DynMan steps to in the frame now running (or that ran last).
   double GetSimulationClock() const { return simulationClock_; }
   double GetFrameStep() const { return options_.frameStep; }
@@ -210,6 +213,7 @@ class RaceHarness {
 
   HarnessOptions options_;
   std::string folder_;
+  std::string telemetryPage_;
   std::string previousFolder_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
   struct sigaction previousFileSizeAction_ = {};  // the game's start ignores SIGXFSZ

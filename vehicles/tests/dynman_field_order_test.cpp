@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/game.h"
+#include "tests/unit_support/temp_data_home.h"
 #include "vehicles/tests/dynman_fixture.h"
 
 namespace {
@@ -77,7 +78,14 @@ TEST_F(DynManTest, WholeFieldTickRunsItsStepsInOrder) {
     const int session = GetGame().GetSession();
     GetGame().SetSession(7);
     Session({playerMode, kModeSimplified, kModeNetworked});
+    // A log of the race, sampled every 4 ticks.
+    const TempDataHome home;
+    auto& aids = GetPlayerFile().drivingAids;
+    aids.telemetryRate.Set(40);
+    aids.telemetryInRace.Set(true);
     GetDataLogger().Open();
+    ASSERT_TRUE(GetDataLogger().IsOpen());
+    GetDataLogger().SetSampleInterval(4);
     GetCallLog().SetEnabled(true);
     GetCallLog().Clear();
     FrameAt(41.0 / 320);  // counters 0 .. 40
@@ -92,6 +100,8 @@ TEST_F(DynManTest, WholeFieldTickRunsItsStepsInOrder) {
     EXPECT_EQ(EntriesAt(-1), std::vector<std::string>{"DynObjectManager::UpdateFrame"});
     GetCallLog().SetEnabled(false);
     GetDataLogger().Close();
+    aids.telemetryRate.Reset();
+    aids.telemetryInRace.Reset();
     dyn().Post();
     GetGame().SetSession(session);
   }

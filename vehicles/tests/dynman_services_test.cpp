@@ -1,11 +1,15 @@
 // DynMan's services for the player: the standings text of a car and the telemetry channel
 // files of every vehicle definition.
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "race/vehicle_status.h"
+#include "replay/telemetry_log.h"
 #include "shell/config.h"
+#include "tests/unit_support/temp_data_home.h"
 #include "vehicles/tests/dynman_fixture.h"
 #include "vehicles/vehicle_list.h"
 
@@ -78,12 +82,14 @@ TEST_F(DynManTest, FormatRaceTime) {
 }
 
 TEST_F(DynManTest, TelemetryFilesForEveryDefinition) {
+  const TempDataHome home;
   const std::string saved = GetConfig().GetVehiclesDir();
   GetConfig().SetVehiclesDir(VORTREK_DEMO_DIR "/Vehicles/");
   VehicleList& list = GetVehicleList();
   ASSERT_EQ(list.LoadAll(), 13);
   PlayerFile& profile = GetPlayerFile();
   profile.drivingAids.telemetryFile.Set("mine.spt");
+  profile.drivingAids.telemetryRate.Set(20);
   GetDataLogger() = DataLogger();
   dyn().SetTelemetryState(DynMan::kTelemetryRequested);
   Field({0});
@@ -92,25 +98,39 @@ TEST_F(DynManTest, TelemetryFilesForEveryDefinition) {
   EXPECT_EQ(dyn().GetTelemetryState(), DynMan::kTelemetryDue);
   dyn().Restart();
   EXPECT_EQ(dyn().GetTelemetryState(), DynMan::kTelemetryRequested);
-  std::vector<std::string> expected;
+  // One closed channel file per definition, named after its vehicle file and the scene,
+  // holding that car's header and the channel table; of two definitions with the same file
+  // name, the later one's file stays.
+  std::map<std::string, int> last;
   for (int n = 0; n < list.GetCount(); ++n) {
-    std::string base = list.GetDefinition(n)->fileName;
-    expected.push_back(base.substr(0, base.rfind('.')) + ".Oval.spt");
+    const std::string base = list.GetDefinition(n)->fileName;
+    last[base.substr(0, base.rfind('.')) + ".Oval.spt"] = n;
   }
-  EXPECT_EQ(GetDataLogger().GetOpenedFiles(), expected);
-  EXPECT_EQ(GetDataLogger().GetCloseCount(), 13);
-  EXPECT_EQ(expected.front(), "PACECAR.Oval.spt");
+  EXPECT_EQ(last.count("PACECAR.Oval.spt"), 1u);
+  for (const auto& [name, n] : last) {
+    const VehicleDefinition& definition = *list.GetDefinition(n);
+    telemetry_log::Log log;
+    std::string error;
+    ASSERT_TRUE(telemetry_log::ReadLogFile((home.GameFolder() + name).c_str(), &log, &error)) << name << ": " << error;
+    EXPECT_EQ(log.verdict, telemetry_log::Verdict::kValid) << name;
+    EXPECT_EQ(log.vehicleFile, definition.filePath) << name;
+    EXPECT_EQ(log.channels, telemetry_log::ChannelNames()) << name;
+    EXPECT_TRUE(log.records.empty()) << name;
+  }
+  EXPECT_FALSE(GetDataLogger().IsOpen());
   EXPECT_EQ(dyn().GetSlotById(0)->GetDefinitionIndex(), 3);
   EXPECT_STREQ(dyn().GetSlotById(0)->GetVehicleFile(), list.GetDefinition(3)->filePath.c_str());
   EXPECT_STREQ(profile.drivingAids.telemetryFile.Get(), "mine.spt");
   dyn().SetTelemetryState(DynMan::kTelemetryOff);
 
   // Without a player nothing is written.
+  std::filesystem::remove_all(home.GameFolder());
   GetDataLogger() = DataLogger();
   Field({1});
   dyn().GenerateTelemetryFiles();
-  EXPECT_TRUE(GetDataLogger().GetOpenedFiles().empty());
-  profile.drivingAids.telemetryFile.Set("");
+  EXPECT_FALSE(std::filesystem::exists(home.GameFolder()));
+  profile.drivingAids.telemetryFile.Reset();
+  profile.drivingAids.telemetryRate.Reset();
   GetConfig().SetVehiclesDir(saved.c_str());
 }
 
