@@ -95,3 +95,23 @@ static void BM_TransportThreadHostNineJoiners(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TransportThreadHostNineJoiners)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One idle pass of the loop (its step and a poll that finds nothing), without the thread.
+static void BM_TransportIdlePass(benchmark::State& state) {
+  net::SetTestMode(true);
+  StartParams params;
+  params.SetApplicationName("Vortrek Bench");
+  params.port = 0;
+  TransportEnvironment env;
+  env.threaded = false;
+  SocketTransport host(params, nullptr, env);
+  if (host.Start() != 0 || host.CreateSession("Bench", 8) != 0) {
+    state.SkipWithError("no transport");
+    return;
+  }
+  for (auto _ : state) {
+    host.Step();
+    host.WaitForNetwork(0);
+  }
+}
+BENCHMARK(BM_TransportIdlePass);

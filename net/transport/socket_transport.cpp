@@ -312,8 +312,10 @@ void SocketTransport::WaitForNetwork(int timeoutMs) {
     }
   }
   // A lone wait without sockets still ends at its time-out or the wake-up.
-  sockets_->Poll(entries, &wake_, timeoutMs);
-  wake_.Clear();
+  const net::PollResult result = sockets_->Poll(entries, &wake_, timeoutMs);
+  if (result.woken) wake_.Clear();
+  std::lock_guard<std::recursive_mutex> io(ioMutex_);
+  nothingReady_ = result.error == net::SocketError::Ok && result.ready == 0 && !result.woken;
 }
 
 void SocketTransport::QueuedWorkStep() {
@@ -778,6 +780,11 @@ bool SocketTransport::SendControlNow(uint32_t kind, const std::vector<uint8_t>& 
 bool SocketTransport::ReceiveStep() {
   std::lock_guard<std::recursive_mutex> io(ioMutex_);
   if (udp_ == net::kNoSocket) return false;
+  if (nothingReady_) {
+    // The wait just before found every socket quiet: an idle pass costs no socket calls.
+    nothingReady_ = false;
+    return false;
+  }
   AcceptConnections();
   for (ConnectionRecord* c : SnapshotConnections()) {
     if (c->connecting) AdvanceConnect(c);

@@ -289,6 +289,9 @@ class SocketTransport final : public NodeManager {
   bool parked_ = false;
   std::atomic<bool> stopFlag_{false};
   std::atomic<int> flushRequest_{-1};
+  // Set by a wait whose poll found nothing ready and no wake-up: the next receive step has
+  // no socket to read.
+  bool nothingReady_ = false;
 
   // The log queue and the counters.
   std::mutex logMutex_;
