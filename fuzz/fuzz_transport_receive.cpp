@@ -4,7 +4,7 @@
 // maintenance when the input moves the clock).
 //
 // Input: byte 0 picks the role (even: host, odd: joiner); then operations of one byte
-// (0 stranger datagram, 1 peer datagram, 2 peer stream chunk, 3 clock step) and a u16 length
+// (0 stranger datagram (session queries and answers among them), 1 peer datagram, 2 peer stream chunk, 3 clock step) and a u16 length
 // with that many bytes (a clock step takes the length as tenths of a second).
 #include <cstdint>
 #include <cstring>
@@ -17,6 +17,7 @@
 #include "net/transport/handshake_text.h"
 #include "net/transport/record_framing.h"
 #include "net/transport/socket_transport.h"
+#include "net/transport/transport_event_sink.h"
 #include "platform/net/net_layer.h"
 
 namespace {
@@ -38,6 +39,14 @@ std::vector<uint8_t> Record(uint32_t kind, const ByteWriter& payload) {
   return w.Bytes();
 }
 
+// Answers every time request with a few bytes, so that the reply path runs too.
+struct FuzzSink : TransportEventSink {
+  bool OnTimeRequest(TimeReply& reply) override {
+    reply.extra = {1, 2, 3};
+    return true;
+  }
+};
+
 void Drain(SocketTransport& t) {
   while (Packet* p = t.TakeIncoming()) t.FreePacket(p);
 }
@@ -52,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartParams params;
   params.SetApplicationName("Fuzz 1.000");
   params.port = 3397;
-  SocketTransport t(params, nullptr, TransportEnvironment{&sockets, &clock, false});
+  FuzzSink sink;
+  SocketTransport t(params, &sink, TransportEnvironment{&sockets, &clock, false});
   const net::Endpoint peerUdp{net::kLoopbackAddress, 50001};
   const net::Endpoint hostUdp{net::kLoopbackAddress, 3397};
   net::Endpoint peer = peerUdp;
@@ -60,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if ((data[0] & 1) == 0) {
     if (t.Start() != 0 || t.CreateSession("Fuzz", 8) != 0) return 0;
+    t.SetSessionFlag(1);
     sockets.PutIncoming(t.GetListenSocket(), net::Endpoint{net::kLoopbackAddress, 50000});
     t.Step();
     stream = t.GetConnectionSocket(0);
@@ -81,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sockets.PutStream(stream, Record(kControlNodeId, id));
     t.Step();
     peer = hostUdp;
+    // Answers to a search of ours are taken from strangers too.
+    t.SetBroadcastAddress(net::kLoopbackAddress);
+    t.SearchSessions();
+    t.RequestTimeSync();
   }
 
   size_t pos = 1;

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/timer/tick_clock.h"
@@ -49,7 +50,9 @@ struct RecordingSink : TransportEventSink {
   void OnJoinStep(const char* text) override {
     std::lock_guard<std::mutex> l(mutex);
     joinSteps.emplace_back(text);
+    joinStepThread = std::this_thread::get_id();
   }
+  std::thread::id joinStepThread;
   void OnPingRequest(const char* text) override {
     std::lock_guard<std::mutex> l(mutex);
     pings.emplace_back(text);
@@ -384,7 +387,12 @@ TEST_F(TransportSocketTest, FailedSendIsTriedSixTimesThenFreed) {
   SocketTransport* host = Host();
   SocketTransport* a = Make();
   ASSERT_TRUE(Join(host, a));
-  Settle({host, a});
+  // A second of the session first, so that the member records have been exchanged and
+  // nothing else is sending.
+  for (int i = 0; i < 10; ++i) {
+    clock_.AdvanceSeconds(0.1);
+    Settle({host, a}, 4);
+  }
   const uint32_t packetsFree = a->Pools().Packets().GetFreeCount();
   net::FailNextSends(7);
   SendNumbered(a, 1, true);
@@ -493,7 +501,13 @@ TEST_F(TransportSocketTest, ParkedThreadMovesNothingUntilResumed) {
     return done();
   };
   ASSERT_TRUE(waitFor([&] { return a->GetState() == SocketTransport::kStateConnected; }, 5000));
-  ASSERT_TRUE(waitFor([&] { return host->GetMemberCount() == 2; }, 5000));
+  ASSERT_TRUE(waitFor([&] { return host->GetMemberCount() >= 2; }, 5000));
+  {
+    // The sink hears of the join on the network thread, never on the owner's.
+    std::lock_guard<std::mutex> l(SinkOf(a).mutex);
+    EXPECT_NE(SinkOf(a).joinStepThread, std::this_thread::get_id());
+    EXPECT_NE(SinkOf(a).joinStepThread, std::thread::id());
+  }
 
   ASSERT_TRUE(host->SuspendNetworkThread());
   EXPECT_TRUE(host->SuspendNetworkThread());

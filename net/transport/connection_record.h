@@ -43,4 +43,7 @@ struct SessionMember {
   // The connection the member is reached over, or null; cleared under the member list's lock
   // before the connection is reset.
   ConnectionRecord* connection = nullptr;
+  // Raised by each update of the record, lowered by each send step: while above 0 the
+  // record is sent to the other nodes.
+  uint32_t changeCount = 0;
 };

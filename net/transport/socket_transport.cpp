@@ -507,6 +507,7 @@ void SocketTransport::RemoveNodeInternal(uint32_t nodeId, bool notify) {
   }
   if (!found) return;
   Log("Removed Node %u", nodeId);
+  if (sink_ != nullptr) sink_->OnMemberData(0, nodeId, nullptr, 0);
   if (notify && GetState() == kStateHosting && nodeId != kHostNodeId) {
     if (its != nullptr) QueueControl(kControlLeave, {}, {its});
     Connections others;
@@ -521,6 +522,12 @@ void SocketTransport::RemoveNodeInternal(uint32_t nodeId, bool notify) {
 
 void SocketTransport::NodeAdded(const SessionMember& member) {
   Log("Node %u added", member.record.nodeId);
+  // The newcomer needs every record, and the others need its own.
+  LockedList<SessionMember>::Guard g(lists_.members);
+  for (uint32_t i = 0; g && i < g->GetCount(); ++i) {
+    SessionMember* m = g->GetEntry(i);
+    m->changeCount = std::max<uint32_t>(m->changeCount, 1);
+  }
 }
 
 // ---- Sessions -------------------------------------------------------------------------------
@@ -544,14 +551,16 @@ int SocketTransport::CreateSession(const char* name, uint32_t nodeLimit) {
     localNodeId_ = kHostNodeId;
     sessionName_ = name != nullptr ? name : "";
     localMember_.nodeId = kHostNodeId;
-    localMember_.status = 2;
+    localMember_.status = kStatusInSession;
   }
   nodeLimit_.store(nodeLimit);
   nextNodeId_ = 1;
   MemberRecord own;
-  own.nodeId = kHostNodeId;
-  own.status = 2;
-  CreateMember(own, nullptr);
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    own = localMember_;
+  }
+  if (SessionMember* member = CreateMember(own, nullptr)) member->changeCount = 1;
   Log("Session created on port %u", local.port);
   return 0;
 }
@@ -1044,11 +1053,15 @@ void SocketTransport::HandleHandshake(std::span<const uint8_t> datagram, net::En
   }
 }
 
-void SocketTransport::HandleStrangerPacket(Packet& packet, net::Endpoint /*from*/) {
+void SocketTransport::HandleStrangerPacket(Packet& packet, net::Endpoint from) {
   // Strangers may only ask for sessions or answer our search; the session exchange takes
   // those. Everything else from an unknown address is ignored.
-  if (packet.GetApplicationFlag() == 0 &&
-      (packet.GetKind() == kControlSessionQuery || packet.GetKind() == kControlSessionAnswer)) {
+  if (packet.GetApplicationFlag() == 0 && packet.GetKind() == kControlSessionQuery) {
+    HandleSessionQuery(packet, from);
+    return;
+  }
+  if (packet.GetApplicationFlag() == 0 && packet.GetKind() == kControlSessionAnswer) {
+    HandleSessionAnswer(packet, from);
     return;
   }
   NoteMalformed();
@@ -1122,12 +1135,18 @@ void SocketTransport::HandleControlPacket(Packet& packet, ConnectionRecord* c) {
         localNodeId_ = id;
         state_ = kStateConnected;
         localMember_.nodeId = id;
-        localMember_.status = 2;
+        localMember_.status = kStatusInSession;
       }
       MemberRecord host;
       host.nodeId = kHostNodeId;
-      host.status = 2;
+      host.status = kStatusInSession;
       CreateMember(host, c);
+      MemberRecord own;
+      {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        own = localMember_;
+      }
+      if (SessionMember* member = CreateMember(own, nullptr)) member->changeCount = 1;
       Log("Added Node");
       if (sink_ != nullptr) sink_->OnJoinStep("Added Node");
       return;
@@ -1156,7 +1175,7 @@ void SocketTransport::HandleControlPacket(Packet& packet, ConnectionRecord* c) {
     case kControlRemoveNode: {
       uint32_t id = 0;
       if (hosting || DecodeRemoveNode(payload, &id) != WireStatus::kOk) return;
-      DeleteMember(id);
+      if (DeleteMember(id) && sink_ != nullptr) sink_->OnMemberData(0, id, nullptr, 0);
       Log("Host removed node %u", id);
       if (sink_ != nullptr) sink_->OnNodeRemoved(id);
       return;
@@ -1181,15 +1200,38 @@ void SocketTransport::HandleControlPacket(Packet& packet, ConnectionRecord* c) {
       SetPingValue(c->nodeAddress.GetAddress(), static_cast<uint32_t>(std::min(rtt * 1000.0, 4.0e9)));
       return;
     }
+    case kControlSessionQuery:
+      HandleSessionQuery(packet, ToEndpoint(c->nodeAddress));
+      return;
+    case kControlSessionAnswer:
+      HandleSessionAnswer(packet, ToEndpoint(packet.GetSender()));
+      return;
+    case kControlMember:
+      HandleMemberRecord(payload, c);
+      return;
+    case kControlSessionDesc: {
+      SessionDesc desc;
+      if (hosting || DecodeSessionDescPayload(payload, &desc) != WireStatus::kOk) return;
+      std::lock_guard<std::mutex> lock(stateMutex_);
+      sessionDesc_ = desc;
+      return;
+    }
+    case kControlTimeRequest:
+      HandleTimeRequest(packet, c);
+      return;
+    case kControlTimeReply:
+      HandleTimeReply(packet);
+      return;
     default:
-      // The session exchange's kinds, and kinds this protocol does not have, are ignored.
+      // Kinds this protocol does not have are ignored.
       return;
   }
 }
 
 // ---- Update and maintenance ----------------------------------------------------------------
 
-void SocketTransport::PeriodicUpdate(double /*dt*/) {
+void SocketTransport::PeriodicUpdate(double dt) {
+  SessionRecordStep(dt);
   const TransportCounters counters = GetCounters();
   const double now = GetNetworkTime();
   if (counters.malformed != malformedTraced_ && now - lastMalformedTrace_ >= 1.0) {
@@ -1235,4 +1277,308 @@ void SocketTransport::Maintenance() {
     }
   }
   DropPending();
+}
+
+// ---- The session exchange ---------------------------------------------------------------
+
+int SocketTransport::SetSessionDesc(const SessionDesc& desc) {
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    sessionDesc_ = desc;
+  }
+  nodeLimit_.store(desc.maxNodes);
+  if (GetState() == kStateHosting) {
+    ByteWriter w;
+    EncodeSessionDescPayload(desc, w);
+    std::lock_guard<std::recursive_mutex> io(ioMutex_);
+    const Connections all = SnapshotConnections();
+    if (!all.empty()) QueueControl(kControlSessionDesc, w.Bytes(), all);
+  }
+  return 0;
+}
+
+void SocketTransport::ClearSessionDesc() {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  sessionDesc_.Clear();
+}
+
+void SocketTransport::NotifyStopping() {
+  if (sink_ != nullptr) sink_->OnStopping();
+}
+
+int SocketTransport::GetSessionDesc(SessionDesc* out) {
+  if (out == nullptr) return 1;
+  const uint16_t port = GetLocalUdpEndpoint().port;
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  *out = sessionDesc_;
+  out->udpPort = port;
+  return 0;
+}
+
+bool SocketTransport::SearchSessions() {
+  std::lock_guard<std::recursive_mutex> io(ioMutex_);
+  pools_.FreeFoundSessions(lists_.foundSessions);
+  foundPings_.clear();
+  if (udp_ == net::kNoSocket) return false;
+  SessionQuery query;
+  std::memcpy(query.startRecord, params_.applicationName, StartParams::kNameSize);
+  query.time = static_cast<float>(GetNetworkTime());
+  Packet packet;
+  SetControlHeader(&packet, kControlSessionQuery);
+  ByteWriter w;
+  EncodeSessionQuery(query, w);
+  packet.AppendPayload(w.Bytes().data(), w.Size());
+  searchPending_ = true;
+  return SendDatagram(packet, SocketAddress::Ipv4(broadcastAddress_.load(), params_.port));
+}
+
+bool SocketTransport::GetFoundSession(uint32_t n, SessionDesc* out, uint32_t* pingMs) {
+  std::lock_guard<std::recursive_mutex> io(ioMutex_);
+  SessionDesc* desc = lists_.foundSessions.GetEntry(n);
+  if (desc == nullptr || out == nullptr) return false;
+  *out = *desc;
+  if (pingMs != nullptr) *pingMs = n < foundPings_.size() ? foundPings_[n] : 0;
+  return true;
+}
+
+void SocketTransport::HandleSessionQuery(const Packet& packet, net::Endpoint from) {
+  SessionQuery query;
+  if (DecodeSessionQuery({packet.GetPayloadData(), packet.GetPayloadSize()}, &query) != WireStatus::kOk) {
+    NoteMalformed();
+    return;
+  }
+  if (GetState() != kStateHosting) return;
+  if (std::memcmp(query.startRecord, params_.applicationName, SessionQuery::kApplicationIdSize) != 0) return;
+  SessionAnswer answer;
+  GetSessionDesc(&answer.desc);
+  answer.requestTime = query.time;
+  Packet reply;
+  SetControlHeader(&reply, kControlSessionAnswer);
+  ByteWriter w;
+  EncodeSessionAnswer(answer, w);
+  reply.AppendPayload(w.Bytes().data(), w.Size());
+  std::string text = from.address != 0 ? DottedAddress(from.address) : std::string("Unknown Node");
+  if (!SendDatagram(reply, ToSocketAddress(from))) text += "--FAILED";
+  if (sink_ != nullptr) sink_->OnSessionQueryAnswered(text.c_str());
+}
+
+void SocketTransport::HandleSessionAnswer(const Packet& packet, net::Endpoint from) {
+  if (!searchPending_) return;
+  SessionAnswer answer;
+  if (DecodeSessionAnswer({packet.GetPayloadData(), packet.GetPayloadSize()}, &answer) != WireStatus::kOk) {
+    NoteMalformed();
+    return;
+  }
+  answer.desc.address = from.address;
+  const double roundTrip = std::max(0.0, GetNetworkTime() - static_cast<double>(answer.requestTime));
+  const uint32_t ping = static_cast<uint32_t>(std::min(roundTrip / 2.0 * 1000.0, 4.0e9));
+  // One entry per host address and port: a later answer replaces the earlier one.
+  int32_t index = -1;
+  {
+    LockedList<SessionDesc>::Guard g(lists_.foundSessions);
+    if (!g) return;
+    for (uint32_t i = 0; i < g->GetCount(); ++i) {
+      SessionDesc* d = g->GetEntry(i);
+      if (d->address == answer.desc.address && d->udpPort == answer.desc.udpPort) {
+        *d = answer.desc;
+        index = static_cast<int32_t>(i);
+        break;
+      }
+    }
+    if (index < 0) {
+      SessionDesc* d = pools_.AllocSessionDesc();
+      if (d == nullptr) return;
+      *d = answer.desc;
+      if (!g->Append(d, false)) {
+        pools_.FreeSessionDesc(d);
+        return;
+      }
+      index = static_cast<int32_t>(g->GetCount() - 1);
+    }
+  }
+  if (foundPings_.size() <= static_cast<size_t>(index)) foundPings_.resize(static_cast<size_t>(index) + 1);
+  foundPings_[static_cast<size_t>(index)] = ping;
+  const std::string text = from.address != 0 ? DottedAddress(from.address) : std::string("Unknown Address");
+  if (sink_ != nullptr) sink_->OnSessionFound(answer.desc, ping, text.c_str());
+}
+
+int SocketTransport::PutSessionRecord(const void* data, size_t length) {
+  if (length > MemberRecord::kMaxData || (data == nullptr && length != 0)) return 1;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  uint32_t own;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    localMember_.data.assign(bytes, bytes + length);
+    own = localNodeId_;
+  }
+  {
+    LockedList<SessionMember>::Guard g(lists_.members);
+    for (uint32_t i = 0; g && i < g->GetCount(); ++i) {
+      SessionMember* m = g->GetEntry(i);
+      if (m->record.nodeId != own) continue;
+      m->record.data.assign(bytes, bytes + length);
+      ++m->changeCount;
+    }
+  }
+  std::lock_guard<std::recursive_mutex> io(ioMutex_);
+  SendMemberRecords(false);
+  recordCountdown_ = kRecordSendSeconds;
+  ReportMembers();
+  return 0;
+}
+
+bool SocketTransport::GetSessionRecord(uint32_t n, MemberRecord* out) {
+  LockedList<SessionMember>::Guard g(lists_.members);
+  if (!g || out == nullptr) return false;
+  const SessionMember* m = g->GetEntry(n);
+  if (m == nullptr) return false;
+  *out = m->record;
+  return true;
+}
+
+uint8_t SocketTransport::GetLocalStatus() {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  return static_cast<uint8_t>(localMember_.status);
+}
+
+void SocketTransport::SessionRecordStep(double dt) {
+  std::lock_guard<std::recursive_mutex> io(ioMutex_);
+  recordCountdown_ -= dt;
+  if (recordCountdown_ > 0.0) return;
+  recordCountdown_ = kRecordSendSeconds;
+  SendMemberRecords(false);
+}
+
+void SocketTransport::SendMemberRecords(bool all) {
+  const int state = GetState();
+  if (state != kStateHosting && state != kStateConnected) return;
+  const bool hosting = state == kStateHosting;
+  const uint32_t own = GetLocalNodeId();
+  const Connections to = SnapshotConnections();
+  std::vector<std::vector<uint8_t>> payloads;
+  {
+    LockedList<SessionMember>::Guard g(lists_.members);
+    if (!g) return;
+    for (uint32_t i = 0; i < g->GetCount(); ++i) {
+      SessionMember* m = g->GetEntry(i);
+      // A host sends every changed record in the session; a joiner its own, which the host
+      // forwards: it never speaks for another node.
+      const bool mine = m->record.nodeId == own;
+      if ((all || m->changeCount > 0) && m->record.status == kStatusInSession && (hosting || mine)) {
+        ByteWriter w;
+        if (EncodeMemberRecord(m->record, w)) payloads.push_back(w.Bytes());
+      }
+      if (m->changeCount > 0) --m->changeCount;
+    }
+  }
+  if (to.empty()) return;
+  for (const auto& payload : payloads) QueueControl(kControlMember, payload, to);
+}
+
+void SocketTransport::HandleMemberRecord(std::span<const uint8_t> payload, ConnectionRecord* c) {
+  MemberRecord record;
+  if (DecodeMemberRecord(payload, &record) != WireStatus::kOk) {
+    NoteMalformed();
+    return;
+  }
+  const int state = GetState();
+  const bool hosting = state == kStateHosting;
+  if (record.nodeId == GetLocalNodeId()) return;
+  // A joiner speaks only for itself.
+  if (hosting && record.nodeId != MemberIdOf(c)) return;
+  if (!hosting && state != kStateConnected) return;
+  record.flag = hosting ? 1 : 0;
+  {
+    LockedList<SessionMember>::Guard g(lists_.members);
+    if (!g) return;
+    SessionMember* found = nullptr;
+    for (uint32_t i = 0; i < g->GetCount() && found == nullptr; ++i) {
+      if (g->GetEntry(i)->record.nodeId == record.nodeId) found = g->GetEntry(i);
+    }
+    if (found == nullptr) {
+      found = new (std::nothrow) SessionMember{};
+      if (found == nullptr || !g->Append(found, true)) {
+        delete found;
+        return;
+      }
+    }
+    found->record = record;
+    ++found->changeCount;
+    if (record.status == kStatusInSession) found->connection = c;
+  }
+  ReportMembers();
+}
+
+void SocketTransport::ReportMembers() {
+  if (sink_ == nullptr) return;
+  std::vector<MemberRecord> records;
+  {
+    LockedList<SessionMember>::Guard g(lists_.members);
+    for (uint32_t i = 0; g && i < g->GetCount(); ++i) records.push_back(g->GetEntry(i)->record);
+  }
+  for (size_t i = 0; i < records.size(); ++i) {
+    sink_->OnMemberData(static_cast<uint32_t>(i), records[i].nodeId, records[i].data.data(), records[i].data.size());
+  }
+}
+
+int SocketTransport::RequestTimeSync() {
+  std::lock_guard<std::recursive_mutex> io(ioMutex_);
+  if (GetState() != kStateConnected) return 1;
+  uint32_t number;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    number = ++timeSync_.counter;
+    timeSync_.sendTime = GetNetworkTime();
+  }
+  ByteWriter w;
+  EncodeTimeRequest(number, w);
+  Packet packet;
+  SetControlHeader(&packet, kControlTimeRequest);
+  packet.AppendPayload(w.Bytes().data(), w.Size());
+  for (ConnectionRecord* c : SnapshotConnections()) {
+    if (MemberIdOf(c) == kHostNodeId) return SendDatagram(packet, c->nodeAddress) ? 0 : 1;
+  }
+  return 1;
+}
+
+void SocketTransport::HandleTimeRequest(const Packet& packet, ConnectionRecord* c) {
+  uint32_t number = 0;
+  if (GetState() != kStateHosting ||
+      DecodeTimeRequest({packet.GetPayloadData(), packet.GetPayloadSize()}, &number) != WireStatus::kOk) {
+    return;
+  }
+  TimeReply reply;
+  reply.requestNumber = number;
+  reply.hostTime = GetNetworkTime();
+  if (sink_ == nullptr || !sink_->OnTimeRequest(reply)) return;
+  if (reply.extra.size() > TimeReply::kMaxExtra) reply.extra.resize(TimeReply::kMaxExtra);
+  ByteWriter w;
+  EncodeTimeReply(reply, w);
+  Packet answer;
+  SetControlHeader(&answer, kControlTimeReply);
+  answer.AppendPayload(w.Bytes().data(), w.Size());
+  SendDatagram(answer, c->nodeAddress);
+}
+
+void SocketTransport::HandleTimeReply(const Packet& packet) {
+  TimeReply reply;
+  if (DecodeTimeReply({packet.GetPayloadData(), packet.GetPayloadSize()}, &reply) != WireStatus::kOk) return;
+  const double now = GetNetworkTime();
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  const double roundTrip = now - timeSync_.sendTime;
+  if (reply.requestNumber != timeSync_.counter || !(roundTrip < kMaxTimeSyncRoundTrip) || roundTrip < 0.0) return;
+  timeSync_.estimate = reply.hostTime + roundTrip / 2.0;
+  timeSync_.receiveTime = now;
+  timeSync_.pending = true;
+  timeSync_.extra = reply.extra;
+}
+
+bool SocketTransport::TakeTimeSync(float* time, std::vector<uint8_t>* extra) {
+  const double now = GetNetworkTime();
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  if (!timeSync_.pending) return false;
+  timeSync_.pending = false;
+  if (time != nullptr) *time = static_cast<float>(timeSync_.estimate + (now - timeSync_.receiveTime));
+  if (extra != nullptr) *extra = timeSync_.extra;
+  return true;
 }

@@ -80,6 +80,10 @@ class SocketTransport final : public NodeManager {
   static constexpr size_t kMaxRecordPayload = 1024;
   static constexpr size_t kMaxStreamBacklog = 1024 * 1024;
   static constexpr size_t kMaxLogLines = 256;
+  static constexpr double kRecordSendSeconds = 0.125;
+  static constexpr double kMaxTimeSyncRoundTrip = 2.0;
+  // Member status: in the session.
+  static constexpr uint32_t kStatusInSession = 2;
 
   SocketTransport(const StartParams& params, TransportEventSink* sink, TransportEnvironment env = {});
   ~SocketTransport() override;
@@ -172,6 +176,36 @@ class SocketTransport final : public NodeManager {
   // Writes the queued lines into the trace log (level 1): the owner's thread calls this.
   void FlushLogToTrace();
 
+  // ---- The session exchange -------------------------------------------------------------
+  // The description: stored whole, its fourth byte the node limit; a host sends it to every
+  // node (kind 10). Get fills it back with the local UDP port as the socket reports it.
+  int SetSessionDesc(const SessionDesc& desc);
+  int GetSessionDesc(SessionDesc* out);
+  // Kind 0, no data: what a left session keeps.
+  void ClearSessionDesc();
+  // Calls the sink's stopping slot on the caller's thread.
+  void NotifyStopping();
+  SessionDesc* AllocSessionDesc() { return pools_.AllocSessionDesc(); }
+  bool FreeSessionDesc(SessionDesc* desc) { return pools_.FreeSessionDesc(desc); }
+  // Where a session search goes (host order); 255.255.255.255 unless the owner sets it.
+  void SetBroadcastAddress(uint32_t address) { broadcastAddress_.store(address); }
+  // Forgets the found sessions and sends kind 1 to the broadcast address and session port.
+  bool SearchSessions();
+  uint32_t GetFoundSessionCount() { return lists_.foundSessions.GetCount(); }
+  // Copies found session n (with its ping in ms); false outside the range.
+  bool GetFoundSession(uint32_t n, SessionDesc* out, uint32_t* pingMs = nullptr);
+  // Replaces the local member's record data (at most MemberRecord::kMaxData bytes) and runs
+  // the send step now.
+  int PutSessionRecord(const void* data, size_t length);
+  // The record of member n in list order; false outside the range.
+  bool GetSessionRecord(uint32_t n, MemberRecord* out);
+  uint8_t GetLocalStatus();
+  // Time synchronisation with the host.
+  int RequestTimeSync();
+  bool TakeTimeSync(float* time, std::vector<uint8_t>* extra);
+  // The send step: lowers the countdown by dt; when it runs out sends the changed records.
+  void SessionRecordStep(double dt);
+
   TransportCounters GetCounters();
   uint32_t GetConnectionCount() { return lists_.connections.GetCount(); }
   uint32_t GetMemberCount() { return lists_.members.GetCount(); }
@@ -232,6 +266,13 @@ class SocketTransport final : public NodeManager {
   void HandleStrangerPacket(Packet& packet, net::Endpoint from);
   void ConnectToHost(net::Endpoint host, uint16_t tcpPort);
   bool OpenTcp();
+  void HandleMemberRecord(std::span<const uint8_t> payload, ConnectionRecord* connection);
+  void HandleSessionQuery(const Packet& packet, net::Endpoint from);
+  void HandleSessionAnswer(const Packet& packet, net::Endpoint from);
+  void HandleTimeRequest(const Packet& packet, ConnectionRecord* connection);
+  void HandleTimeReply(const Packet& packet);
+  void SendMemberRecords(bool all);
+  void ReportMembers();
 
   // Settings and state.
   StartParams params_;
@@ -279,6 +320,21 @@ class SocketTransport final : public NodeManager {
   Timer stepWatch_;
   double accumulator_ = 0.0;
   std::atomic<double> lastStepDt_{0.0};
+
+  // The session exchange.
+  SessionDesc sessionDesc_;
+  std::atomic<uint32_t> broadcastAddress_{net::kBroadcastAddress};
+  bool searchPending_ = false;
+  std::vector<uint32_t> foundPings_;
+  double recordCountdown_ = kRecordSendSeconds;
+  struct TimeSync {
+    uint32_t counter = 0;
+    double sendTime = 0.0;
+    bool pending = false;
+    double estimate = 0.0;
+    double receiveTime = 0.0;
+    std::vector<uint8_t> extra;
+  } timeSync_;  // under stateMutex_
 
   // The thread.
   std::thread thread_;
