@@ -154,8 +154,9 @@ std::vector<std::string> SocketTransport::TakeLogLines(uint64_t* dropped) {
 
 void SocketTransport::FlushLogToTrace() {
   uint64_t dropped = 0;
-  for (const std::string& line : TakeLogLines(&dropped)) TRACE(1, "%s\n", line.c_str());
-  if (dropped != 0) TRACE(1, "Network log dropped %llu lines\n", static_cast<unsigned long long>(dropped));
+  // Level 2: this trace log's level 1 is for errors, which also go to stderr.
+  for (const std::string& line : TakeLogLines(&dropped)) TRACE(2, "%s", line.c_str());
+  if (dropped != 0) TRACE(2, "Network log dropped %llu lines", static_cast<unsigned long long>(dropped));
 }
 
 void SocketTransport::NoteMalformed() {

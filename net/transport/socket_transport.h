@@ -173,7 +173,7 @@ class SocketTransport final : public NodeManager {
   // The lines the network thread logged since the last call, oldest first, and how many it
   // had to drop since then because the queue was full.
   std::vector<std::string> TakeLogLines(uint64_t* dropped = nullptr);
-  // Writes the queued lines into the trace log (level 1): the owner's thread calls this.
+  // Writes the queued lines into the trace log (level 2): the owner's thread calls this.
   void FlushLogToTrace();
 
   // ---- The session exchange -------------------------------------------------------------
