@@ -119,7 +119,8 @@ const char* RawValue(const char* rawLine, char* out, size_t size) {
   return start;
 }
 
-enum Section { kNone, kComponents, kInstall, kAutoLaunch, kVersion };
+// [NETWORK] is read only: the write-back leaves its lines alone and never adds it.
+enum Section { kNone, kComponents, kInstall, kAutoLaunch, kVersion, kNetwork, kSectionCount };
 
 struct SectionName {
   Section section;
@@ -130,6 +131,7 @@ constexpr SectionName kSections[] = {
     {kInstall, "[INSTALL]"},
     {kAutoLaunch, "[AUTOLAUNCH]"},
     {kVersion, "[VERSION]"},
+    {kNetwork, "[NETWORK]"},
 };
 
 // A section starts on any line that contains its header; other lines leave it as it is.
@@ -234,6 +236,7 @@ void Config::ResetToDefaults() {
   fsaa_ = 0;
   vbStrategy_ = 1;
   version_ = -1.0;
+  broadcastAddress_ = kDefaultBroadcastAddress;
   soundCard_ = 1;
   soundEnabled_ = true;
 }
@@ -405,6 +408,8 @@ void Config::ParseLine(const char* line, int* sectionState) {
       }
     } else if (section == kVersion) {
       if (parser.FindKey("VERSION") && parser.GetDoubles("VERSION", &d)) version_ = d;
+    } else if (section == kNetwork) {
+      if (parser.FindKey("BROADCAST")) broadcastAddress_ = text;
     }
   }
 }
@@ -559,7 +564,7 @@ std::string Config::MergedText(const std::string& base) {
   std::vector<bool> seen(values.size(), false);
   std::vector<std::string> lines = SplitLines(base);
   // Where each section's lines end, so a key the file lacks goes in among its own.
-  int lastLineOf[kVersion + 1];
+  int lastLineOf[kSectionCount];
   std::fill(std::begin(lastLineOf), std::end(lastLineOf), -1);
   int section = kNone;
   bool foreign = false;  // under a header the reader does not know (its keys still count)
@@ -588,7 +593,7 @@ std::string Config::MergedText(const std::string& base) {
     }
   }
   // Keys the file lacks: after the last line of their section, or in a new section at the end.
-  std::vector<std::vector<std::string>> added(kVersion + 1);
+  std::vector<std::vector<std::string>> added(kSectionCount);
   for (size_t k = 0; k < values.size(); ++k) {
     if (!seen[k]) added[values[k].section].push_back(std::string(values[k].key) + "=" + values[k].value);
   }
@@ -596,13 +601,13 @@ std::string Config::MergedText(const std::string& base) {
   const bool endsInLineFeed = !base.empty() && base.back() == '\n';
   for (size_t n = 0; n < lines.size(); ++n) {
     out.push_back(lines[n]);
-    for (int s = kComponents; s <= kVersion; ++s) {
+    for (int s = kComponents; s < kSectionCount; ++s) {
       if (lastLineOf[s] != static_cast<int>(n)) continue;
       out.insert(out.end(), added[s].begin(), added[s].end());
       added[s].clear();
     }
   }
-  for (int s = kComponents; s <= kVersion; ++s) {
+  for (int s = kComponents; s < kSectionCount; ++s) {
     if (added[s].empty()) continue;
     if (!out.empty()) out.push_back("");
     out.push_back(HeaderOf(static_cast<Section>(s)));

@@ -123,6 +123,10 @@ class Config {
   int GetVbStrategy() const { return vbStrategy_; }
   double GetVersion() const { return version_; }
   void SetVersion(double v) { version_ = v; }
+  // [NETWORK] BROADCAST: where a search of the local network sends (read, never written).
+  static constexpr const char* kDefaultBroadcastAddress = "255.255.255.255";
+  const std::string& GetBroadcastAddress() const { return broadcastAddress_; }
+  void SetBroadcastAddress(const std::string& v) { broadcastAddress_ = v; }
   // Sound card setting of Config.ini (stored 0 or 1) and the "sound=" switch's result.
   int GetSoundCard() const { return soundCard_; }
   void SetSoundCard(int v) { soundCard_ = v ? 1 : 0; }
@@ -171,6 +175,7 @@ class Config {
   bool configFromCommandLine_ = false;
   bool commandLineRefused_ = false;
   double version_ = -1.0;
+  std::string broadcastAddress_ = kDefaultBroadcastAddress;
 };
 
 Config& GetConfig();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "net/transport/control_payloads.h"
 #include "net/transport/socket_address.h"
@@ -23,6 +24,14 @@ struct ConnectionRecord {
   uint8_t dropFlag = 0;
   // The bundle collecting this peer's small packets, from the bundles in use; null for none.
   Bundle* bundle = nullptr;
+  // Stream bytes received but not yet a whole record, and bytes written but not yet taken by
+  // the socket (a non-blocking send may take part of a record).
+  std::vector<uint8_t> streamIn;
+  std::vector<uint8_t> streamOut;
+  // The peer's UDP address is known (its kind 6 arrived, or it is the host we asked).
+  bool udpKnown = false;
+  // A joiner's connect still under way.
+  bool connecting = false;
 
   // Addresses zero, no socket, times and flag 0, no bundle: the state it goes back to its
   // pool in.
@@ -34,4 +43,7 @@ struct SessionMember {
   // The connection the member is reached over, or null; cleared under the member list's lock
   // before the connection is reset.
   ConnectionRecord* connection = nullptr;
+  // Raised by each update of the record, lowered by each send step: while above 0 the
+  // record is sent to the other nodes.
+  uint32_t changeCount = 0;
 };

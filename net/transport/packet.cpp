@@ -26,6 +26,7 @@ void Packet::Reset() {
   payload_.clear();
   destinations_ = nullptr;
   sender_ = SocketAddress();
+  senderNodeId_ = kNoSenderNode;
   sendAttempts_ = 0;
 }
 

@@ -65,6 +65,10 @@ class Packet {
   void SetDestinations(AddressList* destinations) { destinations_ = destinations; }
   const SocketAddress& GetSender() const { return sender_; }
   void SetSender(const SocketAddress& sender) { sender_ = sender; }
+  // The node identifier of the member the packet came from (kNoSenderNode when unknown).
+  static constexpr uint32_t kNoSenderNode = 0xFFFFFFFFu;
+  uint32_t GetSenderNodeId() const { return senderNodeId_; }
+  void SetSenderNodeId(uint32_t nodeId) { senderNodeId_ = nodeId; }
   int GetSendAttempts() const { return sendAttempts_; }
   void SetSendAttempts(int attempts) { sendAttempts_ = attempts; }
 
@@ -78,5 +82,6 @@ class Packet {
   uint32_t valueField_ = 0;
   AddressList* destinations_ = nullptr;
   SocketAddress sender_;
+  uint32_t senderNodeId_ = kNoSenderNode;
   int sendAttempts_ = 0;
 };

@@ -116,6 +116,8 @@ TEST_F(ConfigTest, SaveWritesTheExactDefaultLayout) {
   Config config;
   ASSERT_TRUE(config.Save((install_ + "/out.ini").c_str()));
   EXPECT_EQ(ReadAll(install_ + "/out.ini"), DefaultConfigText("VCR\\", "Log\\", "Save\\"));
+  // The read-only [NETWORK] section is never written; its default stands.
+  EXPECT_EQ(config.GetBroadcastAddress(), "255.255.255.255");
   EXPECT_EQ(access((install_ + "/out.TMP").c_str(), F_OK), -1) << "the temporary file is renamed away";
 }
 
@@ -355,13 +357,16 @@ TEST_F(ConfigTest, WriteBackKeepsWhatItDoesNotWrite) {
       "IPADDRESS=10.0.0.7\n"
       "// autolaunch note\n"
       "\n"
+      "[NETWORK]\n"
+      "BROADCAST=127.0.0.1\n"
+      "\n"
       "[MYSECTION]\n"
       "OTHER=1\n";
   WriteAll(ConfigPath(), player);
   const std::vector<std::string> texts = ThreeStarts(ConfigPath());
   for (const char* kept : {"// my settings\n[COMPONENTS]\nWINDOWEDMODE=1 // keep it windowed\nMYKEY=hello\n",
                            "VCRCYCLE=1\nVCRFILE=Race 1.Vcr\nIPADDRESS=10.0.0.7\n// autolaunch note\n",
-                           "[MYSECTION]\nOTHER=1\n"}) {
+                           "[NETWORK]\nBROADCAST=127.0.0.1\n\n[MYSECTION]\nOTHER=1\n"}) {
     EXPECT_NE(texts[0].find(kept), std::string::npos) << kept << "\n---\n" << texts[0];
   }
   EXPECT_EQ(texts[1], texts[0]);
@@ -375,6 +380,7 @@ TEST_F(ConfigTest, WriteBackKeepsWhatItDoesNotWrite) {
   EXPECT_TRUE(config.GetWindowedMode());
   EXPECT_EQ(GetAutoLaunch().GetReplayFile(), "Race 1.Vcr");
   EXPECT_EQ(GetAutoLaunch().GetAddress(), "10.0.0.7");
+  EXPECT_EQ(config.GetBroadcastAddress(), "127.0.0.1");
 
   // Unchanged: not rewritten at all (the same file, not a renamed copy).
   const ino_t before = InodeOf(ConfigPath());
