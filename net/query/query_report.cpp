@@ -16,7 +16,6 @@ namespace {
 constexpr uint8_t kMagic0 = 0xFE;
 constexpr uint8_t kMagic1 = 0xFD;
 constexpr int kBinaryHeader = 7;  // magic, type, instance key
-constexpr int kReplyHeader = 5;   // type, instance key
 
 enum PacketType : uint8_t {
   kQuery = 0,
