@@ -73,20 +73,19 @@ void StreamCipher::Init(StreamCipherState* state, const uint8_t* key, int keyLen
 void StreamCipher::Decrypt(StreamCipherState* state, uint8_t* buffer, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     const uint8_t cipher = buffer[i];
-    const uint8_t plain = static_cast<uint8_t>(cipher ^ Stir(state));
-    state->lastPlain = plain;
+    buffer[i] = static_cast<uint8_t>(cipher ^ Stir(state));
+    state->lastPlain = buffer[i];
     state->lastCipher = cipher;
-    buffer[i] = plain;
   }
 }
 
 void StreamCipher::Encrypt(StreamCipherState* state, uint8_t* buffer, size_t length) {
+  // The same stirring; the cipher byte is what comes out here, and what fed the stir next.
   for (size_t i = 0; i < length; ++i) {
     const uint8_t plain = buffer[i];
-    const uint8_t cipher = static_cast<uint8_t>(plain ^ Stir(state));
+    buffer[i] = static_cast<uint8_t>(plain ^ Stir(state));
     state->lastPlain = plain;
-    state->lastCipher = cipher;
-    buffer[i] = cipher;
+    state->lastCipher = buffer[i];
   }
 }
 
