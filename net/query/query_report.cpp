@@ -402,7 +402,11 @@ int SetUp(QueryReportState** stateOut, net::SocketHandle socket, uint16_t port, 
     int error = 0;
     s->haveMaster = QueryReport::ResolveMaster(env, s->gameName, &s->master, &error, &s->namesResolved);
     if (error != 0) {
-      s->haveMaster = false;
+      // A failed start leaves nothing behind: the socket closed (when owned) and the state
+      // released, as if Init had not been called.
+      s->isPublic = false;
+      if (stateOut != nullptr) *stateOut = nullptr;
+      QueryReport::Shutdown(s);
       return error;
     }
   }

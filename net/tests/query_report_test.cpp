@@ -431,6 +431,21 @@ TEST(QueryReportHost, NoMasterConfiguredSendsOnlyReplies) {
   QueryReport::StateChanged(host.state);
   EXPECT_TRUE(host.sockets.TakeSent(host.state->socket).empty());
 
+  // A master name that does not resolve fails the start with 3 and leaves nothing open.
+  {
+    net::MemorySockets memory;
+    QueryEnvironment failing;
+    failing.sockets = &memory;
+    failing.masterServer = "master.example.invalid";
+    failing.resolve = [](const char*, uint32_t*) { return false; };
+    QueryReportState* none = reinterpret_cast<QueryReportState*>(1);
+    EXPECT_EQ(QueryReport::Init(&none, nullptr, 0, "g", "k", true, false, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, failing),
+              3);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_FALSE(memory.IsOpen(1));
+  }
+
   // A domain without a master server names "<game>.master.<domain>", resolved once.
   QueryEnvironment env;
   env.serviceDomain = "example.invalid";
