@@ -29,6 +29,7 @@
 #include "engine/gfx/view/view.h"
 #include "engine/timer/tests/fake_tick_clock.h"
 #include "engine/util/tests/temp_folder.h"
+#include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/screen_manager.h"
 #include "platform/input/input_layer.h"
 #include "shell/config.h"
@@ -146,11 +147,29 @@ class HeadlessFrontEnd {
     auto made = std::make_unique<Manager>(std::forward<Args>(args)...);
     Manager& manager = *made;
     manager.UseAudioDevice(&audio_);
+    manager.SetPageObserver([this](Page* page, Layer* layer) {
+      pages_.push_back(RecordedPage{page->Name(), layer->Name(), page, layer});
+    });
     manager_ = std::move(made);
     SetScreenManager(manager_.get());
     return manager;
   }
   ScreenManager* Manager() const { return manager_.get(); }
+  // The pages the manager made current, in order, with their layers.
+  struct RecordedPage {
+    std::string page;
+    std::string layer;
+    const Page* pagePtr = nullptr;
+    const Layer* layerPtr = nullptr;
+  };
+  const std::vector<RecordedPage>& RecordedPages() const { return pages_; }
+  // The recorded page names in order.
+  std::vector<std::string> RecordedPageNames() const {
+    std::vector<std::string> names;
+    for (const RecordedPage& p : pages_) names.push_back(p.page);
+    return names;
+  }
+  void ClearRecordedPages() { pages_.clear(); }
   void DestroyManager() {
     if (GetScreenManager() == manager_.get()) SetScreenManager(nullptr);
     manager_.reset();
@@ -273,5 +292,6 @@ class HeadlessFrontEnd {
   int frames_ = 0;
   std::function<void()> frame_;
   std::vector<int> releases_;
+  std::vector<RecordedPage> pages_;
   std::unique_ptr<ScreenManager> manager_;
 };
