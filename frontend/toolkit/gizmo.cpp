@@ -303,6 +303,23 @@ int Gizmo::GoToPage(const char* name) { return manager_ != nullptr ? manager_->G
 
 float Gizmo::FrameTime() const { return manager_ != nullptr ? manager_->GetScale() : 0.0f; }
 
+// --- Actions ------------------------------------------------------------------------------
+
+void Gizmo::AddAction(Trigger trigger, std::unique_ptr<GizmoAction> action) {
+  if (action != nullptr) actions_[trigger].push_back(std::move(action));
+}
+
+// By index, so an action that adds to the list stays safe. A SIMULATECLICK that comes back
+// to this gizmo (itself, or two gizmos pressing each other) does not run the list again
+// while it runs, which would never end.
+int Gizmo::RunActions(Trigger trigger) {
+  if (runningActions_[trigger]) return 0;
+  runningActions_[trigger] = true;
+  for (size_t i = 0; i < actions_[trigger].size(); ++i) actions_[trigger][i]->Execute(*this);
+  runningActions_[trigger] = false;
+  return 0;
+}
+
 // --- Animation ----------------------------------------------------------------------------
 
 // The state's frame entry steps through its sub-frames: rule 0 stops on the last one, rule 1

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/toolkit/attribute_set.h"
@@ -219,6 +220,14 @@ class Gizmo : public ScreenRect {
   int GoToPage(const char* name);
 
   // --- Actions --------------------------------------------------------------------------------
+  // Appended to the end of the trigger's list (owned).
+  void AddClickAction(std::unique_ptr<GizmoAction> action) { AddAction(kClick, std::move(action)); }
+  void AddReleaseAction(std::unique_ptr<GizmoAction> action) { AddAction(kRelease, std::move(action)); }
+  void AddFocusAction(std::unique_ptr<GizmoAction> action) { AddAction(kFocus, std::move(action)); }
+  void AddLostFocusAction(std::unique_ptr<GizmoAction> action) { AddAction(kLostFocus, std::move(action)); }
+  // Every action of the CLICK or RELEASE list in order; 0.
+  int RunClickActions() { return RunActions(kClick); }
+  int RunReleaseActions() { return RunActions(kRelease); }
   std::vector<std::unique_ptr<GizmoAction>>& Actions(Trigger trigger) { return actions_[trigger]; }
   const std::vector<std::unique_ptr<GizmoAction>>& Actions(Trigger trigger) const { return actions_[trigger]; }
 
@@ -261,6 +270,8 @@ class Gizmo : public ScreenRect {
   const char* SetSound(AttributeSet::Sound which) const;
   const char* SetFontName(int n) const;
   void AdvanceAnimation();
+  void AddAction(Trigger trigger, std::unique_ptr<GizmoAction> action);
+  int RunActions(Trigger trigger);
   void PlaceStateFrame();
 
   ScreenManager* manager_ = nullptr;
@@ -290,5 +301,7 @@ class Gizmo : public ScreenRect {
   uint32_t tooltipFontColour_ = kTooltipFontColour;
   AttributeSet* attributeSet_ = nullptr;
   std::vector<std::unique_ptr<GizmoAction>> actions_[kTriggerCount];
+  // A list that is running (an action that presses this gizmo again does not run it anew).
+  bool runningActions_[kTriggerCount] = {};
   int32_t soundCountdown_ = 0;
 };

@@ -341,3 +341,85 @@ TEST(ToolkitPagesShutdown, FreesEverythingAndClosesTheArchives) {
   EXPECT_EQ(manager.FindGizmo("FREE"), nullptr);
   EXPECT_EQ(EngineCore::ArchiveCount(), archivesBefore);
 }
+
+// A button that runs its lists as the button kinds do: CLICK on the press, RELEASE on the
+// release, and records the order of its calls.
+class PagesTestButton : public PagesTestGizmo {
+ public:
+  int OnMouseDown() override {
+    calls.push_back("down");
+    RunClickActions();
+    return 0;
+  }
+  int OnMouseUp() override {
+    calls.push_back(Manager()->GetTextInputGizmo() == this ? "up (text input)" : "up");
+    RunReleaseActions();
+    return 0;
+  }
+  std::vector<std::string> calls;
+};
+
+namespace {
+
+std::unique_ptr<GizmoAction> PagesTestAction(int32_t type, const char* target = "", const char* gizmo = "") {
+  auto action = std::make_unique<GizmoAction>();
+  action->type = type;
+  action->targetName = target;
+  action->gizmoName = gizmo;
+  return action;
+}
+
+}  // namespace
+
+TEST_F(ToolkitPages, ActionsGoToPagesGoBackDropPopupsQuitAndPress) {
+  manager_->GoToPage("MAIN MENU", false);
+  auto* button = new PagesTestButton;
+  manager_->AddPageGizmo(button, d_.main, d_.mainMenu);
+  button->SetName("GO");
+  button->AddClickAction(PagesTestAction(GizmoAction::kDoPage, "OPTIONS"));
+  button->AddClickAction(PagesTestAction(GizmoAction::kDoPage, "SOUND"));
+  button->AddClickAction(PagesTestAction(GizmoAction::kDoPage, "NOWHERE"));  // changes nothing
+  button->AddClickAction(PagesTestAction(GizmoAction::kDoLayer, "POPUP"));   // does nothing
+  button->AddFocusAction(PagesTestAction(GizmoAction::kExitGame));           // never run here
+  EXPECT_EQ(button->RunClickActions(), 0);
+  EXPECT_EQ(Current(), "SOUND");
+  EXPECT_EQ(manager_->PageHistory(), (std::deque<Page*>{d_.mainMenu, d_.options}));
+  EXPECT_EQ(manager_->GetTopLayer(), d_.main);
+
+  // DO_LAST_PAGE goes back one page; DROP_POPUPS closes a popup.
+  Gizmo& carrier = *d_.layerButton;
+  carrier.AddReleaseAction(PagesTestAction(GizmoAction::kDoLastPage));
+  carrier.RunReleaseActions();
+  EXPECT_EQ(Current(), "OPTIONS");
+  manager_->GoToPage("CONFIRM", true);
+  d_.confirmButton->AddClickAction(PagesTestAction(GizmoAction::kDropPopups));
+  d_.confirmButton->RunClickActions();
+  EXPECT_EQ(Current(), "OPTIONS");
+
+  // SIMULATECLICK presses the named gizmo, makes it the text-input gizmo, releases it (its
+  // own RELEASE actions run from its release); an unknown name does nothing.
+  auto* target = new PagesTestButton;
+  manager_->AddPageGizmo(target, d_.main, d_.options);
+  target->SetName("TARGET");
+  target->AddReleaseAction(PagesTestAction(GizmoAction::kDoPage, "SOUND"));
+  d_.optionsButton->AddClickAction(PagesTestAction(GizmoAction::kSimulateClick, "", "NO SUCH"));
+  d_.optionsButton->AddClickAction(PagesTestAction(GizmoAction::kSimulateClick, "", "target"));
+  d_.optionsButton->RunClickActions();
+  EXPECT_EQ(target->calls, (std::vector<std::string>{"down", "up (text input)"}));
+  EXPECT_EQ(Current(), "SOUND");
+
+  // A gizmo that presses itself from its own release runs the list once.
+  auto* loop = new PagesTestButton;
+  manager_->AddPageGizmo(loop, d_.main, d_.sound);
+  loop->SetName("LOOP");
+  loop->AddReleaseAction(PagesTestAction(GizmoAction::kSimulateClick, "", "LOOP"));
+  loop->OnMouseUp();
+  EXPECT_EQ(loop->calls, (std::vector<std::string>{"up", "down", "up (text input)"}));
+
+  // EXIT_GAME: the exit code quits.
+  const int savedCode = GetFrontEndExitCode();
+  d_.mainMenuButton->AddClickAction(PagesTestAction(GizmoAction::kExitGame));
+  d_.mainMenuButton->RunClickActions();
+  EXPECT_EQ(GetFrontEndExitCode(), kFrontEndExitQuit);
+  SetFrontEndExitCode(savedCode);
+}
