@@ -275,6 +275,80 @@ class ScreenManager {
   using PageObserver = std::function<void(Page*, Layer*)>;
   void SetPageObserver(PageObserver observer) { pageObserver_ = std::move(observer); }
 
+  // --- Input ---------------------------------------------------------------------------------
+  // The front end's view of the pointer, once a frame: the pointer in the virtual screen.
+  struct InputBlock {
+    int32_t buttons = 0;  // bit 0 left, bit 1 right, bit 2 third button
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t third = 0;
+    int32_t wheel = 0;
+    int32_t cursor = 0;  // the selected cursor
+  };
+  // Mouse event codes of a frame.
+  enum MouseEvent : int {
+    kEventNone = 0,
+    kEventPress = 1,
+    kEventDoublePress = 2,
+    kEventRelease = 3,
+    kEventMove = 4,
+    kEventHeld = 5,
+    kEventThirdPress = 6,
+    kEventThirdRelease = 7,
+    kEventThirdHeld = 8,
+    kEventRightPress = 9,
+    kEventRightRelease = 10,
+    kEventRightHeld = 11,
+    kEventWheelUp = 12,
+    kEventWheelDown = 13,
+  };
+  // A second press at most this long after the last one is a double press.
+  static constexpr float kDoublePressSeconds = 0.55f;
+  // Reads this frame's block from the hardware mouse, the pointer scaled from client pixels
+  // to the virtual screen (truncated); the mouse's range is kept at the whole client area.
+  // The last block becomes the previous one.
+  void ReadInputBlock();
+  // The event code of this frame from the block and the previous one (each line below the
+  // one before overrides it: left button, right button, third button, wheel). A press within
+  // kDoublePressSeconds of the last press (by the gathered time) is a double press; every
+  // press starts that time again.
+  int ComputeMouseEvent();
+  void SetInputBlock(const InputBlock& block) { input_ = block; }
+  const InputBlock& GetInputBlock() const { return input_; }
+  const InputBlock& GetPreviousInputBlock() const { return previousInput_; }
+  void SetPreviousInputBlock(const InputBlock& block) { previousInput_ = block; }
+  int GetMouseEvent() const { return event_; }
+  void GetMousePosition(int* x, int* y) const;
+  // Moves the block's pointer only (never the system's).
+  void SetMousePosition(int x, int y);
+  // The eight words in block order.
+  void GetInputState(int32_t words[8]) const;
+  // Stores the buttons word and selects the pointer's cursor of that index (an index without
+  // a cursor changes nothing).
+  void SetMouseButtons(int32_t buttons);
+
+  // --- Drag and information boxes -----------------------------------------------------------------
+  // The payload of a drag: its name, two words and the surface shown while dragging.
+  void SetDrag(const char* name, int32_t wordA, int32_t wordB, Surface* surface);
+  void ClearDrag();
+  const std::string& GetDragName() const { return dragName_; }
+  int32_t GetDragWordA() const { return dragWords_[0]; }
+  int32_t GetDragWordB() const { return dragWords_[1]; }
+  Surface* GetDragSurface() const { return dragSurface_; }
+  float GetDragTime() const { return dragTime_; }
+  void SetDragTime(float seconds) { dragTime_ = seconds; }
+  static constexpr int kInfoBoxCount = 4;
+  // Shows a text in a free slot for the information-box time; a text already shown (any
+  // case) does nothing; with every slot used the first goes and the text stands last.
+  void AddInfoBox(const char* text);
+  // The slots' times run down by the frame time; emptied slots close up.
+  void RunDownInfoBoxes(float frameTime);
+  // The text of slot n ("" when empty or out of range).
+  const char* GetInfoBoxText(int n) const;
+  float GetInfoBoxTime(int n) const;
+
   // --- Title -------------------------------------------------------------------------------
   // The game-title picture shown full screen for 4.5 s, faded in and out; input ends it.
   void ShowTitle();
@@ -335,4 +409,20 @@ class ScreenManager {
   float accumulatedTime_ = 0.0f;
   float frameTime_ = 0.0f;
   PageObserver pageObserver_;
+
+  InputBlock input_;
+  InputBlock previousInput_;
+  int event_ = kEventNone;
+  float lastPressTime_ = 0.0f;
+  bool pressedBefore_ = false;
+  std::string dragName_;
+  int32_t dragWords_[2] = {0, 0};
+  Surface* dragSurface_ = nullptr;
+  float dragTime_ = 0.0f;
+  struct InfoBox {
+    std::string text;
+    float seconds = 0.0f;
+  };
+  InfoBox infoBoxes_[kInfoBoxCount];
+  void CompactInfoBoxes();
 };
