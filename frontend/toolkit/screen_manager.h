@@ -329,6 +329,12 @@ class ScreenManager {
   // a cursor changes nothing).
   void SetMouseButtons(int32_t buttons);
 
+  // A simulated click on the named gizmo (the page's ESCTARGET or ENTERTARGET): with a
+  // non-empty name and a current page, the gizmo found is pressed, made the text-input
+  // gizmo, the block's pointer put on its top-left corner, and released. False when nothing
+  // was clicked.
+  bool GoToTarget(const char* name);
+
   // --- Drag and information boxes -----------------------------------------------------------------
   // The payload of a drag: its name, two words and the surface shown while dragging.
   void SetDrag(const char* name, int32_t wordA, int32_t wordB, Surface* surface);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "engine/gfx/view/view.h"
+#include "frontend/toolkit/gizmo.h"
 #include "frontend/toolkit/screen_manager.h"
 #include "shell/hwinput.h"
 
@@ -78,6 +79,17 @@ void ScreenManager::GetInputState(int32_t words[8]) const {
 void ScreenManager::SetMouseButtons(int32_t buttons) {
   input_.buttons = buttons;
   GetHWInput().GetMouse().SelectCursor(buttons);
+}
+
+bool ScreenManager::GoToTarget(const char* name) {
+  if (name == nullptr || name[0] == '\0' || GetCurrentPageName() == nullptr) return false;
+  Gizmo* target = FindGizmo(name);
+  if (target == nullptr) return false;
+  target->OnMouseDown();
+  SetTextInputGizmo(target);
+  SetMousePosition(target->Left(), target->Top());
+  target->OnMouseUp();
+  return true;
 }
 
 void ScreenManager::SetDrag(const char* name, int32_t wordA, int32_t wordB, Surface* surface) {

@@ -423,3 +423,23 @@ TEST_F(ToolkitPages, ActionsGoToPagesGoBackDropPopupsQuitAndPress) {
   EXPECT_EQ(GetFrontEndExitCode(), kFrontEndExitQuit);
   SetFrontEndExitCode(savedCode);
 }
+
+// A target (the page's Escape or Enter gizmo) is pressed, made the text-input gizmo with the
+// pointer on its corner, and released; an empty name, an unknown one or no page does nothing.
+TEST_F(ToolkitPages, GoToTargetClicksTheNamedGizmo) {
+  auto* target = new PagesTestButton;
+  manager_->AddPageGizmo(target, d_.main, d_.options);
+  target->SetName("BACK");
+  target->SetRect(70, 90, 30, 130);
+  EXPECT_FALSE(manager_->GoToTarget("BACK"));  // no current page
+  manager_->GoToPage("OPTIONS", false);
+  EXPECT_FALSE(manager_->GoToTarget(""));
+  EXPECT_FALSE(manager_->GoToTarget("NONE"));
+  EXPECT_TRUE(target->calls.empty());
+  EXPECT_TRUE(manager_->GoToTarget("back"));
+  EXPECT_EQ(target->calls, (std::vector<std::string>{"down", "up (text input)"}));
+  int x = 0, y = 0;
+  manager_->GetMousePosition(&x, &y);
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, 70);
+}
