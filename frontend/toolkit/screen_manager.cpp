@@ -31,6 +31,7 @@ ScreenManager::ScreenManager() {
 
 ScreenManager::~ScreenManager() {
   if (g_liveManager == this) g_liveManager = nullptr;
+  FreeLayersAndGizmos();
   for (auto& surface : surfaces_) surface->Unload(true);
   surfaces_.clear();
   for (Archive& archive : archives_) Blit::CloseArchive(archive.handle);

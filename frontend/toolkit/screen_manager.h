@@ -2,18 +2,24 @@
 // fills the abstract operations; the toolkit keeps here the caches the gizmos share: the
 // surfaces (pictures found again by name), the archives opened from the options folder, the
 // fonts and the widget sounds, and draws the front end's texts. One manager is live at a
-// time (GetScreenManager). Layers, pages, input and drawing join it in later parts.
+// time (GetScreenManager). It also owns the layers and pages of the screen description, the
+// stack of visible layers with the page history, and the free-standing gizmos.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class AudioDevice;
 class AudioSample;
 class Gizmo;
+class Layer;
 class MasArchive;
+class Page;
 class ScreenManager;
 class Surface;
 
@@ -53,6 +59,13 @@ class ScreenManager {
   static constexpr float kTooltipGrowTime = 0.25f;
   static constexpr float kInfoBoxTime = 2.5f;
   static constexpr float kNoTimedMessage = -1.0f;
+  // The pages the history keeps.
+  static constexpr int kHistorySize = 8;
+  // A page change fades the screen through the renderer's gamma presets: out, then in.
+  static constexpr int kFadeBright = 2;
+  static constexpr int kFadeDark = 0;
+  static constexpr float kFadeOutSeconds = 0.1f;
+  static constexpr float kFadeInSeconds = 0.25f;
 
   // A font of the manager: its name, the engine font it draws with, its scale and colour.
   struct FontRecord {
@@ -191,6 +204,157 @@ class ScreenManager {
   void UseAudioDevice(AudioDevice* device) { audioDevice_ = device; }
   AudioDevice* GetAudioDevice() const;
 
+  // --- Layers and pages --------------------------------------------------------------------
+  // Takes the layer (owned), in the order of the description.
+  void AddLayer(Layer* layer);
+  const std::vector<Layer*>& Layers() const { return layers_; }
+  int LayerCount() const { return layerCount_; }
+  // Takes the gizmo into the page (the end of its PAGE_POINTER chain) or the layer; the
+  // gizmo's manager, layer and page are set.
+  void AddPageGizmo(Gizmo* gizmo, Layer* owner, Page* page);
+  void AddLayerGizmo(Gizmo* gizmo, Layer* layer);
+  // Takes a free-standing gizmo (owned), named (upper-cased) and with its links cleared.
+  void RegisterGizmo(Gizmo* gizmo, const char* name);
+  const std::vector<Gizmo*>& RegisteredGizmos() const { return registered_; }
+  // By name, any case; the last page of that name wins. Null when none.
+  Page* FindPage(const char* name) const;
+  // By name, any case: the registered gizmos, then per layer its own gizmos and its pages'
+  // (top level only); the first match. Null when none.
+  Gizmo* FindGizmo(const char* name) const;
+  // 0 when no page has the name; else ActivatePage with history.
+  int GoToPage(const char* name, bool transition);
+  // Makes the page current on its layer, the layer the top of the stack; 1 when the page
+  // belongs to a layer of the manager, 0 otherwise.
+  int ActivatePage(Page* page, bool withHistory, bool transition);
+  Layer* GetTopLayer() const { return stack_.empty() ? nullptr : stack_.back(); }
+  // The visible layers, bottom first.
+  const std::vector<Layer*>& LayerStack() const { return stack_; }
+  // Takes MODAL layers off the top while at least two layers are stacked; true when any
+  // went. The history entry of the popup's opening goes with it.
+  bool DropPopups();
+  // Shows the page the last change with history came from (no new entry, with the fade)
+  // and drops that entry; nothing without one. Always false.
+  bool GoBack();
+  const std::deque<Page*>& PageHistory() const { return history_; }
+  void SetLoadingScreenPage(Page* page) {
+    if (page != nullptr) loadingScreenPage_ = page;
+  }
+  Page* GetLoadingScreenPage() const { return loadingScreenPage_; }
+  // The top layer's current page's name ("" unnamed; null without layer or page) and the top
+  // layer's.
+  const char* GetCurrentPageName() const;
+  const char* GetCurrentLayerName() const;
+  // Drops the generated surfaces, lets every gizmo of every layer and page let go of its
+  // pictures (bound again at its next update) and resets each page's background.
+  void ResetPages();
+  // OnRefresh / OnApply on every gizmo of the current page.
+  void OnPageEnter();
+  void OnPageLeave();
+  // Bind on every gizmo of every layer (pages' gizmos, then the layer's own, children too);
+  // -1 for every empty list, else 0, summed.
+  int BindAllGizmos();
+  // Gizmos (not owned) that RefreshRegisteredGizmos refreshes.
+  void AddToRefreshList(Gizmo* gizmo);
+  void RefreshRegisteredGizmos();
+  // The gizmo that receives keys (null when none).
+  void SetTextInputGizmo(Gizmo* gizmo) { textInputGizmo_ = gizmo; }
+  void ClearTextInputGizmo() { textInputGizmo_ = nullptr; }
+  Gizmo* GetTextInputGizmo() const { return textInputGizmo_; }
+  // This frame's time in seconds (what animations step by) and the time gathered.
+  float GetScale() const { return frameTime_; }
+  float GetAccumulatedTime() const { return accumulatedTime_; }
+  // A frame of that length: its time becomes this frame's and is gathered.
+  void AdvanceClock(float frameTime) {
+    frameTime_ = frameTime;
+    accumulatedTime_ += frameTime;
+  }
+  // Every gizmo let go of its pictures; layers, registered gizmos, surfaces, sounds and
+  // fonts freed; the pointer's cursor back to the first; every archive closed.
+  void Shutdown();
+  // Told of every page ActivatePage makes current, with its layer (tests record them).
+  using PageObserver = std::function<void(Page*, Layer*)>;
+  void SetPageObserver(PageObserver observer) { pageObserver_ = std::move(observer); }
+
+  // --- Input ---------------------------------------------------------------------------------
+  // The front end's view of the pointer, once a frame: the pointer in the virtual screen.
+  struct InputBlock {
+    int32_t buttons = 0;  // bit 0 left, bit 1 right, bit 2 third button
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t third = 0;
+    int32_t wheel = 0;
+    int32_t cursor = 0;  // the selected cursor
+  };
+  // Mouse event codes of a frame.
+  enum MouseEvent : int {
+    kEventNone = 0,
+    kEventPress = 1,
+    kEventDoublePress = 2,
+    kEventRelease = 3,
+    kEventMove = 4,
+    kEventHeld = 5,
+    kEventThirdPress = 6,
+    kEventThirdRelease = 7,
+    kEventThirdHeld = 8,
+    kEventRightPress = 9,
+    kEventRightRelease = 10,
+    kEventRightHeld = 11,
+    kEventWheelUp = 12,
+    kEventWheelDown = 13,
+  };
+  // A second press at most this long after the last one is a double press.
+  static constexpr float kDoublePressSeconds = 0.55f;
+  // Reads this frame's block from the hardware mouse, the pointer scaled from client pixels
+  // to the virtual screen (truncated); the mouse's range is kept at the whole client area.
+  // The last block becomes the previous one.
+  void ReadInputBlock();
+  // The event code of this frame from the block and the previous one (each line below the
+  // one before overrides it: left button, right button, third button, wheel). A press within
+  // kDoublePressSeconds of the last press (by the gathered time) is a double press; every
+  // press starts that time again.
+  int ComputeMouseEvent();
+  void SetInputBlock(const InputBlock& block) { input_ = block; }
+  const InputBlock& GetInputBlock() const { return input_; }
+  const InputBlock& GetPreviousInputBlock() const { return previousInput_; }
+  void SetPreviousInputBlock(const InputBlock& block) { previousInput_ = block; }
+  int GetMouseEvent() const { return event_; }
+  void GetMousePosition(int* x, int* y) const;
+  // Moves the block's pointer only (never the system's).
+  void SetMousePosition(int x, int y);
+  // The eight words in block order.
+  void GetInputState(int32_t words[8]) const;
+  // Stores the buttons word and selects the pointer's cursor of that index (an index without
+  // a cursor changes nothing).
+  void SetMouseButtons(int32_t buttons);
+
+  // A simulated click on the named gizmo (the page's ESCTARGET or ENTERTARGET): with a
+  // non-empty name and a current page, the gizmo found is pressed, made the text-input
+  // gizmo, the block's pointer put on its top-left corner, and released. False when nothing
+  // was clicked.
+  bool GoToTarget(const char* name);
+
+  // --- Drag and information boxes -----------------------------------------------------------------
+  // The payload of a drag: its name, two words and the surface shown while dragging.
+  void SetDrag(const char* name, int32_t wordA, int32_t wordB, Surface* surface);
+  void ClearDrag();
+  const std::string& GetDragName() const { return dragName_; }
+  int32_t GetDragWordA() const { return dragWords_[0]; }
+  int32_t GetDragWordB() const { return dragWords_[1]; }
+  Surface* GetDragSurface() const { return dragSurface_; }
+  float GetDragTime() const { return dragTime_; }
+  void SetDragTime(float seconds) { dragTime_ = seconds; }
+  static constexpr int kInfoBoxCount = 4;
+  // Shows a text in a free slot for the information-box time; a text already shown (any
+  // case) does nothing; with every slot used the first goes and the text stands last.
+  void AddInfoBox(const char* text);
+  // The slots' times run down by the frame time; emptied slots close up.
+  void RunDownInfoBoxes(float frameTime);
+  // The text of slot n ("" when empty or out of range).
+  const char* GetInfoBoxText(int n) const;
+  float GetInfoBoxTime(int n) const;
+
   // --- Title -------------------------------------------------------------------------------
   // The game-title picture shown full screen for 4.5 s, faded in and out; input ends it.
   void ShowTitle();
@@ -217,6 +381,7 @@ class ScreenManager {
   // The text's translation in the dictionary's shared buffer (cut to its size).
   static const char* Translated(const char* text);
   void LoadDefaultFont();
+  void FreeLayersAndGizmos();
 
   std::vector<std::unique_ptr<Surface>> surfaces_;
   std::vector<Archive> archives_;
@@ -237,4 +402,33 @@ class ScreenManager {
   float infoBoxTime_ = kInfoBoxTime;
   std::string timedMessage_;
   float timedMessageTime_ = kNoTimedMessage;
+
+  std::vector<Layer*> layers_;  // owned
+  int layerCursor_ = 0;
+  int layerCount_ = 0;
+  std::vector<Layer*> stack_;        // bottom first
+  std::vector<Gizmo*> registered_;   // owned
+  std::vector<Gizmo*> refreshList_;  // not owned
+  Gizmo* textInputGizmo_ = nullptr;
+  Page* loadingScreenPage_ = nullptr;
+  std::deque<Page*> history_;
+  float accumulatedTime_ = 0.0f;
+  float frameTime_ = 0.0f;
+  PageObserver pageObserver_;
+
+  InputBlock input_;
+  InputBlock previousInput_;
+  int event_ = kEventNone;
+  float lastPressTime_ = 0.0f;
+  bool pressedBefore_ = false;
+  std::string dragName_;
+  int32_t dragWords_[2] = {0, 0};
+  Surface* dragSurface_ = nullptr;
+  float dragTime_ = 0.0f;
+  struct InfoBox {
+    std::string text;
+    float seconds = 0.0f;
+  };
+  InfoBox infoBoxes_[kInfoBoxCount];
+  void CompactInfoBoxes();
 };

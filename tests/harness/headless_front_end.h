@@ -4,6 +4,9 @@
 // device on the sound library's recording output, VidMan's clock as a fake one stepped by
 // the frame time, scripted mouse and keyboard input, and a screen manager made live for the
 // test. At its end the manager is cleared and destroyed and every global is put back.
+// The installation starts empty or as a copy of the generated demo installation (its folders
+// made anew, its files linked; `Put` replaces a linked file by a file of the test's own, so
+// the shared installation is never written).
 //
 // Input is scripted on the virtual 800 x 600 screen: a point reaches HWInput's mouse at the
 // matching client pixel of the display; a key goes into SDL's queue with its modifiers
@@ -26,6 +29,7 @@
 #include "engine/gfx/view/view.h"
 #include "engine/timer/tests/fake_tick_clock.h"
 #include "engine/util/tests/temp_folder.h"
+#include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/screen_manager.h"
 #include "platform/input/input_layer.h"
 #include "shell/config.h"
@@ -42,7 +46,10 @@ class HeadlessFrontEnd {
   static constexpr int kScanLeftCtrl = 29;
   static constexpr int kScanLeftAlt = 56;
 
-  explicit HeadlessFrontEnd(int width = 800, int height = 600)
+  // What the installation starts as.
+  enum class Installation { kEmpty, kDemoCopy };
+
+  explicit HeadlessFrontEnd(int width = 800, int height = 600, Installation installation = Installation::kEmpty)
       : width_(width),
         height_(height),
         savedOptions_(GetConfig().GetOptionsDir()),
@@ -56,6 +63,10 @@ class HeadlessFrontEnd {
     savedRange_[3] = mouse.GetBottom();
 
     // The installation.
+    if (installation == Installation::kDemoCopy) {
+      demoCopied_ = LinkTree(VORTREK_DEMO_DIR, folder_.Path());
+      EXPECT_TRUE(demoCopied_) << "copying the demo installation " << VORTREK_DEMO_DIR;
+    }
     std::filesystem::create_directories(folder_ / "Options");
     std::filesystem::create_directories(folder_ / "Audio/Options");
     GetConfig().SetOptionsDir((folder_ / "Options/").c_str());
@@ -115,9 +126,16 @@ class HeadlessFrontEnd {
   const TempFolder& Folder() const { return folder_; }
   std::string OptionsPath(const std::string& name) const { return folder_ / ("Options/" + name); }
   std::string SoundPath(const std::string& name) const { return folder_ / ("Audio/Options/" + name); }
-  // Writes a file of the installation (a path relative to its root).
+  // True when the demo installation was copied (false for an empty one).
+  bool DemoCopied() const { return demoCopied_; }
+  // Writes a file of the installation (a path relative to its root). A file linked from the
+  // demo installation is unlinked first, so the write never reaches the shared one.
   void Put(const std::string& relative, const std::vector<uint8_t>& bytes) {
-    audio_test::WriteBytes(folder_ / relative, bytes);
+    const std::filesystem::path path = folder_ / relative;
+    std::error_code error;
+    if (std::filesystem::is_symlink(path, error)) std::filesystem::remove(path, error);
+    std::filesystem::create_directories(path.parent_path(), error);
+    audio_test::WriteBytes(path.string(), bytes);
     EngineCore::FlushFileCache();
   }
 
@@ -129,11 +147,29 @@ class HeadlessFrontEnd {
     auto made = std::make_unique<Manager>(std::forward<Args>(args)...);
     Manager& manager = *made;
     manager.UseAudioDevice(&audio_);
+    manager.SetPageObserver([this](Page* page, Layer* layer) {
+      pages_.push_back(RecordedPage{page->Name(), layer->Name(), page, layer});
+    });
     manager_ = std::move(made);
     SetScreenManager(manager_.get());
     return manager;
   }
   ScreenManager* Manager() const { return manager_.get(); }
+  // The pages the manager made current, in order, with their layers.
+  struct RecordedPage {
+    std::string page;
+    std::string layer;
+    const Page* pagePtr = nullptr;
+    const Layer* layerPtr = nullptr;
+  };
+  const std::vector<RecordedPage>& RecordedPages() const { return pages_; }
+  // The recorded page names in order.
+  std::vector<std::string> RecordedPageNames() const {
+    std::vector<std::string> names;
+    for (const RecordedPage& p : pages_) names.push_back(p.page);
+    return names;
+  }
+  void ClearRecordedPages() { pages_.clear(); }
   void DestroyManager() {
     if (GetScreenManager() == manager_.get()) SetScreenManager(nullptr);
     manager_.reset();
@@ -220,10 +256,27 @@ class HeadlessFrontEnd {
 
  private:
   static MouseState& Mouse() { return GetHWInput().GetMouse(); }
+  // The folders of `from` made anew under `to`, each file a link to the original.
+  static bool LinkTree(const std::filesystem::path& from, const std::filesystem::path& to) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(from, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+      const fs::path target = to / fs::relative(it->path(), from, error);
+      if (error) return false;
+      if (it->is_directory(error)) {
+        fs::create_directories(target, error);
+      } else {
+        fs::create_symlink(it->path(), target, error);
+      }
+    }
+    return !error;
+  }
 
   int width_;
   int height_;
   TempFolder folder_;
+  bool demoCopied_ = false;
   std::string savedOptions_;
   std::string savedSounds_;
   int savedScreenW_;
@@ -239,5 +292,6 @@ class HeadlessFrontEnd {
   int frames_ = 0;
   std::function<void()> frame_;
   std::vector<int> releases_;
+  std::vector<RecordedPage> pages_;
   std::unique_ptr<ScreenManager> manager_;
 };

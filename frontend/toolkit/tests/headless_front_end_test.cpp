@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
+#include <filesystem>
+#include <string>
+
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "shell/input_devices.h"
 #include "tests/harness/headless_front_end.h"
@@ -54,4 +57,25 @@ TEST(HeadlessFrontEnd, StepAdvancesTheClockAndRunUntilFailsAtItsLimit) {
   // At the end no manager is live and the screen is as it was.
   EXPECT_EQ(GetScreenManager(), nullptr);
   EXPECT_EQ(View::ScreenWidth(), savedW);
+}
+
+// A copy of the demo installation serves the manager its default font and widget sounds,
+// and a file the test writes over a copied one leaves the shared installation untouched.
+TEST(HeadlessFrontEnd, StartsFromACopyOfTheDemoInstallation) {
+  const std::string shared = std::string(VORTREK_DEMO_DIR) + "/Options/GAME.DIC";
+  const auto sharedSize = std::filesystem::file_size(shared);
+  {
+    HeadlessFrontEnd fe(800, 600, HeadlessFrontEnd::Installation::kDemoCopy);
+    ASSERT_TRUE(fe.DemoCopied());
+    TestScreenManager& manager = fe.MakeManager<TestScreenManager>();
+    EXPECT_STREQ(manager.GetDefaultFont(), "2003Tri14");
+    if (fe.AudioStarted()) {
+      EXPECT_TRUE(manager.LoadSound("Click"));
+    }
+
+    fe.Put("Options/GAME.DIC", {'x'});
+    EXPECT_EQ(std::filesystem::file_size(fe.OptionsPath("GAME.DIC")), 1u);
+  }
+  EXPECT_EQ(std::filesystem::file_size(shared), sharedSize);
+  EXPECT_EQ(GetScreenManager(), nullptr);
 }

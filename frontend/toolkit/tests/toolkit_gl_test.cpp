@@ -8,7 +8,10 @@
 #include "engine/gfx/texture/overlay_image.h"
 #include "engine/gfx/texture/texture.h"
 #include "engine/util/tests/temp_folder.h"
+#include "frontend/toolkit/attribute_set.h"
 #include "frontend/toolkit/blit.h"
+#include "frontend/toolkit/gizmo.h"
+#include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/surface.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "shell/dictionary.h"
@@ -158,4 +161,93 @@ TEST(ToolkitGl, TextsAreLaidOutOnTheVirtualScreenAndScaled) {
     EngineCore::RemoveSearchPath(folder.Path().c_str());
   }
   View::SetScreenSize(savedW, savedH);
+}
+
+namespace {
+
+// Five 80 x 40 cells side by side, one colour per state.
+constexpr uint32_t kStateCellColours[5] = {0xFF800000, 0xFF008000, 0xFF00C0C0, 0xFF808000, 0xFF404040};
+
+ArgbPicture StateSheet() {
+  ArgbPicture p(400, 40);
+  for (uint32_t y = 0; y < 40; ++y)
+    for (uint32_t x = 0; x < 400; ++x) p.At(x, y) = kStateCellColours[x / 80];
+  return p;
+}
+
+// A gizmo that draws its caption.
+class CaptionGizmo : public Gizmo {
+ public:
+  void Draw(int* top, int* bottom, int* left, int* right) override { DrawCaption(top, bottom, left, right); }
+};
+
+}  // namespace
+
+// A page centred in its layer with its background, a button in state 2 showing the third
+// cell of a shared sheet, and a caption centred in a gizmo without positions.
+TEST(ToolkitGl, APageWithAStateCellAndACentredCaption) {
+  Gl2DFixture g(1024, 768);
+  ASSERT_TRUE(g.ok);
+  TempFolder folder;
+  WritePicture(folder, "page.tga", ArgbPicture(400, 300, 0xFF203060));
+  WritePicture(folder, "states.tga", StateSheet());
+  PutFile(folder, "Words.TGA", WriteTga(PaintBitmapFont(WordFontSheet(2)), 32, false));
+  EngineCore::AddSearchPath(folder.Path().c_str());
+  ThrowingErrorBoxes boxes;
+  {
+    TestScreenManager manager;
+    ASSERT_TRUE(manager.AddFont("Words"));
+    AttributeSet set(&manager);
+    for (int state = 0; state < 5; ++state) {
+      ASSERT_NE(set.Frames().AddFrame(0, 40, 80 * state, 80 * state + 80, "states.tga", false, true, nullptr),
+                nullptr);
+    }
+    for (int n = 1; n <= 4; ++n) set.SetFont(n, "Words");
+
+    auto* layer = new Layer(Layer::kNormal);
+    layer->SetRect(0, 599, 0, 799);
+    manager.AddLayer(layer);
+    auto* page = new Page;
+    page->SetManager(&manager);
+    page->SetName("PAGE");
+    layer->AddPage(page);
+    page->SetSurface(manager.LoadSurface("page.tga", true, true, true), true);
+    EXPECT_EQ(page->Left(), 199);
+    EXPECT_EQ(page->Top(), 149);
+
+    auto* button = new Gizmo;
+    button->SetRect(200, 240, 250, 330);
+    button->SetAttributeSet(&set);
+    manager.AddPageGizmo(button, layer, page);
+    button->FinishLoad();
+    button->SetOver(true);
+    ASSERT_EQ(button->GetState(), Gizmo::kOver);
+
+    auto* label = new CaptionGizmo;
+    label->SetRect(300, 360, 250, 550);
+    label->SetCaptionText(1, "CENTRED");
+    label->SetAttributeSet(&set);
+    manager.AddPageGizmo(label, layer, page);
+    ASSERT_EQ(manager.GoToPage("PAGE", false), 1);
+
+    constexpr uint32_t kBackground = 0x101010;
+    g.Clear(0xFF000000 | kBackground);
+    g.device.BeginScene(1);
+    layer->Draw();
+    g.device.EndScene(1);
+
+    const golden::Frame f = g.Frame();
+    const double sx = 1.28, sy = 1.28;
+    EXPECT_EQ(g.Pixel(f, int(210 * sx), int(160 * sy)), 0x203060u);                // the page
+    EXPECT_EQ(g.Pixel(f, int(150 * sx), int(100 * sy)), kBackground);               // outside it
+    EXPECT_EQ(g.Pixel(f, int(290 * sx), int(220 * sy)), kStateCellColours[2] & 0xFFFFFF);  // state 2's cell
+    int w = 0, h = 0;
+    manager.SetCurrentFont("Words");
+    manager.MeasureTranslatedText("CENTRED", &w, &h);
+    const Box ink = InkBox(g, f, int(300 * sy), int(360 * sy), 0x203060);
+    EXPECT_NEAR((ink.left + ink.right) / 2.0, 400 * sx, 3.0 * sx + 2.0);
+    EXPECT_NEAR((ink.top + ink.bottom) / 2.0, 330 * sy, 3.0 * sy + 2.0);
+    golden::ExpectMatches("frontend/toolkit/tests/golden", "toolkit_page_states_caption", f);
+  }
+  EngineCore::RemoveSearchPath(folder.Path().c_str());
 }
