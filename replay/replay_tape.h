@@ -119,6 +119,10 @@ class ReplayTape {
   // discarded by a session restart, saved to the destination; a playback whose bookmarks
   // changed rewrites its replay. Every file is written whole or not at all. File state 0.
   void SavePending(bool keep);
+  // A recording's pending samples thinned and its staging ring written to the temporary
+  // file (which stays open), the start and end times those of its first and last frame:
+  // the recording file then holds everything recorded. Nothing outside a recording.
+  void FinishStaging();
   // Writes the replay the tape plays back (its rewrite name) anew from the open file: the
   // header with the bookmarks, then the frames' bytes, at compression level 4; clears the
   // bookmarks-changed flag. True when the new file is in place.

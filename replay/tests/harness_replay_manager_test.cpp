@@ -1,0 +1,134 @@
+// The replay manager in a harness race: the race-control race of ten computer cars behind the
+// pace car, recorded by the game's own lifecycle with the harness's recording option on, and
+// the same race without it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "net/netcomm.h"
+#include "race/tests/race_control_plan.h"
+#include "replay/replay.h"
+#include "replay/replay_tape.h"
+#include "shell/config.h"
+#include "shell/vidman.h"
+#include "tests/harness/race_harness.h"
+
+namespace harness_replay_manager_test {
+
+using harness::HarnessOptions;
+using harness::RaceHarness;
+
+constexpr double kSeconds = 3.0;
+// A race-class record no part of the game handles, with its marker in the payload.
+constexpr int kMarkerType = 60;
+constexpr uint32_t kMarker = 0x5EC0DEu;
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// The folder the game writes its replays to, as a disk path.
+std::string ReplayFolder() {
+  std::string folder = GetConfig().GetReplayDir();
+  for (char& c : folder) {
+    if (c == '\\') c = '/';
+  }
+  return folder;
+}
+
+TEST(HarnessReplayManager, ARaceIsRecordedBySessionAndSavedUnderTheTracksName) {
+  HarnessOptions o;
+  o.recordReplays = true;
+  o.seed = 3;
+  RaceHarness h(o);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  ASSERT_EQ(GetReplay().GetState(), Replay::kStateRecording);
+  const std::string folder = ReplayFolder();
+  EXPECT_TRUE(Exists(folder + ReplayTape::kTemporaryName));
+  // A record handed to the network receiver arrives in the next frame's incoming queue.
+  float handedAt = -1.0f;
+  h.RunSeconds(kSeconds, [&](RaceHarness& game) {
+    if (game.GetFrame() == 60) {
+      handedAt = static_cast<float>(GetVidMan().GetGameTime() + game.GetFrameStep());
+      EventRecord r;
+      r.SetHeader(EventRecord::kClassRace, kMarkerType, 4, 0, handedAt, 0);
+      r.SetU32(0, kMarker);
+      GetNetComm().HandReceivedRecords({r});
+    }
+    return RaceHarness::kGoOn;
+  });
+  const std::string name = folder + "Demo Oval.Vcr";
+  EXPECT_EQ(GetReplay().GetReplayName(), GetConfig().GetReplayDir() + std::string("Demo Oval.Vcr"));
+  h.EndSession();
+  ASSERT_TRUE(Exists(name));
+  // The demo profile records hot laps too, but no lap was completed.
+  EXPECT_FALSE(Exists(folder + "Demo Oval Hot Lap.Vcr"));
+
+  ReplayTape tape;
+  ASSERT_TRUE(tape.OpenForPlayback(name.c_str(), nullptr));
+  // Ten race cars and the pace car, each named with its vehicle and its paint.
+  const std::vector<std::string> cars = race_control_plan::DemoRaceCars();
+  for (int slot = 0; slot < vcr::kSlotCount; ++slot) {
+    SCOPED_TRACE(slot);
+    ASSERT_EQ(tape.GetEntryCount(slot), 1);
+    const vcr::VehicleEntry* e = tape.GetEntry(slot, 0);
+    if (slot < 10) {
+      EXPECT_EQ(e->vehiclePrefix.rfind(cars[static_cast<size_t>(slot)], 0), 0u) << e->vehiclePrefix;
+    }
+    EXPECT_FALSE(e->vehiclePrefix.empty());
+    EXPECT_FALSE(e->graphicsEntry.empty());
+    EXPECT_FALSE(e->driverName.empty());
+  }
+  // The frames cover the session, each car sampled at the fidelity's spacing at least.
+  EXPECT_LT(tape.GetStartTime(), 0.1f);
+  EXPECT_GT(tape.GetEndTime(), kSeconds - 0.1);
+  std::vector<int> samples(vcr::kSlotCount, 0);
+  int markers = 0;
+  float markerTime = -1.0f;
+  for (int i = 0; i < static_cast<int>(tape.GetFrames().size()); ++i) {
+    std::vector<EventRecord> records;
+    ASSERT_TRUE(tape.ReadFrame(i, &records));
+    for (const EventRecord& r : records) {
+      if (r.GetClass() == EventRecord::kClassState && r.GetType() == 0) ++samples[static_cast<size_t>(r.GetSubIndex())];
+      if (r.GetClass() == EventRecord::kClassRace && r.GetType() == kMarkerType && r.GetU32(0) == kMarker) {
+        ++markers;
+        markerTime = r.GetArgumentFloat();
+      }
+    }
+  }
+  for (int s = 0; s < vcr::kSlotCount; ++s) EXPECT_GT(samples[static_cast<size_t>(s)], 1) << s;
+  EXPECT_EQ(markers, 1);
+  EXPECT_FLOAT_EQ(markerTime, handedAt);
+  tape.Close();
+
+  // A restarted session saves only what followed the restart.
+  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  h.RunSeconds(1.0);
+  h.RestartSession();
+  h.RunSeconds(1.0);
+  h.EndSession();
+  ReplayTape again;
+  ASSERT_TRUE(again.OpenForPlayback(name.c_str(), nullptr));
+  EXPECT_GT(again.GetLength(), 0.8f);
+  EXPECT_LT(again.GetLength(), 1.2f);
+  again.Close();
+
+  h.Finish();
+  EXPECT_FALSE(Exists(folder + ReplayTape::kTemporaryName));
+}
+
+TEST(HarnessReplayManager, TheHarnessRecordsNothingUnlessAsked) {
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  EXPECT_EQ(GetReplay().GetState(), Replay::kStateOff);
+  const std::string folder = ReplayFolder();
+  h.RunSeconds(0.5);
+  h.EndSession();
+  EXPECT_FALSE(Exists(folder + "Demo Oval.Vcr"));
+  EXPECT_FALSE(Exists(folder + ReplayTape::kTemporaryName));
+}
+
+}  // namespace harness_replay_manager_test
