@@ -88,8 +88,16 @@ void Replay::Setup() {
 
 void Replay::Init() {
   if (state_ == kStatePlayingBack) {
-    // Playing a replay back as a session is not built yet: the session runs unrecorded.
-    state_ = kStateOff;
+    // A replay to play: any failure and the session runs as an ordinary one, unrecorded.
+    if (!LoadForPlayback()) {
+      state_ = kStateOff;
+      return;
+    }
+    tape_.SetCommand(kCommandStop);
+    DynMan& dyn = GetDynMan();
+    dyn.SetViewedVehicleBySlot(tape_.GetPlayerSlot());
+    dyn.SetPlayerVehicleBySlot(tape_.GetPlayerSlot());
+    tape_.SetTime(tape_.GetStartTime());
     return;
   }
   const PlayerFile& profile = GetPlayerFile();
@@ -112,7 +120,11 @@ void Replay::Restart() {
       return;
     }
   }
-  if (state_ == kStateRecording) StartRecording();
+  if (state_ == kStateRecording) {
+    StartRecording();
+  } else if (state_ == kStatePlayingBack) {
+    RestartPlayback();
+  }
 }
 
 std::string Replay::ReplayBaseName(const char* translatedTrack) {
@@ -144,8 +156,6 @@ void Replay::StartRecording() {
   tape_.Reset();
   tape_.SetFidelity(GetPlayerFile().game.replayFidelity.Get());
 }
-
-void Replay::FrameStart() {}
 
 void Replay::AfterReceive() {
   // What the guard, the length limit or the pause stopped at the last frame's end stays
@@ -200,7 +210,10 @@ void Replay::Post() {
     tape_.FinishStaging();
     if (GetPlayerFile().game.recordHotlaps.Get()) SaveHotLap();
   }
+  const bool playedBack = tape_.IsOpenForPlayback();
   tape_.SavePending(GetPlayerFile().game.recordReplays.Get());
+  // The playback copy goes with the session.
+  if (playedBack) CloseReplay();
   instantReplay_ = false;
   tape_.SetCommand(kCommandStop);
 }
@@ -278,24 +291,7 @@ void Replay::GetRecordedKeys(uint8_t keys[256]) const {
   for (int i = 0; i < 256; ++i) keys[i] = 0;
 }
 
-// ----- Playback -----
-
-void Replay::SeekTo(double time) {
-  DynMan& dyn = GetDynMan();
-  const float t = static_cast<float>(time);
-  for (int i = 0; i < dyn.GetPaceCarCount(); ++i) {
-    if (VehicleSlot* slot = dyn.GetPaceCar(i)) slot->GetVehicle().GetGraphics().ReplayDamage(t);
-  }
-  for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
-    if (VehicleSlot* slot = dyn.GetSlot(i)) slot->GetVehicle().GetGraphics().ReplayDamage(t);
-  }
-}
-
-bool Replay::GetVehicleState(int slot, double /*time*/, EventRecord* out) const {
-  if (slot < 0 || slot >= kStateSlots || !hasState_[slot] || out == nullptr) return false;
-  *out = stateRecords_[slot];
-  return true;
-}
+// ----- Stand-ins -----
 
 void Replay::SetVehicleState(int slot, const EventRecord* record) {
   if (slot < 0 || slot >= kStateSlots) return;

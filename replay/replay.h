@@ -12,6 +12,7 @@
 #include "replay/replay_tape.h"
 
 class RecordedCars;
+class VehicleSlot;
 
 class Replay {
  public:
@@ -62,11 +63,52 @@ class Replay {
   bool IsPlayingBack() const { return state_ == kStatePlayingBack; }
   // The tape's playback command (5 stops it): the tape's command state.
   static constexpr int kCommandStop = ReplayTape::kCommandStop;
+  static constexpr int kCommandPlay = 6;
   int GetPlaybackCommand() const { return tape_.GetCommand(); }
-  void SetPlaybackCommand(int command) { tape_.SetCommand(command); }
-  // Playback moved to `time` (back or forward): every car's body damage is re-applied up to
-  // it, so a rewind to before a hit shows the body at rest.
+  // The transport: 0 Begin, 1 End, 2-4 the reverse scans, 5 Stop, 6 Play, 7-8 the forward
+  // scans set the command state; 9 drops a bookmark, 10 removes those near the cursor, 11
+  // removes them all, 12 and 13 go to the next and the previous one; other codes do nothing.
+  // Stop stops the replay music, Play from Stop starts it (with the music volume above 0).
+  // The music and the bookmarks act only while a replay is open for playback.
+  void SetPlaybackCommand(int command);
+  // The name the front end shows for a command; "No Description" beyond 0-10.
+  static const char* GetCommandDescription(int code);
+  // False while a replay plays back in any state but Play and the forward scans.
+  bool IsTimeMovingForward() const;
+  // Moves the playback cursor to `time` (wrapped into the recording) and re-applies every
+  // car's body damage up to it, so a rewind to before a hit shows the body at rest. Without
+  // an open replay only the damage follows.
   void SeekTo(double time);
+  // The cursor to start + fraction (held in 0..1) x length, everything applied afresh.
+  void SeekToFraction(float fraction);
+  // One step of playback over the frame time `dt`: the cursor advanced by the command state,
+  // then the tape applied at it (the playback hook's work).
+  void StepPlayback(double dt);
+  // The cars, their poses, the loose parts and the race events at the cursor.
+  void ApplyAtCursor();
+  // Copies the replay `name` to the playback file and opens the tape on it (cursor at the
+  // start, refresh pending, command Stop), without touching the cars. False on any failure.
+  bool OpenReplayForPlayback(const char* name);
+  // Closes the replay played back and deletes its playback copy.
+  void CloseReplay();
+  // The race events the last application dispatched.
+  const std::vector<EventRecord>& GetLastPlayedEvents() const { return played_; }
+  // With changed bookmarks, rewrites the playing replay with them now (playback goes on from
+  // its copy). True when it was rewritten.
+  bool SaveBookmarks();
+  // Saves the span between the last bookmark at or before the cursor and the first after it
+  // as "<name>.Vcr" in the replay folder, without bookmarks. False without such a pair, for a
+  // name that is not a plain file name, or when the file could not be written. The call
+  // lasts a second at least, so its message can be read.
+  bool SaveClip(const char* name);
+  // Where the replay music goes: a file to play, or null to stop it. Null restores the sound
+  // manager.
+  void SetMusicPlayer(std::function<void(const char*)> player) { music_ = std::move(player); }
+  // Test seams of the clip's wait: the clock (seconds) and one sleep; null: the system's.
+  void SetClipTimer(std::function<double()> now, std::function<void()> sleep) {
+    clipClock_ = std::move(now);
+    clipSleep_ = std::move(sleep);
+  }
   // The tape's time step of this frame while playing back (current - previous time).
   double GetElapsedTime() const { return tape_.GetElapsed(); }
   // The replay tape: the recording, its file and the playback cursor.
@@ -120,6 +162,21 @@ class Replay {
  private:
   // Opens the recording of this session under the track's name: mode 0 when it cannot be.
   void StartRecording();
+  // Playback: the replay copied and opened, the cars set up from it. False on any failure.
+  bool LoadForPlayback();
+  bool IndexRecording();
+  bool SetUpCars();
+  void TakeEntry(VehicleSlot& slot, const vcr::VehicleEntry& entry);
+  void RestartPlayback();
+  void Moved();
+  void ReplayDamage(double time);
+  void ApplyCars(float time);
+  void ApplySamples(float time);
+  void ApplyLooseParts(float time);
+  void PlayEvents(float time, float previous, bool refresh);
+  void PlayWindow(float from, float to, bool fromIncluded, bool toIncluded);
+  const std::vector<EventRecord>* CachedFrame(int index);
+  bool FindSample(int slot, int ref, EventRecord* out);
   // Reads the player's best lap into the values SaveHotLap uses.
   void TakeBestLap();
   void ShowMessage(const char* key);
@@ -146,6 +203,33 @@ class Replay {
   bool stopped_ = false;           // the last recording step recorded nothing
   float bestLapTime_ = -1.0f;
   float bestLapStart_ = -1.0f;
+
+  // Playback.
+  struct SampleRef {
+    float time;
+    int frame;
+  };
+  struct SlotPlayback {
+    bool loaded = false;
+    std::string prefix;
+    std::string driver;
+    const vcr::VehicleEntry* entry = nullptr;  // whose state holds the samples below
+    int previousSample = -1;                   // indices into the slot's sample index
+    int nextSample = -1;
+  };
+  struct CachedFrameRecords {
+    int index = -1;
+    std::vector<EventRecord> records;
+  };
+  static constexpr size_t kFrameCacheSize = 8;
+  SlotPlayback slots_[kStateSlots];
+  std::vector<SampleRef> sampleIndex_[kStateSlots];  // every car sample, by time
+  std::vector<EventRecord> looseRecords_;             // every loose-part record, by time
+  std::vector<CachedFrameRecords> frameCache_;
+  std::vector<EventRecord> played_;
+  std::function<void(const char*)> music_;
+  std::function<double()> clipClock_;
+  std::function<void()> clipSleep_;
 };
 
 Replay& GetReplay();

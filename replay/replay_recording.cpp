@@ -609,6 +609,7 @@ void ReplayTape::FinishStaging() {
 }
 
 void ReplayTape::SavePending(bool keep) {
+  looseParts_.Reset();
   if (fileState_ == kFileRecording) {
     FinishStaging();
     CloseTemporary(false);

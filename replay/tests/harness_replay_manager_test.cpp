@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "shell/config.h"
 #include "shell/vidman.h"
 #include "tests/harness/race_harness.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
 
 namespace harness_replay_manager_test {
 
@@ -132,3 +136,64 @@ TEST(HarnessReplayManager, TheHarnessRecordsNothingUnlessAsked) {
 }
 
 }  // namespace harness_replay_manager_test
+
+namespace harness_replay_playback_test {
+
+using harness_replay_manager_test::Exists;
+using harness_replay_manager_test::ReplayFolder;
+
+using harness::HarnessOptions;
+using harness::RaceHarness;
+
+struct Pose {
+  int slot;
+  Vec3f position;
+};
+
+// A recorded race played back as a session of its own, as auto-launch starts one: the name
+// set, mode 2. The cars follow the poses logged while recording.
+TEST(HarnessReplayPlayback, ARecordedRaceIsPlayedBackAsASession) {
+  HarnessOptions o;
+  o.recordReplays = true;
+  o.seed = 5;
+  RaceHarness h(o);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  std::map<float, std::vector<Pose>> logged;
+  h.RunSeconds(3.0, [&](RaceHarness& game) {
+    std::vector<Pose>& poses = logged[static_cast<float>(GetVidMan().GetGameTime())];
+    for (const harness::CarSnapshot& c : game.TakeSnapshot().cars) poses.push_back({c.slotId, c.position});
+    return RaceHarness::kGoOn;
+  });
+  const std::string name = GetReplay().GetReplayName();
+  h.EndSession();
+
+  GetReplay().SetReplayName(name.c_str());
+  GetReplay().SetState(Replay::kStatePlayingBack);
+  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  ASSERT_EQ(GetReplay().GetState(), Replay::kStatePlayingBack);
+  const ReplayTape& tape = GetReplay().GetTape();
+  ASSERT_TRUE(tape.IsOpenForPlayback());
+  for (int s = 0; s < 10; ++s) EXPECT_EQ(GetDynMan().GetSlotById(s)->GetVehicle().GetControlMode(), kModeReplay) << s;
+  GetReplay().SetPlaybackCommand(6);
+  int compared = 0;
+  float worst = 0.0f;
+  h.RunFrames(120, [&](RaceHarness& game) {
+    const auto at = logged.find(tape.GetTime());
+    if (at == logged.end()) return RaceHarness::kGoOn;
+    for (const harness::CarSnapshot& c : game.TakeSnapshot().cars) {
+      for (const Pose& p : at->second) {
+        if (p.slot != c.slotId || c.slotId >= 10) continue;
+        worst = std::max(worst, Length(c.position - p.position));
+        ++compared;
+      }
+    }
+    return RaceHarness::kGoOn;
+  });
+  EXPECT_GT(compared, 100);
+  EXPECT_LT(worst, 0.1f);
+  h.EndSession();
+  EXPECT_FALSE(Exists(ReplayFolder() + ReplayTape::kTemporaryName));
+}
+
+}  // namespace harness_replay_playback_test
