@@ -3,7 +3,9 @@
 // the same race without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <string>
@@ -192,8 +194,73 @@ TEST(HarnessReplayPlayback, ARecordedRaceIsPlayedBackAsASession) {
   });
   EXPECT_GT(compared, 100);
   EXPECT_LT(worst, 0.1f);
+
+  // Scans backwards and seeks: each car lies on its logged path between the two logged poses
+  // around the cursor.
+  auto onPath = [&](RaceHarness& game) {
+    const float t = tape.GetTime();
+    // Before the cars' first samples the replay holds no pose of them (they settle on the
+    // grid in the first frames).
+    if (t < tape.GetStartTime() + 0.1f) return;
+    auto after = logged.lower_bound(t);
+    if (after == logged.end() || after == logged.begin()) return;
+    auto before = std::prev(after);
+    for (const harness::CarSnapshot& c : game.TakeSnapshot().cars) {
+      if (c.slotId >= 10) continue;
+      Vec3f a, b;
+      bool found = false;
+      for (const Pose& p : before->second) {
+        if (p.slot == c.slotId) a = p.position, found = true;
+      }
+      for (const Pose& p : after->second) {
+        if (p.slot == c.slotId) b = p.position;
+      }
+      if (!found) continue;
+      const Vec3f ab = b - a;
+      const float len2 = Dot(ab, ab);
+      const float f = len2 > 0.0f ? std::clamp(Dot(c.position - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+      worst = std::max(worst, Length(c.position - (a + ab * f)));
+      ++compared;
+    }
+  };
+  worst = 0.0f;
+  compared = 0;
+  for (int command : {2, 3, 4, 7, 8}) {
+    GetReplay().SetPlaybackCommand(command);
+    h.RunFrames(20, [&](RaceHarness& game) {
+      onPath(game);
+      return RaceHarness::kGoOn;
+    });
+  }
+  for (float fraction : {0.25f, 0.75f}) {
+    GetReplay().SetPlaybackCommand(5);
+    h.RunFrames(1, [&](RaceHarness&) {
+      GetReplay().SeekToFraction(fraction);
+      return RaceHarness::kGoOn;
+    });
+    h.RunFrames(1, [&](RaceHarness& game) {
+      EXPECT_NEAR(tape.GetFractionPlayed(), fraction, 1e-3f);
+      onPath(game);
+      return RaceHarness::kGoOn;
+    });
+  }
+  EXPECT_GT(compared, 500);
+  EXPECT_LT(worst, 0.1f);
   h.EndSession();
   EXPECT_FALSE(Exists(ReplayFolder() + ReplayTape::kTemporaryName));
+
+  // The demo replay plays in a session of its own, started as auto-launch starts one.
+  GetReplay().SetReplayName((std::string(GetConfig().GetReplayDir()) + "Demo Oval Exhibition.Vcr").c_str());
+  GetReplay().SetState(Replay::kStatePlayingBack);
+  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  EXPECT_EQ(GetReplay().GetState(), Replay::kStatePlayingBack);
+  EXPECT_TRUE(tape.IsOpenForPlayback());
+  GetReplay().SetPlaybackCommand(6);
+  const float start = tape.GetTime();
+  h.RunFrames(30);
+  // Played at 1x (the session's first frame has no frame time).
+  EXPECT_NEAR(tape.GetTime() - start, 29 * h.GetFrameStep(), 1e-3);
+  h.EndSession();
 }
 
 }  // namespace harness_replay_playback_test
