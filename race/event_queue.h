@@ -1,8 +1,9 @@
 // EventQueue: race events collected during a frame and handed, oldest first, to the
-// dispatcher. The incoming queue holds what the network and a replay being played back
-// deliver, processed before pit road, the AI and the Steward run; the local queue holds what
-// this machine posts during the frame, read by the network send step and the replay
-// recorder and processed last.
+// dispatcher. The incoming queue holds what the network delivers, processed before pit
+// road, the AI and the Steward run; the local queue holds what this machine posts during the
+// frame, read by the network send step and the replay recorder and processed last. A replay
+// being played back queues its events into the local queue at the frame's start and has it
+// processed at once.
 //
 // 1024 record slots of which 1023 are counted. Posters append and fill the record in place.
 // A full queue hands out the uncounted slot at its end as scratch, so the event is lost; the

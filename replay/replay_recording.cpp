@@ -598,14 +598,20 @@ bool ReplayTape::RewriteReplay() {
   return ok;
 }
 
+void ReplayTape::FinishStaging() {
+  if (fileState_ != kFileRecording) return;
+  for (int s = 0; s < vcr::kSlotCount; ++s) ThinSlot(s);
+  FlushAll();
+  startTime_ = frames_.empty() ? 0.0f : frames_.front().time;
+  endTime_ = frames_.empty() ? 0.0f : frames_.back().time;
+  duration_ = endTime_ - startTime_;
+  if (temporary_.IsOpen()) temporary_.Flush();
+}
+
 void ReplayTape::SavePending(bool keep) {
+  looseParts_.Reset();
   if (fileState_ == kFileRecording) {
-    for (int s = 0; s < vcr::kSlotCount; ++s) ThinSlot(s);
-    FlushAll();
-    startTime_ = frames_.empty() ? 0.0f : frames_.front().time;
-    endTime_ = frames_.empty() ? 0.0f : frames_.back().time;
-    duration_ = endTime_ - startTime_;
-    if (temporary_.IsOpen()) temporary_.Flush();
+    FinishStaging();
     CloseTemporary(false);
     // A session restarted while its replay was recorded discards it.
     if (GetGame().GetPhase() != kPhaseRestart && endTime_ - startTime_ > 0.0f && keep &&

@@ -22,6 +22,7 @@ void ReplayTape::Reset() {
   bookmarksChanged_ = false;
   frames_.clear();
   searchCursor_ = -1;
+  looseParts_.Reset();
   currentTime_ = 0.0f;
   previousTime_ = 0.0f;
   wrapCount_ = 0;

@@ -12,6 +12,7 @@
 
 #include "engine/timer/timer.h"
 #include "engine/util/data_file.h"
+#include "replay/loose_part_buffer.h"
 #include "replay/recorded_car.h"
 #include "replay/vcr_format.h"
 
@@ -96,10 +97,10 @@ class ReplayTape {
   ReplayTape(const ReplayTape&) = delete;
   ReplayTape& operator=(const ReplayTape&) = delete;
 
-  // Empties the frames, entries and bookmarks; clears the bookmarks-changed flag, the clamp
-  // flag, the current and previous time, the wrap counter and the search cursor; command
-  // state Stop; the staging ring rebuilt empty for the compression level. The open file stays
-  // as it is.
+  // Empties the frames, entries, bookmarks and the loose-part buffer; clears the
+  // bookmarks-changed flag, the clamp flag, the current and previous time, the wrap counter
+  // and the search cursor; command state Stop; the staging ring rebuilt empty for the
+  // compression level. The open file stays as it is.
   void Reset();
 
   // --- Recording --------------------------------------------------------------------------
@@ -115,10 +116,14 @@ class ReplayTape {
   // the recorded classes are staged; a new staging frame starts once the current one is a
   // sample interval old. Nothing while paused or not recording. `queue` may be null.
   void Record(EventQueue* queue, RecordedCars* cars, double time);
-  // Finishes the tape: a recording is thinned, flushed and, when kept, not empty and not
+  // Finishes the tape: the loose-part buffer emptied; a recording is thinned, flushed and, when kept, not empty and not
   // discarded by a session restart, saved to the destination; a playback whose bookmarks
   // changed rewrites its replay. Every file is written whole or not at all. File state 0.
   void SavePending(bool keep);
+  // A recording's pending samples thinned and its staging ring written to the temporary
+  // file (which stays open), the start and end times those of its first and last frame:
+  // the recording file then holds everything recorded. Nothing outside a recording.
+  void FinishStaging();
   // Writes the replay the tape plays back (its rewrite name) anew from the open file: the
   // header with the bookmarks, then the frames' bytes, at compression level 4; clears the
   // bookmarks-changed flag. True when the new file is in place.
@@ -289,6 +294,8 @@ class ReplayTape {
   int GetCommand() const { return command_; }
   void SetCommand(int command) { command_ = command; }
   bool IsClamped() const { return clamped_; }
+  // The loose parts' recorded states during playback.
+  LoosePartBuffer& GetLooseParts() { return looseParts_; }
   bool IsRefreshNeeded() const { return refresh_; }
   void SetRefreshNeeded(bool on) { refresh_ = on; }
   float GetReplayLimit() const { return replayLimit_; }
@@ -319,6 +326,7 @@ class ReplayTape {
 
   std::vector<FrameNode> frames_;
   int searchCursor_ = -1;
+  LoosePartBuffer looseParts_;
   uint64_t dataEnd_ = 0;  // the file's length: where the last frame's bytes end
 
   DataFile file_;

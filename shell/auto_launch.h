@@ -36,6 +36,8 @@ class AutoLaunch {
     return active_ && (mode_ == kAutoLaunchQuickRace || mode_ == kAutoLaunchReplay);
   }
   void Reset() { active_ = false; }
+  // The front end marks the launched session running (and tests do).
+  void SetActive(bool active) { active_ = active; }
   // The remaining time (seconds) of the front end's attract-mode overlay; while it is
   // positive the overlay covers the picture (the screen mirror stays off). 0 until the
   // attract mode sets it.

@@ -51,6 +51,18 @@ std::string Field(const std::vector<uint8_t>& tag, size_t at, size_t size) {
   return text.substr(0, text.find('\0'));
 }
 
+TEST(DemoMusic, TheReplayMusicDecodesToHalfAMinuteAndItsTagReadsBack) {
+  const std::vector<uint8_t> file = ReadAll(kDemo + "/" + demo_music::kReplayMusicFile);
+  ASSERT_GT(file.size(), 128u);
+  const std::vector<uint8_t> tag(file.end() - 128, file.end());
+  EXPECT_EQ(Field(tag, 0, 3), "TAG");
+  EXPECT_EQ(Field(tag, 3, 30), "Replay");
+  const Decoded d = Decode(std::vector<uint8_t>(file.begin(), file.end() - 128));
+  EXPECT_EQ(d.rate, demo_music::kMusicRate);
+  EXPECT_EQ(d.channels, 2);
+  EXPECT_NEAR(d.bytes / 4.0 / demo_music::kMusicRate, demo_music::kReplayMusicSeconds, 0.1);
+}
+
 TEST(DemoMusic, PiecesDecodeToWholeFramesAndTheirTagsReadBack) {
   const std::vector<DemoMusicPiece> pieces = DemoMusicPieces();
   ASSERT_EQ(pieces.size(), size_t{demo_music::kPieces});

@@ -421,6 +421,11 @@ void RaceHarness::FillField() {
 void RaceHarness::KeepPlannedCount() {
   DynMan& dyn = GetDynMan();
   dyn.SetVehicleCount(dyn.BuildVehicleList());
+  if (!options_.recordReplays) {
+    PlayerFile& profile = GetPlayerFile();
+    profile.game.recordReplays.Set(false);
+    profile.game.recordHotlaps.Set(false);
+  }
 }
 
 void RaceHarness::AssignDefinitions() {

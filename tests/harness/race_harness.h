@@ -50,6 +50,10 @@ struct HarnessOptions {
   // of the recording device behind a virtual window. The window belongs to the game's
   // thread, so frames are read back (and F12 screenshots saved) in a frame callback.
   bool openGlWindow = false;
+  // Keep the profile's replay options ("Record Replays", "Record Hotlaps"), so the replay
+  // manager records each session and saves its replay at the session's end. Off: both are
+  // turned off as the profile loads, and the sessions record nothing.
+  bool recordReplays = false;
 };
 
 // A session as the front end would start it.

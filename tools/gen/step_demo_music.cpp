@@ -1,5 +1,5 @@
-// The demo's music folder (three pieces, one also as a ".djs" section file) and the event
-// and pit sounds under the sound folder.
+// The demo's music folder (three pieces, one also as a ".djs" section file), the event and
+// pit sounds under the sound folder, and the replay music.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,6 +28,11 @@ bool WriteDemoMusic(GenContext& ctx) {
     }
     if (!GenWriteFile(ctx.Path(kMusicFolder + pieces[i].file), Bytes(file))) return false;
     if (i == 2 && !GenWriteFile(ctx.Path(std::string(kMusicFolder) + kSectionFile), Bytes(file))) return false;
+  }
+  const std::vector<uint8_t> replay = DemoReplayMusicFile();
+  if (replay.empty() || !GenMakeDirs(ctx.Path(FolderOf(kReplayMusicFile))) ||
+      !GenWriteFile(ctx.Path(kReplayMusicFile), Bytes(replay))) {
+    return false;
   }
   for (const DemoEventSound& sound : DemoEventSounds()) {
     const std::string path = std::string(kSoundFolder) + sound.path;

@@ -41,10 +41,23 @@ std::vector<DemoMusicPiece> DemoMusicPieces() {
           {"night_laps.mp3", "Night Laps", "Demo Band", "Vortrek Demo", 27.0}};
 }
 
+namespace {
+
+const Style kReplayStyle = {100.0, {0, 5, 7, 5}, false, 0x2A17};  // A, D, E, D
+
+std::vector<int16_t> MusicPcm(const Style& st, double seconds);
+
+}  // namespace
+
 std::vector<int16_t> DemoMusicPcm(int piece) {
   piece = std::clamp(piece, 0, kPieces - 1);
-  const Style& st = kStyles[piece];
-  const size_t frames = static_cast<size_t>(DemoMusicPieces()[piece].seconds * kMusicRate);
+  return MusicPcm(kStyles[piece], DemoMusicPieces()[piece].seconds);
+}
+
+namespace {
+
+std::vector<int16_t> MusicPcm(const Style& st, double seconds) {
+  const size_t frames = static_cast<size_t>(seconds * kMusicRate);
   const double beat = 60.0 / st.bpm, bar = 4 * beat;
   Noise noise(st.seed);
   std::vector<double> left(frames), right(frames), hats(frames);
@@ -85,6 +98,8 @@ std::vector<int16_t> DemoMusicPcm(int piece) {
   return ToPcm(both, -3.0);
 }
 
+}  // namespace
+
 std::vector<uint8_t> Id3v1Tag(const std::string& title, const std::string& artist, const std::string& album) {
   std::vector<uint8_t> tag(128, 0);
   tag[0] = 'T';
@@ -99,6 +114,18 @@ std::vector<uint8_t> Id3v1Tag(const std::string& title, const std::string& artis
   put(93, 4, "2004");
   tag[127] = 255;  // no genre
   return tag;
+}
+
+std::vector<uint8_t> DemoReplayMusicFile() {
+  mpeg_tools::Layer2Options options;
+  options.sampleRate = kMusicRate;
+  options.mode = mpeg_tools::ChannelMode::kStereo;
+  options.bitRate = kMusicKbps;
+  std::vector<uint8_t> stream;
+  if (!mpeg_tools::EncodeLayer2(MusicPcm(kReplayStyle, kReplayMusicSeconds), options, &stream)) return {};
+  const std::vector<uint8_t> tag = Id3v1Tag("Replay", "Demo Band", "Vortrek Demo");
+  stream.insert(stream.end(), tag.begin(), tag.end());
+  return stream;
 }
 
 std::vector<uint8_t> DemoMusicFile(int piece) {

@@ -17,6 +17,9 @@ inline constexpr int kMusicKbps = 192;
 // The copy of piece 2 that plays as an MPEG file section.
 inline constexpr char kSectionFile[] = "night_laps.djs";
 inline constexpr char kPitFile[] = "Pit/pitSounds.mp3";  // below SOUNDDIR
+// The music of replay playback, below the installation folder.
+inline constexpr char kReplayMusicFile[] = "Ambient/replay.mp3";
+inline constexpr double kReplayMusicSeconds = 30.0;
 }  // namespace demo_music
 
 struct DemoMusicPiece {
@@ -32,6 +35,8 @@ std::vector<int16_t> DemoMusicPcm(int piece);
 // The whole file: the Layer II stream and its 128-byte ID3v1 tag; empty when the encoder
 // fails.
 std::vector<uint8_t> DemoMusicFile(int piece);
+// The replay music: 30 s in the pieces' manner, encoded and tagged as they are.
+std::vector<uint8_t> DemoReplayMusicFile();
 // The ID3v1 tag of the fields given.
 std::vector<uint8_t> Id3v1Tag(const std::string& title, const std::string& artist, const std::string& album);
 

@@ -1,0 +1,435 @@
+// Replay playback without a session: a replay recorded from fake cars, with a race event every
+// half second, played through the transport commands; the race events each step dispatches,
+// the wraps, the bookmark and clip saves, and replays that do not load.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "player/plrfile.h"
+#include "race/event_queue.h"
+#include "race/packed_state.h"
+#include "replay/loose_part_buffer.h"
+#include "replay/record_pool.h"
+#include "replay/recorded_car.h"
+#include "replay/replay.h"
+#include "replay/replay_tape.h"
+#include "shell/config.h"
+#include "shell/game.h"
+#include "vehicles/vehicle_state.h"
+
+namespace replay_playback_test {
+
+namespace L = VehicleStateLayout;
+
+class StepClock : public TickClock {
+ public:
+  uint64_t Frequency() const override { return 1000000000ull; }
+  uint64_t ReadCounter() const override { return ticks; }
+  uint64_t ReadTimeStamp() const override { return ticks; }
+  void Advance(double seconds) { ticks += static_cast<uint64_t>(std::llround(seconds * 1e9)); }
+  uint64_t ticks = 1;
+};
+
+class Car : public RecordedCar {
+ public:
+  int GetSlotId() const override { return 0; }
+  bool IsPlayer() const override { return true; }
+  void CaptureSample(float time, EventRecord& out) const override {
+    out.SetHeader(EventRecord::kClassState, 0, L::kFullSize, 0, time, 0);
+    out.ClearPayload(0, EventRecord::kPayloadCapacity);
+    out.SetF32(L::kPosition, 20.0f * time);
+    out.SetF32(L::kPosition + 8, 2.0f * std::sin(4.0f * time));
+  }
+  std::string GetDriverName() const override { return "Driver"; }
+  std::string GetVehicleFile() const override { return "Vehicles\\CAR03.veh"; }
+  bool GetGraphicsEntry(std::string* name) const override {
+    *name = "CAR03.tga";
+    return true;
+  }
+  const PartSet* GetAppearance() const override { return nullptr; }
+};
+
+class Cars : public RecordedCars {
+ public:
+  Car car;
+  int Gather(const RecordedCar* out[kMaxCars]) override {
+    out[0] = &car;
+    return 1;
+  }
+};
+
+constexpr int kEventType = 60;
+constexpr double kStep = 0.05;
+constexpr double kLength = 20.0;
+constexpr double kEventEvery = 0.5;
+
+// The numbers of the marker events (one every half second from 0.5 s, numbered by time).
+std::vector<int> Numbers(const std::vector<EventRecord>& records) {
+  std::vector<int> n;
+  for (const EventRecord& r : records) {
+    if (r.GetClass() == EventRecord::kClassRace && r.GetType() == kEventType) n.push_back(static_cast<int>(r.GetU32(0)));
+  }
+  return n;
+}
+
+class ReplayPlaybackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vortrek_replay_playback_XXXXXX";
+    folder_ = mkdtemp(pattern);
+    oldReplayDir_ = GetConfig().GetReplayDir();
+    GetConfig().SetReplayDir((folder_ + "/").c_str());
+    oldPhase_ = GetGame().GetPhase();
+    GetGame().SetPhase(kPhaseFrame);
+    auto& g = GetPlayerFile().game;
+    oldReplays_ = g.recordReplays.Get();
+    oldFidelity_ = g.replayFidelity.Get();
+    g.recordReplays.Set(true);
+    g.replayFidelity.Set(1);
+    Record();
+    GetSecondRaceEventQueue().SetHandler([this](const EventRecord& r) { dispatched_.push_back(r); });
+    replay_ = std::make_unique<Replay>();
+    replay_->SetMusicPlayer([this](const char* file) { music_.push_back(file != nullptr ? file : "(stop)"); });
+  }
+  void TearDown() override {
+    replay_->CloseReplay();
+    replay_.reset();
+    GetSecondRaceEventQueue().SetHandler(nullptr);
+    GetSecondRaceEventQueue().Clear();
+    auto& g = GetPlayerFile().game;
+    g.recordReplays.Set(oldReplays_);
+    g.replayFidelity.Set(oldFidelity_);
+    GetGame().SetPhase(oldPhase_);
+    GetConfig().SetReplayDir(oldReplayDir_.c_str());
+    std::system(("rm -rf '" + folder_ + "'").c_str());
+  }
+
+  // A 20 s recording of one car, with marker event n at n x 0.5 s.
+  void Record() {
+    Replay recorder;
+    Cars cars;
+    StepClock clock;
+    recorder.SetRecordedCars(&cars);
+    recorder.GetTape().SetSampleSource(&cars);
+    recorder.Setup();
+    recorder.Init();
+    recorder.Restart();
+    recorder.GetTape().SetSamplingClock(clock);
+    EventQueue& queue = GetSecondRaceEventQueue();
+    queue.Clear();
+    int next = 1;
+    for (int i = 1; i * kStep <= kLength + 1e-9; ++i) {
+      const double t = i * kStep;
+      clock.Advance(kStep);
+      if (t + 1e-9 >= next * kEventEvery) {
+        EventRecord& r = queue.Append();
+        r.SetHeader(EventRecord::kClassRace, kEventType, 4, 0, static_cast<float>(next * kEventEvery), 0);
+        r.SetU32(0, static_cast<uint32_t>(next));
+        ++next;
+      }
+      recorder.RecordFrame(kStep, t);
+      queue.Clear();
+    }
+    recorder.Post();
+    path_ = recorder.GetReplayName();
+  }
+
+  // Opens the recording for playback with the cursor at `time` (below 0: at the start) and
+  // nothing dispatched yet.
+  void Open(float time) {
+    ASSERT_TRUE(replay_->OpenReplayForPlayback(path_.c_str()));
+    replay_->SetState(Replay::kStatePlayingBack);
+    replay_->ApplyAtCursor();
+    if (time >= 0.0f && time != replay_->GetTape().GetTime()) {
+      replay_->SeekTo(time);
+      replay_->ApplyAtCursor();
+    }
+    dispatched_.clear();
+  }
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  static bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+  std::string folder_, oldReplayDir_, path_;
+  int oldPhase_ = 0;
+  bool oldReplays_ = false;
+  int oldFidelity_ = 0;
+  std::vector<EventRecord> dispatched_;
+  std::vector<std::string> music_;
+  std::unique_ptr<Replay> replay_;
+};
+
+TEST_F(ReplayPlaybackTest, TheCommandsMoveTheCursorAndPlayTheMusic) {
+  const float dt = 0.1f;
+  const struct Case {
+    int code;
+    int before;
+    int after;
+    float move;  // the cursor's move in one frame from 10 s (NAN: the case's own place)
+    float at;
+    const char* music;
+  } cases[] = {
+      {0, 5, 5, NAN, 0.0f, nullptr},  // start + 0.001
+      {1, 6, 5, NAN, 1.0f, nullptr},  // end - 0.001, stopped by the step
+      {2, 5, 2, -dt * 3.3333333f, 0, nullptr},
+      {3, 5, 3, -dt * 1.6666666f, 0, nullptr},
+      {4, 5, 4, -dt, 0, nullptr},
+      {5, 6, 5, 0.0f, 0, "(stop)"},
+      {5, 5, 5, 0.0f, 0, nullptr},
+      {6, 5, 6, dt, 0, "Ambient\\replay.mp3"},
+      {6, 6, 6, dt, 0, nullptr},  // playing already: the music is not restarted
+      {7, 5, 7, dt * 1.6666666f, 0, nullptr},
+      {8, 5, 8, dt * 3.3333333f, 0, nullptr},
+      {14, 5, 5, 0.0f, 0, nullptr},
+      {14, 6, 6, dt, 0, nullptr},
+  };
+  auto& sound = GetPlayerFile().sound.musicVolume;
+  const float volume = sound.Get();
+  sound.Set(0.2f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "code " << c.code << " from " << c.before);
+    Open(10.0f);
+    replay_->GetTape().SetCommand(c.before);
+    music_.clear();
+    replay_->SetPlaybackCommand(c.code);
+    replay_->StepPlayback(dt);
+    EXPECT_EQ(replay_->GetPlaybackCommand(), c.after);
+    const ReplayTape& tape = replay_->GetTape();
+    if (std::isnan(c.move)) {
+      const float target = c.at == 0.0f ? tape.GetStartTime() + 0.001f : tape.GetEndTime() - 0.001f;
+      EXPECT_NEAR(tape.GetTime(), target, 1e-5f);
+    } else {
+      EXPECT_NEAR(tape.GetTime(), 10.0f + c.move, 1e-5f);
+    }
+    if (c.music != nullptr) {
+      ASSERT_EQ(music_.size(), 1u);
+      EXPECT_EQ(music_[0], c.music);
+    } else {
+      EXPECT_TRUE(music_.empty());
+    }
+    replay_->CloseReplay();
+  }
+  // With the music volume at 0 nothing plays.
+  sound.Set(0.0f);
+  Open(10.0f);
+  music_.clear();
+  replay_->SetPlaybackCommand(6);
+  EXPECT_TRUE(music_.empty());
+  sound.Set(volume);
+}
+
+TEST(ReplayCommands, DescriptionsAndTheDirectionOfTime) {
+  const char* names[] = {"Begin", "End", "Reverse Scan (Fast)", "Reverse Scan", "Play Backwards", "Stop", "Play",
+                         "Forward Scan", "Forward Scan (Fast)", "Drop Bookmark", "Remove Bookmark"};
+  for (int code = 0; code <= 10; ++code) EXPECT_STREQ(Replay::GetCommandDescription(code), names[code]);
+  for (int code : {-1, 11, 12, 13, 20}) EXPECT_STREQ(Replay::GetCommandDescription(code), "No Description");
+  Replay replay;
+  for (int state = 0; state <= 8; ++state) {
+    replay.SetState(Replay::kStatePlayingBack);
+    // Without a replay open the command only sets the state.
+    replay.SetPlaybackCommand(state);
+    EXPECT_EQ(replay.GetPlaybackCommand(), state);
+    EXPECT_EQ(replay.IsTimeMovingForward(), state >= 6) << state;
+    replay.SetState(Replay::kStateRecording);
+    EXPECT_TRUE(replay.IsTimeMovingForward());
+  }
+}
+
+TEST_F(ReplayPlaybackTest, TheCursorWrapsAroundTheRecording) {
+  Open(0.2f);
+  const ReplayTape& tape = replay_->GetTape();
+  const float length = tape.GetLength();
+  replay_->SetPlaybackCommand(2);
+  replay_->StepPlayback(0.3);  // 1 s back from 0.2 s past the start
+  EXPECT_NEAR(tape.GetTime(), tape.GetEndTime() - (1.0f - (0.2f - tape.GetStartTime())), 1e-3f);
+  EXPECT_EQ(tape.GetWrapCount(), 0);
+  replay_->SeekTo(tape.GetEndTime() - 0.05f);
+  replay_->SetPlaybackCommand(6);
+  replay_->StepPlayback(0.1);
+  EXPECT_NEAR(tape.GetTime(), tape.GetStartTime() + 0.05f, 1e-3f);
+  EXPECT_EQ(tape.GetWrapCount(), 1);
+  EXPECT_GT(length, 19.0f);
+}
+
+TEST_F(ReplayPlaybackTest, PlayingThroughDispatchesEachEventOnceAndInOrder) {
+  for (int command : {6, 8}) {
+    SCOPED_TRACE(command);
+    Open(-1.0f);
+    std::vector<int> seen = Numbers(replay_->GetLastPlayedEvents());
+    dispatched_.clear();
+    replay_->SetPlaybackCommand(command);
+    const ReplayTape& tape = replay_->GetTape();
+    // Through the end: the step that wraps plays the last events, then the first ones again.
+    while (tape.GetWrapCount() == 0) {
+      replay_->StepPlayback(1.0 / 60.0);
+      for (int n : Numbers(replay_->GetLastPlayedEvents())) seen.push_back(n);
+    }
+    std::vector<int> all;
+    for (int n = 1; n * kEventEvery <= kLength + 1e-9; ++n) all.push_back(n);
+    EXPECT_EQ(seen, all);
+    replay_->CloseReplay();
+  }
+}
+
+TEST_F(ReplayPlaybackTest, ASeekPlaysTheEventsOfTheWindowBeforeItAndAReverseScanThoseBehind) {
+  Open(2.0f);
+  replay_->SeekToFraction((12.0f - replay_->GetTape().GetStartTime()) / replay_->GetTape().GetLength());
+  EXPECT_NEAR(replay_->GetTape().GetTime(), 12.0f, 1e-3f);
+  replay_->ApplyAtCursor();
+  // [12 - 1.667, 12]: the events at 10.5, 11, 11.5 and 12.
+  EXPECT_EQ(Numbers(replay_->GetLastPlayedEvents()), (std::vector<int>{21, 22, 23, 24}));
+  // Fractions are held in 0..1.
+  replay_->SeekToFraction(7.0f);
+  EXPECT_FLOAT_EQ(replay_->GetTape().GetTime(), replay_->GetTape().GetEndTime());
+  replay_->SeekToFraction(-1.0f);
+  EXPECT_FLOAT_EQ(replay_->GetTape().GetTime(), replay_->GetTape().GetStartTime());
+
+  // Backwards from 12 s by 0.6 s: [11.4, 12), the event at 11.5.
+  Open(12.0f);
+  replay_->SetPlaybackCommand(4);
+  replay_->StepPlayback(0.6);
+  EXPECT_EQ(Numbers(replay_->GetLastPlayedEvents()), (std::vector<int>{23}));
+  // On backwards: [10.8, 11.4), the event at 11 s.
+  replay_->StepPlayback(0.6);
+  EXPECT_EQ(Numbers(replay_->GetLastPlayedEvents()), (std::vector<int>{22}));
+  // The queue dispatched what the steps played.
+  EXPECT_EQ(Numbers(dispatched_), (std::vector<int>{23, 22}));
+}
+
+TEST_F(ReplayPlaybackTest, BookmarksAreSavedAtOnceAndClipsSpanTwoOfThem) {
+  Open(5.0f);
+  replay_->SetPlaybackCommand(9);
+  replay_->SeekTo(10.0f);
+  replay_->SetPlaybackCommand(9);
+  replay_->SeekTo(15.0f);
+  replay_->SetPlaybackCommand(9);
+  replay_->SetPlaybackCommand(10);  // the one at 15 s goes
+  EXPECT_EQ(replay_->GetTape().GetBookmarkCount(), 2);
+  EXPECT_TRUE(replay_->SaveBookmarks());
+  EXPECT_FALSE(replay_->SaveBookmarks());  // nothing changed since
+  {
+    ReplayTape saved;
+    ASSERT_TRUE(saved.OpenForPlayback(path_.c_str(), nullptr));
+    ASSERT_EQ(saved.GetBookmarkCount(), 2);
+    EXPECT_FLOAT_EQ(saved.GetBookmarkTime(0), 5.0f);
+    EXPECT_FLOAT_EQ(saved.GetBookmarkTime(1), 10.0f);
+  }
+  // Next and previous move the cursor as seeks.
+  replay_->SetPlaybackCommand(13);
+  EXPECT_FLOAT_EQ(replay_->GetTape().GetTime(), 10.0f);
+  replay_->SeekTo(7.0f);
+
+  double clock = 100.0;
+  int sleeps = 0;
+  replay_->SetClipTimer([&] { return clock; },
+                        [&] {
+                          ++sleeps;
+                          clock += 0.001;
+                        });
+  EXPECT_TRUE(replay_->SaveClip("Clip"));
+  EXPECT_GE(sleeps, 999);
+  EXPECT_LE(sleeps, 1001);
+  ReplayTape clip;
+  ASSERT_TRUE(clip.OpenForPlayback(Path("Clip.Vcr").c_str(), nullptr));
+  EXPECT_EQ(clip.GetBookmarkCount(), 0);
+  EXPECT_GE(clip.GetStartTime(), 5.0f);
+  EXPECT_LT(clip.GetStartTime(), 5.2f);
+  EXPECT_FLOAT_EQ(clip.GetDuration(), 5.0f);
+  clip.Close();
+
+  // No pair around the cursor, or a name outside the folder: nothing saved.
+  replay_->SeekTo(12.0f);
+  EXPECT_FALSE(replay_->SaveClip("After"));
+  replay_->SeekTo(7.0f);
+  for (const char* bad : {"../Clip", "a/b", "a\\b", "", ".."}) EXPECT_FALSE(replay_->SaveClip(bad)) << bad;
+  EXPECT_FALSE(Exists(Path("After.Vcr")));
+}
+
+TEST_F(ReplayPlaybackTest, AReplayThatDoesNotLoadLeavesTheSessionUnplayed) {
+  std::ifstream in(path_, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string good = s.str();
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"empty.Vcr", ""}, {"short.Vcr", good.substr(0, 40)}, {"magic.Vcr", "XXXX" + good.substr(4)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(Path(c.name), std::ios::binary) << c.bytes;
+    EXPECT_FALSE(replay_->OpenReplayForPlayback(Path(c.name).c_str()));
+    EXPECT_FALSE(Exists(Path(ReplayTape::kTemporaryName)));
+    replay_->SetReplayName(Path(c.name).c_str());
+    replay_->SetState(Replay::kStatePlayingBack);
+    replay_->Init();
+    EXPECT_EQ(replay_->GetState(), Replay::kStateOff);
+  }
+  replay_->SetReplayName(Path("missing.Vcr").c_str());
+  replay_->SetState(Replay::kStatePlayingBack);
+  replay_->Init();
+  EXPECT_EQ(replay_->GetState(), Replay::kStateOff);
+}
+
+// ----- The loose-part buffer -----
+
+EventRecord Part(int type, int object, float time, float x) {
+  PackedState::ObjectState s;
+  s.index = static_cast<uint16_t>(object);
+  s.position = Vec3f(x, 0, 0);
+  s.orientation = Quaternion();
+  uint8_t bytes[PackedState::kObjectStateSize];
+  PackedState::PackObjectState(s, bytes);
+  EventRecord r;
+  r.SetHeader(EventRecord::kClassState, type, PackedState::kObjectStateSize, 0, time, 0);
+  for (int i = 0; i < PackedState::kObjectStateSize; ++i) r.SetU8(i, bytes[i]);
+  return r;
+}
+
+TEST(LoosePartBuffer, ItemsBracketTheTimeAreInterpolatedAndGoWhenStale) {
+  const size_t inUse = GetSmallRecordPool().GetInUse();
+  {
+    LoosePartBuffer buffer;
+    EXPECT_EQ(buffer.GetTime(), LoosePartBuffer::kNoTime);
+    buffer.MoveTo(1.0f, nullptr);
+    EXPECT_TRUE(buffer.Add(Part(1, 4, 0.5f, 0.0f)));
+    EXPECT_TRUE(buffer.Add(Part(1, 4, 1.5f, 10.0f)));
+    EXPECT_FALSE(buffer.Add(Part(1, 4, 0.2f, 0.0f)));  // farther than the one kept
+    EXPECT_TRUE(buffer.Add(Part(2, 4, 0.9f, 3.0f)));    // another kind of object
+    EXPECT_FALSE(buffer.Add(Part(7, 4, 0.9f, 3.0f)));   // not a loose part
+    EXPECT_EQ(buffer.GetItemCount(), 2);
+    std::vector<EventRecord> applied;
+    buffer.MoveTo(1.0f, [&](const EventRecord& r) { applied.push_back(r); });
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_NEAR(PackedState::UnpackObjectState(applied[0].Payload()).position.x, 5.0f, 0.05f);
+    // Past the later state: it becomes the earlier one and the item waits for a later one.
+    applied.clear();
+    buffer.MoveTo(2.0f, [&](const EventRecord& r) { applied.push_back(r); });
+    EXPECT_TRUE(applied.empty());
+    bool before = false, after = true;
+    ASSERT_TRUE(buffer.FindItem(1, 4, &before, &after));
+    EXPECT_TRUE(before);
+    EXPECT_FALSE(after);
+    // 2.5 s from its last time without a second state, it goes; so does the other one.
+    buffer.MoveTo(3.4f, nullptr);
+    EXPECT_TRUE(buffer.FindItem(1, 4, nullptr, nullptr));
+    buffer.MoveTo(3.5f, nullptr);
+    EXPECT_FALSE(buffer.FindItem(1, 4, nullptr, nullptr));
+    EXPECT_EQ(buffer.GetItemCount(), 0);
+    // A reset empties it.
+    buffer.Add(Part(3, 1, 4.5f, 0.0f));
+    buffer.Reset();
+    EXPECT_EQ(buffer.GetItemCount(), 0);
+    EXPECT_EQ(buffer.GetTime(), LoosePartBuffer::kNoTime);
+    buffer.Add(Part(3, 1, 4.5f, 0.0f));
+  }
+  EXPECT_EQ(GetSmallRecordPool().GetInUse(), inUse);
+}
+
+}  // namespace replay_playback_test
