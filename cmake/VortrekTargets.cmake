@@ -143,7 +143,7 @@ function(vortrek_add_subsystem_tests dir)
   target_link_libraries(${exe} PRIVATE vortrek_tools vortrek_all GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE
     VORTREK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORTREK_DEMO_DIR="${CMAKE_BINARY_DIR}/demo"
-    VORTREK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    VORTREK_DEMO_MEDIUM_DIR="${CMAKE_BINARY_DIR}/demo-medium" VORTREK_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(${exe} demo)
   # Shared libraries the tests load at run time (stand-ins for outside drivers): every .c
   # under a tests_plugins/ folder becomes one, and its path reaches the tests as
@@ -232,7 +232,13 @@ function(vortrek_add_integration_tests)
   list(FILTER scripts EXCLUDE REGEX "/lib\\.sh$")
   foreach(s IN LISTS scripts)
     get_filename_component(n ${s} NAME_WE)
-    add_test(NAME integration.${n} COMMAND bash ${s} $<TARGET_FILE:vortrek> ${CMAKE_BINARY_DIR}/demo)
+    # The setup programs' script also gets them and the install medium.
+    if(n STREQUAL "install_uninstall")
+      add_test(NAME integration.${n} COMMAND bash ${s} $<TARGET_FILE:vortrek> ${CMAKE_BINARY_DIR}/demo
+               $<TARGET_FILE:vortrek_inst> $<TARGET_FILE:vortrek_uninst> ${CMAKE_BINARY_DIR}/demo-medium)
+    else()
+      add_test(NAME integration.${n} COMMAND bash ${s} $<TARGET_FILE:vortrek> ${CMAKE_BINARY_DIR}/demo)
+    endif()
     vortrek_test_environment(env)
     # Under the sanitizers the game starts and draws several times slower, and lib.sh runs a
     # test once more when the leak checker itself faulted at a game's exit.

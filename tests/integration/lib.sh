@@ -2,7 +2,8 @@
 # Each test gets: $GAME (the vortrek program), $DEMO (the generated installation) and a
 # private copy of the installation with its own HOME, so tests never share state.
 # A test that needs an X display sets NEEDS_X=1 before sourcing this file: it then gets a
-# private virtual X server, SDL on X, and $title (the game window's title).
+# private virtual X server, SDL on X, and $title (the game window's title); with
+# X_MESSAGE_BOXES=1 too, SDL's message boxes can open on that server.
 set -euo pipefail
 
 # The leak checker of the instrumented build stops every thread of the game at its exit and
@@ -77,7 +78,20 @@ if [ "${NEEDS_X:-}" = 1 ]; then
   command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is needed" >&2; exit 1; }
   # The server picks a free display number itself and reports it, so tests running side by
   # side never race for the same display (as picking a number beforehand can).
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+  # The server has only its built-in "fixed" font, whose set width is "semicondensed"; SDL's
+  # message boxes ask for a "medium-r-normal" one and fail without it. A test that must see
+  # (and close) a box sets X_MESSAGE_BOXES=1: its server then also gets that name as an alias
+  # of the built-in font.
+  font_path=()
+  if [ "${X_MESSAGE_BOXES:-}" = 1 ]; then
+    mkdir -p "$WORK/xfonts"
+    printf '0\n' >"$WORK/xfonts/fonts.dir"
+    printf '%s %s\n' -misc-fixed-medium-r-normal--13-120-75-75-c-60-iso8859-1 \
+      -misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso8859-1 >"$WORK/xfonts/fonts.alias"
+    font_path=(-fp "built-ins,$WORK/xfonts")
+  fi
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "${font_path[@]}" 3>"$WORK/display" \
+    2>"$WORK/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 1 200); do
     [ -s "$WORK/display" ] && break

@@ -1,0 +1,307 @@
+// The installer: its two passes over each archive, the manifests, the menu entries, the
+// language files and the exit statuses; and the demo medium installed by the program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/archive/archive.h"
+#include "setup_tools/install_values.h"
+#include "setup_tools/installer/installer.h"
+#include "setup_tools/installer/menu_entries.h"
+#include "setup_tools/tests/setup_fixture.h"
+#include "tools/lib/archive_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Spec = ArchiveEntrySpec;
+
+std::string WithDamagedCrc(std::string bytes, const std::string& data) {
+  const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  const char le[4] = {static_cast<char>(crc), static_cast<char>(crc >> 8), static_cast<char>(crc >> 16),
+                      static_cast<char>(crc >> 24)};
+  const std::string pattern(le, 4);
+  for (size_t at = bytes.find(pattern); at != std::string::npos; at = bytes.find(pattern, at + 4)) bytes[at] ^= 0x55;
+  return bytes;
+}
+
+TEST(InstallValues, FoldersGetATrailingSeparator) {
+  SetupWorld world;
+  world.Register("/games/kv", "/media/cd/");
+  const setup::InstallLocations l = setup::ReadInstallLocations();
+  EXPECT_EQ(l.installDir, "/games/kv\\");
+  EXPECT_EQ(l.installedFrom, "/media/cd/");
+  EXPECT_EQ(l.folder, "Korvan Vortrek TM 2004 Demo");
+  world.Register("", "/media/cd");
+  EXPECT_EQ(setup::Installer().Run(), setup::kInstallNoLocations);
+  world.Register("/games/kv", "");
+  EXPECT_EQ(setup::Installer().Run(), setup::kInstallNoLocations);
+}
+
+TEST(Installer, ChecksEachArchiveWholeBeforeExtractingIt) {
+  const std::string payload(3000, 'p');
+  const std::vector<Spec> good = {{"Cars", Spec::kFolder, "", ""},
+                                  {"Cars/car.veh", Spec::kFile, payload, ""},
+                                  {"readme.txt", Spec::kFile, "read me", ""}};
+  const std::string goodZip = ArchiveBytes(good, ArchiveFormat::kZip);
+  // Each hostile archive starts with a good entry, which must not be written either.
+  auto hostile = [](Spec spec, ArchiveFormat format = ArchiveFormat::kZip) {
+    return ArchiveBytes({{"first.txt", Spec::kFile, "first", ""}, spec}, format);
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;
+    std::vector<std::string> written;  // below the install folder, besides the manifest
+  };
+  const Case cases[] = {
+      {"a good archive", goodZip, setup::kInstallOk, {"Cars/", "Cars/car.veh", "readme.txt"}},
+      {"a damaged CRC", WithDamagedCrc(goodZip, payload), setup::kInstallIncomplete, {}},
+      {"cut short", goodZip.substr(0, goodZip.size() * 2 / 3), setup::kInstallIncomplete, {}},
+      {"an absolute name", hostile({"@ROOT@/outside/abs.txt", Spec::kFile, "x", ""}), setup::kInstallIncomplete, {}},
+      {"../x", hostile({"../x", Spec::kFile, "x", ""}), setup::kInstallIncomplete, {}},
+      {"a/../../x", hostile({"a/../../x", Spec::kFile, "x", ""}), setup::kInstallIncomplete, {}},
+      {"a symbolic link", hostile({"link", Spec::kSymbolicLink, "", "@ROOT@/outside"}), setup::kInstallIncomplete, {}},
+      {"a hard link", hostile({"hard", Spec::kHardLink, "", "first.txt"}, ArchiveFormat::kTar),
+       setup::kInstallIncomplete, {}},
+      {"below a linked folder", hostile({"Out/x", Spec::kFile, "x", ""}), setup::kInstallIncomplete, {"Out"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetupWorld world;
+    world.Register();
+    fs::create_directories(world.Root() + "/outside");
+    if (std::string(c.what) == "below a linked folder") fs::create_directory_symlink(world.Root() + "/outside", world.Install() + "/Out");
+    std::string bytes = c.bytes;
+    // Names that must point at this world's own folders are made here.
+    if (bytes.find("@ROOT@") != std::string::npos) {
+      std::vector<Spec> specs;
+      if (std::string(c.what) == "an absolute name") {
+        specs = {{"first.txt", Spec::kFile, "first", ""}, {world.Root() + "/outside/abs.txt", Spec::kFile, "x", ""}};
+      } else {
+        specs = {{"first.txt", Spec::kFile, "first", ""}, {"link", Spec::kSymbolicLink, "", world.Root() + "/outside"}};
+      }
+      bytes = ArchiveBytes(specs, ArchiveFormat::kZip);
+    }
+    WriteWholeFile(world.Medium() + "/Data.dmp", bytes);
+    EXPECT_EQ(setup::Installer().Run(), c.status);
+    std::vector<std::string> expected = c.written;
+    if (c.status == setup::kInstallOk) expected.push_back("Data.rmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(TreeOf(world.Install()), expected);
+    EXPECT_EQ(TreeOf(world.Root() + "/outside"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(world.Root() + "/my games/x"));
+    EXPECT_FALSE(fs::exists(world.Root() + "/x"));
+    if (c.status == setup::kInstallOk) {
+      EXPECT_EQ(ReadWholeFile(world.Install() + "/Data.rmp"), "Cars\\\nCars\\car.veh\nreadme.txt\n");
+      EXPECT_EQ(ReadWholeFile(world.Install() + "/Cars/car.veh"), payload);
+    }
+  }
+}
+
+TEST(Installer, ArchivesInSubfoldersExtractBelowTheSameSubfolder) {
+  SetupWorld world;
+  world.Register();
+  WriteArchive(world.Medium() + "/Tracks/Oval.dmp",
+               {{"Oval", Spec::kFolder, "", ""}, {"Oval/oval.scn", Spec::kFile, "scene", ""}}, ArchiveFormat::kZip);
+  WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Spec::kFile, "[x]", ""}}, ArchiveFormat::kZip);
+  // Twice: the same files, every manifest line twice.
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(setup::Installer().Run(), setup::kInstallOk);
+    EXPECT_EQ(TreeOf(world.Install()), (std::vector<std::string>{"Base.rmp", "Config.ini", "Tracks/", "Tracks/Oval.rmp",
+                                                                  "Tracks/Oval/", "Tracks/Oval/oval.scn"}));
+    std::string base, oval;
+    for (int i = 0; i < run; ++i) {
+      base += "Config.ini\n";
+      oval += "Oval\\\nOval\\oval.scn\n";
+    }
+    EXPECT_EQ(ReadWholeFile(world.Install() + "/Base.rmp"), base);
+    EXPECT_EQ(ReadWholeFile(world.Install() + "/Tracks/Oval.rmp"), oval);
+    EXPECT_EQ(ReadWholeFile(world.Install() + "/Tracks/Oval/oval.scn"), "scene");
+  }
+}
+
+TEST(Installer, StatusWithoutLibraryOrArchives) {
+  {
+    // The null back end: nothing extracted, the other steps still run.
+    SetupWorld world;
+    world.Register();
+    WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Spec::kFile, "[x]", ""}}, ArchiveFormat::kZip);
+    EXPECT_EQ(setup::Installer(arc::BackEnd::kNull).Run(), setup::kInstallNoArchiveLibrary);
+    EXPECT_EQ(TreeOf(world.Install()), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(world.Menu() + "/3D Setup.desktop"));
+  }
+  {
+    SetupWorld world;
+    world.Register();
+    EXPECT_EQ(setup::Installer().Run(), setup::kInstallIncomplete);
+  }
+  {
+    // No destination folder: the archive is passed over.
+    SetupWorld world;
+    WriteArchive(world.Medium() + "/Base.dmp", {{"never-extracted.txt", Spec::kFile, "x", ""}}, ArchiveFormat::kZip);
+    setup::Installer installer;
+    EXPECT_EQ(installer.ExtractArchives((world.Medium() + "/").c_str(), "", "*.dmp"), 0);
+    EXPECT_FALSE(installer.Incomplete());
+    EXPECT_FALSE(fs::exists("never-extracted.txt"));
+    EXPECT_FALSE(fs::exists("Base.rmp"));
+  }
+}
+
+TEST(Installer, MenuEntries) {
+  struct Case {
+    const char* what;
+    bool icon;
+    bool server;
+  };
+  const Case cases[] = {{"the display set-up alone", false, false}, {"all three", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetupWorld world;
+    world.Register();
+    WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Spec::kFile, "[x]", ""}}, ArchiveFormat::kZip);
+    if (c.icon) WriteWholeFile(world.Install() + "/Options/lobby.ico", "icon");
+    if (c.server) WriteWholeFile(world.Install() + "/KV2004_Dedicated.exe", "program");
+    EXPECT_EQ(setup::Installer().Run(), setup::kInstallOk);
+    const std::string dir = world.Install();
+    EXPECT_EQ(ReadWholeFile(world.Menu() + "/3D Setup.desktop"),
+              "[Desktop Entry]\nType=Application\nName=3D Setup\nExec=\"" + dir + "/VIDSETUP.exe\"\nTryExec=" + dir +
+                  "/VIDSETUP.exe\nPath=" + dir + "/\n");
+    EXPECT_EQ(fs::exists(world.Menu() + "/Korvan Vortrek TM 2004 Dedicated Server.desktop"), c.server);
+    EXPECT_EQ(fs::exists(world.Menu() + "/Play the Korvan Vortrek TM 2004 Demo Online.desktop"), c.icon);
+    if (c.server) {
+      EXPECT_EQ(ReadWholeFile(world.Menu() + "/Korvan Vortrek TM 2004 Dedicated Server.desktop"),
+                "[Desktop Entry]\nType=Application\nName=Korvan Vortrek TM 2004 Dedicated Server\nExec=\"" + dir +
+                    "/KV2004_Dedicated.exe\"\nTryExec=" + dir + "/KV2004_Dedicated.exe\nPath=" + dir + "/\n");
+    }
+    if (c.icon) {
+      EXPECT_EQ(ReadWholeFile(world.Menu() + "/Play the Korvan Vortrek TM 2004 Demo Online.desktop"),
+                "[Desktop Entry]\nType=Link\nName=Play the Korvan Vortrek TM 2004 Demo Online\n"
+                "URL=http://lobby.invalid/features/launch.asp?svcname=kvortrek2004d&distID=874\nIcon=" +
+                    dir + "/Options/lobby.ico\n");
+    }
+  }
+}
+
+TEST(Installer, ExecQuotesWhatTheShellWouldTakeApart) {
+  SetupWorld world;
+  const std::string link = world.Root() + "/entry.desktop";
+  ASSERT_TRUE(setup::CreateShellLink("/opt/a \"b\" $c\\d%e.exe", link.c_str(), "A note", "/opt/icon.png", 0, "/opt/"));
+  EXPECT_EQ(ReadWholeFile(link),
+            "[Desktop Entry]\nType=Application\nName=entry\nComment=A note\n"
+            "Exec=\"/opt/a \\\\\"b\\\\\" \\\\$c/d%%e.exe\"\nTryExec=/opt/a \"b\" $c/d%e.exe\nPath=/opt/\n"
+            "Icon=/opt/icon.png\n");
+  // A file that cannot be created: its folder would have to be made where a file is.
+  WriteWholeFile(world.Root() + "/plain", "x");
+  EXPECT_FALSE(setup::WriteInternetShortcut("http://x", (world.Root() + "/plain/entry.desktop").c_str(), nullptr, 0));
+}
+
+TEST(Installer, LanguageFiles) {
+  struct Case {
+    const char* language;  // null: no value
+    bool copies;
+  };
+  const Case cases[] = {{"French", true}, {"German", true}, {"Italian", true}, {"english", false},
+                        {"FRENCH", false}, {"", false},     {nullptr, false}};
+  const char* const pairs[][2] = {{"", ""},
+                                  {"Options/", "Options/"},
+                                  {"Audio/Commentary/Pws/", "Audio/Commentary/Pws/"},
+                                  {"Audio/Commentary/Tv/", "Audio/Commentary/Tv/"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language ? c.language : "(none)");
+    SetupWorld world;
+    world.Register(c.language);
+    WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Spec::kFile, "[x]", ""}}, ArchiveFormat::kZip);
+    for (const char* language : {"French", "German", "Italian"}) {
+      const std::string from = world.Medium() + "/" + language + "/";
+      for (const auto& pair : pairs) WriteWholeFile(from + pair[0] + language + ".txt", std::string(1300, language[0]));
+      for (const char* skipped : {"AutoRun.inf", "autorun.EXE", "00000001.tmp", "00000002.tmp"}) {
+        WriteWholeFile(from + skipped, "medium");
+      }
+      WriteWholeFile(from + "Sub/deep.txt", "deep");
+    }
+    for (const auto& pair : pairs) fs::create_directories(world.Install() + "/" + pair[1]);
+    EXPECT_EQ(setup::Installer().Run(), setup::kInstallOk);
+    for (const auto& pair : pairs) {
+      const std::string to = world.Install() + "/" + pair[1];
+      if (c.copies) {
+        const std::string name = std::string(c.language) + ".txt";
+        EXPECT_EQ(ReadWholeFile(to + name), std::string(1300, c.language[0]));
+        EXPECT_EQ(ReadWholeFile(to + "_inst.rmp"), name + "\n");
+      } else {
+        EXPECT_FALSE(fs::exists(to + "_inst.rmp"));
+      }
+    }
+    for (const char* skipped : {"AutoRun.inf", "autorun.EXE", "00000001.tmp", "00000002.tmp", "Sub"}) {
+      EXPECT_FALSE(fs::exists(world.Install() + "/" + skipped)) << skipped;
+    }
+  }
+  {
+    // A destination folder that does not exist is not made: that copy fails.
+    SetupWorld world;
+    world.Register("German");
+    WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Spec::kFile, "[x]", ""}}, ArchiveFormat::kZip);
+    WriteWholeFile(world.Medium() + "/German/Options/o.txt", "o");
+    EXPECT_EQ(setup::Installer().Run(), setup::kInstallIncomplete);
+    EXPECT_FALSE(fs::exists(world.Install() + "/Options"));
+  }
+}
+
+// Runs a setup program with the test's environment; its exit status, its output in *out.
+int RunProgram(const std::string& program, const std::string& folder, std::string* out) {
+  const std::string log = folder + "/program.out";
+  const std::string command = "'" + program + "' >'" + log + "' 2>&1 </dev/null";
+  const int status = std::system(command.c_str());
+  *out = ReadWholeFile(log);
+  fs::remove(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+}
+
+// Each manifest's lines, once, against its archive's entries.
+void ExpectManifestsListTheirArchives(const std::string& medium, const std::string& install, int copies) {
+  for (const auto& entry : fs::recursive_directory_iterator(medium)) {
+    if (entry.path().extension() != ".dmp") continue;
+    const fs::path rel = fs::relative(entry.path(), medium);
+    arc::ArchiveReader reader;
+    ASSERT_EQ(reader.Open(entry.path().c_str(), arc::OpenMode::kList), arc::kOpenOk);
+    std::string lines;
+    arc::EntryHeader h;
+    while (reader.ReadHeader(&h) == arc::kHeaderEntry) lines += h.name + (h.IsFolder() ? "\\\n" : "\n");
+    std::string expected;
+    for (int i = 0; i < copies; ++i) expected += lines;
+    fs::path manifest = fs::path(install) / rel;
+    manifest.replace_extension(".rmp");
+    EXPECT_EQ(ReadWholeFile(manifest.string()), expected) << rel;
+  }
+}
+
+TEST(InstallerProgram, InstallsTheDemoMediumByteForByte) {
+  SetupWorld world;
+  world.Register(world.Install() + "/", std::string(VORTREK_DEMO_MEDIUM_DIR) + "/");
+  const std::vector<std::string> demo = TreeOf(VORTREK_DEMO_DIR);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    std::string out;
+    ASSERT_EQ(RunProgram(std::string(VORTREK_BINARY_DIR) + "/vortrek_inst", world.Root(), &out), 0) << out;
+    EXPECT_EQ(out, "");
+    std::vector<std::string> installed;
+    for (const std::string& p : TreeOf(world.Install())) {
+      if (p.size() < 4 || p.compare(p.size() - 4, 4, ".rmp") != 0) installed.push_back(p);
+    }
+    ASSERT_EQ(installed, demo);
+    for (const std::string& p : demo) {
+      if (p.back() == '/') continue;
+      ASSERT_EQ(ReadWholeFile(world.Install() + "/" + p), ReadWholeFile(std::string(VORTREK_DEMO_DIR) + "/" + p)) << p;
+    }
+    ExpectManifestsListTheirArchives(VORTREK_DEMO_MEDIUM_DIR, world.Install(), run);
+  }
+}
+
+}  // namespace
