@@ -64,9 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   first.settings.password.find('"') == std::string::npos;
   for (const std::string& e : first.events) writable = writable && e.find_first_of("\r\n") == std::string::npos;
   if (!writable) return 0;
-  if (!WriteDedicatedIni(plain.c_str(), first)) return 0;
+  const std::string text = DedicatedIniText(first);
+  const std::string again = fuzzing::WriteScratchFile("dedicated_ini_again", ".ini",
+                                                      reinterpret_cast<const uint8_t*>(text.data()), text.size());
   DedicatedIni third;
-  Require(ReadDedicatedIni(plain.c_str(), &third));
+  Require(ReadDedicatedIni(again.c_str(), &third));
   // The race length is written with four decimals.
   Require(std::fabs(third.settings.raceLength - first.settings.raceLength) <= 0.00006f);
   third.settings.raceLength = first.settings.raceLength;
