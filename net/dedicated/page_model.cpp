@@ -134,7 +134,7 @@ OperatorPage OperatorPageModel::MakePage(int number) {
           Static(1038, "", "", 44, 12, 6),
       };
       const char* const checks[12] = {"Steering Help",     "Braking Help",  "Anti-Lock Braking",
-                                      "Traction OperatorControl",  "Stability OperatorControl", "Invulnerability",
+                                      "Traction Control",  "Stability Control", "Invulnerability",
                                       "Spin Recovery",     "Auto Shifting", "Auto Clutch",
                                       "Auto Pace Lap",     "Auto Pit Stop", "Duplicate Vehicles"};
       for (int i = 0; i < 12; ++i) p.controls.push_back(Check(1006 + i, checks[i], 54, 2 + i));
