@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -299,6 +301,64 @@ TEST(TerminalViewThread, RunsOnAPseudoTerminalAndGivesItBack) {
   close(slave);
   close(master);
   operator_test::ResetShared();
+}
+
+// A program stopped by a signal while the view has the terminal leaves the terminal as it
+// found it. The view runs in a child process, which the signal ends.
+TEST(TerminalViewThread, AStopSignalGivesTheTerminalBack) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGTERM, SIG_DFL);
+    setenv("TERM", "xterm", 1);
+    TerminalView view(slave, slave);
+    view.Begin();
+    const char byte = view.Started() ? 1 : 0;
+    if (write(ready[1], &byte, 1) != 1) _exit(2);
+    for (int i = 0; i < 1000; ++i) usleep(10000);  // the signal ends it long before
+    _exit(3);
+  }
+  close(ready[1]);
+  pollfd p{ready[0], POLLIN, 0};
+  char started = 0;
+  ASSERT_EQ(poll(&p, 1, 10000), 1);
+  ASSERT_EQ(read(ready[0], &started, 1), 1);
+  EXPECT_EQ(started, 1);
+  termios during{};
+  tcgetattr(slave, &during);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  // The screen was left: the last thing written leaves the full-screen mode.
+  std::string output;
+  char buffer[4096];
+  for (int i = 0; i < 100; ++i) {
+    pollfd m{master, POLLIN, 0};
+    if (poll(&m, 1, 50) <= 0) break;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    output.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_NE(output.find("\033[?1049l"), std::string::npos);
+  close(ready[0]);
+  close(slave);
+  close(master);
 }
 
 }  // namespace
