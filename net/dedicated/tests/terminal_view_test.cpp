@@ -234,16 +234,30 @@ TEST_F(TerminalViewTest, PagesShowTheirCaptionsLabelsAndInitialTexts) {
   EXPECT_EQ(cells.looks[21][column], CellLook::kDisabled);
 }
 
+// A pseudo-terminal pair made by the test, closed with it.
+struct PseudoTerminal {
+  int master = -1;
+  int slave = -1;
+  bool Open() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    return slave >= 0;
+  }
+  ~PseudoTerminal() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+  }
+};
+
 // The operator's thread on a pseudo-terminal: the script typed as keys, the handshake, and
 // the terminal's modes as they were once the thread has ended.
 TEST(TerminalViewThread, RunsOnAPseudoTerminalAndGivesItBack) {
   operator_test::ResetShared();
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(slave, 0);
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.Open());
+  const int master = pty.master;
+  const int slave = pty.slave;
   termios before{};
   ASSERT_EQ(tcgetattr(slave, &before), 0);
 
@@ -298,20 +312,16 @@ TEST(TerminalViewThread, RunsOnAPseudoTerminalAndGivesItBack) {
   reading = false;
   reader.join();
   EXPECT_NE(screen.find("Dedicated Server"), std::string::npos);
-  close(slave);
-  close(master);
   operator_test::ResetShared();
 }
 
 // A program stopped by a signal while the view has the terminal leaves the terminal as it
 // found it. The view runs in a child process, which the signal ends.
 TEST(TerminalViewThread, AStopSignalGivesTheTerminalBack) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(slave, 0);
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.Open());
+  const int master = pty.master;
+  const int slave = pty.slave;
   termios before{};
   ASSERT_EQ(tcgetattr(slave, &before), 0);
   int ready[2];
@@ -357,8 +367,6 @@ TEST(TerminalViewThread, AStopSignalGivesTheTerminalBack) {
   }
   EXPECT_NE(output.find("\033[?1049l"), std::string::npos);
   close(ready[0]);
-  close(slave);
-  close(master);
 }
 
 }  // namespace
