@@ -109,6 +109,7 @@ bool WriteSeason(GenContext& ctx) {
       "  TrackName=Demo Oval\n"
       "  VenueName=Harbor Falls Speedway\n"
       "  Track Type=Speedway\n"
+      "  Length=1.5 km\n"
       "  SettingsFolder=Oval\n"
       "  Average Day Temp=78\n"
       "  Average Rain=0.2\n"
