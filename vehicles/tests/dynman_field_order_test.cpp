@@ -3,8 +3,10 @@
 // effects, then the once-a-second, eight-times-a-second, rule and logger services on the
 // ticks they belong to.
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "race/steward.h"
 #include "shell/game.h"
 #include "tests/unit_support/temp_data_home.h"
 #include "vehicles/tests/dynman_fixture.h"
@@ -77,6 +79,10 @@ TEST_F(DynManTest, WholeFieldTickRunsItsStepsInOrder) {
     // A race: outside one the AI parks its computer cars in their stalls, unstepped.
     const int session = GetGame().GetSession();
     GetGame().SetSession(7);
+    // Race control as a session starts it: its running-order clock, which earlier frames
+    // (of this test's first round or of other tests) moved on, would post an order mid-run.
+    std::destroy_at(&GetSteward());
+    std::construct_at(&GetSteward());
     Session({playerMode, kModeSimplified, kModeNetworked});
     // A log of the race, sampled every 4 ticks.
     const TempDataHome home;
