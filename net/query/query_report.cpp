@@ -78,6 +78,7 @@ void CopyText(char* out, size_t size, const char* text) {
 // Raw bytes into a reply: all of them or none.
 bool AddBytes(ReplyBuffer* b, const void* bytes, int n) {
   if (n < 0 || b->length + n > kReplyBufferSize - 1) return false;
+  if (n == 0) return true;
   std::memcpy(b->data + b->length, bytes, static_cast<size_t>(n));
   b->length += n;
   b->data[kReplyBufferSize - 1] = 0;
@@ -310,6 +311,7 @@ void AddText(ReplyBuffer* b, std::string_view text) {
   // Text without a terminator, for the backslash form; cut at the room left.
   const int room = kReplyBufferSize - 1 - b->length;
   const int n = std::min(static_cast<int>(text.size()), std::max(room, 0));
+  if (n <= 0) return;  // an empty text may have no storage at all
   std::memcpy(b->data + b->length, text.data(), static_cast<size_t>(n));
   b->length += n;
 }
