@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/timer/tests/fake_tick_clock.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
 #include "race/packed_state.h"
@@ -30,14 +31,7 @@ namespace replay_manager_test {
 
 namespace L = VehicleStateLayout;
 
-class StepClock : public TickClock {
- public:
-  uint64_t Frequency() const override { return 1000000000ull; }
-  uint64_t ReadCounter() const override { return ticks; }
-  uint64_t ReadTimeStamp() const override { return ticks; }
-  void Advance(double seconds) { ticks += static_cast<uint64_t>(std::llround(seconds * 1e9)); }
-  uint64_t ticks = 1;
-};
+using StepClock = FakeTickClock;
 
 // A car running along x at 20 m/s, weaving (so that thinning keeps its samples).
 class Car : public RecordedCar {

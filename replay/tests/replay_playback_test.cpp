@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/timer/tests/fake_tick_clock.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "race/packed_state.h"
@@ -29,14 +30,7 @@ namespace replay_playback_test {
 
 namespace L = VehicleStateLayout;
 
-class StepClock : public TickClock {
- public:
-  uint64_t Frequency() const override { return 1000000000ull; }
-  uint64_t ReadCounter() const override { return ticks; }
-  uint64_t ReadTimeStamp() const override { return ticks; }
-  void Advance(double seconds) { ticks += static_cast<uint64_t>(std::llround(seconds * 1e9)); }
-  uint64_t ticks = 1;
-};
+using StepClock = FakeTickClock;
 
 class Car : public RecordedCar {
  public:

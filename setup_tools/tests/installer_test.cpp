@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Spec = ArchiveEntrySpec;
+using Item = ArchiveItem;
 
 std::string WithDamagedCrc(std::string bytes, const std::string& data) {
   const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
@@ -46,13 +46,13 @@ TEST(InstallValues, FoldersGetATrailingSeparator) {
 
 TEST(Installer, ChecksEachArchiveWholeBeforeExtractingIt) {
   const std::string payload(3000, 'p');
-  const std::vector<Spec> good = {{"Cars", Spec::kFolder, "", ""},
-                                  {"Cars/car.veh", Spec::kFile, payload, ""},
-                                  {"readme.txt", Spec::kFile, "read me", ""}};
+  const std::vector<Item> good = {{"Cars", Item::kFolder, "", ""},
+                                  {"Cars/car.veh", Item::kFile, payload, ""},
+                                  {"readme.txt", Item::kFile, "read me", ""}};
   const std::string goodZip = ArchiveBytes(good, ArchiveFormat::kZip);
   // Each hostile archive starts with a good entry, which must not be written either.
-  auto hostile = [](Spec spec, ArchiveFormat format = ArchiveFormat::kZip) {
-    return ArchiveBytes({{"first.txt", Spec::kFile, "first", ""}, spec}, format);
+  auto hostile = [](Item item, ArchiveFormat format = ArchiveFormat::kZip) {
+    return ArchiveBytes({{"first.txt", Item::kFile, "first", ""}, item}, format);
   };
   struct Case {
     const char* what;
@@ -64,13 +64,13 @@ TEST(Installer, ChecksEachArchiveWholeBeforeExtractingIt) {
       {"a good archive", goodZip, setup::kInstallOk, {"Cars/", "Cars/car.veh", "readme.txt"}},
       {"a damaged CRC", WithDamagedCrc(goodZip, payload), setup::kInstallIncomplete, {}},
       {"cut short", goodZip.substr(0, goodZip.size() * 2 / 3), setup::kInstallIncomplete, {}},
-      {"an absolute name", hostile({"@ROOT@/outside/abs.txt", Spec::kFile, "x", ""}), setup::kInstallIncomplete, {}},
-      {"../x", hostile({"../x", Spec::kFile, "x", ""}), setup::kInstallIncomplete, {}},
-      {"a/../../x", hostile({"a/../../x", Spec::kFile, "x", ""}), setup::kInstallIncomplete, {}},
-      {"a symbolic link", hostile({"link", Spec::kSymbolicLink, "", "@ROOT@/outside"}), setup::kInstallIncomplete, {}},
-      {"a hard link", hostile({"hard", Spec::kHardLink, "", "first.txt"}, ArchiveFormat::kTar),
+      {"an absolute name", hostile({"@ROOT@/outside/abs.txt", Item::kFile, "x", ""}), setup::kInstallIncomplete, {}},
+      {"../x", hostile({"../x", Item::kFile, "x", ""}), setup::kInstallIncomplete, {}},
+      {"a/../../x", hostile({"a/../../x", Item::kFile, "x", ""}), setup::kInstallIncomplete, {}},
+      {"a symbolic link", hostile({"link", Item::kSymbolicLink, "", "@ROOT@/outside"}), setup::kInstallIncomplete, {}},
+      {"a hard link", hostile({"hard", Item::kHardLink, "", "first.txt"}, ArchiveFormat::kTar),
        setup::kInstallIncomplete, {}},
-      {"below a linked folder", hostile({"Out/x", Spec::kFile, "x", ""}), setup::kInstallIncomplete, {"Out"}},
+      {"below a linked folder", hostile({"Out/x", Item::kFile, "x", ""}), setup::kInstallIncomplete, {"Out"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -81,13 +81,13 @@ TEST(Installer, ChecksEachArchiveWholeBeforeExtractingIt) {
     std::string bytes = c.bytes;
     // Names that must point at this world's own folders are made here.
     if (bytes.find("@ROOT@") != std::string::npos) {
-      std::vector<Spec> specs;
+      std::vector<Item> items;
       if (std::string(c.what) == "an absolute name") {
-        specs = {{"first.txt", Spec::kFile, "first", ""}, {world.Root() + "/outside/abs.txt", Spec::kFile, "x", ""}};
+        items = {{"first.txt", Item::kFile, "first", ""}, {world.Root() + "/outside/abs.txt", Item::kFile, "x", ""}};
       } else {
-        specs = {{"first.txt", Spec::kFile, "first", ""}, {"link", Spec::kSymbolicLink, "", world.Root() + "/outside"}};
+        items = {{"first.txt", Item::kFile, "first", ""}, {"link", Item::kSymbolicLink, "", world.Root() + "/outside"}};
       }
-      bytes = ArchiveBytes(specs, ArchiveFormat::kZip);
+      bytes = ArchiveBytes(items, ArchiveFormat::kZip);
     }
     WriteWholeFile(world.Medium() + "/Data.dmp", bytes);
     EXPECT_EQ(setup::Installer().Run(), c.status);
@@ -109,8 +109,8 @@ TEST(Installer, ArchivesInSubfoldersExtractBelowTheSameSubfolder) {
   SetupWorld world;
   world.Register();
   WriteArchive(world.Medium() + "/Tracks/Oval.dmp",
-               {{"Oval", Spec::kFolder, "", ""}, {"Oval/oval.scn", Spec::kFile, "scene", ""}}, ArchiveFormat::kZip);
-  WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Spec::kFile, "[x]", ""}}, ArchiveFormat::kZip);
+               {{"Oval", Item::kFolder, "", ""}, {"Oval/oval.scn", Item::kFile, "scene", ""}}, ArchiveFormat::kZip);
+  WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Item::kFile, "[x]", ""}}, ArchiveFormat::kZip);
   // Twice: the same files, every manifest line twice.
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
@@ -133,7 +133,7 @@ TEST(Installer, StatusWithoutLibraryOrArchives) {
     // The null back end: nothing extracted, the other steps still run.
     SetupWorld world;
     world.Register();
-    WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Spec::kFile, "[x]", ""}}, ArchiveFormat::kZip);
+    WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Item::kFile, "[x]", ""}}, ArchiveFormat::kZip);
     EXPECT_EQ(setup::Installer(arc::BackEnd::kNull).Run(), setup::kInstallNoArchiveLibrary);
     EXPECT_EQ(TreeOf(world.Install()), std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(world.Menu() + "/3D Setup.desktop"));
@@ -146,7 +146,7 @@ TEST(Installer, StatusWithoutLibraryOrArchives) {
   {
     // No destination folder: the archive is passed over.
     SetupWorld world;
-    WriteArchive(world.Medium() + "/Base.dmp", {{"never-extracted.txt", Spec::kFile, "x", ""}}, ArchiveFormat::kZip);
+    WriteArchive(world.Medium() + "/Base.dmp", {{"never-extracted.txt", Item::kFile, "x", ""}}, ArchiveFormat::kZip);
     setup::Installer installer;
     EXPECT_EQ(installer.ExtractArchives((world.Medium() + "/").c_str(), "", "*.dmp"), 0);
     EXPECT_FALSE(installer.Incomplete());
@@ -166,7 +166,7 @@ TEST(Installer, MenuEntries) {
     SCOPED_TRACE(c.what);
     SetupWorld world;
     world.Register();
-    WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Spec::kFile, "[x]", ""}}, ArchiveFormat::kZip);
+    WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Item::kFile, "[x]", ""}}, ArchiveFormat::kZip);
     if (c.icon) WriteWholeFile(world.Install() + "/Options/lobby.ico", "icon");
     if (c.server) WriteWholeFile(world.Install() + "/KV2004_Dedicated.exe", "program");
     EXPECT_EQ(setup::Installer().Run(), setup::kInstallOk);
@@ -218,7 +218,7 @@ TEST(Installer, LanguageFiles) {
     SCOPED_TRACE(c.language ? c.language : "(none)");
     SetupWorld world;
     world.Register(c.language);
-    WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Spec::kFile, "[x]", ""}}, ArchiveFormat::kZip);
+    WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Item::kFile, "[x]", ""}}, ArchiveFormat::kZip);
     for (const char* language : {"French", "German", "Italian"}) {
       const std::string from = world.Medium() + "/" + language + "/";
       for (const auto& pair : pairs) WriteWholeFile(from + pair[0] + language + ".txt", std::string(1300, language[0]));
@@ -247,7 +247,7 @@ TEST(Installer, LanguageFiles) {
     // A destination folder that does not exist is not made: that copy fails.
     SetupWorld world;
     world.Register("German");
-    WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Spec::kFile, "[x]", ""}}, ArchiveFormat::kZip);
+    WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Item::kFile, "[x]", ""}}, ArchiveFormat::kZip);
     WriteWholeFile(world.Medium() + "/German/Options/o.txt", "o");
     EXPECT_EQ(setup::Installer().Run(), setup::kInstallIncomplete);
     EXPECT_FALSE(fs::exists(world.Install() + "/Options"));

@@ -16,44 +16,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool WriteEntries(struct archive* a, const std::vector<ArchiveEntrySpec>& entries) {
-  for (const ArchiveEntrySpec& spec : entries) {
+bool WriteEntries(struct archive* a, const std::vector<ArchiveItem>& entries) {
+  for (const ArchiveItem& item : entries) {
     struct archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, spec.name.c_str());
+    archive_entry_set_pathname(e, item.name.c_str());
     archive_entry_set_mtime(e, kArchiveEntryTime, 0);
     archive_entry_set_uid(e, 0);
     archive_entry_set_gid(e, 0);
-    switch (spec.kind) {
-      case ArchiveEntrySpec::kFolder:
+    switch (item.kind) {
+      case ArchiveItem::kFolder:
         archive_entry_set_filetype(e, AE_IFDIR);
         archive_entry_set_perm(e, 0755);
         archive_entry_set_size(e, 0);
         break;
-      case ArchiveEntrySpec::kSymbolicLink:
+      case ArchiveItem::kSymbolicLink:
         archive_entry_set_filetype(e, AE_IFLNK);
         archive_entry_set_perm(e, 0777);
-        archive_entry_set_symlink(e, spec.linkTarget.c_str());
+        archive_entry_set_symlink(e, item.linkTarget.c_str());
         archive_entry_set_size(e, 0);
         break;
-      case ArchiveEntrySpec::kHardLink:
+      case ArchiveItem::kHardLink:
         archive_entry_set_filetype(e, AE_IFREG);
         archive_entry_set_perm(e, 0644);
-        archive_entry_set_hardlink(e, spec.linkTarget.c_str());
+        archive_entry_set_hardlink(e, item.linkTarget.c_str());
         archive_entry_set_size(e, 0);
         break;
-      case ArchiveEntrySpec::kFile:
+      case ArchiveItem::kFile:
         archive_entry_set_filetype(e, AE_IFREG);
         archive_entry_set_perm(e, 0644);
-        archive_entry_set_size(e, static_cast<la_int64_t>(spec.data.size()));
+        archive_entry_set_size(e, static_cast<la_int64_t>(item.data.size()));
         break;
     }
     bool ok = archive_write_header(a, e) == ARCHIVE_OK;
-    if (ok && spec.kind == ArchiveEntrySpec::kFile && !spec.data.empty()) {
-      ok = archive_write_data(a, spec.data.data(), spec.data.size()) == static_cast<la_ssize_t>(spec.data.size());
+    if (ok && item.kind == ArchiveItem::kFile && !item.data.empty()) {
+      ok = archive_write_data(a, item.data.data(), item.data.size()) == static_cast<la_ssize_t>(item.data.size());
     }
     archive_entry_free(e);
     if (!ok) {
-      std::fprintf(stderr, "archive writer: %s: %s\n", spec.name.c_str(), archive_error_string(a));
+      std::fprintf(stderr, "archive writer: %s: %s\n", item.name.c_str(), archive_error_string(a));
       return false;
     }
   }
@@ -86,21 +86,21 @@ std::vector<fs::path> SortedChildren(const fs::path& folder) {
 }
 
 // `folder` as the entry `name` and everything below it, folders before what they hold.
-void AddTree(const fs::path& folder, const std::string& name, std::vector<ArchiveEntrySpec>* out) {
-  out->push_back({name, ArchiveEntrySpec::kFolder, "", ""});
+void AddTree(const fs::path& folder, const std::string& name, std::vector<ArchiveItem>* out) {
+  out->push_back({name, ArchiveItem::kFolder, "", ""});
   for (const fs::path& child : SortedChildren(folder)) {
     const std::string childName = name + "/" + child.filename().string();
     if (fs::is_directory(fs::symlink_status(child))) {
       AddTree(child, childName, out);
     } else if (fs::is_regular_file(fs::symlink_status(child))) {
-      out->push_back({childName, ArchiveEntrySpec::kFile, ReadWhole(child), ""});
+      out->push_back({childName, ArchiveItem::kFile, ReadWhole(child), ""});
     }
   }
 }
 
 }  // namespace
 
-bool WriteArchive(const std::string& path, const std::vector<ArchiveEntrySpec>& entries, ArchiveFormat format) {
+bool WriteArchive(const std::string& path, const std::vector<ArchiveItem>& entries, ArchiveFormat format) {
   std::error_code ec;
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, ec);
@@ -113,7 +113,7 @@ bool WriteArchive(const std::string& path, const std::vector<ArchiveEntrySpec>& 
   return ok;
 }
 
-std::string ArchiveBytes(const std::vector<ArchiveEntrySpec>& entries, ArchiveFormat format) {
+std::string ArchiveBytes(const std::vector<ArchiveItem>& entries, ArchiveFormat format) {
   // Big enough for the tests' archives; libarchive fails the write when it is not.
   std::string buffer(size_t{4} << 20, '\0');
   size_t used = 0;
@@ -141,16 +141,16 @@ bool WriteInstallMedium(const std::string& installRoot, const std::string& mediu
     std::fprintf(stderr, "install medium: cannot make %s\n", mediumRoot.c_str());
     return false;
   }
-  std::vector<ArchiveEntrySpec> base;
+  std::vector<ArchiveItem> base;
   for (const fs::path& child : SortedChildren(installRoot)) {
     const std::string name = child.filename().string();
     const fs::file_status status = fs::symlink_status(child);
     if (fs::is_regular_file(status)) {
-      base.push_back({name, ArchiveEntrySpec::kFile, ReadWhole(child), ""});
+      base.push_back({name, ArchiveItem::kFile, ReadWhole(child), ""});
       continue;
     }
     if (!fs::is_directory(status)) continue;
-    std::vector<ArchiveEntrySpec> own{{name, ArchiveEntrySpec::kFolder, "", ""}};
+    std::vector<ArchiveItem> own{{name, ArchiveItem::kFolder, "", ""}};
     // The top-level files' archive and manifest must not meet a folder's.
     std::string folded = name;
     for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -161,10 +161,10 @@ bool WriteInstallMedium(const std::string& installRoot, const std::string& mediu
     for (const fs::path& inner : SortedChildren(child)) {
       const fs::file_status innerStatus = fs::symlink_status(inner);
       if (fs::is_regular_file(innerStatus)) {
-        own.push_back({name + "/" + inner.filename().string(), ArchiveEntrySpec::kFile, ReadWhole(inner), ""});
+        own.push_back({name + "/" + inner.filename().string(), ArchiveItem::kFile, ReadWhole(inner), ""});
       } else if (fs::is_directory(innerStatus)) {
         fs::create_directories(mediumRoot + name, ec);
-        std::vector<ArchiveEntrySpec> tree;
+        std::vector<ArchiveItem> tree;
         AddTree(inner, inner.filename().string(), &tree);
         if (!WriteArchive(mediumRoot + name + "/" + inner.filename().string() + ".dmp", tree, ArchiveFormat::kZip)) {
           return false;

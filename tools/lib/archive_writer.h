@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct ArchiveEntrySpec {
+struct ArchiveItem {
   enum Kind { kFile, kFolder, kSymbolicLink, kHardLink };
   std::string name;  // "/"-separated, as stored
   Kind kind = kFile;
@@ -21,9 +21,9 @@ inline constexpr long kArchiveEntryTime = 1072915200;
 
 // Writes the entries, in order, as one archive (zip with deflate, or ustar), making its
 // folder when missing. False (after printing why) when it cannot be written.
-bool WriteArchive(const std::string& path, const std::vector<ArchiveEntrySpec>& entries, ArchiveFormat format);
+bool WriteArchive(const std::string& path, const std::vector<ArchiveItem>& entries, ArchiveFormat format);
 // The same archive as bytes.
-std::string ArchiveBytes(const std::vector<ArchiveEntrySpec>& entries, ArchiveFormat format);
+std::string ArchiveBytes(const std::vector<ArchiveItem>& entries, ArchiveFormat format);
 
 // The name of the archive that holds the installation's top-level files.
 inline constexpr const char* kMediumBaseArchive = "Base.dmp";

@@ -16,7 +16,7 @@
 
 namespace {
 
-using Spec = ArchiveEntrySpec;
+using Item = ArchiveItem;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -70,10 +70,10 @@ TEST(ArchiveEntryName, KeepsNamesInsideTheirFolder) {
 
 TEST(ArchiveReader, ReadsEntryKindsAndChecksDataWhenSkipping) {
   const std::string data(5000, 'q');
-  const std::vector<Spec> zip = {{"Cars", Spec::kFolder, "", ""},
-                                 {"Cars/car.veh", Spec::kFile, data, ""},
-                                 {"link", Spec::kSymbolicLink, "", "Cars/car.veh"}};
-  const std::vector<Spec> tar = {{"one.txt", Spec::kFile, "1", ""}, {"two.txt", Spec::kHardLink, "", "one.txt"}};
+  const std::vector<Item> zip = {{"Cars", Item::kFolder, "", ""},
+                                 {"Cars/car.veh", Item::kFile, data, ""},
+                                 {"link", Item::kSymbolicLink, "", "Cars/car.veh"}};
+  const std::vector<Item> tar = {{"one.txt", Item::kFile, "1", ""}, {"two.txt", Item::kHardLink, "", "one.txt"}};
   struct Expected {
     const char* name;
     arc::EntryKind kind;
@@ -132,11 +132,11 @@ TEST(ArchiveReader, ExtractsFilesAndFoldersOnlyInsideTheDestination) {
   std::filesystem::create_directories(dest);
   std::filesystem::create_directories(outside);
   std::filesystem::create_directory_symlink(outside, dest + "/Out");
-  const std::vector<Spec> specs = {{"Cars", Spec::kFolder, "", ""},
-                                   {"Cars/car.veh", Spec::kFile, "vehicle", ""},
-                                   {"Out/x.txt", Spec::kFile, "escaped", ""},
-                                   {"link", Spec::kSymbolicLink, "", "/etc"}};
-  const std::string bytes = ArchiveBytes(specs, ArchiveFormat::kZip);
+  const std::vector<Item> items = {{"Cars", Item::kFolder, "", ""},
+                                   {"Cars/car.veh", Item::kFile, "vehicle", ""},
+                                   {"Out/x.txt", Item::kFile, "escaped", ""},
+                                   {"link", Item::kSymbolicLink, "", "/etc"}};
+  const std::string bytes = ArchiveBytes(items, ArchiveFormat::kZip);
   arc::ArchiveReader reader;
   ASSERT_EQ(reader.OpenMemory(bytes.data(), bytes.size(), arc::OpenMode::kExtract), arc::kOpenOk);
   const int expected[] = {arc::kProcessOk, arc::kProcessOk, arc::kProcessFailed, arc::kProcessFailed};
