@@ -286,7 +286,8 @@ BENCHMARK(BM_AIFieldRace60s)->Arg(40)->Arg(60)->UseManualTime()->Iterations(1)->
 bool SkipToGreen(harness::RaceHarness& h) {
   constexpr int kScanSpace = 57;
   Game& game = GetGame();
-  for (int frame = 0; frame < 2000 && game.GetSessionPhase() != race::kPhaseFormation; ++frame) h.RunFrames(1);
+  int frame = 0;
+  h.RunWhile([&] { return frame++ < 2000 && game.GetSessionPhase() != race::kPhaseFormation; });
   if (game.GetSessionPhase() != race::kPhaseFormation) return false;
   h.RunFrames(1, [](harness::RaceHarness& g) {
     g.PressKey(kScanSpace);

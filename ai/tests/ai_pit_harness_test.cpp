@@ -111,7 +111,7 @@ TEST(AIPitHarness, ACarLowOnFuelAsksAtItsLapAndStops) {
   car.SetFuel(2.5f);
   const int laps = slot.GetStatus().laps;
   const double end = GetVidMan().GetGameTime() + 120.0;
-  while (car.GetPitStop().GetState() == PitStop::kOnTrack && GetVidMan().GetGameTime() < end) h.RunFrames(1);
+  h.RunWhile([&] { return car.GetPitStop().GetState() == PitStop::kOnTrack && GetVidMan().GetGameTime() < end; });
   ASSERT_EQ(car.GetPitStop().GetState(), PitStop::kRequested);
   EXPECT_EQ(slot.GetStatus().laps, laps + 1);
   const StopSeen seen = RunStop(h, slot, 150.0);

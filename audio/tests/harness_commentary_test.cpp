@@ -108,7 +108,8 @@ RaceRun Race(RaceHarness& h, int laps = kLaps) {
   if (player == nullptr) return run;
 
   // To the pace lap, then the skip to the green.
-  for (int i = 0; i < 40 * 30 && game.GetSessionPhase() != race::kPhaseFormation; ++i) h.RunFrames(1);
+  int i = 0;
+  h.RunWhile([&] { return i++ < 40 * 30 && game.GetSessionPhase() != race::kPhaseFormation; });
   h.RunFrames(1, [](RaceHarness& g) {
     g.PressKey(kScanSpace);
     return RaceHarness::kGoOn;

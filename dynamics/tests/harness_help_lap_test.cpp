@@ -94,7 +94,7 @@ TEST(HarnessHelpLap, TheSteeringHelpAloneDrivesALap) {
     ++frame;
     return RaceHarness::kGoOn;
   };
-  while (travelled < track.Length() && frame < 60 * 60) h.RunFrames(1, each);
+  h.RunWhile([&] { return travelled < track.Length() && frame < 60 * 60; }, each);
   EXPECT_GE(travelled, track.Length());
   EXPECT_LT(worst, track.HalfWidth(0.0));
   // The help did the steering.

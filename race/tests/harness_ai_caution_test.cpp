@@ -297,7 +297,7 @@ TEST(HarnessAICaution, ACarStoppedOnLapThreeLinesTheComputerFieldUpBehindThePace
   };
   const auto runUntil = [&](auto done, double seconds) {
     const double end = GetVidMan().GetGameTime() + seconds;
-    while (!done() && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
+    h.RunWhile([&] { return !done() && GetVidMan().GetGameTime() < end; }, frame);
   };
   runUntil([&] { return steward.GetCautionPhase() != Steward::kCautionGreen; }, 300.0);
   ASSERT_TRUE(stopped) << "caution phase " << steward.GetCautionPhase() << " for car " << steward.GetCautionCar()

@@ -134,7 +134,7 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
   };
   // To the pace lap, then the skip and the green.
   double end = GetVidMan().GetGameTime() + 20.0;
-  while (game.GetSessionPhase() != race::kPhaseFormation && GetVidMan().GetGameTime() < end) h.RunFrames(1, capture);
+  h.RunWhile([&] { return game.GetSessionPhase() != race::kPhaseFormation && GetVidMan().GetGameTime() < end; }, capture);
   ASSERT_EQ(game.GetSessionPhase(), race::kPhaseFormation);
   h.RunFrames(1, [&](RaceHarness& g) {
     g.PressKey(kScanSpace);
@@ -243,7 +243,7 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
 
   // The yellow: the stopped car brings it out 10 s or more after it stopped moving.
   end = GetVidMan().GetGameTime() + 200.0;
-  while (steward.GetCautionPhase() == 0 && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
+  h.RunWhile([&] { return steward.GetCautionPhase() == 0 && GetVidMan().GetGameTime() < end; }, frame);
   ASSERT_EQ(steward.GetCautionPhase(), 1);
   EXPECT_EQ(steward.GetCautionCar(), kStoppedCar);
   char number[16] = {}, detected[96];
@@ -262,7 +262,7 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
 
   // Through the caution to the green.
   end = GetVidMan().GetGameTime() + 400.0;
-  while (steward.GetCautionPhase() != 0 && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
+  h.RunWhile([&] { return steward.GetCautionPhase() != 0 && GetVidMan().GetGameTime() < end; }, frame);
   ASSERT_EQ(steward.GetCautionPhase(), 0);
   h.RunFrames(2, frame);
   const size_t greenAgainFrame = sent.GetFrameCount();
@@ -340,7 +340,7 @@ TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
 
   // The race runs to its end; the lapped car finishes laps down.
   end = GetVidMan().GetGameTime() + 600.0;
-  while (!steward.AllCarsFinished() && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
+  h.RunWhile([&] { return !steward.AllCarsFinished() && GetVidMan().GetGameTime() < end; }, frame);
   ASSERT_TRUE(steward.AllCarsFinished()) << [&] {
     std::string cars;
     for (int id = 0; id < kCars; ++id) {

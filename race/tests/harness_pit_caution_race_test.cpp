@@ -37,7 +37,7 @@ using namespace pit_race;
 template <typename Done>
 void RunUntil(RaceHarness& h, const harness::FrameCallback& frame, Done done, double seconds) {
   const double end = GetVidMan().GetGameTime() + seconds;
-  while (!done() && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
+  h.RunWhile([&] { return !done() && GetVidMan().GetGameTime() < end; }, frame);
 }
 
 // What the pace car did under the caution.
@@ -296,7 +296,7 @@ TEST(HarnessPitCautionRace, ComputerCarsPitOnTheirOwnOnlyOnceThePitsOpen) {
     return RaceHarness::kGoOn;
   };
   const double end = GetVidMan().GetGameTime() + 1800.0;
-  while (!steward.AllCarsFinished() && GetVidMan().GetGameTime() < end) h.RunFrames(1, frame);
+  h.RunWhile([&] { return !steward.AllCarsFinished() && GetVidMan().GetGameTime() < end; }, frame);
   ASSERT_TRUE(steward.AllCarsFinished()) << race.Summary();
   ASSERT_TRUE(stopped.stopped);
   EXPECT_EQ(phases, (std::vector<int>{0, 1, 2, 3, 4, 6, 7, 0})) << race.Summary();

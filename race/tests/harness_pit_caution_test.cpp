@@ -81,10 +81,11 @@ TEST(HarnessPitCaution, ClosedPitsPenaliseAndOpenPitsServeThroughTheLineup) {
   };
   const auto runUntil = [&](auto done) {
     const double end = GetVidMan().GetGameTime() + 300.0;
-    while (!done() && GetVidMan().GetGameTime() < end) h.RunFrames(1, [&](RaceHarness&) {
-        frame();
-        return RaceHarness::kGoOn;
-      });
+    h.RunWhile([&] { return !done() && GetVidMan().GetGameTime() < end; },
+               [&](RaceHarness&) {
+                 frame();
+                 return RaceHarness::kGoOn;
+               });
   };
   runUntil([&] { return steward.GetCautionPhase() == 2; });
   ASSERT_EQ(steward.GetCautionPhase(), 2);

@@ -29,10 +29,11 @@ TEST(HarnessPitRace, ThirtyLapsOnTwelveLapTanksEveryCarStopsThroughItsStates) {
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   Steward& steward = GetSteward();
   const double end = GetVidMan().GetGameTime() + 1500.0;
-  while (!steward.AllCarsFinished() && GetVidMan().GetGameTime() < end) h.RunFrames(1, [&](RaceHarness&) {
-      race.Frame();
-      return RaceHarness::kGoOn;
-    });
+  h.RunWhile([&] { return !steward.AllCarsFinished() && GetVidMan().GetGameTime() < end; },
+             [&](RaceHarness&) {
+               race.Frame();
+               return RaceHarness::kGoOn;
+             });
   ASSERT_TRUE(steward.AllCarsFinished()) << race.Summary();
   ASSERT_TRUE(race.Estimated());
   for (int id = 0; id < kCars; ++id) {

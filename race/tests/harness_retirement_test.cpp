@@ -74,7 +74,7 @@ TEST(HarnessRetirement, CarsTheStuckCheckTakesOutAreRetiredAndTheRaceEndsWithout
 
   Steward& steward = GetSteward();
   const double end = GetVidMan().GetGameTime() + 60.0 * kLaps + 120.0;
-  while (!steward.AllCarsFinished() && GetVidMan().GetGameTime() < end) h.RunFrames(1);
+  h.RunWhile([&] { return !steward.AllCarsFinished() && GetVidMan().GetGameTime() < end; });
   ASSERT_TRUE(steward.AllCarsFinished());
   h.RunFrames(2);
 

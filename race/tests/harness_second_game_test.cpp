@@ -71,7 +71,8 @@ std::string RecordRace() {
   RaceHarness h(options);
   if (!h.Start() || !h.BeginSession(harness::RaceUnderRaceControl())) return "";
   Game& game = GetGame();
-  for (int frame = 0; frame < 2000 && game.GetSessionPhase() != race::kPhaseFormation; ++frame) h.RunFrames(1);
+  int frame = 0;
+  h.RunWhile([&] { return frame++ < 2000 && game.GetSessionPhase() != race::kPhaseFormation; });
   h.RunFrames(1, [](RaceHarness& g) {
     g.PressKey(kScanSpace);
     return RaceHarness::kGoOn;

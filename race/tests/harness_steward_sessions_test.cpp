@@ -65,7 +65,7 @@ HarnessOptions HalfSecondFrames() {
 // session time at which it was first seen (race::kNever when not).
 float RunUntilPhase(RaceHarness& h, int phase, double seconds) {
   const double end = GetVidMan().GetGameTime() + seconds;
-  while (GetGame().GetSessionPhase() != phase && GetVidMan().GetGameTime() < end) h.RunFrames(1);
+  h.RunWhile([&] { return GetGame().GetSessionPhase() != phase && GetVidMan().GetGameTime() < end; });
   return GetGame().GetSessionPhase() == phase ? race::Now() : race::kNever;
 }
 
@@ -152,7 +152,7 @@ TEST(HarnessStewardSessions, ReconnaissanceLapsBeforeTheRace) {
   EXPECT_NEAR(RunUntilPhase(h, race::kPhaseReconnaissance, 20.0), kSessionStart, 0.6f);
   EXPECT_EQ(steward.GetPitLight(1).GetState(), Steward::kPitOpen);
   const double end = GetVidMan().GetGameTime() + 1000.0;
-  while (steward.GetPitLight(1).GetState() == Steward::kPitOpen && GetVidMan().GetGameTime() < end) h.RunFrames(1);
+  h.RunWhile([&] { return steward.GetPitLight(1).GetState() == Steward::kPitOpen && GetVidMan().GetGameTime() < end; });
   EXPECT_EQ(steward.GetPitLight(1).GetState(), Steward::kPitClosed);
   EXPECT_NEAR(race::Now(), kSessionStart + 900.0f, 0.6f);
   EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseReconnaissance);

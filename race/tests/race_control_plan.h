@@ -50,12 +50,11 @@ inline void RunUntil(harness::RaceHarness& h, double seconds, const std::functio
                      const harness::FrameCallback& each = {}) {
   const double end = GetVidMan().GetGameTime() + seconds;
   bool finished = false;
-  while (!finished && GetVidMan().GetGameTime() < end) {
-    h.RunFrames(1, [&](harness::RaceHarness& game) {
-      finished = done();
-      return each ? each(game) : harness::RaceHarness::kGoOn;
-    });
-  }
+  h.RunWhile([&] { return !finished && GetVidMan().GetGameTime() < end; },
+             [&](harness::RaceHarness& game) {
+               finished = done();
+               return each ? each(game) : harness::RaceHarness::kGoOn;
+             });
 }
 
 inline VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }

@@ -47,7 +47,7 @@ inline SessionPlan PitRacePlan(int laps) {
 inline void SkipToGreen(RaceHarness& h, int framesAfter = 2) {
   constexpr int kScanSpace = 57;
   const double end = GetVidMan().GetGameTime() + 20.0;
-  while (GetGame().GetSessionPhase() != race::kPhaseFormation && GetVidMan().GetGameTime() < end) h.RunFrames(1);
+  h.RunWhile([&] { return GetGame().GetSessionPhase() != race::kPhaseFormation && GetVidMan().GetGameTime() < end; });
   ASSERT_EQ(GetGame().GetSessionPhase(), race::kPhaseFormation);
   h.RunFrames(1, [](RaceHarness& g) {
     g.PressKey(kScanSpace);

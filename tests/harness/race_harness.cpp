@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string_view>
 
@@ -129,7 +130,7 @@ class RaceHarness::Runner : public GameStepRunner {
  public:
   explicit Runner(RaceHarness& owner) : owner_(owner) {}
   int Run(Game& game, const GameStep& step) override {
-    owner_.steps_.push_back(step.name);
+    if (owner_.options_.recordStepNames) owner_.steps_.push_back(step.name);
     const std::string_view name = step.name;
     if (name == "Options::Setup") return owner_.OnSetup();
     if (name == "Options::GetNextState") return owner_.OnNextState();
@@ -276,16 +277,28 @@ void RaceHarness::RunFrames(int frames, const FrameCallback& callback) {
   if (gameEnded_) state_ = State::kFinished;
 }
 
+void RaceHarness::RunWhile(const std::function<bool()>& keepGoing, const FrameCallback& callback) {
+  if (state_ != State::kInSession || !keepGoing()) return;
+  framesLeft_ = std::numeric_limits<int>::max();
+  keepGoing_ = keepGoing;
+  callback_ = callback;
+  Send(Command::kFrames);
+  keepGoing_ = nullptr;
+  callback_ = nullptr;
+  if (gameEnded_) state_ = State::kFinished;
+}
+
 void RaceHarness::RunTicks(int ticks, const FrameCallback& callback) {
   const int start = GetDynMan().GetPhysicsTick();
-  while (state_ == State::kInSession && GetDynMan().GetPhysicsTick() - start < ticks) RunFrames(1, callback);
+  RunWhile([this, start, ticks] { return state_ == State::kInSession && GetDynMan().GetPhysicsTick() - start < ticks; },
+           callback);
 }
 
 void RaceHarness::RunSeconds(double seconds, const FrameCallback& callback) {
   // Sums of frame steps are not exact: a clock within a thousandth of a step counts.
   const double target = simulationClock_ + seconds - options_.frameStep * 1e-3;
   if (frame_ == 0) RunFrames(1, callback);
-  while (state_ == State::kInSession && simulationClock_ < target) RunFrames(1, callback);
+  RunWhile([this, target] { return state_ == State::kInSession && simulationClock_ < target; }, callback);
 }
 
 void RaceHarness::RestartSession() {
@@ -374,6 +387,7 @@ int RaceHarness::OnSetup() {
 int RaceHarness::OnNextState() {
   for (int key : keysToRelease_) input::PushKeyEvent(key, false);
   keysToRelease_.clear();
+  if (framesLeft_ > 0 && keepGoing_ && !keepGoing_()) framesLeft_ = 0;
   if (framesLeft_ <= 0) {
     switch (WaitForCommand()) {
       case Command::kFrames: break;

@@ -54,6 +54,9 @@ struct HarnessOptions {
   // manager records each session and saves its replay at the session's end. Off: both are
   // turned off as the profile loads, and the sessions record nothing.
   bool recordReplays = false;
+  // Keep the name of every lifecycle step the game runs (GetStepNames). Off by default: a
+  // long race would keep millions of names for nobody.
+  bool recordStepNames = false;
 };
 
 // A session as the front end would start it.
@@ -127,6 +130,10 @@ class RaceHarness {
   void RunTicks(int ticks, const FrameCallback& callback = {});
   // Frames until the clock DynMan steps to has advanced by `seconds`.
   void RunSeconds(double seconds, const FrameCallback& callback = {});
+  // Frames while `keepGoing` holds, asked before each frame as a loop of RunFrames(1) would
+  // ask it, but on the game's thread: one hand-over between the threads for the whole run
+  // instead of one a frame (that hand-over cost about a tenth of a headless race).
+  void RunWhile(const std::function<bool()>& keepGoing, const FrameCallback& callback = {});
   // Next state 4: the session restarts (Restart runs again) and waits before its frame.
   void RestartSession();
   // Next state 6: Post runs; the game waits in the next Setup.
@@ -166,7 +173,8 @@ class RaceHarness {
 
   // --- Reading back -----------------------------------------------------------------------
   Snapshot TakeSnapshot() const;
-  // The lifecycle steps the game ran, in order (manager step names, "Game::Enter" ...).
+  // The lifecycle steps the game ran, in order (manager step names, "Game::Enter" ...),
+  // kept only with HarnessOptions::recordStepNames.
   std::vector<std::string> GetStepNames() const { return {steps_.begin(), steps_.end()}; }
   void ClearStepNames() { steps_.clear(); }
   // trace.txt since the harness started and since the current session began.
@@ -233,6 +241,7 @@ class RaceHarness {
   SessionPlan plan_;
   int framesLeft_ = 0;
   FrameCallback callback_;
+  std::function<bool()> keepGoing_;  // RunWhile's condition, asked on the game's thread
   int frame_ = 0;
   bool paused_ = false;
   double simulationClock_ = 0.0;

@@ -52,7 +52,9 @@ void Append(std::vector<std::string>* to, const std::vector<std::string>& names)
 }
 
 TEST(HarnessRace, TenCarsAndThePaceCarThroughTwoSessions) {
-  RaceHarness h;
+  harness::HarnessOptions options;
+  options.recordStepNames = true;
+  RaceHarness h(options);
   ASSERT_TRUE(h.Start());
   DynMan& dyn = GetDynMan();
   for (int id = 0; id < DynMan::kSlots; ++id) {
@@ -210,6 +212,7 @@ TEST(HarnessRace, VidManHandsTheSimulationAtMostHalfASecondPerFrame) {
 TEST(HarnessRace, RunTicksAtOneFieldTickPerFrame) {
   harness::HarnessOptions options;
   options.frameStep = 8.0 / 320;
+  options.recordStepNames = true;
   RaceHarness h(options);
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.BeginSession(TenCars()));
