@@ -139,11 +139,19 @@ void Replay::SetPlaybackCommand(int command) {
     case 9: tape_.DropBookmark(); break;
     case 10: tape_.RemoveBookmarksNear(); break;
     case 11: tape_.RemoveAllBookmarks(); break;
+    // A jump is applied afresh at the next step, as a seek of the slider is: stopped, that
+    // step would otherwise find the cursor where it left it and apply nothing.
     case 12:
-      if (tape_.GoToNextBookmark()) Moved();
+      if (tape_.GoToNextBookmark()) {
+        Moved();
+        tape_.SetRefreshNeeded(true);
+      }
       break;
     case 13:
-      if (tape_.GoToPreviousBookmark()) Moved();
+      if (tape_.GoToPreviousBookmark()) {
+        Moved();
+        tape_.SetRefreshNeeded(true);
+      }
       break;
     default: break;  // codes above 13 do nothing
   }
@@ -519,7 +527,10 @@ void Replay::PlayEvents(float t, float p, bool refresh) {
       PlayWindow(from, end, from != before, true, false);
       PlayWindow(start, t, true, true, false);
     } else {
-      const float from = std::max(p, t - kEventWindow);
+      // A refresh found with the cursor standing (a jump or a seek while stopped, whose step
+      // left the previous time at the cursor) no longer knows where the cursor came from:
+      // the whole window before it is played.
+      const float from = refresh && t == p ? t - kEventWindow : std::max(p, t - kEventWindow);
       PlayWindow(from, t, refresh || from != p, true, forward);
     }
   } else {

@@ -5,7 +5,8 @@
 //   the cursor got there by playing forwards or by seeking back;
 // - a car driven into the outer wall at 30 m/s: in playback the body shows the recording's
 //   dent after the hit, is at rest after a seek to before it, and shows the same dent (not a
-//   second one on top) after playing through the hit again.
+//   second one on top) after playing through the hit again;
+// - camera and viewed-car changes while playing, scanning back and stopped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +18,13 @@
 
 #include "engine/gfx/instance/instance.h"
 #include "player/plrfile.h"
+#include "presentation/camera_manager.h"
 #include "presentation/tests/harness_wall_aim.h"
 #include "presentation/vehgfx.h"
 #include "presentation/vehgfx_damage.h"
 #include "race/event_record.h"
 #include "race/packed_state.h"
+#include "race/tests/race_control_plan.h"
 #include "replay/replay.h"
 #include "shell/vidman.h"
 #include "tests/harness/race_harness.h"
@@ -209,7 +212,9 @@ TEST(HarnessReplayWallHit, TheDentComesAndGoesWithTheCursor) {
   const DeformablePart& body = *GetDynMan().GetSlot(0)->GetVehicle().GetGraphics().GetDeformablePart(0);
   auto playTo = [&](float until) {
     replay.SetPlaybackCommand(Replay::kCommandPlay);
-    for (int guard = 0; guard < 400 && tape.GetTime() < until && tape.GetWrapCount() == 0; ++guard) h.RunFrames(1);
+    for (int guard = 0; guard < 400 && tape.GetTime() < until && tape.GetWrapCount() == 0; ++guard) {
+      h.RunFrames(1);
+    }
     replay.SetPlaybackCommand(Replay::kCommandStop);
     h.RunFrames(1);
   };
@@ -227,6 +232,91 @@ TEST(HarnessReplayWallHit, TheDentComesAndGoesWithTheCursor) {
   EXPECT_LT(Farthest(Positions(body), dented), 1e-4f) << "played through the hit again";
   // The impacts were taken once: playing through them again adds none.
   EXPECT_EQ(body.history.size(), impacts);
+  h.EndSession();
+}
+
+
+// Camera and viewed-car changes in playback: the same script of play, reverse scan and stop
+// run twice from one time, once with the camera keys pressed along the way. The replay's
+// step is positive playing, negative scanning back and 0 stopped; the swingman camera keeps
+// to the viewed car; and the cars' poses at each cursor time are the same either way. (Two
+// runs of the same script already differ by up to a few millimetres, with or without the
+// keys, so the poses are compared to a centimetre.)
+TEST(HarnessReplayCameras, SwitchingCamerasAndCarsLeavesThePosesAlone) {
+  HarnessOptions o;
+  o.recordReplays = true;
+  o.seed = 9;
+  RaceHarness h(o);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  h.RunSeconds(3.0);
+  const std::string name = GetReplay().GetReplayName();
+  h.EndSession();
+
+  GetReplay().SetReplayName(name.c_str());
+  GetReplay().SetState(Replay::kStatePlayingBack);
+  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  Replay& replay = GetReplay();
+  const ReplayTape& tape = replay.GetTape();
+  ASSERT_TRUE(tape.IsOpenForPlayback());
+  CameraManager& cams = GetCameraManager();
+  DynMan& dyn = GetDynMan();
+  struct Step {
+    int command, frames, sign;
+  };
+  const Step script[] = {{Replay::kCommandPlay, 30, 1}, {3, 30, -1}, {Replay::kCommandStop, 10, 0}};
+  const int keys[] = {CameraManager::kKeyPageUp, CameraManager::kKeyPadMinus, CameraManager::kKeyPageDown,
+                      CameraManager::kKeyHome, CameraManager::kKeyPadMinus, CameraManager::kKeyPageDown};
+  int swingmanChecks = 0;
+  auto run = [&](bool switching) {
+    std::map<float, std::vector<Vec3f>> poses;
+    replay.SetPlaybackCommand(Replay::kCommandStop);
+    h.RunFrames(1, [&](RaceHarness&) {
+      replay.SeekToFraction(0.5f);
+      return RaceHarness::kGoOn;
+    });
+    h.RunFrames(1);
+    int n = 0;
+    for (const Step& s : script) {
+      replay.SetPlaybackCommand(s.command);
+      for (int i = 0; i < s.frames; ++i, ++n) {
+        const int key = switching && n % 4 == 1 ? keys[(n / 4) % std::size(keys)] : -1;
+        h.RunFrames(1, [&](RaceHarness& game) {
+          if (key >= 0) game.PressKey(key);
+          return RaceHarness::kGoOn;
+        });
+        const double step = replay.GetElapsedTime();
+        if (s.sign > 0) {
+          EXPECT_GT(step, 0.0) << n;
+        } else if (s.sign < 0) {
+          EXPECT_LT(step, 0.0) << n;
+        } else {
+          EXPECT_EQ(step, 0.0) << n;
+        }
+        const CameraDef* cam = cams.GetCurrentCamera();
+        if (switching && cam != nullptr && cam->GetName() == "Swingman" && dyn.GetViewedSlot() != nullptr) {
+          EXPECT_LT(Length(cam->GetCurrentPosition() - dyn.GetViewedSlot()->GetVehicle().GetPosition()), 20.0f) << n;
+          ++swingmanChecks;
+        }
+        std::vector<Vec3f>& at = poses[tape.GetTime()];
+        at.clear();
+        for (const harness::CarSnapshot& c : h.TakeSnapshot().cars) at.push_back(c.position);
+      }
+    }
+    return poses;
+  };
+  const auto plain = run(false);
+  const int viewed = dyn.GetViewedIndex();
+  const auto switched = run(true);
+  EXPECT_NE(dyn.GetViewedIndex(), viewed) << "the keys changed no viewed car";
+  EXPECT_GT(swingmanChecks, 0);
+  ASSERT_EQ(plain.size(), switched.size());
+  for (const auto& [t, cars] : plain) {
+    const auto other = switched.find(t);
+    ASSERT_NE(other, switched.end()) << t;
+    ASSERT_EQ(cars.size(), other->second.size()) << t;
+    for (size_t i = 0; i < cars.size(); ++i) EXPECT_LT(Length(cars[i] - other->second[i]), 0.01f) << t;
+  }
   h.EndSession();
 }
 
