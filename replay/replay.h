@@ -114,9 +114,10 @@ class Replay {
   // The replay tape: the recording, its file and the playback cursor.
   ReplayTape& GetTape() { return tape_; }
   const ReplayTape& GetTape() const { return tape_; }
-  // A car's recorded state at a tape time (a class-1 state record): false when the tape
-  // holds none. A record stored for the slot with SetVehicleState answers first (null
-  // clears it).
+  // A car's recorded state at a tape time (a class-1 state record; kCursorTime: at the
+  // cursor): false when the tape holds none. A record stored for the slot with
+  // SetVehicleState answers first (null clears it).
+  static constexpr double kCursorTime = -1e38;
   bool GetVehicleState(int slot, double time, EventRecord* out) const;
   void SetVehicleState(int slot, const EventRecord* record);
   // The local queue's records read at the frame's end (every mode).

@@ -673,7 +673,7 @@ bool Replay::GetVehicleState(int slot, double time, EventRecord* out) const {
     return true;
   }
   if (state_ != kStatePlayingBack || !tape_.IsOpenForPlayback() || !slots_[slot].loaded) return false;
-  const float t = time == -1e38 ? tape_.GetTime() : static_cast<float>(time);
+  const float t = time == kCursorTime ? tape_.GetTime() : static_cast<float>(time);
   const vcr::VehicleEntry* e = slots_[slot].entry;
   return e != nullptr && e->Covers(t) && e->state.GetSampleAt(t, *out, 0.0f, false);
 }

@@ -239,9 +239,7 @@ TEST(HarnessReplayWallHit, TheDentComesAndGoesWithTheCursor) {
 // Camera and viewed-car changes in playback: the same script of play, reverse scan and stop
 // run twice from one time, once with the camera keys pressed along the way. The replay's
 // step is positive playing, negative scanning back and 0 stopped; the swingman camera keeps
-// to the viewed car; and the cars' poses at each cursor time are the same either way. (Two
-// runs of the same script already differ by up to a few millimetres, with or without the
-// keys, so the poses are compared to a centimetre.)
+// to the viewed car; and the cars' poses at each cursor time are the same either way.
 TEST(HarnessReplayCameras, SwitchingCamerasAndCarsLeavesThePosesAlone) {
   HarnessOptions o;
   o.recordReplays = true;
@@ -315,7 +313,7 @@ TEST(HarnessReplayCameras, SwitchingCamerasAndCarsLeavesThePosesAlone) {
     const auto other = switched.find(t);
     ASSERT_NE(other, switched.end()) << t;
     ASSERT_EQ(cars.size(), other->second.size()) << t;
-    for (size_t i = 0; i < cars.size(); ++i) EXPECT_LT(Length(cars[i] - other->second[i]), 0.01f) << t;
+    for (size_t i = 0; i < cars.size(); ++i) EXPECT_LT(Length(cars[i] - other->second[i]), 1e-5f) << t;
   }
   h.EndSession();
 }
