@@ -154,8 +154,7 @@ TEST(HarnessReplayManager, TheHarnessRecordsNothingUnlessAsked) {
 
 
 // The whole race of the demo field with the player's car on the full model, driven round by
-// the scripted oval driver, recording the replay and the hot lap. Several minutes of the full
-// model and a pace lap: run by hand (--gtest_also_run_disabled_tests), not in CI.
+// the scripted oval driver, recording the replay and the hot lap (about 3 s of CPU a race).
 struct ThreeLaps {
   bool ran = false;
   int laps = 0;
@@ -203,12 +202,11 @@ ThreeLaps RaceThreeLaps(uint32_t seed) {
   out.replay.assign(std::istreambuf_iterator<char>(a), {});
   out.hotLap.assign(std::istreambuf_iterator<char>(b), {});
   out.ran = true;
-  // Read the hot lap's span while its file is there.
   h.Finish();
   return out;
 }
 
-TEST(HarnessReplayManager, DISABLED_AThreeLapRaceSavesTheReplayAndTheHotLapAlikeEachRun) {
+TEST(HarnessReplayManager, AThreeLapRaceSavesTheReplayAndTheHotLapAlikeEachRun) {
   const ThreeLaps first = RaceThreeLaps(11);
   ASSERT_TRUE(first.ran);
   ASSERT_GE(first.laps, 3);
