@@ -114,9 +114,10 @@ class Replay {
   // The replay tape: the recording, its file and the playback cursor.
   ReplayTape& GetTape() { return tape_; }
   const ReplayTape& GetTape() const { return tape_; }
-  // A car's recorded state at a tape time (a class-1 state record): false when the tape
-  // holds none. A record stored for the slot with SetVehicleState answers first (null
-  // clears it).
+  // A car's recorded state at a tape time (a class-1 state record; kCursorTime: at the
+  // cursor): false when the tape holds none. A record stored for the slot with
+  // SetVehicleState answers first (null clears it).
+  static constexpr double kCursorTime = -1e38;
   bool GetVehicleState(int slot, double time, EventRecord* out) const;
   void SetVehicleState(int slot, const EventRecord* record);
   // The local queue's records read at the frame's end (every mode).
@@ -174,7 +175,13 @@ class Replay {
   void ApplySamples(float time);
   void ApplyLooseParts(float time);
   void PlayEvents(float time, float previous, bool refresh);
-  void PlayWindow(float from, float to, bool fromIncluded, bool toIncluded);
+  void PlayWindow(float from, float to, bool fromIncluded, bool toIncluded, bool standings);
+  // The cars' race status (laps, timing, places) as the recording had it at `time`, rebuilt
+  // from the session's start with the recorded start, phases, crossings and running orders.
+  void RebuildStandings(float time);
+  // Whether a record of the standings lies in (from, to].
+  bool StandingsChangeIn(float from, float to) const;
+  void ApplyStart(const EventRecord& r);
   const std::vector<EventRecord>* CachedFrame(int index);
   bool FindSample(int slot, int ref, EventRecord* out);
   // Reads the player's best lap into the values SaveHotLap uses.
@@ -225,6 +232,11 @@ class Replay {
   SlotPlayback slots_[kStateSlots];
   std::vector<SampleRef> sampleIndex_[kStateSlots];  // every car sample, by time
   std::vector<EventRecord> looseRecords_;             // every loose-part record, by time
+  struct Standing {
+    float time;  // its frame's
+    EventRecord record;
+  };
+  std::vector<Standing> standings_;                   // the records the standings follow, by time
   std::vector<CachedFrameRecords> frameCache_;
   std::vector<EventRecord> played_;
   std::function<void(const char*)> music_;

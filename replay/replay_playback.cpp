@@ -18,6 +18,8 @@
 #include "player/plrfile.h"
 #include "presentation/vehgfx.h"
 #include "race/event_queue.h"
+#include "race/race_control.h"
+#include "race/vehicle_status.h"
 #include "replay/replay.h"
 #include "shell/config.h"
 #include "shell/dictionary.h"
@@ -65,6 +67,26 @@ bool VehicleListed(const std::string& prefix) {
 }
 
 VehicleSlot* SlotOf(int slot) { return GetDynMan().GetSlotById(slot); }
+
+// The race events the cars' standings follow: a running order (7), a line crossing (8), the
+// countdown (20), a phase change (21) and the green (38).
+bool IsStanding(const EventRecord& r) {
+  if (r.GetClass() != EventRecord::kClassRace) return false;
+  const int type = r.GetType();
+  return type == 7 || type == 8 || type == 20 || type == 21 || type == 38;
+}
+
+// Standings records queued before the queue is processed, well inside its capacity.
+constexpr int kStandingsBatch = 256;
+
+// Calls `apply` with each race car that plays back.
+template <typename Apply>
+void ForEachReplayCar(Apply apply) {
+  for (int s = 0; s < DynMan::kListSize; ++s) {
+    VehicleSlot* slot = SlotOf(s);
+    if (slot != nullptr && slot->GetVehicle().GetControlMode() == kModeReplay) apply(*slot, s);
+  }
+}
 
 // A clip's name is a plain file name in the replay folder.
 bool IsPlainName(const char* name) {
@@ -117,11 +139,19 @@ void Replay::SetPlaybackCommand(int command) {
     case 9: tape_.DropBookmark(); break;
     case 10: tape_.RemoveBookmarksNear(); break;
     case 11: tape_.RemoveAllBookmarks(); break;
+    // A jump is applied afresh at the next step, as a seek of the slider is: stopped, that
+    // step would otherwise find the cursor where it left it and apply nothing.
     case 12:
-      if (tape_.GoToNextBookmark()) Moved();
+      if (tape_.GoToNextBookmark()) {
+        Moved();
+        tape_.SetRefreshNeeded(true);
+      }
       break;
     case 13:
-      if (tape_.GoToPreviousBookmark()) Moved();
+      if (tape_.GoToPreviousBookmark()) {
+        Moved();
+        tape_.SetRefreshNeeded(true);
+      }
       break;
     default: break;  // codes above 13 do nothing
   }
@@ -192,6 +222,7 @@ void Replay::CloseReplay() {
   if (os::FileExists(copy.c_str())) DeleteFileForced(copy.c_str());
   for (auto& list : sampleIndex_) list.clear();
   looseRecords_.clear();
+  standings_.clear();
   frameCache_.clear();
   for (SlotPlayback& sp : slots_) sp = SlotPlayback();
 }
@@ -199,6 +230,7 @@ void Replay::CloseReplay() {
 bool Replay::IndexRecording() {
   for (auto& list : sampleIndex_) list.clear();
   looseRecords_.clear();
+  standings_.clear();
   frameCache_.clear();
   std::vector<EventRecord> records;
   const int frames = static_cast<int>(tape_.GetFrames().size());
@@ -209,6 +241,8 @@ bool Replay::IndexRecording() {
         sampleIndex_[r.GetSubIndex()].push_back({r.GetArgumentFloat(), i});
       } else if (IsLoosePart(r)) {
         looseRecords_.push_back(r);
+      } else if (IsStanding(r)) {
+        standings_.push_back({tape_.GetFrames()[static_cast<size_t>(i)].time, r});
       }
     }
   }
@@ -473,27 +507,40 @@ void Replay::PlayEvents(float t, float p, bool refresh) {
   played_.clear();
   if (t == p && !refresh) return;
   const float start = tape_.GetStartTime(), end = tape_.GetEndTime();
+  const bool wrapped = !refresh && t >= p && p < start && t >= start;
+  // A step of play or a forward scan: the window holds everything since the last step.
+  const bool forward = !refresh && !wrapped && t >= p && t - kEventWindow <= p;
+  // Played forwards, the standings follow the window's records as they come. Any other move
+  // (backwards, a jump, a wrap, a refresh) rebuilds them at t from the session's start, and
+  // the window leaves those records out: a crossing dispatched again while going backwards
+  // would add a lap rather than take one off, and a jump would skip crossings.
+  if (!forward && (refresh || wrapped || (t >= p ? StandingsChangeIn(p, t) : StandingsChangeIn(t, p)))) {
+    RebuildStandings(t);
+  }
   // Forwards (p, t], backwards [t, p), at most 1.667 s of it; after a refresh nothing was
   // played at p, and both ends count.
   if (t >= p) {
-    if (!refresh && p < start && t >= start) {
+    if (wrapped) {
       // A forward step that wrapped: the end of the recording, then its start.
       const float before = p + (end - start);
       const float from = std::max(before, end - kEventWindow);
-      PlayWindow(from, end, from != before, true);
-      PlayWindow(start, t, true, true);
+      PlayWindow(from, end, from != before, true, false);
+      PlayWindow(start, t, true, true, false);
     } else {
-      const float from = std::max(p, t - kEventWindow);
-      PlayWindow(from, t, refresh || from != p, true);
+      // A refresh found with the cursor standing (a jump or a seek while stopped, whose step
+      // left the previous time at the cursor) no longer knows where the cursor came from:
+      // the whole window before it is played.
+      const float from = refresh && t == p ? t - kEventWindow : std::max(p, t - kEventWindow);
+      PlayWindow(from, t, refresh || from != p, true, forward);
     }
   } else {
     const float to = std::min(p, t + kEventWindow);
-    PlayWindow(t, to, true, refresh || to != p);
+    PlayWindow(t, to, true, refresh || to != p, false);
   }
   if (!played_.empty()) GetSecondRaceEventQueue().ProcessAll();
 }
 
-void Replay::PlayWindow(float from, float to, bool fromIncluded, bool toIncluded) {
+void Replay::PlayWindow(float from, float to, bool fromIncluded, bool toIncluded, bool standings) {
   if (from > to) return;
   int index = tape_.FindFrame(from);
   if (index < 0) return;
@@ -507,9 +554,61 @@ void Replay::PlayWindow(float from, float to, bool fromIncluded, bool toIncluded
     if (!tape_.ReadFrame(index, &records)) break;
     for (const EventRecord& r : records) {
       if (r.GetClass() == EventRecord::kClassState) continue;
+      if (IsStanding(r)) {
+        if (!standings) continue;
+        if (r.GetType() == 20 || r.GetType() == 38) ApplyStart(r);
+      }
       queue.Append().CopyFrom(r);
       played_.push_back(r);
     }
+  }
+}
+
+bool Replay::StandingsChangeIn(float from, float to) const {
+  const auto first = std::upper_bound(standings_.begin(), standings_.end(), from,
+                                      [](float v, const Standing& s) { return v < s.time; });
+  return first != standings_.end() && first->time <= to;
+}
+
+void Replay::RebuildStandings(float t) {
+  ForEachReplayCar([](VehicleSlot& slot, int s) {
+    slot.GetStatus().Reset();
+    slot.GetStatus().SetPlace(s + 1);
+  });
+  EventQueue& queue = GetSecondRaceEventQueue();
+  int queued = 0;
+  for (const Standing& s : standings_) {
+    if (s.time > t) break;
+    const int type = s.record.GetType();
+    if (type == 20 || type == 38) {
+      // Applied at once, after what was queued before it.
+      if (queued > 0) queue.ProcessAll();
+      queued = 0;
+      ApplyStart(s.record);
+      continue;
+    }
+    queue.Append().CopyFrom(s.record);
+    if (++queued == kStandingsBatch) {
+      queue.ProcessAll();
+      queued = 0;
+    }
+  }
+  if (queued > 0) queue.ProcessAll();
+}
+
+// The Steward does not run while a replay plays back, so the cars' part of the recorded
+// countdown and green is applied here: without it the cars' timing would not start, and every
+// car would count one lap fewer than it did in the recording.
+void Replay::ApplyStart(const EventRecord& r) {
+  if (r.GetType() == 20) {
+    GetGame().SetSessionPhase(race::kPhaseCountdown);
+    const float green = r.GetF32(4);
+    ForEachReplayCar([green](VehicleSlot& slot, int) { slot.GetStatus().ApplyCountdown(green); });
+  } else {
+    GetGame().SetSessionPhase(race::kPhaseGreen);
+    const float time = r.GetArgumentFloat();
+    const int car = r.GetSubIndex();
+    ForEachReplayCar([time, car](VehicleSlot& slot, int s) { slot.GetStatus().ApplyGreen(time, s == car); });
   }
 }
 
@@ -574,7 +673,7 @@ bool Replay::GetVehicleState(int slot, double time, EventRecord* out) const {
     return true;
   }
   if (state_ != kStatePlayingBack || !tape_.IsOpenForPlayback() || !slots_[slot].loaded) return false;
-  const float t = time == -1e38 ? tape_.GetTime() : static_cast<float>(time);
+  const float t = time == kCursorTime ? tape_.GetTime() : static_cast<float>(time);
   const vcr::VehicleEntry* e = slots_[slot].entry;
   return e != nullptr && e->Covers(t) && e->state.GetSampleAt(t, *out, 0.0f, false);
 }

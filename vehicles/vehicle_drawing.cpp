@@ -114,8 +114,10 @@ void Vehicle::UpdateDrawing(float time) {
       break;
     }
     case kModeReplay: {
+      // Posed at the replay's cursor: the frame's game clock runs on its own in playback, so
+      // the state at that time would depend on how long the session has run.
       EventRecord state;
-      if (owner_ != nullptr && GetReplay().GetVehicleState(owner_->GetSlotId(), time, &state)) {
+      if (owner_ != nullptr && GetReplay().GetVehicleState(owner_->GetSlotId(), Replay::kCursorTime, &state)) {
         owner_->ApplyRemoteState(state);
         const Vec3f forward = graphics_.GetOrientation().Column(2);
         graphics_.SetForwardSpeed(Dot(velocity_, forward));

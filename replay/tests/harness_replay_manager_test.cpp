@@ -3,23 +3,38 @@
 // the same race without it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
-#include <iterator>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "dynamics/hdvehicle.h"
+#include "engine/timer/tests/fake_tick_clock.h"
 #include "net/netcomm.h"
+#include "player/plrfile.h"
+#include "presentation/part_set.h"
+#include "presentation/vehgfx.h"
+#include "race/packed_state.h"
 #include "race/tests/race_control_plan.h"
+#include "race/vehicle_status.h"
+#include "replay/recorded_car.h"
 #include "replay/replay.h"
 #include "replay/replay_tape.h"
 #include "shell/config.h"
 #include "shell/vidman.h"
+#include "tests/harness/full_car_oval_driver.h"
 #include "tests/harness/race_harness.h"
+#include "tools/lib/track_description.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_definition.h"
+#include "vehicles/vehicle_list.h"
 #include "vehicles/vehicle_slot.h"
 
 namespace harness_replay_manager_test {
@@ -135,6 +150,87 @@ TEST(HarnessReplayManager, TheHarnessRecordsNothingUnlessAsked) {
   h.EndSession();
   EXPECT_FALSE(Exists(folder + "Demo Oval.Vcr"));
   EXPECT_FALSE(Exists(folder + ReplayTape::kTemporaryName));
+}
+
+
+// The whole race of the demo field with the player's car on the full model, driven round by
+// the scripted oval driver, recording the replay and the hot lap (about 3 s of CPU a race).
+struct ThreeLaps {
+  bool ran = false;
+  int laps = 0;
+  float bestLap = -1.0f, bestLapStart = -1.0f;
+  std::string replay, hotLap;
+};
+
+ThreeLaps RaceThreeLaps(uint32_t seed) {
+  ThreeLaps out;
+  HarnessOptions o;
+  o.recordReplays = true;
+  o.seed = seed;
+  RaceHarness h(o);
+  if (!h.Start()) return out;
+  harness::SessionPlan plan = race_control_plan::TenCarRace(3);
+  plan.modes[0] = kModeFullModel;
+  const auto before = plan.beforeInit;
+  plan.beforeInit = [before] {
+    before();
+    GetPlayerFile().game.recordReplays.Set(true);
+    GetPlayerFile().game.recordHotlaps.Set(true);
+    GetPlayerFile().game.crashRecovery.Set(0);
+  };
+  if (!h.BeginSession(plan)) return out;
+  const track::TrackDescription track;
+  const harness::OvalSpeedPlan speeds(track, 6.0, 1.0);
+  harness::OvalDriver driver(track, speeds);
+  HDVehicle& car = GetHDVehicle();
+  VehicleStatus& status = GetDynMan().GetSlotById(0)->GetStatus();
+  race_control_plan::RunUntil(
+      h, 420.0, [&] { return status.laps >= 3; },
+      [&](RaceHarness& game) {
+        driver.Drive(car, game.GetFrameStep());
+        return RaceHarness::kGoOn;
+      });
+  car.ClearScriptedInputs();
+  out.laps = status.laps;
+  out.bestLap = status.bestLap;
+  out.bestLapStart = status.GetBestLapStart();
+  const std::string folder = ReplayFolder();
+  h.EndSession();
+  out.replay = folder + "Demo Oval.Vcr";
+  out.hotLap = folder + "Demo Oval Hot Lap.Vcr";
+  std::ifstream a(out.replay, std::ios::binary), b(out.hotLap, std::ios::binary);
+  out.replay.assign(std::istreambuf_iterator<char>(a), {});
+  out.hotLap.assign(std::istreambuf_iterator<char>(b), {});
+  out.ran = true;
+  h.Finish();
+  return out;
+}
+
+TEST(HarnessReplayManager, AThreeLapRaceSavesTheReplayAndTheHotLapAlikeEachRun) {
+  const ThreeLaps first = RaceThreeLaps(11);
+  ASSERT_TRUE(first.ran);
+  ASSERT_GE(first.laps, 3);
+  ASSERT_GT(first.bestLap, 0.0f);
+  ASSERT_FALSE(first.replay.empty());
+  ASSERT_FALSE(first.hotLap.empty());
+  // The hot lap spans the best lap, start and length within one frame.
+  char path[] = "/tmp/vortrek_hot_lap_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::ofstream(path, std::ios::binary) << first.hotLap;
+  ReplayTape hot;
+  ASSERT_TRUE(hot.OpenForPlayback(path, nullptr));
+  EXPECT_NEAR(hot.GetStartTime(), first.bestLapStart, 1.0f / 60.0f + 0.26f);
+  EXPECT_NEAR(hot.GetDuration(), first.bestLap, 1.0f / 60.0f);
+  EXPECT_GT(hot.GetFrames().size(), 10u);
+  hot.Close();
+  std::remove(path);
+  // The same script with the same seed saves the same bytes.
+  const ThreeLaps second = RaceThreeLaps(11);
+  ASSERT_TRUE(second.ran);
+  EXPECT_TRUE(first.replay == second.replay) << "the replays differ";
+  EXPECT_TRUE(first.hotLap == second.hotLap) << "the hot laps differ";
 }
 
 }  // namespace harness_replay_manager_test
@@ -261,6 +357,170 @@ TEST(HarnessReplayPlayback, ARecordedRaceIsPlayedBackAsASession) {
   // Played at 1x (the session's first frame has no frame time).
   EXPECT_NEAR(tape.GetTime() - start, 29 * h.GetFrameStep(), 1e-3);
   h.EndSession();
+}
+
+
+// A car of a scripted recording: parked on its own spot, with the vehicle, driver and
+// appearance the test gives it.
+class ParkedCar : public RecordedCar {
+ public:
+  int slot = 0;
+  std::string vehicle, driver, graphics;
+  const PartSet* appearance = nullptr;
+  int GetSlotId() const override { return slot; }
+  bool IsPlayer() const override { return slot == 0; }
+  void CaptureSample(float time, EventRecord& out) const override {
+    namespace L = VehicleStateLayout;
+    out.SetHeader(EventRecord::kClassState, 0, L::kFullSize, slot, time, 0);
+    out.ClearPayload(0, EventRecord::kPayloadCapacity);
+    out.SetF32(L::kPosition, 10.0f * static_cast<float>(slot));
+  }
+  std::string GetDriverName() const override { return driver; }
+  std::string GetVehicleFile() const override { return vehicle; }
+  bool GetGraphicsEntry(std::string* name) const override {
+    *name = graphics;
+    return !graphics.empty();
+  }
+  const PartSet* GetAppearance() const override { return appearance; }
+};
+
+class ParkedField : public RecordedCars {
+ public:
+  std::vector<ParkedCar> cars;
+  std::vector<bool> present;
+  int Gather(const RecordedCar* out[kMaxCars]) override {
+    int n = 0;
+    for (size_t i = 0; i < cars.size(); ++i) {
+      if (present[i]) out[n++] = &cars[i];
+    }
+    return n;
+  }
+};
+
+int Mode(int slot) { return GetDynMan().GetSlotById(slot)->GetVehicle().GetControlMode(); }
+std::string Vehicle(int slot) { return GetDynMan().GetSlotById(slot)->GetVehicleFile(); }
+std::string Driver(int slot) { return GetDynMan().GetSlotById(slot)->GetDriverName(); }
+
+// A recording of eight cars in which slot 4's car is replaced by another at 10 s, slot 5's
+// leaves at 12 s and slot 6 holds a vehicle this installation lacks: each slot is loaded and
+// released at its entries' times whichever way the cursor gets there, the car count follows,
+// and the appearance block recorded comes back unchanged.
+TEST(HarnessReplayPlayback, CarsAreLoadedAndReleasedAtTheirEntriesTimes) {
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  const VehicleList& list = GetVehicleList();
+  ASSERT_GE(list.GetCount(), 9);
+  PartSet looks;
+  looks.model = "Stock";
+  looks.style = "Stripes";
+  looks.layerColours = {0xFF102030u, 0xFFA0B0C0u};
+  looks.wordValues = {7, 42};
+  looks.decals = {"Decal One", "Decal Two"};
+  ParkedField field;
+  for (int s = 0; s < 8; ++s) {
+    ParkedCar c;
+    c.slot = s;
+    c.vehicle = list.GetDefinition(s)->fileName;
+    c.driver = "Driver " + std::to_string(s);
+    field.cars.push_back(c);
+    field.present.push_back(true);
+  }
+  field.cars[3].appearance = &looks;
+  field.cars[6].vehicle = "NOSUCHCAR.veh";
+  const std::string first = field.cars[4].vehicle, second = list.GetDefinition(8)->fileName;
+  std::string name;
+  {
+    Replay recorder;
+    FakeTickClock clock;
+    recorder.SetRecordedCars(&field);
+    recorder.GetTape().SetSampleSource(&field);
+    GetPlayerFile().game.recordReplays.Set(true);
+    GetPlayerFile().game.recordHotlaps.Set(false);
+    recorder.Setup();
+    recorder.Init();
+    recorder.Restart();
+    ASSERT_EQ(recorder.GetState(), Replay::kStateRecording);
+    recorder.GetTape().SetSamplingClock(clock);
+    for (int i = 1; i <= 400; ++i) {
+      const double t = i * 0.05;
+      if (i == 200) {
+        field.cars[4].vehicle = second;
+        field.cars[4].driver = "Relief Driver";
+      }
+      if (i == 240) field.present[5] = false;
+      clock.Advance(0.05);
+      recorder.RecordFrame(0.05, t);
+    }
+    recorder.Post();
+    name = recorder.GetReplayName();
+  }
+  h.EndSession();
+
+  GetReplay().SetReplayName(name.c_str());
+  GetReplay().SetState(Replay::kStatePlayingBack);
+  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  ASSERT_TRUE(GetReplay().GetTape().IsOpenForPlayback());
+  ASSERT_EQ(GetReplay().GetTape().GetEntryCount(4), 2);
+  const VehicleGraphics& gfx3 = GetDynMan().GetSlotById(3)->GetVehicle().GetGraphics();
+  ASSERT_TRUE(gfx3.HasPartSet());
+  EXPECT_EQ(gfx3.GetPartSet().model, looks.model);
+  EXPECT_EQ(gfx3.GetPartSet().style, looks.style);
+  EXPECT_EQ(gfx3.GetPartSet().layerColours, looks.layerColours);
+  EXPECT_EQ(gfx3.GetPartSet().wordValues, looks.wordValues);
+  EXPECT_EQ(gfx3.GetPartSet().decals, looks.decals);
+
+  struct Expect {
+    std::string vehicle4, driver4;
+    bool five;
+    int count;
+  };
+  const Expect early{first, "Driver 4", true, 7};
+  const Expect middle{second, "Relief Driver", true, 7};
+  const Expect late{second, "Relief Driver", false, 6};
+  auto check = [&](const Expect& e, const char* how) {
+    SCOPED_TRACE(::testing::Message() << how << " at " << GetReplay().GetTape().GetTime());
+    EXPECT_EQ(Mode(4), kModeReplay);
+    EXPECT_NE(Vehicle(4).find(e.vehicle4.substr(0, e.vehicle4.find('.'))), std::string::npos) << Vehicle(4);
+    EXPECT_EQ(Driver(4), e.driver4);
+    EXPECT_EQ(Mode(5), e.five ? kModeReplay : kModeUnused);
+    // The vehicle the installation lacks leaves its slot empty throughout.
+    EXPECT_EQ(Mode(6), kModeUnused);
+    EXPECT_EQ(Mode(7), kModeReplay);
+    EXPECT_EQ(GetDynMan().GetVehicleCount(), e.count);
+  };
+  Replay& replay = GetReplay();
+  replay.ApplyAtCursor();
+  check(early, "loaded");
+  const struct Move {
+    float to;
+    const Expect* expect;
+    const char* how;
+  } seeks[] = {{15.0f, &late, "seek past both"}, {5.0f, &early, "seek back before both"},
+               {11.0f, &middle, "seek between"}, {9.5f, &early, "seek back before the change"}};
+  for (const Move& m : seeks) {
+    replay.SeekTo(m.to);
+    replay.ApplyAtCursor();
+    check(*m.expect, m.how);
+  }
+  // Played through at 1x and back with the reverse scan, frame by frame.
+  replay.SetPlaybackCommand(6);
+  while (replay.GetTape().GetTime() < 12.5f) {
+    replay.StepPlayback(1.0 / 60.0);
+    const float t = replay.GetTape().GetTime();
+    if (t > 10.05f && t < 11.95f) check(middle, "playing");
+    if (t > 12.05f) check(late, "playing");
+  }
+  replay.SetPlaybackCommand(3);
+  while (replay.GetTape().GetTime() > 9.0f) {
+    replay.StepPlayback(1.0 / 60.0);
+    const float t = replay.GetTape().GetTime();
+    if (t > 10.05f && t < 11.95f) check(middle, "scanning back");
+    if (t < 9.95f) check(early, "scanning back");
+  }
+  h.EndSession();
+  GetPlayerFile().game.recordReplays.Reset();
+  GetPlayerFile().game.recordHotlaps.Reset();
 }
 
 }  // namespace harness_replay_playback_test

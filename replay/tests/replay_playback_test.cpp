@@ -346,6 +346,26 @@ TEST_F(ReplayPlaybackTest, BookmarksAreSavedAtOnceAndClipsSpanTwoOfThem) {
   EXPECT_FALSE(Exists(Path("After.Vcr")));
 }
 
+// A bookmark jump while stopped is applied at the next step: the events of the window before
+// the bookmark are played there, as after a seek of the slider.
+TEST_F(ReplayPlaybackTest, ABookmarkJumpWhileStoppedIsAppliedAtTheNextStep) {
+  Open(12.0f);
+  replay_->SetPlaybackCommand(9);
+  replay_->SeekTo(3.0f);
+  replay_->ApplyAtCursor();
+  replay_->SetPlaybackCommand(5);
+  for (int code : {12, 13}) {
+    SCOPED_TRACE(code);
+    replay_->SetPlaybackCommand(code);
+    replay_->StepPlayback(0.1);
+    EXPECT_FLOAT_EQ(replay_->GetTape().GetTime(), 12.0f);
+    // [12 - 1.667, 12]: the events at 10.5, 11, 11.5 and 12.
+    EXPECT_EQ(Numbers(replay_->GetLastPlayedEvents()), (std::vector<int>{21, 22, 23, 24}));
+    replay_->SeekTo(3.0f);
+    replay_->ApplyAtCursor();
+  }
+}
+
 TEST_F(ReplayPlaybackTest, AReplayThatDoesNotLoadLeavesTheSessionUnplayed) {
   std::ifstream in(path_, std::ios::binary);
   std::stringstream s;

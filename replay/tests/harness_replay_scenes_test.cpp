@@ -1,0 +1,321 @@
+// Scenes of the harness recorded with its recording option on and played back in a session of
+// their own:
+// - a light car knocks one of the demo oval's cones at 20 m/s: the cone's drawn pose at each
+//   time its motion was recorded is the recorded pose, within the codec's quantum, whether
+//   the cursor got there by playing forwards or by seeking back;
+// - a car driven into the outer wall at 30 m/s: in playback the body shows the recording's
+//   dent after the hit, is at rest after a seek to before it, and shows the same dent (not a
+//   second one on top) after playing through the hit again;
+// - camera and viewed-car changes while playing, scanning back and stopped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/gfx/instance/instance.h"
+#include "player/plrfile.h"
+#include "presentation/camera_manager.h"
+#include "presentation/tests/harness_wall_aim.h"
+#include "presentation/vehgfx.h"
+#include "presentation/vehgfx_damage.h"
+#include "race/event_record.h"
+#include "race/packed_state.h"
+#include "race/tests/race_control_plan.h"
+#include "replay/replay.h"
+#include "shell/vidman.h"
+#include "tests/harness/race_harness.h"
+#include "tools/lib/demo_trackside.h"
+#include "tools/lib/track_description.h"
+#include "vehicles/dyn_body.h"
+#include "vehicles/dyn_object_manager.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace harness_replay_scenes_test {
+
+using harness::HarnessOptions;
+using harness::RaceHarness;
+using harness::SessionPlan;
+using M = DynObjectManager;
+
+constexpr int kCone = 2;
+
+Vec3f ToF(const Vec3d& v) { return Vec3f(float(v.x), float(v.y), float(v.z)); }
+
+SessionPlan OneLightCar() {
+  SessionPlan plan{{kModeSimplified}};
+  plan.sessionType = 7;
+  plan.sessionPhase = 3;
+  return plan;
+}
+
+Mat3f Facing(const Vec3f& forward) {
+  const Vec3f up(0, 1, 0);
+  return Mat3f::FromRows(Cross(up, -forward), up, -forward).Transposed();
+}
+
+TEST(HarnessReplayCone, AKnockedConeMovesInPlaybackAsRecorded) {
+  HarnessOptions o;
+  o.frameStep = 1.0 / 40.0;
+  o.recordReplays = true;
+  RaceHarness h(o);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(OneLightCar()));
+  ASSERT_EQ(GetReplay().GetState(), Replay::kStateRecording);
+  DynObjectManager& objects = GetDynObjectManager();
+  ASSERT_GT(objects.GetKindCount(M::kKindCone), kCone);
+  Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
+  GetDynMan().GetSlot(0)->SetScriptedControl(true);
+  const track::TrackDescription track;
+  const double half = track.Length() / 2;
+  const double apron = track.layout().halfWidth + 4.0;
+  const Vec3f start = ToF(track.GroundPoint(half - 4.0 - 12.0, apron)) + Vec3f(0.0f, 0.55f, 0.0f);
+  const Vec3f along = ToF(track.Heading(half - 4.0 - 12.0));
+  // The cone's recorded states by their time.
+  std::map<float, Vec3f> recorded;
+  int frame = 0;
+  bool stopped = false;
+  h.RunSeconds(4.0, [&](RaceHarness&) {
+    if (++frame == 1) {
+      car.SetMotion(start, Facing(along), along * 20.0f);
+      car.SetControls(0.0f, 0.0f, 0.0f);
+    }
+    const DynBody& cone = *objects.GetBody(M::kKindCone, kCone);
+    if (!stopped && Length(ToF(cone.body.velocity)) > 0.5f) {
+      // The car stops where it is, clear of the flying cone.
+      car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f());
+      stopped = true;
+    }
+    for (const EventRecord& r : GetReplay().GetLastRecordedEvents()) {
+      if (r.GetClass() != EventRecord::kClassState || r.GetType() != M::kKindCone + 1) continue;
+      if (PackedState::UnpackObjectState(r.Payload()).index != kCone) continue;
+      recorded[r.GetArgumentFloat()] = PackedState::UnpackObjectState(r.Payload()).position;
+    }
+    return RaceHarness::kGoOn;
+  });
+  ASSERT_TRUE(stopped);
+  ASSERT_GE(recorded.size(), 3u);
+  const Vec3f placed = recorded.begin()->second;
+  EXPECT_GT(Length(recorded.rbegin()->second - placed), 1.0f);
+  const std::string name = GetReplay().GetReplayName();
+  h.EndSession();
+
+  GetReplay().SetReplayName(name.c_str());
+  GetReplay().SetState(Replay::kStatePlayingBack);
+  ASSERT_TRUE(h.BeginSession(OneLightCar()));
+  ASSERT_TRUE(GetReplay().GetTape().IsOpenForPlayback());
+  Replay& replay = GetReplay();
+  const Instance* drawn = objects.GetBody(M::kKindCone, kCone)->GetInstance();
+  ASSERT_NE(drawn, nullptr);
+  // Each recorded state but the last (which has no later one to pair with): reached by
+  // playing forwards, then by seeking back to each in turn from the end.
+  auto check = [&](float t, const Vec3f& want, const char* how) {
+    const Vec3f got = drawn->Position();
+    EXPECT_NEAR(got.x, want.x, 1.0f / 64.0f) << how << " at " << t;
+    EXPECT_NEAR(got.y, want.y, 1.0f / 128.0f) << how << " at " << t;
+    EXPECT_NEAR(got.z, want.z, 1.0f / 64.0f) << how << " at " << t;
+  };
+  const std::vector<std::pair<float, Vec3f>> states(recorded.begin(), std::prev(recorded.end()));
+  replay.SetPlaybackCommand(Replay::kCommandStop);
+  for (const auto& [t, pose] : states) {
+    if (t - 0.01f < replay.GetTape().GetStartTime()) continue;
+    // A forward step of play onto the recorded time.
+    replay.SeekTo(t - 0.01f);
+    replay.ApplyAtCursor();
+    replay.SetPlaybackCommand(Replay::kCommandPlay);
+    replay.StepPlayback(0.01);
+    replay.SetPlaybackCommand(Replay::kCommandStop);
+    check(replay.GetTape().GetTime(), pose, "played");
+  }
+  for (auto it = states.rbegin(); it != states.rend(); ++it) {
+    replay.SeekTo(it->first);
+    replay.ApplyAtCursor();
+    check(it->first, it->second, "sought back");
+  }
+  h.EndSession();
+}
+
+
+std::vector<Vec3f> Positions(const DeformablePart& part) {
+  std::vector<Vec3f> out;
+  for (const DeformablePart::MeshTable& t : part.meshes) {
+    for (const DeformablePart::Vertex& v : t.vertices) out.push_back(v.current);
+  }
+  return out;
+}
+
+// The largest distance between two lists of vertex positions (infinite when they differ in
+// length).
+float Farthest(const std::vector<Vec3f>& a, const std::vector<Vec3f>& b) {
+  if (a.size() != b.size()) return INFINITY;
+  float most = 0.0f;
+  for (size_t i = 0; i < a.size(); ++i) most = std::max(most, Length(a[i] - b[i]));
+  return most;
+}
+
+float MostDisplaced(const DeformablePart& part) {
+  float most = 0.0f;
+  for (const DeformablePart::MeshTable& t : part.meshes) {
+    for (const DeformablePart::Vertex& v : t.vertices) most = std::max(most, Length(v.current - v.rest));
+  }
+  return most;
+}
+
+TEST(HarnessReplayWallHit, TheDentComesAndGoesWithTheCursor) {
+  HarnessOptions o;
+  o.frameStep = 1.0 / 40.0;
+  o.recordReplays = true;
+  RaceHarness h(o);
+  ASSERT_TRUE(h.Start());
+  SessionPlan plan{{kModeSimplified}};
+  plan.sessionPhase = 5;
+  ASSERT_TRUE(h.BeginSession(plan));
+  ASSERT_EQ(GetReplay().GetState(), Replay::kStateRecording);
+  {
+    Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
+    bool placed = false;
+    int frame = 0;
+    // A second of driving before the aim, so that the replay holds the car before the hit.
+    h.RunFrames(100, [&](RaceHarness&) {
+      if (!placed && ++frame == 40) {
+        GetPlayerFile().drivingAids.invulnerability.Set(false);
+        GetPlayerFile().drivingAids.autopit.Set(false);
+        wall_aim::AimAtOuterWall(car, 30.0f);
+        car.SetControls(0.0f, 0.0f, 0.0f);
+        placed = true;
+      }
+      return RaceHarness::kGoOn;
+    });
+  }
+  const DeformablePart& recordedBody = *GetDynMan().GetSlot(0)->GetVehicle().GetGraphics().GetDeformablePart(0);
+  ASSERT_FALSE(recordedBody.history.empty());
+  const std::vector<Vec3f> dented = Positions(recordedBody);
+  const float firstHit = recordedBody.history.front().time;
+  const float lastHit = recordedBody.history.back().time;
+  const size_t impacts = recordedBody.history.size();
+  ASSERT_GT(MostDisplaced(recordedBody), 0.01f);
+  const std::string name = GetReplay().GetReplayName();
+  h.EndSession();
+
+  GetReplay().SetReplayName(name.c_str());
+  GetReplay().SetState(Replay::kStatePlayingBack);
+  ASSERT_TRUE(h.BeginSession(plan));
+  Replay& replay = GetReplay();
+  const ReplayTape& tape = replay.GetTape();
+  ASSERT_TRUE(tape.IsOpenForPlayback());
+  ASSERT_GT(tape.GetEndTime(), lastHit + 0.1f);
+  const DeformablePart& body = *GetDynMan().GetSlot(0)->GetVehicle().GetGraphics().GetDeformablePart(0);
+  auto playTo = [&](float until) {
+    replay.SetPlaybackCommand(Replay::kCommandPlay);
+    for (int guard = 0; guard < 400 && tape.GetTime() < until && tape.GetWrapCount() == 0; ++guard) {
+      h.RunFrames(1);
+    }
+    replay.SetPlaybackCommand(Replay::kCommandStop);
+    h.RunFrames(1);
+  };
+  EXPECT_FLOAT_EQ(MostDisplaced(body), 0.0f);
+  playTo(lastHit + 0.1f);
+  EXPECT_LT(Farthest(Positions(body), dented), 1e-4f) << "played through the hit";
+  EXPECT_EQ(body.history.size(), impacts);
+  // Back to before the hit: at rest.
+  replay.SeekTo(firstHit - 0.05f);
+  h.RunFrames(1);
+
+  EXPECT_FLOAT_EQ(MostDisplaced(body), 0.0f) << "sought back before the hit";
+  // Through it again: the same dent.
+  playTo(lastHit + 0.1f);
+  EXPECT_LT(Farthest(Positions(body), dented), 1e-4f) << "played through the hit again";
+  // The impacts were taken once: playing through them again adds none.
+  EXPECT_EQ(body.history.size(), impacts);
+  h.EndSession();
+}
+
+
+// Camera and viewed-car changes in playback: the same script of play, reverse scan and stop
+// run twice from one time, once with the camera keys pressed along the way. The replay's
+// step is positive playing, negative scanning back and 0 stopped; the swingman camera keeps
+// to the viewed car; and the cars' poses at each cursor time are the same either way.
+TEST(HarnessReplayCameras, SwitchingCamerasAndCarsLeavesThePosesAlone) {
+  HarnessOptions o;
+  o.recordReplays = true;
+  o.seed = 9;
+  RaceHarness h(o);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  h.RunSeconds(3.0);
+  const std::string name = GetReplay().GetReplayName();
+  h.EndSession();
+
+  GetReplay().SetReplayName(name.c_str());
+  GetReplay().SetState(Replay::kStatePlayingBack);
+  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  Replay& replay = GetReplay();
+  const ReplayTape& tape = replay.GetTape();
+  ASSERT_TRUE(tape.IsOpenForPlayback());
+  CameraManager& cams = GetCameraManager();
+  DynMan& dyn = GetDynMan();
+  struct Step {
+    int command, frames, sign;
+  };
+  const Step script[] = {{Replay::kCommandPlay, 30, 1}, {3, 30, -1}, {Replay::kCommandStop, 10, 0}};
+  const int keys[] = {CameraManager::kKeyPageUp, CameraManager::kKeyPadMinus, CameraManager::kKeyPageDown,
+                      CameraManager::kKeyHome, CameraManager::kKeyPadMinus, CameraManager::kKeyPageDown};
+  int swingmanChecks = 0;
+  auto run = [&](bool switching) {
+    std::map<float, std::vector<Vec3f>> poses;
+    replay.SetPlaybackCommand(Replay::kCommandStop);
+    h.RunFrames(1, [&](RaceHarness&) {
+      replay.SeekToFraction(0.5f);
+      return RaceHarness::kGoOn;
+    });
+    h.RunFrames(1);
+    int n = 0;
+    for (const Step& s : script) {
+      replay.SetPlaybackCommand(s.command);
+      for (int i = 0; i < s.frames; ++i, ++n) {
+        const int key = switching && n % 4 == 1 ? keys[(n / 4) % std::size(keys)] : -1;
+        h.RunFrames(1, [&](RaceHarness& game) {
+          if (key >= 0) game.PressKey(key);
+          return RaceHarness::kGoOn;
+        });
+        const double step = replay.GetElapsedTime();
+        if (s.sign > 0) {
+          EXPECT_GT(step, 0.0) << n;
+        } else if (s.sign < 0) {
+          EXPECT_LT(step, 0.0) << n;
+        } else {
+          EXPECT_EQ(step, 0.0) << n;
+        }
+        const CameraDef* cam = cams.GetCurrentCamera();
+        if (switching && cam != nullptr && cam->GetName() == "Swingman" && dyn.GetViewedSlot() != nullptr) {
+          EXPECT_LT(Length(cam->GetCurrentPosition() - dyn.GetViewedSlot()->GetVehicle().GetPosition()), 20.0f) << n;
+          ++swingmanChecks;
+        }
+        std::vector<Vec3f>& at = poses[tape.GetTime()];
+        at.clear();
+        for (const harness::CarSnapshot& c : h.TakeSnapshot().cars) at.push_back(c.position);
+      }
+    }
+    return poses;
+  };
+  const auto plain = run(false);
+  const int viewed = dyn.GetViewedIndex();
+  const auto switched = run(true);
+  EXPECT_NE(dyn.GetViewedIndex(), viewed) << "the keys changed no viewed car";
+  EXPECT_GT(swingmanChecks, 0);
+  ASSERT_EQ(plain.size(), switched.size());
+  for (const auto& [t, cars] : plain) {
+    const auto other = switched.find(t);
+    ASSERT_NE(other, switched.end()) << t;
+    ASSERT_EQ(cars.size(), other->second.size()) << t;
+    for (size_t i = 0; i < cars.size(); ++i) EXPECT_LT(Length(cars[i] - other->second[i]), 1e-5f) << t;
+  }
+  h.EndSession();
+}
+
+}  // namespace harness_replay_scenes_test
