@@ -445,9 +445,9 @@ void OscReader::ReadFrames(AttributeSet* set, AttributeFrame* parent) {
     } else if (!Value("ANIMRULE").empty()) {
       parser_.GetInts("ANIMRULE", &rule);
     } else if (!Value("SUBANIMFRAME").empty()) {
-      if (frame == nullptr) continue;
-      if (frameDepth_ >= kMaxNesting) {
-        ReportError(kWarning, "sub-frames nested too deeply");
+      // Sub-frames belong to a frame: before it exists their block is passed over.
+      if (frame == nullptr || frameDepth_ >= kMaxNesting) {
+        ReportError(kWarning, frame == nullptr ? "sub-frame before its frame" : "sub-frames nested too deeply");
         SkipBlock();
         continue;
       }

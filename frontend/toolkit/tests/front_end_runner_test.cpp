@@ -81,17 +81,6 @@ TEST(FrontEndRunner, FirstPassReadsQuitTearsDownNextPassStartsAgain) {
   }
 }
 
-TEST(FrontEndRunner, ReadsTheDemoInstallationsDescription) {
-  HeadlessFrontEnd fe(800, 600, HeadlessFrontEnd::Installation::kDemoCopy);
-  ASSERT_TRUE(fe.DemoCopied());
-  QuickFrontEndStarts quick(fe.Folder().Path() + "/");
-  EXPECT_EQ(RunFrontEnd(0, false), kFrontEndExitNothing);
-  ASSERT_NE(GetFrontEndManager(), nullptr);
-  EXPECT_STREQ(GetFrontEndManager()->GetCurrentPageName(), "MAIN MENU");
-  EXPECT_EQ(RunFrontEnd(1, true), kFrontEndExitQuit);
-  EXPECT_EQ(GetFrontEndManager(), nullptr);
-}
-
 TEST(FrontEndRunner, TheApplicationManagersNamesAndFiles) {
   AppScreenManager manager;
   manager.SetName(std::string(200, 'n').c_str());

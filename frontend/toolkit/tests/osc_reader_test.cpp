@@ -24,6 +24,8 @@
 #include "shell/config.h"
 #include "shell/dictionary.h"
 #include "shell/random.h"
+#include "tools/lib/bitmap_font_writer.h"
+#include "tools/lib/image_writer.h"
 #include "tools/lib/mas_writer.h"
 #include "tools/lib/osc_writer.h"
 
@@ -95,6 +97,8 @@ struct OscReaderFixture : ToolkitFixture {
   }
 
   OscReader& Reader() { return manager.GetOscReader(); }
+  // A bitmap font sheet the engine's font loader reads.
+  void PutFont(const std::string& name) { Put(name, WriteTga(PaintBitmapFont(), 32, false)); }
   void Write(const std::string& text) { Put("optionsLayout.osc", std::vector<uint8_t>(text.begin(), text.end())); }
   int Load() { return Reader().Load(&manager, 0, 0, 1); }
   std::string Log() {
@@ -231,8 +235,8 @@ TEST(OscReader, AFullDescriptionComesBackAsWritten) {
   OscReaderFixture fx;
   fx.PutPicture("sheet.tga", 256, 64);
   fx.PutPicture("back.tga", 64, 32);
-  fx.PutPicture("big.tga", 64, 64);
-  fx.PutPicture("small.tga", 64, 64);
+  fx.PutFont("big.tga");
+  fx.PutFont("small.tga");
   fx.Write(osc::Write(FullDescription()));
   ASSERT_EQ(fx.Load(), 0);
   ScreenManager& m = fx.manager;
@@ -467,11 +471,19 @@ TEST(OscReader, LineRules) {
     OscReaderFixture fx;
     MasWriter mas;
     mas.WriteFile(fx.folder / "extra.mas");
-    fx.PutPicture("small.tga", 64, 64);
+    fx.PutFont("small.tga");
     fx.Write(c.text);
     ASSERT_EQ(fx.Load(), 0);
     c.check(fx);
   }
+}
+
+TEST(OscReader, ReadsTheDemoInstallationsDescription) {
+  OscReaderFixture fx;
+  fx.manager.layout = std::string(VORTREK_DEMO_DIR) + "/Options/optionsLayout.osc";
+  ASSERT_EQ(fx.Load(), 0);
+  ASSERT_EQ(fx.manager.Layers().size(), 1u);
+  EXPECT_STREQ(fx.manager.GetCurrentPageName(), "MAIN MENU");
 }
 
 TEST(OscReader, GzipAndMissingDescriptions) {
@@ -655,6 +667,8 @@ TEST(OscReader, TheFirstLoadPlaysTheIntroAndOneInGameMovie) {
 
 TEST(GizmoFactoryTest, NamesRowsAndTheApplicationFirst) {
   OscReaderFixture fx;
+  fx.Write("");
+  ASSERT_EQ(fx.Load(), 0);  // the reader now serves the manager
   OscReader& reader = fx.Reader();
   // Each of the 21 names in another case finds its row; no generic kind exists yet, so every
   // row makes nothing.
