@@ -14,23 +14,11 @@
 #include "frontend/toolkit/gizmo.h"
 #include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/screen_manager.h"
+#include "frontend/toolkit/tests/layout_screen_manager.h"
 #include "tools/lib/osc_writer.h"
 
 namespace {
 
-class BenchOscManager : public ScreenManager {
- public:
-  std::string layout;
-  void SetName(const char*) override {}
-  const char* GetName() const override { return ""; }
-  const char* GetLayoutFile() const override { return layout.c_str(); }
-  const char* GetDictionaryFile() const override { return ""; }
-  const char* GetArchiveFile() const override { return ""; }
-  Gizmo* CreateGizmo(const char*) override { return new Gizmo(); }
-  Gizmo* GetUniqueGizmo(int) override { return nullptr; }
-  void OnKeys(int, const uint16_t*, uint32_t) override {}
-  void SetUpInput() override {}
-};
 
 osc::Gizmo BenchButton(const std::string& name, int row) {
   osc::Gizmo g;
@@ -104,8 +92,9 @@ struct OscBenchSetup : benchengine::Setup {
 void BM_OscReadDescription(benchmark::State& state) {
   OscBenchSetup& s = benchengine::Use<OscBenchSetup>();
   for (auto _ : state) {
-    BenchOscManager manager;
+    LayoutScreenManager manager;
     manager.layout = s.layout;
+    manager.makeGizmo = [](const char*) { return new Gizmo(); };
     manager.GetOscReader().Load(&manager, 0, 0, 1);
     benchmark::DoNotOptimize(manager.LayerCount());
   }

@@ -8,25 +8,12 @@
 #include "frontend/toolkit/error_box.h"
 #include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/screen_manager.h"
+#include "frontend/toolkit/tests/layout_screen_manager.h"
 #include "fuzz/scratch_file.h"
 
 namespace {
 
 struct FuzzBox {};
-
-class FuzzManager : public ScreenManager {
- public:
-  std::string layout;
-  void SetName(const char*) override {}
-  const char* GetName() const override { return ""; }
-  const char* GetLayoutFile() const override { return layout.c_str(); }
-  const char* GetDictionaryFile() const override { return ""; }
-  const char* GetArchiveFile() const override { return ""; }
-  Gizmo* CreateGizmo(const char*) override { return nullptr; }
-  Gizmo* GetUniqueGizmo(int) override { return nullptr; }
-  void OnKeys(int, const uint16_t*, uint32_t) override {}
-  void SetUpInput() override {}
-};
 
 }  // namespace
 
@@ -44,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)setUp;
   const std::string path = fuzzing::WriteScratchFile("osc", ".osc", data, size);
   if (path.empty()) return 0;
-  FuzzManager manager;
+  LayoutScreenManager manager;
   manager.layout = path;
   try {
     manager.GetOscReader().Load(&manager, 0, 0, 1);

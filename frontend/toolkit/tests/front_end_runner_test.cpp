@@ -60,9 +60,17 @@ TEST(FrontEndRunner, FirstPassReadsQuitTearsDownNextPassStartsAgain) {
   fe.Put("Options/optionsLayout.osc", std::vector<uint8_t>(text.begin(), text.end()));
   ASSERT_EQ(GetFrontEndManager(), nullptr);
 
+  // Each frame of the headless front end is one pass.
+  int frame = 0;
+  bool quit = false;
+  int code = kFrontEndExitRunning;
+  fe.SetFrame([&] { code = RunFrontEnd(frame++, quit); });
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    EXPECT_EQ(RunFrontEnd(0, false), kFrontEndExitNothing);
+    frame = 0;
+    quit = false;
+    fe.Step();
+    EXPECT_EQ(code, kFrontEndExitNothing);
     AppScreenManager* manager = GetFrontEndManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(GetScreenManager(), manager);
@@ -72,13 +80,17 @@ TEST(FrontEndRunner, FirstPassReadsQuitTearsDownNextPassStartsAgain) {
     EXPECT_EQ(manager->Layers()[0]->Pages().size(), 2u);
     EXPECT_STREQ(manager->GetCurrentPageName(), "MAIN MENU");
     // Later passes run the same manager.
-    EXPECT_EQ(RunFrontEnd(1, false), kFrontEndExitNothing);
+    fe.Step();
+    EXPECT_EQ(code, kFrontEndExitNothing);
     EXPECT_EQ(GetFrontEndManager(), manager);
     // The auto flag quits: the manager goes and the live pointer with it.
-    EXPECT_EQ(RunFrontEnd(2, true), kFrontEndExitQuit);
+    quit = true;
+    fe.Step();
+    EXPECT_EQ(code, kFrontEndExitQuit);
     EXPECT_EQ(GetFrontEndManager(), nullptr);
     EXPECT_EQ(GetScreenManager(), nullptr);
   }
+  fe.SetFrame(nullptr);
 }
 
 TEST(FrontEndRunner, TheApplicationManagersNamesAndFiles) {

@@ -572,6 +572,36 @@ TEST(OscReader, DeepNestingIsBounded) {
   EXPECT_NE(fx.Registered("AFTER"), nullptr);
 }
 
+// Descriptions made of random pieces of the syntax (a fixed seed) read without a fault; a
+// fatal error ends an input as the error box throws.
+TEST(OscReader, RandomPiecesOfSyntaxReadWithoutAFault) {
+  static const char* const kPieces[] = {
+      "{\n", "}\n", "\n", "\"", "=", "(1,2,3,4)", "(-5.5,1e9)", "GIZMO=APP_TEST\n", "CHILD=APP_TEST\n",
+      "GIZMO=GENERIC_SLIDER\n", "ATTRIBUTESET=S\n", "FRAME=F\n", "SUBANIMFRAME=X\n",
+      "SURFACE=small.tga\n", "POS-W-H=(0,0,4,4)\n", "LAYER=NORMAL\n", "LAYER=MODAL\n", "PAGE=P\n", "NAME=N\n",
+      "ACTIONS=CLICK\n", "DO_PAGE=P\n", "SIMULATECLICK=N\n", "CUSTOMDATA\n", "OPTIONSFONT=F\n", "DOPAGE=P\n",
+      "DISABLE_GIZMO=N\n", "PAGE_POINTER=P\n", "LOCATION2=(9,9,1,1)\n", "// c\n", "SOURCE_MAS=x.mas\n",
+      "LAYER=ODD\n"};
+  Random15 random;
+  random.Seed(120);
+  int fatal = 0;
+  for (int input = 0; input < 60; ++input) {
+    std::string text;
+    const int pieces = 20 + random.Next() % 200;
+    for (int i = 0; i < pieces; ++i) text += kPieces[random.Next() % (sizeof(kPieces) / sizeof(kPieces[0]))];
+    if (input % 7 == 0) text += std::string(300 + random.Next() % 300, 'A');
+    OscReaderFixture fx;
+    fx.PutPicture("small.tga", 8, 8);
+    fx.Write(text);
+    try {
+      fx.Load();
+    } catch (const ShownErrorBox&) {
+      ++fatal;
+    }
+  }
+  EXPECT_GT(fatal, 0);  // the odd layer type came up
+}
+
 // --- Load's pacing -------------------------------------------------------------------------
 
 // A manager whose gizmos move the fake clock while they load, as a slow read would.
