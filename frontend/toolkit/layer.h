@@ -113,6 +113,14 @@ class Layer : public ScreenRect {
   // Takes the gizmo (owned).
   void AddGizmo(Gizmo* gizmo);
   const std::vector<Gizmo*>& Gizmos() const { return gizmos_; }
+  // The sounds the description names for the layer (kept, cut to kMaxSoundName).
+  static constexpr size_t kMaxSoundName = 39;
+  void SetFocusSound(const char* name) { focusSound_ = std::string(name != nullptr ? name : "").substr(0, kMaxSoundName); }
+  const std::string& FocusSound() const { return focusSound_; }
+  void SetLostFocusSound(const char* name) {
+    lostFocusSound_ = std::string(name != nullptr ? name : "").substr(0, kMaxSoundName);
+  }
+  const std::string& LostFocusSound() const { return lostFocusSound_; }
   Page* CurrentPage() const { return currentPage_; }
   void SetCurrentPage(Page* page) { currentPage_ = page; }
   // The current page with its PAGE_POINTER followed (null without one).
@@ -131,6 +139,8 @@ class Layer : public ScreenRect {
   Page* currentPage_ = nullptr;
   ScreenManager* manager_ = nullptr;
   bool owned_ = false;
+  std::string focusSound_;
+  std::string lostFocusSound_;
 };
 
 // Visits the manager's registered gizmos, then for each layer in order its own gizmos and

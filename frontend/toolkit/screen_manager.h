@@ -14,11 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/toolkit/attribute_set.h"
+
 class AudioDevice;
 class AudioSample;
 class Gizmo;
 class Layer;
 class MasArchive;
+class OscReader;
 class Page;
 class ScreenManager;
 class Surface;
@@ -364,7 +367,22 @@ class ScreenManager {
   // trace line, exit code 1 (tests install an error-box hook that throws).
   void ShowErrorBox(const char* text);
 
+  // --- The screen description ------------------------------------------------------------
+  // The reader of the manager's description (made with the manager on first use).
+  OscReader& GetOscReader();
+  // The attribute sets the description named; found by name in any case.
+  void AddAttributeSet(std::unique_ptr<AttributeSet> set) { attributeSets_.Append(std::move(set)); }
+  AttributeSet* FindAttributeSet(const char* name) const { return attributeSets_.Find(name); }
+  int AttributeSetCount() const { return attributeSets_.Count(); }
+  void ClearAttributeSets() { attributeSets_.Clear(); }
+
  private:
+  struct OscReaderDeleter {
+    void operator()(OscReader* reader) const;
+  };
+  std::unique_ptr<OscReader, OscReaderDeleter> oscReader_;
+  AttributeSetList attributeSets_;
+
   struct Archive {
     std::string name;
     MasArchive* handle = nullptr;

@@ -238,6 +238,8 @@ void ScreenManager::Shutdown() {
   GizmoIterator it(*this);
   for (Gizmo* gizmo = it.First(); gizmo != nullptr; gizmo = it.Next()) gizmo->ReleaseSurfaces();
   FreeLayersAndGizmos();
+  // The sets' frames point at the surfaces freed below.
+  attributeSets_.Clear();
   for (auto& surface : surfaces_) surface->Unload(true);
   surfaces_.clear();
   sounds_.clear();

@@ -1,0 +1,66 @@
+#include "frontend/toolkit/gizmo_factory.h"
+
+#include <strings.h>
+
+#include <string>
+
+#include "frontend/toolkit/gizmo.h"
+#include "frontend/toolkit/osc_reader.h"
+#include "frontend/toolkit/screen_manager.h"
+
+const char* const GizmoFactory::kTypeNames[kTypeCount] = {
+    "Generic_Button_Normal",        // 0
+    "Generic_Button_Toggle",        // 1
+    "Generic_Slider",               // 2
+    "Generic_Text_Align_Left",      // 3
+    "Generic_Text_Align_Center",    // 4
+    "Generic_Text_Align_Right",     // 5
+    "Generic_Text_Box",             // 6
+    "Generic_Text_InputBox",        // 7
+    "Generic_SelectBox",            // 8
+    "Generic_ThreeColoredBorder",   // 9
+    "Generic_Static_Picture",       // 10
+    "Generic_Animation",            // 11
+    "Generic_DropDownMenu",         // 12: named, makes nothing
+    "Generic_DropDownMenuSpinBox",  // 13
+    "Generic_BinkAnimation",        // 14
+    "Generic_BinkAnimButton",       // 15
+    "Generic_3DObjectGizmo",        // 16
+    "Generic_ScrollBox",            // 17
+    "Generic_CheckBox",             // 18
+    "Generic_DropDown",             // 19
+    "Generic_Tab_NavBar",           // 20
+};
+
+int GizmoFactory::FindType(const char* typeName) {
+  if (typeName == nullptr) return -1;
+  for (int row = 0; row < kTypeCount; ++row) {
+    if (strcasecmp(typeName, kTypeNames[row]) == 0) return row;
+  }
+  return -1;
+}
+
+Gizmo* GizmoFactory::CreateGeneric(int row) {
+  // Each row makes its kind once the kind exists; until then the row makes nothing and the
+  // reader skips the block. Row 12 never makes anything.
+  switch (row) {
+    default: return nullptr;
+  }
+}
+
+Gizmo* GizmoFactory::CreateGizmo(OscReader* reader, const char* typeName) {
+  if (typeName == nullptr) return nullptr;
+  ScreenManager* manager = reader != nullptr ? reader->Manager() : nullptr;
+  Gizmo* gizmo = manager != nullptr ? manager->CreateGizmo(typeName) : nullptr;
+  if (gizmo == nullptr) gizmo = CreateGeneric(FindType(typeName));
+  if (gizmo == nullptr) return nullptr;
+  if (gizmo->GetNextSibling() != nullptr) {
+    // An application's shared gizmo already in use: it stays where it is.
+    if (reader != nullptr) {
+      const std::string text = std::string("Prelinked Gizmo - ") + typeName;
+      reader->ReportError(OscReader::kWarning, text.c_str());
+    }
+    return nullptr;
+  }
+  return gizmo;
+}
