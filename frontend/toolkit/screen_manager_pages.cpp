@@ -224,6 +224,7 @@ void ScreenManager::FreeLayersAndGizmos() {
   refreshList_.clear();
   textInputGizmo_ = nullptr;
   loadingScreenPage_ = nullptr;
+  ForgetHover();
   for (Layer* layer : layers_) {
     if (layer->IsOwned()) delete layer;
   }
@@ -238,6 +239,8 @@ void ScreenManager::Shutdown() {
   GizmoIterator it(*this);
   for (Gizmo* gizmo = it.First(); gizmo != nullptr; gizmo = it.Next()) gizmo->ReleaseSurfaces();
   FreeLayersAndGizmos();
+  ClearDrag();
+  ReleaseOverlays();
   for (auto& surface : surfaces_) surface->Unload(true);
   surfaces_.clear();
   sounds_.clear();
