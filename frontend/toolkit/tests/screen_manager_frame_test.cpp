@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/texture/overlay_image.h"
 #include "frontend/toolkit/attribute_set.h"
 #include "frontend/toolkit/gizmo.h"
 #include "frontend/toolkit/gizmo_action.h"
@@ -115,7 +116,10 @@ class ToolkitOneFrame : public ::testing::Test {
     manager_->SetSoundObserver([this](const char* sound) { sounds_.push_back(sound); });
     manager_->SetPresentObserver([this] { ++presents_; });
     ScreenFill::SetObserver([this](float l, float t, float r, float b, uint32_t c) { fills_.push_back({l, t, r, b, c}); });
-    text2d::SetDrawObserver([this](const char* text, int, int, View*) { texts_.push_back(text); });
+    text2d::SetDrawObserver([this](const char* text, int x, int, View*) {
+      texts_.push_back(text);
+      textX_.push_back(x);
+    });
     set_ = std::make_unique<AttributeSet>(manager_);
     set_->SetSound(AttributeSet::kSoundClick, "Click");
     set_->SetSound(AttributeSet::kSoundRelease, "Release");
@@ -183,6 +187,7 @@ class ToolkitOneFrame : public ::testing::Test {
   std::vector<std::string> sounds_;
   std::vector<FrameTestFill> fills_;
   std::vector<std::string> texts_;
+  std::vector<int> textX_;  // the left pixel of each text
   int presents_ = 0;
   int savedExit_ = 0;
   float savedTooltipDelay_ = 0.0f;
@@ -474,13 +479,21 @@ TEST_F(ToolkitOneFrame, AMessageWithoutItsPictureGrowsABox) {
   EXPECT_FALSE(manager_->IsBusy());
 }
 
+// The message on its picture: one present, the text centred at (0.52, 0.5) of the screen in
+// the message font (wider here than the current font).
 TEST_F(ToolkitOneFrame, AMessageOnItsPictureIsOneFrame) {
   Picture(ScreenManager::kMessagePicture, 256, 128);
-  UseWordFont(ScreenManager::kMessageFont);
-  manager_->ShowMessage("Saving", true);
+  fe_.Put(std::string(ScreenManager::kMessageFont) + ".TGA", WriteTga(PaintBitmapFont(WordFontSheet(3)), 32, false));
+  ASSERT_TRUE(manager_->AddFont(ScreenManager::kMessageFont));
+  UseWordFont();
+  manager_->ShowMessage("SAVING", true);
   EXPECT_EQ(presents_, 1);
-  EXPECT_TRUE(Saw("Saving"));
   EXPECT_TRUE(fills_.empty());
+  ASSERT_EQ(texts_, (std::vector<std::string>{"SAVING"}));
+  int width = 0;
+  ScreenItem::MeasureText("SAVING", manager_->FindFont(ScreenManager::kMessageFont)->fontName.c_str(), 1.0f, 1.0f,
+                          &width, nullptr);
+  EXPECT_NEAR(textX_[0], 0.52 * 800 - width / 2.0, 1.5);
 }
 
 TEST_F(ToolkitOneFrame, DrawShowsTheLayersThatCanBeSeen) {
@@ -564,4 +577,17 @@ TEST_F(ToolkitOneFrameLargeScreen, AClickLandsOnTheGizmoDrawnUnderThePointer) {
   EXPECT_EQ(x, 400);
   EXPECT_EQ(y, 300);
   EXPECT_EQ(log_, (FrameTestLog{"CENTRE:down"}));
+}
+
+// The tooltip's item takes the gizmos' default background from the options folder's archive.
+TEST(ToolkitTooltipPicture, TheDemoArchiveHoldsTheTooltipBackground) {
+  ToolkitFixture f;
+  ScreenItem item;
+  const std::string archive = std::string(VORTREK_DEMO_DIR) + "/Options/Options.mas";
+  ASSERT_EQ(item.CreateTextItemRelative("", Gizmo::kTooltipBackground, Gizmo::kTooltipMap, 0.0f, 0.0f, 0, 0.1f, 0.1f,
+                                        0, archive.c_str()),
+            0);
+  ASSERT_NE(item.GetImage(), nullptr);
+  EXPECT_EQ(item.GetImage()->bitmap.Width(), 64);
+  EXPECT_EQ(item.GetImage()->bitmap.Height(), 32);
 }
