@@ -11,7 +11,9 @@
 #include "engine/core/engine_core.h"
 #include "frontend/toolkit/blit.h"
 #include "frontend/toolkit/error_box.h"
+#include "frontend/toolkit/screen_fill.h"
 #include "frontend/toolkit/surface.h"
+#include "presentation/screen_item.h"
 #include "shell/config.h"
 
 namespace {
@@ -32,6 +34,7 @@ ScreenManager::ScreenManager() {
 ScreenManager::~ScreenManager() {
   if (g_liveManager == this) g_liveManager = nullptr;
   FreeLayersAndGizmos();
+  ReleaseOverlays();
   for (auto& surface : surfaces_) surface->Unload(true);
   surfaces_.clear();
   for (Archive& archive : archives_) Blit::CloseArchive(archive.handle);
@@ -51,6 +54,22 @@ void ScreenManager::Reset() {
   infoBoxTime_ = kInfoBoxTime;
   timedMessage_.clear();
   timedMessageTime_ = kNoTimedMessage;
+  drawSuppressed_ = false;
+  ForgetHover();
+  keys_.clear();
+  frameRateShown_ = false;
+  framesCounted_ = 0;
+  frameRate_ = 0;
+  frameSeconds_ = 0.0f;
+}
+
+void ScreenManager::ForgetHover() {
+  hovered_ = nullptr;
+  lastHovered_ = nullptr;
+  hoverLayer_ = nullptr;
+  hoverTime_ = 0.0f;
+  tooltipLines_ = 0;
+  drawnDragIcon_ = nullptr;
 }
 
 void ScreenManager::SetTimedMessage(const char* text, float seconds) {

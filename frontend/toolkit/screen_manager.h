@@ -18,11 +18,14 @@
 
 class AudioDevice;
 class AudioSample;
+class Frame;
 class Gizmo;
 class Layer;
 class MasArchive;
 class OscReader;
 class Page;
+class ScreenFill;
+class ScreenItem;
 class ScreenManager;
 class Surface;
 
@@ -358,6 +361,63 @@ class ScreenManager {
   const char* GetInfoBoxText(int n) const;
   float GetInfoBoxTime(int n) const;
 
+  // --- One frame ---------------------------------------------------------------------------
+  // One front-end input frame (before Draw): the clock, the input block and its event, the
+  // hovered gizmo and the dispatch of the event to it, this frame's keys, the running
+  // frame's updates, the drag time and the frame-rate read-out.
+  void Update();
+  // Draws the front end (the layers from the lowest one that shows, the information boxes,
+  // the drag icon and the tooltip) and the timed message; presents when asked. 0, or -1
+  // when nothing could be drawn (no current page, or a pass that is not drawing).
+  int Draw(bool present);
+  // The next Draw leaves the layers out (one frame).
+  void SuppressDraw() { drawSuppressed_ = true; }
+  // A message over the front end (the text cut to 255 characters), on its background
+  // picture or in a growing box; with `skipRedraw` the front end is not drawn first. A call
+  // made while one is being drawn does nothing.
+  void ShowMessage(const char* text, bool skipRedraw);
+  bool IsBusy() const { return busy_; }
+  // The clock the message box grows by, in seconds (a steady real clock unless given).
+  void SetMessageClock(std::function<double()> clock) { messageClock_ = std::move(clock); }
+  static constexpr float kMessageGrowSeconds = 0.45f;
+  static constexpr size_t kMaxMessage = 255;
+  static constexpr const char kMessagePicture[] = "Savingreplay0000.tga";
+  static constexpr const char kMessageArchive[] = "Options.mas";
+  static constexpr const char kMessageFont[] = "2003Euro24";
+  static constexpr const char kNoDropIcon[] = "NoDropIcon0000.bmp";
+  static constexpr uint32_t kNoPageColour = 0x000A0402;
+  static constexpr uint32_t kNoSurfaceColour = 16;
+  static constexpr const char kNoPageText[] = "No draw stack available";
+  // The gizmo under the mouse (kept through a held drag) and how long it has been.
+  Gizmo* GetHoveredGizmo() const { return hovered_; }
+  float GetHoverTime() const { return hoverTime_; }
+  // The top-level gizmo under the block's pointer: the top layer's own gizmos, else its
+  // current page's (the last hit wins); null when none.
+  Gizmo* GizmoUnderMouse() const;
+  // This frame's key codes.
+  const std::vector<uint16_t>& GetKeyBuffer() const { return keys_; }
+  // The frame-rate read-out (toggled by Ctrl+F).
+  static constexpr uint16_t kFrameRateKey = 4129;
+  bool IsFrameRateShown() const { return frameRateShown_; }
+  int GetFrameRate() const { return static_cast<int>(frameRate_); }
+  uint32_t GetFramesCounted() const { return framesCounted_; }
+  // What the last Draw showed of the overlays (for the front end's own checks and tests):
+  // the information box (virtual screen, edges inclusive; all 0 when none), the drag icon's
+  // surface (null when none), and the tooltip's growth (0 when none), box (virtual screen)
+  // and how many times its item was built.
+  struct OverlayRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+  };
+  const OverlayRect& GetInfoBoxRect() const { return infoBoxRect_; }
+  Surface* GetDrawnDragIcon() const { return drawnDragIcon_; }
+  float GetTooltipGrowth() const { return tooltipGrowth_; }
+  const OverlayRect& GetTooltipRect() const { return tooltipRect_; }
+  int GetTooltipBuilds() const { return tooltipBuilds_; }
+  // Told of every frame the manager presents, and of every widget sound its dispatch plays
+  // (by name); tests record them.
+  void SetPresentObserver(std::function<void()> observer) { presentObserver_ = std::move(observer); }
+  void SetSoundObserver(std::function<void(const char*)> observer) { soundObserver_ = std::move(observer); }
+
   // --- Title -------------------------------------------------------------------------------
   // The game-title picture shown full screen for 4.5 s, faded in and out; input ends it.
   void ShowTitle();
@@ -449,4 +509,54 @@ class ScreenManager {
   };
   InfoBox infoBoxes_[kInfoBoxCount];
   void CompactInfoBoxes();
+
+  // One frame's parts.
+  void UpdateHover(int event, Layer* top, bool* hoverChanged);
+  void Dispatch(int event, Layer* top, bool topChanged, bool hoverChanged);
+  void HandleDrop();
+  void TakeKeys();
+  void UpdateFrameRate();
+  void DrawInfoBoxes();
+  void DrawDragIcon();
+  void DrawTooltip();
+  void BuildTooltip();
+  // Plays the gizmo's sound of that name when its operation returned 0.
+  void PlayGizmoSound(int result, const char* sound) const;
+  // The engine font a text of the named manager font draws with (`fallback` when unknown).
+  std::string EngineFontName(const char* name, const char* fallback) const;
+  ScreenFill& Fill();
+  // Frees the quads of the overlays (made again when next drawn).
+  void ReleaseOverlays();
+  // Presents the front end's frame (PresentFrontEndFrame) and tells the observer.
+  void PresentFrame();
+  // Drops every pointer to a gizmo or layer the pointer was over (they are about to go).
+  void ForgetHover();
+
+  bool drawSuppressed_ = false;
+  bool busy_ = false;
+  std::function<double()> messageClock_;
+  Gizmo* hovered_ = nullptr;
+  Gizmo* lastHovered_ = nullptr;  // the gizmo of the last tooltip build
+  Layer* hoverLayer_ = nullptr;   // the top layer the pointer was last over
+  float hoverTime_ = 0.0f;
+  std::vector<uint16_t> keys_;
+  bool frameRateShown_ = false;
+  uint32_t framesCounted_ = 0;
+  uint32_t frameRate_ = 0;
+  float frameSeconds_ = 0.0f;
+  std::unique_ptr<ScreenItem> tooltipItem_;
+  int tooltipLines_ = 0;
+  float tooltipWidth_ = 0.0f;   // fractions of the screen
+  float tooltipHeight_ = 0.0f;
+  float tooltipStartX_ = 0.0f;  // the pointer's x at the build (virtual screen)
+  float tooltipLineHeights_[3] = {0.0f, 0.0f, 0.0f};
+  int tooltipBuilds_ = 0;
+  float tooltipGrowth_ = 0.0f;
+  OverlayRect tooltipRect_;
+  OverlayRect infoBoxRect_;
+  Surface* drawnDragIcon_ = nullptr;
+  std::unique_ptr<ScreenFill> fill_;
+  std::unique_ptr<Frame> dragFrame_;
+  std::function<void()> presentObserver_;
+  std::function<void(const char*)> soundObserver_;
 };

@@ -224,6 +224,7 @@ void ScreenManager::FreeLayersAndGizmos() {
   refreshList_.clear();
   textInputGizmo_ = nullptr;
   loadingScreenPage_ = nullptr;
+  ForgetHover();
   for (Layer* layer : layers_) {
     if (layer->IsOwned()) delete layer;
   }
@@ -240,6 +241,8 @@ void ScreenManager::Shutdown() {
   FreeLayersAndGizmos();
   // The sets' frames point at the surfaces freed below.
   attributeSets_.Clear();
+  ClearDrag();
+  ReleaseOverlays();
   for (auto& surface : surfaces_) surface->Unload(true);
   surfaces_.clear();
   sounds_.clear();

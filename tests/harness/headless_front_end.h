@@ -109,6 +109,8 @@ class HeadlessFrontEnd {
     mouse.TakeWheel();
     mouse.SetRange(savedRange_[0], savedRange_[1], savedRange_[2], savedRange_[3]);
     GetVidMan().SetClock(SystemTickClock());
+    // The frame delta this fixture's frames left is read again from the real clock (about 0).
+    if (clockAdvanced_) GetVidMan().AdvanceClock();
     audio_.Shutdown();
     snd::SelectOutput(snd::OutputKind::kDevice);
     EngineCore::RemoveSearchPath(folder_.Path().c_str());
@@ -184,8 +186,11 @@ class HeadlessFrontEnd {
   // --- Frames --------------------------------------------------------------------------------
   void SetFrameTime(double seconds) { frameTime_ = seconds; }
   double FrameTime() const { return frameTime_; }
-  // What one frame does after the input is read (the front end's update and draw).
+  // What one frame does after the input is read; without one, the manager's frame: VidMan's
+  // clock read, one ScreenManager::Update and one ScreenManager::Draw that presents.
   void SetFrame(std::function<void()> frame) { frame_ = std::move(frame); }
+  // Draw's result in the last manager's frame.
+  int LastDrawResult() const { return lastDraw_; }
   int FramesRun() const { return frames_; }
 
   // Runs `count` frames: the clock advances by the frame time, the keyboard is read into
@@ -200,7 +205,14 @@ class HeadlessFrontEnd {
         GetHWInput().GetKeyboard().Update(frameTime_, ctx);
       }
       ++frames_;
-      if (frame_) frame_();
+      if (frame_) {
+        frame_();
+      } else if (manager_ != nullptr) {
+        GetVidMan().AdvanceClock();
+        clockAdvanced_ = true;
+        manager_->Update();
+        lastDraw_ = manager_->Draw(true);
+      }
       for (int code : releases_) input::PushKeyEvent(code, false);
       releases_.clear();
     }
@@ -290,6 +302,8 @@ class HeadlessFrontEnd {
   double now_ = 100.0;
   double frameTime_ = 1.0 / 60.0;
   int frames_ = 0;
+  int lastDraw_ = 0;
+  bool clockAdvanced_ = false;
   std::function<void()> frame_;
   std::vector<int> releases_;
   std::vector<RecordedPage> pages_;
