@@ -12,17 +12,6 @@ namespace {
 AppScreenManager* g_frontEnd = nullptr;
 
 
-// One frame of the visible layers, bottom first: each layer's step, then its drawing, then
-// the frame is presented.
-void UpdateFrontEnd(ScreenManager& manager) {
-  for (Layer* layer : manager.LayerStack()) layer->Update();
-}
-
-void DrawFrontEnd(ScreenManager& manager) {
-  for (Layer* layer : manager.LayerStack()) layer->Draw();
-  PresentFrontEndFrame(0);
-}
-
 }  // namespace
 
 AppScreenManager* GetFrontEndManager() { return g_frontEnd; }
@@ -40,8 +29,8 @@ int RunFrontEnd(int frameCounter, bool autoExit) {
     g_frontEnd->SetInSession(true);
     g_frontEnd->SetUpInput();
   }
-  UpdateFrontEnd(*g_frontEnd);
-  if (GetFrontEndExitCode() == kFrontEndExitRunning) DrawFrontEnd(*g_frontEnd);
+  g_frontEnd->Update();
+  if (GetFrontEndExitCode() == kFrontEndExitRunning) g_frontEnd->Draw(true);
   if (GetFrontEndExitCode() == kFrontEndExitRunning) SetFrontEndExitCode(kFrontEndExitNothing);
   if (autoExit) SetFrontEndExitCode(kFrontEndExitQuit);
   const int code = GetFrontEndExitCode();
