@@ -305,6 +305,8 @@ TEST_F(TransportProbeTest, HostAndTwoJoinersExchangeMessagesDescriptionsAndRecor
       }
     }
   }
+  // Nobody left: no sink heard of a removal (a member without data yet is not one).
+  for (ProbeProcess* p : all) EXPECT_TRUE(p->LinesWith("member-removed").empty());
 }
 
 TEST_F(TransportProbeTest, SearchOverTheBroadcastSettingAndAClosedSession) {
@@ -376,7 +378,9 @@ TEST_F(TransportProbeTest, LeavingExitingKilledAndFrozenJoinersAreDropped) {
   ProbeProcess& exiting = *joiners[1];
   ProbeProcess& killed = *joiners[2];
   ProbeProcess& frozen = *joiners[3];
-  // Every joiner knows every member before anyone goes.
+  // Every node puts a record, and every joiner knows every member before anyone goes.
+  ASSERT_TRUE(host.Ask("record 00", "record-put").has_value());
+  for (int i = 1; i <= 4; ++i) ASSERT_TRUE(joiners[i - 1]->Ask("record 0" + std::to_string(i), "record-put").has_value());
   for (ProbeProcess* j : joiners) {
     for (int id = 0; id <= 4; ++id) {
       EXPECT_TRUE(j->WaitForLine([&](const std::string& l) {
@@ -415,9 +419,8 @@ TEST_F(TransportProbeTest, LeavingExitingKilledAndFrozenJoinersAreDropped) {
   // A joiner that stops answering with its connection open: the host's (shortened)
   // connection time-out drops it.
   hostMark = host.Mark();
-  host.Send("timeout 1000");
-  ASSERT_TRUE(host.Sync());
   frozen.Signal(SIGSTOP);
+  host.Send("timeout 1000");
   EXPECT_TRUE(host.WaitFor("log Maint Drop", hostMark).has_value());
   EXPECT_TRUE(removedAt(host, 4, hostMark));
   frozen.Signal(SIGKILL);

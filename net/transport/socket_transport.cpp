@@ -1524,7 +1524,9 @@ void SocketTransport::ReportMembers() {
     LockedList<SessionMember>::Guard g(lists_.members);
     for (uint32_t i = 0; g && i < g->GetCount(); ++i) records.push_back(g->GetEntry(i)->record);
   }
+  // A member without data yet is left out: a call with length 0 tells of a removal.
   for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].data.empty()) continue;
     sink_->OnMemberData(static_cast<uint32_t>(i), records[i].nodeId, records[i].data.data(), records[i].data.size());
   }
 }
