@@ -171,6 +171,11 @@ std::string Field(const std::string& line, const std::string& key) {
 class TransportProbeTest : public ::testing::Test {
  protected:
   void TearDown() override {
+    if (HasFailure()) {
+      for (size_t i = 0; i < probes_.size(); ++i) {
+        for (const std::string& l : probes_[i]->Lines()) std::fprintf(stderr, "probe %zu: %s\n", i, l.c_str());
+      }
+    }
     for (auto& p : probes_) {
       if (p->Alive() && stopAtEnd_) {
         const auto stopped = p->Ask("stop", "stopped");
@@ -363,7 +368,7 @@ TEST_F(TransportProbeTest, TimeSyncMatchesTheHostsClockWithItsExtraData) {
     best = std::min(best, std::fabs(std::atof(Field(*sync, "est").c_str()) - hostThen));
   }
   EXPECT_LT(best, 0.005);
-  EXPECT_FALSE(host.LinesWith("time-request").empty());
+  EXPECT_TRUE(host.WaitFor("time-request").has_value());
 }
 
 TEST_F(TransportProbeTest, LeavingExitingKilledAndFrozenJoinersAreDropped) {

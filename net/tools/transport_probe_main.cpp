@@ -305,7 +305,14 @@ class Probe {
       SessionDesc desc;
       desc.SetName(name.c_str());
       desc.maxNodes = static_cast<uint8_t>(nodes);
-      const int result = HostSession(handle_, params_, desc, Word(password).c_str());
+      int result = HostSession(handle_, params_, desc, Word(password).c_str());
+      // With any port (0) the system picks the UDP port and the listener must get the same
+      // number, which a TCP socket elsewhere on the machine may hold: try again afresh.
+      for (int attempt = 0; attempt < 8 && result != 0 && options_.port == 0; ++attempt) {
+        Stop(&handle_);
+        if (!Begin()) break;
+        result = HostSession(handle_, params_, desc, Word(password).c_str());
+      }
       SetSessionFlag(handle_, 1);
       Emit("hosting result=" + std::to_string(result) + " port=" + std::to_string(handle_->GetLocalUdpEndpoint().port));
     } else if (verb == "join") {
