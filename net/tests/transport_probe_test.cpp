@@ -160,7 +160,7 @@ class ProbeProcess {
 };
 
 // "key=value" out of a line ("" when absent).
-std::string Field(const std::string& line, const std::string& key) {
+std::string ProbeField(const std::string& line, const std::string& key) {
   const std::string needle = " " + key + "=";
   const size_t at = line.find(needle);
   if (at == std::string::npos) return "";
@@ -177,12 +177,13 @@ class TransportProbeTest : public ::testing::Test {
       }
     }
     for (auto& p : probes_) {
-      if (p->Alive() && stopAtEnd_) {
+      if (p->Alive()) {
+        p->Signal(SIGCONT);  // a probe a failed test left frozen
         const auto stopped = p->Ask("stop", "stopped");
         EXPECT_TRUE(stopped.has_value());
         // The loopback-only socket layer refused nothing.
         if (stopped) {
-          EXPECT_EQ(Field(*stopped, "refused"), "0") << *stopped;
+          EXPECT_EQ(ProbeField(*stopped, "refused"), "0") << *stopped;
         }
         EXPECT_EQ(p->Reap(kProbeWait), 0);
       }
@@ -201,8 +202,8 @@ class TransportProbeTest : public ::testing::Test {
     const auto line = host.Ask("host Race 8 " + password, "hosting");
     EXPECT_TRUE(line.has_value());
     if (!line) return "";
-    EXPECT_EQ(Field(*line, "result"), "0");
-    return "127.0.0.1:" + Field(*line, "port");
+    EXPECT_EQ(ProbeField(*line, "result"), "0");
+    return "127.0.0.1:" + ProbeField(*line, "port");
   }
   // Joins and gives the node identifier given (-1 on failure).
   int Join(ProbeProcess& joiner, const std::string& address, const std::string& password = "-") {
@@ -210,14 +211,14 @@ class TransportProbeTest : public ::testing::Test {
     joiner.Send("join " + address + " " + password);
     const auto state = joiner.WaitFor("state 3", mark);
     if (!state) return -1;
-    return std::atoi(Field(*state, "id").c_str());
+    return std::atoi(ProbeField(*state, "id").c_str());
   }
   // Every "recv" line's sequence number from one sender, in arrival order.
   static std::vector<uint32_t> Received(const ProbeProcess& p, int from, int rel) {
     std::vector<uint32_t> out;
     for (const std::string& l : p.LinesWith("recv ")) {
-      if (std::atoi(Field(l, "from").c_str()) == from && std::atoi(Field(l, "rel").c_str()) == rel) {
-        out.push_back(static_cast<uint32_t>(std::strtoul(Field(l, "seq").c_str(), nullptr, 10)));
+      if (std::atoi(ProbeField(l, "from").c_str()) == from && std::atoi(ProbeField(l, "rel").c_str()) == rel) {
+        out.push_back(static_cast<uint32_t>(std::strtoul(ProbeField(l, "seq").c_str(), nullptr, 10)));
       }
     }
     return out;
@@ -229,13 +230,12 @@ class TransportProbeTest : public ::testing::Test {
   }
   static auto HasSeq(int from, uint32_t seq) {
     return [from, seq](const std::string& l) {
-      return l.rfind("recv ", 0) == 0 && std::atoi(Field(l, "from").c_str()) == from &&
-             Field(l, "seq") == std::to_string(seq);
+      return l.rfind("recv ", 0) == 0 && std::atoi(ProbeField(l, "from").c_str()) == from &&
+             ProbeField(l, "seq") == std::to_string(seq);
     };
   }
 
   std::vector<std::unique_ptr<ProbeProcess>> probes_;
-  bool stopAtEnd_ = true;
 };
 
 TEST_F(TransportProbeTest, HostAndTwoJoinersExchangeMessagesDescriptionsAndRecords) {
@@ -275,9 +275,9 @@ TEST_F(TransportProbeTest, HostAndTwoJoinersExchangeMessagesDescriptionsAndRecor
     ASSERT_TRUE(p->WaitForLine(HasSeq(0, 301)).has_value());
     const auto desc = p->Ask("getdesc", "desc ");
     ASSERT_TRUE(desc.has_value());
-    EXPECT_EQ(Field(*desc, "name"), "Renamed");
-    EXPECT_EQ(Field(*desc, "data"), "0a0b0c");
-    EXPECT_EQ(Field(*desc, "nodes"), "8");
+    EXPECT_EQ(ProbeField(*desc, "name"), "Renamed");
+    EXPECT_EQ(ProbeField(*desc, "data"), "0a0b0c");
+    EXPECT_EQ(ProbeField(*desc, "nodes"), "8");
   }
 
   // Each node's record reaches every node's sink, for every member; a second record
@@ -290,20 +290,20 @@ TEST_F(TransportProbeTest, HostAndTwoJoinersExchangeMessagesDescriptionsAndRecor
     for (size_t i = 0; i < all.size(); ++i) {
       const auto put = all[i]->Ask("record " + std::to_string(i) + "0" + round, "record-put");
       ASSERT_TRUE(put.has_value());
-      EXPECT_EQ(Field(*put, "result"), "0");
+      EXPECT_EQ(ProbeField(*put, "result"), "0");
     }
     for (size_t n = 0; n < all.size(); ++n) {
       for (size_t id = 0; id < all.size(); ++id) {
         const std::string data = std::to_string(id) + "0" + round;
         EXPECT_TRUE(all[n]->WaitForLine([&](const std::string& l) {
-          return l.rfind("member ", 0) == 0 && Field(l, "id") == std::to_string(id) && Field(l, "data") == data;
+          return l.rfind("member ", 0) == 0 && ProbeField(l, "id") == std::to_string(id) && ProbeField(l, "data") == data;
         }, marks[n]).has_value()) << "node " << n << " member " << id;
       }
     }
     for (ProbeProcess* p : all) {
       const auto records = p->Ask("records", "records");
       ASSERT_TRUE(records.has_value());
-      EXPECT_EQ(Field(*records, "count"), "3") << *records;
+      EXPECT_EQ(ProbeField(*records, "count"), "3") << *records;
       for (size_t id = 0; id < all.size(); ++id) {
         EXPECT_NE(records->find(" " + std::to_string(id) + ":" + std::to_string(id) + "0" + round), std::string::npos)
             << *records;
@@ -323,14 +323,14 @@ TEST_F(TransportProbeTest, SearchOverTheBroadcastSettingAndAClosedSession) {
   ASSERT_TRUE(host.Sync());
   const auto searched = searcher.Ask("search", "search");
   ASSERT_TRUE(searched.has_value());
-  EXPECT_EQ(Field(*searched, "result"), "0");
+  EXPECT_EQ(ProbeField(*searched, "result"), "0");
   const auto found = searcher.WaitFor("found ");
   ASSERT_TRUE(found.has_value());
-  EXPECT_EQ(Field(*found, "name"), "Searched");
-  EXPECT_EQ(Field(*found, "address"), "127.0.0.1");
-  EXPECT_EQ(Field(*found, "nodes"), "6");
-  EXPECT_EQ(Field(*found, "data"), "beef");
-  EXPECT_FALSE(Field(*found, "ping").empty());
+  EXPECT_EQ(ProbeField(*found, "name"), "Searched");
+  EXPECT_EQ(ProbeField(*found, "address"), "127.0.0.1");
+  EXPECT_EQ(ProbeField(*found, "nodes"), "6");
+  EXPECT_EQ(ProbeField(*found, "data"), "beef");
+  EXPECT_FALSE(ProbeField(*found, "ping").empty());
   EXPECT_TRUE(host.WaitFor("query-answered 127.0.0.1").has_value());
 
   // Joining closed: the next join is refused with code 4 and the joiner stays out.
@@ -341,7 +341,7 @@ TEST_F(TransportProbeTest, SearchOverTheBroadcastSettingAndAClosedSession) {
   joiner.Send("join " + address + " -");
   const auto refused = joiner.WaitFor("connect-result", mark);
   ASSERT_TRUE(refused.has_value());
-  EXPECT_EQ(Field(*refused, "code"), "4");
+  EXPECT_EQ(ProbeField(*refused, "code"), "4");
   EXPECT_TRUE(joiner.LinesWith("state 3").empty());
 }
 
@@ -360,12 +360,12 @@ TEST_F(TransportProbeTest, TimeSyncMatchesTheHostsClockWithItsExtraData) {
     joiner.Send("timesync");
     const auto sync = joiner.WaitFor("timesync est", mark);
     ASSERT_TRUE(sync.has_value());
-    EXPECT_EQ(Field(*sync, "extra"), "0102a0");
+    EXPECT_EQ(ProbeField(*sync, "extra"), "0102a0");
     const auto clock = host.Ask("clock", "clock");
     ASSERT_TRUE(clock.has_value());
-    const double hostThen = std::atof(Field(*clock, "net").c_str()) -
-                            (std::atof(Field(*clock, "mono").c_str()) - std::atof(Field(*sync, "mono").c_str()));
-    best = std::min(best, std::fabs(std::atof(Field(*sync, "est").c_str()) - hostThen));
+    const double hostThen = std::atof(ProbeField(*clock, "net").c_str()) -
+                            (std::atof(ProbeField(*clock, "mono").c_str()) - std::atof(ProbeField(*sync, "mono").c_str()));
+    best = std::min(best, std::fabs(std::atof(ProbeField(*sync, "est").c_str()) - hostThen));
   }
   EXPECT_LT(best, 0.005);
   EXPECT_TRUE(host.WaitFor("time-request").has_value());
@@ -389,7 +389,7 @@ TEST_F(TransportProbeTest, LeavingExitingKilledAndFrozenJoinersAreDropped) {
   for (ProbeProcess* j : joiners) {
     for (int id = 0; id <= 4; ++id) {
       EXPECT_TRUE(j->WaitForLine([&](const std::string& l) {
-        return l.rfind("member ", 0) == 0 && Field(l, "id") == std::to_string(id);
+        return l.rfind("member ", 0) == 0 && ProbeField(l, "id") == std::to_string(id);
       }).has_value());
     }
   }
@@ -434,7 +434,7 @@ TEST_F(TransportProbeTest, LeavingExitingKilledAndFrozenJoinersAreDropped) {
   // The host is alone; the leaver is out of the session and stops in order at the end.
   const auto records = host.Ask("records", "records");
   ASSERT_TRUE(records.has_value());
-  EXPECT_EQ(Field(*records, "count"), "1");
+  EXPECT_EQ(ProbeField(*records, "count"), "1");
   EXPECT_TRUE(leaving.WaitFor("state 0").has_value());
 }
 
@@ -444,15 +444,15 @@ TEST_F(TransportProbeTest, HostSurvivesMalformedInputAndStillTakesJoiners) {
   ProbeProcess& rogue = Launch();
   const auto done = rogue.Ask("rogue " + address + " 200", "rogue-done");
   ASSERT_TRUE(done.has_value());
-  EXPECT_EQ(Field(*done, "datagrams"), "200");
-  EXPECT_NE(Field(*done, "records"), "0");
+  EXPECT_EQ(ProbeField(*done, "datagrams"), "200");
+  EXPECT_NE(ProbeField(*done, "records"), "0");
   ProbeProcess& joiner = Launch();
   ASSERT_EQ(Join(joiner, address), 1);
   joiner.Send("send 1 3 rel all");
   EXPECT_TRUE(host.WaitForLine(HasSeq(1, 3)).has_value());
   const auto counters = host.Ask("counters", "counters");
   ASSERT_TRUE(counters.has_value());
-  EXPECT_GT(std::atoi(Field(*counters, "malformed").c_str()), 0) << *counters;
+  EXPECT_GT(std::atoi(ProbeField(*counters, "malformed").c_str()), 0) << *counters;
 }
 
 }  // namespace
