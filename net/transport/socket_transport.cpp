@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <pthread.h>
 
@@ -218,6 +219,10 @@ void SocketTransport::Stop() {
   lists_.members.Clear();
   requestPending_ = false;
   SetState(kStateNone);
+  // No thread is left to deliver held notices; the owner was told that the transport stops.
+  std::lock_guard<std::mutex> held(heldMutex_);
+  heldRemovals_.clear();
+  heldReport_ = false;
 }
 
 void SocketTransport::CloseSockets() {
@@ -228,6 +233,7 @@ void SocketTransport::CloseSockets() {
 }
 
 void SocketTransport::ThreadMain() {
+  networkThread_.store(std::this_thread::get_id());
   while (!stopFlag_.load()) {
     {
       std::unique_lock<std::mutex> lock(parkMutex_);
@@ -279,6 +285,7 @@ double SocketTransport::ClampStepDt(double dt) {
 
 void SocketTransport::Step() {
   std::lock_guard<std::recursive_mutex> io(ioMutex_);
+  DeliverHeldNotices();
   double dt = 0.0;
   if (tickWatch_.Elapsed() > kTickSeconds) {
     tickWatch_.Reset();
@@ -508,7 +515,7 @@ void SocketTransport::RemoveNodeInternal(uint32_t nodeId, bool notify) {
   }
   if (!found) return;
   Log("Removed Node %u", nodeId);
-  if (sink_ != nullptr) sink_->OnMemberData(0, nodeId, nullptr, 0);
+  NotifyMemberRemoved(nodeId);
   if (notify && GetState() == kStateHosting && nodeId != kHostNodeId) {
     if (its != nullptr) QueueControl(kControlLeave, {}, {its});
     Connections others;
@@ -1176,7 +1183,7 @@ void SocketTransport::HandleControlPacket(Packet& packet, ConnectionRecord* c) {
     case kControlRemoveNode: {
       uint32_t id = 0;
       if (hosting || DecodeRemoveNode(payload, &id) != WireStatus::kOk) return;
-      if (DeleteMember(id) && sink_ != nullptr) sink_->OnMemberData(0, id, nullptr, 0);
+      if (DeleteMember(id)) NotifyMemberRemoved(id);
       Log("Host removed node %u", id);
       if (sink_ != nullptr) sink_->OnNodeRemoved(id);
       return;
@@ -1424,7 +1431,7 @@ int SocketTransport::PutSessionRecord(const void* data, size_t length) {
   std::lock_guard<std::recursive_mutex> io(ioMutex_);
   SendMemberRecords(false);
   recordCountdown_ = kRecordSendSeconds;
-  ReportMembers();
+  ReportMembersFromThread();
   return 0;
 }
 
@@ -1517,9 +1524,51 @@ void SocketTransport::ReportMembers() {
     LockedList<SessionMember>::Guard g(lists_.members);
     for (uint32_t i = 0; g && i < g->GetCount(); ++i) records.push_back(g->GetEntry(i)->record);
   }
+  // A member without data yet is left out: a call with length 0 tells of a removal.
   for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].data.empty()) continue;
     sink_->OnMemberData(static_cast<uint32_t>(i), records[i].nodeId, records[i].data.data(), records[i].data.size());
   }
+}
+
+void SocketTransport::NotifyMemberRemoved(uint32_t nodeId) {
+  if (sink_ == nullptr) return;
+  if (OnOwnersThread()) {
+    {
+      std::lock_guard<std::mutex> lock(heldMutex_);
+      heldRemovals_.push_back(nodeId);
+    }
+    wake_.Set();
+    return;
+  }
+  sink_->OnMemberData(0, nodeId, nullptr, 0);
+}
+
+void SocketTransport::ReportMembersFromThread() {
+  if (sink_ == nullptr) return;
+  if (OnOwnersThread()) {
+    {
+      std::lock_guard<std::mutex> lock(heldMutex_);
+      heldReport_ = true;
+    }
+    wake_.Set();
+    return;
+  }
+  ReportMembers();
+}
+
+void SocketTransport::DeliverHeldNotices() {
+  std::vector<uint32_t> removals;
+  bool report = false;
+  {
+    std::lock_guard<std::mutex> lock(heldMutex_);
+    if (heldRemovals_.empty() && !heldReport_) return;
+    removals.swap(heldRemovals_);
+    report = std::exchange(heldReport_, false);
+  }
+  if (sink_ == nullptr) return;
+  for (uint32_t id : removals) sink_->OnMemberData(0, id, nullptr, 0);
+  if (report) ReportMembers();
 }
 
 int SocketTransport::RequestTimeSync() {

@@ -273,6 +273,12 @@ class SocketTransport final : public NodeManager {
   void HandleTimeReply(const Packet& packet);
   void SendMemberRecords(bool all);
   void ReportMembers();
+  // The sink hears of a removed member (length 0) and of the member list on the network
+  // thread only: a call on the owner's thread is held back for the thread's next pass.
+  bool OnOwnersThread() const { return threaded_ && std::this_thread::get_id() != networkThread_.load(); }
+  void NotifyMemberRemoved(uint32_t nodeId);
+  void ReportMembersFromThread();
+  void DeliverHeldNotices();
 
   // Settings and state.
   StartParams params_;
@@ -338,6 +344,11 @@ class SocketTransport final : public NodeManager {
 
   // The thread.
   std::thread thread_;
+  std::atomic<std::thread::id> networkThread_{};
+  // Sink notices held back from the owner's thread (see NotifyMemberRemoved).
+  std::mutex heldMutex_;
+  std::vector<uint32_t> heldRemovals_;
+  bool heldReport_ = false;
   net::WakeUp wake_;
   std::mutex parkMutex_;
   std::condition_variable parkChanged_;
