@@ -79,14 +79,25 @@ bool ReplayControls::IsDownAt(int code, float time) const {
   return std::prev(it)->down;
 }
 
+bool ReplayControls::PressedWithin(int code, float from, float to) const {
+  const std::vector<Event>& list = events_[code];
+  for (auto it = std::upper_bound(list.begin(), list.end(), Event{from, false}, EventBefore);
+       it != list.end() && it->time <= to; ++it) {
+    if (it->down) return true;
+  }
+  return false;
+}
+
 void ReplayControls::Replay(float time) {
   if (time < lastTime_) std::memset(outputs_, 0, sizeof outputs_);
+  const bool catchTaps = time > lastTime_ && time - lastTime_ <= kTapWindow;
   for (int c = 0; c < kCodes; ++c) {
     if (events_[c].empty()) {
       outputs_[c] = 0;
       continue;
     }
-    outputs_[c] = IsDownAt(c, time) ? kOutputDown : 0;
+    const bool down = IsDownAt(c, time) || (catchTaps && PressedWithin(c, lastTime_, time));
+    outputs_[c] = down ? kOutputDown : 0;
   }
   lastTime_ = time;
 }

@@ -39,7 +39,11 @@ class ReplayControls {
   // starts one at t.
   void Record(float time, const uint8_t down[kCodes]);
   // One playback step at time t: a step backwards clears the outputs first; each output is
-  // kOutputDown when the key's events say it is down at t, else 0.
+  // kOutputDown when the key's events say it is down at t, else 0. A forward step of at most
+  // kTapWindow also gives a press that began within it as down, though it ended before t: a
+  // tap shorter than a playback frame (or moved by the file's rounding) is not lost, while a
+  // seek far ahead does not fire every key pressed on the way.
+  static constexpr float kTapWindow = 0.25f;
   void Replay(float time);
   // Takes a new mode and time, clearing the pending presses. False (and nothing changed)
   // when the mode is already the table's.
@@ -66,6 +70,8 @@ class ReplayControls {
 
  private:
   bool IsDownAt(int code, float time) const;
+  // A down event in (from, to].
+  bool PressedWithin(int code, float from, float to) const;
   // False (traced once) when the key's list has no room for `count` more events.
   bool HasRoom(int code, size_t count = 1);
 

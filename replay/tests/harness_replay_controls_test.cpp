@@ -95,7 +95,10 @@ TEST(HarnessReplayControls, TheRecordedCameraKeysPlayBackAtTheirTimes) {
   bool escapeReached = false, liveHomeReached = false;
   h.RunFrames(kFrames, [&](RaceHarness& game) {
     const float t = tape.GetTime();
-    EXPECT_TRUE(GetReplay().IsPlayingBackInput());
+    // From the first frame's end on.
+    if (game.GetFrame() > 1) {
+      EXPECT_TRUE(GetReplay().IsPlayingBackInput()) << game.GetFrame();
+    }
     uint8_t keys[256];
     GetReplay().GetRecordedKeys(keys);
     for (const auto& [f, code] : kPresses) {

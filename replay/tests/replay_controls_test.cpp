@@ -139,10 +139,11 @@ TEST(ReplayControlsTest, RecordingTurnsHeldKeysIntoPressAndReleasePairs) {
 
 TEST(ReplayControlsTest, ReplayingGivesEachKeyItsRecordedStateAtTheTime) {
   ReplayControls table;
-  // Key 30: held over [1, 2), and again over [2, 3) (a release and a press in one frame);
-  // key 48: over [1.5, 1.75).
+  // Key 30: held over [1, 2), and again over [2, 3) (a release and a press in one frame),
+  // tapped over [5.05, 5.1) and [5.5, 5.55); key 48: over [1.5, 1.75).
   for (const auto& [code, time, down] : std::vector<std::tuple<int, float, bool>>{
-           {30, 1.0f, true}, {30, 2.0f, false}, {30, 2.0f, true}, {30, 3.0f, false}, {48, 1.5f, true}, {48, 1.75f, false}}) {
+           {30, 1.0f, true}, {30, 2.0f, false}, {30, 2.0f, true}, {30, 3.0f, false}, {30, 5.05f, true},
+           {30, 5.1f, false}, {30, 5.5f, true}, {30, 5.55f, false}, {48, 1.5f, true}, {48, 1.75f, false}}) {
     ASSERT_TRUE(table.AddEvent(code, time, down));
   }
   const struct Case {
@@ -154,6 +155,8 @@ TEST(ReplayControlsTest, ReplayingGivesEachKeyItsRecordedStateAtTheTime) {
       {2.0f, 0x81, 0},  {2.9f, 0x81, 0},    {3.0f, 0, 0},       {4.0f, 0, 0},
       // Backwards: the outputs follow the earlier time.
       {1.6f, 0x81, 0x81}, {0.99f, 0, 0},    {1.5f, 0x81, 0x81},
+      // A tap shorter than a step still shows for the step it fell in; not across a seek.
+      {4.99f, 0, 0},    {5.2f, 0x81, 0},    {5.3f, 0, 0},       {5.7f, 0, 0},       {6.2f, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "t " << c.time);
