@@ -57,6 +57,8 @@ void Replay::SaveControls(float startTime) {
     WriteControlEventFile(controls_, ControlEventFileName(replayName_).c_str(), startTime);
   }
   controls_.Reset();
+  // The session's keys are done with: the front end that follows reads the live keyboard.
+  controlMode_ = ReplayControls::kIdle;
 }
 
 void Replay::LoadControls() {

@@ -489,8 +489,9 @@ TEST_F(ReplayControlsSessionTest, PlaybackHandsTheRecordedKeysToTheKeyboardAtThe
     const std::set<int> down(c.down.begin(), c.down.end());
     for (int code = 0; code < 256; ++code) EXPECT_EQ(keys[code], down.count(code) ? 0x81 : 0) << "key " << code;
   }
-  // The next session starts with the controls idle again.
-  replay_->Restart();
+  // Once the session ends the keyboard is live again, though the mode stays playback.
+  replay_->Post();
+  EXPECT_EQ(replay_->GetState(), Replay::kStatePlayingBack);
   EXPECT_FALSE(replay_->IsPlayingBackInput());
 }
 
