@@ -111,6 +111,9 @@ void Replay::Restart() {
   // real time and in a harness, whose clock moves one frame step per frame, it moves with the
   // frames (one seed records one replay).
   tape_.SetSamplingClock(GetVidMan().GetClock());
+  // The controls start afresh each session; its first frame end sets their mode.
+  controls_.Reset();
+  controlMode_ = ReplayControls::kIdle;
   if (GetNetComm().IsNetworkGame()) {
     const bool every = GetPlayerFile().game.superPlayerReplay.Get();
     if (AnyRecordingOption() && (every || GetGame().GetSession() == kRaceSession)) {
@@ -170,7 +173,11 @@ void Replay::FrameEnd() {
   local.Rewind();
   EventRecord r;
   while (local.GetNext(r)) recorded_.push_back(r);
-  if (state_ == kStateRecording) RecordFrame(GetVidMan().GetFrameTime(), GetVidMan().GetGameTime());
+  if (state_ == kStateRecording) {
+    RecordFrame(GetVidMan().GetFrameTime(), GetVidMan().GetGameTime());
+  } else if (state_ == kStatePlayingBack) {
+    UpdateControls();
+  }
 }
 
 bool Replay::MayRecord(double gameTime) const {
@@ -191,6 +198,7 @@ void Replay::RecordFrame(double frameTime, double gameTime) {
     tape_.Record(&GetSecondRaceEventQueue(), cars_ != nullptr ? cars_ : &GetSessionCars(), gameTime);
   }
   TakeBestLap();
+  RecordControls(static_cast<float>(gameTime));
 }
 
 void Replay::TakeBestLap() {
@@ -211,7 +219,9 @@ void Replay::Post() {
     if (GetPlayerFile().game.recordHotlaps.Get()) SaveHotLap();
   }
   const bool playedBack = tape_.IsOpenForPlayback();
+  const float start = tape_.GetStartTime();
   tape_.SavePending(GetPlayerFile().game.recordReplays.Get());
+  SaveControls(start);
   // The playback copy goes with the session.
   if (playedBack) CloseReplay();
   instantReplay_ = false;
@@ -285,10 +295,6 @@ bool Replay::ValidateFile(const char* name) const {
   const uint32_t version = static_cast<uint32_t>(head[4]) | static_cast<uint32_t>(head[5]) << 8 |
                            static_cast<uint32_t>(head[6]) << 16 | static_cast<uint32_t>(head[7]) << 24;
   return version == vcr::kVersionBits;
-}
-
-void Replay::GetRecordedKeys(uint8_t keys[256]) const {
-  for (int i = 0; i < 256; ++i) keys[i] = 0;
 }
 
 // ----- Stand-ins -----

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "race/event_record.h"
+#include "replay/replay_controls.h"
 #include "replay/replay_tape.h"
 
 class RecordedCars;
@@ -45,13 +46,36 @@ class Replay {
   // The frame's recording step: the disk guard, then the local queue's events and the cars.
   void FrameEnd();
 
-  // The recording step of FrameEnd with the frame time and the game time given.
+  // The recording step of FrameEnd with the frame time and the game time given: the tape's
+  // step, then the keys held now into the control table.
   void RecordFrame(double frameTime, double gameTime);
+  // The control table's step of a playback frame end: the recorded keys at the cursor (the
+  // table takes the replaying mode first, which hands HWInput the instant-replay keys).
+  void UpdateControls();
 
   // Player input played back from a replay: while true, HWInput takes the keyboard state
-  // from the recording (256 bytes, 0x80 = down). Nothing plays back controls yet.
-  bool IsPlayingBackInput() const { return false; }
+  // from the recording (256 bytes, 0x81 = down, 0 = up).
+  bool IsPlayingBackInput() const;
   void GetRecordedKeys(uint8_t keys[256]) const;
+  // The recorded player controls: recorded through a recorded session's frames (control
+  // mode 1), played back through a replay's (control mode 2); 0 from each Restart until the
+  // session's first frame end.
+  ReplayControls& GetControls() { return controls_; }
+  const ReplayControls& GetControls() const { return controls_; }
+  int GetControlMode() const { return controlMode_; }
+  // Where the recording reads the keys held now (nonzero = down); null: HWInput's keyboard.
+  using KeyStateSource = std::function<void(uint8_t down[256])>;
+  void SetKeyStateSource(KeyStateSource source) { keyStates_ = std::move(source); }
+  // The instant-replay reading (HWInput::GetReplayControl: -1 none, else 0-4); null: HWInput's.
+  void SetReplayControlSource(std::function<int()> source) { replayControlSource_ = std::move(source); }
+  // The sound calls of playback (rate factor, pause and resume of all sounds); an unset entry
+  // goes to the sound manager.
+  struct PlaybackSound {
+    std::function<void(float)> setRate;
+    std::function<void()> pauseAll;
+    std::function<void()> resumeAll;
+  };
+  void SetPlaybackSound(PlaybackSound sound) { sound_ = std::move(sound); }
   // The mode: off, recording or playing back (the front end sets 2 before a session that
   // plays a replay).
   static constexpr int kStateOff = 0;
@@ -187,12 +211,28 @@ class Replay {
   // Reads the player's best lap into the values SaveHotLap uses.
   void TakeBestLap();
   void ShowMessage(const char* key);
+  // The control table's recording step at a frame's game time (part of RecordFrame).
+  void RecordControls(float time);
+  // Post: the controls recorded this session written beside the replay (times relative to
+  // the recording's start); the table emptied.
+  void SaveControls(float startTime);
+  // The playback restart: the replay's control-event file read into the emptied table.
+  void LoadControls();
+  // The playback hook's instant-replay step with "Super Player Replay" on and a reading from
+  // HWInput; false when there is none and the command state moves the cursor.
+  bool StepInstantReplay(double dt);
+  void SetSoundRate(float factor);
   // Whether the recording may still grow (length, disk guard, pause) as the last recording
   // step found it.
   bool MayRecord(double gameTime) const;
 
   int state_ = kStateOff;
   bool instantReplay_ = false;
+  int controlMode_ = ReplayControls::kIdle;
+  ReplayControls controls_;
+  KeyStateSource keyStates_;
+  std::function<int()> replayControlSource_;
+  PlaybackSound sound_;
   std::string replayName_;
   std::vector<EventRecord> recorded_;
   ReplayTape tape_;

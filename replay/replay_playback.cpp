@@ -309,6 +309,7 @@ void Replay::RestartPlayback() {
   if (!tape_.IsOpenForPlayback()) return;
   tape_.SetRefreshNeeded(true);
   tape_.SetCommand(kCommandStop);
+  LoadControls();
 }
 
 // ----- The playback hook -----
@@ -319,7 +320,11 @@ void Replay::FrameStart() {
 }
 
 void Replay::StepPlayback(double dt) {
-  GetSound().SetPlaybackRateScale(1.0f);
+  if (StepInstantReplay(dt)) {
+    ApplyAtCursor();
+    return;
+  }
+  SetSoundRate(1.0f);
   const float now = tape_.GetTime();
   const float step = static_cast<float>(dt);
   switch (tape_.GetCommand()) {

@@ -146,6 +146,8 @@ void HWInput::Restart() {
   TRACE(2, "Entered HWInput::Restart()");
   mouse_.SetRange(0, 0, kFrontEndWidth, kFrontEndHeight);
   keyboard_.ResetState();
+  // A replay of this session sets it again once it plays the recorded controls.
+  replayControl_ = false;
   if (GetPlayerFile().controls.effectsLevel.Get() != 0 &&
       hooks_.startForceFeedback != nullptr) {
     hooks_.startForceFeedback(*this);
@@ -190,6 +192,14 @@ void HWInput::Reset() {
   Setup();
   Init();
   Restart();
+}
+
+int HWInput::GetReplayControl() const {
+  if (!replayControl_) return -1;
+  for (const auto& key : kReplayKeys) {
+    if (keyboard_.IsLiveDown(key[0])) return key[1];
+  }
+  return kReplayNormal;
 }
 
 void HWInput::ReleaseJoysticks() {

@@ -110,6 +110,23 @@ class HWInput {
   // The mouse record the window procedure feeds, with the front end's cursors.
   MouseState& GetMouse() { return mouse_; }
 
+  // --- Instant replay -----------------------------------------------------------------
+  // The replay sets the flag once it plays the recorded controls back; from then on four
+  // live keys steer the playback (kReplayKeys). Restart clears it.
+  static constexpr int kReplayBack = 0;
+  static constexpr int kReplayStop = 1;
+  static constexpr int kReplayNormal = 2;
+  static constexpr int kReplaySlow = 3;
+  static constexpr int kReplayFast = 4;
+  // The keys of back, stop, slow and fast (D, S, G, H), clear of the driving presets and
+  // the camera keys; the first one held wins.
+  static constexpr int kReplayKeys[4][2] = {{32, kReplayBack}, {31, kReplayStop}, {34, kReplaySlow}, {35, kReplayFast}};
+  void SetReplayControl(bool on) { replayControl_ = on; }
+  bool HasReplayControl() const { return replayControl_; }
+  // The instant-replay reading from the live keys (never the recorded ones): back, stop,
+  // slow or fast while its key is held, normal with none; -1 while the flag is clear.
+  int GetReplayControl() const;
+
   void SetSources(const HWInputSources& sources) { sources_ = sources; }
   void SetHooks(const HWInputHooks& hooks) { hooks_ = hooks; }
 
@@ -128,6 +145,7 @@ class HWInput {
   const char* controlNames_[kNumControls];
   DrivingControls driving_;
   bool keyboardFocus_ = true;
+  bool replayControl_ = false;
   MouseState mouse_;
   HWInputSources sources_;
   HWInputHooks hooks_;

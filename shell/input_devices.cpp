@@ -67,8 +67,10 @@ void KeyboardDevice::Update(double dt, const KeyboardFrameContext& ctx) {
     if (!ctx.windowFocused || !input::ReadKeyboard(keys)) {
       input::ForgetPresses();  // made in another window
       KeepStatesWithoutEvents();
+      std::memset(live_, 0, sizeof(live_));
       return;
     }
+    std::memcpy(live_, keys, sizeof(live_));
   } else {
     if (ctx.recordedKeys != nullptr) {
       std::memcpy(keys, ctx.recordedKeys, sizeof(keys));
@@ -77,7 +79,9 @@ void KeyboardDevice::Update(double dt, const KeyboardFrameContext& ctx) {
     }
     // The live Escape still reaches the game during playback, so the player can leave.
     uint8_t live[kNumScanCodes];
+    std::memset(live_, 0, sizeof(live_));
     if (ctx.windowFocused && input::ReadKeyboard(live)) {
+      std::memcpy(live_, live, sizeof(live_));
       if (ctx.autoLaunchActive) {
         if (Down(live, kScanEscape) || Down(live, 57)) keys[kScanEscape] = input::kKeyDown;
       } else {
@@ -155,6 +159,7 @@ void KeyboardDevice::BlockKey(int scanCode, float seconds) {
 
 void KeyboardDevice::ResetState() {
   std::memset(state_, 0, sizeof(state_));
+  std::memset(live_, 0, sizeof(live_));
   std::fill(std::begin(blockedUntil_), std::end(blockedUntil_), 0.0);
   eventCount_ = 0;
   std::memset(queue_, 0, sizeof(queue_));
@@ -162,6 +167,10 @@ void KeyboardDevice::ResetState() {
 
 uint8_t KeyboardDevice::GetKeyState(int scanCode) const {
   return scanCode >= 0 && scanCode < kNumScanCodes ? state_[scanCode] : 0;
+}
+
+bool KeyboardDevice::IsLiveDown(int scanCode) const {
+  return scanCode >= 0 && scanCode < kNumScanCodes && Down(live_, scanCode);
 }
 
 uint16_t KeyboardDevice::GetEvent(int index) const {

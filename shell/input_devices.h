@@ -74,6 +74,9 @@ class KeyboardDevice {
   void ResetState();
 
   uint8_t GetKeyState(int scanCode) const;
+  // The key as the player holds it now, whatever the key states take during playback:
+  // false while the keyboard cannot be read (no focus).
+  bool IsLiveDown(int scanCode) const;
   int GetEventCount() const { return eventCount_; }
   uint16_t GetEvent(int index) const;
 
@@ -86,6 +89,7 @@ class KeyboardDevice {
   int enabled_ = 0;
   uint8_t repeatMode_[kNumScanCodes] = {};
   uint8_t state_[kNumScanCodes] = {};
+  uint8_t live_[kNumScanCodes] = {};  // the last live read (0x80 down)
   double repeatTimer_[kNumScanCodes] = {};
   double blockedUntil_[kNumScanCodes] = {};
   float delay_ = -0.5f;

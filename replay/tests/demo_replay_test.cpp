@@ -202,4 +202,26 @@ TEST(ReplayStandIn, TheReadersOfTheReplayTakeTheTapesClockWhileItPlays) {
   tape.Reset();
 }
 
+// The demo race's camera keys, read back from the file beside the replay against its start.
+TEST_F(DemoReplay, ItsControlEventFileHoldsTheCameraKeysOfTheRace) {
+  const std::string path = std::string(VORTREK_DEMO_DIR) + "/" + demo_replay::kControlFile;
+  ReplayControls table;
+  const float start = tape_.GetStartTime();
+  ASSERT_TRUE(ReadControlEventFile(table, path.c_str(), start));
+  std::map<int, std::vector<float>> expected;
+  for (const demo_replay::ControlPress& p : demo_replay::kControlPresses) {
+    expected[p.scanCode].push_back(start + p.from);
+    expected[p.scanCode].push_back(start + p.to);
+  }
+  for (int code = 0; code < ReplayControls::kCodes; ++code) {
+    const std::vector<ReplayControls::Event>& events = table.GetEvents(code);
+    const std::vector<float>& times = expected[code];
+    ASSERT_EQ(events.size(), times.size()) << "key " << code;
+    for (size_t i = 0; i < events.size(); ++i) {
+      EXPECT_NEAR(events[i].time, times[i], 0.0001) << "key " << code;
+      EXPECT_EQ(events[i].down, i % 2 == 0) << "key " << code;
+    }
+  }
+}
+
 }  // namespace

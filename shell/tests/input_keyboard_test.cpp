@@ -195,7 +195,7 @@ TEST_F(KeyboardTest, AOneShotEventDoesNotRepeatWhileUnfocused) {
 
 TEST_F(KeyboardTest, PlaybackTakesRecordedKeysWithTheLiveEscape) {
   uint8_t recorded[kNumScanCodes] = {};
-  recorded[17] = input::kKeyDown;  // W held in the recording
+  recorded[17] = 0x81;  // W held in the recording, as the replay's control table gives it
   kb_.SetRepeatMode(17, kRepeatOnce);
   ctx_.playingBack = true;
   ctx_.recordedKeys = recorded;
@@ -203,6 +203,14 @@ TEST_F(KeyboardTest, PlaybackTakesRecordedKeysWithTheLiveEscape) {
   Step();
   EXPECT_EQ(Events(), (std::vector<uint16_t>{17}));
   EXPECT_EQ(kb_.GetKeyState(30), 0);
+  // ... but the live state stays readable (the instant-replay keys), the recording's is not.
+  EXPECT_TRUE(kb_.IsLiveDown(30));
+  EXPECT_FALSE(kb_.IsLiveDown(17));
+  ctx_.windowFocused = false;
+  Step();
+  EXPECT_FALSE(kb_.IsLiveDown(30));
+  ctx_.windowFocused = true;
+  Key(30, false);
 
   Key(kScanEscape, true);
   Step();

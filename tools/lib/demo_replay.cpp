@@ -346,4 +346,13 @@ std::vector<uint8_t> DemoReplayBytes() {
   return bytes;
 }
 
+ReplayControls DemoControls() {
+  ReplayControls table;
+  for (const ControlPress& p : kControlPresses) {
+    table.AddEvent(p.scanCode, p.from, true);
+    table.AddEvent(p.scanCode, p.to, false);
+  }
+  return table;
+}
+
 }  // namespace demo_replay

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "replay/replay_controls.h"
 #include "replay/vcr_format.h"
 
 namespace demo_replay {
@@ -29,6 +30,20 @@ inline constexpr float kSampleInterval = 0.125f;
 inline constexpr float kBookmarkTimes[2] = {20.0f, 50.0f};
 inline constexpr int kPlayerSlot = 0;
 inline constexpr int kSessionKind = 7;  // a race
+
+// The player's camera keys pressed during the demo race (seconds from the recording's
+// start), kept beside the replay in its control-event file, so that its playback changes
+// cameras as a recorded race does: the trackside, onboard, swingman and drivable groups.
+inline constexpr char kControlFile[] = "VCR/Demo Oval Exhibition.rhf";
+struct ControlPress {
+  int scanCode;
+  float from;
+  float to;
+};
+inline constexpr ControlPress kControlPresses[] = {
+    {201, 6.0f, 6.25f}, {199, 20.0f, 20.25f}, {209, 38.0f, 38.25f}, {210, 55.0f, 55.25f}, {201, 72.0f, 72.25f}};
+// The presses as a control table, times from 0.
+ReplayControls DemoControls();
 
 // The names and the entries the recording is opened with.
 vcr::Header DemoHeader();
