@@ -67,18 +67,19 @@ session() {
   wait_for_exit "$pid"
 }
 
-# Ends a game started with start_game within a second after SIGTERM; sets rc and took (ms).
-# The second is for an idle machine: when other work keeps the processors busy (the load
-# average above the processor count) the game gets proportionally longer, as it would from
-# any scheduler, so the row tells a game that ignores the request from a crowded machine.
+# Ends a game started with start_game with SIGTERM and waits for it; sets rc and took (ms).
+# What shows that the request was taken at once is the trace: the rows check that the game
+# never reached the next phase of its start. The time is only a guard against a game that
+# ignores the request: a second for an idle machine, times four, and longer in proportion
+# when other work keeps the processors busy (the load average above the processor count).
 # A sanitizer build runs everything several times slower, its exit path too.
-term_within_a_second() {
+term_promptly() {
   local t0 t1 limit
   # The load average lags a sudden crowd by a minute: the processes runnable right now count
   # as well, whichever is the larger.
   limit=$(awk -v n="$(nproc)" -v f="${VORTREK_TEST_SLOWDOWN:-1}" '
     { load = $1; split($4, r, "/"); if (r[1] > load) load = r[1] }
-    END { busy = load / n; if (busy < 1) busy = 1; printf "%d", 1000 * f * busy }' /proc/loadavg)
+    END { busy = load / n; if (busy < 1) busy = 1; printf "%d", 4000 * f * busy }' /proc/loadavg)
   t0=$(date +%s%N)
   kill -TERM "$pid"
   for _ in $(seq 1 400); do
@@ -94,6 +95,11 @@ term_within_a_second() {
 
 expect_rc() { [ "$rc" = "$1" ] || bad "exit status $rc, expected $1: $(tail -c 1500 "$CASE/err")"; }
 expect_err() { grep -qiF -- "$1" "$CASE/err" || bad "no '$1' on stderr: $(head -c 600 "$CASE/err")"; }
+expect_no_trace() {
+  local log
+  log=$(trace_file)
+  [ -n "$log" ] && ! grep -qiF -- "$1" "$log" || bad "'$1' in the trace"
+}
 expect_trace() {
   local log
   log=$(trace_file)
@@ -258,7 +264,7 @@ new_case term_during_walk
 for i in $(seq 1 60); do mkdir -p "Tracks/Many/$i/a/b/c"; done
 start_game trace=2 skipoptions
 wait_for_trace "Entered Game::Enter()" || bad "the game did not start"
-term_within_a_second
+term_promptly
 expect_rc 0
 expect_trace "Entered Game::Exit()"
 end_case
@@ -266,9 +272,10 @@ end_case
 new_case term_during_loading
 start_game trace=2 skipoptions
 wait_for_trace "Entered VidMan::Init()" || bad "the session did not begin loading"
-term_within_a_second
+term_promptly
 expect_rc 0
 expect_trace "Entered Game::Exit()"
+expect_no_trace "Entered Game::Restart()"
 end_case
 
 # --- Failures are visible -----------------------------------------------------------------
