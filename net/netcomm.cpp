@@ -41,7 +41,7 @@ constexpr int kSlowestRate = 6;
 constexpr size_t kMessageSize = 512;
 constexpr const char* kConnectionLost = "Connection lost";
 
-std::string Cut(const char* text, size_t length) {
+std::string CutText(const char* text, size_t length) {
   if (text == nullptr) return std::string();
   return std::string(text, strnlen(text, length));
 }
@@ -342,15 +342,15 @@ void NetComm::SetDedicatedServerRequest(bool on) { impl_->dedicatedRequest = on;
 void NetComm::SetAutoHost(bool on) { impl_->autoHost = on; }
 void NetComm::SetAutoJoin(bool on) { impl_->autoJoin = on; }
 const char* NetComm::GetGamePassword() const { return impl_->gamePassword.c_str(); }
-void NetComm::SetGamePassword(const char* password) { impl_->gamePassword = Cut(password, Impl::kPasswordLength); }
+void NetComm::SetGamePassword(const char* password) { impl_->gamePassword = CutText(password, Impl::kPasswordLength); }
 const char* NetComm::GetGameName() const { return impl_->gameName.c_str(); }
-void NetComm::SetGameName(const char* name) { impl_->gameName = Cut(name, Impl::kGameNameLength); }
+void NetComm::SetGameName(const char* name) { impl_->gameName = CutText(name, Impl::kGameNameLength); }
 void NetComm::SetLaunchDedicatedServer(bool on) { impl_->launchDedicated = on; }
 const SessionInfo& NetComm::GetSessionInfo() const { return impl_->sessionInfo; }
 void NetComm::SetSessionInfo(const SessionInfo& info) { impl_->sessionInfo = info; }
 
 const char* NetComm::GetMultiplayerName() const { return impl_->playerName.c_str(); }
-void NetComm::SetMultiplayerNameForTest(const char* name) { impl_->playerName = Cut(name, Impl::kNameSize - 1); }
+void NetComm::SetMultiplayerNameForTest(const char* name) { impl_->playerName = CutText(name, Impl::kNameSize - 1); }
 
 // ===== The link as the display shows it =====
 

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr int kResultOk = 0;
-constexpr int kResultFailed = 1;
-constexpr int kResultTooSmall = 4;
-constexpr int kResultNothingWaiting = 11;
+constexpr int kMemoryOk = 0;
+constexpr int kMemoryFailed = 1;
+constexpr int kMemoryTooSmall = 4;
+constexpr int kMemoryNothingWaiting = 11;
 
 struct QueuedMessage {
   double arrival = 0.0;
@@ -118,30 +118,30 @@ class MemoryLink final : public NetLink {
   }
   int SendMessage(const void* bytes, size_t length, uint32_t toNode, bool /*reliable*/) override {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (!state_->nodes[node_].started) return kResultFailed;
+    if (!state_->nodes[node_].started) return kMemoryFailed;
     ++state_->sent;
-    if (state_->lossEvery > 0 && state_->sent % static_cast<uint64_t>(state_->lossEvery) == 0) return kResultOk;
+    if (state_->lossEvery > 0 && state_->sent % static_cast<uint64_t>(state_->lossEvery) == 0) return kMemoryOk;
     const auto* b = static_cast<const uint8_t*>(bytes);
     for (auto& [id, n] : state_->nodes) {
       if (id == node_ || !n.started || (toNode != kAllNodes && toNode != id)) continue;
       n.inbox.push_back(QueuedMessage{state_->time + state_->delay, node_, std::vector<uint8_t>(b, b + length)});
     }
-    return kResultOk;
+    return kMemoryOk;
   }
   int ReceiveMessage(void* buffer, size_t* length, uint32_t* senderNodeId) override {
     std::lock_guard<std::mutex> lock(state_->mutex);
     MemoryNode& n = state_->nodes[node_];
-    if (n.inbox.empty() || n.inbox.front().arrival > state_->time || length == nullptr) return kResultNothingWaiting;
+    if (n.inbox.empty() || n.inbox.front().arrival > state_->time || length == nullptr) return kMemoryNothingWaiting;
     QueuedMessage m = std::move(n.inbox.front());
     n.inbox.pop_front();
     if (m.bytes.size() > *length || buffer == nullptr) {
       *length = 0;
-      return kResultTooSmall;
+      return kMemoryTooSmall;
     }
     std::memcpy(buffer, m.bytes.data(), m.bytes.size());
     *length = m.bytes.size();
     if (senderNodeId != nullptr) *senderNodeId = m.sender;
-    return kResultOk;
+    return kMemoryOk;
   }
 
  private:

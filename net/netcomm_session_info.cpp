@@ -17,41 +17,41 @@ constexpr size_t kRaceSettingsAt = 48;
 constexpr size_t kTrackAt = 64;
 static_assert(kTrackAt + SessionInfo::kTrackSize == SessionInfo::kWireSize);
 
-void PutU16(uint8_t* out, uint16_t v) {
+void PutInfoU16(uint8_t* out, uint16_t v) {
   out[0] = static_cast<uint8_t>(v);
   out[1] = static_cast<uint8_t>(v >> 8);
 }
-void PutU32(uint8_t* out, uint32_t v) {
+void PutInfoU32(uint8_t* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-uint16_t GetU16(const uint8_t* in) { return static_cast<uint16_t>(in[0] | (in[1] << 8)); }
-uint32_t GetU32(const uint8_t* in) {
+uint16_t GetInfoU16(const uint8_t* in) { return static_cast<uint16_t>(in[0] | (in[1] << 8)); }
+uint32_t GetInfoU32(const uint8_t* in) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[i]) << (8 * i);
   return v;
 }
 
-void CopyText(char* out, size_t size, const char* text) {
+void CopyInfoText(char* out, size_t size, const char* text) {
   std::memset(out, 0, size);
   if (text != nullptr) std::strncpy(out, text, size - 1);
 }
 
 }  // namespace
 
-void SessionInfo::SetHostName(const char* text) { CopyText(hostName, sizeof hostName, text); }
-void SessionInfo::SetTrack(const char* text) { CopyText(track, sizeof track, text); }
+void SessionInfo::SetHostName(const char* text) { CopyInfoText(hostName, sizeof hostName, text); }
+void SessionInfo::SetTrack(const char* text) { CopyInfoText(track, sizeof track, text); }
 
 void SessionInfo::Encode(uint8_t* out) const {
   std::memset(out, 0, kWireSize);
-  PutU32(out + kFlagsAt, flags);
+  PutInfoU32(out + kFlagsAt, flags);
   std::memcpy(out + kHostNameAt, hostName, kHostNameSize);
   out[kHostNameAt + kHostNameSize - 1] = 0;
-  PutU32(out + kAddressAt, address);
-  PutU16(out + kPortAt, hostPort);
+  PutInfoU32(out + kAddressAt, address);
+  PutInfoU16(out + kPortAt, hostPort);
   out[kPlayersAt] = players;
   out[kMaxPlayersAt] = maxPlayers;
-  PutU32(out + kPingAt, ping);
-  for (int i = 0; i < kRaceSettingWords; ++i) PutU32(out + kRaceSettingsAt + 4 * i, raceSettings[i]);
+  PutInfoU32(out + kPingAt, ping);
+  for (int i = 0; i < kRaceSettingWords; ++i) PutInfoU32(out + kRaceSettingsAt + 4 * i, raceSettings[i]);
   std::memcpy(out + kTrackAt, track, kTrackSize);
   out[kTrackAt + kTrackSize - 1] = 0;
 }
@@ -60,15 +60,15 @@ bool SessionInfo::Decode(std::span<const uint8_t> bytes, SessionInfo* out) {
   if (out == nullptr || bytes.size() != kWireSize) return false;
   const uint8_t* in = bytes.data();
   SessionInfo info;
-  info.flags = GetU32(in + kFlagsAt);
+  info.flags = GetInfoU32(in + kFlagsAt);
   std::memcpy(info.hostName, in + kHostNameAt, kHostNameSize);
   info.hostName[kHostNameSize - 1] = '\0';
-  info.address = GetU32(in + kAddressAt);
-  info.hostPort = GetU16(in + kPortAt);
+  info.address = GetInfoU32(in + kAddressAt);
+  info.hostPort = GetInfoU16(in + kPortAt);
   info.players = in[kPlayersAt];
   info.maxPlayers = in[kMaxPlayersAt];
-  info.ping = GetU32(in + kPingAt);
-  for (int i = 0; i < kRaceSettingWords; ++i) info.raceSettings[i] = GetU32(in + kRaceSettingsAt + 4 * i);
+  info.ping = GetInfoU32(in + kPingAt);
+  for (int i = 0; i < kRaceSettingWords; ++i) info.raceSettings[i] = GetInfoU32(in + kRaceSettingsAt + 4 * i);
   std::memcpy(info.track, in + kTrackAt, kTrackSize);
   info.track[kTrackSize - 1] = '\0';
   *out = info;
