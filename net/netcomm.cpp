@@ -250,8 +250,7 @@ void NetComm::AddConnectionLostLine(int level) {
 
 void NetComm::Post() {
   Impl& s = *impl_;
-  // The chat input ends with the session; it opens again in the next one.
-  s.pendingChat.clear();
+  // The chat input (the front end's services) ends here once it exists.
   if (!IsDedicatedServer()) GetPlayerFile().RestoreVehicleChoice();
   if (SessionMode() != kModeNone) LeaveSession();
   if (s.autoJoin || s.autoHost) GetOptions().SetAutoFrontEnd(true);

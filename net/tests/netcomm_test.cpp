@@ -281,6 +281,30 @@ TEST_F(NetCommTest, TheFirstRestartOfASessionDropsTheRemoteStates) {
   EXPECT_EQ(peer->GetBufferedStateCount(4), 1);
 }
 
+TEST_F(NetCommTest, PostLeavesTheSessionAndRestoresTheVehicleChoice) {
+  struct Case {
+    const char* name;
+    bool autoJoin;
+    bool dedicated;
+  } cases[] = {{"player after autojoin", true, false}, {"player", false, false}, {"dedicated server", false, true}};
+  for (const Case& c : cases) {
+    std::unique_ptr<NetComm> peer = Peer();
+    const uint32_t node = peer->GetLocalNodeId();
+    network.SetConnectionState(node, NetLink::kStateConnected);
+    peer->SetSessionMode(c.dedicated ? NetComm::kModeDedicatedHost : NetComm::kModeClient);
+    peer->SetAutoJoin(c.autoJoin);
+    PlayerFile& profile = GetPlayerFile();
+    profile.driver.vehicleFile.Set("JOINED.VEH");
+    profile.multiplayer.previousVehicleFile.Set("OWN.VEH");
+    GetOptions().SetAutoFrontEnd(false);
+    peer->Post();
+    EXPECT_EQ(peer->GetMode(), 0) << c.name;
+    EXPECT_FALSE(peer->IsConnectionLost()) << c.name;
+    EXPECT_STREQ(profile.driver.vehicleFile.Get(), c.dedicated ? "JOINED.VEH" : "OWN.VEH") << c.name;
+    EXPECT_EQ(GetOptions().IsAutoFrontEndQuit(), c.autoJoin) << c.name;
+  }
+}
+
 class NetCommLossTest : public NetCommTest {
  protected:
   void SetUp() override {
