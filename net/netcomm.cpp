@@ -320,7 +320,7 @@ bool NetComm::IsDedicatedServer() const {
   return GetMode() == kModeDedicatedHost || impl_->dedicatedRequest;
 }
 
-bool NetComm::IsConnected() const { return GetMode() != kModeNone && LibraryConnected(); }
+bool NetComm::IsConnected() const { return SessionMode() != kModeNone && LibraryConnected(); }
 
 bool NetComm::IsSessionOnDedicatedServer() const {
   return (impl_->sessionInfo.flags & SessionInfo::kFlagDedicatedHost) != 0;
@@ -377,7 +377,8 @@ float NetComm::GetLinkWaitingTime() const {
 bool NetComm::IsConnectionLost() const {
   const Impl& s = *impl_;
   if (s.testLink) return s.testLink->connectionLost;
-  return GetMode() != kModeNone && s.libraryStarted && !LibraryConnected();
+  // The real session's link: a test role has none to lose.
+  return SessionMode() != kModeNone && !LibraryConnected();
 }
 
 void NetComm::SetLinkStateForTest(const LinkState& link) { impl_->testLink = link; }
