@@ -91,6 +91,22 @@ TEST_F(NetCommTest, ModesAndQueriesFollowTheSessionAndTheLibrary) {
   }
 }
 
+TEST_F(NetCommTest, ATestRoleOverAStartedLibraryHasNoLinkToLose) {
+  std::unique_ptr<NetComm> peer = Peer();
+  peer->SetRoleForTest(true, false, false);
+  EXPECT_EQ(peer->GetMode(), NetComm::kModeClient);
+  EXPECT_FALSE(peer->IsConnectionLost());
+  peer->CheckConnection(0.1);
+  EXPECT_EQ(CountLines("Connection lost"), 0);
+  NetComm::LinkState lost;
+  lost.connectionLost = true;
+  peer->SetLinkStateForTest(lost);
+  peer->CheckConnection(0.1);
+  EXPECT_EQ(CountLines("Connection lost"), 1);
+  peer->ClearLinkStateForTest();
+  EXPECT_FALSE(peer->IsConnectionLost());
+}
+
 TEST_F(NetCommTest, TheNetworkNameNamesThePlayer) {
   GetNetComm().SetMultiplayerNameForTest("Dale Rook");
   char name[64];
