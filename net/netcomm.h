@@ -1,50 +1,103 @@
-// NetComm: multiplayer sessions, slots, messages and synchronisation.
-// Least form: always a single-player game on this machine (no network game, not a host,
-// not a dedicated server); the multiplayer subsystem puts the real NetComm here.
+// NetComm: the manager of a multiplayer session. It starts the network library, keeps the
+// session's mode, watches the connection, meters and corrects the remote cars' time stamps
+// (SessionClock), answers the library's event sink and takes part in every lifecycle phase.
+// Collaborators: Game (phase, session type, pause), VidMan (time), PlayerFile (network
+// options, names), DynMan's cars, the message log, the camera manager, Options.
+// docs/netcomm.md describes it.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "net/netcomm_session_info.h"
 #include "race/event_record.h"
+
+class NetLink;
+class SessionClock;
+class TransportEventSink;
 
 class NetComm {
  public:
-  // Reads "+password", "+host", "+connect", "+name", "+gamename", "+maxplayers"; the
-  // least form reads nothing yet.
+  // The session modes (GetMode).
+  static constexpr int kModeNone = 0;
+  static constexpr int kModeDedicatedHost = 1;
+  static constexpr int kModeHost = 2;
+  static constexpr int kModeClient = 3;
+  static constexpr int kModeJoining = 4;
+
+  NetComm();
+  ~NetComm();
+  NetComm(const NetComm&) = delete;
+  NetComm& operator=(const NetComm&) = delete;
+
+  // Reads "+password", "+host", "+connect", "+name", "+gamename", "+maxplayers"; nothing is
+  // read yet.
   void ParseCommandLine(const char* commandLine);
 
+  // Starts the network library; on failure every query answers "no network game".
   void Enter();
+  // Mode 0 unless the library runs and the front end is on its multiplayer pages.
   void Setup();
   void Init();
   void Post();
+  // Stops the library; fine after an Enter that failed or never ran.
   void Exit();
 
-  // A client synchronises with the server (first step of Restart).
+  // The first step of Restart: the session's send interval, joins opened or closed, the
+  // session clock reset.
   void SynchronizeWithServer();
   void ReceiveMessages();
+  // One frame's update with VidMan's frame time, or with the frame time given.
   void Update();
+  void Update(double frameTime);
   void SendMessages();
+  // The in-race display's connection check, once a frame: "Connection lost" once per lost
+  // connection.
+  void CheckConnection();
+  void CheckConnection(double frameTime);
 
-  bool IsNetworkGame() const { return networkGame_; }
-  bool IsHost() const { return host_; }
-  bool IsDedicatedServer() const { return dedicated_; }
+  bool IsNetworkGame() const;
+  bool IsHost() const;
+  // Mode 1, or this program was asked to run as a dedicated server.
+  bool IsDedicatedServer() const;
   // The session mode: 0 none, 1 dedicated-server host, 2 player host, 3 client connected,
-  // 4 client joining. Least form: from the role tests set.
+  // 4 client joining (read as 3 once the library reports the connection).
   int GetMode() const;
-  // Least form: tests make this machine a network peer or a dedicated server.
-  void SetRoleForTest(bool networkGame, bool host, bool dedicated) {
-    networkGame_ = networkGame;
-    host_ = host;
-    dedicated_ = dedicated;
-  }
+  // A session is active and the library reports a connection.
+  bool IsConnected() const;
+  // The current session's description carries the dedicated-host flag.
+  bool IsSessionOnDedicatedServer() const;
+  // Autohost or autojoin was asked for.
+  bool IsAutoMode() const;
+  // Tests make this machine a network peer or a dedicated server without a library: the
+  // queries answer from these flags (mode 1, 2 or 3) and the lifecycle runs no session.
+  // All three false goes back to the real state.
+  void SetRoleForTest(bool networkGame, bool host, bool dedicated);
+
+  // ===== Session state that hosting, joining and the command line set =====
+  // Hosting and joining set the mode; leaving a session sets 0.
+  void SetSessionMode(int mode);
+  void SetDedicatedServerRequest(bool on);
+  void SetAutoHost(bool on);
+  void SetAutoJoin(bool on);
+  // The session's password (at most 15 characters) and name (at most 63).
+  const char* GetGamePassword() const;
+  void SetGamePassword(const char* password);
+  const char* GetGameName() const;
+  void SetGameName(const char* name);
+  void SetLaunchDedicatedServer(bool on);
+  const SessionInfo& GetSessionInfo() const;
+  void SetSessionInfo(const SessionInfo& info);
+  // ===== End of session state =====
 
   // The player's name in a multiplayer session ("" when there is none; the profile then
-  // names the player). Least form: tests set it.
-  const char* GetMultiplayerName() const { return multiplayerName_.c_str(); }
-  void SetMultiplayerNameForTest(const char* name) { multiplayerName_ = name != nullptr ? name : ""; }
+  // names the player).
+  const char* GetMultiplayerName() const;
+  void SetMultiplayerNameForTest(const char* name);
 
-  // ===== The session's link as the in-race display shows it (least form: settable) =====
+  // ===== The session's link as the in-race display shows it =====
   struct LinkState {
     int activePlayers = 1;         // players in the active state
     bool changingTrack = false;    // the server is changing track
@@ -52,23 +105,26 @@ class NetComm {
     float waitingTime = 0.0f;      // seconds the link has waited for its peer
     bool connectionLost = false;   // the transport reports the connection gone
   };
-  int GetActivePlayerCount() const { return link_.activePlayers; }
-  bool IsChangingTrack() const { return link_.changingTrack; }
-  float GetSessionChangeCountdown() const { return link_.changeCountdown; }
-  float GetLinkWaitingTime() const { return link_.waitingTime; }
-  bool IsConnectionLost() const { return link_.connectionLost; }
-  void SetLinkStateForTest(const LinkState& link) { link_ = link; }
+  int GetActivePlayerCount() const;
+  bool IsChangingTrack() const;
+  float GetSessionChangeCountdown() const;
+  float GetLinkWaitingTime() const;
+  bool IsConnectionLost() const;
+  // Test values that stand for the link's until cleared.
+  void SetLinkStateForTest(const LinkState& link);
+  void ClearLinkStateForTest();
   // A node's round-trip time in seconds (0 for this machine and unknown slots).
   double GetRoundTripTime(int slot) const;
+  // A test value for the slot until a negative one clears it.
   void SetRoundTripTimeForTest(int slot, double seconds);
   // ===== End of the session's link =====
 
-  // ===== Per-slot state records (least form: settable) =====
+  // ===== Per-slot state records =====
   static constexpr int kSlots = 11;
-  // Seconds between two state records of a slot.
+  // Seconds between two state records of a slot: the session's one send interval.
   double GetSendInterval(int slot) const;
   void SetSendInterval(int slot, double seconds);
-  // Seconds since the last record from a slot arrived.
+  // Seconds since the last record from a slot arrived (the session clock's slot timer).
   double GetTimeSinceLastRecord(int slot) const;
   void SetTimeSinceLastRecord(int slot, double seconds);
   // ===== End of per-slot state records =====
@@ -77,7 +133,7 @@ class NetComm {
   // result is the result of Game::Exit.
   int LaunchDedicatedServer();
 
-  // ===== Race events (least form until the network layer) =====
+  // ===== Race events =====
   // The network state buffer of a slot: the last records received, by session time.
   static constexpr int kBufferedStates = 4;
   struct BufferedState {
@@ -98,33 +154,65 @@ class NetComm {
   EventRecord* GetRemoteVehicleState(int slot, double time);
   // The session switch race events ask for (0 or 1).
   void SwitchSession(int which);
-  int GetLastSessionSwitch() const { return lastSessionSwitch_; }
+  int GetLastSessionSwitch() const;
   // Test hooks: records handed to the receiver are appended to the incoming queue at the
   // next ReceiveMessages; the sender keeps what it read from the local queue last frame.
   void HandReceivedRecords(const std::vector<EventRecord>& records);
-  const std::vector<EventRecord>& GetLastSentRecords() const { return sent_; }
+  const std::vector<EventRecord>& GetLastSentRecords() const;
   // ===== End of race events =====
 
-  // ===== Session changes (least form) =====
+  // ===== Session changes =====
   // Place the cars for the race: the host by its own order, a client by the server's.
   void HostPlaceCarsForRace();
   void ApplyServerQualifyOrder();
   // ===== End of session changes =====
 
+  // ===== The library, the sink and the clock =====
+  // The link the next Enter starts (null: the transport library). A started link is
+  // stopped first.
+  void UseLink(std::unique_ptr<NetLink> link);
+  bool IsLibraryStarted() const;
+  uint32_t GetLocalNodeId() const;
+  // The callback object handed to the library as its owner context.
+  TransportEventSink& GetEventSink();
+  // Guards the player table that the sink's player-data slot fills from the network thread;
+  // waited on for kPlayerTableWaitMs.
+  static constexpr int kPlayerTableWaitMs = 250;
+  std::timed_mutex& GetPlayerTableMutex();
+  SessionClock& GetSessionClock();
+  // The main thread's once-a-frame snapshot that the sink's time reply reads: the precise
+  // game time and the session type now.
+  void PublishFrameSnapshot();
+  // "<title> <version %.3f>" in at most 31 characters; a long title is cut so that the
+  // version always fits whole (peers with different versions must not match).
+  static std::string MakeIdentityText(const char* title, float version);
+  static constexpr size_t kIdentitySize = 31;
+  // ===== End of the library, the sink and the clock =====
+
+  // ===== Values the lifecycle keeps (read by tests and the later session steps) =====
+  struct SessionSettings {
+    int32_t words[10] = {9, 0};
+    int16_t last = 0;
+  };
+  const SessionSettings& GetSessionSettings() const;
+  double GetSessionSendInterval() const;
+  float GetResyncDelay() const;
+  float GetSyncTolerance() const;
+  float GetConnectionLostCountdown() const;
+  bool IsFirstSynchronisationDue() const;
+  double GetUpdateTime() const;
+  // ===== End of the values =====
+
+  struct Impl;
+
  private:
-  bool networkGame_ = false;
-  bool host_ = false;
-  bool dedicated_ = false;
-  std::string multiplayerName_;
-  LinkState link_;
-  double roundTrip_[kSlots] = {};
-  double sendInterval_[kSlots] = {};
-  double sinceLastRecord_[kSlots] = {};
-  BufferedState buffered_[kSlots][kBufferedStates];
-  int bufferedCount_[kSlots] = {};
-  int lastSessionSwitch_ = -1;
-  std::vector<EventRecord> received_;
-  std::vector<EventRecord> sent_;
+  // The mode the session steps act on: the real one (a test role runs no session).
+  int SessionMode() const;
+  bool LibraryConnected() const;
+  void LeaveSession();
+  void AddConnectionLostLine(int level);
+
+  std::unique_ptr<Impl> impl_;
 };
 
 NetComm& GetNetComm();

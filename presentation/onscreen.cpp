@@ -287,6 +287,7 @@ void OnScreen::DrawNetworkIcon() {
 
 void OnScreen::CheckConnection() {
   OnScreenContext& ctx = Context();
+  if (ctx.RunNetworkConnectionCheck()) return;
   const DisplayNetState net = ctx.NetState();
   if (!net.networkGame || !net.linkLost || connectionLostShown_) return;
   ctx.AddMessage("Connection lost");

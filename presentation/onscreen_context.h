@@ -79,6 +79,10 @@ class OnScreenContext {
   virtual void AddMessage(const char* text) = 0;
   virtual void ClearMessages() = 0;
   virtual void RaceOverlayStep() = 0;
+  // The network manager's own connection check for the display, where one runs: true when
+  // it ran (it shows "Connection lost" once per lost connection itself), false to let the
+  // display check the link state it was given.
+  virtual bool RunNetworkConnectionCheck() { return false; }
 
   // ---------------------------------------------------------------- drawing
   // An icon of the table (skipped when its image did not load).

@@ -192,6 +192,10 @@ class GameContext : public OnScreenContext {
   void AddMessage(const char* text) override { GetMessageLog().AddMessage(text, 1); }
   void ClearMessages() override { GetMessageLog().Clear(); }
   void RaceOverlayStep() override { GetOptions().RaceOverlayStep(); }
+  bool RunNetworkConnectionCheck() override {
+    GetNetComm().CheckConnection();
+    return true;
+  }
 
   void DrawIcon(int icon, float x, float y, float width, float height, uint32_t colour) override {
     drawing_.DrawIcon(GetOnScreen().GetIcon(icon), x, y, width, height, colour);

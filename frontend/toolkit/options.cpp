@@ -29,7 +29,8 @@ int Options::Setup() {
   return setupCount_++ == 0 ? 0 : 1;
 }
 
-void Options::Init() {}
+// A new session: an earlier session's end request is spent.
+void Options::Init() { endRequested_ = false; }
 void Options::Restart() {
   preRaceShowStarted_ = false;
   leaveRealtime_ = LeaveRealtime();
@@ -44,7 +45,22 @@ void Options::Post() {
   if (VehicleSlot* player = GetDynMan().GetPlayerSlot()) GetCareer().AddRaceWear(&player->GetVehicle());
 }
 
-int Options::GetNextState() { return IsQuitRequested() ? kStateEndSession : kStateRun; }
+int Options::GetNextState() { return IsQuitRequested() || endRequested_ ? kStateEndSession : kStateRun; }
+
+void Options::RequestEnd() {
+  if (!endRequested_) LogCall("Options::RequestEnd");
+  endRequested_ = true;
+}
+
+void Options::AddChatMessage(const char* text) {
+  LogCall("Options::AddChatMessage");
+  chatMessages_.emplace_back(text != nullptr ? text : "");
+}
+
+void Options::SetAutoFrontEnd(bool quit) {
+  LogCall("Options::SetAutoFrontEnd");
+  autoFrontEndQuit_ = quit;
+}
 
 bool Options::PostMessage(const char* text, float seconds, bool popup) {
   (void)text;

@@ -6,6 +6,9 @@
 // Options here.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class Options {
  public:
   // The next lifecycle state after a frame.
@@ -70,6 +73,18 @@ class Options {
   // and the answer is false; the request is noted in the call log.
   bool PostMessage(const char* text, float seconds, bool popup);
 
+  // The network session is over (its connection lost): the front end takes over, so the
+  // session ends at the next frame's decision. Noted in the call log.
+  void RequestEnd();
+  bool IsEndRequested() const { return endRequested_; }
+  // A chat line for the session monitor's chat list. Least form: kept in order.
+  void AddChatMessage(const char* text);
+  const std::vector<std::string>& GetChatMessages() const { return chatMessages_; }
+  // After an automatic session (autohost, autojoin) the front end quits instead of showing
+  // its pages. Least form: kept.
+  void SetAutoFrontEnd(bool quit);
+  bool IsAutoFrontEndQuit() const { return autoFrontEndQuit_; }
+
  private:
   bool alternateScreens_ = false;
   bool skipMode_ = false;
@@ -81,6 +96,9 @@ class Options {
   int pauseScreen_ = kPauseScreenNone;
   bool monitorMode_ = false;
   LeaveRealtime leaveRealtime_;
+  bool endRequested_ = false;
+  std::vector<std::string> chatMessages_;
+  bool autoFrontEndQuit_ = false;
 };
 
 Options& GetOptions();

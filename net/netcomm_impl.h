@@ -1,0 +1,155 @@
+// NetComm's implementation object: its state in declaration order, the event sink and the
+// frame snapshot the sink reads. Included by NetComm's own sources only.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/netcomm.h"
+#include "net/netcomm_link.h"
+#include "net/session_clock.h"
+#include "net/transport/transport_event_sink.h"
+#include "shell/game.h"
+#include "shell/trace_log.h"
+
+// NetComm's trace lines: normal ones at level 1, errors at level 2, none during the frame
+// loop (a line per frame would flood the log).
+#define NETCOMM_TRACE(level, ...)                                        \
+  do {                                                                   \
+    if (GetGame().GetPhase() != kPhaseFrame) TRACE((level), __VA_ARGS__); \
+  } while (0)
+
+// The callback object: the owner context the library calls back. Slots 0 and 1 come on the
+// owner's thread, the others on the network thread.
+class NetCommSink final : public TransportEventSink {
+ public:
+  explicit NetCommSink(NetComm::Impl* owner) : owner_(owner) {}
+  void Attach(NetComm::Impl* owner) { owner_.store(owner); }
+  NetComm::Impl* GetOwner() const { return owner_.load(); }
+
+  void OnStopping() override { owner_.store(nullptr); }
+  bool OnTimeRequest(TimeReply& reply) override;
+
+ private:
+  std::atomic<NetComm::Impl*> owner_;
+};
+
+// What the main thread publishes once a frame for the network thread.
+struct FrameSnapshot {
+  double gameTime = 0.0;    // VidMan's precise time when published
+  double monotonic = 0.0;   // the monotonic clock then (seconds)
+  int32_t sessionType = 0;  // the Game's session type
+};
+
+// The monotonic clock in seconds.
+double NetCommMonotonicSeconds();
+
+struct NetComm::Impl {
+  static constexpr double kDefaultSendInterval = 1.0 / 24.0;
+  static constexpr float kDefaultResyncDelay = 10.0f;
+  static constexpr float kClientResyncDelay = 5.0f;
+  static constexpr float kConnectionLostSeconds = 5.0f;
+  static constexpr float kDefaultSyncTolerance = 0.01f;
+  static constexpr size_t kNameSize = 80;
+  static constexpr size_t kPasswordLength = 15;
+  static constexpr size_t kGameNameLength = 63;
+  static constexpr size_t kAddressLength = 79;
+  static constexpr int kPlayers = 10;
+  static constexpr int32_t kNoNode = -1;
+
+  explicit Impl(NetComm* owner) : owner(owner), sink(this) {}
+  ~Impl() {
+    if (link) link->Stop();
+  }
+
+  NetComm* owner;
+  double sendInterval = kDefaultSendInterval;
+  float resyncDelay = kDefaultResyncDelay;
+  float secondDelay = 10.0f;
+  float trackChangeDelay = 0.0f;
+  bool trackChangeRunning = false;
+  float longDelay = 30.0f;
+  bool firstSynchronisation = false;
+  bool firstOpening = true;
+  double unsetTime = -1.0;
+  bool connectionLostShown = false;
+
+  SessionInfo sessionInfo;
+  int32_t listWords[4] = {};
+
+  bool autoHost = false;
+  bool autoJoin = false;
+  bool dedicatedRequest = false;
+  bool frontEndFlag = false;
+  std::string playerName;  // at most kNameSize - 1 characters
+  std::string gamePassword;
+  std::string gameName;
+  std::string joinAddress;
+
+  bool libraryStarted = false;
+  float sinceLastMessage = 0.0f;
+  float connectionLostCountdown = kConnectionLostSeconds;
+  float syncTolerance = kDefaultSyncTolerance;
+  SessionClock clock;
+
+  // The player table (filled by the sink's player-data slot).
+  struct PlayerRecord {
+    std::string name, vehicleName, vehicleFile;
+    int32_t nodeId = kNoNode;
+    int32_t slot = -1;
+    uint32_t flags = 0;
+  };
+  PlayerRecord players[kPlayers];
+  int playerCount = 0;
+  int32_t playerNodes[kPlayers] = {kNoNode, kNoNode, kNoNode, kNoNode, kNoNode,
+                                   kNoNode, kNoNode, kNoNode, kNoNode, kNoNode};
+  int32_t slotNodes[kSlots] = {kNoNode, kNoNode, kNoNode, kNoNode, kNoNode, kNoNode,
+                               kNoNode, kNoNode, kNoNode, kNoNode, kNoNode};
+
+  std::unique_ptr<NetLink> link;
+  NetCommSink sink;
+  uint32_t localNodeId = 0;
+
+  SessionSettings settings;
+
+  // The remote vehicle states: the last records received per slot, newest first.
+  BufferedState buffered[kSlots][kBufferedStates];
+  int bufferedCount[kSlots] = {};
+
+  uint8_t databaseStepsSent[2] = {};
+  uint8_t databaseStepsReceived[2] = {};
+  std::vector<std::string> claims;
+  std::vector<std::string> pendingChat;
+  // The query-and-reporting state arrives with the query engine's wiring.
+
+  // Beyond the list above: the lifecycle's own bookkeeping.
+  int mode = kModeNone;
+  bool restartedSinceInit = false;
+  bool launchDedicated = false;
+  float noticeTimer = 0.0f;
+  // The two session counters: the time the updates ran and the messages received.
+  double updateTime = 0.0;
+  uint32_t receivedCount = 0;
+  double slotSendInterval[kSlots] = {};
+  int lastSessionSwitch = -1;
+  std::vector<EventRecord> handedRecords;
+  std::vector<EventRecord> sentRecords;
+
+  // The player-table mutex, made with the object.
+  std::timed_mutex playerTableMutex;
+
+  // The frame snapshot the sink's time reply reads.
+  mutable std::mutex snapshotMutex;
+  FrameSnapshot snapshot;
+
+  // Test roles and values.
+  struct TestRole {
+    bool networkGame = false, host = false, dedicated = false;
+  };
+  std::optional<TestRole> testRole;
+  std::optional<LinkState> testLink;
+  std::optional<double> testRoundTrip[kSlots];
+};

@@ -1,0 +1,59 @@
+// The real NetLink: each call forwards to the transport library's API on one handle.
+#include "net/netcomm_link.h"
+
+#include "net/transport/address_list.h"
+#include "net/transport/driftwire_api.h"
+
+namespace {
+
+class TransportLink final : public NetLink {
+ public:
+  ~TransportLink() override { Stop(); }
+
+  bool Start(const StartParams& params, TransportEventSink* sink) override {
+    Stop();
+    return driftwire::Start(params, sink, &handle_);
+  }
+  void Stop() override {
+    if (handle_ != nullptr) driftwire::Stop(&handle_);
+    handle_ = nullptr;
+  }
+  int GetConnectionState() override { return driftwire::GetConnectionState(handle_); }
+  uint32_t GetLocalNodeId() override { return driftwire::GetLocalNodeId(handle_); }
+  void SetSessionFlag(uint8_t flag) override { driftwire::SetSessionFlag(handle_, flag); }
+  uint8_t GetSessionFlag() override { return driftwire::GetSessionFlag(handle_); }
+  int SetBundleSize(size_t size) override { return driftwire::SetBundleSize(handle_, size); }
+  int LeaveSession() override { return driftwire::LeaveSession(handle_); }
+  bool RemoveNode(uint32_t nodeId) override { return handle_ != nullptr && handle_->RemoveNode(nodeId); }
+  uint32_t GetNodePing(uint32_t nodeId) override {
+    if (handle_ == nullptr) return 0;
+    MemberRecord record;
+    for (uint32_t n = 0; driftwire::GetSessionRecord(handle_, n, &record); ++n) {
+      if (record.nodeId == nodeId) return handle_->GetMemberPing(n);
+    }
+    return 0;
+  }
+  int SendMessage(const void* bytes, size_t length, uint32_t toNode, bool reliable) override {
+    if (handle_ == nullptr) return driftwire::kFailed;
+    AddressList* to = nullptr;
+    if (toNode != kAllNodes) {
+      to = driftwire::AllocAddressList(handle_);
+      if (to == nullptr) return driftwire::kNoPacket;
+      to->AddNodeId(toNode);
+    }
+    const int result = driftwire::SendMessage(handle_, bytes, length, to, reliable, 0, 0, false);
+    if (to != nullptr) driftwire::FreeAddressList(handle_, to);
+    return result;
+  }
+  int ReceiveMessage(void* buffer, size_t* length, uint32_t* senderNodeId) override {
+    if (handle_ == nullptr) return driftwire::kNothingWaiting;
+    return driftwire::ReceiveMessage(handle_, buffer, length, senderNodeId);
+  }
+
+ private:
+  driftwire::DriftwireHandle handle_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<NetLink> MakeTransportLink() { return std::make_unique<TransportLink>(); }

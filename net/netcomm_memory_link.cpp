@@ -1,0 +1,248 @@
+// MemoryNetwork's links: one shared state under one mutex, a queue of messages per node.
+#include "net/netcomm_memory_link.h"
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "net/transport/transport_event_sink.h"
+
+namespace {
+
+constexpr int kMemoryOk = 0;
+constexpr int kMemoryFailed = 1;
+constexpr int kMemoryTooSmall = 4;
+constexpr int kMemoryNothingWaiting = 11;
+
+struct QueuedMessage {
+  double arrival = 0.0;
+  uint32_t sender = 0;
+  std::vector<uint8_t> bytes;
+};
+
+struct MemoryNode {
+  bool started = false;
+  int connectionState = NetLink::kStateNone;
+  uint8_t sessionFlag = 1;
+  size_t bundleSize = 0;
+  uint32_t ping = 0;
+  TransportEventSink* sink = nullptr;
+  std::deque<QueuedMessage> inbox;
+};
+
+}  // namespace
+
+struct MemoryNetwork::State {
+  mutable std::mutex mutex;
+  std::map<uint32_t, MemoryNode> nodes;
+  uint32_t nextNode = 0;
+  double time = 0.0;
+  double delay = 0.0;
+  int lossEvery = 0;
+  uint64_t sent = 0;
+  bool startFails = false;
+  std::vector<uint32_t> removed;
+};
+
+namespace {
+
+class MemoryLink final : public NetLink {
+ public:
+  MemoryLink(std::shared_ptr<MemoryNetwork::State> state, uint32_t node) : state_(std::move(state)), node_(node) {}
+  ~MemoryLink() override { Stop(); }
+
+  // Runs `f` on this link's node under the network's lock.
+  template <typename F>
+  auto Locked(F f) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return f(state_->nodes[node_]);
+  }
+
+  bool Start(const StartParams& /*params*/, TransportEventSink* sink) override {
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      if (state_->startFails) {
+        state_->startFails = false;
+        return false;
+      }
+      MemoryNode& n = state_->nodes[node_];
+      n = MemoryNode();
+      n.started = true;
+      n.sink = sink;
+    }
+    if (sink != nullptr) sink->OnStarted();
+    return true;
+  }
+  void Stop() override {
+    TransportEventSink* sink = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      MemoryNode& n = state_->nodes[node_];
+      if (!n.started) return;
+      sink = n.sink;
+    }
+    // As the library does: the owner hears of the stop before the link goes away, and the
+    // network thread no longer calls the sink afterwards.
+    if (sink != nullptr) sink->OnStopping();
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    MemoryNode& n = state_->nodes[node_];
+    n.started = false;
+    n.sink = nullptr;
+    n.connectionState = kStateNone;
+    n.inbox.clear();
+  }
+  int GetConnectionState() override { return Locked([](MemoryNode& n) { return n.connectionState; }); }
+  uint32_t GetLocalNodeId() override { return node_; }
+  void SetSessionFlag(uint8_t flag) override {
+    Locked([flag](MemoryNode& n) { return n.sessionFlag = flag; });
+  }
+  uint8_t GetSessionFlag() override { return Locked([](MemoryNode& n) { return n.sessionFlag; }); }
+  int SetBundleSize(size_t size) override {
+    Locked([size](MemoryNode& n) { return n.bundleSize = size; });
+    return 1024;
+  }
+  int LeaveSession() override {
+    Locked([](MemoryNode& n) { return n.connectionState = kStateNone; });
+    return 1;
+  }
+  bool RemoveNode(uint32_t nodeId) override {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->removed.push_back(nodeId);
+    return true;
+  }
+  uint32_t GetNodePing(uint32_t nodeId) override {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    auto it = state_->nodes.find(nodeId);
+    return it != state_->nodes.end() ? it->second.ping : 0;
+  }
+  int SendMessage(const void* bytes, size_t length, uint32_t toNode, bool /*reliable*/) override {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->nodes[node_].started) return kMemoryFailed;
+    ++state_->sent;
+    if (state_->lossEvery > 0 && state_->sent % static_cast<uint64_t>(state_->lossEvery) == 0) return kMemoryOk;
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    for (auto& [id, n] : state_->nodes) {
+      if (id == node_ || !n.started || (toNode != kAllNodes && toNode != id)) continue;
+      n.inbox.push_back(QueuedMessage{state_->time + state_->delay, node_, std::vector<uint8_t>(b, b + length)});
+    }
+    return kMemoryOk;
+  }
+  int ReceiveMessage(void* buffer, size_t* length, uint32_t* senderNodeId) override {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    MemoryNode& n = state_->nodes[node_];
+    if (n.inbox.empty() || n.inbox.front().arrival > state_->time || length == nullptr) return kMemoryNothingWaiting;
+    QueuedMessage m = std::move(n.inbox.front());
+    n.inbox.pop_front();
+    if (m.bytes.size() > *length || buffer == nullptr) {
+      *length = 0;
+      return kMemoryTooSmall;
+    }
+    std::memcpy(buffer, m.bytes.data(), m.bytes.size());
+    *length = m.bytes.size();
+    if (senderNodeId != nullptr) *senderNodeId = m.sender;
+    return kMemoryOk;
+  }
+
+ private:
+  std::shared_ptr<MemoryNetwork::State> state_;
+  uint32_t node_;
+};
+
+}  // namespace
+
+MemoryNetwork::MemoryNetwork() : state_(std::make_shared<State>()) {}
+
+MemoryNetwork::~MemoryNetwork() {
+  if (requests_.joinable()) requests_.join();
+}
+
+std::unique_ptr<NetLink> MemoryNetwork::MakeLink() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  const uint32_t node = state_->nextNode++;
+  state_->nodes[node] = MemoryNode();
+  return std::make_unique<MemoryLink>(state_, node);
+}
+
+void MemoryNetwork::SetDelay(double seconds) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->delay = seconds;
+}
+
+void MemoryNetwork::SetLossEvery(int n) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->lossEvery = n;
+}
+
+void MemoryNetwork::SetStartFails(bool fails) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->startFails = fails;
+}
+
+void MemoryNetwork::SetTime(double seconds) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->time = seconds;
+}
+
+void MemoryNetwork::SetConnectionState(uint32_t node, int state) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->nodes[node].connectionState = state;
+}
+
+void MemoryNetwork::Cut() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  for (auto& entry : state_->nodes) entry.second.connectionState = NetLink::kStateNone;
+}
+
+void MemoryNetwork::SetPing(uint32_t node, uint32_t ms) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->nodes[node].ping = ms;
+}
+
+uint8_t MemoryNetwork::GetSessionFlag(uint32_t node) const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  auto it = state_->nodes.find(node);
+  return it != state_->nodes.end() ? it->second.sessionFlag : 0;
+}
+
+size_t MemoryNetwork::GetBundleSize(uint32_t node) const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  auto it = state_->nodes.find(node);
+  return it != state_->nodes.end() ? it->second.bundleSize : 0;
+}
+
+std::vector<uint32_t> MemoryNetwork::GetRemovedNodes() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->removed;
+}
+
+bool MemoryNetwork::IsStarted(uint32_t node) const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  auto it = state_->nodes.find(node);
+  return it != state_->nodes.end() && it->second.started;
+}
+
+void MemoryNetwork::StartTimeRequests(uint32_t node, int count) {
+  if (requests_.joinable()) requests_.join();
+  replies_.clear();
+  requests_ = std::thread([this, node, count] {
+    for (int i = 0; i < count; ++i) {
+      TransportEventSink* sink = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        auto it = state_->nodes.find(node);
+        if (it != state_->nodes.end() && it->second.started) sink = it->second.sink;
+      }
+      if (sink == nullptr) break;
+      TimeReply reply;
+      reply.requestNumber = static_cast<uint32_t>(i);
+      if (sink->OnTimeRequest(reply)) replies_.push_back(reply);
+      std::this_thread::yield();
+    }
+  });
+}
+
+std::vector<TimeReply> MemoryNetwork::FinishTimeRequests() {
+  if (requests_.joinable()) requests_.join();
+  return replies_;
+}

@@ -1,0 +1,55 @@
+// MemoryNetwork: joins several NetComm objects in one process through in-memory links.
+// Messages arrive in order after an optional delay on the network's own clock, some may be
+// lost, and the sink's network-thread calls are made from a second thread as the real
+// library makes them. Nothing here touches a socket.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "net/netcomm_link.h"
+#include "net/transport/control_payloads.h"
+
+class MemoryNetwork {
+ public:
+  MemoryNetwork();
+  ~MemoryNetwork();
+  MemoryNetwork(const MemoryNetwork&) = delete;
+  MemoryNetwork& operator=(const MemoryNetwork&) = delete;
+
+  // A link for one NetComm; the links take node ids 0, 1, 2... in the order they are made.
+  std::unique_ptr<NetLink> MakeLink();
+
+  // Seconds between a send and the message's arrival.
+  void SetDelay(double seconds);
+  // Every nth message is lost (0: none).
+  void SetLossEvery(int n);
+  // The next Start of any link fails.
+  void SetStartFails(bool fails);
+  // The network's clock (seconds), which the delay is counted on.
+  void SetTime(double seconds);
+  // The connection state a node's library reports (0 none after Start).
+  void SetConnectionState(uint32_t node, int state);
+  // Every started node loses its connection (state 0).
+  void Cut();
+  void SetPing(uint32_t node, uint32_t ms);
+  uint8_t GetSessionFlag(uint32_t node) const;
+  size_t GetBundleSize(uint32_t node) const;
+  // The nodes removed through RemoveNode, in order.
+  std::vector<uint32_t> GetRemovedNodes() const;
+  bool IsStarted(uint32_t node) const;
+
+  // Asks the node's sink `count` times for a time reply (slot 2), from the network's own
+  // thread; FinishTimeRequests waits for it and gives the replies it got.
+  void StartTimeRequests(uint32_t node, int count);
+  std::vector<TimeReply> FinishTimeRequests();
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+  std::thread requests_;
+  std::vector<TimeReply> replies_;
+};
