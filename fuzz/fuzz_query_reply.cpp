@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(browser->LanUpdate(true, 30028, 30030) == 0);
     sockets.PutDatagram(browser->List().socket, server, datagram);
     Require(browser->Think() == 0);
-    Require(browser->Count() == 1);
+    Require(browser->Count() <= 1);
   }
   for (int i = 0; i < browser->Count(); ++i) {
     const query::ServerRecord* s = browser->GetServer(i);

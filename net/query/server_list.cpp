@@ -70,6 +70,7 @@ ServerList::~ServerList() {
   Clear();
   StringPool::Release(sortKey);
   DynArray::Free(servers_);
+  SocketCleanup();
 }
 
 ServerList* ServerList::New(const char* queryForGame, const char* queryFromGame, const char* secretKey,
@@ -77,6 +78,7 @@ ServerList* ServerList::New(const char* queryForGame, const char* queryFromGame,
                             ServerListCallback callback, void* user) {
   auto* list = new (std::nothrow) ServerList(sockets, std::move(clockMs), callback, user);
   if (list == nullptr) return nullptr;
+  SocketStartup();  // paired with the destructor's cleanup
   list->servers_ = DynArray::New(sizeof(ServerRecord*), kListInitialCapacity, nullptr);
   list->sortKey = StringPool::Add("");
   if (list->servers_ == nullptr || list->sortKey == nullptr) {
@@ -87,7 +89,6 @@ ServerList* ServerList::New(const char* queryForGame, const char* queryFromGame,
   CopyName(list->queryFromGame, queryFromGame);
   CopyName(list->secretKey, secretKey);
   list->creationWord = creationWord;
-  SocketStartup();
   return list;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -304,8 +305,8 @@ TEST(ServerBrowserSort, KindsDirectionsAndStability) {
     const char* real;
     const char* name;
   } rows[] = {
-      {30, "2147483647", "1.5", "b"}, {10, "-2147483648", "-2", "B"}, {30, "0", "10", "a"},
-      {20, "99999999999", "nan", "b"},
+      {30, "2147483647", "1.5", "beta"}, {10, "-2147483648", "-2", "Charlie"}, {30, "0", "10", "alpha"},
+      {20, "99999999999", "nan", "Delta"},
   };
   for (uint32_t i = 0; i < 4; ++i) {
     ServerRecord* s = ServerRecord::New(kHostA, static_cast<uint16_t>(i), 0);
@@ -333,9 +334,9 @@ TEST(ServerBrowserSort, KindsDirectionsAndStability) {
       {"numplayers", query::kSortInteger, true, {1, 2, 0, 3}},
       {"numplayers", query::kSortInteger, false, {0, 3, 2, 1}},
       {"real", query::kSortReal, true, {3, 1, 0, 2}},
-      {"hostname", query::kSortText, true, {1, 2, 0, 3}},
+      {"hostname", query::kSortText, true, {1, 3, 2, 0}},  // capitals first
       {"hostname", query::kSortTextNoCase, true, {2, 0, 1, 3}},
-      {"hostname", query::kSortTextNoCase, false, {0, 1, 3, 2}},
+      {"hostname", query::kSortTextNoCase, false, {3, 1, 0, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " kind " + std::to_string(c.kind) + (c.ascending ? " up" : " down"));
@@ -477,8 +478,9 @@ TEST(ServerBrowserLifetime, DeletedServerLastsUntilTheNextStepAndClearFreesAll) 
     EXPECT_EQ(b.List().dead, nullptr);
     EXPECT_EQ(b.Engine().InFlight(), 0);
     EXPECT_EQ(b.State(), query::kBrowserIdle);
-    EXPECT_EQ(StringPool::Count(), poolBefore);
+    EXPECT_EQ(StringPool::References("Kept until cleared"), 0);
   }
+  EXPECT_EQ(StringPool::Count(), poolBefore);
 }
 
 // Two host engines on loopback answer the LAN probe and the queries that follow; one of
