@@ -10,7 +10,6 @@
 #include "net/query/query_report.h"
 #include "net/query/query_sockets.h"
 #include "net/query/server_record.h"
-#include "platform/os/os_clock.h"
 #include "shell/trace_log.h"
 
 namespace query {
@@ -90,8 +89,6 @@ struct ReplyReader {
   }
 };
 
-uint64_t EngineMonotonicMs() { return os::MonotonicTicks() / (os::kMonotonicFrequency / 1000); }
-
 }  // namespace
 
 QueryEngine::QueryEngine(net::Sockets& sockets, std::function<uint64_t()> clockMs, int queryVersion, int limit,
@@ -116,7 +113,7 @@ QueryEngine::~QueryEngine() {
   SocketCleanup();
 }
 
-uint32_t QueryEngine::Now() const { return static_cast<uint32_t>(clock_ ? clock_() : EngineMonotonicMs()); }
+uint32_t QueryEngine::Now() const { return static_cast<uint32_t>(clock_ ? clock_() : MonotonicMilliseconds()); }
 
 void QueryEngine::Raise(int event, ServerRecord* server) {
   if (callback_ != nullptr) callback_(this, event, server, user_);

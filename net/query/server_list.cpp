@@ -13,7 +13,6 @@
 #include "net/query/query_sockets.h"
 #include "net/query/server_record.h"
 #include "net/query/string_pool.h"
-#include "platform/os/os_clock.h"
 #include "shell/trace_log.h"
 
 namespace query {
@@ -23,8 +22,6 @@ namespace {
 constexpr uint8_t kLanProbeBinary[8] = {0xFE, 0xFD, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00};
 constexpr char kLanProbeText[] = "\\echo\\test";
 constexpr int kHighestPort = 65535;
-
-uint64_t ListMonotonicMs() { return os::MonotonicTicks() / (os::kMonotonicFrequency / 1000); }
 
 void CopyName(char (&into)[kGameNameSize], const char* text) {
   std::snprintf(into, sizeof into, "%s", text != nullptr ? text : "");
@@ -98,7 +95,7 @@ void ServerList::Free(ServerList* list) {
   StringPool::FreeIfEmpty();
 }
 
-uint64_t ServerList::Now() const { return clock_ ? clock_() : ListMonotonicMs(); }
+uint64_t ServerList::Now() const { return clock_ ? clock_() : MonotonicMilliseconds(); }
 
 void ServerList::Raise(int event, ServerRecord* server) {
   if (callback_ != nullptr) callback_(this, event, server, user_);
