@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/net/net_host_name.h"
+#include "platform/os/os_clock.h"
 
 namespace query {
 
@@ -40,6 +41,8 @@ char* CopyString(const char* text) {
 void Sleep(int milliseconds) {
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+uint64_t MonotonicMilliseconds() { return os::MonotonicTicks() / (os::kMonotonicFrequency / 1000); }
 
 int SocketStartup() { return 0; }
 void SocketCleanup() {}

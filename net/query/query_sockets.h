@@ -24,6 +24,8 @@ bool HostEntryOfThisMachine(HostEntry* out);
 char* CopyString(const char* text);
 
 void Sleep(int milliseconds);
+// The monotonic clock in milliseconds.
+uint64_t MonotonicMilliseconds();
 
 // Nothing to start or end on this system; kept so that callers pair them as everywhere.
 int SocketStartup();
