@@ -8,7 +8,8 @@
 
 #include "net/transport/transport_event_sink.h"
 
-namespace {
+// The shared state's parts: named, since MemoryNetwork::State (a type with linkage) holds them.
+namespace memory_link {
 
 constexpr int kMemoryOk = 0;
 constexpr int kMemoryFailed = 1;
@@ -31,7 +32,14 @@ struct MemoryNode {
   std::deque<QueuedMessage> inbox;
 };
 
-}  // namespace
+}  // namespace memory_link
+
+using memory_link::MemoryNode;
+using memory_link::QueuedMessage;
+using memory_link::kMemoryOk;
+using memory_link::kMemoryFailed;
+using memory_link::kMemoryTooSmall;
+using memory_link::kMemoryNothingWaiting;
 
 struct MemoryNetwork::State {
   mutable std::mutex mutex;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -263,8 +264,15 @@ TEST(HarnessReplayCameras, SwitchingCamerasAndCarsLeavesThePosesAlone) {
     int command, frames, sign;
   };
   const Step script[] = {{Replay::kCommandPlay, 30, 1}, {3, 30, -1}, {Replay::kCommandStop, 10, 0}};
-  const int keys[] = {CameraManager::kKeyPageUp, CameraManager::kKeyPadMinus, CameraManager::kKeyPageDown,
-                      CameraManager::kKeyHome, CameraManager::kKeyPadMinus, CameraManager::kKeyPageDown};
+  // What the camera keys do, asked of the camera manager directly: in playback the keyboard
+  // reads the recorded keys, not the live ones.
+  const std::function<void()> switches[] = {
+      [&] { cams.SelectCameraGroup(CameraManager::kGroupTrackside, 0); },
+      [&] { cams.CycleTargetVehicle(1); },
+      [&] { cams.SelectCameraGroup(CameraManager::kGroupSwingman, 0); },
+      [&] { cams.SelectCameraGroup(CameraManager::kGroupOnboard, 0); },
+      [&] { cams.CycleTargetVehicle(1); },
+      [&] { cams.SelectCameraGroup(CameraManager::kGroupSwingman, 0); }};
   int swingmanChecks = 0;
   auto run = [&](bool switching) {
     std::map<float, std::vector<Vec3f>> poses;
@@ -278,9 +286,10 @@ TEST(HarnessReplayCameras, SwitchingCamerasAndCarsLeavesThePosesAlone) {
     for (const Step& s : script) {
       replay.SetPlaybackCommand(s.command);
       for (int i = 0; i < s.frames; ++i, ++n) {
-        const int key = switching && n % 4 == 1 ? keys[(n / 4) % std::size(keys)] : -1;
-        h.RunFrames(1, [&](RaceHarness& game) {
-          if (key >= 0) game.PressKey(key);
+        const bool change = switching && n % 4 == 1;
+        const size_t which = static_cast<size_t>(n / 4) % std::size(switches);
+        h.RunFrames(1, [&](RaceHarness&) {
+          if (change) switches[which]();
           return RaceHarness::kGoOn;
         });
         const double step = replay.GetElapsedTime();
@@ -306,7 +315,7 @@ TEST(HarnessReplayCameras, SwitchingCamerasAndCarsLeavesThePosesAlone) {
   const auto plain = run(false);
   const int viewed = dyn.GetViewedIndex();
   const auto switched = run(true);
-  EXPECT_NE(dyn.GetViewedIndex(), viewed) << "the keys changed no viewed car";
+  EXPECT_NE(dyn.GetViewedIndex(), viewed) << "the switches changed no viewed car";
   EXPECT_GT(swingmanChecks, 0);
   ASSERT_EQ(plain.size(), switched.size());
   for (const auto& [t, cars] : plain) {
