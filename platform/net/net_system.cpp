@@ -83,7 +83,12 @@ SocketError SystemSockets::DoOpen(bool tcp, SocketHandle* out) {
   *out = kNoSocket;
   int fd = socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return LastError();
-  bool ok = tcp ? SetFlag(fd, IPPROTO_TCP, TCP_NODELAY) && SetFlag(fd, SOL_SOCKET, SO_KEEPALIVE)
+  // A TCP socket may bind a port whose last connections still linger after their close
+  // (TIME_WAIT), so a host that hosts again on its fixed port gets its listener back at once.
+  // On Linux this never lets two sockets listen on one port. UDP keeps the plain rule: there
+  // the flag would let two sockets share a port.
+  bool ok = tcp ? SetFlag(fd, IPPROTO_TCP, TCP_NODELAY) && SetFlag(fd, SOL_SOCKET, SO_KEEPALIVE) &&
+                      SetFlag(fd, SOL_SOCKET, SO_REUSEADDR)
                 : SetFlag(fd, SOL_SOCKET, SO_BROADCAST);
   if (!ok) {
     SocketError e = LastError();

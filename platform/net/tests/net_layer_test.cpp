@@ -148,6 +148,39 @@ TEST_F(NetLayerTest, TcpCarriesAStreamInOrderAndSeesThePeersClose) {
   EXPECT_EQ(last, SocketError::Closed);
 }
 
+// A listener closed with its connection (the host's side closing first leaves the port's
+// connection in TIME_WAIT) can be opened again on the same port at once, but never twice.
+TEST_F(NetLayerTest, AListenerPortIsFreeAgainAfterItsConnectionsCloseButNotShared) {
+  SocketHandle listener = Open(true);
+  ASSERT_EQ(sockets_.Bind(listener, {kLoopbackAddress, 0}), SocketError::Ok);
+  ASSERT_EQ(sockets_.Listen(listener, 4), SocketError::Ok);
+  const Endpoint port = Local(listener);
+  SocketHandle client = Open(true);
+  const SocketError started = sockets_.Connect(client, port);
+  ASSERT_TRUE(started == SocketError::InProgress || started == SocketError::Ok) << SocketErrorName(started);
+  ASSERT_TRUE(WaitFor(listener));
+  SocketHandle server = kNoSocket;
+  Endpoint peer;
+  ASSERT_EQ(sockets_.Accept(listener, &server, &peer), SocketError::Ok);
+  ASSERT_TRUE(WaitFor(client, true));
+  // The host's side closes first, then the peer; the listener goes too.
+  sockets_.Close(server);
+  SocketError last;
+  EXPECT_EQ(ReadStream(client, 1, &last), "");
+  for (SocketHandle s : {client, listener}) {
+    sockets_.Close(s);
+    std::erase(open_, s);
+  }
+
+  SocketHandle again = Open(true);
+  ASSERT_EQ(sockets_.Bind(again, port), SocketError::Ok);
+  ASSERT_EQ(sockets_.Listen(again, 4), SocketError::Ok);
+  SocketHandle second = Open(true);
+  const SocketError shared = sockets_.Bind(second, port);
+  EXPECT_NE(shared == SocketError::Ok ? sockets_.Listen(second, 4) : shared, SocketError::Ok)
+      << "a second listener on the same port";
+}
+
 TEST_F(NetLayerTest, ConnectToAClosedPortFails) {
   // A port that was just free: nothing listens there.
   SocketHandle probe = Open(true);
