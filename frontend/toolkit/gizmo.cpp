@@ -18,6 +18,7 @@ const std::string kEmpty;
 Gizmo::Gizmo() = default;
 
 Gizmo::~Gizmo() {
+  if (ScreenManager* manager = GetScreenManager()) manager->ForgetGizmo(this);
   for (auto& list : actions_) list.clear();
   Gizmo* child = firstChild_;
   while (child != nullptr) {

@@ -262,6 +262,9 @@ class ScreenManager {
   // Gizmos (not owned) that RefreshRegisteredGizmos refreshes.
   void AddToRefreshList(Gizmo* gizmo);
   void RefreshRegisteredGizmos();
+  // A gizmo being destroyed: the manager keeps no pointer to it (refresh list, text input,
+  // hovered gizmo, last tooltip).
+  void ForgetGizmo(const Gizmo* gizmo);
   // The gizmo that receives keys (null when none).
   void SetTextInputGizmo(Gizmo* gizmo) { textInputGizmo_ = gizmo; }
   void ClearTextInputGizmo() { textInputGizmo_ = nullptr; }

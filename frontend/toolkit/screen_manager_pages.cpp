@@ -214,6 +214,13 @@ void ScreenManager::AddToRefreshList(Gizmo* gizmo) {
   if (gizmo != nullptr) refreshList_.push_back(gizmo);
 }
 
+void ScreenManager::ForgetGizmo(const Gizmo* gizmo) {
+  std::erase(refreshList_, gizmo);
+  if (textInputGizmo_ == gizmo) textInputGizmo_ = nullptr;
+  if (hovered_ == gizmo) hovered_ = nullptr;
+  if (lastHovered_ == gizmo) lastHovered_ = nullptr;
+}
+
 void ScreenManager::RefreshRegisteredGizmos() {
   for (Gizmo* gizmo : refreshList_) gizmo->Refresh();
 }

@@ -303,6 +303,13 @@ TEST_F(ToolkitPages, RefreshListAndPageHooks) {
   manager_->AddToRefreshList(&counter);
   manager_->RefreshRegisteredGizmos();
   EXPECT_EQ(counter.count, 1);
+  // A gizmo destroyed while on the list leaves it (the refresh would call a freed gizmo).
+  {
+    RefreshCounter gone;
+    manager_->AddToRefreshList(&gone);
+  }
+  manager_->RefreshRegisteredGizmos();
+  EXPECT_EQ(counter.count, 2);
 
   manager_->GoToPage("OPTIONS", false);
   manager_->OnPageEnter();
