@@ -314,7 +314,14 @@ function(vortrek_add_benchmarks)
     VORTREK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORTREK_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
   add_dependencies(vortrek_bench demo)
   if(VORTREK_TESTS)
-    add_test(NAME bench.smoke COMMAND vortrek_bench --benchmark_min_time=0.0001 --benchmark_repetitions=1)
+    # Under the sanitizers the minute-long harness races that the race tests run already are
+    # left to the plain build, all but the caution race, which runs the benchmarks' own race
+    # code there once.
+    set(smokeFilter "")
+    if(VORTREK_SANITIZE)
+      set(smokeFilter "--benchmark_filter=-BM_(AIFieldRace60s|HarnessRace60s)/")
+    endif()
+    add_test(NAME bench.smoke COMMAND vortrek_bench --benchmark_min_time=0.0001 --benchmark_repetitions=1 ${smokeFilter})
     vortrek_test_environment(env)
     set_tests_properties(bench.smoke PROPERTIES TIMEOUT 900 ENVIRONMENT "SDL_VIDEODRIVER=offscreen;${env}")
   endif()
