@@ -266,6 +266,20 @@ constexpr uint8_t kBuildIdStartWeight = 123;
 // Longest own-file name taken; a longer one leaves the build identity unknown.
 constexpr size_t kMaxOwnFileName = 512;
 
+// The build identity of this process's program file, -1 when it cannot be read. The file is
+// read once per process: it does not change while the program runs, and a process that starts
+// the game again (the race harness's tests) would otherwise read all of it at every start.
+int32_t OwnBuildId() {
+  static const int32_t id = [] {
+    const std::string ownFile = os::ExecutablePath();
+    uint32_t sum = 0;
+    if (ownFile.empty() || ownFile.size() > kMaxOwnFileName) return int32_t{-1};
+    if (!FileChecksum(ownFile.c_str(), kBuildIdModulus, kBuildIdStartWeight, &sum)) return int32_t{-1};
+    return static_cast<int32_t>(sum);
+  }();
+  return id;
+}
+
 }  // namespace
 
 std::span<const GameStep> GetGameSteps(GameTable table) {
@@ -395,13 +409,8 @@ int Game::LeaveFrameLoop(int nextState) {
 }
 
 int Game::Start() {
-  const std::string ownFile = os::ExecutablePath();
-  if (!ownFile.empty() && ownFile.size() <= kMaxOwnFileName) {
-    uint32_t sum = 0;
-    if (FileChecksum(ownFile.c_str(), kBuildIdModulus, kBuildIdStartWeight, &sum)) {
-      buildId_ = static_cast<int32_t>(sum);
-    }
-  }
+  const int32_t ownId = OwnBuildId();
+  if (ownId != -1) buildId_ = ownId;
   if (GetOSMan().Enter() != 0) return 1;
   GetDictionary().Load(GetConfig().GetOptionsDir());
   GetRandom().Seed();

@@ -156,6 +156,8 @@ Laps RaceTwoLaps(RaceHarness& h, uint32_t seed) {
 
 // One seed gives one race: the same crossing times and order in two sessions; another seed
 // gives another race.
+// Plain build only: races run again to compare them; TenCarsRaceFiveLapsFromTheGrid runs
+// the same race under the sanitizers.
 TEST(AIMilestoneHarness, OneSeedGivesOneRaceAndAnotherSeedAnother) {
   RaceHarness h(AIStepFrames(17));
   ASSERT_TRUE(h.Start());

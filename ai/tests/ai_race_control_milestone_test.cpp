@@ -47,6 +47,8 @@ bool PitMode(int mode) {
 // Holds on seeds 3, 5, 7, 9, 11, 17, 23, 31, 37 and 41, with the drivers reacting to their
 // contacts. Seed 5 once ended with a car 8 m/s faster than the car ahead braking into turn 3
 // running into its back and pushing it through the turn until it spun.
+// Plain build only: ten laps; HarnessRaceControl.TenCarsRaceTenLapsAndLeaveAVerifiedResultsFile
+// runs a ten-car race under race control under the sanitizers.
 TEST(AIMilestoneHarnessRaceControl, TenCarsStartedByRaceControlRaceTenLaps) {
   RaceHarness h(harness::AIStepFrames(17));
   ASSERT_TRUE(h.Start());
@@ -173,6 +175,8 @@ std::vector<std::vector<int>> RaceTwoLaps(RaceHarness& h, uint32_t seed) {
 // lap: the clock the restart steps read (the last session's end time in the drivers' start
 // timers), the first step's hand-over of a computer car (run only in the first session),
 // and the cars' places (the last race's order decided the order at the start).
+// Plain build only: sessions run again to compare them; the start procedure and the race
+// run under the sanitizers in the race control tests.
 TEST(AIMilestoneHarnessRaceControl, OneSeedGivesOneRaceAndAnotherSeedAnother) {
   RaceHarness h(harness::AIStepFrames(17));
   ASSERT_TRUE(h.Start());

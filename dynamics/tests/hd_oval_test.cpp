@@ -69,6 +69,8 @@ class HDOvalTest : public HDStepTest {
 // lie within 10 % of what the speed plan predicts with the acceleration the car showed; by
 // lap five the treads run at 60-120 C and every pressure has risen with its gas temperature
 // at a constant p/T.
+// Plain build only: ten laps of the full model; TheSteeringHelpAloneDrivesALap drives it
+// around the oval under the sanitizers.
 TEST_F(HDOvalTest, TenLapsUnderTheScriptedDriver) {
   HDVehicle& car = BuildCar();
   for (int aid = 0; aid < HDVehicle::kAids; ++aid) car.SetAid(aid, 0);

@@ -5,6 +5,8 @@
 //  - ten computer cars: the grid walk with the grid board, a Swingman chase of the leader
 //    on lap 2, a trackside view with name tags and the icon strip, the checkered flag;
 //  - a car driven into the outer wall: smoke and sparks at the contact.
+// The long race draws only the stretches before its pictures: the rest runs undrawn, as a
+// headless race does, which the pictures must not be able to tell.
 // Over each run the trace (level 1 only) stays empty.
 #include <gtest/gtest.h>
 
@@ -162,14 +164,17 @@ TEST(HarnessRaceOnScreen, TheDemoRaceDrawnInAWindowMatchesItsPictures) {
   Steward& steward = GetSteward();
 
   // The grid walk, well under way: the walk's camera among the cars and the grid board.
+  h.SetWindowDrawing(false);
   ASSERT_TRUE([&] {
     RunUntil(h, 10.0, [] { return CurrentCamera() == GridWalk::kCameraName; });
     return CurrentCamera() == GridWalk::kCameraName;
   }());
+  h.SetWindowDrawing(true);
   h.RunFrames(60);
   shots.Expect("race_grid_walk");
 
   // The walk skipped, the formation lap, the green.
+  h.SetWindowDrawing(false);
   PressKey(h, kScanSpace);
   RunUntil(h, 10.0, [&] { return game.GetSessionPhase() == race::kPhaseFormation; });
   ASSERT_EQ(game.GetSessionPhase(), race::kPhaseFormation);
@@ -192,6 +197,7 @@ TEST(HarnessRaceOnScreen, TheDemoRaceDrawnInAWindowMatchesItsPictures) {
   // Lap 2: the Swingman chase camera behind the leader.
   RunUntil(h, 120.0, [&] { return leaderLaps() >= 1; }, drive);
   ASSERT_GE(leaderLaps(), 1);
+  h.SetWindowDrawing(true);
   h.RunFrames(1, [&](RaceHarness& g) {
     g.PressKey(CameraManager::kKeyPageDown);
     return drive(g);
@@ -221,8 +227,10 @@ TEST(HarnessRaceOnScreen, TheDemoRaceDrawnInAWindowMatchesItsPictures) {
   shots.Expect("race_trackside");
 
   // The finish: the checkered flag.
+  h.SetWindowDrawing(false);
   RunUntil(h, 240.0, [&] { return steward.AllCarsFinished(); }, drive);
   ASSERT_EQ(game.GetSessionPhase(), race::kPhaseCheckered);
+  h.SetWindowDrawing(true);
   h.RunFrames(20);
   shots.Expect("race_checkered");
   ExpectNoTraceLines(h);

@@ -104,6 +104,8 @@ struct CautionLog {
   std::vector<std::pair<int, std::vector<int>>> pitQuestions;
 };
 
+// Plain build only: a whole caution and restart; the caution tests of race control and of
+// the computer drivers run its steps under the sanitizers.
 TEST(HarnessCaution, AFullCautionRunsBehindThePaceCarToTheRestart) {
   RaceHarness h(Frames());
   ASSERT_TRUE(h.Start());

@@ -148,6 +148,8 @@ void RaceAtEveryFrameStep(uint32_t seed, int endTick) {
 
 class HarnessFrameRate : public testing::TestWithParam<uint32_t> {};
 
+// Plain build only: the same race again at four frame steps and three seeds; the race
+// tests run each of its steps under the sanitizers.
 TEST_P(HarnessFrameRate, OneSeedRacesTheSameAtEveryFrameStep) { RaceAtEveryFrameStep(GetParam(), kEndTick); }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, HarnessFrameRate, testing::Values(3u, 23u, 71u));

@@ -206,6 +206,8 @@ ThreeLaps RaceThreeLaps(uint32_t seed) {
   return out;
 }
 
+// Plain build only: two whole three-lap races to compare their files; the shorter replay
+// races of this file record and save the same way under the sanitizers.
 TEST(HarnessReplayManager, AThreeLapRaceSavesTheReplayAndTheHotLapAlikeEachRun) {
   const ThreeLaps first = RaceThreeLaps(11);
   ASSERT_TRUE(first.ran);

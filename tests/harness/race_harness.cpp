@@ -64,8 +64,8 @@ uint64_t SplitMix(uint64_t x) {
 
 // Whether anything sees the scene the frame draws: a window, or the recording device while
 // its log keeps the calls (a test reads them). Headless and unlogged, nothing does.
-bool SceneObserved(bool window) {
-  if (window) return true;
+bool SceneObserved(bool window, bool windowDrawing) {
+  if (window) return windowDrawing;
   auto* recording = dynamic_cast<gpu::RecordingSystem*>(GraphicsDevice::Global().System());
   return recording == nullptr || recording->Log().Keeping();
 }
@@ -140,7 +140,7 @@ class RaceHarness::Runner : public GameStepRunner {
     // draws: what it changes is read by the drawing alone, and it draws from the
     // presentation's random stream, never the simulation's. Unseen, it is skipped; it cost
     // about a third of a headless race's time.
-    if (name == "Render::Update" && !SceneObserved(owner_.options_.openGlWindow)) return 0;
+    if (name == "Render::Update" && !SceneObserved(owner_.options_.openGlWindow, owner_.windowDrawing_)) return 0;
     const int result = step.call(game);
     if (name == "PlayerFile::Setup") owner_.KeepPlannedCount();
     if (name == "Steward::Restart" && !owner_.plan_.raceControl) GetGame().SetSessionPhase(owner_.plan_.sessionPhase);
@@ -404,7 +404,7 @@ int RaceHarness::OnNextState() {
   const int next = callback_ ? callback_(*this) : kGoOn;
   // Whether this frame's drawing is seen (the callback may have started a log): unseen, the
   // cars' drawing updates that only the drawing reads are passed over too.
-  GraphicsDevice::Global().SetDrawingSeen(SceneObserved(options_.openGlWindow));
+  GraphicsDevice::Global().SetDrawingSeen(SceneObserved(options_.openGlWindow, windowDrawing_));
   if (next != kGoOn) {
     // The session restarts or ends; the game waits at its next decision or in Setup.
     framesLeft_ = 0;

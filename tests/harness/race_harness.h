@@ -157,6 +157,10 @@ class RaceHarness {
   void SetPaused(bool paused) { paused_ = paused; }
   // The seed the next session draws from.
   void SetSeed(uint32_t seed) { options_.seed = seed; }
+  // With the OpenGL window: whether the frames from now on are drawn (on at the start). A
+  // test that looks at a few frames of a long race runs the stretches between them undrawn,
+  // as a headless run is; the simulation never reads the drawing, so the race is the same.
+  void SetWindowDrawing(bool on) { windowDrawing_ = on; }
   void SetCallLogging(bool on);
 
   // --- Sound ------------------------------------------------------------------------------
@@ -243,6 +247,7 @@ class RaceHarness {
   FrameCallback callback_;
   std::function<bool()> keepGoing_;  // RunWhile's condition, asked on the game's thread
   int frame_ = 0;
+  bool windowDrawing_ = true;
   bool paused_ = false;
   double simulationClock_ = 0.0;
   std::vector<int> keysToRelease_;
