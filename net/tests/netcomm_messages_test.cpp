@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -588,15 +589,19 @@ TEST_F(NetMessagesTest, AClientAsksForTheHostsClockOnScheduleAndFollowsIt) {
   // 5.0 s after a synchronisation.
   for (int i = 0; i < 49; ++i) Send(*b, {}, 0.1);
   EXPECT_EQ(net->GetTimeSyncRequestCount(node), 0);
-  // The host's clock as its last frame published it.
+  // The host's clock as its last frame published it; it runs on by the wall clock until the
+  // reply leaves, so the client may be ahead of 123.25 by the time that took.
+  const auto start = std::chrono::steady_clock::now();
   GetVidMan().SetGameTime(123.25);
   host->PublishFrameSnapshot();
   Send(*b, {}, 0.1001);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(net->GetTimeSyncRequestCount(node), 1);
   // The reply moves the client's clock to the host's.
   GetVidMan().SetGameTime(3.0);
   Receive(*b);
-  EXPECT_NEAR(GetVidMan().GetGameTime(), 123.25, 0.005);
+  EXPECT_GE(GetVidMan().GetGameTime(), 123.25 - 0.005);
+  EXPECT_LE(GetVidMan().GetGameTime(), 123.25 + took + 0.005);
   // Then every 10.0 s of frame time.
   for (int i = 0; i < 99; ++i) Send(*b, {}, 0.1);
   EXPECT_EQ(net->GetTimeSyncRequestCount(node), 1);
@@ -687,6 +692,25 @@ TEST_F(NetMessagesTest, ANoticeGoesToTheMessageLogWhenTheFrontEndDoesNotShowIt) 
   peer->ShowNotice("Next Track");
   EXPECT_EQ(CountLines("Next Track"), 1);
   EXPECT_EQ(waited, 0);
+}
+
+
+TEST_F(NetMessagesTest, AReceivedStateReachesTheRemoteCarsStoreThroughTheRaceEventQueue) {
+  MakeSession();
+  VehicleSlot* car = GetDynMan().GetSlotById(1);
+  car->GetVehicle().SetControlMode(kModeNetworked, 0);
+  GetNetComm().ClearRemoteStatesForTest();
+  EXPECT_EQ(GetNetComm().GetRemoteVehicleState(1, 1e6), nullptr);
+  Send(*b, {FullState(1, 0.0f, 12.5f, 1.0f, -3.0f, 0x01)});
+  host->ReceiveMessages();
+  GetFirstRaceEventQueue().ProcessAll();
+  EventRecord* state = GetNetComm().GetRemoteVehicleState(1, 1e6);
+  ASSERT_NE(state, nullptr);
+  EXPECT_NEAR(state->GetF32(28), 12.5f, 1.0f / 64.0f);
+  ASSERT_EQ(GetNetComm().GetBufferedStateCount(1), 1);
+  EXPECT_NEAR(GetNetComm().GetBufferedState(1, 0)->record.GetF32(36), -3.0f, 1.0f / 64.0f);
+  EXPECT_NE(car->GetFlags() & VehicleSlot::kFlagCollidable, 0u);
+  GetNetComm().ClearRemoteStatesForTest();
 }
 
 }  // namespace
