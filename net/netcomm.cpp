@@ -177,14 +177,6 @@ void NetComm::SynchronizeWithServer() {
   PublishFrameSnapshot();
 }
 
-void NetComm::ReceiveMessages() {
-  Impl& s = *impl_;
-  PublishFrameSnapshot();
-  EventQueue& incoming = GetFirstRaceEventQueue();
-  for (const EventRecord& r : s.handedRecords) incoming.Append().CopyFrom(r);
-  s.handedRecords.clear();
-}
-
 void NetComm::Update() { Update(GetVidMan().GetFrameTime()); }
 
 void NetComm::Update(double dt) {
@@ -216,15 +208,6 @@ void NetComm::Update(double dt) {
   s.updateTime += dt;
   for (const std::string& line : s.pendingChat) GetOptions().AddChatMessage(line.c_str());
   s.pendingChat.clear();
-}
-
-void NetComm::SendMessages() {
-  Impl& s = *impl_;
-  EventQueue& local = GetSecondRaceEventQueue();
-  s.sentRecords.clear();
-  local.Rewind();
-  EventRecord r;
-  while (local.GetNext(r)) s.sentRecords.push_back(r);
 }
 
 void NetComm::CheckConnection() { CheckConnection(GetVidMan().GetFrameTime()); }

@@ -6,6 +6,7 @@
 // docs/netcomm.md describes it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -202,6 +203,44 @@ class NetComm {
   bool IsFirstSynchronisationDue() const;
   double GetUpdateTime() const;
   // ===== End of the values =====
+
+  // ===== Messages: sending, the receive gate, the dispatcher, chat and time sync =====
+  // The masks of a player's record.
+  static constexpr uint32_t kPlayerBound = 1;
+  static constexpr uint32_t kPlayerReady = 2;
+  static constexpr uint32_t kPlayerNotActive = 4;
+  // One record to the library: delivery 2 guaranteed, 1 datagram, else plain; node -1 every
+  // connected node, else that node; a time-to-live in ms (-1: none). A 52-byte vehicle state
+  // leaves in its 40-byte form (the record given stays as it is). True when the library took it.
+  bool SendMessage(const EventRecord& record, int delivery, int32_t node, int timeToLiveMs);
+  // Handles one received record: true when consumed (handled or queued for race control),
+  // false when dropped. docs/netcomm-messages.md gives the order.
+  bool DispatchMessage(EventRecord& record);
+  // The send step with the frame time given (SendMessages takes VidMan's).
+  void SendMessages(double frameTime);
+  // A notice ("Next session", "Next Track", "You have been booted"): translated, shown by the
+  // front end as a popup for 2 s, else in the message log at level 3.
+  void ShowNotice(const char* key);
+  // How a notice the front end took is waited on (ms); tests shorten it. Null: a real sleep.
+  void SetNoticeWait(std::function<void(int)> wait);
+  // The dedicated server's command handler for chat lines (text, sender's node): true when it
+  // took the line. Null: nothing is taken.
+  using ChatCommandHandler = std::function<bool(const char* text, int32_t node)>;
+  void SetChatCommandHandler(ChatCommandHandler handler);
+  // The chat lines not yet handed to the front end (at most kPendingChatLines, oldest first).
+  static constexpr size_t kPendingChatLines = 32;
+  const std::vector<std::string>& GetPendingChatLines() const;
+  // Messages the receive gate dropped since the program started.
+  long GetDroppedMessageCount() const;
+  // The player index of a node (63 when the node is no player).
+  int GetPlayerIndexOfNode(int32_t node) const;
+  // A player's record as joining fills it (tests give it directly); a node of -1 clears it.
+  void SetPlayerForTest(int index, int32_t node, int slot, uint32_t flags, const char* name);
+  // The track-change delay: while it runs, records of another game mode are not passed on.
+  void SetTrackChangeDelayForTest(float seconds);
+  // Seconds between a client's time-sync requests (10.0 unless changed).
+  void SetResyncInterval(float seconds);
+  // ===== End of messages =====
 
   struct Impl;
 

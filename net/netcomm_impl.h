@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -152,4 +153,30 @@ struct NetComm::Impl {
   std::optional<TestRole> testRole;
   std::optional<LinkState> testLink;
   std::optional<double> testRoundTrip[kSlots];
+
+  // ===== Messages =====
+  static constexpr float kHostTimeSyncSeconds = 5.0f;
+  static constexpr float kFailedSyncResyncDelay = 1.0f;
+  float resyncInterval = kDefaultResyncDelay;
+  float hostTimeSyncTimer = 0.0f;
+  long droppedMessages = 0;
+  double lastDropTrace = -1e9;
+  ChatCommandHandler chatCommandHandler;
+  std::function<void(int)> noticeWait;
+  // A dropped message: counted, traced at most once a second.
+  void NoteDrop(int32_t node, const char* why);
+  // The record goes on to the first race event queue (or is dropped by the game-mode rule).
+  bool PassOn(const EventRecord& record);
+  // The player index bound to a node, or 63.
+  int PlayerIndexOf(int32_t node) const;
+  // This machine's car slot as its player record gives it, or -1.
+  int OwnSlot() const;
+  bool IsActivePlayer(int index) const;
+  // One message from a node through the gate, the index rule, the session clock and the
+  // dispatcher.
+  void ReceiveOne(const uint8_t* bytes, size_t length, int32_t node, bool fromLibrary);
+  void HandleChat(EventRecord& record);
+  void CheckTimeSync(const EventRecord& record);
+  void SendHostTimeSync(double frameTime);
+  // ===== End of messages =====
 };

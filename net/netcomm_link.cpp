@@ -45,6 +45,31 @@ class TransportLink final : public NetLink {
     if (to != nullptr) driftwire::FreeAddressList(handle_, to);
     return result;
   }
+  int SendOnChannel(const void* bytes, size_t length, uint32_t toNode, int channel, bool reliable,
+                    uint32_t value) override {
+    if (handle_ == nullptr) return driftwire::kFailed;
+    // The destination list comes from the library's pool and goes back after the send.
+    AddressList* to = driftwire::AllocAddressList(handle_);
+    if (to == nullptr) return driftwire::kNoPacket;
+    if (toNode == kAllNodes) {
+      to->SetAllNodes(true);
+    } else {
+      to->AddNodeId(toNode);
+    }
+    const int result = driftwire::SendMessage(handle_, bytes, length, to, reliable,
+                                              static_cast<uint32_t>(channel) & 3u, value & 0xFFFFu, false);
+    driftwire::FreeAddressList(handle_, to);
+    return result;
+  }
+  int FlushBundles(int minBytes) override {
+    return handle_ != nullptr ? driftwire::FlushBundles(handle_, minBytes) : driftwire::kFailed;
+  }
+  int RequestTimeSync() override {
+    return handle_ != nullptr ? driftwire::RequestTimeSync(handle_) : driftwire::kFailed;
+  }
+  bool TakeTimeSync(float* time) override {
+    return handle_ != nullptr && driftwire::TakeTimeSync(handle_, time, nullptr, nullptr);
+  }
   int ReceiveMessage(void* buffer, size_t* length, uint32_t* senderNodeId) override {
     if (handle_ == nullptr) return driftwire::kNothingWaiting;
     return driftwire::ReceiveMessage(handle_, buffer, length, senderNodeId);

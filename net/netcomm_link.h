@@ -41,6 +41,28 @@ class NetLink {
   virtual int SendMessage(const void* bytes, size_t length, uint32_t toNode, bool reliable) = 0;
   // 0 and a message; 11 nothing waiting; 4 the buffer too small (the message gone).
   virtual int ReceiveMessage(void* buffer, size_t* length, uint32_t* senderNodeId) = 0;
+
+  // ===== Message delivery and time synchronisation =====
+  // The host's node id in every session.
+  static constexpr uint32_t kHostNode = 0;
+  // The packet's value field when a message has no time-to-live.
+  static constexpr uint32_t kNoValue = 0xFFFF;
+  // A message with the library's delivery channel (0-3), the guarantee flag and the packet's
+  // value field; queued into the bundles until the next flush. 0 when sent. By default the
+  // plain send (channel and value not carried).
+  virtual int SendOnChannel(const void* bytes, size_t length, uint32_t toNode, int channel, bool reliable,
+                            uint32_t value) {
+    (void)channel;
+    (void)value;
+    return SendMessage(bytes, length, toNode, reliable);
+  }
+  // Sends the bundles holding at least `minBytes` (0: all). 0 when done.
+  virtual int FlushBundles(int /*minBytes*/) { return 0; }
+  // Asks the host for its clock; 0 when the request left.
+  virtual int RequestTimeSync() { return 1; }
+  // The host's clock as estimated from the last reply (false when none is pending).
+  virtual bool TakeTimeSync(float* /*time*/) { return false; }
+  // ===== End of message delivery =====
 };
 
 // The link over the transport library (net/transport/driftwire_api.h).

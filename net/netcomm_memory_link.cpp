@@ -30,6 +30,10 @@ struct MemoryNode {
   uint32_t ping = 0;
   TransportEventSink* sink = nullptr;
   std::deque<QueuedMessage> inbox;
+  int flushes = 0;
+  int timeSyncRequests = 0;
+  bool timeSyncPending = false;
+  float timeSyncEstimate = 0.0f;
 };
 
 }  // namespace memory_link
@@ -51,6 +55,7 @@ struct MemoryNetwork::State {
   uint64_t sent = 0;
   bool startFails = false;
   std::vector<uint32_t> removed;
+  std::vector<MemoryNetwork::SentMessage> sentLog;
 };
 
 namespace {
@@ -124,9 +129,16 @@ class MemoryLink final : public NetLink {
     auto it = state_->nodes.find(nodeId);
     return it != state_->nodes.end() ? it->second.ping : 0;
   }
-  int SendMessage(const void* bytes, size_t length, uint32_t toNode, bool /*reliable*/) override {
+  int SendMessage(const void* bytes, size_t length, uint32_t toNode, bool reliable) override {
+    return SendOnChannel(bytes, length, toNode, 0, reliable, NetLink::kNoValue);
+  }
+  int SendOnChannel(const void* bytes, size_t length, uint32_t toNode, int channel, bool reliable,
+                    uint32_t value) override {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (!state_->nodes[node_].started) return kMemoryFailed;
+    const auto* first = static_cast<const uint8_t*>(bytes);
+    state_->sentLog.push_back(MemoryNetwork::SentMessage{node_, toNode, channel, reliable, value,
+                                                         std::vector<uint8_t>(first, first + length)});
     ++state_->sent;
     if (state_->lossEvery > 0 && state_->sent % static_cast<uint64_t>(state_->lossEvery) == 0) return kMemoryOk;
     const auto* b = static_cast<const uint8_t*>(bytes);
@@ -135,6 +147,35 @@ class MemoryLink final : public NetLink {
       n.inbox.push_back(QueuedMessage{state_->time + state_->delay, node_, std::vector<uint8_t>(b, b + length)});
     }
     return kMemoryOk;
+  }
+  int FlushBundles(int /*minBytes*/) override {
+    return Locked([](MemoryNode& n) { return ++n.flushes, kMemoryOk; });
+  }
+  // The host's sink answers at once, on the caller's thread; its time is the estimate.
+  int RequestTimeSync() override {
+    TransportEventSink* host = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      ++state_->nodes[node_].timeSyncRequests;
+      auto it = state_->nodes.find(NetLink::kHostNode);
+      if (node_ == NetLink::kHostNode || it == state_->nodes.end() || !it->second.started) return kMemoryFailed;
+      host = it->second.sink;
+    }
+    TimeReply reply;
+    if (host == nullptr || !host->OnTimeRequest(reply)) return kMemoryFailed;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    MemoryNode& n = state_->nodes[node_];
+    n.timeSyncPending = true;
+    n.timeSyncEstimate = static_cast<float>(reply.hostTime);
+    return kMemoryOk;
+  }
+  bool TakeTimeSync(float* time) override {
+    return Locked([time](MemoryNode& n) {
+      if (!n.timeSyncPending) return false;
+      n.timeSyncPending = false;
+      if (time != nullptr) *time = n.timeSyncEstimate;
+      return true;
+    });
   }
   int ReceiveMessage(void* buffer, size_t* length, uint32_t* senderNodeId) override {
     std::lock_guard<std::mutex> lock(state_->mutex);
@@ -253,4 +294,26 @@ void MemoryNetwork::StartTimeRequests(uint32_t node, int count) {
 std::vector<TimeReply> MemoryNetwork::FinishTimeRequests() {
   if (requests_.joinable()) requests_.join();
   return replies_;
+}
+
+std::vector<MemoryNetwork::SentMessage> MemoryNetwork::GetSent() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->sentLog;
+}
+
+void MemoryNetwork::ClearSent() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->sentLog.clear();
+}
+
+int MemoryNetwork::GetFlushCount(uint32_t node) const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  auto it = state_->nodes.find(node);
+  return it != state_->nodes.end() ? it->second.flushes : 0;
+}
+
+int MemoryNetwork::GetTimeSyncRequestCount(uint32_t node) const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  auto it = state_->nodes.find(node);
+  return it != state_->nodes.end() ? it->second.timeSyncRequests : 0;
 }

@@ -46,6 +46,22 @@ class MemoryNetwork {
   void StartTimeRequests(uint32_t node, int count);
   std::vector<TimeReply> FinishTimeRequests();
 
+  // ===== What the links sent, flushed and asked =====
+  struct SentMessage {
+    uint32_t from = 0;
+    uint32_t to = 0;  // NetLink::kAllNodes for every node
+    int channel = 0;
+    bool reliable = false;
+    uint32_t value = 0;
+    std::vector<uint8_t> bytes;
+  };
+  // Every message a link accepted since the last ClearSent, in order.
+  std::vector<SentMessage> GetSent() const;
+  void ClearSent();
+  int GetFlushCount(uint32_t node) const;
+  int GetTimeSyncRequestCount(uint32_t node) const;
+  // ===== End of what the links did =====
+
   struct State;
 
  private:

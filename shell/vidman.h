@@ -155,6 +155,8 @@ class VidMan : private LoadingScreenHost {
   double GetFrameDelta() const { return frameDelta_; }
   // The sum of the frame times.
   double GetGameTime() const { return gameTime_; }
+  // Moves the game clock (a network client takes the host's time this way).
+  void SetGameTime(double seconds) { gameTime_ = seconds; }
   uint32_t GetFrameCounter() const { return frameCounter_; }
   // The simulation's time scale (1: real time).
   void SetTimeScale(double scale) { timeScale_ = scale; }
