@@ -5,15 +5,20 @@
 
 #include <string>
 
+#include "engine/core/engine_core.h"
 #include "engine/gfx/overlay/tests/gl_2d_fixture.h"
 #include "engine/util/tests/temp_folder.h"
 #include "frontend/toolkit/attribute_set.h"
+#include "frontend/screens/app_screen_manager.h"
 #include "frontend/toolkit/buttons.h"
+#include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/layer.h"
+#include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "frontend/toolkit/text_label.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end.h"
+#include "shell/config.h"
 #include "tools/lib/image_writer.h"
 
 namespace {
@@ -130,4 +135,48 @@ TEST(WidgetsGl, ButtonStatesToggleLabelsAndARow) {
     golden::ExpectMatches("frontend/toolkit/tests/golden", "widgets_states_labels_row", f);
   }
   EngineCore::RemoveSearchPath(folder.Path().c_str());
+}
+
+// The demo installation's MAIN MENU as the game's manager reads it: the background, the
+// title in the 24-pixel font and the two buttons.
+TEST(WidgetsGl, TheGeneratedMainMenu) {
+  Gl2DFixture g(1024, 768);
+  ASSERT_TRUE(g.ok);
+  const std::string demo = VORTREK_DEMO_DIR;
+  const std::string savedOptions = GetConfig().GetOptionsDir();
+  const int savedExit = GetFrontEndExitCode();
+  const OscReader::Services savedServices = OscReader::DefaultServices();
+  TempFolder logs;
+  OscReader::Services quick;
+  quick.showTitle = false;
+  quick.movies = false;
+  quick.minimumTime = false;
+  quick.logDir = logs.Path() + "/";
+  OscReader::SetDefaultServices(quick);
+  GetConfig().SetOptionsDir((demo + "/Options/").c_str());
+  EngineCore::AddSearchPath(demo.c_str());
+  ThrowingErrorBoxes boxes;
+  {
+    AppScreenManager manager;
+    manager.GetOscReader().Load(&manager, 0, 0, 1);
+    ASSERT_STREQ(manager.GetCurrentPageName(), "MAIN MENU");
+    SetFrontEndExitCode(kFrontEndExitRunning);
+    // Two frames: the first binds the pictures.
+    for (int frame = 0; frame < 2; ++frame) {
+      g.Clear(0xFF000000);
+      g.device.BeginScene(1);
+      EXPECT_EQ(manager.Draw(false), 0);
+      g.device.EndScene(1);
+    }
+    const golden::Frame f = g.Frame();
+    // The "Options" button's normal cell behind its caption.
+    const ArgbPicture sheet = demo_front_end::ButtonSheet();
+    EXPECT_EQ(g.Pixel(f, int(340 * 1.28), int(310 * 1.28)), sheet.At(4, 10) & 0xFFFFFF);
+    golden::ExpectMatches("frontend/toolkit/tests/golden", "widgets_demo_main_menu", f);
+    manager.Shutdown();
+  }
+  EngineCore::RemoveSearchPath(demo.c_str());
+  GetConfig().SetOptionsDir(savedOptions.c_str());
+  OscReader::SetDefaultServices(savedServices);
+  SetFrontEndExitCode(savedExit);
 }
