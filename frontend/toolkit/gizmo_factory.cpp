@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "frontend/toolkit/buttons.h"
 #include "frontend/toolkit/gizmo.h"
 #include "frontend/toolkit/osc_reader.h"
+#include "frontend/toolkit/pictures.h"
 #include "frontend/toolkit/screen_manager.h"
+#include "frontend/toolkit/text_label.h"
 
 const char* const GizmoFactory::kTypeNames[kTypeCount] = {
     "Generic_Button_Normal",        // 0
@@ -44,6 +47,14 @@ Gizmo* GizmoFactory::CreateGeneric(int row) {
   // Each row makes its kind once the kind exists; until then the row makes nothing and the
   // reader skips the block. Row 12 never makes anything.
   switch (row) {
+    case 0: return new Generic_Button_Normal();
+    case 1: return new Generic_Button_Toggle();  // not inverted, own value 0
+    // The three labels differ by alignment only; none has a maximum width.
+    case 3: return new TextLabel(TextLabel::kLeft, -1);
+    case 4: return new TextLabel(TextLabel::kCentre, -1);
+    case 5: return new TextLabel(TextLabel::kRight, -1);
+    case 10: return new Generic_Static_Picture();
+    case 11: return new Generic_Animation();  // state 0
     default: return nullptr;
   }
 }

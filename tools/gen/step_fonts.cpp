@@ -1,6 +1,7 @@
 // The game's bitmap fonts: FONT.MAS with the frame-rate read-out's FTFRAMERATE.BMP and the
 // HUD's four fonts (FTTR32WHT.BMP, FTCH32WH.BMP, FTCH32BLK.BMP, FTINGAME01.BMP), and the
-// front end's default font 2003TRI14.TGA (every printable character, 32-bit).
+// front end's default font 2003TRI14.TGA (DejaVu Sans at 14 pixels, the characters 32 to
+// 255 of code page 850, 32-bit).
 #include "tools/gen/gen_registry.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/image_writer.h"
@@ -18,7 +19,7 @@ static bool WriteFonts(GenContext& ctx) {
   for (const char* hud : {"FTTR32WHT.BMP", "FTCH32WH.BMP", "FTCH32BLK.BMP", "FTINGAME01.BMP"}) {
     mas.AddCompressed(hud, hudBmp);
   }
-  const std::vector<uint8_t> frontEnd = WriteTga(PaintBitmapFont(WordFontSheet(2)), 32, false);
+  const std::vector<uint8_t> frontEnd = WriteTga(PaintRasterBitmapFont(14), 32, false);
   if (frontEnd.empty()) return false;
   mas.AddCompressed("2003TRI14.TGA", frontEnd);
   return mas.WriteFile(ctx.Path("FONT.MAS"));

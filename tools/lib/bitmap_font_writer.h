@@ -36,5 +36,15 @@ ArgbPicture PaintBitmapFont(const BitmapFontSheet& sheet = {});
 // The sheet of the demo's word fonts (the HUD's four, the cockpit's three): every printable
 // character, each glyph pixel drawn `scale` x `scaleY` (scaleY 0: `scale`).
 BitmapFontSheet WordFontSheet(int scale, int scaleY = 0);
+// A bitmap font of the characters 32 to 255 in code page 850 (the page of the game's texts
+// and typed characters), each glyph rasterised by the font layer from DejaVu Sans at an em
+// height of `pixelHeight` pixels: white anti-aliased glyphs on black in 16 columns of
+// cells, with the cell lines, glyph-end pixels and marker row of the engine's format. A
+// character the face lacks gets the space's width. An empty picture when the face cannot
+// be opened.
+ArgbPicture PaintRasterBitmapFont(int pixelHeight);
+// The Unicode character of a code page 850 byte (bytes below 128 are ASCII).
+uint32_t Cp850ToUnicode(uint8_t code);
+
 // The HUD fonts' scale in FONT.MAS: glyphs 15 x 21 pixels.
 inline constexpr int kDemoHudFontScale = 3;

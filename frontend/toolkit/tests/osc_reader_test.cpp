@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -480,9 +481,12 @@ TEST(OscReader, LineRules) {
 
 TEST(OscReader, ReadsTheDemoInstallationsDescription) {
   OscReaderFixture fx;
+  // Its archive and pictures lie in the demo's options folder (the fixture puts the folder
+  // back).
+  GetConfig().SetOptionsDir((std::string(VORTREK_DEMO_DIR) + "/Options/").c_str());
   fx.manager.layout = std::string(VORTREK_DEMO_DIR) + "/Options/optionsLayout.osc";
   ASSERT_EQ(fx.Load(), 0);
-  ASSERT_EQ(fx.manager.Layers().size(), 1u);
+  ASSERT_EQ(fx.manager.Layers().size(), 2u);  // the pages and the popups
   EXPECT_STREQ(fx.manager.GetCurrentPageName(), "MAIN MENU");
 }
 
@@ -700,15 +704,16 @@ TEST(GizmoFactoryTest, NamesRowsAndTheApplicationFirst) {
   fx.Write("");
   ASSERT_EQ(fx.Load(), 0);  // the reader now serves the manager
   OscReader& reader = fx.Reader();
-  // Each of the 21 names in another case finds its row; no generic kind exists yet, so every
-  // row makes nothing.
+  // Each of the 21 names in another case finds its row; the rows whose kinds exist (the
+  // buttons, labels, picture and animation) make one, the others nothing.
+  const std::set<int> built = {0, 1, 3, 4, 5, 10, 11};
   for (int row = 0; row < GizmoFactory::kTypeCount; ++row) {
     std::string lower = GizmoFactory::kTypeNames[row];
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     SCOPED_TRACE(lower);
     EXPECT_EQ(GizmoFactory::FindType(lower.c_str()), row);
     Gizmo* made = GizmoFactory::CreateGizmo(&reader, lower.c_str());
-    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(made != nullptr, built.count(row) == 1);
     delete made;
   }
   EXPECT_EQ(GizmoFactory::FindType("Generic_DropDownMenu"), 12);

@@ -1,0 +1,233 @@
+// The front end's shared content of the demo installation: the screen description loads
+// without an error with every page, gizmo, font and sound; the generated fonts read as
+// bitmap fonts of 224 characters; the content is the same on every build; and the
+// toolkit's pages play on the headless front end with scripted mouse and keys.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/engine_core.h"
+#include "engine/gfx/font/bitmap_font_cells.h"
+#include "engine/gfx/font/font.h"
+#include "frontend/screens/app_screen_manager.h"
+#include "frontend/screens/run_front_end.h"
+#include "frontend/toolkit/buttons.h"
+#include "frontend/toolkit/gizmo_action.h"
+#include "frontend/toolkit/layer.h"
+#include "frontend/toolkit/osc_reader.h"
+#include "frontend/toolkit/pictures.h"
+#include "frontend/toolkit/tests/toolkit_test_support.h"
+#include "frontend/toolkit/text_label.h"
+#include "tests/harness/headless_front_end.h"
+#include "tools/lib/bitmap_font_writer.h"
+#include "tools/lib/demo_front_end.h"
+
+namespace {
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A start without the title, the movies or the minimum time, logging into `logDir`; the
+// services and exit code put back afterwards.
+struct QuickContentStarts {
+  OscReader::Services saved = OscReader::DefaultServices();
+  int savedExit = GetFrontEndExitCode();
+  explicit QuickContentStarts(const std::string& logDir) {
+    OscReader::Services quick;
+    quick.showTitle = false;
+    quick.movies = false;
+    quick.minimumTime = false;
+    quick.logDir = logDir;
+    OscReader::SetDefaultServices(quick);
+  }
+  ~QuickContentStarts() {
+    OscReader::SetDefaultServices(saved);
+    SetFrontEndExitCode(savedExit);
+  }
+};
+
+// The demo installation's front end run pass by pass on the headless front end.
+class DemoFrontEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fe_.DemoCopied());
+    fe_.SetFrame([this] { code_ = RunFrontEnd(frame_++, false); });
+    fe_.Step();
+    ASSERT_NE(GetFrontEndManager(), nullptr);
+  }
+  void TearDown() override {
+    fe_.SetFrame(nullptr);
+    if (GetFrontEndManager() != nullptr) {
+      fe_.SetFrame([this] { code_ = RunFrontEnd(frame_++, true); });
+      fe_.Step();
+      fe_.SetFrame(nullptr);
+    }
+  }
+  void Click(int x, int y) {
+    fe_.MouseMove(x, y);
+    fe_.Step();
+    fe_.MousePress(x, y);
+    fe_.Step();
+    fe_.MouseRelease(x, y);
+    fe_.Step();
+  }
+  // The top layer's page.
+  std::string Page() const {
+    AppScreenManager* manager = GetFrontEndManager();
+    const char* name = manager != nullptr ? manager->GetCurrentPageName() : nullptr;
+    return name != nullptr ? name : "(none)";
+  }
+
+  HeadlessFrontEnd fe_{800, 600, HeadlessFrontEnd::Installation::kDemoCopy};
+  QuickContentStarts quick_{fe_.Folder().Path() + "/"};
+  int frame_ = 0;
+  int code_ = kFrontEndExitRunning;
+};
+
+TEST_F(DemoFrontEnd, TheDescriptionLoadsWithEveryPageGizmoFontAndSound) {
+  AppScreenManager& manager = *GetFrontEndManager();
+  EXPECT_FALSE(std::filesystem::exists(fe_.Folder().Path() + "/" + OscReader::kLogName));
+  EXPECT_STREQ(manager.GetCurrentPageName(), "MAIN MENU");
+  for (const char* page : {"MAIN MENU", "OPTIONS", "QUIT POPUP"}) EXPECT_NE(manager.FindPage(page), nullptr) << page;
+  struct Expected {
+    const char* name;
+    bool button, label, picture;
+  };
+  for (const Expected& e : {Expected{"OPTIONS", true, false, false}, Expected{"QUIT", true, false, false},
+                            Expected{"TITLE", false, true, false}, Expected{"HEADING", false, true, false},
+                            Expected{"BADGE", false, false, true}, Expected{"BACK", true, false, false},
+                            Expected{"QUESTION", false, true, false}, Expected{"YES", true, false, false},
+                            Expected{"NO", true, false, false}}) {
+    Gizmo* g = manager.FindGizmo(e.name);
+    ASSERT_NE(g, nullptr) << e.name;
+    EXPECT_EQ(dynamic_cast<Generic_Button_Normal*>(g) != nullptr, e.button) << e.name;
+    EXPECT_EQ(dynamic_cast<TextLabel*>(g) != nullptr, e.label) << e.name;
+    EXPECT_EQ(dynamic_cast<Generic_Static_Picture*>(g) != nullptr, e.picture) << e.name;
+  }
+  // The button's five state frames come from one sheet, cell by cell.
+  Gizmo* options = manager.FindGizmo("OPTIONS");
+  for (int state = 0; state < 5; ++state) {
+    const AttributeFrame* frame = options->GetAttributeEntry(state);
+    ASSERT_NE(frame, nullptr) << state;
+    EXPECT_EQ(frame->top, state * demo_front_end::kButtonHeight);
+    EXPECT_EQ(frame->right - frame->left, demo_front_end::kButtonWidth);
+  }
+  EXPECT_EQ(options->GetAttributeEntry(5), nullptr);
+  for (const char* font : {"2003Tri14", "2003Euro24", "ButtonLit", "ButtonOff"}) {
+    EXPECT_TRUE(manager.HasFont(font)) << font;
+  }
+  // The set's three sounds, loaded on the fixture's audio device when there is one.
+  const char* const sounds[] = {"Click", "Release", "Focus"};
+  AttributeSet* buttonSet = options->GetAttributeSet();
+  ASSERT_NE(buttonSet, nullptr);
+  EXPECT_STREQ(options->GetClickSound(), sounds[0]);
+  EXPECT_STREQ(options->GetReleaseSound(), sounds[1]);
+  EXPECT_STREQ(options->GetFocusSound(), sounds[2]);
+  if (fe_.AudioStarted()) {
+    manager.UseAudioDevice(&fe_.Audio());
+    for (const char* sound : sounds) EXPECT_TRUE(manager.LoadSound(sound)) << sound;
+  }
+  // The 24-pixel font was read from the options archive as a bitmap font of 224 characters.
+  const ScreenManager::FontRecord* large = manager.FindFont("2003Euro24");
+  ASSERT_NE(large, nullptr);
+  const Font* engineFont = EngineCore::FindFont(large->fontName.c_str());
+  ASSERT_NE(engineFont, nullptr);
+  EXPECT_EQ(engineFont->LastChar() - Font::kFirstChar, Font::kGlyphSlots);
+}
+
+// Options and back, the quit popup closed by Escape, then Enter quits.
+TEST_F(DemoFrontEnd, TheToolkitPagesPlayWithMouseAndKeys) {
+  Click(400, 316);  // Options
+  EXPECT_EQ(Page(), "OPTIONS");
+  Click(400, 466);  // Back
+  EXPECT_EQ(Page(), "MAIN MENU");
+  Click(400, 366);  // Quit
+  EXPECT_EQ(Page(), "QUIT POPUP");
+  EXPECT_EQ(GetFrontEndManager()->LayerStack().size(), 2u);
+  ASSERT_TRUE(fe_.PressKey(1));  // Escape: "No"
+  fe_.Step();
+  EXPECT_EQ(Page(), "MAIN MENU");
+  EXPECT_EQ(code_, kFrontEndExitNothing);
+  Click(400, 366);
+  EXPECT_EQ(Page(), "QUIT POPUP");
+  ASSERT_TRUE(fe_.PressKey(28));  // Enter: "Yes"
+  fe_.Step();
+  EXPECT_EQ(code_, kFrontEndExitQuit);
+  EXPECT_EQ(GetFrontEndManager(), nullptr);
+}
+
+// The generated fonts read through the engine's bitmap-font reader: 224 cells, every
+// printable character with a width, the cell as tall as the face's line plus two.
+TEST(DemoFrontEndContent, TheGeneratedFontsReadAsBitmapFonts) {
+  for (int size : {14, 24}) {
+    ArgbPicture picture = PaintRasterBitmapFont(size);
+    ASSERT_GT(picture.width, 0u) << size;
+    FontPixels pixels;
+    pixels.bits = reinterpret_cast<uint8_t*>(picture.pixels.data());
+    pixels.width = int(picture.width);
+    pixels.height = int(picture.height);
+    pixels.pitch = int(picture.width) * 4;
+    pixels.bytesPerPixel = 4;
+    BitmapFontLayout layout;
+    std::string error;
+    ASSERT_EQ(ReadBitmapFontCells(pixels, &layout, &error), 0) << error;
+    EXPECT_EQ(layout.columns * layout.rows, Font::kGlyphSlots) << size;
+    EXPECT_EQ(layout.lastChar, 256) << size;
+    for (int c : {int('A'), int('g'), int('0'), 0x82 /* e acute */, 0xE1 /* sharp s */}) {
+      EXPECT_GT(layout.glyphs[c - 32].advanceWidth, 0) << "size " << size << " char " << c;
+    }
+    EXPECT_GT(layout.glyphs['W' - 32].advanceWidth, layout.glyphs['i' - 32].advanceWidth);
+  }
+  EXPECT_EQ(Cp850ToUnicode(0x41), 0x41u);
+  EXPECT_EQ(Cp850ToUnicode(0x82), 0xE9u);
+  EXPECT_EQ(Cp850ToUnicode(0xFF), 0xA0u);
+}
+
+// The same bytes on every build, and what the installation holds is what the builders make.
+TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
+  auto build = [] {
+    osc::Description layout;
+    demo_front_end::ToolkitLayout(layout);
+    demo_front_end::KeepLastPagePerName(layout);
+    MasWriter archive;
+    EXPECT_TRUE(demo_front_end::ToolkitPictures(archive));
+    return std::make_pair(archive.Build(), osc::Write(layout));
+  };
+  const auto first = build();
+  const auto second = build();
+  EXPECT_EQ(first.first, second.first);
+  EXPECT_EQ(first.second, second.second);
+  const std::string demo = std::string(VORTREK_DEMO_DIR) + "/Options/";
+  EXPECT_EQ(ReadWholeFile(demo + "Options.mas"), first.first);
+  const std::vector<uint8_t> osc = ReadWholeFile(demo + "optionsLayout.osc");
+  EXPECT_EQ(std::string(osc.begin(), osc.end()), first.second);
+  EXPECT_EQ(WriteJpeg(demo_front_end::TitleCard(), 90), ReadWholeFile(demo + "Title.jpg"));
+}
+
+TEST(DemoFrontEndContent, ALaterPageTakesThePlaceOfTheFirstOfItsName) {
+  osc::Description d;
+  d.layers.resize(2);
+  d.layers[0].pages.resize(3);
+  d.layers[0].pages[0].name = "MAIN MENU";
+  d.layers[0].pages[0].surface = "old";
+  d.layers[0].pages[1].name = "OPTIONS";
+  d.layers[0].pages[2].name = "main menu";
+  d.layers[0].pages[2].surface = "newer";
+  d.layers[1].pages.resize(1);
+  d.layers[1].pages[0].name = "Main Menu";
+  d.layers[1].pages[0].surface = "newest";
+  demo_front_end::KeepLastPagePerName(d);
+  ASSERT_EQ(d.layers[0].pages.size(), 2u);
+  EXPECT_EQ(d.layers[0].pages[0].surface, "newest");
+  EXPECT_EQ(d.layers[0].pages[1].name, "OPTIONS");
+  EXPECT_TRUE(d.layers[1].pages.empty());
+}
+
+}  // namespace

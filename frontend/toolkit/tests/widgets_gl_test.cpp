@@ -1,0 +1,182 @@
+// The simple kinds drawn on the OpenGL back end and compared with golden images: the push
+// button in its five states, a toggle up and down, three-line labels in each alignment and
+// a row of three columns, all with the demo's button sheet and 14-pixel font.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/engine_core.h"
+#include "engine/gfx/overlay/tests/gl_2d_fixture.h"
+#include "engine/util/tests/temp_folder.h"
+#include "frontend/toolkit/attribute_set.h"
+#include "frontend/screens/app_screen_manager.h"
+#include "frontend/toolkit/buttons.h"
+#include "frontend/toolkit/gizmo_action.h"
+#include "frontend/toolkit/layer.h"
+#include "frontend/toolkit/osc_reader.h"
+#include "frontend/toolkit/tests/toolkit_test_support.h"
+#include "frontend/toolkit/text_label.h"
+#include "tools/lib/bitmap_font_writer.h"
+#include "tools/lib/demo_front_end.h"
+#include "shell/config.h"
+#include "tools/lib/image_writer.h"
+
+namespace {
+
+// A row drawn by the column routine.
+class ColumnRow : public Gizmo {
+ public:
+  void Draw(int*, int*, int*, int*) override { DrawRowColumns(*this); }
+};
+
+// A toggle bound to a value of the test.
+class ValueToggle : public Generic_Button_Toggle {
+ public:
+  uint32_t* GetValuePointer() override { return &value; }
+  uint32_t value = 0;
+};
+
+}  // namespace
+
+TEST(WidgetsGl, ButtonStatesToggleLabelsAndARow) {
+  Gl2DFixture g(1024, 768);
+  ASSERT_TRUE(g.ok);
+  TempFolder folder;
+  PutFile(folder, "Small.TGA", WriteTga(PaintRasterBitmapFont(14), 32, false));
+  PutFile(folder, "Sheet.tga", WriteTga(demo_front_end::ButtonSheet(), 32, false));
+  EngineCore::AddSearchPath(folder.Path().c_str());
+  ThrowingErrorBoxes boxes;
+  {
+    TestScreenManager manager;
+    ASSERT_TRUE(manager.AddFont("Small"));
+    AttributeSet set(&manager);
+    const int bw = demo_front_end::kButtonWidth, bh = demo_front_end::kButtonHeight;
+    for (int state = 0; state < demo_front_end::kButtonStates; ++state) {
+      ASSERT_NE(set.Frames().AddFrame(state * bh, state * bh + bh, 0, bw, "Sheet.tga", false, true, nullptr), nullptr);
+    }
+    // Lit captions (down and over) in yellow, the disabled one in grey: the same picture.
+    ScreenManager::OptionsFont lit{"Lit", "Small.TGA", 0xFFFFD860, 1.0f, 1.0f};
+    ScreenManager::OptionsFont off{"Off", "Small.TGA", 0xFF808080, 1.0f, 1.0f};
+    ASSERT_TRUE(manager.AddFont(lit));
+    ASSERT_TRUE(manager.AddFont(off));
+    set.SetFont(1, "Small");
+    set.SetFont(2, "Lit");
+    set.SetFont(3, "Lit");
+    set.SetFont(4, "Off");
+    // Labels and rows: the font without pictures.
+    AttributeSet textSet(&manager);
+    textSet.SetFont(1, "Small");
+
+    auto* layer = new Layer(Layer::kNormal);
+    layer->SetRect(0, 599, 0, 799);
+    manager.AddLayer(layer);
+    auto* page = new Page;
+    page->SetManager(&manager);
+    page->SetName("PAGE");
+    page->SetRect(0, 599, 0, 799);
+    layer->AddPage(page);
+    auto add = [&](Gizmo* gizmo, int top, int left, int width, int height, AttributeSet* gizmoSet) {
+      gizmo->SetRect(top, top + height, left, left + width);
+      gizmo->SetAttributeSet(gizmoSet);
+      manager.AddPageGizmo(gizmo, layer, page);
+      gizmo->FinishLoad();
+    };
+    // The push button in states 0 to 4, top to bottom.
+    const char* captions[5] = {"Normal", "Down", "Over", "Over+Down", "Disabled"};
+    for (int state = 0; state < 5; ++state) {
+      auto* button = new Generic_Button_Normal;
+      button->SetCaptionText(1, captions[state]);
+      add(button, 20 + state * 48, 20, bw, bh, &set);
+      if (state == 4) button->SetDisabled(true);
+      else button->SetState(state);
+    }
+    // A toggle up (value 0) and down (value 1).
+    for (int n = 0; n < 2; ++n) {
+      auto* toggle = new ValueToggle;
+      toggle->value = uint32_t(n);
+      toggle->SetCaptionText(1, n == 0 ? "Toggle off" : "Toggle on");
+      add(toggle, 20 + n * 48, 200, bw, bh, &set);
+    }
+    // Three-line labels, one per alignment, each wide enough for its lines.
+    for (int a = 0; a < 3; ++a) {
+      auto* label = new TextLabel(TextLabel::kLeft + a, -1);
+      label->SetText("First line|Second|Third, the last");
+      add(label, 300, 20 + a * 260, 240, 60, &textSet);
+    }
+    // A row of three columns: left, right-aligned with a gap, centred.
+    auto* row = new ColumnRow;
+    row->SetCaptionText(1, "Driver\t1:23.456\tLap 7");
+    row->SetCaptionText(2, "10 200R20 400C 600");
+    add(row, 420, 20, 760, 24, &textSet);
+    ASSERT_EQ(manager.GoToPage("PAGE", false), 1);
+
+    // A first frame: the toggles take their values' looks as they draw, so the second shows
+    // them.
+    g.device.BeginScene(1);
+    layer->Draw();
+    g.device.EndScene(1);
+    constexpr uint32_t kBackground = 0x101010;
+    g.Clear(0xFF000000 | kBackground);
+    g.device.BeginScene(1);
+    layer->Draw();
+    g.device.EndScene(1);
+
+    const golden::Frame f = g.Frame();
+    const double s = 1.28;
+    // Each state's cell shows at its button (the face colours of the sheet).
+    const ArgbPicture sheet = demo_front_end::ButtonSheet();
+    for (int state = 0; state < 5; ++state) {
+      const uint32_t face = sheet.At(8, uint32_t(state * bh + 8)) & 0xFFFFFF;
+      EXPECT_EQ(g.Pixel(f, int((20 + 8) * s), int((20 + state * 48 + 8) * s)), face) << "state " << state;
+    }
+    // The toggles: up shows the normal cell, down the down cell.
+    EXPECT_EQ(g.Pixel(f, int(208 * s), int(28 * s)), sheet.At(8, 8) & 0xFFFFFF);
+    EXPECT_EQ(g.Pixel(f, int(208 * s), int(76 * s)), sheet.At(8, uint32_t(bh + 8)) & 0xFFFFFF);
+    golden::ExpectMatches("frontend/toolkit/tests/golden", "widgets_states_labels_row", f);
+  }
+  EngineCore::RemoveSearchPath(folder.Path().c_str());
+}
+
+// The demo installation's MAIN MENU as the game's manager reads it: the background, the
+// title in the 24-pixel font and the two buttons.
+TEST(WidgetsGl, TheGeneratedMainMenu) {
+  Gl2DFixture g(1024, 768);
+  ASSERT_TRUE(g.ok);
+  const std::string demo = VORTREK_DEMO_DIR;
+  const std::string savedOptions = GetConfig().GetOptionsDir();
+  const int savedExit = GetFrontEndExitCode();
+  const OscReader::Services savedServices = OscReader::DefaultServices();
+  TempFolder logs;
+  OscReader::Services quick;
+  quick.showTitle = false;
+  quick.movies = false;
+  quick.minimumTime = false;
+  quick.logDir = logs.Path() + "/";
+  OscReader::SetDefaultServices(quick);
+  GetConfig().SetOptionsDir((demo + "/Options/").c_str());
+  EngineCore::AddSearchPath(demo.c_str());
+  ThrowingErrorBoxes boxes;
+  {
+    AppScreenManager manager;
+    manager.GetOscReader().Load(&manager, 0, 0, 1);
+    ASSERT_STREQ(manager.GetCurrentPageName(), "MAIN MENU");
+    SetFrontEndExitCode(kFrontEndExitRunning);
+    // Two frames: the first binds the pictures.
+    for (int frame = 0; frame < 2; ++frame) {
+      g.Clear(0xFF000000);
+      g.device.BeginScene(1);
+      EXPECT_EQ(manager.Draw(false), 0);
+      g.device.EndScene(1);
+    }
+    const golden::Frame f = g.Frame();
+    // The "Options" button's normal cell behind its caption.
+    const ArgbPicture sheet = demo_front_end::ButtonSheet();
+    EXPECT_EQ(g.Pixel(f, int(340 * 1.28), int(310 * 1.28)), sheet.At(4, 10) & 0xFFFFFF);
+    golden::ExpectMatches("frontend/toolkit/tests/golden", "widgets_demo_main_menu", f);
+    manager.Shutdown();
+  }
+  EngineCore::RemoveSearchPath(demo.c_str());
+  GetConfig().SetOptionsDir(savedOptions.c_str());
+  OscReader::SetDefaultServices(savedServices);
+  SetFrontEndExitCode(savedExit);
+}

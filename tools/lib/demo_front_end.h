@@ -1,0 +1,36 @@
+// The front end's shared content of the demo installation, drawn by our own code: the
+// options archive's pictures and fonts, the title card and the toolkit's screen
+// description (MAIN MENU, OPTIONS and the QUIT POPUP). The generator's options-layout step
+// writes them; the tests build them to check what is written.
+#pragma once
+
+#include "tools/lib/image_writer.h"
+#include "tools/lib/mas_writer.h"
+#include "tools/lib/osc_writer.h"
+
+namespace demo_front_end {
+
+// The button sheet: five state cells of this size stacked in state order (normal, down,
+// over, over and down, disabled).
+inline constexpr int kButtonWidth = 128;
+inline constexpr int kButtonHeight = 32;
+inline constexpr int kButtonStates = 5;
+inline constexpr const char kButtonSheet[] = "ButtonStates.tga";
+inline constexpr const char kMenuBackground[] = "MenuBackground.tga";
+inline constexpr const char kPopupPanel[] = "PopupPanel.tga";
+inline constexpr const char kOptionsBadge[] = "OptionsBadge.tga";
+
+// The button sheet (kButtonWidth x kButtonHeight x kButtonStates).
+ArgbPicture ButtonSheet();
+
+// The toolkit's screen description.
+void ToolkitLayout(osc::Description& layout);
+// The archive's fonts and pictures; false when a font or picture could not be made.
+bool ToolkitPictures(MasWriter& archive);
+// The 800 x 600 title card; empty when the face cannot be opened.
+ArgbPicture TitleCard();
+// Keeps one page per name (any case): the last page of a name takes the place of the
+// first, the others go.
+void KeepLastPagePerName(osc::Description& layout);
+
+}  // namespace demo_front_end
