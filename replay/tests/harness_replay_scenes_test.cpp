@@ -34,6 +34,7 @@
 #include "vehicles/dyn_body.h"
 #include "vehicles/dyn_object_manager.h"
 #include "vehicles/dynman.h"
+#include "vehicles/tests/harness_trackside_plan.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_slot.h"
 
@@ -44,21 +45,9 @@ using harness::RaceHarness;
 using harness::SessionPlan;
 using M = DynObjectManager;
 
-constexpr int kCone = 2;
-
-Vec3f ToF(const Vec3d& v) { return Vec3f(float(v.x), float(v.y), float(v.z)); }
-
-SessionPlan OneLightCar() {
-  SessionPlan plan{{kModeSimplified}};
-  plan.sessionType = 7;
-  plan.sessionPhase = 3;
-  return plan;
-}
-
-Mat3f Facing(const Vec3f& forward) {
-  const Vec3f up(0, 1, 0);
-  return Mat3f::FromRows(Cross(up, -forward), up, -forward).Transposed();
-}
+using trackside_plan::Facing;
+using trackside_plan::OneLightCar;
+using trackside_plan::ToF;
 
 TEST(HarnessReplayCone, AKnockedConeMovesInPlaybackAsRecorded) {
   HarnessOptions o;
@@ -69,24 +58,22 @@ TEST(HarnessReplayCone, AKnockedConeMovesInPlaybackAsRecorded) {
   ASSERT_TRUE(h.BeginSession(OneLightCar()));
   ASSERT_EQ(GetReplay().GetState(), Replay::kStateRecording);
   DynObjectManager& objects = GetDynObjectManager();
-  ASSERT_GT(objects.GetKindCount(M::kKindCone), kCone);
+  const track::TrackDescription track;
+  const trackside_plan::ConeRun run = trackside_plan::AlongTheApron(track);
+  const int coneIndex = run.cone;
+  ASSERT_GT(objects.GetKindCount(M::kKindCone), coneIndex);
   Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
   GetDynMan().GetSlot(0)->SetScriptedControl(true);
-  const track::TrackDescription track;
-  const double half = track.Length() / 2;
-  const double apron = track.layout().halfWidth + 4.0;
-  const Vec3f start = ToF(track.GroundPoint(half - 4.0 - 12.0, apron)) + Vec3f(0.0f, 0.55f, 0.0f);
-  const Vec3f along = ToF(track.Heading(half - 4.0 - 12.0));
   // The cone's recorded states by their time.
   std::map<float, Vec3f> recorded;
   int frame = 0;
   bool stopped = false;
   h.RunSeconds(4.0, [&](RaceHarness&) {
     if (++frame == 1) {
-      car.SetMotion(start, Facing(along), along * 20.0f);
+      car.SetMotion(run.start, Facing(run.direction), run.direction * trackside_plan::kConeSpeed);
       car.SetControls(0.0f, 0.0f, 0.0f);
     }
-    const DynBody& cone = *objects.GetBody(M::kKindCone, kCone);
+    const DynBody& cone = *objects.GetBody(M::kKindCone, coneIndex);
     if (!stopped && Length(ToF(cone.body.velocity)) > 0.5f) {
       // The car stops where it is, clear of the flying cone.
       car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f());
@@ -94,7 +81,7 @@ TEST(HarnessReplayCone, AKnockedConeMovesInPlaybackAsRecorded) {
     }
     for (const EventRecord& r : GetReplay().GetLastRecordedEvents()) {
       if (r.GetClass() != EventRecord::kClassState || r.GetType() != M::kKindCone + 1) continue;
-      if (PackedState::UnpackObjectState(r.Payload()).index != kCone) continue;
+      if (PackedState::UnpackObjectState(r.Payload()).index != coneIndex) continue;
       recorded[r.GetArgumentFloat()] = PackedState::UnpackObjectState(r.Payload()).position;
     }
     return RaceHarness::kGoOn;
@@ -111,7 +98,7 @@ TEST(HarnessReplayCone, AKnockedConeMovesInPlaybackAsRecorded) {
   ASSERT_TRUE(h.BeginSession(OneLightCar()));
   ASSERT_TRUE(GetReplay().GetTape().IsOpenForPlayback());
   Replay& replay = GetReplay();
-  const Instance* drawn = objects.GetBody(M::kKindCone, kCone)->GetInstance();
+  const Instance* drawn = objects.GetBody(M::kKindCone, coneIndex)->GetInstance();
   ASSERT_NE(drawn, nullptr);
   // Each recorded state but the last (which has no later one to pair with): reached by
   // playing forwards, then by seeking back to each in turn from the end.
@@ -235,6 +222,7 @@ TEST(HarnessReplayWallHit, TheDentComesAndGoesWithTheCursor) {
   EXPECT_EQ(body.history.size(), impacts);
   h.EndSession();
 }
+
 
 
 // Camera and viewed-car changes in playback: the same script of play, reverse scan and stop

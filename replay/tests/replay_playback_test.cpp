@@ -13,52 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/timer/tests/fake_tick_clock.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "race/packed_state.h"
 #include "replay/loose_part_buffer.h"
 #include "replay/record_pool.h"
-#include "replay/recorded_car.h"
 #include "replay/replay.h"
 #include "replay/replay_tape.h"
+#include "replay/tests/recording_fixture.h"
 #include "shell/config.h"
 #include "shell/game.h"
 #include "vehicles/vehicle_state.h"
 
 namespace replay_playback_test {
-
-namespace L = VehicleStateLayout;
-
-using StepClock = FakeTickClock;
-
-class Car : public RecordedCar {
- public:
-  int GetSlotId() const override { return 0; }
-  bool IsPlayer() const override { return true; }
-  void CaptureSample(float time, EventRecord& out) const override {
-    out.SetHeader(EventRecord::kClassState, 0, L::kFullSize, 0, time, 0);
-    out.ClearPayload(0, EventRecord::kPayloadCapacity);
-    out.SetF32(L::kPosition, 20.0f * time);
-    out.SetF32(L::kPosition + 8, 2.0f * std::sin(4.0f * time));
-  }
-  std::string GetDriverName() const override { return "Driver"; }
-  std::string GetVehicleFile() const override { return "Vehicles\\CAR03.veh"; }
-  bool GetGraphicsEntry(std::string* name) const override {
-    *name = "CAR03.tga";
-    return true;
-  }
-  const PartSet* GetAppearance() const override { return nullptr; }
-};
-
-class Cars : public RecordedCars {
- public:
-  Car car;
-  int Gather(const RecordedCar* out[kMaxCars]) override {
-    out[0] = &car;
-    return 1;
-  }
-};
 
 constexpr int kEventType = 60;
 constexpr double kStep = 0.05;
@@ -77,10 +44,6 @@ std::vector<int> Numbers(const std::vector<EventRecord>& records) {
 class ReplayPlaybackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vortrek_replay_playback_XXXXXX";
-    folder_ = mkdtemp(pattern);
-    oldReplayDir_ = GetConfig().GetReplayDir();
-    GetConfig().SetReplayDir((folder_ + "/").c_str());
     oldPhase_ = GetGame().GetPhase();
     GetGame().SetPhase(kPhaseFrame);
     auto& g = GetPlayerFile().game;
@@ -102,27 +65,19 @@ class ReplayPlaybackTest : public ::testing::Test {
     g.recordReplays.Set(oldReplays_);
     g.replayFidelity.Set(oldFidelity_);
     GetGame().SetPhase(oldPhase_);
-    GetConfig().SetReplayDir(oldReplayDir_.c_str());
-    std::system(("rm -rf '" + folder_ + "'").c_str());
   }
 
   // A 20 s recording of one car, with marker event n at n x 0.5 s.
   void Record() {
-    Replay recorder;
-    Cars cars;
-    StepClock clock;
-    recorder.SetRecordedCars(&cars);
-    recorder.GetTape().SetSampleSource(&cars);
-    recorder.Setup();
-    recorder.Init();
-    recorder.Restart();
-    recorder.GetTape().SetSamplingClock(clock);
+    replay_fixture::OneCar car(replay_fixture::OneCar::kWeaving);
+    replay_fixture::Recorder session(car);
+    Replay& recorder = session.replay;
     EventQueue& queue = GetSecondRaceEventQueue();
     queue.Clear();
     int next = 1;
     for (int i = 1; i * kStep <= kLength + 1e-9; ++i) {
       const double t = i * kStep;
-      clock.Advance(kStep);
+      session.clock.Advance(kStep);
       if (t + 1e-9 >= next * kEventEvery) {
         EventRecord& r = queue.Append();
         r.SetHeader(EventRecord::kClassRace, kEventType, 4, 0, static_cast<float>(next * kEventEvery), 0);
@@ -148,10 +103,11 @@ class ReplayPlaybackTest : public ::testing::Test {
     }
     dispatched_.clear();
   }
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_ / name; }
   static bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
-  std::string folder_, oldReplayDir_, path_;
+  replay_fixture::ReplayFolder folder_{"vortrek_replay_playback"};
+  std::string path_;
   int oldPhase_ = 0;
   bool oldReplays_ = false;
   int oldFidelity_ = 0;
