@@ -470,7 +470,7 @@ void Replay::ApplyEffectsStates(float t) {
   for (int s = 0; s < DynMan::kListSize; ++s) {
     SlotPlayback& sp = slots_[s];
     VehicleSlot* slot = SlotOf(s);
-    if (!sp.loaded || slot == nullptr || slot->GetVehicle().GetControlMode() != kModeReplay) continue;
+    if (slot == nullptr || slot->GetVehicle().GetControlMode() != kModeReplay) continue;
     const vcr::VehicleEntry* e = tape_.FindEntry(s, t);
     const std::vector<EffectsRef>& list = effectsIndex_[s];
     const auto after = std::upper_bound(list.begin(), list.end(), t,

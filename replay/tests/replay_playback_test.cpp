@@ -1,10 +1,11 @@
 // Replay playback without a session: a replay recorded from fake cars, with a race event every
 // half second, played through the transport commands; the race events each step dispatches,
-// the wraps, the bookmark and clip saves, and replays that do not load.
+// the wraps, the bookmark and clip saves, and replays that do not load. Then the cars'
+// recorded effects states at the cursor, and the loose-part buffer.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -14,8 +15,10 @@
 #include <vector>
 
 #include "player/plrfile.h"
+#include "presentation/vehgfx.h"
 #include "race/event_queue.h"
 #include "race/packed_state.h"
+#include "race/tests/race_event_fixture.h"
 #include "replay/loose_part_buffer.h"
 #include "replay/record_pool.h"
 #include "replay/replay.h"
@@ -23,6 +26,9 @@
 #include "replay/tests/recording_fixture.h"
 #include "shell/config.h"
 #include "shell/game.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
 #include "vehicles/vehicle_state.h"
 
 namespace replay_playback_test {
@@ -400,6 +406,122 @@ TEST(LoosePartBuffer, ItemsBracketTheTimeAreInterpolatedAndGoWhenStale) {
     buffer.Add(Part(3, 1, 4.5f, 0.0f));
   }
   EXPECT_EQ(GetSmallRecordPool().GetInUse(), inUse);
+}
+
+// ----- The cars' effects states -----
+
+// A recording of one car whose effects state (class 2 type 2) is posted at 2 s (sparks), 4 s
+// (the short form: wheels only) and 6 s (sparks again, other emitters), played back by a car
+// in slot 0: the car's graphics hold the state last recorded at or before the cursor, however
+// the cursor got there.
+class ReplayEffectsTest : public RaceEventTest {
+ protected:
+  static constexpr int kSize = VehicleGraphics::kStateBlockSize;
+  using Block = std::array<uint8_t, kSize>;
+
+  void SetUp() override {
+    RaceEventTest::SetUp();
+    folder_ = std::make_unique<replay_fixture::ReplayFolder>("vortrek_replay_effects");
+    GetGame().SetPhase(kPhaseFrame);
+    GetPlayerFile().game.recordReplays.Set(true);
+    GetPlayerFile().game.recordHotlaps.Set(false);
+    GetPlayerFile().game.replayFidelity.Set(1);
+    for (int i = 0; i < kSize; ++i) {
+      sparks_[static_cast<size_t>(i)] = static_cast<uint8_t>(0x11 + i);
+      others_[static_cast<size_t>(i)] = static_cast<uint8_t>(0xA0 - i);
+      wheels_[static_cast<size_t>(i)] = i < 6 ? static_cast<uint8_t>(0x40 + i) : 0;
+    }
+    replay_fixture::OneCar car(replay_fixture::OneCar::kStraight);
+    replay_fixture::Recorder session(car);
+    EventQueue& queue = GetSecondRaceEventQueue();
+    queue.Clear();
+    const struct {
+      int frame;
+      const Block* block;
+      int size;
+    } posts[] = {{40, &sparks_, kSize}, {80, &wheels_, 6}, {120, &others_, kSize}};
+    for (int n = 1; n <= 200; ++n) {
+      const double t = n * 0.05;
+      session.clock.Advance(0.05);
+      for (const auto& post : posts) {
+        if (post.frame != n) continue;
+        EventRecord& r = queue.Append();
+        r.SetHeader(EventRecord::kClassAppearance, 2, post.size, 0, static_cast<float>(t), 0);
+        for (int i = 0; i < post.size; ++i) r.SetU8(i, (*post.block)[static_cast<size_t>(i)]);
+      }
+      session.replay.RecordFrame(0.05, t);
+      queue.Clear();
+    }
+    session.replay.Post();
+    path_ = session.replay.GetReplayName();
+    Field({kModeReplay}, kModeUnused);
+    replay_ = std::make_unique<Replay>();
+    ASSERT_TRUE(replay_->OpenReplayForPlayback(path_.c_str()));
+    replay_->SetState(Replay::kStatePlayingBack);
+    replay_->ApplyAtCursor();
+  }
+  void TearDown() override {
+    if (replay_) replay_->CloseReplay();
+    replay_.reset();
+    GetPlayerFile().game.recordReplays.Reset();
+    GetPlayerFile().game.recordHotlaps.Reset();
+    GetPlayerFile().game.replayFidelity.Reset();
+    GetGame().SetPhase(0);
+    folder_.reset();
+    RaceEventTest::TearDown();
+  }
+
+  static Block Shown() {
+    Block b;
+    const uint8_t* block = GetDynMan().GetSlotById(0)->GetVehicle().GetGraphics().GetStateBlock();
+    std::copy(block, block + kSize, b.begin());
+    return b;
+  }
+
+  std::unique_ptr<replay_fixture::ReplayFolder> folder_;
+  std::string path_;
+  std::unique_ptr<Replay> replay_;
+  Block sparks_{}, others_{}, wheels_{};
+  const Block quiet_{};
+};
+
+TEST_F(ReplayEffectsTest, EachCarShowsTheStateLastRecordedBeforeTheCursor) {
+  Replay& replay = *replay_;
+  // A move of the cursor: a seek (applied at once), or frames of a command at 1/60 s until
+  // the cursor passes the time.
+  const struct Move {
+    const char* how;
+    int command;  // -1: a seek
+    float to;
+    const Block* shown;
+  } moves[] = {
+      {"at the start", -1, 0.5f, &quiet_},
+      {"a seek past the first state", -1, 3.0f, &sparks_},
+      {"played past the short one", 6, 4.5f, &wheels_},
+      {"scanned back before it", 3, 3.5f, &sparks_},
+      {"played backwards before the first", 4, 1.9f, &quiet_},
+      {"a fast scan past the last", 8, 6.5f, &others_},
+      {"a seek back between", -1, 5.0f, &wheels_},
+      {"Begin", 0, 0.0f, &quiet_},
+      {"End", 1, 0.0f, &others_},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.how);
+    if (m.command < 0) {
+      replay.SeekTo(m.to);
+      replay.ApplyAtCursor();
+    } else {
+      replay.SetPlaybackCommand(m.command);
+      const bool forward = m.command >= 6;
+      for (int guard = 0; guard < 1000; ++guard) {
+        replay.StepPlayback(1.0 / 60.0);
+        const float t = replay.GetTape().GetTime();
+        if (m.command <= 1 || (forward ? t > m.to : t < m.to)) break;
+      }
+      replay.SetPlaybackCommand(Replay::kCommandStop);
+    }
+    EXPECT_EQ(Shown(), *m.shown) << "at " << replay.GetTape().GetTime();
+  }
 }
 
 }  // namespace replay_playback_test
