@@ -16,6 +16,7 @@
 
 #include "dynamics/hdvehicle.h"
 #include "engine/timer/tests/fake_tick_clock.h"
+#include "engine/util/tests/temp_folder.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
 #include "presentation/part_set.h"
@@ -27,7 +28,6 @@
 #include "replay/replay.h"
 #include "replay/replay_tape.h"
 #include "replay/tests/malformed_replays.h"
-#include "replay/tests/recording_fixture.h"
 #include "shell/config.h"
 #include "shell/vidman.h"
 #include "tests/harness/full_car_oval_driver.h"
@@ -403,7 +403,7 @@ class ParkedField : public RecordedCars {
 // replay over (its name and mode 2): the session refuses it (mode 0, no tape open, no
 // playback copy left) and runs as the ordinary race it was planned as.
 TEST(HarnessReplayPlayback, AMalformedReplayLeavesAnOrdinarySession) {
-  replay_fixture::ScratchFolder folder("vortrek_malformed_replays");
+  TempFolder folder;
   RaceHarness h;
   ASSERT_TRUE(h.Start());
   harness::SessionPlan plan{{kModeSimplified, kModeSimplified}};

@@ -53,11 +53,31 @@ using trackside_plan::Facing;
 using trackside_plan::OneLightCar;
 using trackside_plan::ToF;
 
-TEST(HarnessReplayCone, AKnockedConeMovesInPlaybackAsRecorded) {
+// The harness recording its sessions, one whole-field tick per frame.
+HarnessOptions RecordedFieldTicks() {
   HarnessOptions o;
   o.frameStep = 1.0 / 40.0;
   o.recordReplays = true;
-  RaceHarness h(o);
+  return o;
+}
+
+// One light car in the race under the green.
+SessionPlan OneLightCarRacing() {
+  SessionPlan plan{{kModeSimplified}};
+  plan.sessionPhase = 5;
+  return plan;
+}
+
+// Starts a session that plays the replay `name` back as the front end starts one (the name
+// set, mode 2); true when the replay opened.
+bool PlayBack(RaceHarness& h, const std::string& name, const SessionPlan& plan) {
+  GetReplay().SetReplayName(name.c_str());
+  GetReplay().SetState(Replay::kStatePlayingBack);
+  return h.BeginSession(plan) && GetReplay().GetTape().IsOpenForPlayback();
+}
+
+TEST(HarnessReplayCone, AKnockedConeMovesInPlaybackAsRecorded) {
+  RaceHarness h(RecordedFieldTicks());
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.BeginSession(OneLightCar()));
   ASSERT_EQ(GetReplay().GetState(), Replay::kStateRecording);
@@ -97,10 +117,7 @@ TEST(HarnessReplayCone, AKnockedConeMovesInPlaybackAsRecorded) {
   const std::string name = GetReplay().GetReplayName();
   h.EndSession();
 
-  GetReplay().SetReplayName(name.c_str());
-  GetReplay().SetState(Replay::kStatePlayingBack);
-  ASSERT_TRUE(h.BeginSession(OneLightCar()));
-  ASSERT_TRUE(GetReplay().GetTape().IsOpenForPlayback());
+  ASSERT_TRUE(PlayBack(h, name, OneLightCar()));
   Replay& replay = GetReplay();
   const Instance* drawn = objects.GetBody(M::kKindCone, coneIndex)->GetInstance();
   ASSERT_NE(drawn, nullptr);
@@ -159,13 +176,9 @@ float MostDisplaced(const DeformablePart& part) {
 }
 
 TEST(HarnessReplayWallHit, TheDentComesAndGoesWithTheCursor) {
-  HarnessOptions o;
-  o.frameStep = 1.0 / 40.0;
-  o.recordReplays = true;
-  RaceHarness h(o);
+  RaceHarness h(RecordedFieldTicks());
   ASSERT_TRUE(h.Start());
-  SessionPlan plan{{kModeSimplified}};
-  plan.sessionPhase = 5;
+  const SessionPlan plan = OneLightCarRacing();
   ASSERT_TRUE(h.BeginSession(plan));
   ASSERT_EQ(GetReplay().GetState(), Replay::kStateRecording);
   {
@@ -194,12 +207,9 @@ TEST(HarnessReplayWallHit, TheDentComesAndGoesWithTheCursor) {
   const std::string name = GetReplay().GetReplayName();
   h.EndSession();
 
-  GetReplay().SetReplayName(name.c_str());
-  GetReplay().SetState(Replay::kStatePlayingBack);
-  ASSERT_TRUE(h.BeginSession(plan));
+  ASSERT_TRUE(PlayBack(h, name, plan));
   Replay& replay = GetReplay();
   const ReplayTape& tape = replay.GetTape();
-  ASSERT_TRUE(tape.IsOpenForPlayback());
   ASSERT_GT(tape.GetEndTime(), lastHit + 0.1f);
   const DeformablePart& body = *GetDynMan().GetSlot(0)->GetVehicle().GetGraphics().GetDeformablePart(0);
   auto playTo = [&](float until) {
@@ -234,14 +244,10 @@ TEST(HarnessReplayWallHit, TheDentComesAndGoesWithTheCursor) {
 // scrape again shows sparks born at the same times in the same numbers. The sparks move once
 // a frame, by the replay's step.
 TEST(HarnessReplaySparks, AScrapeThrowsTheSameSparksEachTimeItIsPlayed) {
-  HarnessOptions o;
-  o.frameStep = 1.0 / 40.0;
-  o.recordReplays = true;
-  RaceHarness h(o);
+  RaceHarness h(RecordedFieldTicks());
   ASSERT_TRUE(h.Start());
   GetPlayerFile().graphics.specialFX.Set(SpecialFX::kMaxDetail);
-  SessionPlan plan{{kModeSimplified}};
-  plan.sessionPhase = 5;
+  const SessionPlan plan = OneLightCarRacing();
   ASSERT_TRUE(h.BeginSession(plan));
   ASSERT_EQ(GetReplay().GetState(), Replay::kStateRecording);
   GetPlayerFile().drivingAids.invulnerability.Set(false);
@@ -285,12 +291,9 @@ TEST(HarnessReplaySparks, AScrapeThrowsTheSameSparksEachTimeItIsPlayed) {
   const std::string name = GetReplay().GetReplayName();
   h.EndSession();
 
-  GetReplay().SetReplayName(name.c_str());
-  GetReplay().SetState(Replay::kStatePlayingBack);
-  ASSERT_TRUE(h.BeginSession(plan));
+  ASSERT_TRUE(PlayBack(h, name, plan));
   Replay& replay = GetReplay();
   const ReplayTape& tape = replay.GetTape();
-  ASSERT_TRUE(tape.IsOpenForPlayback());
   ASSERT_LT(tape.GetStartTime(), firstSparks - 0.2f);
   // Sparks near the cars are not pushed aside, so that each one's flight is its own.
   GetPlayerFile().graphics.sparkFlow.Set(0);
@@ -371,12 +374,9 @@ TEST(HarnessReplayCameras, SwitchingCamerasAndCarsLeavesThePosesAlone) {
   const std::string name = GetReplay().GetReplayName();
   h.EndSession();
 
-  GetReplay().SetReplayName(name.c_str());
-  GetReplay().SetState(Replay::kStatePlayingBack);
-  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  ASSERT_TRUE(PlayBack(h, name, race_control_plan::TenCarRace(5)));
   Replay& replay = GetReplay();
   const ReplayTape& tape = replay.GetTape();
-  ASSERT_TRUE(tape.IsOpenForPlayback());
   CameraManager& cams = GetCameraManager();
   DynMan& dyn = GetDynMan();
   struct Step {

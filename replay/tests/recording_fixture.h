@@ -1,14 +1,12 @@
 // What the replay tests record from: one scripted car in slot 0 that is its own recorded
-// field, a recorder on a stepped sampling clock, and scratch folders.
+// field, a recorder on a stepped sampling clock, and a scratch replay folder.
 #pragma once
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "engine/timer/tests/fake_tick_clock.h"
+#include "engine/util/tests/temp_folder.h"
 #include "replay/recorded_car.h"
 #include "replay/replay.h"
 #include "shell/config.h"
@@ -66,31 +64,10 @@ struct Recorder {
   }
 };
 
-// A scratch folder of the test, removed with its files at the end.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const char* prefix) {
-    std::string pattern = std::string("/tmp/") + prefix + "_XXXXXX";
-    const char* made = mkdtemp(pattern.data());
-    path_ = made != nullptr ? made : "";
-  }
-  ~ScratchFolder() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 // A scratch folder that is the replay folder while it lives.
-class ReplayFolder : public ScratchFolder {
+class ReplayFolder : public TempFolder {
  public:
-  explicit ReplayFolder(const char* prefix) : ScratchFolder(prefix), oldReplayDir_(GetConfig().GetReplayDir()) {
+  ReplayFolder() : oldReplayDir_(GetConfig().GetReplayDir()) {
     GetConfig().SetReplayDir((Path() + "/").c_str());
   }
   ~ReplayFolder() { GetConfig().SetReplayDir(oldReplayDir_.c_str()); }

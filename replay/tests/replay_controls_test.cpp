@@ -44,7 +44,7 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-using Folder = replay_fixture::ScratchFolder;
+using Folder = TempFolder;
 
 // ----- Recording -----
 
@@ -220,7 +220,7 @@ void ExpectEvents(const ReplayControls& table, int code, const std::vector<Event
 }
 
 TEST(ControlEventFileTest, TheFileIsWrittenAsTheGoldenTextAndReadsBack) {
-  Folder folder{"vortrek_replay_controls"};
+  Folder folder;
   const std::string path = folder / "Demo Oval.rhf";
   ASSERT_TRUE(WriteControlEventFile(SmallTable(), path.c_str(), kStart));
   EXPECT_EQ(ReadFile(path), Golden("controls_small.rhf"));
@@ -271,7 +271,7 @@ TEST(ControlEventFileTest, TheReaderTakesOnlyWhatItCanTrust) {
        {{30, {{1.0f, true}, {2.0f, false}, {2.0f, true}, {3.0f, false}}}}},
       {"Windows line ends", "ET=  1.5000\r\n  A=Down\r\n", {{30, {{1.5f, true}}}}},
   };
-  Folder folder{"vortrek_replay_controls"};
+  Folder folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = folder / "case.rhf";
@@ -295,7 +295,7 @@ TEST(ControlEventFileTest, TheReaderTakesOnlyWhatItCanTrust) {
 }
 
 TEST(ControlEventFileTest, AFileCannotGrowAKeyPastItsLimit) {
-  Folder folder{"vortrek_replay_controls"};
+  Folder folder;
   const std::string path = folder / "many.rhf";
   {
     std::ofstream out(path);
@@ -390,7 +390,7 @@ class ReplayControlsSessionTest : public ::testing::Test {
     replay_->Restart();
   }
 
-  replay_fixture::ReplayFolder folder_{"vortrek_replay_controls"};
+  replay_fixture::ReplayFolder folder_;
   std::string path_;
   int oldPhase_ = 0;
   bool oldReplays_ = false, oldSuper_ = false, oldFlag_ = false;

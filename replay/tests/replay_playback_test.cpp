@@ -112,7 +112,7 @@ class ReplayPlaybackTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return folder_ / name; }
   static bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
-  replay_fixture::ReplayFolder folder_{"vortrek_replay_playback"};
+  replay_fixture::ReplayFolder folder_;
   std::string path_;
   int oldPhase_ = 0;
   bool oldReplays_ = false;
@@ -421,7 +421,7 @@ class ReplayEffectsTest : public RaceEventTest {
 
   void SetUp() override {
     RaceEventTest::SetUp();
-    folder_ = std::make_unique<replay_fixture::ReplayFolder>("vortrek_replay_effects");
+    folder_ = std::make_unique<replay_fixture::ReplayFolder>();
     GetGame().SetPhase(kPhaseFrame);
     GetPlayerFile().game.recordReplays.Set(true);
     GetPlayerFile().game.recordHotlaps.Set(false);

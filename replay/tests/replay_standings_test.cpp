@@ -56,7 +56,7 @@ class ReplayStandingsTest : public RaceEventTest {
  protected:
   void SetUp() override {
     RaceEventTest::SetUp();
-    folder_ = std::make_unique<replay_fixture::ReplayFolder>("vortrek_replay_standings");
+    folder_ = std::make_unique<replay_fixture::ReplayFolder>();
     PlayerFile& p = GetPlayerFile();
     p.game.raceLaps[0].Set(20);
     p.raceConditions.flagRules[0].Set(2);
