@@ -73,7 +73,7 @@ class EventQueue {
   std::unique_ptr<EventRecord[]> slots_;
 };
 
-// The incoming queue (network and replay playback) and the local queue (this machine's
-// events), both made on first use.
+// The incoming queue (what the network delivers) and the local queue (this machine's
+// events, and a replay's while it plays back), both made on first use.
 EventQueue& GetFirstRaceEventQueue();
 EventQueue& GetSecondRaceEventQueue();

@@ -198,6 +198,9 @@ class Replay {
   void ApplyCars(float time);
   void ApplySamples(float time);
   void ApplyLooseParts(float time);
+  // Each replayed race car's effects state: the last one recorded for its entry at or before
+  // `time` (none: a quiet car), so its smoke, skids and sparks follow the cursor.
+  void ApplyEffectsStates(float time);
   void PlayEvents(float time, float previous, bool refresh);
   void PlayWindow(float from, float to, bool fromIncluded, bool toIncluded, bool standings);
   // The cars' race status (laps, timing, places) as the recording had it at `time`, rebuilt
@@ -263,6 +266,12 @@ class Replay {
     const vcr::VehicleEntry* entry = nullptr;  // whose state holds the samples below
     int previousSample = -1;                   // indices into the slot's sample index
     int nextSample = -1;
+    int effects = -2;                          // the effects state applied (-1: a quiet one)
+  };
+  // A car's recorded effects state (the car's graphics state block) and its time.
+  struct EffectsRef {
+    float time;
+    uint8_t block[18];
   };
   struct CachedFrameRecords {
     int index = -1;
@@ -272,6 +281,7 @@ class Replay {
   SlotPlayback slots_[kStateSlots];
   std::vector<SampleRef> sampleIndex_[kStateSlots];  // every car sample, by time
   std::vector<EventRecord> looseRecords_;             // every loose-part record, by time
+  std::vector<EffectsRef> effectsIndex_[kStateSlots]; // every race car's effects state, by time
   struct Standing {
     float time;  // its frame's
     EventRecord record;

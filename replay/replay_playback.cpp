@@ -28,6 +28,7 @@
 #include "shell/vidman.h"
 #include "vehicles/dyn_object_manager.h"
 #include "vehicles/dynman.h"
+#include "vehicles/effects_state.h"
 #include "vehicles/scene_list.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_definition.h"
@@ -49,6 +50,12 @@ constexpr double kClipMessageSeconds = 1.0;
 
 bool IsSample(const EventRecord& r) {
   return r.GetClass() == EventRecord::kClassState && r.GetType() == 0 && r.GetSubIndex() < vcr::kSlotCount;
+}
+
+// A race car's effects state (class 2 type 2) in either of its two sizes.
+bool IsEffectsState(const EventRecord& r) {
+  return r.GetClass() == EventRecord::kClassAppearance && r.GetType() == 2 && r.GetSubIndex() < DynMan::kListSize &&
+         (r.GetSize() == EffectsState::kShortSize || r.GetSize() == EffectsState::kFullSize);
 }
 
 bool IsLoosePart(const EventRecord& r) {
@@ -221,6 +228,7 @@ void Replay::CloseReplay() {
   const std::string copy = std::string(GetConfig().GetReplayDir()) + ReplayTape::kTemporaryName;
   if (os::FileExists(copy.c_str())) DeleteFileForced(copy.c_str());
   for (auto& list : sampleIndex_) list.clear();
+  for (auto& list : effectsIndex_) list.clear();
   looseRecords_.clear();
   standings_.clear();
   frameCache_.clear();
@@ -228,7 +236,10 @@ void Replay::CloseReplay() {
 }
 
 bool Replay::IndexRecording() {
+  static_assert(sizeof(EffectsRef::block) == VehicleGraphics::kStateBlockSize);
+  static_assert(VehicleGraphics::kStateBlockSize == EffectsState::kFullSize);
   for (auto& list : sampleIndex_) list.clear();
+  for (auto& list : effectsIndex_) list.clear();
   looseRecords_.clear();
   standings_.clear();
   frameCache_.clear();
@@ -243,11 +254,19 @@ bool Replay::IndexRecording() {
         looseRecords_.push_back(r);
       } else if (IsStanding(r)) {
         standings_.push_back({tape_.GetFrames()[static_cast<size_t>(i)].time, r});
+      } else if (IsEffectsState(r) && std::isfinite(r.GetArgumentFloat())) {
+        // The short form leaves out the engine smoke and the sparks: they are off.
+        EffectsRef e{r.GetArgumentFloat(), {}};
+        std::memcpy(e.block, r.Payload(), static_cast<size_t>(r.GetSize()));
+        effectsIndex_[r.GetSubIndex()].push_back(e);
       }
     }
   }
   for (auto& list : sampleIndex_) {
     std::stable_sort(list.begin(), list.end(), [](const SampleRef& a, const SampleRef& b) { return a.time < b.time; });
+  }
+  for (auto& list : effectsIndex_) {
+    std::stable_sort(list.begin(), list.end(), [](const EffectsRef& a, const EffectsRef& b) { return a.time < b.time; });
   }
   std::stable_sort(looseRecords_.begin(), looseRecords_.end(),
                    [](const EventRecord& a, const EventRecord& b) { return a.GetArgumentFloat() < b.GetArgumentFloat(); });
@@ -309,6 +328,8 @@ void Replay::RestartPlayback() {
   if (!tape_.IsOpenForPlayback()) return;
   tape_.SetRefreshNeeded(true);
   tape_.SetCommand(kCommandStop);
+  // The cars' graphics were restarted: their effects states are applied afresh.
+  for (SlotPlayback& sp : slots_) sp.effects = -2;
   LoadControls();
 }
 
@@ -390,6 +411,7 @@ void Replay::ApplyAtCursor() {
   ApplySamples(t);
   ApplyLooseParts(t);
   PlayEvents(t, p, refresh);
+  ApplyEffectsStates(t);
   if (std::floor(kVisualRate * t) != std::floor(kVisualRate * p) || refresh) {
     VehicleIterator it;
     for (int id = it.First(); !it.AtEnd(); id = it.Next()) {
@@ -438,6 +460,31 @@ void Replay::ApplyCars(float t) {
     }
   }
   if (changed) dyn.SetVehicleCount(dyn.BuildVehicleList());
+}
+
+// The effects states are applied by time rather than as events of the window: played backwards
+// or after a seek, the window's last state would be one recorded after the cursor, so the
+// same time could show other smoke and sparks depending on how the cursor got there. The
+// dispatch of these events in the window leaves replayed cars alone.
+void Replay::ApplyEffectsStates(float t) {
+  for (int s = 0; s < DynMan::kListSize; ++s) {
+    SlotPlayback& sp = slots_[s];
+    VehicleSlot* slot = SlotOf(s);
+    if (slot == nullptr || slot->GetVehicle().GetControlMode() != kModeReplay) continue;
+    const vcr::VehicleEntry* e = tape_.FindEntry(s, t);
+    const std::vector<EffectsRef>& list = effectsIndex_[s];
+    const auto after = std::upper_bound(list.begin(), list.end(), t,
+                                        [](float v, const EffectsRef& r) { return v < r.time; });
+    int index = after == list.begin() ? -1 : static_cast<int>(after - list.begin()) - 1;
+    // A state recorded before the entry began was another car's.
+    if (index >= 0 && (e == nullptr || (e->fromTime != vcr::kOpenTime && list[static_cast<size_t>(index)].time < e->fromTime))) {
+      index = -1;
+    }
+    if (index == sp.effects) continue;
+    static constexpr uint8_t kQuiet[VehicleGraphics::kStateBlockSize] = {};
+    slot->GetVehicle().GetGraphics().SetStateBlock(index >= 0 ? list[static_cast<size_t>(index)].block : kQuiet);
+    sp.effects = index;
+  }
 }
 
 const std::vector<EventRecord>* Replay::CachedFrame(int index) {

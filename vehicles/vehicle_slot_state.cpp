@@ -90,6 +90,9 @@ void VehicleSlot::QueueStateRecord(EventQueue& queue) {
     sendCountdown_ = static_cast<float>(std::clamp(net.GetSendInterval(slotId_), 0.0, 5.0));
   }
   FillStateRecord(queue.Append(), static_cast<float>(GetVidMan().GetGameTime()));
+  // The effects state goes with it (on change, at most every 0.125 s, at least every 4 s):
+  // peers and replays show the car's smoke, skids and sparks from it.
+  GetVehicle().QueueEffectsState();
 }
 
 void VehicleSlot::ApplyRemoteState(const EventRecord& record) {

@@ -45,6 +45,16 @@ std::vector<EventRecord> WithoutWeather(const std::vector<EventRecord>& records)
   return kept;
 }
 
+// A car's effects state, posted after its state record when it changed (or every 4 s).
+bool IsEffectsState(const EventRecord& r) { return r.GetClass() == EventRecord::kClassAppearance && r.GetType() == 2; }
+
+// The records split into the cars' effects states and the rest, each in posting order.
+std::vector<EventRecord> Split(const std::vector<EventRecord>& records, std::vector<EventRecord>* effects) {
+  std::vector<EventRecord> rest;
+  for (const EventRecord& r : records) (IsEffectsState(r) ? *effects : rest).push_back(r);
+  return rest;
+}
+
 bool SameBytes(const EventRecord& a, const EventRecord& b) {
   return a.GetSize() == b.GetSize() && std::memcmp(a.Bytes(), b.Bytes(), static_cast<size_t>(a.WireLength())) == 0;
 }
@@ -59,6 +69,7 @@ TEST(HarnessRaceEvents, SenderAndRecorderSeeEachFramesStatesInPostingOrder) {
   int handedAt = -1;
   bool sawDispatchBeforePitMan = false;
   float frameTime = 0.0f;  // the game time during the previous frame's simulation
+  size_t effectsStates = 0;
   h.RunSeconds(60.0, [&](RaceHarness& harness) {
     const int frame = harness.GetFrame();
     // The previous frame's local events were all dispatched at its end (but the weather's).
@@ -87,8 +98,14 @@ TEST(HarnessRaceEvents, SenderAndRecorderSeeEachFramesStatesInPostingOrder) {
     const float postedAt = frameTime;
     frameTime = static_cast<float>(GetVidMan().GetGameTime());
     if (frame < 2) return RaceHarness::kGoOn;
-    const std::vector<EventRecord> sent = WithoutWeather(GetNetComm().GetLastSentRecords());
-    const std::vector<EventRecord> recorded = WithoutWeather(GetReplay().GetLastRecordedEvents());
+    std::vector<EventRecord> sentEffects, recordedEffects;
+    const std::vector<EventRecord> sent = Split(WithoutWeather(GetNetComm().GetLastSentRecords()), &sentEffects);
+    const std::vector<EventRecord> recorded = Split(WithoutWeather(GetReplay().GetLastRecordedEvents()), &recordedEffects);
+    EXPECT_EQ(sentEffects.size(), recordedEffects.size()) << frame;
+    effectsStates += sentEffects.size();
+    for (size_t i = 0; i < sentEffects.size() && i < recordedEffects.size(); ++i) {
+      EXPECT_TRUE(SameBytes(sentEffects[i], recordedEffects[i])) << frame << " " << i;
+    }
     // One full state per in-use car in list order, then the pace car's, all from after
     // DynMan's step (nothing has moved since).
     std::vector<int> order;
@@ -113,6 +130,8 @@ TEST(HarnessRaceEvents, SenderAndRecorderSeeEachFramesStatesInPostingOrder) {
     return RaceHarness::kGoOn;
   });
   EXPECT_GT(checkedFrames, 1000);
+  // Each car's effects state goes out at least every 4 s: ten cars over a minute.
+  EXPECT_GE(effectsStates, 100u);
   EXPECT_TRUE(sawDispatchBeforePitMan);
   EXPECT_EQ(GetFirstRaceEventQueue().GetDropCount() + GetSecondRaceEventQueue().GetDropCount(), 0);
   h.Finish();

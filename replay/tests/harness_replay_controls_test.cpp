@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/os_path.h"
 #include "presentation/camera_def.h"
 #include "presentation/camera_manager.h"
 #include "race/tests/race_control_plan.h"
@@ -34,13 +35,6 @@ constexpr int kFrames = 180;
 std::string CurrentCamera() {
   const CameraDef* camera = GetCameraManager().GetCurrentCamera();
   return camera != nullptr ? camera->GetName() : "";
-}
-
-std::string DiskPath(std::string path) {
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return path;
 }
 
 TEST(HarnessReplayControls, TheRecordedCameraKeysPlayBackAtTheirTimes) {
@@ -71,7 +65,7 @@ TEST(HarnessReplayControls, TheRecordedCameraKeysPlayBackAtTheirTimes) {
   ASSERT_GE(raceCameras.size(), 3u);
 
   // The file beside the replay lists the camera keys and none that are never recorded.
-  std::ifstream in(DiskPath(ControlEventFileName(name)));
+  std::ifstream in(os::ResolvePath(ControlEventFileName(name).c_str()));
   ASSERT_TRUE(in.good()) << ControlEventFileName(name);
   std::stringstream text;
   text << in.rdbuf();

@@ -16,6 +16,7 @@
 
 #include "dynamics/hdvehicle.h"
 #include "engine/timer/tests/fake_tick_clock.h"
+#include "engine/util/tests/temp_folder.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
 #include "presentation/part_set.h"
@@ -26,6 +27,7 @@
 #include "replay/recorded_car.h"
 #include "replay/replay.h"
 #include "replay/replay_tape.h"
+#include "replay/tests/malformed_replays.h"
 #include "shell/config.h"
 #include "shell/vidman.h"
 #include "tests/harness/full_car_oval_driver.h"
@@ -398,6 +400,43 @@ class ParkedField : public RecordedCars {
     return n;
   }
 };
+
+// Every malformed replay of the reader's table handed to a session as the front end hands a
+// replay over (its name and mode 2): the session refuses it (mode 0, no tape open, no
+// playback copy left) and runs as the ordinary race it was planned as.
+TEST(HarnessReplayPlayback, AMalformedReplayLeavesAnOrdinarySession) {
+  TempFolder folder;
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  harness::SessionPlan plan{{kModeSimplified, kModeSimplified}};
+  plan.sessionPhase = 5;
+  int sessions = 0;
+  for (const malformed_replays::Case& c : malformed_replays::Cases()) {
+    if (c.trace == nullptr) continue;
+    SCOPED_TRACE(c.what);
+    const std::string path = folder / "case.Vcr";
+    {
+      const std::vector<uint8_t> bytes = c.bytes();
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    }
+    GetReplay().SetReplayName(path.c_str());
+    GetReplay().SetState(Replay::kStatePlayingBack);
+    ASSERT_TRUE(h.BeginSession(plan));
+    ++sessions;
+    EXPECT_EQ(GetReplay().GetState(), Replay::kStateOff);
+    EXPECT_FALSE(GetReplay().GetTape().IsOpenForPlayback());
+    EXPECT_FALSE(Exists(ReplayFolder() + ReplayTape::kTemporaryName));
+    EXPECT_TRUE(GetReplay().IsTimeMovingForward());
+    const double before = GetVidMan().GetGameTime();
+    h.RunFrames(5);
+    EXPECT_GT(GetVidMan().GetGameTime(), before);
+    for (int s = 0; s < 2; ++s) EXPECT_EQ(GetDynMan().GetSlotById(s)->GetVehicle().GetControlMode(), kModeSimplified) << s;
+    EXPECT_EQ(GetDynMan().GetVehicleCount(), 2);
+    h.EndSession();
+  }
+  EXPECT_GT(sessions, 15);
+}
 
 int Mode(int slot) { return GetDynMan().GetSlotById(slot)->GetVehicle().GetControlMode(); }
 std::string Vehicle(int slot) { return GetDynMan().GetSlotById(slot)->GetVehicleFile(); }

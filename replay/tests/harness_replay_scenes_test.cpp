@@ -6,6 +6,7 @@
 // - a car driven into the outer wall at 30 m/s: in playback the body shows the recording's
 //   dent after the hit, is at rest after a seek to before it, and shows the same dent (not a
 //   second one on top) after playing through the hit again;
+// - a car scraping the outer wall: its sparks in playback, the same each time it is played;
 // - camera and viewed-car changes while playing, scanning back and stopped.
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "engine/gfx/instance/instance.h"
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
+#include "presentation/specialfx.h"
 #include "presentation/tests/harness_wall_aim.h"
 #include "presentation/vehgfx.h"
 #include "presentation/vehgfx_damage.h"
@@ -28,12 +30,15 @@
 #include "race/tests/race_control_plan.h"
 #include "replay/replay.h"
 #include "shell/vidman.h"
+#include "tests/harness/particles_born.h"
 #include "tests/harness/race_harness.h"
 #include "tools/lib/demo_trackside.h"
 #include "tools/lib/track_description.h"
 #include "vehicles/dyn_body.h"
 #include "vehicles/dyn_object_manager.h"
 #include "vehicles/dynman.h"
+#include "vehicles/effects_state.h"
+#include "vehicles/tests/harness_trackside_plan.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_slot.h"
 
@@ -44,49 +49,55 @@ using harness::RaceHarness;
 using harness::SessionPlan;
 using M = DynObjectManager;
 
-constexpr int kCone = 2;
+using trackside_plan::Facing;
+using trackside_plan::OneLightCar;
+using trackside_plan::ToF;
 
-Vec3f ToF(const Vec3d& v) { return Vec3f(float(v.x), float(v.y), float(v.z)); }
-
-SessionPlan OneLightCar() {
-  SessionPlan plan{{kModeSimplified}};
-  plan.sessionType = 7;
-  plan.sessionPhase = 3;
-  return plan;
-}
-
-Mat3f Facing(const Vec3f& forward) {
-  const Vec3f up(0, 1, 0);
-  return Mat3f::FromRows(Cross(up, -forward), up, -forward).Transposed();
-}
-
-TEST(HarnessReplayCone, AKnockedConeMovesInPlaybackAsRecorded) {
+// The harness recording its sessions, one whole-field tick per frame.
+HarnessOptions RecordedFieldTicks() {
   HarnessOptions o;
   o.frameStep = 1.0 / 40.0;
   o.recordReplays = true;
-  RaceHarness h(o);
+  return o;
+}
+
+// One light car in the race under the green.
+SessionPlan OneLightCarRacing() {
+  SessionPlan plan{{kModeSimplified}};
+  plan.sessionPhase = 5;
+  return plan;
+}
+
+// Starts a session that plays the replay `name` back as the front end starts one (the name
+// set, mode 2); true when the replay opened.
+bool PlayBack(RaceHarness& h, const std::string& name, const SessionPlan& plan) {
+  GetReplay().SetReplayName(name.c_str());
+  GetReplay().SetState(Replay::kStatePlayingBack);
+  return h.BeginSession(plan) && GetReplay().GetTape().IsOpenForPlayback();
+}
+
+TEST(HarnessReplayCone, AKnockedConeMovesInPlaybackAsRecorded) {
+  RaceHarness h(RecordedFieldTicks());
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.BeginSession(OneLightCar()));
   ASSERT_EQ(GetReplay().GetState(), Replay::kStateRecording);
   DynObjectManager& objects = GetDynObjectManager();
-  ASSERT_GT(objects.GetKindCount(M::kKindCone), kCone);
+  const track::TrackDescription track;
+  const trackside_plan::ConeRun run = trackside_plan::AlongTheApron(track);
+  const int coneIndex = run.cone;
+  ASSERT_GT(objects.GetKindCount(M::kKindCone), coneIndex);
   Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
   GetDynMan().GetSlot(0)->SetScriptedControl(true);
-  const track::TrackDescription track;
-  const double half = track.Length() / 2;
-  const double apron = track.layout().halfWidth + 4.0;
-  const Vec3f start = ToF(track.GroundPoint(half - 4.0 - 12.0, apron)) + Vec3f(0.0f, 0.55f, 0.0f);
-  const Vec3f along = ToF(track.Heading(half - 4.0 - 12.0));
   // The cone's recorded states by their time.
   std::map<float, Vec3f> recorded;
   int frame = 0;
   bool stopped = false;
   h.RunSeconds(4.0, [&](RaceHarness&) {
     if (++frame == 1) {
-      car.SetMotion(start, Facing(along), along * 20.0f);
+      car.SetMotion(run.start, Facing(run.direction), run.direction * trackside_plan::kConeSpeed);
       car.SetControls(0.0f, 0.0f, 0.0f);
     }
-    const DynBody& cone = *objects.GetBody(M::kKindCone, kCone);
+    const DynBody& cone = *objects.GetBody(M::kKindCone, coneIndex);
     if (!stopped && Length(ToF(cone.body.velocity)) > 0.5f) {
       // The car stops where it is, clear of the flying cone.
       car.SetMotion(car.GetPosition(), car.GetOrientation(), Vec3f());
@@ -94,7 +105,7 @@ TEST(HarnessReplayCone, AKnockedConeMovesInPlaybackAsRecorded) {
     }
     for (const EventRecord& r : GetReplay().GetLastRecordedEvents()) {
       if (r.GetClass() != EventRecord::kClassState || r.GetType() != M::kKindCone + 1) continue;
-      if (PackedState::UnpackObjectState(r.Payload()).index != kCone) continue;
+      if (PackedState::UnpackObjectState(r.Payload()).index != coneIndex) continue;
       recorded[r.GetArgumentFloat()] = PackedState::UnpackObjectState(r.Payload()).position;
     }
     return RaceHarness::kGoOn;
@@ -106,12 +117,9 @@ TEST(HarnessReplayCone, AKnockedConeMovesInPlaybackAsRecorded) {
   const std::string name = GetReplay().GetReplayName();
   h.EndSession();
 
-  GetReplay().SetReplayName(name.c_str());
-  GetReplay().SetState(Replay::kStatePlayingBack);
-  ASSERT_TRUE(h.BeginSession(OneLightCar()));
-  ASSERT_TRUE(GetReplay().GetTape().IsOpenForPlayback());
+  ASSERT_TRUE(PlayBack(h, name, OneLightCar()));
   Replay& replay = GetReplay();
-  const Instance* drawn = objects.GetBody(M::kKindCone, kCone)->GetInstance();
+  const Instance* drawn = objects.GetBody(M::kKindCone, coneIndex)->GetInstance();
   ASSERT_NE(drawn, nullptr);
   // Each recorded state but the last (which has no later one to pair with): reached by
   // playing forwards, then by seeking back to each in turn from the end.
@@ -168,13 +176,9 @@ float MostDisplaced(const DeformablePart& part) {
 }
 
 TEST(HarnessReplayWallHit, TheDentComesAndGoesWithTheCursor) {
-  HarnessOptions o;
-  o.frameStep = 1.0 / 40.0;
-  o.recordReplays = true;
-  RaceHarness h(o);
+  RaceHarness h(RecordedFieldTicks());
   ASSERT_TRUE(h.Start());
-  SessionPlan plan{{kModeSimplified}};
-  plan.sessionPhase = 5;
+  const SessionPlan plan = OneLightCarRacing();
   ASSERT_TRUE(h.BeginSession(plan));
   ASSERT_EQ(GetReplay().GetState(), Replay::kStateRecording);
   {
@@ -203,12 +207,9 @@ TEST(HarnessReplayWallHit, TheDentComesAndGoesWithTheCursor) {
   const std::string name = GetReplay().GetReplayName();
   h.EndSession();
 
-  GetReplay().SetReplayName(name.c_str());
-  GetReplay().SetState(Replay::kStatePlayingBack);
-  ASSERT_TRUE(h.BeginSession(plan));
+  ASSERT_TRUE(PlayBack(h, name, plan));
   Replay& replay = GetReplay();
   const ReplayTape& tape = replay.GetTape();
-  ASSERT_TRUE(tape.IsOpenForPlayback());
   ASSERT_GT(tape.GetEndTime(), lastHit + 0.1f);
   const DeformablePart& body = *GetDynMan().GetSlot(0)->GetVehicle().GetGraphics().GetDeformablePart(0);
   auto playTo = [&](float until) {
@@ -237,6 +238,127 @@ TEST(HarnessReplayWallHit, TheDentComesAndGoesWithTheCursor) {
 }
 
 
+// The sparks of a wall scrape in playback: a car sliding along the outer wall is recorded; in
+// playback the car throws sparks exactly while its recorded effects state has spark emitters
+// set, the scrape's marks are on the wall, and a replay rewound and played through the
+// scrape again shows sparks born at the same times in the same numbers. The sparks move once
+// a frame, by the replay's step.
+TEST(HarnessReplaySparks, AScrapeThrowsTheSameSparksEachTimeItIsPlayed) {
+  RaceHarness h(RecordedFieldTicks());
+  ASSERT_TRUE(h.Start());
+  GetPlayerFile().graphics.specialFX.Set(SpecialFX::kMaxDetail);
+  const SessionPlan plan = OneLightCarRacing();
+  ASSERT_TRUE(h.BeginSession(plan));
+  ASSERT_EQ(GetReplay().GetState(), Replay::kStateRecording);
+  GetPlayerFile().drivingAids.invulnerability.Set(false);
+  SpecialFX& fx = GetSpecialFX();
+  ASSERT_NE(fx.GetSparkReaction(), nullptr);
+  // The car's recorded effects states: whether each had spark emitters set, by time.
+  std::map<float, bool> sparking;
+  int recordedSparks = 0;
+  {
+    Vehicle& car = GetDynMan().GetSlot(0)->GetVehicle();
+    const track::TrackDescription track;
+    const double s = 60.0;
+    const Vec3f ahead = ToF(track.Heading(s)), left = ToF(track.Left(s));
+    const float yaw = 0.3f;  // towards the outer wall
+    const Vec3f forward = ahead * std::cos(yaw) - left * std::sin(yaw);
+    const Vec3f position = ToF(track.SurfacePoint(s, -5.0)) + Vec3f(0, 0.55f, 0);
+    const double start = fx.Context().Now();
+    int frame = 0;
+    h.RunFrames(70, [&](RaceHarness&) {
+      // Half a second of the car standing, so that the replay begins before the scrape.
+      if (++frame == 20) car.SetMotion(position, Facing(forward), forward * 30.0f);
+      if (frame >= 20) car.SetControls(0.0f, 0.0f, 0.0f);
+      recordedSparks = std::max(recordedSparks, harness::BornSince(reaction_kind::kSpark, start));
+      for (const EventRecord& r : GetReplay().GetLastRecordedEvents()) {
+        if (r.GetClass() != EventRecord::kClassAppearance || r.GetType() != 2 || r.GetSubIndex() != 0) continue;
+        EffectsState state;
+        EXPECT_TRUE(DecodeEffectsState(r.Payload(), r.GetSize(), &state));
+        sparking[r.GetArgumentFloat()] = state.sparkMask != 0;
+      }
+      return RaceHarness::kGoOn;
+    });
+  }
+  ASSERT_GT(recordedSparks, 0) << "the scrape threw no sparks while recorded";
+  float firstSparks = -1.0f, lastSparks = -1.0f;
+  for (const auto& [t, on] : sparking) {
+    if (!on) continue;
+    if (firstSparks < 0.0f) firstSparks = t;
+    lastSparks = t;
+  }
+  ASSERT_GT(firstSparks, 0.0f) << "no recorded effects state carries sparks";
+  const std::string name = GetReplay().GetReplayName();
+  h.EndSession();
+
+  ASSERT_TRUE(PlayBack(h, name, plan));
+  Replay& replay = GetReplay();
+  const ReplayTape& tape = replay.GetTape();
+  ASSERT_LT(tape.GetStartTime(), firstSparks - 0.2f);
+  // Sparks near the cars are not pushed aside, so that each one's flight is its own.
+  GetPlayerFile().graphics.sparkFlow.Set(0);
+  TerrainReaction& sparks = *fx.GetSparkReaction();
+  // The recorded state in force at a time: sparks or none.
+  auto sparkingAt = [&](double t) {
+    auto at = sparking.upper_bound(static_cast<float>(t));
+    return at != sparking.begin() && std::prev(at)->second;
+  };
+  // Plays from a little before the first sparks to a little after the last, one frame at a
+  // time; the sparks born on the way, by birth time.
+  const float from = firstSparks - 0.2f;
+  const int frames = static_cast<int>((lastSparks + 0.3f - from) * 40.0f);
+  int movedChecks = 0;
+  auto play = [&]() {
+    std::map<double, int> born;
+    replay.SetPlaybackCommand(Replay::kCommandStop);
+    replay.SeekTo(from);
+    h.RunFrames(1);
+    replay.SetPlaybackCommand(Replay::kCommandPlay);
+    for (int i = 0; i < frames; ++i) {
+      // Each live spark before the frame: its number, birth, place and velocity.
+      struct Before {
+        double birth;
+        Vec3f position, velocity;
+      };
+      std::map<int, Before> before;
+      for (int k = 0; k < sparks.liveCount; ++k) {
+        const ParticleState& p = sparks.LiveState(k);
+        before[p.index] = {p.birth, p.position, p.velocity};
+      }
+      h.RunFrames(1);
+      const double now = tape.GetTime();
+      const float step = static_cast<float>(replay.GetElapsedTime());
+      for (int k = 0; k < sparks.liveCount; ++k) {
+        const ParticleState& p = sparks.LiveState(k);
+        EXPECT_LE(p.birth, now) << "a spark born after the cursor";
+        if (p.birth > now - step * 0.5) ++born[p.birth];
+        const auto was = before.find(p.index);
+        if (was == before.end() || was->second.birth != p.birth) continue;
+        // Unless it bounced off the ground this frame, a spark fell by one step's gravity
+        // and moved by one step of its velocity: once, not twice.
+        const Vec3f fell = was->second.velocity - Vec3f(0.0f, 9.81f * step, 0.0f);
+        if (Length(p.velocity - fell) > 1e-3f) continue;
+        EXPECT_LT(Length(p.position - (was->second.position + was->second.velocity * step)), 1e-3f);
+        ++movedChecks;
+      }
+    }
+    replay.SetPlaybackCommand(Replay::kCommandStop);
+    return born;
+  };
+  const std::map<double, int> first = play();
+  ASSERT_FALSE(first.empty()) << "no sparks in playback";
+  for (const auto& [birth, n] : first) EXPECT_TRUE(sparkingAt(birth)) << "sparks at " << birth << " where none were recorded";
+  EXPECT_GT(movedChecks, 0);
+  // The scrape's marks are on the wall.
+  EXPECT_GT(harness::BornSince(reaction_kind::kWallSkid, from), 0);
+  // Rewound by a reverse scan, then played through the scrape again.
+  replay.SetPlaybackCommand(2);
+  h.RunFrames(10);
+  const std::map<double, int> again = play();
+  EXPECT_EQ(again, first);
+  h.EndSession();
+}
+
 // Camera and viewed-car changes in playback: the same script of play, reverse scan and stop
 // run twice from one time, once with the camera keys pressed along the way. The replay's
 // step is positive playing, negative scanning back and 0 stopped; the swingman camera keeps
@@ -252,12 +374,9 @@ TEST(HarnessReplayCameras, SwitchingCamerasAndCarsLeavesThePosesAlone) {
   const std::string name = GetReplay().GetReplayName();
   h.EndSession();
 
-  GetReplay().SetReplayName(name.c_str());
-  GetReplay().SetState(Replay::kStatePlayingBack);
-  ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
+  ASSERT_TRUE(PlayBack(h, name, race_control_plan::TenCarRace(5)));
   Replay& replay = GetReplay();
   const ReplayTape& tape = replay.GetTape();
-  ASSERT_TRUE(tape.IsOpenForPlayback());
   CameraManager& cams = GetCameraManager();
   DynMan& dyn = GetDynMan();
   struct Step {

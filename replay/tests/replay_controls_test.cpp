@@ -17,13 +17,12 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/timer/tests/fake_tick_clock.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "race/packed_state.h"
-#include "replay/recorded_car.h"
 #include "replay/replay.h"
 #include "replay/replay_controls.h"
+#include "replay/tests/recording_fixture.h"
 #include "shell/config.h"
 #include "shell/game.h"
 #include "platform/input/input_layer.h"
@@ -45,20 +44,7 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// A scratch folder removed with the test.
-class Folder {
- public:
-  Folder() {
-    char pattern[] = "/tmp/vortrek_replay_controls_XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~Folder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using Folder = TempFolder;
 
 // ----- Recording -----
 
@@ -338,35 +324,6 @@ TEST(ControlEventFileTest, TheNameReplacesTheFileNamesExtension) {
 
 // ----- The replay -----
 
-namespace L = VehicleStateLayout;
-
-class Car : public RecordedCar {
- public:
-  int GetSlotId() const override { return 0; }
-  bool IsPlayer() const override { return true; }
-  void CaptureSample(float time, EventRecord& out) const override {
-    out.SetHeader(EventRecord::kClassState, 0, L::kFullSize, 0, time, 0);
-    out.ClearPayload(0, EventRecord::kPayloadCapacity);
-    out.SetF32(L::kPosition, 20.0f * time);
-  }
-  std::string GetDriverName() const override { return "Driver"; }
-  std::string GetVehicleFile() const override { return "Vehicles\\CAR03.veh"; }
-  bool GetGraphicsEntry(std::string* name) const override {
-    *name = "CAR03.tga";
-    return true;
-  }
-  const PartSet* GetAppearance() const override { return nullptr; }
-};
-
-class Cars : public RecordedCars {
- public:
-  Car car;
-  int Gather(const RecordedCar* out[kMaxCars]) override {
-    out[0] = &car;
-    return 1;
-  }
-};
-
 constexpr double kStep = 0.05;
 constexpr int kFrames = 100;  // 5 s
 constexpr double kFirstTime = 10.0;
@@ -384,8 +341,6 @@ double FrameTime(int frame) { return kFirstTime + frame * kStep; }
 class ReplayControlsSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldReplayDir_ = GetConfig().GetReplayDir();
-    GetConfig().SetReplayDir((folder_.Path() + "/").c_str());
     oldPhase_ = GetGame().GetPhase();
     GetGame().SetPhase(kPhaseFrame);
     auto& g = GetPlayerFile().game;
@@ -404,19 +359,12 @@ class ReplayControlsSessionTest : public ::testing::Test {
     g.superPlayerReplay.Set(oldSuper_);
     GetHWInput().SetReplayControl(oldFlag_);
     GetGame().SetPhase(oldPhase_);
-    GetConfig().SetReplayDir(oldReplayDir_.c_str());
   }
 
   void Record() {
-    Replay recorder;
-    Cars cars;
-    FakeTickClock clock;
-    recorder.SetRecordedCars(&cars);
-    recorder.GetTape().SetSampleSource(&cars);
-    recorder.Setup();
-    recorder.Init();
-    recorder.Restart();
-    recorder.GetTape().SetSamplingClock(clock);
+    replay_fixture::OneCar car(replay_fixture::OneCar::kStraight);
+    replay_fixture::Recorder session(car);
+    Replay& recorder = session.replay;
     int frame = 0;
     recorder.SetKeyStateSource([&frame](uint8_t down[256]) {
       for (const Hold& h : kHolds) {
@@ -425,7 +373,7 @@ class ReplayControlsSessionTest : public ::testing::Test {
     });
     GetSecondRaceEventQueue().Clear();
     for (frame = 0; frame < kFrames; ++frame) {
-      clock.Advance(kStep);
+      session.clock.Advance(kStep);
       recorder.RecordFrame(kStep, FrameTime(frame));
     }
     EXPECT_EQ(recorder.GetControlMode(), ReplayControls::kRecording);
@@ -442,8 +390,8 @@ class ReplayControlsSessionTest : public ::testing::Test {
     replay_->Restart();
   }
 
-  Folder folder_;
-  std::string oldReplayDir_, path_;
+  replay_fixture::ReplayFolder folder_;
+  std::string path_;
   int oldPhase_ = 0;
   bool oldReplays_ = false, oldSuper_ = false, oldFlag_ = false;
   std::unique_ptr<Replay> replay_;

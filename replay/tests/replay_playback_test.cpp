@@ -1,10 +1,11 @@
 // Replay playback without a session: a replay recorded from fake cars, with a race event every
 // half second, played through the transport commands; the race events each step dispatches,
-// the wraps, the bookmark and clip saves, and replays that do not load.
+// the wraps, the bookmark and clip saves, and replays that do not load. Then the cars'
+// recorded effects states at the cursor, and the loose-part buffer.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -13,52 +14,24 @@
 #include <string>
 #include <vector>
 
-#include "engine/timer/tests/fake_tick_clock.h"
 #include "player/plrfile.h"
+#include "presentation/vehgfx.h"
 #include "race/event_queue.h"
 #include "race/packed_state.h"
+#include "race/tests/race_event_fixture.h"
 #include "replay/loose_part_buffer.h"
 #include "replay/record_pool.h"
-#include "replay/recorded_car.h"
 #include "replay/replay.h"
 #include "replay/replay_tape.h"
+#include "replay/tests/recording_fixture.h"
 #include "shell/config.h"
 #include "shell/game.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
 #include "vehicles/vehicle_state.h"
 
 namespace replay_playback_test {
-
-namespace L = VehicleStateLayout;
-
-using StepClock = FakeTickClock;
-
-class Car : public RecordedCar {
- public:
-  int GetSlotId() const override { return 0; }
-  bool IsPlayer() const override { return true; }
-  void CaptureSample(float time, EventRecord& out) const override {
-    out.SetHeader(EventRecord::kClassState, 0, L::kFullSize, 0, time, 0);
-    out.ClearPayload(0, EventRecord::kPayloadCapacity);
-    out.SetF32(L::kPosition, 20.0f * time);
-    out.SetF32(L::kPosition + 8, 2.0f * std::sin(4.0f * time));
-  }
-  std::string GetDriverName() const override { return "Driver"; }
-  std::string GetVehicleFile() const override { return "Vehicles\\CAR03.veh"; }
-  bool GetGraphicsEntry(std::string* name) const override {
-    *name = "CAR03.tga";
-    return true;
-  }
-  const PartSet* GetAppearance() const override { return nullptr; }
-};
-
-class Cars : public RecordedCars {
- public:
-  Car car;
-  int Gather(const RecordedCar* out[kMaxCars]) override {
-    out[0] = &car;
-    return 1;
-  }
-};
 
 constexpr int kEventType = 60;
 constexpr double kStep = 0.05;
@@ -77,10 +50,6 @@ std::vector<int> Numbers(const std::vector<EventRecord>& records) {
 class ReplayPlaybackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vortrek_replay_playback_XXXXXX";
-    folder_ = mkdtemp(pattern);
-    oldReplayDir_ = GetConfig().GetReplayDir();
-    GetConfig().SetReplayDir((folder_ + "/").c_str());
     oldPhase_ = GetGame().GetPhase();
     GetGame().SetPhase(kPhaseFrame);
     auto& g = GetPlayerFile().game;
@@ -102,27 +71,19 @@ class ReplayPlaybackTest : public ::testing::Test {
     g.recordReplays.Set(oldReplays_);
     g.replayFidelity.Set(oldFidelity_);
     GetGame().SetPhase(oldPhase_);
-    GetConfig().SetReplayDir(oldReplayDir_.c_str());
-    std::system(("rm -rf '" + folder_ + "'").c_str());
   }
 
   // A 20 s recording of one car, with marker event n at n x 0.5 s.
   void Record() {
-    Replay recorder;
-    Cars cars;
-    StepClock clock;
-    recorder.SetRecordedCars(&cars);
-    recorder.GetTape().SetSampleSource(&cars);
-    recorder.Setup();
-    recorder.Init();
-    recorder.Restart();
-    recorder.GetTape().SetSamplingClock(clock);
+    replay_fixture::OneCar car(replay_fixture::OneCar::kWeaving);
+    replay_fixture::Recorder session(car);
+    Replay& recorder = session.replay;
     EventQueue& queue = GetSecondRaceEventQueue();
     queue.Clear();
     int next = 1;
     for (int i = 1; i * kStep <= kLength + 1e-9; ++i) {
       const double t = i * kStep;
-      clock.Advance(kStep);
+      session.clock.Advance(kStep);
       if (t + 1e-9 >= next * kEventEvery) {
         EventRecord& r = queue.Append();
         r.SetHeader(EventRecord::kClassRace, kEventType, 4, 0, static_cast<float>(next * kEventEvery), 0);
@@ -148,10 +109,11 @@ class ReplayPlaybackTest : public ::testing::Test {
     }
     dispatched_.clear();
   }
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_ / name; }
   static bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
-  std::string folder_, oldReplayDir_, path_;
+  replay_fixture::ReplayFolder folder_;
+  std::string path_;
   int oldPhase_ = 0;
   bool oldReplays_ = false;
   int oldFidelity_ = 0;
@@ -444,6 +406,122 @@ TEST(LoosePartBuffer, ItemsBracketTheTimeAreInterpolatedAndGoWhenStale) {
     buffer.Add(Part(3, 1, 4.5f, 0.0f));
   }
   EXPECT_EQ(GetSmallRecordPool().GetInUse(), inUse);
+}
+
+// ----- The cars' effects states -----
+
+// A recording of one car whose effects state (class 2 type 2) is posted at 2 s (sparks), 4 s
+// (the short form: wheels only) and 6 s (sparks again, other emitters), played back by a car
+// in slot 0: the car's graphics hold the state last recorded at or before the cursor, however
+// the cursor got there.
+class ReplayEffectsTest : public RaceEventTest {
+ protected:
+  static constexpr int kSize = VehicleGraphics::kStateBlockSize;
+  using Block = std::array<uint8_t, kSize>;
+
+  void SetUp() override {
+    RaceEventTest::SetUp();
+    folder_ = std::make_unique<replay_fixture::ReplayFolder>();
+    GetGame().SetPhase(kPhaseFrame);
+    GetPlayerFile().game.recordReplays.Set(true);
+    GetPlayerFile().game.recordHotlaps.Set(false);
+    GetPlayerFile().game.replayFidelity.Set(1);
+    for (int i = 0; i < kSize; ++i) {
+      sparks_[static_cast<size_t>(i)] = static_cast<uint8_t>(0x11 + i);
+      others_[static_cast<size_t>(i)] = static_cast<uint8_t>(0xA0 - i);
+      wheels_[static_cast<size_t>(i)] = i < 6 ? static_cast<uint8_t>(0x40 + i) : 0;
+    }
+    replay_fixture::OneCar car(replay_fixture::OneCar::kStraight);
+    replay_fixture::Recorder session(car);
+    EventQueue& queue = GetSecondRaceEventQueue();
+    queue.Clear();
+    const struct {
+      int frame;
+      const Block* block;
+      int size;
+    } posts[] = {{40, &sparks_, kSize}, {80, &wheels_, 6}, {120, &others_, kSize}};
+    for (int n = 1; n <= 200; ++n) {
+      const double t = n * 0.05;
+      session.clock.Advance(0.05);
+      for (const auto& post : posts) {
+        if (post.frame != n) continue;
+        EventRecord& r = queue.Append();
+        r.SetHeader(EventRecord::kClassAppearance, 2, post.size, 0, static_cast<float>(t), 0);
+        for (int i = 0; i < post.size; ++i) r.SetU8(i, (*post.block)[static_cast<size_t>(i)]);
+      }
+      session.replay.RecordFrame(0.05, t);
+      queue.Clear();
+    }
+    session.replay.Post();
+    path_ = session.replay.GetReplayName();
+    Field({kModeReplay}, kModeUnused);
+    replay_ = std::make_unique<Replay>();
+    ASSERT_TRUE(replay_->OpenReplayForPlayback(path_.c_str()));
+    replay_->SetState(Replay::kStatePlayingBack);
+    replay_->ApplyAtCursor();
+  }
+  void TearDown() override {
+    if (replay_) replay_->CloseReplay();
+    replay_.reset();
+    GetPlayerFile().game.recordReplays.Reset();
+    GetPlayerFile().game.recordHotlaps.Reset();
+    GetPlayerFile().game.replayFidelity.Reset();
+    GetGame().SetPhase(0);
+    folder_.reset();
+    RaceEventTest::TearDown();
+  }
+
+  static Block Shown() {
+    Block b;
+    const uint8_t* block = GetDynMan().GetSlotById(0)->GetVehicle().GetGraphics().GetStateBlock();
+    std::copy(block, block + kSize, b.begin());
+    return b;
+  }
+
+  std::unique_ptr<replay_fixture::ReplayFolder> folder_;
+  std::string path_;
+  std::unique_ptr<Replay> replay_;
+  Block sparks_{}, others_{}, wheels_{};
+  const Block quiet_{};
+};
+
+TEST_F(ReplayEffectsTest, EachCarShowsTheStateLastRecordedBeforeTheCursor) {
+  Replay& replay = *replay_;
+  // A move of the cursor: a seek (applied at once), or frames of a command at 1/60 s until
+  // the cursor passes the time.
+  const struct Move {
+    const char* how;
+    int command;  // -1: a seek
+    float to;
+    const Block* shown;
+  } moves[] = {
+      {"at the start", -1, 0.5f, &quiet_},
+      {"a seek past the first state", -1, 3.0f, &sparks_},
+      {"played past the short one", 6, 4.5f, &wheels_},
+      {"scanned back before it", 3, 3.5f, &sparks_},
+      {"played backwards before the first", 4, 1.9f, &quiet_},
+      {"a fast scan past the last", 8, 6.5f, &others_},
+      {"a seek back between", -1, 5.0f, &wheels_},
+      {"Begin", 0, 0.0f, &quiet_},
+      {"End", 1, 0.0f, &others_},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.how);
+    if (m.command < 0) {
+      replay.SeekTo(m.to);
+      replay.ApplyAtCursor();
+    } else {
+      replay.SetPlaybackCommand(m.command);
+      const bool forward = m.command >= 6;
+      for (int guard = 0; guard < 1000; ++guard) {
+        replay.StepPlayback(1.0 / 60.0);
+        const float t = replay.GetTape().GetTime();
+        if (m.command <= 1 || (forward ? t > m.to : t < m.to)) break;
+      }
+      replay.SetPlaybackCommand(Replay::kCommandStop);
+    }
+    EXPECT_EQ(Shown(), *m.shown) << "at " << replay.GetTape().GetTime();
+  }
 }
 
 }  // namespace replay_playback_test

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/timer/tests/fake_tick_clock.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "race/packed_state.h"
@@ -23,8 +22,8 @@
 #include "race/steward.h"
 #include "race/tests/race_event_fixture.h"
 #include "race/vehicle_status.h"
-#include "replay/recorded_car.h"
 #include "replay/replay.h"
+#include "replay/tests/recording_fixture.h"
 #include "shell/config.h"
 #include "shell/game.h"
 #include "vehicles/dynman.h"
@@ -36,28 +35,6 @@ constexpr int kCars = 4;
 constexpr double kStep = 0.05;
 constexpr double kLength = 40.0;
 constexpr float kGreen = 2.0f;
-
-// One car sampled: the recording needs a car for its entries; the standings are what counts.
-class OneCar : public RecordedCar, public RecordedCars {
- public:
-  int GetSlotId() const override { return 0; }
-  bool IsPlayer() const override { return true; }
-  void CaptureSample(float time, EventRecord& out) const override {
-    out.SetHeader(EventRecord::kClassState, 0, VehicleStateLayout::kFullSize, 0, time, 0);
-    out.ClearPayload(0, EventRecord::kPayloadCapacity);
-  }
-  std::string GetDriverName() const override { return "Driver"; }
-  std::string GetVehicleFile() const override { return "Vehicles\\CAR03.veh"; }
-  bool GetGraphicsEntry(std::string* name) const override {
-    *name = "CAR03.tga";
-    return true;
-  }
-  const PartSet* GetAppearance() const override { return nullptr; }
-  int Gather(const RecordedCar* out[kMaxCars]) override {
-    out[0] = this;
-    return 1;
-  }
-};
 
 struct Standing {
   int laps[kCars];
@@ -79,10 +56,7 @@ class ReplayStandingsTest : public RaceEventTest {
  protected:
   void SetUp() override {
     RaceEventTest::SetUp();
-    char pattern[] = "/tmp/vortrek_replay_standings_XXXXXX";
-    folder_ = mkdtemp(pattern);
-    oldReplayDir_ = GetConfig().GetReplayDir();
-    GetConfig().SetReplayDir((folder_ + "/").c_str());
+    folder_ = std::make_unique<replay_fixture::ReplayFolder>();
     PlayerFile& p = GetPlayerFile();
     p.game.raceLaps[0].Set(20);
     p.raceConditions.flagRules[0].Set(2);
@@ -110,8 +84,7 @@ class ReplayStandingsTest : public RaceEventTest {
     p.game.recordHotlaps.Reset();
     p.game.replayFidelity.Reset();
     GetGame().SetPhase(0);
-    GetConfig().SetReplayDir(oldReplayDir_.c_str());
-    std::system(("rm -rf '" + folder_ + "'").c_str());
+    folder_.reset();
     RaceEventTest::TearDown();
   }
 
@@ -119,16 +92,12 @@ class ReplayStandingsTest : public RaceEventTest {
   // driven here; the countdown, the green and a running order every second go through the
   // local queue as in a race. The standings after each frame are logged by its time.
   void Record() {
-    Replay recorder;
-    OneCar cars;
-    FakeTickClock clock;
-    recorder.SetRecordedCars(&cars);
-    recorder.GetTape().SetSampleSource(&cars);
-    recorder.Setup();
-    recorder.Init();
-    recorder.Restart();
+    // One car sampled: the recording needs a car for its entries; the standings are what
+    // counts.
+    replay_fixture::OneCar car(replay_fixture::OneCar::kStill);
+    replay_fixture::Recorder session(car);
+    Replay& recorder = session.replay;
     ASSERT_EQ(recorder.GetState(), Replay::kStateRecording);
-    recorder.GetTape().SetSamplingClock(clock);
     EventQueue& queue = GetSecondRaceEventQueue();
     queue.Clear();
     double nextCrossing[kCars];
@@ -140,7 +109,7 @@ class ReplayStandingsTest : public RaceEventTest {
     for (int n = 1; n * kStep <= kLength + 1e-9; ++n) {
       const double t = n * kStep;
       const float ft = static_cast<float>(t);
-      clock.Advance(kStep);
+      session.clock.Advance(kStep);
       if (n == 20) {
         EventRecord& r = queue.Append();
         r.SetHeader(EventRecord::kClassRace, 20, 8, EventRecord::kNoCar, ft, 3);
@@ -215,7 +184,8 @@ class ReplayStandingsTest : public RaceEventTest {
     }
   }
 
-  std::string folder_, oldReplayDir_, path_;
+  std::unique_ptr<replay_fixture::ReplayFolder> folder_;
+  std::string path_;
   std::map<float, Standing> logged_;
   std::unique_ptr<Replay> replay_;
   int checks_ = 0;

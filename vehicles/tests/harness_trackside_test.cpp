@@ -25,33 +25,21 @@
 #include "vehicles/dyn_body.h"
 #include "vehicles/dyn_object_manager.h"
 #include "vehicles/dynman.h"
+#include "vehicles/tests/harness_trackside_plan.h"
 
 namespace {
 
 using harness::HarnessOptions;
 using harness::RaceHarness;
-using harness::SessionPlan;
 using M = DynObjectManager;
-
-Vec3f ToF(const Vec3d& v) { return Vec3f(float(v.x), float(v.y), float(v.z)); }
+using trackside_plan::Facing;
+using trackside_plan::OneLightCar;
+using trackside_plan::ToF;
 
 HarnessOptions FieldTickFrames() {
   HarnessOptions o;
   o.frameStep = 1.0 / 40.0;  // one whole-field tick per frame
   return o;
-}
-
-SessionPlan OneLightCar() {
-  SessionPlan plan{{kModeSimplified}};
-  plan.sessionType = 7;
-  plan.sessionPhase = 3;
-  return plan;
-}
-
-// Body axes whose nose (-z) points along `forward` (horizontal).
-Mat3f Facing(const Vec3f& forward) {
-  const Vec3f up(0, 1, 0);
-  return Mat3f::FromRows(Cross(up, -forward), up, -forward).Transposed();
 }
 
 // The height of the drawn ground below a point: the banked racing surface or the flat
@@ -148,14 +136,11 @@ TEST(HarnessTrackside, KnockedConesRestAreRemovedOnTheTrackReplicateAndComeBackO
   GetPlayerFile().game.debrisRemoval.Set(2);
   GetPlayerFile().game.crashRecovery.Set(1);
   const track::TrackDescription track;
-  const double half = track.Length() / 2;
-  const double apron = track.layout().halfWidth + 4.0;
-  const Vec3f lift(0.0f, 0.55f, 0.0f);
-  const Vec3f alongStart = ToF(track.GroundPoint(half - 4.0 - 12.0, apron)) + lift;
-  const Vec3f along = ToF(track.Heading(half - 4.0 - 12.0));
-  const Vec3f acrossStart = ToF(track.GroundPoint(half + 4.0, apron + 12.0)) + lift;
-  const Vec3f across = -ToF(track.Left(half + 4.0));
-  constexpr float kSpeed = 20.0f;
+  const trackside_plan::ConeRun runs[2] = {trackside_plan::AlongTheApron(track),
+                                           trackside_plan::AcrossFromTheInfield(track)};
+  const Vec3f alongStart = runs[0].start, along = runs[0].direction;
+  const Vec3f acrossStart = runs[1].start, across = runs[1].direction;
+  constexpr float kSpeed = trackside_plan::kConeSpeed;
 
   struct Watch {
     Watch(int c, const Vec3f& d) : cone(c), direction(d) {}
@@ -167,7 +152,7 @@ TEST(HarnessTrackside, KnockedConesRestAreRemovedOnTheTrackReplicateAndComeBackO
     Vec3f restedPose;
     std::vector<EventRecord> events;
   };
-  Watch watches[2] = {{2, along}, {3, across}};
+  Watch watches[2] = {{runs[0].cone, along}, {runs[1].cone, across}};
   Vec3f placed[demo_trackside::kCones];
   for (int n = 0; n < demo_trackside::kCones; ++n) placed[n] = objects.GetBody(M::kKindCone, n)->GetPosition();
 
