@@ -74,10 +74,12 @@ std::string RemoveDoubleQuotes(const std::string& text) {
   return out;
 }
 
+// What the line sets is traced at level 2; a switch that cannot take effect is an error
+// (level 1), so that the player who asked for it sees why.
 void NetComm::ParseCommandLine(const char* commandLine) {
   if (commandLine == nullptr) return;
   Impl& s = *impl_;
-  NETCOMM_TRACE(1, "NetComm checking command line: \"%s\"", commandLine);
+  NETCOMM_TRACE(2, "NetComm checking command line: \"%s\"", commandLine);
   const std::vector<std::string> arguments = SplitArguments(commandLine);
   // A switch given twice keeps its first value.
   bool havePassword = false, haveAddress = false, haveGameName = false, haveName = false, haveMaxPlayers = false;
@@ -85,7 +87,7 @@ void NetComm::ParseCommandLine(const char* commandLine) {
     const std::string& a = arguments[i];
     if (a == "+host") {
       s.autoHost = true;
-      NETCOMM_TRACE(1, "NetComm activated autohost mode");
+      NETCOMM_TRACE(2, "NetComm activated autohost mode");
       continue;
     }
     if (a == "+dedicated") {
@@ -101,27 +103,27 @@ void NetComm::ParseCommandLine(const char* commandLine) {
       if (havePassword) continue;
       havePassword = true;
       s.gamePassword = StoredValue(value, Impl::kPasswordLength);
-      if (!s.gamePassword.empty()) NETCOMM_TRACE(1, "Setting Game Password to: \"%s\"", s.gamePassword.c_str());
+      if (!s.gamePassword.empty()) NETCOMM_TRACE(2, "Setting Game Password to: \"%s\"", s.gamePassword.c_str());
     } else if (a == "+gamename") {
       if (haveGameName) continue;
       haveGameName = true;
       s.gameName = StoredValue(value, Impl::kGameNameLength);
-      if (!s.gameName.empty()) NETCOMM_TRACE(1, "Setting Game Name to: \"%s\"", s.gameName.c_str());
+      if (!s.gameName.empty()) NETCOMM_TRACE(2, "Setting Game Name to: \"%s\"", s.gameName.c_str());
     } else if (a == "+name") {
       if (haveName) continue;
       haveName = true;
       s.playerName = StoredValue(value, kPlayerNameLength);
-      if (!s.playerName.empty()) NETCOMM_TRACE(1, "NetComm set network name to \"%s\"", s.playerName.c_str());
+      if (!s.playerName.empty()) NETCOMM_TRACE(2, "NetComm set network name to \"%s\"", s.playerName.c_str());
     } else if (a == "+maxplayers") {
       if (haveMaxPlayers) continue;
       long n = 0;
       if (!ReadNumber(value, &n)) {
-        NETCOMM_TRACE(2, "NetComm ignored the maximum players \"%s\": not a number", value.c_str());
+        NETCOMM_TRACE(1, "NetComm ignored the maximum players \"%s\": not a number", value.c_str());
         continue;
       }
       haveMaxPlayers = true;
       s.commandLineMaxPlayers = static_cast<int>(n < kMinPlayers ? kMinPlayers : n > kMaxPlayers ? kMaxPlayers : n);
-      NETCOMM_TRACE(1, "NetComm set maximum players to %d", s.commandLineMaxPlayers);
+      NETCOMM_TRACE(2, "NetComm set maximum players to %d", s.commandLineMaxPlayers);
     } else if (a == "+connect") {
       if (haveAddress) continue;
       haveAddress = true;
@@ -140,14 +142,14 @@ void NetComm::ParseCommandLine(const char* commandLine) {
       }
       if (port == kUnsetPort || port == kReservedPort) {
         const int own = GetPlayerFile().multiplayer.portStart.Get();
-        NETCOMM_TRACE(1, "*** Autojoin address specified port 0 (or other reserved port), assigning plrfile port of %d",
+        NETCOMM_TRACE(2, "*** Autojoin address specified port 0 (or other reserved port), assigning plrfile port of %d",
                       own);
         address = address.substr(0, colon + 1) + std::to_string(own);
-        NETCOMM_TRACE(1, "*** New address string = \"%s\"", address.c_str());
+        NETCOMM_TRACE(2, "*** New address string = \"%s\"", address.c_str());
       }
       s.joinAddress = address;
       s.autoJoin = true;
-      NETCOMM_TRACE(1, "NetComm activated autojoin mode");
+      NETCOMM_TRACE(2, "NetComm activated autojoin mode");
     }
   }
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,41 +16,69 @@
 #include "net/netcomm_memory_link.h"
 #include "net/netcomm_session_info.h"
 #include "player/plrfile.h"
+#include "shell/config.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
 #include "tests/harness/game_globals.h"
 
 namespace {
 
-// NetComm's level-1 lines, caught from the trace log's error stream.
+// NetComm's trace, written at level 2 into a folder of the test's own; the error lines
+// (level 1) are caught from the trace log's error stream as well.
 class NetCommRolesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    char folder[] = "/tmp/vortrek_netroles_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    dir_ = folder;
+    savedLogDir_ = GetConfig().GetLogDir();
+    GetConfig().SetLogDir((dir_ + "/").c_str());
+    GetTraceLog().ParseCommandLine("trace=2");
     errors_ = std::tmpfile();
     ASSERT_NE(errors_, nullptr);
     GetTraceLog().SetErrorStream(errors_);
+    Take();  // the trace's header
   }
   void TearDown() override {
     GetTraceLog().SetErrorStream(nullptr);
-    std::fclose(errors_);
+    GetTraceLog().Close();
+    GetConfig().SetLogDir(savedLogDir_.c_str());
+    std::filesystem::remove_all(dir_);
+    if (errors_ != nullptr) std::fclose(errors_);
     harness::RenewGameGlobals();
   }
 
-  // The lines written since the last call.
-  std::vector<std::string> TakeLines() {
+  struct Written {
+    std::vector<std::string> trace;   // the trace's entries since the last call
+    std::vector<std::string> errors;  // the error stream's lines since the last call
+  };
+  Written Take() {
+    Written w;
+    std::ifstream in(dir_ + "/trace.txt", std::ios::binary);
+    std::string line;
+    size_t n = 0;
+    while (std::getline(in, line)) {
+      if (line.empty() || n++ < traceLinesRead_) continue;
+      w.trace.push_back(line);
+    }
+    traceLinesRead_ = n;
     std::fflush(errors_);
     std::rewind(errors_);
-    std::vector<std::string> lines;
     char buffer[1024];
     while (std::fgets(buffer, sizeof buffer, errors_) != nullptr) {
-      std::string line = buffer;
+      line = buffer;
       if (!line.empty() && line.back() == '\n') line.pop_back();
-      lines.push_back(line);
+      w.errors.push_back(line);
     }
     std::fclose(errors_);
     errors_ = std::tmpfile();
     GetTraceLog().SetErrorStream(errors_);
-    return lines;
+    return w;
+  }
+
+  static bool IsRefusal(const std::string& line) {
+    return line.find("will not enable the feature") != std::string::npos ||
+           line.find(": not a number") != std::string::npos;
   }
 
   static bool Holds(const std::vector<std::string>& lines, const std::string& text) {
@@ -57,6 +88,9 @@ class NetCommRolesTest : public ::testing::Test {
     return false;
   }
 
+  std::string dir_;
+  std::string savedLogDir_;
+  size_t traceLinesRead_ = 0;
   FILE* errors_ = nullptr;
   MemoryNetwork network;
 };
@@ -82,8 +116,8 @@ TEST_F(NetCommRolesTest, TheCommandLineSetsTheRolesAndLogsEachAcceptedValue) {
       {"one player is raised to two", "+maxplayers 1", "", "", "", false, false, "", 2,
        {"NetComm set maximum players to 2"}, {}},
       {"forty players are held to ten", "+maxplayers 40", "", "", "", false, false, "", 10, {}, {}},
-      {"a maximum that is no number", "+maxplayers many", "", "", "", false, false, "", 0, {},
-       {"NetComm set maximum players"}},
+      {"a maximum that is no number", "+maxplayers many", "", "", "", false, false, "", 0,
+       {"NetComm ignored the maximum players \"many\": not a number"}, {"NetComm set maximum players"}},
       {"autohost", "trace=2 +host", "", "", "", true, false, "", 0, {"NetComm activated autohost mode"}, {}},
       {"a connect address without a port", "+connect 10.0.0.5", "", "", "", false, false, "", 0,
        {"No port specified for autojoin, will not enable the feature"}, {"NetComm activated autojoin mode"}},
@@ -124,9 +158,17 @@ TEST_F(NetCommRolesTest, TheCommandLineSetsTheRolesAndLogsEachAcceptedValue) {
   for (const Case& c : cases) {
     NetComm net;
     net.ParseCommandLine(c.line.c_str());
-    const std::vector<std::string> lines = TakeLines();
+    const Written w = Take();
+    const std::vector<std::string>& lines = w.trace;
     ASSERT_FALSE(lines.empty()) << c.name;
     EXPECT_NE(lines[0].find("NetComm checking command line: \"" + c.line + "\""), std::string::npos) << c.name;
+    // Only a switch that cannot take effect is an error line.
+    for (const std::string& line : w.errors) EXPECT_TRUE(IsRefusal(line)) << c.name << ": " << line;
+    for (const std::string& text : c.logged) {
+      if (IsRefusal(text)) {
+        EXPECT_TRUE(Holds(w.errors, text)) << c.name << ": " << text;
+      }
+    }
     EXPECT_STREQ(net.GetGamePassword(), c.password) << c.name;
     EXPECT_EQ(net.GetGameName(), c.gameName) << c.name;
     EXPECT_STREQ(net.GetMultiplayerName(), c.playerName) << c.name;
@@ -144,7 +186,9 @@ TEST_F(NetCommRolesTest, NothingIsLoggedInTheFrameLoop) {
   NetComm net;
   net.ParseCommandLine("+host +password secret");
   EXPECT_TRUE(net.IsAutoHost());
-  EXPECT_TRUE(TakeLines().empty());
+  const Written w = Take();
+  EXPECT_TRUE(w.trace.empty());
+  EXPECT_TRUE(w.errors.empty());
 }
 
 TEST_F(NetCommRolesTest, TheRoleQueriesFollowTheSessionTheLibraryAndTheCommandLine) {
@@ -273,7 +317,7 @@ TEST_F(NetCommRolesTest, TheRelaunchPassesTheNameAndPasswordAsArguments) {
     if (c.gameName != nullptr) net.SetGameName(c.gameName);
     if (c.password != nullptr) net.SetGamePassword(c.password);
     net.SetLaunchDedicatedServer(c.request);
-    TakeLines();
+    Take();
     EXPECT_EQ(net.LaunchDedicatedServer(), c.result) << c.name;
     if (c.argv.empty()) {
       EXPECT_TRUE(launcher.launches.empty()) << c.name;
@@ -281,7 +325,7 @@ TEST_F(NetCommRolesTest, TheRelaunchPassesTheNameAndPasswordAsArguments) {
       ASSERT_EQ(launcher.launches.size(), 1u) << c.name;
       EXPECT_EQ(launcher.launches[0], c.argv) << c.name;
     }
-    EXPECT_EQ(Holds(TakeLines(), "Couldn't ascertain module file name - cannot launch dedicated server"), c.pathLine)
+    EXPECT_EQ(Holds(Take().errors, "Couldn't ascertain module file name - cannot launch dedicated server"), c.pathLine)
         << c.name;
     // The request is spent: a second exit starts nothing.
     EXPECT_FALSE(net.IsDedicatedServer()) << c.name;
