@@ -57,8 +57,6 @@ NetComm::NetComm() : impl_(std::make_unique<Impl>(this)) {}
 
 NetComm::~NetComm() = default;
 
-void NetComm::ParseCommandLine(const char* /*commandLine*/) {}
-
 // ===== Lifecycle =====
 
 std::string NetComm::MakeIdentityText(const char* title, float version) {
@@ -255,8 +253,6 @@ void NetComm::Exit() {
   s.mode = kModeNone;
 }
 
-int NetComm::LaunchDedicatedServer() { return 0; }
-
 // ===== Modes and queries =====
 
 int NetComm::SessionMode() const {
@@ -327,7 +323,8 @@ const char* NetComm::GetGamePassword() const { return impl_->gamePassword.c_str(
 void NetComm::SetGamePassword(const char* password) { impl_->gamePassword = CutText(password, Impl::kPasswordLength); }
 const char* NetComm::GetGameName() const { return impl_->gameName.c_str(); }
 void NetComm::SetGameName(const char* name) { impl_->gameName = CutText(name, Impl::kGameNameLength); }
-void NetComm::SetLaunchDedicatedServer(bool on) { impl_->launchDedicated = on; }
+// One request flag: the relaunch at exit and the dedicated-server role both read it.
+void NetComm::SetLaunchDedicatedServer(bool on) { impl_->dedicatedRequest = on; }
 const SessionInfo& NetComm::GetSessionInfo() const { return impl_->sessionInfo; }
 void NetComm::SetSessionInfo(const SessionInfo& info) { impl_->sessionInfo = info; }
 

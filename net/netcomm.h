@@ -33,8 +33,9 @@ class NetComm {
   NetComm(const NetComm&) = delete;
   NetComm& operator=(const NetComm&) = delete;
 
-  // Reads "+password", "+host", "+connect", "+name", "+gamename", "+maxplayers"; nothing is
-  // read yet.
+  // Reads "+password", "+host", "+connect", "+name", "+gamename" and "+maxplayers" from the
+  // joined command line (docs/netcomm.md): switches are whole arguments outside double
+  // quotes, and each takes the argument after it as its value.
   void ParseCommandLine(const char* commandLine);
 
   // Starts the network library; on failure every query answers "no network game".
@@ -88,10 +89,42 @@ class NetComm {
   void SetGamePassword(const char* password);
   const char* GetGameName() const;
   void SetGameName(const char* name);
+  // The dedicated-server request: the program is to run as a dedicated server, and its
+  // exit starts one (LaunchDedicatedServer). IsDedicatedServer reads it.
   void SetLaunchDedicatedServer(bool on);
   const SessionInfo& GetSessionInfo() const;
   void SetSessionInfo(const SessionInfo& info);
   // ===== End of session state =====
+
+  // ===== The command line's roles and the relaunch as a dedicated server =====
+  bool IsAutoHost() const;
+  bool IsAutoJoin() const;
+  // The address autojoin connects to ("host:port"; "" when none).
+  const char* GetJoinAddress() const;
+  // "+maxplayers" held within 2..10; 0 when the command line gave none.
+  int GetCommandLineMaxPlayers() const;
+  static constexpr int kMinPlayers = 2;
+  static constexpr int kMaxPlayers = 10;
+  // The relaunch's outside world: the program's own file and the start of the server. The
+  // game's own launcher replaces this process with the server (the trace log closed first)
+  // and returns only when that failed, after a line on stderr.
+  class ServerLauncher {
+   public:
+    virtual ~ServerLauncher() = default;
+    // The running program's file; "" when it cannot be had.
+    virtual std::string OwnPath() = 0;
+    // Starts the server from its argument vector; false when it could not be started.
+    virtual bool Launch(const std::vector<std::string>& argv) = 0;
+  };
+  // Tests put their own launcher in place; null goes back to the game's own.
+  void SetServerLauncher(ServerLauncher* launcher);
+  // The server's argument vector: the program, "+dedicated", then "+gamename" and the game
+  // name when one is set and "+password" and the password when one is set, each value one
+  // argument without double quotes.
+  static std::vector<std::string> MakeDedicatedServerArguments(const std::string& program,
+                                                               const std::string& gameName,
+                                                               const std::string& password);
+  // ===== End of the command line's roles and the relaunch =====
 
   // The player's name in a multiplayer session ("" when there is none; the profile then
   // names the player).
@@ -130,8 +163,9 @@ class NetComm {
   void SetTimeSinceLastRecord(int slot, double seconds);
   // ===== End of per-slot state records =====
 
-  // Last step of the program: may start the program again as a dedicated server. Its
-  // result is the result of Game::Exit.
+  // Last step of the program: when requested (the request is cleared), replaces the
+  // program with itself as a dedicated server, the game's name and password passed on. Its
+  // result is the result of Game::Exit: 1 when a requested server could not be started.
   int LaunchDedicatedServer();
 
   // ===== Race events =====

@@ -89,6 +89,11 @@ struct NetComm::Impl {
   std::string gamePassword;
   std::string gameName;
   std::string joinAddress;
+  // ===== The command line's roles and the relaunch =====
+  int commandLineMaxPlayers = 0;  // "+maxplayers" within 2..10; 0 when not given
+  bool startedAsServer = false;   // the command line holds "+dedicated"
+  NetComm::ServerLauncher* serverLauncher = nullptr;  // null: the game's own
+  // ===== End of the command line's roles and the relaunch =====
 
   bool libraryStarted = false;
   float sinceLastMessage = 0.0f;

@@ -1,5 +1,5 @@
-// Starting other programs: by an argument vector (posix_spawn, never a shell or a joined
-// command line, so a blank or a quote in an argument stays inside it).
+// Starting other programs: by an argument vector (posix_spawn or exec, never a shell or a
+// joined command line, so a blank or a quote in an argument stays inside it).
 #pragma once
 
 #include <string>
@@ -13,5 +13,14 @@ namespace os {
 // stays behind). True when the process was made; false for an empty vector or a program that
 // cannot be started (missing, not executable).
 bool StartProgram(const std::vector<std::string>& argv);
+
+// Replaces the running program with `argv[0]` (a disk path, never looked up on PATH), given
+// `argv` as its arguments and the game's environment. The new program keeps the process id,
+// the current folder and the standard input, output and error; every other descriptor is
+// closed on the exec, and the signal mask is emptied. Buffered stdio output is flushed
+// first. Returns only when the exec failed: false, with the reason in `error` (when given).
+// A missing or not executable program changes nothing; a later failure of the exec itself
+// leaves the descriptors open, marked close-on-exec.
+bool ReplaceProgram(const std::vector<std::string>& argv, std::string* error = nullptr);
 
 }  // namespace os
