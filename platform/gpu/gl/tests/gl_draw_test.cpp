@@ -8,6 +8,17 @@
 using namespace gpu;
 using namespace gltest;
 
+namespace {
+
+// A quad over a 32 x 32 target at depth z.
+std::vector<ScreenVertex> DepthQuad(float z, uint32_t colour) {
+  auto q = Quad(0, 0, 32, 32, colour);
+  for (auto& v : q) v.z = z;
+  return q;
+}
+
+}  // namespace
+
 TEST(GlClearTest, ClearsColourInsideTheViewportOnly) {
   GlDeviceFixture f;
   ASSERT_TRUE(f.Make(160, 140));
@@ -47,23 +58,18 @@ TEST(GlClearTest, DepthClearIgnoresTheDepthWriteState) {
   d->SetRenderState(RenderState::kDepthFunc, kCompareLess);
   d->SetRenderState(RenderState::kDepthWrite, 1);
   ASSERT_EQ(d->Clear(0, nullptr, kClearTarget | kClearDepth, 0xFF000000, 1.0f, 0), kOk);
-  auto quad = [](float z, uint32_t colour) {
-    auto q = Quad(0, 0, 32, 32, colour);
-    for (auto& v : q) v.z = z;
-    return q;
-  };
-  DrawVertices(d, quad(0.5f, 0xFFFF0000));  // depth is 0.5 everywhere now
+  DrawVertices(d, DepthQuad(0.5f, 0xFFFF0000));  // depth is 0.5 everywhere now
 
   // With depth writes off, a depth clear still resets depth to 1.
   d->SetRenderState(RenderState::kDepthWrite, 0);
   ASSERT_EQ(d->Clear(0, nullptr, kClearDepth, 0, 1.0f, 0), kOk);
-  DrawVertices(d, quad(0.7f, 0xFF00FF00));  // passes only if depth went back to 1
+  DrawVertices(d, DepthQuad(0.7f, 0xFF00FF00));  // passes only if depth went back to 1
   EXPECT_EQ(ReadBack(d)[16 * 32 + 16], 0xFF00FF00u);
 
   // And the depth test still holds against what was written.
   d->SetRenderState(RenderState::kDepthWrite, 1);
-  DrawVertices(d, quad(0.6f, 0xFF0000FF));
-  DrawVertices(d, quad(0.65f, 0xFFFFFFFF));  // behind 0.6: hidden
+  DrawVertices(d, DepthQuad(0.6f, 0xFF0000FF));
+  DrawVertices(d, DepthQuad(0.65f, 0xFFFFFFFF));  // behind 0.6: hidden
   EXPECT_EQ(ReadBack(d)[16 * 32 + 16], 0xFF0000FFu);
 
   // A depth clear without a depth surface is refused.
@@ -329,11 +335,6 @@ TEST(GlDrawTest, OnlyDrawsThatKeepColourAndDepthAreLeftOut) {
   Device* d = f.device.get();
   FlatStates(d);
   UseVertexColor(d);
-  auto quad = [](float z, uint32_t colour) {
-    auto q = Quad(0, 0, 32, 32, colour);
-    for (auto& v : q) v.z = z;
-    return q;
-  };
   // The first quad's states; then a green quad behind it (depth 0.7) shows where the first
   // left depth at 1.
   struct Case {
@@ -357,7 +358,7 @@ TEST(GlDrawTest, OnlyDrawsThatKeepColourAndDepthAreLeftOut) {
     d->SetRenderState(RenderState::kDepthTest, c.depthTest);
     d->SetRenderState(RenderState::kDepthFunc, kCompareLess);
     d->SetRenderState(RenderState::kDepthWrite, c.depthWrite);
-    const auto first = quad(0.5f, 0xFFFF0000);
+    const auto first = DepthQuad(0.5f, 0xFFFF0000);
     if (c.indexed) {
       const uint32_t stride = sizeof(ScreenVertex);
       VertexBufferHandle vb;
@@ -388,7 +389,7 @@ TEST(GlDrawTest, OnlyDrawsThatKeepColourAndDepthAreLeftOut) {
     d->SetRenderState(RenderState::kBlend, 0);
     d->SetRenderState(RenderState::kDepthTest, 1);
     d->SetRenderState(RenderState::kDepthWrite, 1);
-    DrawVertices(d, quad(0.7f, 0xFF00FF00));
+    DrawVertices(d, DepthQuad(0.7f, 0xFF00FF00));
     EXPECT_EQ(ReadBack(d)[16 * 32 + 16], c.expected) << c.what;
   }
 }
