@@ -7,10 +7,12 @@
 // track's and the cars' meshes, the particles' vertices, the HUD's and the strip's 2D
 // quads; taken from the device's draw capture over one frame) with one state set-up and
 // one draw per texture. The figure to watch is the ratio of the two medians (target: at
-// most 1.5).
+// most 1.5); the processor time per frame of each (all threads, the rasteriser's included)
+// is printed beside it, as a check when the machine is busy.
 // Taken in a child process (the game's globals exist once per process); the timing runs
 // in a frame callback, on the game's thread, which owns the GL context.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,7 +41,17 @@ struct Figures {
   int referenceDraws = 0;
   int referenceTriangles = 0;
   int referenceScreenTriangles = 0;
+  double engineCpuMillis = 0.0;
+  double referenceCpuMillis = 0.0;
 };
+
+// Processor time of the whole process (the game's thread and the rasteriser's), in ms: on a
+// shared machine it varies less than the wall clock.
+double ProcessCpuMillis() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+}
 
 template <typename Draw>
 double MedianMillis(GraphicsDevice& device, int runs, Draw draw) {
@@ -87,7 +99,9 @@ Figures Measure() {
       GetOnScreen().Update();
       GetOnScreen().EndFrame();
     };
+    double cpuStart = ProcessCpuMillis();
     r.engineMillis = MedianMillis(device, kRuns, frame);
+    r.engineCpuMillis = (ProcessCpuMillis() - cpuStart) / kRuns;
     // One more frame, its draws copied out: the reference draws the same triangles.
     std::vector<gpu::GlDrawCapture> draws;
     gpu::SetGlDrawCapture(device.Device(), &draws);
@@ -96,7 +110,9 @@ Figures Measure() {
     benchref::CapturedReferenceDraw reference(device);
     if (!reference.Build(draws)) return harness::RaceHarness::kGoOn;
     const bool fog = RenderListsOf(*scene).fogOn;
+    cpuStart = ProcessCpuMillis();
     r.referenceMillis = MedianMillis(device, kRuns, [&] { reference.Draw(fog); });
+    r.referenceCpuMillis = (ProcessCpuMillis() - cpuStart) / kRuns;
     r.referenceDraws = static_cast<int>(reference.batches.size());
     r.referenceTriangles = static_cast<int>(reference.triangles);
     r.referenceScreenTriangles = static_cast<int>(reference.screenTriangles);
@@ -117,6 +133,8 @@ void BM_RaceFrameGl(benchmark::State& state) {
     state.counters["ms_frame"] = f.engineMillis;
     state.counters["ms_reference"] = f.referenceMillis;
     state.counters["ratio"] = f.referenceMillis > 0.0 ? f.engineMillis / f.referenceMillis : 0.0;
+    state.counters["cpu_ms_frame"] = f.engineCpuMillis;
+    state.counters["cpu_ms_reference"] = f.referenceCpuMillis;
     state.counters["reference_draws"] = f.referenceDraws;
     state.counters["triangles_3d"] = f.referenceTriangles;
     state.counters["triangles_2d"] = f.referenceScreenTriangles;

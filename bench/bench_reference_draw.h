@@ -5,9 +5,11 @@
 // drew into the back buffer (the meshes, the particles' vertices, the 2D quads), taken
 // from the OpenGL device's draw capture and gathered the same way: world-space ones by
 // texture and camera, the 2D layer's (pre-transformed, or drawn without a view transform)
-// by texture, one state set-up for each of the two kinds and one draw per batch.
+// by texture, one state set-up for each of the two kinds and one draw per batch, on a
+// target and depth buffer cleared first as a frame's are.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -176,6 +178,8 @@ class CapturedReferenceDraw {
   uint32_t triangles = 0;
   uint32_t screenTriangles = 0;
 
+  static constexpr uint32_t kClearColour = 0xFF000000;
+
   bool Build(const std::vector<gpu::GlDrawCapture>& draws) {
     std::map<std::string, std::pair<Batch, std::vector<uint8_t>>> byKey;
     for (const gpu::GlDrawCapture& c : draws) {
@@ -240,6 +244,21 @@ class CapturedReferenceDraw {
   void Draw(bool fog) {
     gpu::Device* d = device.Device();
     device.BeginScene(1);
+    // Like the frame it copies, the reference starts on a cleared target and depth buffer in
+    // each of its views: drawn over the depth the last frame left, every hidden fragment
+    // would fail the depth test before shading and the reference would skip the overdraw
+    // any frame pays.
+    std::vector<gpu::Viewport> cleared;
+    for (const Batch& b : batches) {
+      if (b.screen || (b.format & gpu::kVertexTransformed) != 0) continue;
+      const bool seen = std::any_of(cleared.begin(), cleared.end(), [&b](const gpu::Viewport& v) {
+        return std::memcmp(&v, &b.viewport, sizeof v) == 0;
+      });
+      if (seen) continue;
+      cleared.push_back(b.viewport);
+      d->SetViewport(b.viewport);
+      d->Clear(0, nullptr, gpu::kClearTarget | gpu::kClearDepth, kClearColour, 1.0f, 0);
+    }
     device.SetWorldTransform(gpu::Matrix{});
     // The stage caches are told of no texture; the batches bind theirs directly and the
     // last binding is put back to none.

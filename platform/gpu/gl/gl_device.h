@@ -258,6 +258,8 @@ class GlDevice : public Device {
   void BuildKey(const VertexLayout& layout, ProgramKey* key) const;
   void SetUniforms(const Program& program, const ProgramKey& key);
   bool VerticesInside(uint64_t last) const;
+  // Whether a draw under the state ApplyFixedState set would leave the target as it is.
+  bool DrawChangesNothing() const;
   void ApplyFixedState();
   void ApplySamplers(uint32_t stages);
   void ApplyVertexInput(const VertexLayout& layout, GLuint buffer, uint32_t stride);

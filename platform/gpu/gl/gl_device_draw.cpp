@@ -501,6 +501,19 @@ Result GlDevice::PrepareDraw() {
   return kOk;
 }
 
+// Blending that keeps the destination whole (zero times the source plus one times what is
+// there) with no depth written: the draw can change no pixel, colour or depth, and is not
+// sent. Materials made to be invisible draw this way, and a software rasteriser would still
+// shade every pixel they cover.
+bool GlDevice::DrawChangesNothing() const {
+  auto rs = [this](RenderState s) { return renderStates_[uint32_t(s)]; };
+  const bool keepsColour = rs(RenderState::kBlend) != 0 && rs(RenderState::kSrcBlend) == kBlendZero &&
+                           rs(RenderState::kDstBlend) == kBlendOne;
+  // Without the depth test OpenGL writes no depth either.
+  const bool keepsDepth = cache_.depthTest != 1 || cache_.depthMask == 0;
+  return keepsColour && keepsDepth;
+}
+
 // Does vertex `last` (and every one before it) lie inside the stream's buffer?
 bool GlDevice::VerticesInside(uint64_t last) const {
   auto vb = vertexBuffers_.find(stream_.id);
@@ -518,6 +531,7 @@ Result GlDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uint32_t co
   if (Failed(r)) return r;
   // Never let OpenGL read past the end of the buffer.
   if (!VerticesInside(uint64_t(startVertex) + vertices - 1)) return kInvalidCall;
+  if (DrawChangesNothing()) return kOk;
   fn.DrawArrays(mode, GLint(startVertex), GLsizei(vertices));
   if (drawCapture_ != nullptr) CaptureDraw(type, count, startVertex, false);
   return kOk;
@@ -552,6 +566,7 @@ Result GlDevice::DrawIndexedPrimitive(Primitive type, uint32_t minIndex, uint32_
     if (indices.locks == 0) indices.highest[range] = highest;
   }
   if (!VerticesInside(uint64_t(highest) + baseVertex_)) return kInvalidCall;
+  if (DrawChangesNothing()) return kOk;
   UploadBuffer(&indices);
   if (cache_.indexBuffer != indices.gl) {
     fn.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.gl);

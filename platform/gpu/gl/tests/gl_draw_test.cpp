@@ -8,6 +8,17 @@
 using namespace gpu;
 using namespace gltest;
 
+namespace {
+
+// A quad over a 32 x 32 target at depth z.
+std::vector<ScreenVertex> DepthQuad(float z, uint32_t colour) {
+  auto q = Quad(0, 0, 32, 32, colour);
+  for (auto& v : q) v.z = z;
+  return q;
+}
+
+}  // namespace
+
 TEST(GlClearTest, ClearsColourInsideTheViewportOnly) {
   GlDeviceFixture f;
   ASSERT_TRUE(f.Make(160, 140));
@@ -47,23 +58,18 @@ TEST(GlClearTest, DepthClearIgnoresTheDepthWriteState) {
   d->SetRenderState(RenderState::kDepthFunc, kCompareLess);
   d->SetRenderState(RenderState::kDepthWrite, 1);
   ASSERT_EQ(d->Clear(0, nullptr, kClearTarget | kClearDepth, 0xFF000000, 1.0f, 0), kOk);
-  auto quad = [](float z, uint32_t colour) {
-    auto q = Quad(0, 0, 32, 32, colour);
-    for (auto& v : q) v.z = z;
-    return q;
-  };
-  DrawVertices(d, quad(0.5f, 0xFFFF0000));  // depth is 0.5 everywhere now
+  DrawVertices(d, DepthQuad(0.5f, 0xFFFF0000));  // depth is 0.5 everywhere now
 
   // With depth writes off, a depth clear still resets depth to 1.
   d->SetRenderState(RenderState::kDepthWrite, 0);
   ASSERT_EQ(d->Clear(0, nullptr, kClearDepth, 0, 1.0f, 0), kOk);
-  DrawVertices(d, quad(0.7f, 0xFF00FF00));  // passes only if depth went back to 1
+  DrawVertices(d, DepthQuad(0.7f, 0xFF00FF00));  // passes only if depth went back to 1
   EXPECT_EQ(ReadBack(d)[16 * 32 + 16], 0xFF00FF00u);
 
   // And the depth test still holds against what was written.
   d->SetRenderState(RenderState::kDepthWrite, 1);
-  DrawVertices(d, quad(0.6f, 0xFF0000FF));
-  DrawVertices(d, quad(0.65f, 0xFFFFFFFF));  // behind 0.6: hidden
+  DrawVertices(d, DepthQuad(0.6f, 0xFF0000FF));
+  DrawVertices(d, DepthQuad(0.65f, 0xFFFFFFFF));  // behind 0.6: hidden
   EXPECT_EQ(ReadBack(d)[16 * 32 + 16], 0xFF0000FFu);
 
   // A depth clear without a depth surface is refused.
@@ -318,4 +324,72 @@ TEST(GlDrawTest, DrawsBeyondTheirBuffersAreRefused) {
   EXPECT_EQ(d->SetStreamSource(0, VertexBufferHandle{}, 0), kOk);
   EXPECT_EQ(d->ReleaseIndexBuffer(ib), kOk);
   EXPECT_EQ(d->ReleaseVertexBuffer(vb), kOk);
+}
+
+// A draw blended as zero times its colour plus the destination, with no depth written,
+// leaves the target as it was and is not sent; the same factors with blending off, or with
+// depth still written, still draw.
+TEST(GlDrawTest, OnlyDrawsThatKeepColourAndDepthAreLeftOut) {
+  GlDeviceFixture f;
+  ASSERT_TRUE(f.Make(32, 32));
+  Device* d = f.device.get();
+  FlatStates(d);
+  UseVertexColor(d);
+  // The first quad's states; then a green quad behind it (depth 0.7) shows where the first
+  // left depth at 1.
+  struct Case {
+    const char* what;
+    bool indexed;
+    uint32_t blend, depthTest, depthWrite;
+    uint32_t expected;
+  } cases[] = {
+      {"blended, depth written: depth only", false, 1, 1, 1, 0xFF000000u},
+      {"blended, depth written, indexed", true, 1, 1, 1, 0xFF000000u},
+      {"blended, no depth written: nothing", false, 1, 1, 0, 0xFF00FF00u},
+      {"blended, depth test off: nothing", false, 1, 0, 1, 0xFF00FF00u},
+      {"blending off: colour and depth", false, 0, 1, 1, 0xFFFF0000u},
+      {"blending off, indexed", true, 0, 1, 1, 0xFFFF0000u},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(d->Clear(0, nullptr, kClearTarget | kClearDepth, 0xFF000000, 1.0f, 0), kOk);
+    d->SetRenderState(RenderState::kBlend, c.blend);
+    d->SetRenderState(RenderState::kSrcBlend, kBlendZero);
+    d->SetRenderState(RenderState::kDstBlend, kBlendOne);
+    d->SetRenderState(RenderState::kDepthTest, c.depthTest);
+    d->SetRenderState(RenderState::kDepthFunc, kCompareLess);
+    d->SetRenderState(RenderState::kDepthWrite, c.depthWrite);
+    const auto first = DepthQuad(0.5f, 0xFFFF0000);
+    if (c.indexed) {
+      const uint32_t stride = sizeof(ScreenVertex);
+      VertexBufferHandle vb;
+      IndexBufferHandle ib;
+      ASSERT_EQ(d->CreateVertexBuffer(uint32_t(first.size()) * stride, 0, kScreenFormat, Pool::kDefault, &vb), kOk);
+      ASSERT_EQ(d->CreateIndexBuffer(12, 0, Format::kIndex16, Pool::kDefault, &ib), kOk);
+      void* p = nullptr;
+      ASSERT_EQ(d->LockVertexBuffer(vb, 0, 0, 0, &p), kOk);
+      std::memcpy(p, first.data(), first.size() * stride);
+      ASSERT_EQ(d->UnlockVertexBuffer(vb), kOk);
+      ASSERT_EQ(d->LockIndexBuffer(ib, 0, 0, 0, &p), kOk);
+      const uint16_t indices[6] = {0, 1, 2, 3, 4, 5};
+      std::memcpy(p, indices, sizeof(indices));
+      ASSERT_EQ(d->UnlockIndexBuffer(ib), kOk);
+      ASSERT_EQ(d->SetStreamSource(0, vb, stride), kOk);
+      ASSERT_EQ(d->SetVertexInput(kScreenFormat), kOk);
+      ASSERT_EQ(d->SetIndices(ib, 0), kOk);
+      ASSERT_EQ(d->BeginScene(), kOk);
+      EXPECT_EQ(d->DrawIndexedPrimitive(Primitive::kTriangleList, 0, 6, 0, 2), kOk) << c.what;
+      ASSERT_EQ(d->EndScene(), kOk);
+      EXPECT_EQ(d->SetIndices(IndexBufferHandle{}, 0), kOk);
+      EXPECT_EQ(d->SetStreamSource(0, VertexBufferHandle{}, 0), kOk);
+      EXPECT_EQ(d->ReleaseIndexBuffer(ib), kOk);
+      EXPECT_EQ(d->ReleaseVertexBuffer(vb), kOk);
+    } else {
+      DrawVertices(d, first);
+    }
+    d->SetRenderState(RenderState::kBlend, 0);
+    d->SetRenderState(RenderState::kDepthTest, 1);
+    d->SetRenderState(RenderState::kDepthWrite, 1);
+    DrawVertices(d, DepthQuad(0.7f, 0xFF00FF00));
+    EXPECT_EQ(ReadBack(d)[16 * 32 + 16], c.expected) << c.what;
+  }
 }
