@@ -74,7 +74,7 @@ TEST(HarnessOnScreen, TheIconStripFollowsATenLapRace) {
   // while it stands and shrinks away after.
   Options& options = GetOptions();
   options.SetQuitState(Options::kQuitConfirm);
-  h.RunFrames(1);
+  h.RunFrames(2);  // the display's update reads the real time of the frame before
   EXPECT_GT(options.GetQuitPopupScale(), 0.0f);
   options.SetQuitState(Options::kQuitNone);
   h.RunFrames(30);
