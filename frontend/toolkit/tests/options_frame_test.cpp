@@ -11,6 +11,8 @@
 #include "engine/gfx/font/tests/font_fixture.h"
 #include "frontend/toolkit/options.h"
 #include "frontend/toolkit/tests/fake_options_world.h"
+#include "presentation/camera_manager.h"
+#include "presentation/letterbox_fader.h"
 
 namespace {
 
@@ -488,6 +490,30 @@ TEST(OptionsPopups, MadeFromTheGeneratedArchiveSizedByScaleAndFreedAtPost) {
   EXPECT_FALSE(o.options.HasPopups());
   EXPECT_EQ(o.options.GetQuitPopupScale(), 0.0f);
   EngineCore::RemoveSearchPath(VORTREK_DEMO_DIR);
+}
+
+}  // namespace
+
+namespace {
+
+// The running game's world moves the race display's letterbox fader and camera manager.
+TEST(OptionsGameWorld, FaderAndCamerasAreTheRaceDisplays) {
+  OptionsWorld& w = GetDefaultOptionsWorld();
+  LetterboxFader& fader = GetLetterboxFader();
+  w.OpenFader(Options::kFadeTime);
+  EXPECT_EQ(fader.GetTarget(), 1.0f) << "the bars come in";
+  EXPECT_FLOAT_EQ(fader.GetRate(), 2.0f) << "over half a second";
+  EXPECT_EQ(w.FaderValue(), fader.GetValue());
+  w.ResetFader();
+  EXPECT_EQ(fader.GetTarget(), 0.0f);
+  EXPECT_EQ(fader.GetValue(), 0.0f);
+  CameraManager& cameras = GetCameraManager();
+  const int mode = cameras.GetMode();
+  cameras.SetMode(true);
+  ASSERT_EQ(cameras.GetMode(), 2);
+  w.LeaveScriptedCamera();
+  EXPECT_NE(cameras.GetMode(), 2) << "the scripted mode is left";
+  EXPECT_EQ(cameras.GetMode(), mode);
 }
 
 }  // namespace
