@@ -123,6 +123,8 @@ void Options::Post() {
   restartPopup_.reset();
   quitScale_ = 0.0f;
   restartScale_ = 0.0f;
+  // A session left from the quit confirmation ends paused; the next one starts running.
+  World().SetGamePaused(false);
   // A session ended without the end-of-session step (an end request) still closes its
   // telemetry log, with its checksum; a closed log stays closed.
   GetDataLogger().Close();

@@ -466,6 +466,18 @@ TEST(OptionsFrame, RestartAndPostClearTheSession) {
   EXPECT_TRUE(w.Called("ResetPages")) << "an attract-mode replay starts its pages anew";
 }
 
+TEST(OptionsFrame, ASessionLeftFromTheQuitConfirmationDoesNotStayPaused) {
+  OptionsOnFakeWorld o;
+  o.world.keys = {kEscape};
+  o.options.GetNextState();
+  o.world.keys = {kY};
+  o.options.GetNextState();
+  ASSERT_TRUE(o.options.IsMonitorMode());
+  EXPECT_TRUE(o.world.paused) << "the race stands under the front end";
+  o.options.Post();
+  EXPECT_FALSE(o.world.paused);
+}
+
 }  // namespace
 
 namespace {
