@@ -107,6 +107,8 @@ void Options::Restart() {
   leaveScheduled_ = false;
   leaveCountdown_ = 0.0f;
   preRaceShowStarted_ = false;
+  // A leave asked for in the last session took the player's input away; this one drives.
+  if (w.HasPlayer()) w.SetPlayerInputEnabled(true);
   if (w.AutoLaunchActive() && w.AutoLaunchMode() == kAutoLaunchReplayMode && w.HasScreenManager()) w.ResetPages();
 }
 

@@ -163,7 +163,7 @@ void Options::ScheduleLeaveRealtime(bool handOver, float delay) {
     if (!monitorMode_) w.SelectTrackside();
     if (w.HasPlayer()) w.SetPlayerControlMode(kControlComputer);
   } else if (w.HasPlayer()) {
-    w.DisablePlayerInput();
+    w.SetPlayerInputEnabled(false);
   }
   if (!leaveScheduled_) {
     leaveScheduled_ = true;

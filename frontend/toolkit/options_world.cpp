@@ -131,8 +131,8 @@ class GameOptionsWorld final : public OptionsWorld {
     VehicleSlot* p = PlayerSlot();
     return p != nullptr ? p->GetStatus().finishState : 0;
   }
-  void DisablePlayerInput() override {
-    if (PlayerSlot() != nullptr) GetHDVehicle().SetInputEnabled(false);
+  void SetPlayerInputEnabled(bool on) override {
+    if (PlayerSlot() != nullptr) GetHDVehicle().SetInputEnabled(on);
   }
   void ReleasePlayerAutoControl(uint32_t reason) override {
     if (VehicleSlot* p = PlayerSlot()) p->GetVehicle().SetAutoControl(false, reason);

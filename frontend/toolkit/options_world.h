@@ -81,7 +81,8 @@ class OptionsWorld {
   virtual void SetPlayerControlMode(int mode) = 0;
   // The player's car's finish state (0 running).
   virtual int PlayerFinishState() = 0;
-  virtual void DisablePlayerInput() = 0;
+  // The player vehicle's manual input (the full model's flag).
+  virtual void SetPlayerInputEnabled(bool on) = 0;
   // Takes an auto-control reason back from the player's car.
   virtual void ReleasePlayerAutoControl(uint32_t reason) = 0;
   virtual void StopPlayerEngineAndRestart() = 0;

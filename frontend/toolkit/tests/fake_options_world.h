@@ -138,7 +138,7 @@ class FakeOptionsWorld : public OptionsWorld {
     controlMode = mode;
   }
   int PlayerFinishState() override { return finishState; }
-  void DisablePlayerInput() override { inputEnabled = false; }
+  void SetPlayerInputEnabled(bool on) override { inputEnabled = on; }
   void ReleasePlayerAutoControl(uint32_t) override { Note("ReleasePlayerAutoControl"); }
   void StopPlayerEngineAndRestart() override { Note("StopPlayerEngineAndRestart"); }
   void PostPlayerRetirement(bool applyNow) override { Note(applyNow ? "RetireNow" : "Retire"); }

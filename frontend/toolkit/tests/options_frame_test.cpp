@@ -463,6 +463,7 @@ TEST(OptionsFrame, RestartAndPostClearTheSession) {
   EXPECT_FALSE(o.options.IsLeaveScheduled());
   EXPECT_EQ(o.options.GetLeaveCountdown(), 0.0f);
   EXPECT_EQ(o.options.GetMonitorFrameCounter(), 0u);
+  EXPECT_TRUE(w.inputEnabled) << "the player drives the new session";
   EXPECT_TRUE(w.Called("ResetPages")) << "an attract-mode replay starts its pages anew";
 }
 
