@@ -9,6 +9,7 @@
 #include "dynamics/body_math.h"
 #include "dynamics/hat_tree.h"
 #include "dynamics/hdvehicle.h"
+#include "frontend/toolkit/options.h"
 #include "player/plrfile.h"
 #include "presentation/terrain_ini.h"
 #include "shell/call_log.h"
@@ -49,6 +50,7 @@ void HDVehicle::RequestLeaveRealtime() {
   if (GetPlayerFile().drivingAids.noAIControl.Get()) return;
   ++leaveRealtimeRequests_;
   LogCall("Options::ScheduleLeaveRealtime", owner_ != nullptr ? owner_->OwnerId() : -1);
+  GetOptions().ScheduleLeaveRealtime(false, -1.0f);
 }
 
 // --- Switches ------------------------------------------------------------------------------

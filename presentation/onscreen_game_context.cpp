@@ -191,7 +191,7 @@ class GameContext : public OnScreenContext {
   }
   void AddMessage(const char* text) override { GetMessageLog().AddMessage(text, 1); }
   void ClearMessages() override { GetMessageLog().Clear(); }
-  void RaceOverlayStep() override { GetOptions().RaceOverlayStep(); }
+  void RaceOverlayStep() override { GetOptions().DrawInGamePopups(); }
   bool RunNetworkConnectionCheck() override {
     GetNetComm().CheckConnection();
     return true;

@@ -29,6 +29,7 @@
 #include "race/race_control.h"
 #include "replay/replay.h"
 #include "shell/call_log.h"
+#include "shell/controls.h"
 #include "shell/game.h"
 #include "shell/game_database.h"
 #include "shell/hwinput.h"
@@ -518,10 +519,32 @@ void Steward::Update() {
   }
   // A skip request: the skip key pressed while no menu is up. The next step takes it.
   if (GetHWInput().GetKeyboard().GetKeyState(kScanSpace) & kKeyEvent) skipRequested_ = true;
+  CheckRestartControl();
   // The pre-race show is seen, so it plays one frame's time a frame, on every machine.
   if (presentationRunning_ && game.GetSession() == kRace && game.GetSessionPhase() == kPhaseWalkthrough) PlayShow();
   UpdatePitLight();
   GetCommentary().UpdateSpotter();
+}
+
+bool Steward::RestartControlAsks(const RestartControlState& s) {
+  if (!s.pressed || !s.authoritative || s.networkGame || s.playingBack || s.session != kRace) return false;
+  if (s.phase != kPhaseFormation && (s.phase < kPhaseGreen || s.phase > kPhaseCheckered)) return false;
+  return !s.requestStanding && !s.monitor;
+}
+
+void Steward::CheckRestartControl() {
+  Game& game = GetGame();
+  Options& options = GetOptions();
+  RestartControlState s;
+  s.pressed = GetHWInput().IsControlPressed(kControlRestartRace);
+  s.authoritative = IsAuthoritative();
+  s.networkGame = IsNetworkGame();
+  s.playingBack = GetReplay().IsPlayingBack();
+  s.session = game.GetSession();
+  s.phase = game.GetSessionPhase();
+  s.requestStanding = options.IsRestartRequested();
+  s.monitor = options.IsMonitorMode();
+  if (RestartControlAsks(s)) options.RequestRestart();
 }
 
 void Steward::Step() {

@@ -65,6 +65,21 @@ class Steward {
   // show's frame, the start lights of a replay played back, the pit light's flashing and
   // the spotter.
   void Update();
+  // The player's "Restart Race" control in a race under way (formation, green to
+  // checkered) asks the front end to confirm a restart; never in a network game, in replay
+  // playback (Update returns before), in the monitor or while a request stands.
+  void CheckRestartControl();
+  struct RestartControlState {
+    bool pressed = false;
+    bool authoritative = true;
+    bool networkGame = false;
+    bool playingBack = false;
+    int session = 0;
+    int phase = 0;
+    bool requestStanding = false;
+    bool monitor = false;
+  };
+  static bool RestartControlAsks(const RestartControlState& state);
   // Once per whole-field tick, before the cars step (DynMan): the session's clock, the
   // start, the running order, the pace car, the cautions and the other cars' rule checks,
   // on the race's clock (race::Now, steps of DynMan::kFieldStep).

@@ -36,6 +36,11 @@ class AutoLaunch {
     return active_ && (mode_ == kAutoLaunchQuickRace || mode_ == kAutoLaunchReplay);
   }
   void Reset() { active_ = false; }
+  // Once a front-end frame and once a session frame: the idle timer and the launch. Nothing
+  // yet: the attract mode itself comes later.
+  void Update() {}
+  // Ends the auto-launched session: it is no longer active.
+  void End() { active_ = false; }
   // The front end marks the launched session running (and tests do).
   void SetActive(bool active) { active_ = active; }
   // The remaining time (seconds) of the front end's attract-mode overlay; while it is

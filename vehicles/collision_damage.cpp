@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dynamics/hdvehicle.h"
+#include "frontend/toolkit/options.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "race/event_record.h"
@@ -165,8 +166,10 @@ void Vehicle::ApplyCollisionDamage(const Vec3f& point, const Vec3f& impulse, con
         GetDynObjectManager().DetachCarPart(3, ParamsOf(d.wheels[w].massInertia, d.wheels[w].collParams), OwnerId(),
                                             w, state);
         if (IsDrivenWheel(driveLayout_, w)) FailEngine();
-        if (controlMode_ == kModeFullModel && !GetNetComm().IsNetworkGame())
+        if (controlMode_ == kModeFullModel && !GetNetComm().IsNetworkGame()) {
           LogCall("Options::ScheduleLeaveRealtime", -1);
+          GetOptions().ScheduleLeaveRealtime(false, -1.0f);
+        }
       }
     }
     if (e > cut[0] && random.NextUniform() < cut[1] && controlMode_ == kModeFullModel) {

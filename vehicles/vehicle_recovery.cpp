@@ -8,6 +8,7 @@
 #include "ai/waypoint.h"
 #include "dynamics/hat_tree.h"
 #include "dynamics/hdvehicle.h"
+#include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
 #include "shell/call_log.h"
@@ -181,7 +182,8 @@ void Vehicle::CheckStuck(float dt) {
       status.outReason != 0 ? status.outReason : StuckRetirementReason(fuel_ <= kEmptyTank, disabled, turning);
   status.PostRetirement(true, reason, false);
   if (player) {
-    LogCall("Options::ScheduleReturnToFrontEnd", OwnerId());
+    LogCall("Options::ScheduleLeaveRealtime", OwnerId());
+    GetOptions().ScheduleLeaveRealtime(false, -1.0f);
     return;
   }
   bool nearTrack = true;

@@ -367,9 +367,9 @@ int VehicleSlot::GetDriverStatus() const {
     return GetNetComm().GetTimeSinceLastRecord(slotId_) > kSilentAfter ? kStatusSilent : remoteStatus_;
   }
   if (IsPlayer() && GetGame().IsPaused()) {
-    switch (GetOptions().GetPauseScreen()) {
-      case Options::kPauseScreenGarage: return kStatusPausedGarage;
-      case Options::kPauseScreenChat: return kStatusPausedChat;
+    switch (GetOptions().GetFrontEndInputContext()) {
+      case Options::kInputGarage: return kStatusPausedGarage;
+      case Options::kInputChat: return kStatusPausedChat;
       default: return kStatusPaused;
     }
   }

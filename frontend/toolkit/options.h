@@ -1,13 +1,19 @@
-// Options: the bridge between the game and its front end. Setup runs the front end until
-// the player starts a session or quits; during a session it decides the next lifecycle
-// state each frame and holds the pause flag.
-// Least form: no screens yet. The first Setup starts a session, every later one quits; a
-// quit request (window close, SIGTERM) quits at once. The front-end toolkit puts the real
-// Options here.
+// Options: the bridge between the game's lifecycle and its front end. Setup runs front-end
+// rounds until the player starts a session or quits; during a session GetNextState decides
+// once a frame whether the loop goes on, restarts the session or ends it, runs the front end
+// over the session (the monitor) and owns the quit and restart confirmations, the countdown
+// that leaves real-time driving and the end-of-session step.
+// Everything it reads and moves of the rest of the game goes through an OptionsWorld
+// (options_world.h), the running game's unless a test sets its own.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "frontend/toolkit/options_world.h"
+
+class ScreenItem;
 
 class Options {
  public:
@@ -15,90 +21,140 @@ class Options {
   static constexpr int kStateRestart = 4;
   static constexpr int kStateRun = 5;
   static constexpr int kStateEndSession = 6;
+  // Quit states.
+  static constexpr int kQuitNone = 0;
+  static constexpr int kQuitNow = 1;
+  static constexpr int kQuitConfirm = 2;
+  // Front-end input contexts (GetFrontEndInputContext).
+  static constexpr int kInputDriving = 0;
+  static constexpr int kInputMonitor = 1;
+  static constexpr int kInputGarage = 2;
+  static constexpr int kInputChat = 3;
+  static constexpr float kDefaultLeaveDelay = 5.0f;
+  // Seconds left of the leave countdown when the letterbox bars come in, and how long they take.
+  static constexpr float kFadeAt = 2.5f;
+  static constexpr float kFadeTime = 0.5f;
+  // The popups' growth per second of real time.
+  static constexpr float kPopupRate = 6.0f;
 
-  // Reads "altosc" and "skipoptions" (substring tests on the whole command line).
+  Options();
+  ~Options();
+  Options(const Options&) = delete;
+  Options& operator=(const Options&) = delete;
+
+  // nullptr restores the running game's world.
+  void SetWorld(OptionsWorld* world) { world_ = world; }
+  OptionsWorld& World() const;
+
+  // --- Lifecycle --------------------------------------------------------------------------
+  // "skipoptions" (a whole word) sets skip mode: no front end at all.
   void ParseCommandLine(const char* commandLine);
-  bool UsesAlternateScreens() const { return alternateScreens_; }
-  bool IsSkipMode() const { return skipMode_; }
-
-  // 0 = start a session, 1 = quit.
+  bool IsSkipMode() const { return skipMode_ != 0; }
+  // Front-end rounds: 0 = go on into a session, 1 = quit the program.
   int Setup();
+  // Makes the quit and restart popups.
   void Init();
   void Restart();
-  // In career mode: the player's car's wear of the session is added to the career.
+  // The counter cleared, the popups destroyed; in career mode the player's car's wear of the
+  // session goes to the career.
   void Post();
-
-  // kStateRun until a quit is requested, then kStateEndSession.
+  // Once a frame: kStateRun, kStateRestart or kStateEndSession (the Game phase otherwise).
   int GetNextState();
-  bool IsPaused() const { return paused_; }
+  // The front end is drawn over the session: the frame loop runs no presentation.
+  bool IsPaused() const { return monitorMode_; }
+
+  // --- Requests ---------------------------------------------------------------------------
+  void RequestStart() { startRequest_ = true; }
+  void RequestRestart() { restartRequest_ = true; }
+  bool IsRestartRequested() const { return restartRequest_; }
+  // The network session is over (its connection lost): the session ends at the next frame.
+  void RequestEnd();
+  bool IsEndRequested() const { return endRequested_; }
+  // The next Setup skips the front end and this frame ends the session; hides the cursor.
+  void RequestSessionEnd();
+  bool IsDirectSession() const { return directSession_; }
+  // After an automatic session (autohost, autojoin) the front end quits instead of showing
+  // its pages.
+  void SetAutoFrontEnd(bool quit);
+  bool IsAutoFrontEndQuit() const { return autoFrontEndQuit_; }
+  bool IsMonitorMode() const { return monitorMode_; }
+  // A change zeroes the monitor frame counter.
+  void SetMonitorMode(bool on);
+  unsigned GetMonitorFrameCounter() const { return monitorFrames_; }
+
+  // --- Leaving a session ------------------------------------------------------------------
+  // Ends real-time driving for the player and starts the countdown back to the front end
+  // (`delay` seconds; negative: kDefaultLeaveDelay), handing the player's car to the
+  // computer when asked. A countdown that runs already is kept.
+  void ScheduleLeaveRealtime(bool handOver, float delay);
+  bool IsLeaveScheduled() const { return leaveScheduled_; }
+  float GetLeaveCountdown() const { return leaveCountdown_; }
+  // The end of the session now: the end-of-session step, quit state and schedule cleared.
+  void LeaveRealtimeNow();
+  // A finished player's car, or a timed session's end, schedules the leave.
+  void CheckSessionOver();
+  // The end-of-session step: the front end over the session with its post-race page.
+  void OnSessionEnd();
+  int GetQuitState() const { return quitState_; }
+  void SetQuitState(int state) { quitState_ = state; }
+
+  // --- Over the race ----------------------------------------------------------------------
+  // The quit and restart popups, grown, shrunk and drawn; the race display's last step.
+  void DrawInGamePopups();
+  float GetQuitPopupScale() const { return quitScale_; }
+  float GetRestartPopupScale() const { return restartScale_; }
+  bool HasPopups() const;
+  // Which keys reach the player's car: kInputDriving outside the monitor, else the monitor,
+  // the garage or the chat by the front end's top layer and page.
+  int GetFrontEndInputContext();
+
+  // --- Pre-race show ----------------------------------------------------------------------
   // Advances the pre-race show (the fly-over) on the machine that runs the race; true when
-  // it reports a step, which the Steward announces to every machine. Least form: the show's
-  // one step (the fly-over starts) on its first advance in a session.
+  // it reports a step, which the Steward announces to every machine. The show's one step
+  // (the fly-over starts) comes on its first advance in a session.
   bool UpdatePreRaceShow();
-  // One step of the pre-race show announced by the Steward; least form: counted and noted
-  // in the call log.
+  // One step of the pre-race show announced by the Steward: counted and noted in the call log.
   void StepPreRaceShow();
   int GetPreRaceShowSteps() const { return preRaceShowSteps_; }
   bool IsPreRaceShowStarted() const { return preRaceShowStarted_; }
 
-  // The front end's step over a running race, at the end of the in-race display's update.
-  // Least form: no overlay screens yet; counted and noted in the call log.
-  void RaceOverlayStep();
-  int GetRaceOverlaySteps() const { return raceOverlaySteps_; }
-
-  // Ends real-time driving for the player and schedules the return to the front end after
-  // `delay` seconds (negative: the default 5 s), handing the player's car to the computer
-  // when asked. Least form: the request is kept (the latest one) and noted in the call log.
-  static constexpr float kDefaultLeaveDelay = 5.0f;
-  struct LeaveRealtime {
-    bool scheduled = false;
-    bool handOver = false;
-    float delay = 0.0f;  // seconds, the default resolved
-  };
-  void ScheduleLeaveRealtime(bool handOver, float delay);
-  const LeaveRealtime& GetScheduledLeave() const { return leaveRealtime_; }
-
-  // The screen the pause overlay shows over a paused race (least form: settable).
-  static constexpr int kPauseScreenNone = 0;
-  static constexpr int kPauseScreenGarage = 1;
-  static constexpr int kPauseScreenChat = 2;
-  int GetPauseScreen() const { return pauseScreen_; }
-  // Monitor mode: the front end shown over a running session (least form: settable, off).
-  bool IsMonitorMode() const { return monitorMode_; }
-  void SetMonitorMode(bool on) { monitorMode_ = on; }
-  void SetPauseScreen(int screen) { pauseScreen_ = screen; }
-
+  // --- Messages ---------------------------------------------------------------------------
   // Shows a message over the front end: as a popup, and for `seconds` (above 0) as the
-  // timed status message. Least form: there is no screen manager yet, so nothing is shown
-  // and the answer is false; the request is noted in the call log.
+  // timed status message. No screen shows it yet: false, noted in the call log.
   bool PostMessage(const char* text, float seconds, bool popup);
-
-  // The network session is over (its connection lost): the front end takes over, so the
-  // session ends at the next frame's decision. Noted in the call log.
-  void RequestEnd();
-  bool IsEndRequested() const { return endRequested_; }
-  // A chat line for the session monitor's chat list. Least form: kept in order.
+  // A chat line for the session monitor's chat list, kept in order.
   void AddChatMessage(const char* text);
   const std::vector<std::string>& GetChatMessages() const { return chatMessages_; }
-  // After an automatic session (autohost, autojoin) the front end quits instead of showing
-  // its pages. Least form: kept.
-  void SetAutoFrontEnd(bool quit);
-  bool IsAutoFrontEndQuit() const { return autoFrontEndQuit_; }
 
  private:
-  bool alternateScreens_ = false;
-  bool skipMode_ = false;
-  bool paused_ = false;
-  int preRaceShowSteps_ = 0;
-  int raceOverlaySteps_ = 0;
-  bool preRaceShowStarted_ = false;
-  int setupCount_ = 0;
-  int pauseScreen_ = kPauseScreenNone;
+  // One front-end pass with the monitor frame counter (then counted).
+  int RunPass();
+  // The restart confirmation; kStateRestart, or 0 to go on.
+  int WalkRestartKeys(bool race);
+  void WalkQuitKeys(bool race, bool net);
+  void StepPopup(ScreenItem* item, float* scale, bool shown, float dt);
+
+  OptionsWorld* world_ = nullptr;
   bool monitorMode_ = false;
-  LeaveRealtime leaveRealtime_;
+  unsigned monitorFrames_ = 0;
+  int quitState_ = kQuitNone;
+  bool startRequest_ = false;
+  bool restartRequest_ = false;
   bool endRequested_ = false;
-  std::vector<std::string> chatMessages_;
   bool autoFrontEndQuit_ = false;
+  bool directSession_ = false;
+  int skipMode_ = 0;
+  bool oneShotStart_ = true;
+  bool leaveScheduled_ = false;
+  float leaveCountdown_ = 0.0f;
+  bool leaveFadeStarted_ = false;
+  std::unique_ptr<ScreenItem> quitPopup_;
+  std::unique_ptr<ScreenItem> restartPopup_;
+  float quitScale_ = 0.0f;
+  float restartScale_ = 0.0f;
+  int preRaceShowSteps_ = 0;
+  bool preRaceShowStarted_ = false;
+  std::vector<std::string> chatMessages_;
 };
 
 Options& GetOptions();

@@ -69,11 +69,16 @@ TEST(HarnessOnScreen, TheIconStripFollowsATenLapRace) {
   Steward& steward = GetSteward();
   DynMan& dyn = GetDynMan();
   ASSERT_NE(dyn.GetViewedSlot(), nullptr);
-  const int overlaySteps = GetOptions().GetRaceOverlaySteps();
 
-  // The front end's overlay steps once with every display frame.
-  h.RunFrames(1);
-  EXPECT_EQ(GetOptions().GetRaceOverlaySteps(), overlaySteps + 1);
+  // The front end's popups step with every display frame: the quit confirmation's grows
+  // while it stands and shrinks away after.
+  Options& options = GetOptions();
+  options.SetQuitState(Options::kQuitConfirm);
+  h.RunFrames(2);  // the display's update reads the real time of the frame before
+  EXPECT_GT(options.GetQuitPopupScale(), 0.0f);
+  options.SetQuitState(Options::kQuitNone);
+  h.RunFrames(30);
+  EXPECT_EQ(options.GetQuitPopupScale(), 0.0f);
 
   // The pace lap: the yellow, pit road open and "follow the car ahead".
   RunUntil(h, 20.0, [&] { return game.GetSessionPhase() == race::kPhaseFormation; });

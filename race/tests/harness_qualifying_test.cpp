@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/toolkit/options.h"
+#include "presentation/camera_manager.h"
 #include "race/race_control.h"
 #include "race/steward.h"
 #include "race/tests/harness_track_script.h"
@@ -70,7 +71,7 @@ TEST(HarnessQualifying, LapsEndItTheWaitingCarsNeverTouchAndThePlayerIsHandedOve
   };
   while (GetGame().GetSessionPhase() == race::kPhaseBefore && race::Now() < 10.0f) Drive(h, 1, watchWaiting);
   ASSERT_EQ(GetGame().GetSessionPhase(), race::kPhaseGreen);
-  EXPECT_EQ(GetOptions().GetScheduledLeave().scheduled, false);
+  EXPECT_FALSE(GetOptions().IsLeaveScheduled());
 
   // First crossing: timing begins.
   while (s < 1510.0) Drive(h, 1, drive);
@@ -87,16 +88,16 @@ TEST(HarnessQualifying, LapsEndItTheWaitingCarsNeverTouchAndThePlayerIsHandedOve
   EXPECT_EQ(Status(0).laps, 1);
   EXPECT_EQ(Status(0).GetTimingState(), VehicleStatus::kTiming);
   EXPECT_EQ(Status(0).finishState, VehicleStatus::kRunning);
-  EXPECT_FALSE(GetOptions().GetScheduledLeave().scheduled);
+  EXPECT_FALSE(GetOptions().IsLeaveScheduled());
   // Fourth: the second lap ends the player's qualifying; the front end takes over 5 s later
   // with the car handed to the computer. The session itself has no end time.
   while (s < 6010.0) Drive(h, 1, drive);
   EXPECT_EQ(Status(0).laps, kQualifyLaps);
   EXPECT_EQ(Status(0).finishState, VehicleStatus::kFinished);
-  const Options::LeaveRealtime& leave = GetOptions().GetScheduledLeave();
-  EXPECT_TRUE(leave.scheduled);
-  EXPECT_TRUE(leave.handOver);
-  EXPECT_FLOAT_EQ(leave.delay, Options::kDefaultLeaveDelay);
+  EXPECT_TRUE(GetOptions().IsLeaveScheduled());
+  EXPECT_FLOAT_EQ(GetOptions().GetLeaveCountdown(), Options::kDefaultLeaveDelay);
+  EXPECT_EQ(Slot(0).GetVehicle().GetControlMode(), 1) << "the car goes to the computer";
+  EXPECT_EQ(GetCameraManager().GetMode(), 1) << "the trackside cameras follow it";
   EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseGreen);
   EXPECT_LT(moved, 0.05f) << "a waiting car was moved";
   h.EndSession();

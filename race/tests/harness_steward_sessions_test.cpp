@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/toolkit/options.h"
 #include "player/plrfile.h"
 #include "presentation/camera_cinematic.h"
 #include "race/race_control.h"
@@ -195,6 +196,66 @@ TEST(HarnessStewardSessions, AWalkthroughWithoutAShowLastsItsFiveMinutes) {
   h.RunFrames(2);
   EXPECT_EQ(GetCinematicPlayer().GetState(), CinematicPlayer::kIdle) << "no show chosen";
   EXPECT_NEAR(RunUntilPhase(h, race::kPhaseCountdown, 400.0), 300.0f, 0.6f);
+  h.EndSession();
+  h.Finish();
+}
+
+}  // namespace
+
+namespace {
+
+// "Restart Race" asks the front end for a restart confirmation in a race under way only.
+TEST(StewardRestartControl, AsksInARaceUnderWayOnly) {
+  const auto at = [](int phase) {
+    Steward::RestartControlState s;
+    s.pressed = true;
+    s.session = race::kRace;
+    s.phase = phase;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    Steward::RestartControlState state;
+    bool asks;
+  };
+  std::vector<Case> cases = {
+      {"green", at(race::kPhaseGreen), true},
+      {"formation", at(race::kPhaseFormation), true},
+      {"checkered", at(race::kPhaseCheckered), true},
+      {"countdown", at(race::kPhaseCountdown), false},
+      {"walkthrough", at(race::kPhaseWalkthrough), false},
+  };
+  const auto with = [&](const char* name, auto change) {
+    Steward::RestartControlState s = at(race::kPhaseGreen);
+    change(s);
+    cases.push_back({name, s, false});
+  };
+  with("not pressed", [](auto& s) { s.pressed = false; });
+  with("a network game", [](auto& s) { s.networkGame = true; });
+  with("a client", [](auto& s) { s.authoritative = false; });
+  with("replay playback", [](auto& s) { s.playingBack = true; });
+  with("a request stands", [](auto& s) { s.requestStanding = true; });
+  with("in the monitor", [](auto& s) { s.monitor = true; });
+  with("qualifying", [](auto& s) { s.session = race::kQualifying; });
+  for (const Case& c : cases) EXPECT_EQ(Steward::RestartControlAsks(c.state), c.asks) << c.name;
+}
+
+// The control's key in a green race reaches the front end's restart request, once.
+TEST(HarnessStewardSessions, RestartRaceInAGreenRaceAsksForTheRestart) {
+  RaceHarness h(HalfSecondFrames());
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(ReconnaissancePlan(false, false)));
+  ASSERT_NE(RunUntilPhase(h, race::kPhaseGreen, 60.0), race::kNever);
+  Options& options = GetOptions();
+  EXPECT_FALSE(options.IsRestartRequested());
+  constexpr int kRestartKey = 17;  // the control's default key
+  h.RunFrames(1, [](RaceHarness& g) {
+    g.PressKey(kRestartKey);
+    return RaceHarness::kGoOn;
+  });
+  h.RunFrames(1);
+  EXPECT_TRUE(options.IsRestartRequested());
+  options.Restart();
   h.EndSession();
   h.Finish();
 }

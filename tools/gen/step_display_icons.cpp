@@ -1,4 +1,5 @@
-// The race display's icons, the HUD's and the info pages' pictures and the cars' icons:
+// The race display's icons, the HUD's and the info pages' pictures, the quit and restart
+// confirmations and the cars' icons:
 // "ingame.mas" in the data folder.
 #include <cctype>
 #include <string>
@@ -20,6 +21,7 @@ static bool WriteDisplayIcons(GenContext& ctx) {
   std::vector<DisplayIconPicture> pictures = PaintDisplayIcons();
   for (DisplayIconPicture& hud : PaintHudPictures()) pictures.push_back(std::move(hud));
   for (DisplayIconPicture& page : PaintInfoPagePictures()) pictures.push_back(std::move(page));
+  for (DisplayIconPicture& popup : PaintPopupPictures()) pictures.push_back(std::move(popup));
   for (const DisplayIconPicture& icon : pictures) {
     const std::vector<uint8_t> bytes = EncodeDisplayIcon(icon);
     if (bytes.empty()) return false;

@@ -20,6 +20,11 @@ std::vector<DisplayIconPicture> PaintHudPictures();
 // The info pages' pictures in "ingame.mas": the table windows' background bar
 // "TEXTBAR_01.BMP" and the four tyres seen from above, "Tires_01.bmp".
 std::vector<DisplayIconPicture> PaintInfoPagePictures();
+// The quit and restart confirmations over a race in "ingame.mas": "POPUPquit0000.tga" and
+// "POPUPrestart.tga", kPopupWidth x kPopupHeight, a dark panel with the question and "Y / N".
+inline constexpr int kPopupWidth = 384;
+inline constexpr int kPopupHeight = 128;
+std::vector<DisplayIconPicture> PaintPopupPictures();
 // The cockpit gauges' needle "NEEDLE_COCKPIT.tga" (the car's graphics archive holds it).
 DisplayIconPicture PaintCockpitNeedle();
 // The dashboard's pictures in the car's graphics archive: the five gauge dials

@@ -6,7 +6,9 @@
 #include "ai/ai_db.h"
 #include "race/event_record.h"
 #include "race/packed_state.h"
+#include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/options.h"
+#include "frontend/toolkit/tests/layout_screen_manager.h"
 #include "presentation/camera_manager.h"
 #include "shell/dictionary.h"
 #include "vehicles/tests/dynman_fixture.h"
@@ -66,22 +68,25 @@ TEST_F(DynManTest, DriverStatusTable) {
     int mode;
     double silence;
     bool paused;
-    int pauseScreen;
+    const char* layer;  // the front end's top layer over the session; none without
+    const char* page;
     bool driven;
     float engineSpeed;
     int pendingStops;
     int status;
   } cases[] = {
-      {"networked car silent 2.5 s", 2, kModeNetworked, 2.5, false, 0, true, 100.0f, 0, 0},
-      {"networked car heard 1 s ago", 2, kModeNetworked, 1.0, false, 0, true, 100.0f, 0, 9},
-      {"player paused", 1, kModeFullModel, 0, true, Options::kPauseScreenNone, true, 100.0f, 0, 1},
-      {"player in the garage", 1, kModeFullModel, 0, true, Options::kPauseScreenGarage, true, 100.0f, 0, 2},
-      {"player chatting", 1, kModeFullModel, 0, true, Options::kPauseScreenChat, true, 100.0f, 0, 3},
-      {"other car while paused", 2, kModeSimplified, 0, true, Options::kPauseScreenChat, true, 100.0f, 0, 4},
-      {"not driven", 2, kModeSimplified, 0, false, 0, false, 100.0f, 0, 5},
-      {"engine off", 2, kModeSimplified, 0, false, 0, true, 0.0f, 0, 6},
-      {"pending stop", 2, kModeSimplified, 0, false, 0, true, 100.0f, 1, 7},
-      {"driving", 1, kModeFullModel, 0, false, 0, true, 100.0f, 0, 4},
+      {"networked car silent 2.5 s", 2, kModeNetworked, 2.5, false, nullptr, nullptr, true, 100.0f, 0, 0},
+      {"networked car heard 1 s ago", 2, kModeNetworked, 1.0, false, nullptr, nullptr, true, 100.0f, 0, 9},
+      {"player paused, no front end", 1, kModeFullModel, 0, true, nullptr, nullptr, true, 100.0f, 0, 1},
+      {"player paused on the monitor", 1, kModeFullModel, 0, true, "MONITOR", "MONITORPAGE", true, 100.0f, 0, 1},
+      {"player in the garage", 1, kModeFullModel, 0, true, "Main_Garage", "SETUP", true, 100.0f, 0, 2},
+      {"garage layer over a chat page", 1, kModeFullModel, 0, true, "GARAGE", "Chat", true, 100.0f, 0, 2},
+      {"player chatting", 1, kModeFullModel, 0, true, "MONITOR", "2003_mp_Chat", true, 100.0f, 0, 3},
+      {"other car while paused", 2, kModeSimplified, 0, true, "MONITOR", "CHAT", true, 100.0f, 0, 4},
+      {"not driven", 2, kModeSimplified, 0, false, nullptr, nullptr, false, 100.0f, 0, 5},
+      {"engine off", 2, kModeSimplified, 0, false, nullptr, nullptr, true, 0.0f, 0, 6},
+      {"pending stop", 2, kModeSimplified, 0, false, nullptr, nullptr, true, 100.0f, 1, 7},
+      {"driving", 1, kModeFullModel, 0, false, nullptr, nullptr, true, 100.0f, 0, 4},
   };
   for (const auto& c : cases) {
     Session({kModeSimplified, kModeFullModel, c.mode});
@@ -89,15 +94,28 @@ TEST_F(DynManTest, DriverStatusTable) {
     slot.SetRemoteStatus(9);
     GetNetComm().SetTimeSinceLastRecord(c.slot, c.silence);
     GetGame().SetPaused(c.paused ? 1 : 0);
-    GetOptions().SetPauseScreen(c.pauseScreen);
+    // The front end over the session: a manager whose top layer and page carry the names.
+    LayoutScreenManager manager;
+    if (c.layer != nullptr) {
+      auto* layer = new Layer(Layer::kNormal);
+      layer->SetName(c.layer);
+      auto* page = new Page;
+      page->SetName(c.page);
+      layer->AddPage(page);
+      manager.AddLayer(layer);
+      manager.ActivatePage(page, false, false);
+      SetScreenManager(&manager);
+    }
+    GetOptions().SetMonitorMode(c.layer != nullptr);
     slot.SetInputControl(c.driven);
     slot.GetVehicle().SetEngineSpeed(c.engineSpeed);
     slot.GetStatus().pendingStops = c.pendingStops;
     EXPECT_EQ(slot.GetDriverStatus(), c.status) << c.name;
+    SetScreenManager(nullptr);
+    GetOptions().SetMonitorMode(false);
     dyn().Post();
   }
   GetGame().SetPaused(0);
-  GetOptions().SetPauseScreen(Options::kPauseScreenNone);
   GetNetComm().SetTimeSinceLastRecord(2, 0.0);
 }
 
