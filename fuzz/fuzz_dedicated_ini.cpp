@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engine/util/data_file.h"
+#include "fuzz/quiet_trace.h"
 #include "fuzz/scratch_file.h"
 #include "net/dedicated/dedicated_settings.h"
-#include "shell/trace_log.h"
 
 namespace {
 
@@ -34,12 +34,7 @@ void CheckRanges(const DedicatedSettings& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FILE* quiet = [] {
-    FILE* f = std::fopen("/dev/null", "w");
-    GetTraceLog().SetErrorStream(f);
-    return f;
-  }();
-  (void)quiet;
+  QuietTraceErrors();
   const std::string plain = fuzzing::WriteScratchFile("dedicated_ini", ".ini", data, size);
   if (plain.empty()) return 0;
   DedicatedIni first;

@@ -10,9 +10,9 @@
 
 #include "engine/gfx/scene/scene.h"
 #include "engine/gfx/scene/scene_instance_block.h"
+#include "fuzz/quiet_trace.h"
 #include "fuzz/scratch_file.h"
 #include "presentation/graphics_file.h"
-#include "shell/trace_log.h"
 
 namespace {
 
@@ -25,12 +25,7 @@ class IgnoringBuilder : public SceneInstanceBuilder {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FILE* quiet = [] {
-    FILE* f = std::fopen("/dev/null", "w");
-    GetTraceLog().SetErrorStream(f);
-    return f;
-  }();
-  (void)quiet;
+  QuietTraceErrors();
   if (size < 1) return 0;
   const uint8_t mode = data[0];
   const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/quiet_trace.h"
 #include "net/netcomm.h"
 #include "shell/game.h"
-#include "shell/trace_log.h"
 
 namespace {
 
@@ -25,12 +25,7 @@ void RequireStored(const std::string& value, size_t limit) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FILE* quiet = [] {
-    FILE* f = std::fopen("/dev/null", "w");
-    GetTraceLog().SetErrorStream(f);
-    return f;
-  }();
-  (void)quiet;
+  QuietTraceErrors();
   const std::string line(reinterpret_cast<const char*>(data), size);
   NetComm game;
   game.ParseCommandLine(line.c_str());

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/quiet_trace.h"
 #include "net/dedicated/line_mode_view.h"
-#include "shell/trace_log.h"
 
 namespace {
 
@@ -25,12 +25,7 @@ std::vector<OperatorScene> Scenes() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FILE* quiet = [] {
-    FILE* f = std::fopen("/dev/null", "w");
-    GetTraceLog().SetErrorStream(f);
-    return f;
-  }();
-  (void)quiet;
+  QuietTraceErrors();
   HandshakeWord().Set(kHandshakeStarting);
   CommandQueue().Set({});
   PendingChatLine().Set({});

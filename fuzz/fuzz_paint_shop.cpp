@@ -5,17 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/quiet_trace.h"
 #include "fuzz/scratch_file.h"
 #include "player/create_a_car.h"
-#include "shell/trace_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FILE* quiet = [] {
-    FILE* f = std::fopen("/dev/null", "w");
-    GetTraceLog().SetErrorStream(f);
-    return f;
-  }();
-  (void)quiet;
+  QuietTraceErrors();
   // Font files named by the catalogue are opened: names with a folder (a device file such as
   // a terminal would block) are left to the file-layer fuzzers.
   for (size_t i = 0; i < size; ++i) {

@@ -8,17 +8,12 @@
 #include <string>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/quiet_trace.h"
 #include "fuzz/scratch_file.h"
 #include "replay/replay_controls.h"
-#include "shell/trace_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FILE* quiet = [] {
-    FILE* f = std::fopen("/dev/null", "w");
-    GetTraceLog().SetErrorStream(f);
-    return f;
-  }();
-  (void)quiet;
+  QuietTraceErrors();
   static const std::string path = fuzzing::WriteScratchFile("replay_controls", ".rhf", nullptr, 0);
   static const std::string again = fuzzing::WriteScratchFile("replay_controls_again", ".rhf", nullptr, 0);
   if (path.empty() || again.empty() || !WriteFuzzInputFile(path, data, size)) return 0;

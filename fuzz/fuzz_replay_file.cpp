@@ -9,17 +9,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/quiet_trace.h"
 #include "fuzz/scratch_file.h"
 #include "replay/replay_tape.h"
-#include "shell/trace_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FILE* quiet = [] {
-    FILE* f = std::fopen("/dev/null", "w");
-    GetTraceLog().SetErrorStream(f);
-    return f;
-  }();
-  (void)quiet;
+  QuietTraceErrors();
   static const std::string path = fuzzing::WriteScratchFile("replay", ".Vcr", nullptr, 0);
   if (path.empty() || !WriteFuzzInputFile(path, data, size)) return 0;
   ReplayTape tape;

@@ -5,16 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/quiet_trace.h"
 #include "presentation/terrain_ini.h"
-#include "shell/trace_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FILE* quiet = [] {
-    FILE* f = std::fopen("/dev/null", "w");
-    GetTraceLog().SetErrorStream(f);
-    return f;
-  }();
-  (void)quiet;
+  QuietTraceErrors();
   if (size < 1) return 0;
   TerrainIniContext context;
   context.sceneName = "OVAL";

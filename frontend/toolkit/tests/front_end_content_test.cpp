@@ -34,25 +34,6 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A start without the title, the movies or the minimum time, logging into `logDir`; the
-// services and exit code put back afterwards.
-struct QuickContentStarts {
-  OscReader::Services saved = OscReader::DefaultServices();
-  int savedExit = GetFrontEndExitCode();
-  explicit QuickContentStarts(const std::string& logDir) {
-    OscReader::Services quick;
-    quick.showTitle = false;
-    quick.movies = false;
-    quick.minimumTime = false;
-    quick.logDir = logDir;
-    OscReader::SetDefaultServices(quick);
-  }
-  ~QuickContentStarts() {
-    OscReader::SetDefaultServices(saved);
-    SetFrontEndExitCode(savedExit);
-  }
-};
-
 // The demo installation's front end run pass by pass on the headless front end.
 class DemoFrontEnd : public ::testing::Test {
  protected:
@@ -86,7 +67,7 @@ class DemoFrontEnd : public ::testing::Test {
   }
 
   HeadlessFrontEnd fe_{800, 600, HeadlessFrontEnd::Installation::kDemoCopy};
-  QuickContentStarts quick_{fe_.Folder().Path() + "/"};
+  QuickFrontEndStarts quick_{fe_.Folder().Path() + "/"};
   int frame_ = 0;
   int code_ = kFrontEndExitRunning;
 };

@@ -17,25 +17,6 @@
 
 namespace {
 
-// The pauses of a start switched off (no floor, title or movies), the log in the
-// installation; everything put back afterwards.
-struct QuickFrontEndStarts {
-  OscReader::Services saved = OscReader::DefaultServices();
-  int savedExit = GetFrontEndExitCode();
-  explicit QuickFrontEndStarts(const std::string& logDir) {
-    OscReader::Services quick;
-    quick.showTitle = false;
-    quick.movies = false;
-    quick.minimumTime = false;
-    quick.logDir = logDir;
-    OscReader::SetDefaultServices(quick);
-  }
-  ~QuickFrontEndStarts() {
-    OscReader::SetDefaultServices(saved);
-    SetFrontEndExitCode(savedExit);
-  }
-};
-
 osc::Description RunnerDescription() {
   osc::Description d;
   osc::Layer layer;

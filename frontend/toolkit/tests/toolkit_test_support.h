@@ -16,6 +16,8 @@
 #include "engine/util/tests/temp_folder.h"
 #include "frontend/toolkit/blit.h"
 #include "frontend/toolkit/error_box.h"
+#include "frontend/toolkit/gizmo_action.h"
+#include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/screen_manager.h"
 #include "tools/lib/image_writer.h"
 
@@ -90,5 +92,24 @@ struct ToolkitFixture {
   // A picture of one colour as a 32-bit TGA.
   void PutPicture(const std::string& name, uint32_t width, uint32_t height, uint32_t colour = 0xFF336699) {
     Put(name, WriteTga(ArgbPicture(width, height, colour), 32, false));
+  }
+};
+
+// A front-end start without its pauses (no floor time, title or movies), logging into
+// `logDir`; the reader's services and the front end's exit code put back afterwards.
+struct QuickFrontEndStarts {
+  OscReader::Services saved = OscReader::DefaultServices();
+  int savedExit = GetFrontEndExitCode();
+  explicit QuickFrontEndStarts(const std::string& logDir) {
+    OscReader::Services quick;
+    quick.showTitle = false;
+    quick.movies = false;
+    quick.minimumTime = false;
+    quick.logDir = logDir;
+    OscReader::SetDefaultServices(quick);
+  }
+  ~QuickFrontEndStarts() {
+    OscReader::SetDefaultServices(saved);
+    SetFrontEndExitCode(savedExit);
   }
 };
