@@ -9,6 +9,7 @@
 #include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/pictures.h"
 #include "frontend/toolkit/screen_manager.h"
+#include "frontend/toolkit/slider.h"
 #include "frontend/toolkit/text_label.h"
 
 const char* const GizmoFactory::kTypeNames[kTypeCount] = {
@@ -49,6 +50,7 @@ Gizmo* GizmoFactory::CreateGeneric(int row) {
   switch (row) {
     case 0: return new Generic_Button_Normal();
     case 1: return new Generic_Button_Toggle();  // not inverted, own value 0
+    case 2: return new Generic_Slider();         // thumb at 0, draggable
     // The three labels differ by alignment only; none has a maximum width.
     case 3: return new TextLabel(TextLabel::kLeft, -1);
     case 4: return new TextLabel(TextLabel::kCentre, -1);

@@ -290,6 +290,7 @@ void ToolkitLayout(osc::Description& d) {
   modal.pages = {quit};
 
   d.layers = {normal, modal};
+  SliderLayout(d);
   d.doPage = "MAIN MENU";
   d.systemFont = "2003Tri14";
 }
@@ -312,6 +313,9 @@ bool ToolkitPictures(MasWriter& mas) {
       {kMenuBackground, WriteTga(MenuBackground(), 32, false)},
       {kPopupPanel, WriteTga(PopupPanel(), 32, false)},
       {kOptionsBadge, WriteTga(OptionsBadge(), 32, false)},
+      {kSliderBackground, WriteTga(SliderBackground(), 32, false)},
+      {kSliderFill, WriteTga(SliderFill(), 32, false)},
+      {kSliderThumb, WriteTga(SliderThumb(), 32, false)},
   };
   for (const Picture& p : pictures) {
     if (p.bytes.empty()) return false;

@@ -19,9 +19,19 @@ inline constexpr const char kButtonSheet[] = "ButtonStates.tga";
 inline constexpr const char kMenuBackground[] = "MenuBackground.tga";
 inline constexpr const char kPopupPanel[] = "PopupPanel.tga";
 inline constexpr const char kOptionsBadge[] = "OptionsBadge.tga";
+inline constexpr const char kSliderBackground[] = "SliderBack.tga";
+inline constexpr const char kSliderFill[] = "SliderFill.tga";
+inline constexpr const char kSliderThumb[] = "SliderThumb.tga";
 
 // The button sheet (kButtonWidth x kButtonHeight x kButtonStates).
 ArgbPicture ButtonSheet();
+
+// The slider's pictures: the background (two states stacked), the track fill and the thumb.
+ArgbPicture SliderBackground();
+ArgbPicture SliderFill();
+ArgbPicture SliderThumb();
+// The attribute set "SLIDER" and the OPTIONS page's slider "VOLUME" (after that page exists).
+void SliderLayout(osc::Description& layout);
 
 // The toolkit's screen description.
 void ToolkitLayout(osc::Description& layout);

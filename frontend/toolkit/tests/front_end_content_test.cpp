@@ -22,6 +22,7 @@
 #include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/pictures.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
+#include "frontend/toolkit/slider.h"
 #include "frontend/toolkit/text_label.h"
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/bitmap_font_writer.h"
@@ -92,6 +93,18 @@ TEST_F(DemoFrontEnd, TheDescriptionLoadsWithEveryPageGizmoFontAndSound) {
     EXPECT_EQ(dynamic_cast<TextLabel*>(g) != nullptr, e.label) << e.name;
     EXPECT_EQ(dynamic_cast<Generic_Static_Picture*>(g) != nullptr, e.picture) << e.name;
   }
+  // The OPTIONS page's slider: the factory's generic slider with its label, value text and
+  // the four frames of "SLIDER" (two background states, the track fill, the thumb).
+  auto* volume = dynamic_cast<Generic_Slider*>(manager.FindGizmo("VOLUME"));
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->GetCaptionText(1), "Volume");
+  EXPECT_EQ(volume->GetCaptionText(2), "50%");
+  EXPECT_EQ(volume->GetX1() - volume->GetX0(), 200);
+  for (int entry = 0; entry < 4; ++entry) EXPECT_NE(volume->GetAttributeEntry(entry), nullptr) << entry;
+  EXPECT_EQ(volume->GetAttributeEntry(4), nullptr);
+  EXPECT_EQ(volume->GetAttributeEntry(0)->top, 0);
+  EXPECT_EQ(volume->GetAttributeEntry(1)->top, volume->GetAttributeEntry(0)->bottom);
+  EXPECT_TRUE(volume->IsDraggable());
   // The button's five state frames come from one sheet, cell by cell.
   Gizmo* options = manager.FindGizmo("OPTIONS");
   for (int state = 0; state < 5; ++state) {

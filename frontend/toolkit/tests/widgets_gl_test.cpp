@@ -14,6 +14,7 @@
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/osc_reader.h"
+#include "frontend/toolkit/slider.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "frontend/toolkit/text_label.h"
 #include "tools/lib/bitmap_font_writer.h"
@@ -173,6 +174,56 @@ TEST(WidgetsGl, TheGeneratedMainMenu) {
     const ArgbPicture sheet = demo_front_end::ButtonSheet();
     EXPECT_EQ(g.Pixel(f, int(340 * 1.28), int(310 * 1.28)), sheet.At(4, 10) & 0xFFFFFF);
     golden::ExpectMatches("frontend/toolkit/tests/golden", "widgets_demo_main_menu", f);
+    manager.Shutdown();
+  }
+  EngineCore::RemoveSearchPath(demo.c_str());
+  GetConfig().SetOptionsDir(savedOptions.c_str());
+  OscReader::SetDefaultServices(savedServices);
+  SetFrontEndExitCode(savedExit);
+}
+
+// The demo's OPTIONS page with its slider's thumb in the middle of the groove: the track
+// filled up to the thumb and the groove's own colour after it, the thumb over both.
+TEST(WidgetsGl, TheGeneratedSliderFillsItsTrackToTheThumb) {
+  Gl2DFixture g(1024, 768);
+  ASSERT_TRUE(g.ok);
+  const std::string demo = VORTREK_DEMO_DIR;
+  const std::string savedOptions = GetConfig().GetOptionsDir();
+  const int savedExit = GetFrontEndExitCode();
+  const OscReader::Services savedServices = OscReader::DefaultServices();
+  TempFolder logs;
+  OscReader::Services quick;
+  quick.showTitle = false;
+  quick.movies = false;
+  quick.minimumTime = false;
+  quick.logDir = logs.Path() + "/";
+  OscReader::SetDefaultServices(quick);
+  GetConfig().SetOptionsDir((demo + "/Options/").c_str());
+  EngineCore::AddSearchPath(demo.c_str());
+  ThrowingErrorBoxes boxes;
+  {
+    AppScreenManager manager;
+    manager.GetOscReader().Load(&manager, 0, 0, 1);
+    manager.GoToPage("OPTIONS", false);
+    auto* slider = dynamic_cast<Generic_Slider*>(manager.FindGizmo("VOLUME"));
+    ASSERT_NE(slider, nullptr);
+    SetFrontEndExitCode(kFrontEndExitRunning);
+    for (int frame = 0; frame < 2; ++frame) {
+      slider->SetThumbOffset(100);
+      g.Clear(0xFF000000);
+      g.device.BeginScene(1);
+      EXPECT_EQ(manager.Draw(false), 0);
+      g.device.EndScene(1);
+    }
+    const golden::Frame f = g.Frame();
+    const auto at = [&](int x, int y) { return g.Pixel(f, int(x * 1.28), int(y * 1.28)); };
+    const ArgbPicture fill = demo_front_end::SliderFill();
+    const ArgbPicture back = demo_front_end::SliderBackground();
+    const ArgbPicture thumb = demo_front_end::SliderThumb();
+    // The slider is at (200, 380); the groove runs from 340 to 540 over rows 388 to 396.
+    EXPECT_EQ(at(380, 392), fill.At(180, 12) & 0xFFFFFF);
+    EXPECT_EQ(at(500, 392), back.At(300, 12) & 0xFFFFFF);
+    EXPECT_EQ(at(436, 386), thumb.At(2, 6) & 0xFFFFFF);
     manager.Shutdown();
   }
   EngineCore::RemoveSearchPath(demo.c_str());
