@@ -246,6 +246,10 @@ endfunction()
 
 # tests/integration/*.sh: the real game on the demo installation, one CTest each.
 function(vortrek_add_integration_tests)
+  # The screenshot comparison with golden pictures (tests/integration/golden/), found by the
+  # scripts beside the game in the build folder.
+  add_executable(vortrek_golden_compare ${CMAKE_SOURCE_DIR}/tests/tools/golden_compare.cpp)
+  target_link_libraries(vortrek_golden_compare PRIVATE vortrek_tools)
   file(GLOB scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/integration/*.sh)
   list(FILTER scripts EXCLUDE REGEX "/lib\\.sh$")
   foreach(s IN LISTS scripts)

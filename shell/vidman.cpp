@@ -527,6 +527,7 @@ int VidMan::ShowPicture(const char* file, double seconds, bool fade) {
     TRACE(1, "Could not show the picture %s", path);
     return 1;
   }
+  TRACE(2, "Showing the picture %s for %.1f s", path, seconds);
   if (fade) Render::SetGammaBlend(kGammaBlack, kGammaNormal, kFadeSeconds, 0);
   EngineTimer timer(clock_ != nullptr ? *clock_ : SystemTickClock());
   timer.Init();

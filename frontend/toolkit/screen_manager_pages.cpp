@@ -13,6 +13,7 @@
 #include "frontend/toolkit/surface.h"
 #include "presentation/render.h"
 #include "shell/hwinput.h"
+#include "shell/trace_log.h"
 
 namespace {
 
@@ -121,6 +122,8 @@ int ScreenManager::ActivatePage(Page* page, bool withHistory, bool transition) {
       Render::SetGammaBlend(kFadeDark, kFadeBright, kFadeInSeconds, 0);
     }
     if (pageObserver_) pageObserver_(page, holder);
+    // The page shown, for whoever watches the trace (the integration tests wait on it).
+    TRACE(2, "Front end page \"%s\"", page->Name().c_str());
     result = 1;
   }
   if (Layer* top = GetTopLayer()) {

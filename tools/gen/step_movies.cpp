@@ -1,5 +1,6 @@
 // The demo's movie: a short lossless clip under the ".BIK" name the game opens, in the
-// front end's animation folder. A stripe sweeps across a dark blue field, one column a frame.
+// front end's animation folder and as the intro the front end plays on its first load
+// ("Movies/vms.bik"). A stripe sweeps across a dark blue field, one column a frame.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ bool WriteMovies(GenContext& ctx) {
   std::string error;
   if (!mov::WriteTestMovie(ctx.Path("Options/Movies/Intro.bik"), kWidth, kHeight, kFps, frames, &error)) {
     std::fprintf(stderr, "vortrek_gen: movie: %s\n", error.c_str());
+    return false;
+  }
+  if (!GenMakeDirs(ctx.Path("Movies")) ||
+      !mov::WriteTestMovie(ctx.Path("Movies/vms.bik"), kWidth, kHeight, kFps, frames, &error)) {
+    std::fprintf(stderr, "vortrek_gen: intro movie: %s\n", error.c_str());
     return false;
   }
   return true;

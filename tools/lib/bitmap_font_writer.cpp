@@ -236,3 +236,45 @@ ArgbPicture PaintRasterBitmapFont(int pixelHeight) {
   picture.At(w - 4, h - 2) = sheet.glyphEnd;
   return picture;
 }
+
+int DrawRasterText(ArgbPicture* picture, const char* text, int pixelHeight, int x, int y, uint32_t rgb) {
+  fonts::FaceRequest request;
+  request.face = "ARIAL";
+  request.pixelHeight = pixelHeight;
+  std::unique_ptr<fonts::RasterFont> font = fonts::RasterFont::Open(request);
+  if (font == nullptr) return 0;
+  int width = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    fonts::CharExtent extent;
+    font->Extent(Cp850ToUnicode(static_cast<uint8_t>(*c)), &extent);
+    width += extent.width;
+  }
+  if (picture == nullptr || width <= 0) return width;
+  const int height = font->LineHeight();
+  std::vector<uint8_t> line(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+  const fonts::Surface32 target{line.data(), width, height, width * 4};
+  int pen = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    const uint32_t code = Cp850ToUnicode(static_cast<uint8_t>(*c));
+    fonts::CharExtent extent;
+    font->Extent(code, &extent);
+    font->DrawOpaque(code, pen, 0, 0xFFFFFF, 0x000000, target);
+    pen += extent.width;
+  }
+  for (int row = 0; row < height; ++row) {
+    for (int col = 0; col < width; ++col) {
+      const int px = x + col, py = y + row;
+      if (px < 0 || py < 0 || px >= static_cast<int>(picture->width) || py >= static_cast<int>(picture->height)) continue;
+      const uint32_t cover = line[(static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col)) * 4];
+      if (cover == 0) continue;
+      uint32_t& out = picture->At(static_cast<uint32_t>(px), static_cast<uint32_t>(py));
+      uint32_t mixed = out & 0xFF000000u;
+      for (const int shift : {16, 8, 0}) {
+        const uint32_t under = (out >> shift) & 0xFFu, over = (rgb >> shift) & 0xFFu;
+        mixed |= ((under * (255 - cover) + over * cover) / 255) << shift;
+      }
+      out = mixed;
+    }
+  }
+  return width;
+}

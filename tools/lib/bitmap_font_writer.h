@@ -43,6 +43,11 @@ BitmapFontSheet WordFontSheet(int scale, int scaleY = 0);
 // character the face lacks gets the space's width. An empty picture when the face cannot
 // be opened.
 ArgbPicture PaintRasterBitmapFont(int pixelHeight);
+// One line of text rasterised as PaintRasterBitmapFont draws its glyphs (DejaVu Sans at
+// `pixelHeight`), blended by coverage in `rgb` into `picture` with its line's top left at
+// (x, y); pixels outside the picture are left out. Returns the line's width in pixels (0
+// when the face cannot be opened); with a null `picture` only measures.
+int DrawRasterText(ArgbPicture* picture, const char* text, int pixelHeight, int x, int y, uint32_t rgb);
 // The Unicode character of a code page 850 byte (bytes below 128 are ASCII).
 uint32_t Cp850ToUnicode(uint8_t code);
 

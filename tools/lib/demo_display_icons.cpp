@@ -253,36 +253,12 @@ std::vector<CarIconPicture> PaintCarIcons() {
 
 namespace {
 
-// One line of text in the demo's word font (glyphs 15 x 21 pixels), centred on `centreY`.
+// One line of text in the front end's 24-pixel face, centred across the picture and on
+// `centreY`.
 void DrawCentredText(ArgbPicture& p, const char* text, int centreY, uint32_t colour) {
-  BitmapFontSheet sheet = WordFontSheet(kDemoHudFontScale);
-  sheet.writeMarkers = false;
-  sheet.writeSeparators = false;
-  sheet.background = 0;
-  sheet.glyphEnd = 0;
-  sheet.glyphColour = 0xFFFFFFFFu;
-  const ArgbPicture font = PaintBitmapFont(sheet);
-  const int scale = kDemoHudFontScale;
-  int width = 0;
-  for (const char* c = text; *c != '\0'; ++c) width += BitmapFontAdvance(*c, true) * scale;
-  int x = (static_cast<int>(p.width) - width) / 2;
-  const int y = centreY - 7 * scale / 2;
-  for (const char* c = text; *c != '\0'; ++c) {
-    const int i = static_cast<unsigned char>(*c) - 32;
-    if (i >= 0 && i < sheet.columns * sheet.rows) {
-      const int sx = (i % sheet.columns) * sheet.cellWidth + 1;
-      const int sy = (i / sheet.columns) * sheet.cellHeight + 2;
-      for (int r = 0; r < 7 * scale; ++r) {
-        for (int col = 0; col < 5 * scale; ++col) {
-          const int px = x + col, py = y + r;
-          if (px < 0 || py < 0 || px >= static_cast<int>(p.width) || py >= static_cast<int>(p.height)) continue;
-          if (font.At(static_cast<uint32_t>(sx + col), static_cast<uint32_t>(sy + r)) == sheet.glyphColour)
-            p.At(static_cast<uint32_t>(px), static_cast<uint32_t>(py)) = colour;
-        }
-      }
-    }
-    x += BitmapFontAdvance(*c, true) * scale;
-  }
+  constexpr int kPixelHeight = 24;
+  const int width = DrawRasterText(nullptr, text, kPixelHeight, 0, 0, colour);
+  DrawRasterText(&p, text, kPixelHeight, (static_cast<int>(p.width) - width) / 2, centreY - kPixelHeight / 2, colour);
 }
 
 // A confirmation panel: dark, with a light frame, the question and "Y / N" below it.

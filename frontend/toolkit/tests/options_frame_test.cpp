@@ -4,6 +4,7 @@
 // popups and the front end's input context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "engine/gfx/font/tests/font_fixture.h"
 #include "frontend/toolkit/options.h"
 #include "frontend/toolkit/tests/fake_options_world.h"
+#include "tools/lib/bitmap_font_writer.h"
+#include "tools/lib/demo_display_icons.h"
 #include "presentation/camera_manager.h"
 #include "presentation/letterbox_fader.h"
 
@@ -503,6 +506,52 @@ TEST(OptionsPopups, MadeFromTheGeneratedArchiveSizedByScaleAndFreedAtPost) {
   EXPECT_FALSE(o.options.HasPopups());
   EXPECT_EQ(o.options.GetQuitPopupScale(), 0.0f);
   EngineCore::RemoveSearchPath(VORTREK_DEMO_DIR);
+}
+
+}  // namespace
+
+namespace {
+
+// The generated popups carry their question and "Y / N" in the front end's 24-pixel face:
+// the question's ink across the upper half as wide as the face sets it, the gold "Y / N"
+// in the lower half, with the face's smoothed edges (partly covered pixels).
+TEST(OptionsPopups, GeneratedPicturesShowTheQuestionAndYesNoInTheFrontEndFace) {
+  const std::vector<DisplayIconPicture> popups = PaintPopupPictures();
+  ASSERT_EQ(popups.size(), 2u);
+  const char* questions[] = {"Quit this session?", "Restart this session?"};
+  const uint32_t panel = 0xE0181C24u;
+  for (size_t k = 0; k < popups.size(); ++k) {
+    const ArgbPicture& p = popups[k].picture;
+    ASSERT_EQ(p.width, uint32_t(kPopupWidth));
+    ASSERT_EQ(p.height, uint32_t(kPopupHeight));
+    const int expectedWidth = DrawRasterText(nullptr, questions[k], 24, 0, 0, 0);
+    ASSERT_GT(expectedWidth, 0) << "the font layer's face is missing";
+    int left = kPopupWidth, right = -1, top = kPopupHeight, bottom = -1, partial = 0, gold = 0, goldAbove = 0;
+    for (int y = 4; y < kPopupHeight - 4; ++y) {
+      for (int x = 4; x < kPopupWidth - 4; ++x) {
+        const uint32_t c = p.At(uint32_t(x), uint32_t(y));
+        if (c == panel) continue;
+        const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        if (r > g + 40 && g > b + 40) {  // gold
+          ++gold;
+          if (y < kPopupHeight / 2) ++goldAbove;
+          continue;
+        }
+        if (y >= kPopupHeight / 2) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        if (r < 200) ++partial;
+      }
+    }
+    EXPECT_NEAR(right - left + 1, expectedWidth, 4) << popups[k].file;
+    EXPECT_NEAR((left + right) / 2, kPopupWidth / 2, 3) << popups[k].file;
+    EXPECT_GE(bottom - top + 1, 14) << popups[k].file;
+    EXPECT_GT(partial, 20) << popups[k].file;
+    EXPECT_GT(gold, 50) << popups[k].file;
+    EXPECT_EQ(goldAbove, 0) << popups[k].file;
+  }
 }
 
 }  // namespace
