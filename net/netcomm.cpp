@@ -404,47 +404,58 @@ void NetComm::RecordRemoteState(int slot, const EventRecord& record, double time
   if (!NetSlotValid(slot)) return;
   Impl& s = *impl_;
   LogCall("NetComm::RecordRemoteState", slot);
-  BufferedState* b = s.buffered[slot];
-  for (int i = kBufferedStates - 1; i > 0; --i) b[i] = b[i - 1];
-  b[0].time = time;
-  b[0].record.CopyFrom(record);
-  if (s.bufferedCount[slot] < kBufferedStates) ++s.bufferedCount[slot];
+  VehicleState& state = s.remoteStates[slot];
+  if (!VehicleState::IsUsableSample(record)) return;
+  const float t = record.GetArgumentFloat();
+  if (state.HasEndTime()) {
+    const float nextTime = state.GetNext().GetArgumentFloat();
+    const bool late = t < nextTime && nextTime - t <= VehicleState::kTimeBaseGap &&
+                      record.GetSessionType() == state.GetLastGameMode();
+    if (late) return;
+    if (t >= nextTime) {
+      // The sample being replaced becomes the earlier one of the pair.
+      const EventRecord replaced = state.GetNext();
+      state.AddSample(t, replaced);
+    } else {
+      // A new time base: nothing of the old one pairs with it.
+      state.Reset();
+    }
+  }
+  if (!state.Receive(record)) return;
+  s.newest[slot].time = time;
+  s.newest[slot].record.CopyFrom(state.GetNext());
   s.clock.SetTimeSinceMessage(slot, 0.0f);
 }
 
 void NetComm::ClearRemoteStatesForTest() {
   Impl& s = *impl_;
   for (int slot = 0; slot < kSlots; ++slot) {
-    for (BufferedState& b : s.buffered[slot]) b = BufferedState();
-    s.bufferedCount[slot] = 0;
+    s.remoteStates[slot].Reset();
+    s.newest[slot] = BufferedState();
   }
 }
 
-int NetComm::GetBufferedStateCount(int slot) const { return NetSlotValid(slot) ? impl_->bufferedCount[slot] : 0; }
+int NetComm::GetBufferedStateCount(int slot) const {
+  return NetSlotValid(slot) && impl_->remoteStates[slot].HasEndTime() ? 1 : 0;
+}
 
 const NetComm::BufferedState* NetComm::GetBufferedState(int slot, int i) const {
-  if (!NetSlotValid(slot) || i < 0 || i >= impl_->bufferedCount[slot]) return nullptr;
-  return &impl_->buffered[slot][i];
+  if (i != 0 || GetBufferedStateCount(slot) == 0) return nullptr;
+  return &impl_->newest[slot];
 }
 
 bool NetComm::GetVehicleStateAt(int slot, double time, EventRecord* out) const {
-  if (out == nullptr) return false;
-  for (int i = 0; i < GetBufferedStateCount(slot); ++i) {
-    const BufferedState& s = impl_->buffered[slot][i];
-    if (s.time <= time) {
-      *out = s.record;
-      return true;
-    }
-  }
-  return false;
+  if (out == nullptr || GetBufferedStateCount(slot) == 0) return false;
+  return impl_->remoteStates[slot].GetSampleAt(static_cast<float>(time), *out, 0.0f, false);
 }
 
-EventRecord* NetComm::GetRemoteVehicleState(int slot, double time) {
-  for (int i = 0; i < GetBufferedStateCount(slot); ++i) {
-    BufferedState& s = impl_->buffered[slot][i];
-    if (s.time <= time) return &s.record;
-  }
-  return nullptr;
+bool NetComm::StepNetworkCar(int slot, double time, EventRecord* out) {
+  if (out == nullptr || !NetSlotValid(slot)) return false;
+  return impl_->remoteStates[slot].StepNetworkCar(static_cast<float>(time), *out, 0.0f, false);
+}
+
+EventRecord* NetComm::GetRemoteVehicleState(int slot, double /*time*/) {
+  return NetSlotValid(slot) ? impl_->remoteStates[slot].GetNextForChange() : nullptr;
 }
 
 void NetComm::SwitchSession(int which) {

@@ -169,22 +169,29 @@ class NetComm {
   int LaunchDedicatedServer();
 
   // ===== Race events =====
-  // The network state buffer of a slot: the last records received, by session time.
-  static constexpr int kBufferedStates = 4;
+  // The remote vehicle states: one VehicleState per slot. A received record goes to the
+  // slot's state (expanded to a full state, late ones dropped) and its arrival time is noted;
+  // the sample it replaces becomes the state's earlier sample, so a time between the two is
+  // interpolated. `time` is the arrival time on this machine's game clock.
   struct BufferedState {
-    double time = 0.0;
-    EventRecord record;
+    double time = 0.0;  // arrival
+    EventRecord record;  // the newest sample as a full state
   };
   void RecordRemoteState(int slot, const EventRecord& record, double time);
-  // Every slot's buffered states dropped (a test's received states stay with that test).
+  // Every slot's remote state reset (also done by the first Restart of a session).
   void ClearRemoteStatesForTest();
+  // 1 when the slot holds a received sample, else 0.
   int GetBufferedStateCount(int slot) const;
-  // Newest first (i = 0).
+  // The newest received sample with its arrival time (i = 0 only; null when none).
   const BufferedState* GetBufferedState(int slot, int i) const;
-  // The slot's received state for a session time: the newest buffered one not after it
-  // (false when there is none).
+  // The slot's received state at a session time: interpolated between its last two samples,
+  // or the newest carried forward (false when there is none).
   bool GetVehicleStateAt(int slot, double time, EventRecord* out) const;
-  // The same received state, open to change: a local touch pushes a networked car through
+  // A networked car's frame step: the received state at `time`, smoothed from the last
+  // frame's output towards where the newest sample says the car will be (false without a
+  // sample).
+  bool StepNetworkCar(int slot, double time, EventRecord* out);
+  // The slot's newest sample, open to change: a local touch pushes a networked car through
   // the state it follows until the next sample arrives. Null when there is none.
   EventRecord* GetRemoteVehicleState(int slot, double time);
   // The session switch race events ask for (0 or 1).

@@ -15,6 +15,7 @@
 #include "net/transport/transport_event_sink.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
+#include "vehicles/vehicle_state.h"
 
 // NetComm's trace lines: normal ones at level 1, errors at level 2, none during the frame
 // loop (a line per frame would flood the log).
@@ -121,9 +122,9 @@ struct NetComm::Impl {
 
   SessionSettings settings;
 
-  // The remote vehicle states: the last records received per slot, newest first.
-  BufferedState buffered[kSlots][kBufferedStates];
-  int bufferedCount[kSlots] = {};
+  // The remote vehicle states, one per slot, and each slot's newest sample with its arrival.
+  VehicleState remoteStates[kSlots];
+  BufferedState newest[kSlots];
 
   uint8_t databaseStepsSent[2] = {};
   uint8_t databaseStepsReceived[2] = {};

@@ -58,7 +58,7 @@ int Vehicle::SetControlMode(int mode, int inSession) {
 void Vehicle::StepNetworked(double t) {
   if (owner_ == nullptr) return;
   EventRecord state;
-  if (GetNetComm().GetVehicleStateAt(owner_->GetSlotId(), t, &state)) owner_->ApplyRemoteState(state);
+  if (GetNetComm().StepNetworkCar(owner_->GetSlotId(), t, &state)) owner_->ApplyRemoteState(state);
 }
 
 void Vehicle::WarnManualControl() {

@@ -74,6 +74,9 @@ class VehicleState {
   float GetLastReceiveTime() const { return lastReceiveTime_; }
   int GetLastGameMode() const { return lastGameMode_; }
   const EventRecord& GetNext() const { return next_; }
+  // The next sample open to change (a touch pushes a networked car through it); null when
+  // there is none.
+  EventRecord* GetNextForChange() { return HasEndTime() ? &next_ : nullptr; }
   const EventRecord& GetPrevious() const { return previous_; }
 
   // Extrapolation's gravity factor (1 by default).

@@ -20,6 +20,7 @@
 #include "net/transport/transport_event_sink.h"
 #include "player/plrfile.h"
 #include "race/event_record.h"
+#include "race/packed_state.h"
 #include "shell/game.h"
 #include "shell/message_log.h"
 #include "shell/osman.h"
@@ -295,6 +296,62 @@ TEST_F(NetCommTest, TheFirstRestartOfASessionDropsTheRemoteStates) {
   peer->RecordRemoteState(4, state, 2.0);
   peer->SynchronizeWithServer();  // a later Restart of the same session keeps them
   EXPECT_EQ(peer->GetBufferedStateCount(4), 1);
+}
+
+// A slot's remote state over a sequence of received samples: the reader answers what the
+// samples so far say (x of the position at a time; NAN: no state).
+TEST_F(NetCommTest, RemoteStatesInterpolateDropLateSamplesAndRestartOnANewTimeBase) {
+  std::unique_ptr<NetComm> peer = Peer();
+  const auto sample = [](float time, float x) {
+    EventRecord r;
+    r.SetHeaderWord(EventRecord::kClassState, 0, VehicleStateLayout::kFullSize, 4, 0, 0);
+    r.SetArgumentFloat(time);
+    r.SetF32(VehicleStateLayout::kPosition, x);
+    return r;
+  };
+  const auto xAt = [&](double time) {
+    EventRecord out;
+    return peer->GetVehicleStateAt(4, time, &out) ? out.GetF32(VehicleStateLayout::kPosition) : NAN;
+  };
+  EXPECT_EQ(peer->GetRemoteVehicleState(4, 0.0), nullptr);
+  EXPECT_TRUE(std::isnan(xAt(1.0)));
+  EXPECT_EQ(peer->GetBufferedState(4, 0), nullptr);
+  struct Step {
+    const char* what;
+    float time, x;  // the sample received (arriving at time + 0.05)
+    double askAt;
+    float newestX, xThere;
+  };
+  const Step steps[] = {
+      {"the first sample", 1.0f, 0.0f, 1.0, 0.0f, 0.0f},
+      {"a later one: halfway between", 1.2f, 10.0f, 1.1, 10.0f, 5.0f},
+      {"after the newest: the newest", 1.3f, 20.0f, 1.3, 20.0f, 20.0f},
+      {"3 s older: late, dropped", -1.7f, 99.0f, 1.25, 20.0f, 15.0f},
+      {"6 s older: a new time base", -4.7f, -50.0f, -4.7, -50.0f, -50.0f},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    peer->RecordRemoteState(4, sample(step.time, step.x), step.time + 0.05);
+    const EventRecord* newest = peer->GetRemoteVehicleState(4, 0.0);
+    ASSERT_NE(newest, nullptr);
+    EXPECT_FLOAT_EQ(newest->GetF32(VehicleStateLayout::kPosition), step.newestX);
+    EXPECT_NEAR(xAt(step.askAt), step.xThere, 1e-3f);
+    ASSERT_EQ(peer->GetBufferedStateCount(4), 1);
+    EXPECT_EQ(peer->GetBufferedState(4, 0)->record.GetF32(VehicleStateLayout::kPosition), step.newestX);
+  }
+  // The late sample's arrival was not noted; the new time base's was.
+  EXPECT_DOUBLE_EQ(peer->GetBufferedState(4, 0)->time, -4.7f + 0.05);
+  // A change made through the newest sample is what the car follows from then on.
+  peer->GetRemoteVehicleState(4, 0.0)->SetF32(VehicleStateLayout::kPosition, -40.0f);
+  EXPECT_NEAR(xAt(-4.7), -40.0f, 1e-3f);
+  // A record that is no vehicle state never reaches the store.
+  EventRecord chat;
+  chat.SetHeaderWord(4, 6, 2, 4, 0, 0);
+  chat.SetArgumentFloat(10.0f);
+  peer->RecordRemoteState(4, chat, 10.0);
+  EXPECT_FLOAT_EQ(peer->GetRemoteVehicleState(4, 0.0)->GetF32(VehicleStateLayout::kPosition), -40.0f);
+  peer->ClearRemoteStatesForTest();
+  EXPECT_EQ(peer->GetRemoteVehicleState(4, 0.0), nullptr);
 }
 
 TEST_F(NetCommTest, PostLeavesTheSessionAndRestoresTheVehicleChoice) {

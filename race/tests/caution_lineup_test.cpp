@@ -11,6 +11,7 @@
 #include "race/race_control.h"
 #include "race/caution_lineup.h"
 #include "race/event_queue.h"
+#include "race/packed_state.h"
 #include "race/tests/race_event_fixture.h"
 #include "race/vehicle_status.h"
 #include "shell/game.h"
@@ -298,7 +299,7 @@ TEST_F(CautionLineupTest, NetworkCarsCountWhileTheirStateIsRecent) {
         kModeNetworked);
   const double now = GetVidMan().GetGameTime();
   EventRecord state;
-  state.SetHeader(EventRecord::kClassState, 0, 0, 1, 42.5f, 0);
+  state.SetHeader(EventRecord::kClassState, 0, VehicleStateLayout::kFullSize, 1, 42.5f, 0);
   GetNetComm().RecordRemoteState(1, state, now - 1.0);
   GetNetComm().RecordRemoteState(2, state, now - 3.0);
   GetNetComm().RecordRemoteState(3, state, now - 5.0);
@@ -321,7 +322,7 @@ TEST_F(CautionLineupTest, NetworkCarsCountWhileTheirStateIsRecent) {
   GetNetComm().SetRoleForTest(true, false, false);
   GetGame().SetRole(kRoleClient);
   EXPECT_EQ(GetPaceCar().GetClock(), session) << "no state from the host yet";
-  state.SetHeader(EventRecord::kClassState, 0, 0, DynMan::kPaceCarSlot, 42.5f, 0);
+  state.SetHeader(EventRecord::kClassState, 0, VehicleStateLayout::kFullSize, DynMan::kPaceCarSlot, 42.5f, 0);
   GetNetComm().RecordRemoteState(DynMan::kPaceCarSlot, state, now);
   EXPECT_EQ(GetPaceCar().GetClock(), 42.5f);
   GetNetComm().SetRoleForTest(false, false, false);

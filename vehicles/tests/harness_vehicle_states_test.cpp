@@ -93,9 +93,10 @@ TEST(HarnessStates, TenCarsRecordedDriveNetworkedAndReplayedCars) {
     int checked = 0;
     frame = 0;
     h.RunFrames(kFrames, [&](RaceHarness&) {
-      // What the last frame applied. A networked car takes the newest received state whose
-      // time is not after its step's; a state is stamped with the time of the frame that
-      // posted it, after the step, so the car holds the state of the frame before.
+      // What the last frame applied. A replayed car takes its frame's record. A networked
+      // car's newest received state is stamped with the time of the frame that posted it,
+      // after the step, so it holds the state of the frame before; the frame-to-frame
+      // smoothing keeps the car near that state (not on it).
       const int lag = mode == kModeNetworked ? 1 : 0;
       if (frame > lag) {
         for (int i = 0; i < kCars; ++i) {
@@ -120,7 +121,7 @@ TEST(HarnessStates, TenCarsRecordedDriveNetworkedAndReplayedCars) {
       return RaceHarness::kGoOn;
     });
     EXPECT_GT(checked, kCars * (kFrames - 3));
-    EXPECT_LT(worstAtSample, 1e-3f);
+    EXPECT_LT(worstAtSample, mode == kModeNetworked ? 0.25f : 1e-3f);
     EXPECT_LT(worstBetween, 0.5f);
     GetReplay().SetState(Replay::kStateOff);
     for (int i = 0; i < kCars; ++i) GetReplay().SetVehicleState(i, nullptr);
