@@ -590,16 +590,16 @@ TEST_F(NetMessagesTest, AClientAsksForTheHostsClockOnScheduleAndFollowsIt) {
   for (int i = 0; i < 49; ++i) Send(*b, {}, 0.1);
   EXPECT_EQ(net->GetTimeSyncRequestCount(node), 0);
   // The host's clock as its last frame published it; it runs on by the wall clock until the
-  // reply leaves, so the client may be ahead of 123.25 by the time that took.
+  // reply is taken in, so the client may be ahead of 123.25 by the time all of that took.
   const auto start = std::chrono::steady_clock::now();
   GetVidMan().SetGameTime(123.25);
   host->PublishFrameSnapshot();
   Send(*b, {}, 0.1001);
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(net->GetTimeSyncRequestCount(node), 1);
   // The reply moves the client's clock to the host's.
   GetVidMan().SetGameTime(3.0);
   Receive(*b);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(GetVidMan().GetGameTime(), 123.25 - 0.005);
   EXPECT_LE(GetVidMan().GetGameTime(), 123.25 + took + 0.005);
   // Then every 10.0 s of frame time.
