@@ -601,7 +601,10 @@ TEST_F(NetMessagesTest, AClientAsksForTheHostsClockOnScheduleAndFollowsIt) {
   Receive(*b);
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(GetVidMan().GetGameTime(), 123.25 - 0.005);
-  EXPECT_LE(GetVidMan().GetGameTime(), 123.25 + took + 0.005);
+  // The host publishes its precise time: the frame's game time plus what VidMan's frame
+  // timer has counted since its last frame, which began before `start` (several ms under
+  // the sanitizers). The bound allows 50 ms beyond the measured time.
+  EXPECT_LE(GetVidMan().GetGameTime(), 123.25 + took + 0.05);
   // Then every 10.0 s of frame time.
   for (int i = 0; i < 99; ++i) Send(*b, {}, 0.1);
   EXPECT_EQ(net->GetTimeSyncRequestCount(node), 1);

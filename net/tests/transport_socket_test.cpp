@@ -502,6 +502,12 @@ TEST_F(TransportSocketTest, ParkedThreadMovesNothingUntilResumed) {
   };
   ASSERT_TRUE(waitFor([&] { return a->GetState() == SocketTransport::kStateConnected; }, 5000));
   ASSERT_TRUE(waitFor([&] { return host->GetMemberCount() >= 2; }, 5000));
+  // The sink hears of the join on the network thread, which may come a moment after the
+  // state it reports.
+  EXPECT_TRUE(waitFor([&] {
+    std::lock_guard<std::mutex> l(SinkOf(a).mutex);
+    return SinkOf(a).joinStepThread != std::thread::id();
+  }, 5000));
   {
     // The sink hears of the join on the network thread, never on the owner's.
     std::lock_guard<std::mutex> l(SinkOf(a).mutex);
