@@ -187,7 +187,8 @@ class MemoryLink final : public NetLink {
       *length = 0;
       return kMemoryTooSmall;
     }
-    std::memcpy(buffer, m.bytes.data(), m.bytes.size());
+    // An empty message has no bytes to copy (and no storage to copy from).
+    if (!m.bytes.empty()) std::memcpy(buffer, m.bytes.data(), m.bytes.size());
     *length = m.bytes.size();
     if (senderNodeId != nullptr) *senderNodeId = m.sender;
     return kMemoryOk;
