@@ -37,6 +37,27 @@ class ValueToggle : public Generic_Button_Toggle {
   uint32_t value = 0;
 };
 
+// The demo installation's options folder and search path for one test, with quick front-end
+// starts logging into a folder of its own; all put back however the test ends.
+class DemoOptionsFolder {
+ public:
+  explicit DemoOptionsFolder(const std::string& demo)
+      : demo_(demo), savedOptions_(GetConfig().GetOptionsDir()), quick_(logs_.Path() + "/") {
+    GetConfig().SetOptionsDir((demo + "/Options/").c_str());
+    EngineCore::AddSearchPath(demo.c_str());
+  }
+  ~DemoOptionsFolder() {
+    EngineCore::RemoveSearchPath(demo_.c_str());
+    GetConfig().SetOptionsDir(savedOptions_.c_str());
+  }
+
+ private:
+  std::string demo_;
+  std::string savedOptions_;
+  TempFolder logs_;
+  QuickFrontEndStarts quick_;
+};
+
 }  // namespace
 
 TEST(WidgetsGl, ButtonStatesToggleLabelsAndARow) {
@@ -144,18 +165,7 @@ TEST(WidgetsGl, TheGeneratedMainMenu) {
   Gl2DFixture g(1024, 768);
   ASSERT_TRUE(g.ok);
   const std::string demo = VORTREK_DEMO_DIR;
-  const std::string savedOptions = GetConfig().GetOptionsDir();
-  const int savedExit = GetFrontEndExitCode();
-  const OscReader::Services savedServices = OscReader::DefaultServices();
-  TempFolder logs;
-  OscReader::Services quick;
-  quick.showTitle = false;
-  quick.movies = false;
-  quick.minimumTime = false;
-  quick.logDir = logs.Path() + "/";
-  OscReader::SetDefaultServices(quick);
-  GetConfig().SetOptionsDir((demo + "/Options/").c_str());
-  EngineCore::AddSearchPath(demo.c_str());
+  DemoOptionsFolder options(demo);
   ThrowingErrorBoxes boxes;
   {
     AppScreenManager manager;
@@ -176,10 +186,6 @@ TEST(WidgetsGl, TheGeneratedMainMenu) {
     golden::ExpectMatches("frontend/toolkit/tests/golden", "widgets_demo_main_menu", f);
     manager.Shutdown();
   }
-  EngineCore::RemoveSearchPath(demo.c_str());
-  GetConfig().SetOptionsDir(savedOptions.c_str());
-  OscReader::SetDefaultServices(savedServices);
-  SetFrontEndExitCode(savedExit);
 }
 
 // The demo's OPTIONS page with its slider's thumb in the middle of the groove: the track
@@ -188,18 +194,7 @@ TEST(WidgetsGl, TheGeneratedSliderFillsItsTrackToTheThumb) {
   Gl2DFixture g(1024, 768);
   ASSERT_TRUE(g.ok);
   const std::string demo = VORTREK_DEMO_DIR;
-  const std::string savedOptions = GetConfig().GetOptionsDir();
-  const int savedExit = GetFrontEndExitCode();
-  const OscReader::Services savedServices = OscReader::DefaultServices();
-  TempFolder logs;
-  OscReader::Services quick;
-  quick.showTitle = false;
-  quick.movies = false;
-  quick.minimumTime = false;
-  quick.logDir = logs.Path() + "/";
-  OscReader::SetDefaultServices(quick);
-  GetConfig().SetOptionsDir((demo + "/Options/").c_str());
-  EngineCore::AddSearchPath(demo.c_str());
+  DemoOptionsFolder options(demo);
   ThrowingErrorBoxes boxes;
   {
     AppScreenManager manager;
@@ -226,8 +221,4 @@ TEST(WidgetsGl, TheGeneratedSliderFillsItsTrackToTheThumb) {
     EXPECT_EQ(at(436, 386), thumb.At(2, 6) & 0xFFFFFF);
     manager.Shutdown();
   }
-  EngineCore::RemoveSearchPath(demo.c_str());
-  GetConfig().SetOptionsDir(savedOptions.c_str());
-  OscReader::SetDefaultServices(savedServices);
-  SetFrontEndExitCode(savedExit);
 }
