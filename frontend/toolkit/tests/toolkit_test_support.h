@@ -113,3 +113,15 @@ struct QuickFrontEndStarts {
     SetFrontEndExitCode(savedExit);
   }
 };
+
+// The width of `text` and the height of a line in `font`, as the manager measures them.
+inline int TextWidth(const ScreenManager& manager, const char* font, const char* text) {
+  int w = 0;
+  manager.MeasureText(font, text, &w, nullptr);
+  return w;
+}
+inline int TextHeight(const ScreenManager& manager, const char* font) {
+  int h = 0;
+  manager.MeasureText(font, "A", nullptr, &h);
+  return h;
+}

@@ -95,16 +95,8 @@ class ToolkitWidgets : public ::testing::Test {
     g.Actions(trigger).push_back(std::move(action));
   }
   std::string Font() const { return manager_->GetCurrentFontName(); }
-  int Width(const char* font, const char* text) const {
-    int w = 0;
-    manager_->MeasureText(font, text, &w, nullptr);
-    return w;
-  }
-  int Height(const char* font) const {
-    int h = 0;
-    manager_->MeasureText(font, "A", nullptr, &h);
-    return h;
-  }
+  int Width(const char* font, const char* text) const { return TextWidth(*manager_, font, text); }
+  int Height(const char* font) const { return TextHeight(*manager_, font); }
 
   HeadlessFrontEnd fe_;
   TestScreenManager* manager_ = nullptr;
