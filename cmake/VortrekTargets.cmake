@@ -160,7 +160,6 @@ function(vortrek_add_subsystem_tests dir)
     add_dependencies(${exe} test_plugin_${n})
   endforeach()
   vortrek_test_environment(env)
-  list(PREPEND env "SDL_VIDEODRIVER=offscreen")
   # The tests of one program share processes (docs/tests.md): the program runs as a few
   # shards (Google Test's GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX, every n-th test of the list
   # in each), one per 20 s of its estimated time and at most eight, so that the programs
@@ -230,16 +229,19 @@ function(vortrek_add_subsystem_tests dir)
   foreach(i RANGE ${last})
     math(EXPR number "${i} + 1")
     set(name ${exe}.shard${number}of${shards})
-    # The shard's variables are part of its command line, so that the command CTest logs
-    # (and CI runs again after a leak-checker fault, .ci/run) is the shard itself.
+    # The shard's variables and the unit tests' display driver are part of its command line,
+    # so that the command CTest logs (and CI runs again after a leak-checker fault, .ci/run)
+    # is the shard itself.
     add_test(NAME ${name}
-      COMMAND ${CMAKE_COMMAND} -E env GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${i}
-        $<TARGET_FILE:${exe}> ${exclude}
+      COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen GTEST_TOTAL_SHARDS=${shards}
+        GTEST_SHARD_INDEX=${i} $<TARGET_FILE:${exe}> ${exclude}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
   endforeach()
   foreach(t IN LISTS ownProcess)
-    add_test(NAME ${exe}.${t} COMMAND ${exe} --gtest_filter=${t} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    add_test(NAME ${exe}.${t}
+      COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:${exe}> --gtest_filter=${t}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${exe}.${t} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
   endforeach()
 endfunction()
@@ -325,9 +327,11 @@ function(vortrek_add_benchmarks)
     if(VORTREK_SANITIZE)
       set(smokeFilter "--benchmark_filter=-BM_(AIFieldRace60s|HarnessRace60s)/")
     endif()
-    add_test(NAME bench.smoke COMMAND vortrek_bench --benchmark_min_time=0.0001 --benchmark_repetitions=1 ${smokeFilter})
+    add_test(NAME bench.smoke
+      COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:vortrek_bench>
+        --benchmark_min_time=0.0001 --benchmark_repetitions=1 ${smokeFilter})
     vortrek_test_environment(env)
-    set_tests_properties(bench.smoke PROPERTIES TIMEOUT 900 ENVIRONMENT "SDL_VIDEODRIVER=offscreen;${env}")
+    set_tests_properties(bench.smoke PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
   endif()
 endfunction()
 
