@@ -132,7 +132,7 @@ bool ReadLoop(int n) {
 bool ReadOval() {
   AIDatabase& db = GetAIDatabase();
   db.SetDefaults();
-  if (!db.ReadWaypointFile(VORTREK_DEMO_DIR "/Tracks/Oval/Oval.AIW")) return false;
+  if (!db.ReadWaypointFile(VORTREK_DEMO_PATH("/Tracks/Oval/Oval.AIW"))) return false;
   db.RestartWith(1.0f, TrackInfo::kSpeedway);
   return true;
 }

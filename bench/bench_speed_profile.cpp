@@ -34,7 +34,7 @@ struct OvalProfileWorld : benchengine::Setup {
     GetHatTree().BuildFromList(2, triangles, table);
     AIDatabase& db = GetAIDatabase();
     db.SetDefaults();
-    ok = db.ReadWaypointFile(VORTREK_DEMO_DIR "/Tracks/Oval/Oval.AIW");
+    ok = db.ReadWaypointFile(VORTREK_DEMO_PATH("/Tracks/Oval/Oval.AIW"));
     if (ok) db.RestartWith(1.0f, TrackInfo::kSpeedway);
   }
   ~OvalProfileWorld() override {

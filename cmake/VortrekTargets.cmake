@@ -21,7 +21,6 @@ function(vortrek_add_subsystem dir)
   vortrek_name_of(${dir} lib)
   vortrek_unity_sources(${lib} "${srcs}" srcs)
   add_library(${lib} STATIC ${srcs})
-  vortrek_unity_target(${lib})
   target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${lib} PUBLIC vortrek_thirdparty)
   set(VORTREK_LIBS ${VORTREK_LIBS} ${lib} PARENT_SCOPE)
@@ -47,7 +46,6 @@ function(vortrek_add_tools)
   if(tool_srcs)
     vortrek_unity_sources(vortrek_tools "${tool_srcs}" tool_srcs)
     add_library(vortrek_tools STATIC ${tool_srcs})
-    vortrek_unity_target(vortrek_tools)
     target_link_libraries(vortrek_tools PUBLIC vortrek_all PkgConfig::TOOLS_TWOLAME PkgConfig::TOOLS_MPG123)
     target_include_directories(vortrek_tools PUBLIC ${CMAKE_SOURCE_DIR})
   else()
@@ -57,7 +55,6 @@ function(vortrek_add_tools)
   file(GLOB gen_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen/*.cpp)
   vortrek_unity_sources(vortrek_gen "${gen_srcs}" gen_srcs)
   add_executable(vortrek_gen ${gen_srcs})
-  vortrek_unity_target(vortrek_gen)
   target_link_libraries(vortrek_gen PRIVATE vortrek_tools)
   set(demo_stamp ${CMAKE_BINARY_DIR}/demo.stamp)
   add_custom_command(OUTPUT ${demo_stamp}
@@ -137,13 +134,9 @@ function(vortrek_add_subsystem_tests dir)
   string(REPLACE "test_vortrek_" "test_" exe "${exe}")
   vortrek_unity_sources(${exe} "${srcs}" srcs)
   add_executable(${exe} ${srcs})
-  vortrek_unity_target(${exe})
   vortrek_test_code_flags(${exe})
-  vortrek_precompile(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/test_pch.h)
+  vortrek_precompile(${exe} PRIVATE <cmake/pch/test_pch.h>)
   target_link_libraries(${exe} PRIVATE vortrek_tools vortrek_all GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${exe} PRIVATE
-    VORTREK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORTREK_DEMO_DIR="${CMAKE_BINARY_DIR}/demo"
-    VORTREK_DEMO_MEDIUM_DIR="${CMAKE_BINARY_DIR}/demo-medium" VORTREK_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(${exe} demo)
   # Shared libraries the tests load at run time (stand-ins for outside drivers): every .c
   # under a tests_plugins/ folder becomes one, and its path reaches the tests as
@@ -156,7 +149,7 @@ function(vortrek_add_subsystem_tests dir)
     add_library(test_plugin_${n} MODULE ${p})
     set_target_properties(test_plugin_${n} PROPERTIES PREFIX "" OUTPUT_NAME ${n}
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test_plugins)
-    target_compile_definitions(${exe} PRIVATE VORTREK_PLUGIN_${upper}="$<TARGET_FILE:test_plugin_${n}>")
+    target_compile_definitions(${exe} PRIVATE "VORTREK_PLUGIN_${upper}=VORTREK_BINARY_PATH(\"/test_plugins/${n}.so\")")
     add_dependencies(${exe} test_plugin_${n})
   endforeach()
   vortrek_test_environment(env)
@@ -299,7 +292,7 @@ function(vortrek_add_fuzzers)
     if(pch_owner)
       vortrek_precompile(${n} REUSE_FROM ${pch_owner})
     else()
-      vortrek_precompile(${n} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/fuzz_pch.h)
+      vortrek_precompile(${n} PRIVATE <cmake/pch/fuzz_pch.h>)
       set(pch_owner ${n})
     endif()
     add_dependencies(fuzz_all ${n})
@@ -314,10 +307,7 @@ function(vortrek_add_benchmarks)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
   vortrek_unity_sources(vortrek_bench "${srcs}" srcs)
   add_executable(vortrek_bench ${srcs})
-  vortrek_unity_target(vortrek_bench)
   target_link_libraries(vortrek_bench PRIVATE vortrek_tools vortrek_all benchmark::benchmark)
-  target_compile_definitions(vortrek_bench PRIVATE
-    VORTREK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORTREK_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
   add_dependencies(vortrek_bench demo)
   if(VORTREK_TESTS)
     # Under the sanitizers the minute-long harness races that the race tests run already are
@@ -335,6 +325,30 @@ function(vortrek_add_benchmarks)
   endif()
 endfunction()
 
+# The folders the tests, the benchmarks and the harness read from
+# (tests/unit_support/test_paths.h), as the values of one generated file: every other file of
+# those programs then compiles the same in any clone, so that the compiler cache serves them.
+# Whatever links this library sees the header's macros.
+function(vortrek_add_test_paths)
+  set(values ${CMAKE_BINARY_DIR}/test_paths_values.cpp)
+  file(CONFIGURE OUTPUT ${values} @ONLY CONTENT [=[// Generated: this build's folders.
+#include "tests/unit_support/test_paths.h"
+
+namespace vortrek_test_paths {
+
+const char* SourceDir() { return "@CMAKE_SOURCE_DIR@"; }
+const char* BinaryDir() { return "@CMAKE_BINARY_DIR@"; }
+const char* DemoDir() { return "@CMAKE_BINARY_DIR@/demo"; }
+const char* DemoMediumDir() { return "@CMAKE_BINARY_DIR@/demo-medium"; }
+
+}  // namespace vortrek_test_paths
+]=])
+  add_library(vortrek_test_paths STATIC ${CMAKE_SOURCE_DIR}/tests/unit_support/test_paths.cpp ${values})
+  target_include_directories(vortrek_test_paths PUBLIC ${CMAKE_SOURCE_DIR})
+  # Found through the include path (the source folder), so the command line names no folder.
+  target_compile_options(vortrek_test_paths PUBLIC "SHELL:-include tests/unit_support/test_paths.h")
+endfunction()
+
 # tests/harness: the headless race harness, a test-support library linked into every
 # unit-test executable and the benchmarks (call after those are made).
 function(vortrek_add_test_harness)
@@ -345,9 +359,8 @@ function(vortrek_add_test_harness)
   find_package(Threads REQUIRED)
   vortrek_unity_sources(vortrek_test_harness "${srcs}" srcs)
   add_library(vortrek_test_harness STATIC ${srcs})
-  vortrek_unity_target(vortrek_test_harness)
-  target_link_libraries(vortrek_test_harness PUBLIC vortrek_tools vortrek_all Threads::Threads)
-  target_compile_definitions(vortrek_test_harness PRIVATE VORTREK_DEMO_DIR="${CMAKE_BINARY_DIR}/demo")
+  vortrek_add_test_paths()
+  target_link_libraries(vortrek_test_harness PUBLIC vortrek_tools vortrek_all vortrek_test_paths Threads::Threads)
   get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)

@@ -48,17 +48,15 @@ function(vortrek_file_scope_names src out out_using)
   set(${out_using} ${has_using} PARENT_SCOPE)
 endfunction()
 
-# Puts the sources of `target` into unity batches (first fit by file order) and returns in
-# `out_sources` the list reordered so that each batch's file with a using-directive comes
-# last. Call before the target is created with the returned list.
+# Puts the sources of `target` into unity batches (first fit by file order; a batch's file
+# with a using-directive comes last in it) and returns in `out_sources` the batch files and,
+# as headers only, the sources. Call before the target is created with the returned list.
 function(vortrek_unity_sources target srcs out_sources)
   if(NOT VORTREK_UNITY)
     set(${out_sources} "${srcs}" PARENT_SCOPE)
     return()
   endif()
   set(batch_count 0)
-  set(plain "")
-  set(directed "")
   foreach(src IN LISTS srcs)
     vortrek_file_scope_names(${src} names has_using)
     # Batches a name of this file already sits in are closed to it.
@@ -90,18 +88,27 @@ function(vortrek_unity_sources target srcs out_sources)
     endforeach()
     if(has_using)
       list(APPEND _vu_${target}_using ${chosen})
-      list(APPEND directed ${src})
+      set(_vu_${target}_last_${chosen} ${src})
     else()
-      list(APPEND plain ${src})
+      list(APPEND _vu_${target}_files_${chosen} ${src})
     endif()
-    set_source_files_properties(${src} PROPERTIES UNITY_GROUP "${target}_${chosen}")
   endforeach()
-  set(${out_sources} ${plain} ${directed} PARENT_SCOPE)
-endfunction()
-
-# Turns the batching on for a target whose sources went through vortrek_unity_sources.
-function(vortrek_unity_target target)
-  if(VORTREK_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  endif()
+  # Each batch is a file in the build folder that includes its sources by their path below
+  # the source folder (found through the include path), never by an absolute path, so that
+  # the batch compiles the same in any clone and the compiler cache finds it from another
+  # folder. The sources stay in the target as headers for the tools that list them.
+  set(batches "")
+  math(EXPR last "${batch_count} - 1")
+  foreach(b RANGE ${last})
+    set(text "// Generated: one unity batch of ${target}.\n")
+    foreach(src IN LISTS _vu_${target}_files_${b} _vu_${target}_last_${b})
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+      string(APPEND text "#include \"${rel}\"\n")
+    endforeach()
+    set(batch ${CMAKE_BINARY_DIR}/unity/${target}_${b}.cpp)
+    file(CONFIGURE OUTPUT ${batch} CONTENT "${text}" @ONLY)
+    list(APPEND batches ${batch})
+  endforeach()
+  set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${out_sources} ${batches} ${srcs} PARENT_SCOPE)
 endfunction()

@@ -167,7 +167,7 @@ TEST(PitPlan, TheWindowIsDrawnAroundTheSeasonsAndDroppedOffTheStandardRates) {
 TEST(PitPlan, TheDemoSeasonRaceCarriesTheWindowAndEachDriversStop) {
   EXPECT_EQ(demo_car_physics::OvalTankLaps(), 85);
   RecordTree tree;
-  ASSERT_TRUE(tree.Load(VORTREK_DEMO_DIR "/Tracks/Oval/Oval.gdb"));
+  ASSERT_TRUE(tree.Load(VORTREK_DEMO_PATH("/Tracks/Oval/Oval.gdb")));
   const RecordNode* race = tree.Find("Oval");
   ASSERT_NE(race, nullptr);
   const RecordNode* window = race->FindChild("PitWindow");

@@ -264,9 +264,9 @@ TEST_F(DriverRatingsTest, OnlyTheSimulationStreamIsDrawn) {
 TEST_F(DriverRatingsTest, DemoDriversHaveTheirRecords) {
   Config& config = GetConfig();
   const std::string previousSeason = config.GetSeasonDir();
-  config.SetSeasonDir(VORTREK_DEMO_DIR "/Season04/");
+  config.SetSeasonDir(VORTREK_DEMO_PATH("/Season04/"));
   LoadGameDatabase();
-  ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_DIR "/Tracks/"), 1);
+  ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_PATH("/Tracks/")), 1);
   ASSERT_TRUE(GetSceneList().SelectByName("Oval"));
   for (const demo_drivers::Driver& d : demo_drivers::kDrivers) {
     const std::string name = std::string(d.first) + " " + d.last;

@@ -39,7 +39,7 @@ class OvalDriverTest : public SimpleCarTest {
   void SetUp() override {
     AIDatabase& db = GetAIDatabase();
     db.SetDefaults();
-    ASSERT_TRUE(db.ReadWaypointFile(VORTREK_DEMO_DIR "/Tracks/Oval/Oval.AIW"));
+    ASSERT_TRUE(db.ReadWaypointFile(VORTREK_DEMO_PATH("/Tracks/Oval/Oval.AIW")));
     db.RestartWith(1.0f, TrackInfo::kSpeedway);
     GetTrackInfo().SetTrackType(TrackInfo::kSpeedway);
     GetGame().SetSession(7);

@@ -195,7 +195,7 @@ TEST_F(SpeedProfileTest, DemoOvalBankedTurnsAndReferenceLap) {
   ASSERT_TRUE(track::ReadDemoHatGround(VORTREK_DEMO_DIR, &triangles, &table));
   GetHatTree().BuildFromList(2, triangles, table);
   db().SetDefaults();
-  ASSERT_TRUE(db().ReadWaypointFile(VORTREK_DEMO_DIR "/Tracks/Oval/Oval.AIW"));
+  ASSERT_TRUE(db().ReadWaypointFile(VORTREK_DEMO_PATH("/Tracks/Oval/Oval.AIW")));
   db().RestartWith(1.0f, TrackInfo::kSpeedway);
 
   // The middle of the turns (full banking, the line steady on the inside): on the line as

@@ -432,7 +432,7 @@ class HDHelpAidsTest : public HDAidsTest {
   void TearDown() override {
     GetAIDatabase().SetDefaults();
     GetGameDatabase().Clear();
-    GetSceneList().LoadFrom(VORTREK_DEMO_DIR "/no-such-folder/");
+    GetSceneList().LoadFrom(VORTREK_DEMO_PATH("/no-such-folder/"));
     GetPlayerFile().drivingAids.steeringHelpFunctionality.Reset();
     HDAidsTest::TearDown();
   }
@@ -460,7 +460,7 @@ class HDHelpAidsTest : public HDAidsTest {
     GetGameDatabase().Clear();
     const std::string entry = type != nullptr ? std::string("    Track Type=") + type + "\n" : "";
     ASSERT_TRUE(GetGameDatabase().LoadText(("SeasonRaces\n{\n  Oval\n  {\n" + entry + "  }\n}\n").c_str(), "game.gdb"));
-    ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_DIR "/Tracks/"), 1);
+    ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_PATH("/Tracks/")), 1);
     ASSERT_TRUE(GetSceneList().SelectByName("Oval"));
   }
 };

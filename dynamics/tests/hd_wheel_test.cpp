@@ -94,7 +94,7 @@ TEST_F(TyreFitTest, FixtureCompound) {
   GetGameDatabase().Clear();
   ASSERT_TRUE(GetGameDatabase().Load(
       Write("heat.gdb", "SeasonRaces\n{\n  Oval\n  {\n    TireHeatMult=1.5\n  }\n}\n").c_str()));
-  ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_DIR "/Tracks/"), 1);
+  ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_PATH("/Tracks/")), 1);
   ASSERT_TRUE(GetSceneList().SelectByName("Oval"));
   HDWheel w;
   ASSERT_TRUE(FitTire(w, brand, 0, 0, 1.2, nullptr));

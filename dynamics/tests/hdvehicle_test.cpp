@@ -576,7 +576,7 @@ TEST_F(HDVehicleTest, CareerMultipliersOnlyInCareerMode) {
 }
 
 TEST_F(HDVehicleTest, TheSeasonsPlayerCareerSuppliesItsCarsValues) {
-  GetConfig().SetSeasonDir(VORTREK_DEMO_DIR "/Season04/");
+  GetConfig().SetSeasonDir(VORTREK_DEMO_PATH("/Season04/"));
   CareerSeason& season = static_cast<CareerSeason&>(GetCareerSeason());
   season.Reset();
   ASSERT_TRUE(season.LoadGameData());

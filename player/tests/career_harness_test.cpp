@@ -72,7 +72,7 @@ TEST(CareerHarness, AWeekendWithSimulatedSessionsIsPaidRankedAndSaved) {
   ASSERT_TRUE(h.Start());
   PlayerFile& profile = GetPlayerFile();
   profile.game.settingsType.Set(8);
-  GetConfig().SetSeasonDir(VORTREK_DEMO_DIR "/Season04/");
+  GetConfig().SetSeasonDir(VORTREK_DEMO_PATH("/Season04/"));
   ASSERT_TRUE(CurrentSeason().NewSeason(0));
   ASSERT_EQ(CurrentSeason().GetRaceCount(), 3);
   ASSERT_GE(CurrentSeason().GetParticipantCount(), 2);

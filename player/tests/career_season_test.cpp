@@ -137,7 +137,7 @@ TEST(CareerSeason, GeneratedGameDataHoldsEveryRecordTheCareerReads) {
   for (const RecordNode* s = sponsors->FirstChild(); s != nullptr; s = s->NextSibling()) {
     for (int n = 0; n < CareerSponsor::kPlacements; ++n) {
       const std::string name = Career::SponsorDecalText(s->GetValue(), n);
-      const std::string bytes = ReadBytesOf(VORTREK_DEMO_DIR "/CreateACar/" + name);
+      const std::string bytes = ReadBytesOf(VORTREK_DEMO_PATH("/CreateACar/") + name);
       gpu::ImageInfo info;
       ASSERT_EQ(gpu::GetImageInfo(bytes.data(), bytes.size(), &info), gpu::kOk) << name;
       EXPECT_EQ(info.fileType, gpu::ImageFileType::kTga) << name;
@@ -184,7 +184,7 @@ TEST(CareerSeason, GeneratedGameDataHoldsEveryRecordTheCareerReads) {
   // The season-type files hold the calendar, its fees and purses, race for race.
   for (const char* file : {"Career_Short.gdb", "Career_Medium.gdb", "Career_Long.gdb"}) {
     RecordTree tree;
-    ASSERT_TRUE(tree.Load((std::string(VORTREK_DEMO_DIR "/Season04/") + file).c_str()));
+    ASSERT_TRUE(tree.Load((std::string(VORTREK_DEMO_PATH("/Season04/")) + file).c_str()));
     const int races = tree.Find("SeasonRaces")->CountChildren();
     EXPECT_STREQ(tree.Find("SeasonRaces")->ChildAt(0)->GetValue(), "Oval");
     EXPECT_EQ(tree.Find("SeasonRacesEntryCost")->CountChildren(), races);

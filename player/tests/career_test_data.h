@@ -11,7 +11,7 @@ inline CareerSeason& TestSeason() { return static_cast<CareerSeason&>(GetCareerS
 
 // The season reset with the demo's season folder and "Career.gdb" loaded.
 inline CareerSeason& SeasonWithDemoData() {
-  GetConfig().SetSeasonDir(VORTREK_DEMO_DIR "/Season04/");
+  GetConfig().SetSeasonDir(VORTREK_DEMO_PATH("/Season04/"));
   CareerSeason& season = TestSeason();
   season.Reset();
   season.LoadGameData();

@@ -340,7 +340,7 @@ TEST_F(CareerWeekendTest, TheLastRaceEndsTheSeason) {
 }
 
 TEST_F(CareerWeekendTest, ANewSeasonFromTheGameData) {
-  GetConfig().SetSeasonDir(VORTREK_DEMO_DIR "/Season04/");
+  GetConfig().SetSeasonDir(VORTREK_DEMO_PATH("/Season04/"));
   GetPlayerFile().driver.vehicleFile.Set("Vehicles\\Stock\\PLAYER.veh");
   CareerSeason& season = TestSeason();
   struct Case {
@@ -396,7 +396,7 @@ TEST_F(CareerWeekendTest, PrepareRacePutsTheFieldIntoTheSlots) {
         << "Number=" << i << "\nDriver=\"D, " << i << "\"\nClasses=\"DEMO\"\n";
   }
   ASSERT_EQ(GetVehicleList().LoadFrom(folder.c_str()), 3);
-  ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_DIR "/Tracks/"), 1);
+  ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_PATH("/Tracks/")), 1);
   CareerSeason& season = TestSeason();
   CreateACar::Skin skin;
   skin.model = "Korvan";

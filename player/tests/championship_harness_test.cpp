@@ -204,9 +204,9 @@ TEST(ChampionshipHarness, AWeekendOfTheSeason) {
 TEST(ChampionshipDemo, TheSeasonHasScoringAndRaceLengths) {
   Config& config = GetConfig();
   const std::string previousSeason = config.GetSeasonDir();
-  config.SetSeasonDir(VORTREK_DEMO_DIR "/Season04/");
+  config.SetSeasonDir(VORTREK_DEMO_PATH("/Season04/"));
   LoadGameDatabase();
-  ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_DIR "/Tracks/"), 1);
+  ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_PATH("/Tracks/")), 1);
   const RecordNode* scoring = GetGameDatabase().Find("SeasonScoringInfo");
   ASSERT_NE(scoring, nullptr);
   ASSERT_EQ(scoring->CountChildren(), 43);

@@ -26,13 +26,13 @@ struct PaintShopFolders {
     oldSaveSub = c.GetPaintShopSaveDir();
     char path[512] = {};
     if (GetPlayerFile().GetFilePath(path, sizeof path) == 0) oldProfile = path;
-    c.SetPaintShopDir(VORTREK_DEMO_DIR "/CreateACar/");
+    c.SetPaintShopDir(VORTREK_DEMO_PATH("/CreateACar/"));
     c.SetSaveDir((tmp / "Save/").c_str());
     c.SetPaintShopSaveDir("__CreateACar/");
     std::filesystem::create_directories(SaveSub());
     std::filesystem::create_directories(Profile());
     if (defaults) {
-      for (const auto& e : std::filesystem::directory_iterator(VORTREK_DEMO_DIR "/Save/__CreateACar")) {
+      for (const auto& e : std::filesystem::directory_iterator(VORTREK_DEMO_PATH("/Save/__CreateACar"))) {
         std::filesystem::copy_file(e.path(), SaveSub() + e.path().filename().string());
       }
     }
@@ -51,7 +51,7 @@ struct PaintShopFolders {
 
   std::string SaveSub() const { return tmp / "Save/__CreateACar/"; }
   std::string Profile() const { return tmp / "Profile/"; }
-  static std::string Shop() { return VORTREK_DEMO_DIR "/CreateACar/"; }
+  static std::string Shop() { return VORTREK_DEMO_PATH("/CreateACar/"); }
   // A generated skin of the paint-shop folder.
   static std::string SkinOf(int model, int style) { return Shop() + demo_paint_shop::SkinFileName(model, style); }
 

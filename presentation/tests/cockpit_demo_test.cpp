@@ -21,7 +21,7 @@ namespace {
 TEST(CockpitDemo, InfoPageWindowsTheirPicturesAndTheCockpitFontsLoad) {
   FontFixture fx;
   EngineCore::AddSearchPath(VORTREK_DEMO_DIR);
-  EngineCore::AddSearchPath(VORTREK_DEMO_DIR "/Vehicles");
+  EngineCore::AddSearchPath(VORTREK_DEMO_PATH("/Vehicles"));
 
   // Each page's window is made with the bar of "ingame.mas".
   InfoPageContext& info = GameInfoPageContext();
@@ -49,7 +49,7 @@ TEST(CockpitDemo, InfoPageWindowsTheirPicturesAndTheCockpitFontsLoad) {
 
   // The needle in the demo car's archive.
   MasArchive* archive = nullptr;
-  ASSERT_EQ(EngineCore::OpenMasFile(&archive, VORTREK_DEMO_DIR "/Vehicles/Stock/STOCKCAR.MAS"), 0);
+  ASSERT_EQ(EngineCore::OpenMasFile(&archive, VORTREK_DEMO_PATH("/Vehicles/Stock/STOCKCAR.MAS")), 0);
   OverlayImage* needle = nullptr;
   ASSERT_EQ(EngineCore::LoadOverlayImage(&needle, CockpitInstruments::kNeedle, 0, 0, 0, 0, 0, 0), 0);
   ASSERT_NE(needle, nullptr);

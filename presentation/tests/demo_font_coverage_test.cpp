@@ -26,7 +26,7 @@ class DemoHudFont : public ::testing::Test {
  protected:
   void SetUp() override {
     MasArchive* archive = nullptr;
-    ASSERT_EQ(EngineCore::OpenMasFile(&archive, VORTREK_DEMO_DIR "/FONT.MAS"), 0);
+    ASSERT_EQ(EngineCore::OpenMasFile(&archive, VORTREK_DEMO_PATH("/FONT.MAS")), 0);
     const std::string file = std::string(HudPages::kFontNames[0]) + ".BMP";
     ASSERT_EQ(EngineCore::LoadFontEx(file.c_str(), 0, 0, 0, 0, 0, &font_), 0) << EngineCore::LastErrorText();
     EngineCore::CloseMasFile(archive);

@@ -462,7 +462,7 @@ namespace {
 // The demo oval's season entry: its climate and the two race blocks "Weather" 1 reads.
 TEST(WeatherDemo, TheOvalsSeasonEntryTurnsFromClearToRain) {
   RecordTree tree;
-  ASSERT_TRUE(tree.Load(VORTREK_DEMO_DIR "/Tracks/Oval/Oval.gdb"));
+  ASSERT_TRUE(tree.Load(VORTREK_DEMO_PATH("/Tracks/Oval/Oval.gdb")));
   const RecordNode* oval = tree.Find("Oval");
   ASSERT_NE(oval, nullptr);
   const Climate climate = ReadClimate(oval);

@@ -181,7 +181,7 @@ TEST(WeatherSky, CloudTextureNames) {
 // an archive without rain clouds gives no names.
 TEST(WeatherSky, CloudNamesAreDrawnFromTheTracksArchive) {
   MasArchive archive;
-  ASSERT_EQ(archive.Open(VORTREK_DEMO_DIR "/Season04/Tracks/COMMON/LOGOMAP.MAS"), 0);
+  ASSERT_EQ(archive.Open(VORTREK_DEMO_PATH("/Season04/Tracks/COMMON/LOGOMAP.MAS")), 0);
   EXPECT_EQ(archive.EntryCount(), 16u);
   Random random;
   random.Seed();

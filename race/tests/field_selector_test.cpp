@@ -86,8 +86,8 @@ class FieldSelectorTest : public ::testing::Test {
   }
   void UseDemoList() {
     savedVehicles_ = GetConfig().GetVehiclesDir();
-    GetConfig().SetVehiclesDir(VORTREK_DEMO_DIR "/Vehicles/");
-    ASSERT_EQ(GetVehicleList().LoadFrom(VORTREK_DEMO_DIR "/Vehicles"),
+    GetConfig().SetVehiclesDir(VORTREK_DEMO_PATH("/Vehicles/"));
+    ASSERT_EQ(GetVehicleList().LoadFrom(VORTREK_DEMO_PATH("/Vehicles")),
               demo_drivers::kDriverCount + 1 + demo_paint_shop::kModelCount);
   }
   static int Number(const VehicleDefinition* d) { return d != nullptr ? std::atoi(d->number) : -1; }
@@ -396,9 +396,9 @@ TEST_F(FieldSelectorTest, TheDemoContentCarriesClassesQualifyingAndSchemes) {
   // The season race's qualifying order, lap values and schemes, and the drivers' abilities.
   RecordTree& db = GetGameDatabase();
   ASSERT_TRUE(db.LoadText("SeasonRaces\n{\n}\n", "races.gdb"));
-  ASSERT_TRUE(db.Load(VORTREK_DEMO_DIR "/Tracks/Oval/Oval.gdb", db.Find("SeasonRaces")));
-  ASSERT_TRUE(db.Load(VORTREK_DEMO_DIR "/Season04/Teams/Apex/Apex.rcd"));
-  ASSERT_TRUE(db.Load(VORTREK_DEMO_DIR "/Season04/Teams/Bolt/Bolt.rcd"));
+  ASSERT_TRUE(db.Load(VORTREK_DEMO_PATH("/Tracks/Oval/Oval.gdb"), db.Find("SeasonRaces")));
+  ASSERT_TRUE(db.Load(VORTREK_DEMO_PATH("/Season04/Teams/Apex/Apex.rcd")));
+  ASSERT_TRUE(db.Load(VORTREK_DEMO_PATH("/Season04/Teams/Bolt/Bolt.rcd")));
   const RecordNode* oval = db.FindPath("SeasonRaces\\Oval");
   ASSERT_NE(oval, nullptr);
   EXPECT_STREQ(oval->FindChild("Qualifying")->GetValue(), "29.8");

@@ -34,7 +34,7 @@ class PitPromptTest : public RaceEventTest {
     Player().SetPitSpotIndex(0);
     AIDatabase& db = GetAIDatabase();
     db.SetDefaults();
-    ASSERT_TRUE(db.ReadWaypointFile(VORTREK_DEMO_DIR "/Tracks/Oval/Oval.AIW"));
+    ASSERT_TRUE(db.ReadWaypointFile(VORTREK_DEMO_PATH("/Tracks/Oval/Oval.AIW")));
     db.RestartWith(1.0f, TrackInfo::kSpeedway);
     ASSERT_TRUE(db.HasPlayerPitEntryDistance());
     lap_ = db.GetLapLength();

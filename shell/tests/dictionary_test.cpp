@@ -138,7 +138,7 @@ TEST_F(DictionaryTest, LocaleKeySetsTheCharacterLocale) {
 
 TEST(DemoDictionary, TheGeneratedFileGivesTheShellsTexts) {
   Dictionary dict;
-  EXPECT_GT(dict.Load(VORTREK_DEMO_DIR "/Options/"), 0);
+  EXPECT_GT(dict.Load(VORTREK_DEMO_PATH("/Options/")), 0);
   char out[Dictionary::kSharedSize];
   for (const char* key : {"PAUSED", "Screen Saved", "Beginning Pace Lap"}) {
     EXPECT_EQ(dict.Translate(key, out, sizeof out), 0) << key;

@@ -98,7 +98,7 @@ TEST(GameDatabase, FirstLoadedDriverRecordWins) {
 
 TEST(GameDatabase, DemoSeasonReadsBack) {
   Config& config = GetConfig();
-  config.SetSeasonDir(VORTREK_DEMO_DIR "/Season04/");
+  config.SetSeasonDir(VORTREK_DEMO_PATH("/Season04/"));
   GetGameDatabase().Clear();
   LoadGameDatabase();
   RecordTree& db = GetGameDatabase();

@@ -190,10 +190,10 @@ TEST_F(LoadingScreenTest, StopFreesThePicturesAndEndsTheDrawing) {
 TEST_F(LoadingScreenTest, TheDemoInstallationHasTheOvalsPictureAndEightFrames) {
   EngineCore::AddSearchPath(VORTREK_DEMO_DIR);
   blitter_.available = {"*"};
-  screen_.Prepare(VORTREK_DEMO_DIR "/Tracks/Oval/", "Oval");
+  screen_.Prepare(VORTREK_DEMO_PATH("/Tracks/Oval/"), "Oval");
   EXPECT_EQ(screen_.FrameCount(), 8);
   ASSERT_FALSE(blitter_.loaded.empty());
-  EXPECT_EQ(blitter_.loaded[0], VORTREK_DEMO_DIR "/Tracks/Oval/Oval_Load.jpg");
+  EXPECT_EQ(blitter_.loaded[0], VORTREK_DEMO_PATH("/Tracks/Oval/Oval_Load.jpg"));
   EXPECT_EQ(blitter_.loaded.back(), "VMLoad0007.tga");
   // Each frame is a 64 x 64 TGA of 32 bits with alpha, as the engine's archive reads it.
   MasArchive* archive = nullptr;

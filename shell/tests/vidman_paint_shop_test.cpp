@@ -17,8 +17,8 @@ TEST_F(VidManPaintShopTest, ExitUnloadsThePaintShopBeforeTheDevice) {
   ASSERT_EQ(vid().Enter(), 0);
   const std::string skins = scratch_.File("Save/__CreateACar/");
   std::filesystem::create_directories(skins);
-  std::filesystem::copy_file(VORTREK_DEMO_DIR "/Save/__CreateACar/Marauder.skn", skins + "Marauder.skn");
-  GetConfig().SetPaintShopDir(VORTREK_DEMO_DIR "/CreateACar/");
+  std::filesystem::copy_file(VORTREK_DEMO_PATH("/Save/__CreateACar/Marauder.skn"), skins + "Marauder.skn");
+  GetConfig().SetPaintShopDir(VORTREK_DEMO_PATH("/CreateACar/"));
   GetConfig().SetSaveDir(scratch_.File("Save/").c_str());
   CreateACar& shop = GetCreateACar();
   const size_t textures = system_->LastDevice()->LiveTextures();

@@ -34,10 +34,6 @@
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_list.h"
 
-#ifndef VORTREK_DEMO_DIR
-#define VORTREK_DEMO_DIR ""
-#endif
-
 namespace harness {
 
 namespace {

@@ -117,9 +117,12 @@ cd "$WORK/install"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Waits (bounded) for the game started as process $1 to end and sets rc to its exit status
-# ("hung" if it did not end, after which it is killed).
+# ("hung" if it did not end, after which it is killed). The bound is generous (a game that
+# ends returns at once): 30 s, longer in a slower build, since a machine crowded far beyond
+# its cores can take many seconds to let the game notice a closed window and save on the
+# way out.
 wait_for_exit() {
-  for _ in $(seq 1 80); do
+  for _ in $(seq 1 $((120 * ${VORTREK_TEST_SLOWDOWN:-1}))); do
     if [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ] || ! kill -0 "$1" 2>/dev/null; then
       rc=0
       wait "$1" || rc=$?

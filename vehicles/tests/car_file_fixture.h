@@ -50,7 +50,7 @@ class CarFileTest : public ::testing::Test {
     const std::string entry = value != nullptr ? std::string("    ") + key + "=" + value + "\n" : "";
     ASSERT_TRUE(GetGameDatabase().LoadText(("SeasonRaces\n{\n  Oval\n  {\n" + entry + "  }\n}\n").c_str(),
                                            "game.gdb"));
-    ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_DIR "/Tracks/"), 1);
+    ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_PATH("/Tracks/")), 1);
     ASSERT_TRUE(GetSceneList().SelectByName("Oval"));
   }
 

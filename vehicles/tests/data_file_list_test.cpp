@@ -72,8 +72,8 @@ TEST_F(DataFileListTest, CountsFilesBelowTheFolder) {
 }
 
 TEST_F(DataFileListTest, DemoInstallationHasASceneAndAVehicle) {
-  GetConfig().SetTracksDir(VORTREK_DEMO_DIR "/Tracks/");
-  GetConfig().SetVehiclesDir(VORTREK_DEMO_DIR "/Vehicles/");
+  GetConfig().SetTracksDir(VORTREK_DEMO_PATH("/Tracks/"));
+  GetConfig().SetVehiclesDir(VORTREK_DEMO_PATH("/Vehicles/"));
   GetSceneList().LoadAll();
   GetVehicleList().LoadAll();
   EXPECT_GE(GetSceneList().GetCount(), 1);

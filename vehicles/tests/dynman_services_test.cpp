@@ -84,7 +84,7 @@ TEST_F(DynManTest, FormatRaceTime) {
 TEST_F(DynManTest, TelemetryFilesForEveryDefinition) {
   const TempDataHome home;
   const std::string saved = GetConfig().GetVehiclesDir();
-  GetConfig().SetVehiclesDir(VORTREK_DEMO_DIR "/Vehicles/");
+  GetConfig().SetVehiclesDir(VORTREK_DEMO_PATH("/Vehicles/"));
   VehicleList& list = GetVehicleList();
   ASSERT_EQ(list.LoadAll(), 13);
   PlayerFile& profile = GetPlayerFile();

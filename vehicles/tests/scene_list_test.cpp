@@ -122,9 +122,9 @@ TEST_F(SceneListTest, ApplyCurrentWritesTheProfile) {
 
 TEST_F(SceneListTest, DemoOvalFromItsOwnDatabaseFile) {
   GetGameDatabase().Clear();
-  ASSERT_TRUE(GetGameDatabase().Load(VORTREK_DEMO_DIR "/Season04/game.gdb"));
+  ASSERT_TRUE(GetGameDatabase().Load(VORTREK_DEMO_PATH("/Season04/game.gdb")));
   SceneList& list = GetSceneList();
-  ASSERT_EQ(list.LoadFrom(VORTREK_DEMO_DIR "/Tracks/"), 1);
+  ASSERT_EQ(list.LoadFrom(VORTREK_DEMO_PATH("/Tracks/")), 1);
   ASSERT_TRUE(list.SelectByName("Oval"));
   EXPECT_NE(list.GetCurrent()->checksum, -1);
   char text[64];

@@ -267,7 +267,7 @@ TEST_F(VehicleDefinitionTest, ListSortsByNumberAndFiltersByClass) {
 }
 
 TEST_F(VehicleDefinitionTest, DemoInstallationDefinitions) {
-  GetConfig().SetVehiclesDir(VORTREK_DEMO_DIR "/Vehicles/");
+  GetConfig().SetVehiclesDir(VORTREK_DEMO_PATH("/Vehicles/"));
   VehicleList list;
   ASSERT_EQ(list.LoadAll(), 13);
   std::vector<std::string> numbers;
@@ -292,7 +292,7 @@ TEST_F(VehicleDefinitionTest, DemoInstallationDefinitions) {
   EXPECT_STREQ(car.number, "24");
   EXPECT_STREQ(car.commId, "24");
   EXPECT_STREQ(car.fileName, "CAR24.VEH");
-  EXPECT_EQ(car.filePath, Upper(VORTREK_DEMO_DIR "/Vehicles\\Stock\\Car24.veh"));
+  EXPECT_EQ(car.filePath, Upper(VORTREK_DEMO_PATH("/Vehicles\\Stock\\Car24.veh")));
   EXPECT_EQ(std::string(car.driverName), std::string(d.first) + " " + d.last);
   EXPECT_STREQ(car.driverFirst, d.first);
   EXPECT_STREQ(car.driverSecond, d.last);
@@ -313,10 +313,10 @@ TEST_F(VehicleDefinitionTest, DemoInstallationDefinitions) {
   ASSERT_TRUE(car.GetPaintSchemeDescription(4, text, sizeof(text)));
   EXPECT_STREQ(text, "Stock car 24");
   // The physics file is found beside the definition, the pace car's below VEHICLESDIR.
-  EXPECT_EQ(car.physicsFile, Upper(VORTREK_DEMO_DIR "/Vehicles\\Stock\\") + "StockCar.HDV");
+  EXPECT_EQ(car.physicsFile, Upper(VORTREK_DEMO_PATH("/Vehicles\\Stock\\")) + "StockCar.HDV");
   EXPECT_EQ(pace->physicsFile, std::string(GetConfig().GetVehiclesDir()) + "Stock\\StockCar.HDV");
   // The race cars' head physics file beside them; the pace car has none.
-  EXPECT_EQ(car.headPhysicsFile, Upper(VORTREK_DEMO_DIR "/Vehicles\\Stock\\") + "StockCar_Head.INI");
+  EXPECT_EQ(car.headPhysicsFile, Upper(VORTREK_DEMO_PATH("/Vehicles\\Stock\\")) + "StockCar_Head.INI");
   EXPECT_TRUE(pace->headPhysicsFile.empty());
 
   // The paint shop's models as career cars after the race cars: the stock car's files, the

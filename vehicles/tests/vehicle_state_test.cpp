@@ -313,7 +313,7 @@ TEST_F(VehicleStateTest, ExtrapolationMovesByVelocityAndGravity) {
 
 TEST_F(VehicleStateTest, GroundStepKeepsAnExtrapolatedCarNearTheWaypointPlane) {
   AIDatabase& db = GetAIDatabase();
-  ASSERT_TRUE(db.ReadWaypointFile(VORTREK_DEMO_DIR "/Tracks/Oval/Oval.AIW"));
+  ASSERT_TRUE(db.ReadWaypointFile(VORTREK_DEMO_PATH("/Tracks/Oval/Oval.AIW")));
   db.RestartWith(1.0f, 0);
   Waypoint* w = db.GetWaypoint(10);
   ASSERT_NE(w, nullptr);

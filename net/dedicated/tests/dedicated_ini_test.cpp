@@ -34,7 +34,7 @@ TEST(DedicatedIni, DefaultsWriteTheGoldenFileAndReadBackTheSame) {
   ini.events = {"Oval", "Mile"};
   const std::string path = dir / "DedicatedServer.ini";
   ASSERT_TRUE(WriteDedicatedIni(path.c_str(), ini));
-  EXPECT_EQ(ReadAll(path), ReadAll(VORTREK_SOURCE_DIR "/net/dedicated/tests/golden/DedicatedServer_defaults.ini"));
+  EXPECT_EQ(ReadAll(path), ReadAll(VORTREK_SOURCE_PATH("/net/dedicated/tests/golden/DedicatedServer_defaults.ini")));
 
   DedicatedIni back;
   back.settings.dsfm = 5;  // every value must come from the file
@@ -191,7 +191,7 @@ TEST(DedicatedIni, AFailedWriteKeepsTheOldFile) {
 
 TEST(DedicatedIni, TheDemoInstallationsFileReadsBack) {
   DedicatedIni ini;
-  ASSERT_TRUE(ReadDedicatedIni(VORTREK_DEMO_DIR "/" "DedicatedServer/DedicatedServer.ini", &ini));
+  ASSERT_TRUE(ReadDedicatedIni(VORTREK_DEMO_PATH("/DedicatedServer/DedicatedServer.ini"), &ini));
   EXPECT_EQ(ini.settings, demo_dedicated_server::Settings());
   EXPECT_EQ(ini.events, demo_dedicated_server::Events());
 }

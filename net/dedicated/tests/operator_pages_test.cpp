@@ -305,7 +305,7 @@ TEST_F(OperatorPagesTest, TheOperatorScript) {
 }
 
 TEST(OperatorScenes, TheDemoSceneListGivesTheEventsPageItsTexts) {
-  ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_DIR "/Tracks/"), 1);
+  ASSERT_EQ(GetSceneList().LoadFrom(VORTREK_DEMO_PATH("/Tracks/")), 1);
   const std::vector<OperatorScene> scenes = DedicatedServerWindow::ScenesFromSceneList();
   GetSceneList().LoadFrom("/nonexistent/");
   ASSERT_EQ(scenes.size(), 1u);

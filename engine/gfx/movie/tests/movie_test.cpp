@@ -123,7 +123,7 @@ namespace {
 
 TEST(DemoMovie, OpensFromTheInstallationWithItsFrameCount) {
   TextureFixture textures;
-  EngineCore::AddSearchPath(VORTREK_DEMO_DIR "/Options/Movies");
+  EngineCore::AddSearchPath(VORTREK_DEMO_PATH("/Options/Movies"));
   Movie* m = nullptr;
   ASSERT_EQ(EngineCore::OpenMovie(&m, "INTRO", 0, nullptr), 0) << EngineCore::LastErrorText();
   EXPECT_EQ(m->GetFrameCount(), 24u);
@@ -137,7 +137,7 @@ TEST(DemoMovie, OpensFromTheInstallationWithItsFrameCount) {
   t.ReadPixel(5, 5, &c);
   EXPECT_EQ(c & 0xFFFFFF, 0x141978u);
   EngineCore::CloseMovie(m);
-  EngineCore::RemoveSearchPath(VORTREK_DEMO_DIR "/Options/Movies");
+  EngineCore::RemoveSearchPath(VORTREK_DEMO_PATH("/Options/Movies"));
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ int MaxChannelDifference(uint32_t a, uint32_t b) {
 
 TEST(TextureLoad, DemoTexturesReadBackTheirColours) {
   TextureFixture f;
-  EngineCore::AddSearchPath(VORTREK_DEMO_DIR "/Tracks/Oval");
-  EngineCore::AddSearchPath(VORTREK_DEMO_DIR "/Vehicles/Stock");
+  EngineCore::AddSearchPath(VORTREK_DEMO_PATH("/Tracks/Oval"));
+  EngineCore::AddSearchPath(VORTREK_DEMO_PATH("/Vehicles/Stock"));
   for (const DemoTextureFile& file : DemoTextureFiles()) {
     if (file.path.find("_MIP") != std::string::npos) continue;
     SCOPED_TRACE(file.path);
