@@ -129,10 +129,7 @@ class Options {
  private:
   // One front-end pass with the monitor frame counter (then counted).
   int RunPass();
-  // The restart confirmation; kStateRestart, or 0 to go on.
-  int WalkRestartKeys(bool race);
-  void WalkQuitKeys(bool race, bool net);
-  void StepPopup(ScreenItem* item, float* scale, bool shown, float dt);
+  void StepPopup(const char* name, ScreenItem* item, float* scale, bool shown, float dt);
 
   OptionsWorld* world_ = nullptr;
   bool monitorMode_ = false;

@@ -6,6 +6,7 @@
 #include "engine/util/ascii.h"
 #include "frontend/toolkit/options.h"
 #include "presentation/screen_item.h"
+#include "shell/trace_log.h"
 
 namespace {
 
@@ -121,10 +122,12 @@ int Options::GetNextState() {
     const int scan = w.KeyPress(i) & 0xFF;
     if (quitState_ == kQuitConfirm) {
       if (scan == kScanY) {
+        TRACE(2, "Quit confirmed: leaving the session");
         LeaveRealtimeNow();
         break;
       }
       if (scan == kScanN || scan == kScanEscape || w.CancelHeld()) {
+        TRACE(2, "Quit confirmation withdrawn");
         quitState_ = kQuitNone;
         w.SetGamePaused(false);
         w.ResumeAllSounds();
@@ -136,6 +139,7 @@ int Options::GetNextState() {
       w.SetGamePhase(kStateEndSession);
       w.AutoLaunchEnd();
     } else if (race) {
+      TRACE(2, "Quit confirmation opened");
       quitState_ = kQuitConfirm;
       if (!net) {
         w.SetGamePaused(true);
@@ -239,9 +243,12 @@ void Options::OnSessionEnd() {
   w.StopAllSpeech();
 }
 
-void Options::StepPopup(ScreenItem* item, float* scale, bool shown, float dt) {
+void Options::StepPopup(const char* name, ScreenItem* item, float* scale, bool shown, float dt) {
   if (shown) {
+    const bool growing = *scale < 1.0f;
     *scale = std::min(1.0f, *scale + kPopupRate * dt);
+    // The moment a screenshot shows the popup whole.
+    if (growing && *scale >= 1.0f) TRACE(2, "The %s popup is fully open", name);
   } else if (*scale > 0.0f) {
     *scale = std::max(0.0f, *scale - kPopupRate * dt);
   }
@@ -256,8 +263,8 @@ void Options::DrawInGamePopups() {
   const bool race = w.SessionType() == kSessionRace;
   // The real frame time: the confirmations hold the game paused, where the game's is 0.
   const float dt = static_cast<float>(w.RealFrameTime());
-  StepPopup(quitPopup_.get(), &quitScale_, race && quitState_ == kQuitConfirm, dt);
-  StepPopup(restartPopup_.get(), &restartScale_, race && restartRequest_ && w.GameMode() != kModeMultiplayer, dt);
+  StepPopup("quit", quitPopup_.get(), &quitScale_, race && quitState_ == kQuitConfirm, dt);
+  StepPopup("restart", restartPopup_.get(), &restartScale_, race && restartRequest_ && w.GameMode() != kModeMultiplayer, dt);
 }
 
 int Options::GetFrontEndInputContext() {

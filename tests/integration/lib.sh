@@ -66,6 +66,9 @@ fi
 
 GAME=$1
 DEMO=$2
+# The golden pictures of the screenshot comparisons, and the comparison tool beside the game.
+golden="$(cd "$(dirname "$0")" && pwd)/golden"
+compare="$(dirname "$GAME")/vortrek_golden_compare"
 WORK=$(mktemp -d /tmp/vortrek_it_XXXXXX)
 xvfb_pid=
 cleanup() {
@@ -200,4 +203,83 @@ start_game_window() {
   done
   win=$(window_id)
   [ -n "$win" ] || { kill -KILL $pid; fail "no window appeared: $(cat "$WORK/game.err")"; }
+}
+
+# --- The front end on screen: its page lines and golden screenshots ------------------------
+# (for tests that started the game with start_game_window and trace level 2)
+
+# The game's F12 pictures so far.
+grabs() { find "$XDG_DATA_HOME/vortrek" -maxdepth 1 -name 'GRAB_*.BMP' 2>/dev/null | wc -l; }
+# How many times the trace has shown a line with the given text.
+trace_lines() { grep -cF "$1" "$(trace_file)" 2>/dev/null || true; }
+page_lines() { trace_lines "Front end page \"$1\""; }
+# Waits (bounded) until the trace has shown the text $1 at least $2 times; fails when the
+# game ends first or it does not come.
+wait_for_lines() {
+  for _ in $(seq 1 120); do
+    [ "$(trace_lines "$1")" -ge "$2" ] && return 0
+    kill -0 $pid 2>/dev/null || fail "the game ended by itself: $(cat "$WORK/game.err")"
+    sleep 0.25
+  done
+  fail "\"$1\" was not traced $2 times (trace: $(tail -n 5 "$(trace_file)"))"
+}
+wait_for_page() { wait_for_lines "Front end page \"$1\"" "$2"; }
+
+# Clicks at (x, y) of the front end's 800 x 600 layout, scaled to the window's width.
+click() {
+  local width
+  width=$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^WIDTH=//p')
+  xdotool mousemove --window "$win" $(($1 * width / 800)) $(($2 * width / 800))
+  # The front end reads the buttons once a frame: the press is held over a few frames.
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mouseup 1
+}
+
+# Clicks at (x, y) until the trace has shown the page $1 at least $2 times (bounded): the
+# front end takes no input while a page change fades, and a click repeated where it lands
+# on the next page hits no gizmo there.
+click_until() {
+  for _ in $(seq 1 20); do
+    click "$3" "$4"
+    for _ in $(seq 1 8); do
+      [ "$(page_lines "$1")" -ge "$2" ] && return 0
+      kill -0 $pid 2>/dev/null || fail "the game ended by itself: $(cat "$WORK/game.err")"
+      sleep 0.25
+    done
+  done
+  fail "the page $1 was not shown $2 times (trace: $(tail -n 5 "$(trace_file)"))"
+}
+
+# Taps F12 (bounded retries) until a new picture is written whole (its size as its header
+# gives it), with the pointer moved off every gizmo, and compares it with golden/$1.png;
+# with four more arguments only that rectangle of the picture (thousandths of its width and
+# height: x0 y0 x1 y1, the far edges excluded) is compared.
+shot() {
+  local name=$1 before grab whole= rect=() width height
+  xdotool mousemove --window "$win" 4 4
+  for _ in $(seq 1 10); do
+    before=$(grabs)
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    xdotool key F12
+    for _ in $(seq 1 40); do
+      [ "$(grabs)" -gt "$before" ] && break
+      sleep 0.1
+    done
+    [ "$(grabs)" -gt "$before" ] && break
+  done
+  grab=$(find "$XDG_DATA_HOME/vortrek" -maxdepth 1 -name 'GRAB_*.BMP' | sort | tail -n 1)
+  [ -n "$grab" ] || fail "F12 wrote no picture of $name"
+  for _ in $(seq 1 40); do
+    if [ "$(stat -c %s "$grab")" = "$(od -An -tu4 -j2 -N4 "$grab" | tr -d ' ')" ]; then whole=1; break; fi
+    sleep 0.05
+  done
+  [ -n "$whole" ] || fail "the picture $grab of $name stayed incomplete"
+  if [ $# -eq 5 ]; then
+    width=$(od -An -tu4 -j18 -N4 "$grab" | tr -d ' ')
+    height=$(od -An -tu4 -j22 -N4 "$grab" | tr -d ' ')
+    rect=(--rect "$(($2 * width / 1000)),$(($3 * height / 1000)),$((($4 - $2) * width / 1000)),$((($5 - $3) * height / 1000))")
+  fi
+  [ -x "$compare" ] || fail "no comparison tool at $compare"
+  "$compare" "${rect[@]}" "$grab" "$golden/$name.png" || fail "$name: the picture differs from its golden one"
 }

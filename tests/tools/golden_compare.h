@@ -1,12 +1,17 @@
 // The integration tests' comparison of a game screenshot with its golden picture: every
-// channel within a tolerance, except for at most a count of pixels. With
-// VORTREK_UPDATE_GOLDEN=1 the screenshot becomes the new golden picture; a picture that
-// does not match is written beside the golden one as <name>.actual.png.
+// channel within a tolerance, except for at most a count of pixels. A rectangle of the
+// screenshot may stand for the whole (a popup over a scene that differs run to run): the
+// golden picture then holds that rectangle only. With VORTREK_UPDATE_GOLDEN=1 the
+// screenshot (or its rectangle) becomes the new golden picture; a picture that does not
+// match is written beside the golden one as <name>.actual.png.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/gpu/gl/tests/golden_compare.h"
 
@@ -18,6 +23,9 @@ struct Request {
   int tolerance = 8;    // per channel
   size_t allowed = 32;  // pixels that may differ beyond the tolerance
   bool update = false;  // write the golden picture instead of comparing
+  // When set, only this rectangle of the screenshot (pixels, top-left origin) is compared.
+  bool cropped = false;
+  uint32_t x = 0, y = 0, width = 0, height = 0;
 };
 
 // The tool's exit codes.
@@ -33,12 +41,40 @@ inline std::string ActualPath(const std::string& golden) {
   return stem + ".actual.png";
 }
 
+// The rectangle (x, y, width, height) of `image` in `out`; false when it is empty or does
+// not lie wholly inside the picture.
+inline bool Crop(const gltest::Image& image, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                 gltest::Image* out) {
+  if (width == 0 || height == 0 || x > image.width || width > image.width - x || y > image.height ||
+      height > image.height - y) {
+    return false;
+  }
+  out->width = width;
+  out->height = height;
+  out->pixels.resize(size_t(width) * height);
+  for (uint32_t row = 0; row < height; ++row) {
+    const uint32_t* from = image.pixels.data() + size_t(y + row) * image.width + x;
+    std::copy(from, from + width, out->pixels.begin() + std::ptrdiff_t(size_t(row) * width));
+  }
+  return true;
+}
+
 // Compares (or updates); `message` gets one line saying what was found.
 inline int Compare(const Request& r, std::string* message) {
   gltest::Image actual;
   if (!gltest::ReadPng(r.picture, &actual)) {
     *message = "cannot read the picture " + r.picture;
     return kError;
+  }
+  if (r.cropped) {
+    gltest::Image part;
+    if (!Crop(actual, r.x, r.y, r.width, r.height, &part)) {
+      *message = "the rectangle " + std::to_string(r.width) + "x" + std::to_string(r.height) + " at " +
+                 std::to_string(r.x) + "," + std::to_string(r.y) + " does not lie inside the picture of " +
+                 std::to_string(actual.width) + "x" + std::to_string(actual.height);
+      return kError;
+    }
+    actual = std::move(part);
   }
   if (r.update) {
     if (!gltest::WritePng(r.golden, actual)) {

@@ -261,9 +261,10 @@ void DrawCentredText(ArgbPicture& p, const char* text, int centreY, uint32_t col
   DrawRasterText(&p, text, kPixelHeight, (static_cast<int>(p.width) - width) / 2, centreY - kPixelHeight / 2, colour);
 }
 
-// A confirmation panel: dark, with a light frame, the question and "Y / N" below it.
+// A confirmation panel: dark and opaque (the race frozen behind it does not show through),
+// with a light frame, the question and "Y / N" below it.
 ArgbPicture Popup(const char* question) {
-  ArgbPicture p(kPopupWidth, kPopupHeight, 0xE0181C24u);
+  ArgbPicture p(kPopupWidth, kPopupHeight, 0xFF181C24u);
   Rect(p, 0, 0, kPopupWidth, 3, 0xFFC8C8C8u);
   Rect(p, 0, kPopupHeight - 3, kPopupWidth, kPopupHeight, 0xFFC8C8C8u);
   Rect(p, 0, 0, 3, kPopupHeight, 0xFFC8C8C8u);

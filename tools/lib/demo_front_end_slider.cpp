@@ -89,7 +89,9 @@ void SliderLayout(osc::Description& d) {
   g.h = float(kSliderHeight);
   g.attributeSet = "SLIDER";
   g.captions[0] = "Volume";
-  g.captions[1] = "50%";
+  // A generic slider binds no value and every move or redraw of its page puts its thumb
+  // back at the start of the groove: the value text says what that place means.
+  g.captions[1] = "0%";
   // 0 and 1: the groove (the thumb's travel) and the grab band; 2: unused while 5 is there;
   // 3 and 4: the value text's box; 5: where the label ends.
   g.offsets = {{kGrooveLeft, 4},

@@ -98,7 +98,9 @@ TEST_F(DemoFrontEnd, TheDescriptionLoadsWithEveryPageGizmoFontAndSound) {
   auto* volume = dynamic_cast<Generic_Slider*>(manager.FindGizmo("VOLUME"));
   ASSERT_NE(volume, nullptr);
   EXPECT_EQ(volume->GetCaptionText(1), "Volume");
-  EXPECT_EQ(volume->GetCaptionText(2), "50%");
+  // Unbound, its thumb stands at the start of the groove, and its value text says so.
+  EXPECT_EQ(volume->GetCaptionText(2), "0%");
+  EXPECT_EQ(volume->GetThumbOffset(), 0);
   EXPECT_EQ(volume->GetX1() - volume->GetX0(), 200);
   for (int entry = 0; entry < 4; ++entry) EXPECT_NE(volume->GetAttributeEntry(entry), nullptr) << entry;
   EXPECT_EQ(volume->GetAttributeEntry(4), nullptr);

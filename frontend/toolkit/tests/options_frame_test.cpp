@@ -519,7 +519,7 @@ TEST(OptionsPopups, GeneratedPicturesShowTheQuestionAndYesNoInTheFrontEndFace) {
   const std::vector<DisplayIconPicture> popups = PaintPopupPictures();
   ASSERT_EQ(popups.size(), 2u);
   const char* questions[] = {"Quit this session?", "Restart this session?"};
-  const uint32_t panel = 0xE0181C24u;
+  const uint32_t panel = 0xFF181C24u;
   for (size_t k = 0; k < popups.size(); ++k) {
     const ArgbPicture& p = popups[k].picture;
     ASSERT_EQ(p.width, uint32_t(kPopupWidth));

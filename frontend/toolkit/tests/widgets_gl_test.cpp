@@ -188,8 +188,10 @@ TEST(WidgetsGl, TheGeneratedMainMenu) {
   }
 }
 
-// The demo's OPTIONS page with its slider's thumb in the middle of the groove: the track
-// filled up to the thumb and the groove's own colour after it, the thumb over both.
+// The demo's OPTIONS page with its slider's thumb in the middle of the groove and the value
+// text a slider bound to a value there shows: the track filled up to the thumb and the
+// groove's own colour after it, the thumb over both, the label ending left of the groove
+// and the value text right of it; the whole page against its golden image at 1024 x 768.
 TEST(WidgetsGl, TheGeneratedSliderFillsItsTrackToTheThumb) {
   Gl2DFixture g(1024, 768);
   ASSERT_TRUE(g.ok);
@@ -202,6 +204,8 @@ TEST(WidgetsGl, TheGeneratedSliderFillsItsTrackToTheThumb) {
     manager.GoToPage("OPTIONS", false);
     auto* slider = dynamic_cast<Generic_Slider*>(manager.FindGizmo("VOLUME"));
     ASSERT_NE(slider, nullptr);
+    ASSERT_EQ(slider->GetCaptionText(1), "Volume");
+    slider->SetCaptionText(2, "50%");
     SetFrontEndExitCode(kFrontEndExitRunning);
     for (int frame = 0; frame < 2; ++frame) {
       slider->SetThumbOffset(100);
@@ -219,6 +223,21 @@ TEST(WidgetsGl, TheGeneratedSliderFillsItsTrackToTheThumb) {
     EXPECT_EQ(at(380, 392), fill.At(180, 12) & 0xFFFFFF);
     EXPECT_EQ(at(500, 392), back.At(300, 12) & 0xFFFFFF);
     EXPECT_EQ(at(436, 386), thumb.At(2, 6) & 0xFFFFFF);
+    // Light text pixels on the slider's rows: the label between its left edge and the
+    // groove, the value text between the groove and its right edge.
+    const auto inkBetween = [&](int x0, int x1) {
+      int ink = 0;
+      for (int y = int(380 * 1.28); y < int(404 * 1.28); ++y) {
+        for (int x = int(x0 * 1.28); x < int(x1 * 1.28); ++x) {
+          const uint32_t c = g.Pixel(f, x, y);
+          if (((c >> 16) & 0xFF) > 128 && ((c >> 8) & 0xFF) > 128 && (c & 0xFF) > 128) ++ink;
+        }
+      }
+      return ink;
+    };
+    EXPECT_GT(inkBetween(200, 338), 20) << "no label";
+    EXPECT_GT(inkBetween(542, 600), 20) << "no value text";
+    golden::ExpectMatches("frontend/toolkit/tests/golden", "widgets_demo_options_slider", f);
     manager.Shutdown();
   }
 }

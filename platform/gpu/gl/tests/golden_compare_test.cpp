@@ -103,6 +103,55 @@ TEST(GoldenCompare, NoisePassesWhileAMovedButtonOrAChangedCaptionFails) {
   }
 }
 
+// A popup over a scene that differs run to run: only its rectangle is kept as the golden
+// picture and compared, so the scene around it may change while a change inside it fails.
+TEST(GoldenCompare, ARectangleIsComparedAloneAndMustLieInThePicture) {
+  Folder f;
+  const auto withScene = [](gltest::Image image, uint32_t shade) {
+    for (uint32_t y = 0; y < 90; ++y) {
+      for (uint32_t x = 0; x < kWidth; ++x) image.pixels[size_t(y) * kWidth + x] = 0xFF000000u | shade * 0x010101u;
+    }
+    return image;
+  };
+  golden_tool::Request write;
+  write.picture = f.Put("shot.png", withScene(Page(60, "Quit"), 40));
+  write.golden = (f.dir / "popup.png").string();
+  write.update = true;
+  write.cropped = true;
+  write.x = 50;
+  write.y = 95;
+  write.width = 140;
+  write.height = 50;
+  std::string message;
+  ASSERT_EQ(golden_tool::Compare(write, &message), golden_tool::kMatch) << message;
+  gltest::Image stored;
+  ASSERT_TRUE(gltest::ReadPng(write.golden, &stored));
+  EXPECT_EQ(stored.width, 140u);
+  EXPECT_EQ(stored.height, 50u);
+
+  struct Case {
+    const char* what;
+    gltest::Image shot;
+    uint32_t x, y;
+    int expected;
+  };
+  const Case cases[] = {
+      {"another scene around it", withScene(Page(60, "Quit"), 200), 50, 95, golden_tool::kMatch},
+      {"the button 3 pixels to the right", withScene(Page(63, "Quit"), 40), 50, 95, golden_tool::kMismatch},
+      {"a changed caption", withScene(Page(60, "Quiz"), 40), 50, 95, golden_tool::kMismatch},
+      {"the rectangle past the right edge", Page(60, "Quit"), kWidth - 139, 95, golden_tool::kError},
+      {"the rectangle past the bottom edge", Page(60, "Quit"), 50, kHeight - 49, golden_tool::kError},
+  };
+  for (const Case& c : cases) {
+    golden_tool::Request compare = write;
+    compare.update = false;
+    compare.picture = f.Put("shot.png", c.shot);
+    compare.x = c.x;
+    compare.y = c.y;
+    EXPECT_EQ(golden_tool::Compare(compare, &message), c.expected) << c.what << ": " << message;
+  }
+}
+
 TEST(GoldenCompare, UnreadablePicturesAreErrorsNotMatches) {
   Folder f;
   const std::string shot = f.Put("shot.png", Page(60, "Back"));
