@@ -1,6 +1,6 @@
-// The demo's list look: the attribute set "LISTBOX" and its pictures in the options archive
-// (a background with the scroll-bar column, the thumb and the highlight bar behind the
-// selected row).
+// The demo's list look, part of the toolkit's content (ToolkitLayout and ToolkitPictures
+// add it): the attribute set "LISTBOX" and its pictures in the options archive (a background
+// with the scroll-bar column, the thumb and the highlight bar behind the selected row).
 #pragma once
 
 #include "tools/lib/image_writer.h"
