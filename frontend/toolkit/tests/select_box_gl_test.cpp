@@ -20,15 +20,31 @@
 #include "tools/lib/demo_front_end_select_box.h"
 #include "tools/lib/image_writer.h"
 
+namespace {
+
+// The demo installation as the options folder and a search path, put back however the test
+// ends.
+struct DemoInstallation {
+  const std::string demo = VORTREK_DEMO_DIR;
+  const std::string savedOptions = GetConfig().GetOptionsDir();
+  DemoInstallation() {
+    GetConfig().SetOptionsDir((demo + "/Options/").c_str());
+    EngineCore::AddSearchPath(demo.c_str());
+  }
+  ~DemoInstallation() {
+    EngineCore::RemoveSearchPath(demo.c_str());
+    GetConfig().SetOptionsDir(savedOptions.c_str());
+  }
+};
+
+}  // namespace
+
 TEST(SelectBoxGl, TheDemoListScrolledWithASelectedRowAndItsThumb) {
   Gl2DFixture g(1024, 768);
   ASSERT_TRUE(g.ok);
-  const std::string demo = VORTREK_DEMO_DIR;
-  const std::string savedOptions = GetConfig().GetOptionsDir();
   TempFolder logs;
   QuickFrontEndStarts quick(logs.Path() + "/");
-  GetConfig().SetOptionsDir((demo + "/Options/").c_str());
-  EngineCore::AddSearchPath(demo.c_str());
+  DemoInstallation installation;
   ThrowingErrorBoxes boxes;
   {
     AppScreenManager manager;
@@ -96,6 +112,4 @@ TEST(SelectBoxGl, TheDemoListScrolledWithASelectedRowAndItsThumb) {
     golden::ExpectMatches("frontend/toolkit/tests/golden", "select_box_demo_list", f);
     manager.Shutdown();
   }
-  EngineCore::RemoveSearchPath(demo.c_str());
-  GetConfig().SetOptionsDir(savedOptions.c_str());
 }
