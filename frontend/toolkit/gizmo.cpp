@@ -139,6 +139,11 @@ Gizmo* Gizmo::GetChild(int n) const {
   return child;
 }
 
+const char* Gizmo::GetChildText(int n) const {
+  const Gizmo* child = GetChild(n);
+  return child != nullptr ? child->caption_[0].c_str() : nullptr;
+}
+
 Gizmo* Gizmo::RemoveChild(Gizmo* child) {
   if (child == nullptr) return nullptr;
   for (Gizmo** link = &firstChild_; *link != nullptr; link = &(*link)->nextSibling_) {

@@ -127,6 +127,8 @@ class Gizmo : public ScreenRect {
   // front or after the last child.
   void AddChild(Gizmo* child, bool atFront);
   Gizmo* GetChild(int n) const;
+  // Caption 1 of child n (from 0): "" when unset, null out of range.
+  const char* GetChildText(int n) const;
   // Unlinks a child (the caller owns it again); null when it is not one.
   Gizmo* RemoveChild(Gizmo* child);
   int ChildCount() const { return childCount_; }

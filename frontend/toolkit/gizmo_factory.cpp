@@ -9,6 +9,7 @@
 #include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/pictures.h"
 #include "frontend/toolkit/screen_manager.h"
+#include "frontend/toolkit/select_box.h"
 #include "frontend/toolkit/slider.h"
 #include "frontend/toolkit/text_label.h"
 
@@ -55,6 +56,7 @@ Gizmo* GizmoFactory::CreateGeneric(int row) {
     case 3: return new TextLabel(TextLabel::kLeft, -1);
     case 4: return new TextLabel(TextLabel::kCentre, -1);
     case 5: return new TextLabel(TextLabel::kRight, -1);
+    case 8: return new Generic_SelectBox();
     case 10: return new Generic_Static_Picture();
     case 11: return new Generic_Animation();  // state 0
     default: return nullptr;

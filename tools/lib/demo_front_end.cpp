@@ -10,6 +10,7 @@
 
 #include "platform/fonts/raster_font.h"
 #include "tools/lib/bitmap_font_writer.h"
+#include "tools/lib/demo_front_end_select_box.h"
 
 namespace demo_front_end {
 
@@ -291,6 +292,7 @@ void ToolkitLayout(osc::Description& d) {
 
   d.layers = {normal, modal};
   SliderLayout(d);
+  ListBoxLayout(d);
   d.doPage = "MAIN MENU";
   d.systemFont = "2003Tri14";
 }
@@ -323,7 +325,7 @@ bool ToolkitPictures(MasWriter& mas) {
     for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     mas.AddCompressed(upper, p.bytes);
   }
-  return true;
+  return ListBoxPictures(mas);
 }
 
 void KeepLastPagePerName(osc::Description& layout) {
