@@ -8,6 +8,30 @@
 
 namespace demo_front_end {
 
+namespace {
+
+struct Placement {
+  int x, y, w, h;
+};
+
+// A gizmo of the given kind and attribute set over the placement, its text area (positions 0
+// and 1) inset by `insetX` pixels at the sides and `insetY` at the top and bottom.
+osc::Gizmo OptionsGizmo(const char* type, const char* name, const char* set, Placement at, int insetX, int insetY) {
+  osc::Gizmo g;
+  g.type = type;
+  g.name = name;
+  g.attributeSet = set;
+  g.hasPosWH = true;
+  g.x = float(at.x);
+  g.y = float(at.y);
+  g.w = float(at.w);
+  g.h = float(at.h);
+  g.offsets = {{insetX, insetY}, {at.w - insetX, at.h - insetY}};
+  return g;
+}
+
+}  // namespace
+
 const char* CreditsText() {
   return "About this demo\n"
          "\n"
@@ -50,29 +74,12 @@ void TextWidgetsLayout(osc::Description& d) {
   d.sets.push_back(textSet);
   d.sets.push_back(fieldSet);
 
-  // The text box down the page's left side; the text area is its whole rectangle.
-  osc::Gizmo box;
-  box.type = "Generic_Text_Box";
-  box.name = "CREDITS";
-  box.hasPosWH = true;
-  box.x = 20;
-  box.y = 180;
-  box.w = 170;
-  box.h = 280;
-  box.attributeSet = "TEXTBOX";
+  // The text box down the page's left side, its whole rectangle the text area; the field
+  // under the Back button, its text inside the rim.
+  osc::Gizmo box = OptionsGizmo("Generic_Text_Box", "CREDITS", "TEXTBOX", {20, 180, 170, 280}, 0, 0);
   box.captions[0] = kCreditsFile;
-  box.offsets = {{0, 0}, {170, 280}};
-  // The field under the Back button; the text inside the rim.
-  osc::Gizmo field;
-  field.type = "Generic_Text_InputBox";
-  field.name = "PLAYER NAME";
-  field.hasPosWH = true;
-  field.x = 200;
-  field.y = 500;
-  field.w = float(kInputBoxWidth);
-  field.h = float(kInputBoxHeight);
-  field.attributeSet = "INPUTBOX";
-  field.offsets = {{8, 4}, {kInputBoxWidth - 8, kInputBoxHeight - 4}};
+  const osc::Gizmo field = OptionsGizmo("Generic_Text_InputBox", "PLAYER NAME", "INPUTBOX",
+                                        {200, 500, kInputBoxWidth, kInputBoxHeight}, 8, 4);
   for (osc::Layer& layer : d.layers) {
     for (osc::Page& page : layer.pages) {
       if (page.name != "OPTIONS") continue;

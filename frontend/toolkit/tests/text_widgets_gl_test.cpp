@@ -34,14 +34,8 @@ TEST(TextWidgetsGl, AFieldShowsTheEndOfALongTextAndItsCaret) {
     set.SetFont(1, "Small");
     const int w = demo_front_end::kInputBoxWidth, h = demo_front_end::kInputBoxHeight;
     ASSERT_NE(set.Frames().AddFrame(0, h, 0, w, "Field.tga", false, true, nullptr), nullptr);
-    auto* layer = new Layer(Layer::kNormal);
-    layer->SetRect(0, 599, 0, 799);
-    manager.AddLayer(layer);
-    auto* page = new Page;
-    page->SetManager(&manager);
-    page->SetName("PAGE");
-    page->SetRect(0, 599, 0, 799);
-    layer->AddPage(page);
+    Page* page = AddFullScreenPage(manager, "PAGE");
+    Layer* layer = page->GetLayer();
     auto* box = new Generic_Text_InputBox();
     box->SetRect(200, 200 + h, 100, 100 + w);
     box->Positions().Append(8, 4);

@@ -73,7 +73,7 @@ struct DrawnText {
 };
 
 // A manager on the headless front end (800 x 600) with the fixed-width font F1 (every
-// glyph as wide, the blank narrower), a layer "MAIN" and a page "HOME"; the test layout
+// glyph as wide, the blank narrower) and a layer with a page "HOME"; the test layout
 // in place and the drawn texts recorded.
 class TextWidgetsTest : public ::testing::Test {
  protected:
@@ -83,15 +83,8 @@ class TextWidgetsTest : public ::testing::Test {
     ASSERT_TRUE(manager_->AddFont("F1"));
     set_ = std::make_unique<AttributeSet>(manager_);
     set_->SetFont(1, "F1");
-    layer_ = new Layer(Layer::kNormal);
-    layer_->SetName("MAIN");
-    layer_->SetRect(0, 599, 0, 799);
-    manager_->AddLayer(layer_);
-    page_ = new Page;
-    page_->SetName("HOME");
-    page_->SetManager(manager_);
-    page_->SetRect(0, 599, 0, 799);
-    layer_->AddPage(page_);
+    page_ = AddFullScreenPage(*manager_, "HOME");
+    layer_ = page_->GetLayer();
     input::SetLayoutLookup(TextTestLayout);
     text2d::SetDrawObserver([this](const char* text, int x, int y, View*) { drawn_.push_back({text, x, y}); });
   }
@@ -500,8 +493,6 @@ TEST(DemoTextWidgets, TheOptionsPageShowsTheCreditsAndTakesAName) {
   int frame = 0;
   fe.SetFrame([&] { RunFrontEnd(frame++, false); });
   const auto click = [&](int x, int y) {
-    fe.MouseMove(x, y);
-    fe.Step();
     fe.MousePress(x, y);
     fe.Step();
     fe.MouseRelease(x, y);
