@@ -11,6 +11,8 @@
 #include "frontend/toolkit/screen_manager.h"
 #include "frontend/toolkit/select_box.h"
 #include "frontend/toolkit/slider.h"
+#include "frontend/toolkit/text_box.h"
+#include "frontend/toolkit/text_input_box.h"
 #include "frontend/toolkit/text_label.h"
 
 const char* const GizmoFactory::kTypeNames[kTypeCount] = {
@@ -56,6 +58,9 @@ Gizmo* GizmoFactory::CreateGeneric(int row) {
     case 3: return new TextLabel(TextLabel::kLeft, -1);
     case 4: return new TextLabel(TextLabel::kCentre, -1);
     case 5: return new TextLabel(TextLabel::kRight, -1);
+    case 6: return new Generic_Text_Box();
+    // The own buffer, no text, the default maximum length (0 keeps it), no flags.
+    case 7: return new Generic_Text_InputBox(nullptr, "", 0, false, 0, false);
     case 8: return new Generic_SelectBox();
     case 10: return new Generic_Static_Picture();
     case 11: return new Generic_Animation();  // state 0

@@ -293,6 +293,7 @@ void ToolkitLayout(osc::Description& d) {
   d.layers = {normal, modal};
   SliderLayout(d);
   ListBoxLayout(d);
+  TextWidgetsLayout(d);
   d.doPage = "MAIN MENU";
   d.systemFont = "2003Tri14";
 }
@@ -318,6 +319,7 @@ bool ToolkitPictures(MasWriter& mas) {
       {kSliderBackground, WriteTga(SliderBackground(), 32, false)},
       {kSliderFill, WriteTga(SliderFill(), 32, false)},
       {kSliderThumb, WriteTga(SliderThumb(), 32, false)},
+      {kInputBoxPicture, WriteTga(InputBoxBackground(), 32, false)},
   };
   for (const Picture& p : pictures) {
     if (p.bytes.empty()) return false;

@@ -22,6 +22,10 @@ inline constexpr const char kOptionsBadge[] = "OptionsBadge.tga";
 inline constexpr const char kSliderBackground[] = "SliderBack.tga";
 inline constexpr const char kSliderFill[] = "SliderFill.tga";
 inline constexpr const char kSliderThumb[] = "SliderThumb.tga";
+inline constexpr const char kInputBoxPicture[] = "InputBox.tga";
+inline constexpr int kInputBoxWidth = 400;
+inline constexpr int kInputBoxHeight = 28;
+inline constexpr const char kCreditsFile[] = "credits.txt";
 
 // The button sheet (kButtonWidth x kButtonHeight x kButtonStates).
 ArgbPicture ButtonSheet();
@@ -32,6 +36,13 @@ ArgbPicture SliderFill();
 ArgbPicture SliderThumb();
 // The attribute set "SLIDER" and the OPTIONS page's slider "VOLUME" (after that page exists).
 void SliderLayout(osc::Description& layout);
+
+// The text widgets: the options folder's credits text, the input field's background
+// (kInputBoxWidth x kInputBoxHeight), and the attribute sets "TEXTBOX" and "INPUTBOX" with
+// the OPTIONS page's text box "CREDITS" and field "PLAYER NAME" (after that page exists).
+const char* CreditsText();
+ArgbPicture InputBoxBackground();
+void TextWidgetsLayout(osc::Description& layout);
 
 // The toolkit's screen description.
 void ToolkitLayout(osc::Description& layout);

@@ -17,6 +17,7 @@
 #include "frontend/toolkit/blit.h"
 #include "frontend/toolkit/error_box.h"
 #include "frontend/toolkit/gizmo_action.h"
+#include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/screen_manager.h"
 #include "tools/lib/image_writer.h"
@@ -124,4 +125,18 @@ inline int TextHeight(const ScreenManager& manager, const char* font) {
   int h = 0;
   manager.MeasureText(font, "A", nullptr, &h);
   return h;
+}
+
+// A layer over the whole virtual screen with one page of that name, both the manager's
+// (Page::GetLayer gives the layer).
+inline Page* AddFullScreenPage(ScreenManager& manager, const char* name) {
+  auto* layer = new Layer(Layer::kNormal);
+  layer->SetRect(0, 599, 0, 799);
+  manager.AddLayer(layer);
+  auto* page = new Page;
+  page->SetManager(&manager);
+  page->SetName(name);
+  page->SetRect(0, 599, 0, 799);
+  layer->AddPage(page);
+  return page;
 }
