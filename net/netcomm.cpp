@@ -263,7 +263,11 @@ void NetComm::Exit() {
 int NetComm::SessionMode() const {
   const Impl& s = *impl_;
   if (!s.libraryStarted) return kModeNone;
-  if (s.mode == kModeJoining && LibraryConnected()) impl_->mode = kModeClient;
+  if (s.mode == kModeJoining && LibraryConnected()) {
+    // The host gave this node its id on joining.
+    impl_->mode = kModeClient;
+    impl_->localNodeId = s.link->GetLocalNodeId();
+  }
   return s.mode;
 }
 
@@ -285,6 +289,7 @@ int NetComm::GetMode() const {
   if (s.mode == kModeJoining && s.libraryStarted && s.link &&
       s.link->GetConnectionState() == NetLink::kStateConnected) {
     impl_->mode = kModeClient;
+    impl_->localNodeId = s.link->GetLocalNodeId();
   }
   return s.libraryStarted ? s.mode : kModeNone;
 }

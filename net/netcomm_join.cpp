@@ -50,6 +50,7 @@ void LogPlayerLine(const std::string& name, const char* key, int level) {
   char line[kMessageSize];
   std::snprintf(line, sizeof line, "%s %s", name.c_str(), Translated(key).c_str());
   GetMessageLog().AddMessage(line, level);
+  NETCOMM_TRACE(1, "Message log: %s", line);
 }
 
 int ClampPlayers(int n) { return std::clamp(n, NetComm::kMinPlayers, NetComm::kMaxPlayers); }
