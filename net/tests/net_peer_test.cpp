@@ -136,7 +136,11 @@ TEST_F(NetPeerTest, AHostAndTwoClientsJoinChatLeaveAndRejoin) {
   // Readiness and slot loading on every peer: each loads the other two.
   EXPECT_FALSE(a.Await("Setting self as server node").empty());
   EXPECT_FALSE(b.Await("Setting self as slot").empty());
-  EXPECT_FALSE(c.Await("Setting self as slot").empty());
+  // The clients take indexes 1 and 2 in the order the host heard them.
+  const std::string cReady = c.Await("Setting self as slot ");
+  ASSERT_FALSE(cReady.empty());
+  const std::string cSlot = cReady.substr(cReady.rfind(' ') + 1);
+  EXPECT_TRUE(cSlot == "1" || cSlot == "2") << cReady;
   for (Peer* p : {&b, &c}) EXPECT_FALSE(p->Await("Received server verify, setting self as ready...").empty());
   EXPECT_FALSE(a.Await("B has entered the game.").empty());
   EXPECT_FALSE(a.Await("C has entered the game.").empty());
@@ -152,7 +156,7 @@ TEST_F(NetPeerTest, AHostAndTwoClientsJoinChatLeaveAndRejoin) {
   ASSERT_FALSE(c.Await("left").empty());
   EXPECT_FALSE(a.Await("C left the game.").empty());
   EXPECT_FALSE(b.Await("C left the game.").empty());
-  EXPECT_FALSE(a.Await("*** UNLOADING Slot (index 2)").empty());
+  EXPECT_FALSE(a.Await("*** UNLOADING Slot (index " + cSlot + ")").empty());
   EXPECT_EQ(a.Count("chat B: hello from B"), 1);
   EXPECT_EQ(c.Count("chat B: hello from B"), 1);
 
@@ -161,10 +165,12 @@ TEST_F(NetPeerTest, AHostAndTwoClientsJoinChatLeaveAndRejoin) {
   const std::string againJoined = again.Await("joined node=");
   ASSERT_FALSE(againJoined.empty());
   EXPECT_NE(Field(againJoined, "node"), Field(cJoined, "node"));
-  EXPECT_FALSE(again.Await("Setting self as slot 2").empty());
-  EXPECT_FALSE(a.Await("*** LOADING Slot (index 2, \"C\")").empty());
+  EXPECT_FALSE(again.Await("Setting self as slot " + cSlot).empty());
 
   for (Peer* p : {&a, &b, &c, &again}) EXPECT_EQ(p->Finish(), 0);
+  // The host loaded C's slot for each of its stays.
+  EXPECT_EQ(a.Count("*** LOADING Slot (index " + cSlot + ", \"C\")"), 2);
+  EXPECT_EQ(a.Count("C has entered the game."), 2);
   for (Peer* p : {&a, &b, &c, &again}) EXPECT_EQ(p->Count("error"), 0);
 }
 
