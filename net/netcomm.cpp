@@ -291,7 +291,7 @@ int NetComm::GetMode() const {
     impl_->mode = kModeClient;
     impl_->localNodeId = s.link->GetLocalNodeId();
   }
-  return s.libraryStarted ? s.mode : kModeNone;
+  return s.libraryStarted ? s.mode.load() : kModeNone;
 }
 
 bool NetComm::IsNetworkGame() const {

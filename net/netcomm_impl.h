@@ -139,7 +139,7 @@ struct NetComm::Impl {
   // The query-and-reporting state arrives with the query engine's wiring.
 
   // Beyond the list above: the lifecycle's own bookkeeping.
-  int mode = kModeNone;
+  std::atomic<int> mode = kModeNone;
   bool restartedSinceInit = false;
   bool launchDedicated = false;
   float noticeTimer = 0.0f;

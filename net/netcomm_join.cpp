@@ -197,6 +197,15 @@ void NetCommSink::OnMemberData(uint32_t index, uint32_t nodeId, const uint8_t* d
     owner->CountPlayers();
     return;
   }
+  // An index held by another node is not taken over; on the host a record sits only where
+  // the host itself bound its node.
+  const int32_t holder = owner->playerNodes[at];
+  if (holder != NetComm::Impl::kNoNode && holder != node) return;
+  const int mode = owner->mode;
+  if ((mode == NetComm::kModeHost || mode == NetComm::kModeDedicatedHost) && nodeId != NetLink::kHostNode &&
+      holder != node) {
+    return;
+  }
   owner->FileRecord(at, info, node);
 }
 

@@ -299,7 +299,18 @@ TEST_F(NetJoinTest, SetSelfAsReadyLogsByRole) {
 
 TEST_F(NetJoinTest, MemberDataIsFiledUnderItsPlayersIndexAndHostileRecordsAreIgnored) {
   Host();
-  TransportEventSink& sink = host->GetEventSink();
+  b = Client("B");
+  // On the host a record sits only at the index the host bound, and never over another node.
+  const std::vector<uint8_t> self = Encoded(Record("Self", 4, PlayerInfo::kBound | PlayerInfo::kReady));
+  host->GetEventSink().OnMemberData(1, 9, self.data(), self.size());
+  EXPECT_EQ(host->GetPlayerIndexOfNode(9), EventRecord::kNoCar);
+  const std::vector<uint8_t> over = Encoded(Record("Over", 1, PlayerInfo::kBound | PlayerInfo::kReady));
+  host->GetEventSink().OnMemberData(1, 9, over.data(), over.size());
+  EXPECT_EQ(host->GetPlayerIndexOfNode(1), 1);
+  EXPECT_EQ(host->GetPlayerIndexOfNode(9), EventRecord::kNoCar);
+
+  // A client files what the members say of themselves.
+  TransportEventSink& sink = b->GetEventSink();
   const uint8_t bound = PlayerInfo::kBound;
   const uint8_t ready = PlayerInfo::kBound | PlayerInfo::kReady;
   struct Case {
@@ -324,27 +335,27 @@ TEST_F(NetJoinTest, MemberDataIsFiledUnderItsPlayersIndexAndHostileRecordsAreIgn
   };
   for (const Case& k : cases) {
     sink.OnMemberData(k.index, k.node, k.bytes.empty() ? nullptr : k.bytes.data(), k.bytes.size());
-    EXPECT_EQ(host->GetPlayerIndexOfNode(static_cast<int32_t>(k.node)), k.expectIndex) << k.what;
-    EXPECT_EQ(host->GetJoiningPlayerCount(), k.joining) << k.what;
+    EXPECT_EQ(b->GetPlayerIndexOfNode(static_cast<int32_t>(k.node)), k.expectIndex) << k.what;
+    EXPECT_EQ(b->GetJoiningPlayerCount(), k.joining) << k.what;
   }
   PlayerInfo got;
-  ASSERT_TRUE(host->FindPlayer(11, &got));
+  ASSERT_TRUE(b->FindPlayer(11, &got));
   EXPECT_EQ(std::strlen(got.name), 31u);
 
   // A ready record on slot 3 names slot 3's node: the slot loads for it.
   const std::vector<uint8_t> r = Encoded(Record("Three", 3, ready));
   sink.OnMemberData(1, 12, r.data(), r.size());
-  host->RefreshSlots();
-  EXPECT_EQ(host->GetLoadedSlotNode(3), 12);
-  EXPECT_EQ(host->GetSlotPlayerState(3), 2);
+  b->RefreshSlots();
+  EXPECT_EQ(b->GetLoadedSlotNode(3), 12);
+  EXPECT_EQ(b->GetSlotPlayerState(3), 2);
 
   // With the table held elsewhere past the sink's wait nothing changes.
-  std::unique_lock<std::timed_mutex> held(host->GetPlayerTableMutex());
+  std::unique_lock<std::timed_mutex> held(b->GetPlayerTableMutex());
   const std::vector<uint8_t> late = Encoded(Record("Late", 6, bound));
   std::thread network([&] { sink.OnMemberData(1, 13, late.data(), late.size()); });
   network.join();
   held.unlock();
-  EXPECT_EQ(host->GetPlayerIndexOfNode(13), EventRecord::kNoCar);
+  EXPECT_EQ(b->GetPlayerIndexOfNode(13), EventRecord::kNoCar);
 }
 
 // ===== Vehicle claims =====
