@@ -11,44 +11,21 @@
 
 #include "net/netcomm.h"
 #include "net/netcomm_link.h"
+#include "net/netcomm_memory_link.h"
 #include "net/player_info.h"
 #include "net/transport/session_desc.h"
 #include "net/transport/transport_event_sink.h"
 
-namespace {
-
-// A started link whose session description is the fuzzer's.
-class DescLink final : public NetLink {
- public:
-  SessionDesc desc;
-  bool Start(const StartParams&, TransportEventSink*) override { return true; }
-  void Stop() override {}
-  int GetConnectionState() override { return kStateHosting; }
-  uint32_t GetLocalNodeId() override { return 0; }
-  void SetSessionFlag(uint8_t) override {}
-  uint8_t GetSessionFlag() override { return 1; }
-  int SetBundleSize(size_t) override { return 1024; }
-  int LeaveSession() override { return 1; }
-  bool RemoveNode(uint32_t) override { return true; }
-  uint32_t GetNodePing(uint32_t) override { return 0; }
-  int SendMessage(const void*, size_t, uint32_t, bool) override { return 0; }
-  int ReceiveMessage(void*, size_t*, uint32_t*) override { return 11; }
-  bool GetSessionDesc(SessionDesc* out) override {
-    *out = desc;
-    return true;
-  }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NetComm* net = [] {
     auto* n = new NetComm();
-    n->UseLink(std::make_unique<DescLink>());
+    auto link = std::make_unique<FixedNetLink>();
+    link->state = NetLink::kStateHosting;
+    link->nodeId = 0;
+    n->UseLink(std::move(link));
     n->Enter();
     return n;
   }();
-  static DescLink* link = nullptr;
   size_t at = 0;
   while (at + 4 <= size) {
     const uint8_t kind = data[at];
@@ -61,9 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += n;
     if ((kind & 1) != 0) {
       // The description's user data: a fresh link each time keeps the state small.
-      auto fresh = std::make_unique<DescLink>();
-      link = fresh.get();
-      link->desc.SetUserData(bytes, n);
+      auto fresh = std::make_unique<FixedNetLink>();
+      fresh->state = NetLink::kStateHosting;
+      fresh->nodeId = 0;
+      fresh->hasDesc = true;
+      fresh->desc.SetUserData(bytes, n);
       net->UseLink(std::move(fresh));
       net->Enter();
       SessionInfo info;

@@ -28,33 +28,6 @@
 
 namespace {
 
-// A link that answers from fixed values: the join result, the connection and a description.
-class FixedLink final : public NetLink {
- public:
-  int joinResult = 0;
-  int state = kStateNone;
-  bool hasDesc = false;
-  SessionDesc desc;
-  bool Start(const StartParams&, TransportEventSink*) override { return true; }
-  void Stop() override {}
-  int GetConnectionState() override { return state; }
-  uint32_t GetLocalNodeId() override { return 1; }
-  void SetSessionFlag(uint8_t) override {}
-  uint8_t GetSessionFlag() override { return 1; }
-  int SetBundleSize(size_t) override { return 1024; }
-  int LeaveSession() override { return 1; }
-  bool RemoveNode(uint32_t) override { return true; }
-  uint32_t GetNodePing(uint32_t) override { return 0; }
-  int SendMessage(const void*, size_t, uint32_t, bool) override { return 0; }
-  int ReceiveMessage(void*, size_t*, uint32_t*) override { return 11; }
-  int GetJoinResult() override { return joinResult; }
-  bool GetSessionDesc(SessionDesc* out) override {
-    if (!hasDesc) return false;
-    *out = desc;
-    return true;
-  }
-};
-
 std::vector<uint8_t> Encoded(const PlayerInfo& info) {
   uint8_t bytes[PlayerInfo::kWireSize];
   info.Encode(bytes);
@@ -125,6 +98,15 @@ class NetJoinTest : public ::testing::Test {
     return false;
   }
 
+  // `peer` started on a link alone, whose answers the test sets.
+  static FixedNetLink* StartFixed(NetComm& peer) {
+    auto fixed = std::make_unique<FixedNetLink>();
+    FixedNetLink* link = fixed.get();
+    peer.UseLink(std::move(fixed));
+    peer.Enter();
+    return link;
+  }
+
   std::unique_ptr<NetComm> Started() {
     auto peer = std::make_unique<NetComm>();
     peer->UseLink(net->MakeLink());
@@ -181,11 +163,8 @@ class NetJoinTest : public ::testing::Test {
 // ===== Join failures =====
 
 TEST_F(NetJoinTest, TheLibrarysJoinResultsGiveTheFailureCodesAndTheirTexts) {
-  auto fixed = std::make_unique<FixedLink>();
-  FixedLink* link = fixed.get();
   NetComm peer;
-  peer.UseLink(std::move(fixed));
-  peer.Enter();
+  FixedNetLink* link = StartFixed(peer);
   const struct {
     int result, code;
   } cases[] = {{0, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {9, 3}};
@@ -461,11 +440,8 @@ TEST_F(NetJoinTest, AnUpdatedDescriptionReachesEveryClient) {
 }
 
 TEST_F(NetJoinTest, AHostileDescriptionReadsAsACleanRecord) {
-  auto fixed = std::make_unique<FixedLink>();
-  FixedLink* link = fixed.get();
   NetComm peer;
-  peer.UseLink(std::move(fixed));
-  peer.Enter();
+  FixedNetLink* link = StartFixed(peer);
   uint8_t hostile[SessionDesc::kMaxUserData];
   std::memset(hostile, 0xFF, sizeof hostile);
   const char password[] = "hunter2";
