@@ -1,7 +1,10 @@
 // Fuzzes NetComm's receive step: arbitrary messages, as the library delivers them, reach a host
 // and a client over in-memory links and go through the gate, the session clock, the
 // dispatcher and the host's relay; the first race event queue is then processed by the race
-// event dispatcher. Nothing may read past a message or crash.
+// event dispatcher. The joining messages (server OK request and verify, boot, database step,
+// vehicle claims and their answers) take their handlers here too; a client that a boot sent
+// out of the session is put back in, so later messages still reach it. Nothing may read past
+// a message or crash.
 //
 // Input: a sequence of chunks [route byte][length byte][length bytes]. Route bit 0 picks the
 // client (else the host); bit 1 hands the message to the client as from the host's node;
@@ -54,6 +57,10 @@ struct Session {
     client.ReceiveMessages();
     GetFirstRaceEventQueue().ProcessAll();
     network.ClearSent();
+    if (client.GetMode() == NetComm::kModeNone) {
+      network.SetConnectionState(1, NetLink::kStateConnected);
+      client.SetSessionMode(NetComm::kModeClient);
+    }
   }
 };
 

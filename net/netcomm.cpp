@@ -87,6 +87,7 @@ void NetComm::Enter() {
   params.port = static_cast<uint16_t>(GetPlayerFile().multiplayer.portStart.Get());
   params.SetApplicationName(MakeIdentityText(kProductTitle, GetGame().GetVersion()).c_str());
   s.sink.Attach(&s);
+  s.startParams = params;
   s.libraryStarted = s.link->Start(params, &s.sink);
   if (!s.libraryStarted) {
     s.mode = kModeNone;
@@ -113,7 +114,13 @@ void NetComm::Init() {
   const int mode = SessionMode();
   if (mode == kModeNone) return;
   PlayerFile& profile = GetPlayerFile();
-  // This machine's player record reaches the library once joining is built.
+  // This machine's player record: a dedicated server has no player.
+  if (!IsDedicatedServer()) {
+    s.ownInfo = s.MakeOwnInfo();
+    s.ownInfo.slot = -1;
+    s.ownInfo.flags = PlayerInfo::kNotActive;
+    s.PutOwnRecord();
+  }
   s.connectionLostCountdown = Impl::kConnectionLostSeconds;
   s.firstSynchronisation = true;
   s.restartedSinceInit = false;
@@ -151,8 +158,8 @@ void NetComm::SynchronizeWithServer() {
     s.restartedSinceInit = true;
     ClearRemoteStatesForTest();
   } else if (IsClientMode(mode)) {
-    // The slot table is refreshed here once joining is built.
     NETCOMM_TRACE(1, "Entering \"SynchronizeWithServer()\"");
+    RefreshSlots();
   }
   PlayerFile& profile = GetPlayerFile();
   if (IsClientMode(mode)) {
@@ -183,9 +190,13 @@ void NetComm::Update(double dt) {
   if (mode == kModeNone) return;
   if (!IsHostMode(mode) || s.playerCount > 1) s.sinceLastMessage += static_cast<float>(dt);
   if (LibraryConnected()) {
-    // Slot loading, the client monitor and the track opening join here with their steps.
+    // The track opening joins here with its step.
     s.clock.Advance(dt);
-    if (s.firstSynchronisation) s.firstSynchronisation = false;
+    if (s.firstSynchronisation) {
+      s.firstSynchronisation = false;
+      SendServerOkRequest();
+    }
+    RefreshSlots();
   } else {
     DynMan& dyn = GetDynMan();
     for (int id = 0; id < kSlots; ++id) {
@@ -237,12 +248,6 @@ void NetComm::Post() {
   if (s.autoJoin || s.autoHost) GetOptions().SetAutoFrontEnd(true);
 }
 
-void NetComm::LeaveSession() {
-  Impl& s = *impl_;
-  if (s.link && s.libraryStarted) s.link->LeaveSession();
-  s.mode = kModeNone;
-}
-
 void NetComm::Exit() {
   Impl& s = *impl_;
   if (s.link && s.libraryStarted) {
@@ -258,7 +263,11 @@ void NetComm::Exit() {
 int NetComm::SessionMode() const {
   const Impl& s = *impl_;
   if (!s.libraryStarted) return kModeNone;
-  if (s.mode == kModeJoining && LibraryConnected()) impl_->mode = kModeClient;
+  if (s.mode == kModeJoining && LibraryConnected()) {
+    // The host gave this node its id on joining.
+    impl_->mode = kModeClient;
+    impl_->localNodeId = s.link->GetLocalNodeId();
+  }
   return s.mode;
 }
 
@@ -280,8 +289,9 @@ int NetComm::GetMode() const {
   if (s.mode == kModeJoining && s.libraryStarted && s.link &&
       s.link->GetConnectionState() == NetLink::kStateConnected) {
     impl_->mode = kModeClient;
+    impl_->localNodeId = s.link->GetLocalNodeId();
   }
-  return s.libraryStarted ? s.mode : kModeNone;
+  return s.libraryStarted ? s.mode.load() : kModeNone;
 }
 
 bool NetComm::IsNetworkGame() const {

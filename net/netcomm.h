@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/netcomm_session_info.h"
+#include "net/player_info.h"
 #include "race/event_record.h"
 
 class NetLink;
@@ -283,13 +284,81 @@ class NetComm {
   void SetResyncInterval(float seconds);
   // ===== End of messages =====
 
+  // ===== Hosting and joining =====
+  // Hosts a session described by `info` (its host name names it; the node limit is the
+  // "+maxplayers" value, else "Max MP Players", at most 10). On success the mode is 1 with the
+  // dedicated-host flag, else 2; index 0 is bound to this node and the host's own car is its
+  // first vehicle claim. The password goes to the library only, never into the description.
+  bool CreateGame(const SessionInfo& info);
+  // The running session's description takes `info` (node limit from its maximum players, at
+  // most 10) and is published to every member.
+  bool UpdateSessionInfo(const SessionInfo& info);
+  // The session description's user data as the library holds it, read as from a stranger:
+  // at most 92 bytes, texts terminated, counts and flags clamped. False without one.
+  bool GetSessionInfo(SessionInfo* out) const;
+  // The library leaves the session; mode 0.
+  void LeaveSession();
+  // "host:port" and the password: true when the library took the request; the mode is then
+  // 4 (joining) and the vehicle choice is saved for the session's end.
+  bool Join(const char* address, const char* password);
+  // The join failure codes and their texts (the "|" is the front end's line break).
+  static constexpr int kJoinOk = 0;
+  static constexpr int kJoinIncompatible = 1;
+  static constexpr int kJoinFull = 2;
+  static constexpr int kJoinInProgress = 3;
+  static constexpr int kJoinBadPassword = 4;
+  static constexpr int kJoinTimedOut = 5;
+  // 0 while connected; else the library's last join result as a code 0-4 (5, the time-out,
+  // is the caller's own).
+  int GetJoinFailure() const;
+  static const char* GetJoinFailureText(int code);
+  // A host marks itself ready; a client asks the host for its player index (type 3).
+  void SendServerOkRequest();
+  // The answer to the server verify (the host's own: -1): this machine's record ready and
+  // active, bound to `playerId` when a client was given one, handed to the library.
+  void SetSelfAsReady(int playerId);
+  // A player's record by node id (false when no player has it).
+  bool FindPlayer(int32_t node, PlayerInfo* out) const;
+  // 0 no player's car holds the slot, 1 a bound player not yet active, 2 an active player.
+  int GetSlotPlayerState(int slot) const;
+  // Host: every node is told the node is booted, then the library removes it.
+  bool BootPlayer(int32_t node);
+  // The client's chosen car (the profile's vehicle file base name when null) to the host; the
+  // claim state becomes 1 until the answer: 2 accepted, 3 refused.
+  bool SendVehicleClaim(const char* vehicleName = nullptr);
+  static constexpr int kClaimNone = 0;
+  static constexpr int kClaimPending = 1;
+  static constexpr int kClaimAccepted = 2;
+  static constexpr int kClaimRefused = 3;
+  int GetClaimState() const;
+  // The claims the host keeps: a vehicle name and its owner's node.
+  struct VehicleClaim {
+    std::string vehicleName;
+    int32_t owner = -1;
+  };
+  std::vector<VehicleClaim> GetVehicleClaims() const;
+  // A chat line (at most 127 characters) to every node.
+  bool SendChatMessage(const char* text);
+  // 0 "/callvote nextsession", 1 "/callvote nextevent", 2 "/vote yes", 3 "/vote no".
+  bool SendVoteCommand(int index);
+  // The two database-step bytes the host sent last (type 35).
+  void GetReceivedDatabaseStep(uint8_t out[2]) const;
+  // Notices kept for the front end ("You have been booted").
+  const std::vector<std::string>& GetPendingNotices() const;
+  // The player slots' loading and unloading (run by the update step while connected).
+  void RefreshSlots();
+  // The node of a loaded slot (-1 when none is loaded there).
+  int32_t GetLoadedSlotNode(int slot) const;
+  // Players known to the library but not yet bound to an index.
+  int GetJoiningPlayerCount() const;
+  // ===== End of hosting and joining =====
+
   struct Impl;
 
  private:
   // The mode the session steps act on: the real one (a test role runs no session).
   int SessionMode() const;
   bool LibraryConnected() const;
-  void LeaveSession();
   void AddConnectionLostLine(int level);
 
   std::unique_ptr<Impl> impl_;

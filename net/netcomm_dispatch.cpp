@@ -204,16 +204,34 @@ bool NetComm::DispatchMessage(EventRecord& record) {
         case netmsg::kTimeSync:
           s.CheckTimeSync(record);
           return true;
-        case netmsg::kNextSession:
+        // ===== Joining and readiness =====
         case netmsg::kServerOkRequest:
+          s.HandleServerOkRequest(record);
+          return true;
         case netmsg::kServerVerify:
-        case netmsg::kNextTrack:
+          s.HandleServerVerify(record);
+          return true;
         case netmsg::kBoot:
+          s.HandleBoot(record);
+          return true;
         case netmsg::kDatabaseStep:
-        case netmsg::kFileCheck:
+          // The step itself runs with the session flow; the values are kept for it.
+          s.databaseStepsReceived[0] = record.GetU8(0);
+          s.databaseStepsReceived[1] = record.GetU8(1);
+          return true;
         case netmsg::kVehicleClaim:
+          s.HandleVehicleClaim(record);
+          return true;
         case netmsg::kClaimAccepted:
+          s.claimState = kClaimAccepted;
+          return true;
         case netmsg::kClaimRefused:
+          s.claimState = kClaimRefused;
+          return true;
+        // ===== End of joining and readiness =====
+        case netmsg::kNextSession:
+        case netmsg::kNextTrack:
+        case netmsg::kFileCheck:
           // Joining and the session flow handle these; until then they are taken and noted.
           NETCOMM_TRACE(1, "NetComm: control message %d has no handler yet", type);
           return true;

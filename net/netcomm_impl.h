@@ -11,7 +11,9 @@
 
 #include "net/netcomm.h"
 #include "net/netcomm_link.h"
+#include "net/player_info.h"
 #include "net/session_clock.h"
+#include "net/transport/start_params.h"
 #include "net/transport/transport_event_sink.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
@@ -33,6 +35,8 @@ class NetCommSink final : public TransportEventSink {
   NetComm::Impl* GetOwner() const { return owner_.load(); }
 
   void OnStopping() override { owner_.store(nullptr); }
+  // Slot 13: a member's player data filed under its player's index.
+  void OnMemberData(uint32_t index, uint32_t nodeId, const uint8_t* data, size_t length) override;
   bool OnTimeRequest(TimeReply& reply) override;
 
  private:
@@ -108,6 +112,8 @@ struct NetComm::Impl {
     int32_t nodeId = kNoNode;
     int32_t slot = -1;
     uint32_t flags = 0;
+    uint32_t kind = 0;
+    uint8_t connectionType = 0;
   };
   PlayerRecord players[kPlayers];
   int playerCount = 0;
@@ -128,12 +134,12 @@ struct NetComm::Impl {
 
   uint8_t databaseStepsSent[2] = {};
   uint8_t databaseStepsReceived[2] = {};
-  std::vector<std::string> claims;
+  std::vector<NetComm::VehicleClaim> claims;
   std::vector<std::string> pendingChat;
   // The query-and-reporting state arrives with the query engine's wiring.
 
   // Beyond the list above: the lifecycle's own bookkeeping.
-  int mode = kModeNone;
+  std::atomic<int> mode = kModeNone;
   bool restartedSinceInit = false;
   bool launchDedicated = false;
   float noticeTimer = 0.0f;
@@ -185,4 +191,38 @@ struct NetComm::Impl {
   void CheckTimeSync(const EventRecord& record);
   void SendHostTimeSync(double frameTime);
   // ===== End of messages =====
+
+  // ===== Hosting and joining =====
+  static constexpr int kClaimNameSize = 128;  // 127 characters and the terminator
+  StartParams startParams;
+  // This machine's own record as it was last handed to the library.
+  PlayerInfo ownInfo;
+  // Members the library reported that no index holds yet (under the player-table mutex).
+  std::vector<int32_t> joiningNodes;
+  // The node each player slot was loaded for (-1: none).
+  int32_t loadedNodes[kPlayers] = {kNoNode, kNoNode, kNoNode, kNoNode, kNoNode,
+                                   kNoNode, kNoNode, kNoNode, kNoNode, kNoNode};
+  // The name each loaded slot was loaded with, for its leaving line.
+  std::string loadedNames[kPlayers];
+  int claimState = NetComm::kClaimNone;
+  // The names of the last players whose records were reset: the library's removal of a booted
+  // node usually arrives before the boot message that names it.
+  static constexpr size_t kDepartedNames = 10;
+  std::vector<std::pair<int32_t, std::string>> departedNames;
+  std::vector<std::string> pendingNotices;
+  // Files one record under a player index (the caller holds the player-table mutex).
+  void FileRecord(int index, const PlayerInfo& info, int32_t node);
+  // The record of a node cleared (the caller holds the player-table mutex).
+  void ResetNode(int32_t node);
+  void CountPlayers();
+  PlayerInfo MakeOwnInfo() const;
+  void PutOwnRecord();
+  void HandleServerOkRequest(const EventRecord& record);
+  void HandleServerVerify(const EventRecord& record);
+  void HandleBoot(const EventRecord& record);
+  void HandleVehicleClaim(const EventRecord& record);
+  void SendControl(int type, int32_t node);
+  void LoadSlot(int slot, const PlayerRecord& player, double et);
+  void UnloadSlot(int slot, double et);
+  // ===== End of hosting and joining =====
 };

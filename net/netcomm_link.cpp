@@ -70,6 +70,31 @@ class TransportLink final : public NetLink {
   bool TakeTimeSync(float* time) override {
     return handle_ != nullptr && driftwire::TakeTimeSync(handle_, time, nullptr, nullptr);
   }
+  int ConnectTo(const char* address, const char* password) override {
+    if (handle_ == nullptr) return driftwire::kFailed;
+    joinResult_ = 0;
+    driftwire::TakeConnectResult(handle_, nullptr, 0);
+    return driftwire::ConnectTo(handle_, address, password);
+  }
+  // The library hands a result out once; the link keeps the last failure for the asker.
+  int GetJoinResult() override {
+    if (handle_ == nullptr) return joinResult_;
+    const int code = driftwire::TakeConnectResult(handle_, nullptr, 0);
+    if (code != 0) joinResult_ = code;
+    return joinResult_;
+  }
+  int HostSession(const StartParams& params, const SessionDesc& desc, const char* password) override {
+    return handle_ != nullptr ? driftwire::HostSession(handle_, params, desc, password) : driftwire::kFailed;
+  }
+  bool GetSessionDesc(SessionDesc* desc) override {
+    return handle_ != nullptr && desc != nullptr && driftwire::GetSessionDesc(handle_, desc) == driftwire::kOk;
+  }
+  int SetSessionDesc(const SessionDesc& desc) override {
+    return handle_ != nullptr ? driftwire::SetSessionDesc(handle_, desc) : driftwire::kFailed;
+  }
+  int PutSessionRecord(const void* data, size_t length) override {
+    return handle_ != nullptr ? driftwire::PutSessionRecord(handle_, data, length) : driftwire::kFailed;
+  }
   int ReceiveMessage(void* buffer, size_t* length, uint32_t* senderNodeId) override {
     if (handle_ == nullptr) return driftwire::kNothingWaiting;
     return driftwire::ReceiveMessage(handle_, buffer, length, senderNodeId);
@@ -77,6 +102,7 @@ class TransportLink final : public NetLink {
 
  private:
   driftwire::DriftwireHandle handle_ = nullptr;
+  int joinResult_ = 0;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "net/transport/session_desc.h"
 #include "net/transport/start_params.h"
 
 class TransportEventSink;
@@ -63,6 +64,29 @@ class NetLink {
   // The host's clock as estimated from the last reply (false when none is pending).
   virtual bool TakeTimeSync(float* /*time*/) { return false; }
   // ===== End of message delivery =====
+
+  // ===== Hosting and joining =====
+  // The library's result of the last join ("host:port" and password): 0 while none failed;
+  // 2 another program or version, 3 the session full, 4 joins closed, 5 a wrong password.
+  static constexpr int kJoinWrongApplication = 2;
+  static constexpr int kJoinFull = 3;
+  static constexpr int kJoinClosed = 4;
+  static constexpr int kJoinBadPassword = 5;
+  // 0 when the request left.
+  virtual int ConnectTo(const char* /*address*/, const char* /*password*/) { return 1; }
+  // The last join's result, kept until the next ConnectTo.
+  virtual int GetJoinResult() { return 0; }
+  // 0 when the session is hosted with the description's name, node limit and user data.
+  virtual int HostSession(const StartParams& /*params*/, const SessionDesc& /*desc*/, const char* /*password*/) {
+    return 1;
+  }
+  // The session's description (false when there is none).
+  virtual bool GetSessionDesc(SessionDesc* /*desc*/) { return false; }
+  // Published to every member while a session runs; 0 when taken.
+  virtual int SetSessionDesc(const SessionDesc& /*desc*/) { return 1; }
+  // This node's player data, handed to every member's sink (slot 13); 0 when taken.
+  virtual int PutSessionRecord(const void* /*data*/, size_t /*length*/) { return 1; }
+  // ===== End of hosting and joining =====
 };
 
 // The link over the transport library (net/transport/driftwire_api.h).

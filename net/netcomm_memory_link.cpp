@@ -1,10 +1,13 @@
 // MemoryNetwork's links: one shared state under one mutex, a queue of messages per node.
 #include "net/netcomm_memory_link.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "net/transport/transport_event_sink.h"
 
@@ -34,6 +37,9 @@ struct MemoryNode {
   int timeSyncRequests = 0;
   bool timeSyncPending = false;
   float timeSyncEstimate = 0.0f;
+  std::string application;
+  std::vector<uint8_t> memberData;
+  int joinResult = 0;
 };
 
 }  // namespace memory_link
@@ -56,6 +62,48 @@ struct MemoryNetwork::State {
   bool startFails = false;
   std::vector<uint32_t> removed;
   std::vector<MemoryNetwork::SentMessage> sentLog;
+  // The one session: its host, its description and password, its members in joining order.
+  bool hosting = false;
+  uint32_t hostNode = 0;
+  SessionDesc desc;
+  std::string password;
+  std::vector<uint32_t> members;
+
+  // One member-data call owed to a sink: made once the network's lock is let go.
+  struct MemberCall {
+    TransportEventSink* sink;
+    uint32_t index, node;
+    std::vector<uint8_t> data;
+  };
+  // Every member's data to every member's sink, as the library reports its member list.
+  void QueueReport(std::vector<MemberCall>& calls) {
+    for (uint32_t to : members) {
+      TransportEventSink* sink = nodes[to].sink;
+      if (sink == nullptr) continue;
+      for (uint32_t i = 0; i < members.size(); ++i) {
+        const std::vector<uint8_t>& data = nodes[members[i]].memberData;
+        if (!data.empty()) calls.push_back(MemberCall{sink, i, members[i], data});
+      }
+    }
+  }
+  // A member gone: out of the list, its connection dropped, every other member told.
+  void QueueRemoval(uint32_t node, std::vector<MemberCall>& calls) {
+    auto it = std::find(members.begin(), members.end(), node);
+    if (it == members.end()) return;
+    members.erase(it);
+    nodes[node].connectionState = NetLink::kStateNone;
+    if (hosting && node == hostNode) {
+      hosting = false;
+      for (uint32_t m : members) nodes[m].connectionState = NetLink::kStateNone;
+      members.clear();
+    }
+    for (uint32_t to : members) {
+      if (nodes[to].sink != nullptr) calls.push_back(MemberCall{nodes[to].sink, 0, node, {}});
+    }
+  }
+  static void Deliver(const std::vector<MemberCall>& calls) {
+    for (const MemberCall& c : calls) c.sink->OnMemberData(c.index, c.node, c.data.empty() ? nullptr : c.data.data(), c.data.size());
+  }
 };
 
 namespace {
@@ -72,7 +120,7 @@ class MemoryLink final : public NetLink {
     return f(state_->nodes[node_]);
   }
 
-  bool Start(const StartParams& /*params*/, TransportEventSink* sink) override {
+  bool Start(const StartParams& params, TransportEventSink* sink) override {
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
       if (state_->startFails) {
@@ -83,6 +131,7 @@ class MemoryLink final : public NetLink {
       n = MemoryNode();
       n.started = true;
       n.sink = sink;
+      n.application = params.GetApplicationName();
     }
     if (sink != nullptr) sink->OnStarted();
     return true;
@@ -98,12 +147,17 @@ class MemoryLink final : public NetLink {
     // As the library does: the owner hears of the stop before the link goes away, and the
     // network thread no longer calls the sink afterwards.
     if (sink != nullptr) sink->OnStopping();
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    std::vector<MemoryNetwork::State::MemberCall> calls;
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->QueueRemoval(node_, calls);
     MemoryNode& n = state_->nodes[node_];
     n.started = false;
     n.sink = nullptr;
     n.connectionState = kStateNone;
     n.inbox.clear();
+    n.memberData.clear();
+    lock.unlock();
+    MemoryNetwork::State::Deliver(calls);
   }
   int GetConnectionState() override { return Locked([](MemoryNode& n) { return n.connectionState; }); }
   uint32_t GetLocalNodeId() override { return node_; }
@@ -116,13 +170,102 @@ class MemoryLink final : public NetLink {
     return 1024;
   }
   int LeaveSession() override {
-    Locked([](MemoryNode& n) { return n.connectionState = kStateNone; });
+    std::vector<MemoryNetwork::State::MemberCall> calls;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      state_->QueueRemoval(node_, calls);
+      state_->nodes[node_].connectionState = kStateNone;
+    }
+    MemoryNetwork::State::Deliver(calls);
     return 1;
   }
   bool RemoveNode(uint32_t nodeId) override {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->removed.push_back(nodeId);
+    std::vector<MemoryNetwork::State::MemberCall> calls;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      state_->removed.push_back(nodeId);
+      // Only the host removes another node from its session.
+      if (state_->hosting && state_->hostNode == node_ && nodeId != node_) state_->QueueRemoval(nodeId, calls);
+    }
+    MemoryNetwork::State::Deliver(calls);
     return true;
+  }
+  // The join is decided at once, in the library's order: the program, joins open, room, then
+  // the password. A refused join leaves its code for GetJoinResult.
+  int ConnectTo(const char* /*address*/, const char* password) override {
+    std::vector<MemoryNetwork::State::MemberCall> calls;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      MemoryNetwork::State& st = *state_;
+      MemoryNode& me = st.nodes[node_];
+      if (!me.started) return kMemoryFailed;
+      me.joinResult = 0;
+      MemoryNode& host = st.nodes[st.hostNode];
+      if (!st.hosting || host.connectionState != kStateHosting) {
+        me.joinResult = kJoinClosed;
+      } else if (host.application != me.application) {
+        me.joinResult = kJoinWrongApplication;
+      } else if (host.sessionFlag == 0) {
+        me.joinResult = kJoinClosed;
+      } else if (st.members.size() >= st.desc.maxNodes) {
+        me.joinResult = kJoinFull;
+      } else if (st.password != (password != nullptr ? password : "")) {
+        me.joinResult = kJoinBadPassword;
+      }
+      if (me.joinResult == 0) {
+        me.connectionState = kStateConnected;
+        st.members.push_back(node_);
+        st.QueueReport(calls);
+      }
+    }
+    MemoryNetwork::State::Deliver(calls);
+    return kMemoryOk;
+  }
+  int GetJoinResult() override { return Locked([](MemoryNode& n) { return n.joinResult; }); }
+  int HostSession(const StartParams& /*params*/, const SessionDesc& desc, const char* password) override {
+    std::vector<MemoryNetwork::State::MemberCall> calls;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      MemoryNetwork::State& st = *state_;
+      if (!st.nodes[node_].started || st.hosting) return kMemoryFailed;
+      st.hosting = true;
+      st.hostNode = node_;
+      st.desc = desc;
+      st.password = password != nullptr ? password : "";
+      st.members.assign(1, node_);
+      MemoryNode& n = st.nodes[node_];
+      n.connectionState = kStateHosting;
+      // As the library: a new session takes nobody until its owner opens it.
+      n.sessionFlag = 0;
+      st.QueueReport(calls);
+    }
+    MemoryNetwork::State::Deliver(calls);
+    return kMemoryOk;
+  }
+  bool GetSessionDesc(SessionDesc* desc) override {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    const auto& m = state_->members;
+    if (desc == nullptr || !state_->hosting || std::find(m.begin(), m.end(), node_) == m.end()) return false;
+    *desc = state_->desc;
+    return true;
+  }
+  int SetSessionDesc(const SessionDesc& desc) override {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->hosting || state_->hostNode != node_) return kMemoryFailed;
+    state_->desc = desc;
+    return kMemoryOk;
+  }
+  int PutSessionRecord(const void* data, size_t length) override {
+    std::vector<MemoryNetwork::State::MemberCall> calls;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      const auto* b = static_cast<const uint8_t*>(data);
+      state_->nodes[node_].memberData.assign(b, b + (b != nullptr ? length : 0));
+      const auto& m = state_->members;
+      if (std::find(m.begin(), m.end(), node_) != m.end()) state_->QueueReport(calls);
+    }
+    MemoryNetwork::State::Deliver(calls);
+    return kMemoryOk;
   }
   uint32_t GetNodePing(uint32_t nodeId) override {
     std::lock_guard<std::mutex> lock(state_->mutex);

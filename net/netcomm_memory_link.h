@@ -12,6 +12,37 @@
 #include "net/netcomm_link.h"
 #include "net/transport/control_payloads.h"
 
+// A link alone, for tests and fuzzers: it starts, sends nothing anywhere, receives nothing,
+// and answers the join result, the connection state and the session description from its
+// public values.
+class FixedNetLink final : public NetLink {
+ public:
+  int joinResult = 0;
+  int state = kStateNone;
+  uint32_t nodeId = 1;
+  bool hasDesc = false;
+  SessionDesc desc;
+
+  bool Start(const StartParams&, TransportEventSink*) override { return true; }
+  void Stop() override {}
+  int GetConnectionState() override { return state; }
+  uint32_t GetLocalNodeId() override { return nodeId; }
+  void SetSessionFlag(uint8_t) override {}
+  uint8_t GetSessionFlag() override { return 1; }
+  int SetBundleSize(size_t) override { return 1024; }
+  int LeaveSession() override { return 1; }
+  bool RemoveNode(uint32_t) override { return true; }
+  uint32_t GetNodePing(uint32_t) override { return 0; }
+  int SendMessage(const void*, size_t, uint32_t, bool) override { return 0; }
+  int ReceiveMessage(void*, size_t*, uint32_t*) override { return 11; }
+  int GetJoinResult() override { return joinResult; }
+  bool GetSessionDesc(SessionDesc* out) override {
+    if (!hasDesc || out == nullptr) return false;
+    *out = desc;
+    return true;
+  }
+};
+
 class MemoryNetwork {
  public:
   MemoryNetwork();

@@ -1,0 +1,512 @@
+// Hosting and joining over in-memory links: join failures and their texts, readiness between
+// a host and its clients, the player table the library's member data fills, vehicle claims,
+// the session description services and booting.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/netcomm.h"
+#include "net/netcomm_link.h"
+#include "net/netcomm_memory_link.h"
+#include "net/netcomm_messages.h"
+#include "net/player_info.h"
+#include "net/transport/session_desc.h"
+#include "net/transport/transport_event_sink.h"
+#include "player/plrfile.h"
+#include "race/event_queue.h"
+#include "race/event_record.h"
+#include "shell/message_log.h"
+#include "shell/trace_log.h"
+#include "tests/harness/game_globals.h"
+
+namespace {
+
+std::vector<uint8_t> Encoded(const PlayerInfo& info) {
+  uint8_t bytes[PlayerInfo::kWireSize];
+  info.Encode(bytes);
+  return std::vector<uint8_t>(bytes, bytes + sizeof bytes);
+}
+
+PlayerInfo Record(const char* name, int slot, uint8_t flags) {
+  PlayerInfo p;
+  p.kind = PlayerInfo::kKindPlayer;
+  PlayerInfo::SetText(p.name, name);
+  PlayerInfo::SetText(p.vehicleFile, "car1.veh");
+  p.slot = static_cast<int8_t>(slot);
+  p.connectionType = 4;
+  p.flags = flags;
+  return p;
+}
+
+// Live message-log lines holding `text`.
+int CountLogLines(const std::string& text) {
+  int n = 0;
+  for (int i = 0; i < MessageLog::kSlots; ++i) {
+    const MessageLine& line = GetMessageLog().GetLine(i);
+    if (line.IsLive() && std::string(line.text).find(text) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+class NetJoinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GetFirstRaceEventQueue().Clear();
+    GetSecondRaceEventQueue().Clear();
+    errors_ = std::tmpfile();
+    ASSERT_NE(errors_, nullptr);
+    GetTraceLog().SetErrorStream(errors_);
+  }
+  void TearDown() override {
+    host.reset();
+    b.reset();
+    c.reset();
+    GetTraceLog().SetErrorStream(nullptr);
+    if (errors_ != nullptr) std::fclose(errors_);
+    GetFirstRaceEventQueue().Clear();
+    GetSecondRaceEventQueue().Clear();
+    harness::RenewGameGlobals();
+  }
+
+  // The level-1 lines written since the last call.
+  std::vector<std::string> TakeLines() {
+    std::vector<std::string> lines;
+    std::fflush(errors_);
+    std::rewind(errors_);
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, errors_) != nullptr) {
+      std::string line = buffer;
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      lines.push_back(line);
+    }
+    std::fclose(errors_);
+    errors_ = std::tmpfile();
+    GetTraceLog().SetErrorStream(errors_);
+    return lines;
+  }
+  static bool Has(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& l : lines) {
+      if (l.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  // `peer` started on a link alone, whose answers the test sets.
+  static FixedNetLink* StartFixed(NetComm& peer) {
+    auto fixed = std::make_unique<FixedNetLink>();
+    FixedNetLink* link = fixed.get();
+    peer.UseLink(std::move(fixed));
+    peer.Enter();
+    return link;
+  }
+
+  std::unique_ptr<NetComm> Started() {
+    auto peer = std::make_unique<NetComm>();
+    peer->UseLink(net->MakeLink());
+    peer->Enter();
+    return peer;
+  }
+
+  // A hosting NetComm on node 0 with its session open to joins.
+  void Host(const char* password = "") {
+    host = Started();
+    host->SetGamePassword(password);
+    SessionInfo info;
+    info.SetHostName("Oval night");
+    ASSERT_TRUE(host->CreateGame(info));
+    host->SynchronizeWithServer();
+  }
+
+  // A client that joined and was made ready by the host.
+  std::unique_ptr<NetComm> Client(const char* name) {
+    auto peer = Started();
+    peer->SetMultiplayerNameForTest(name);
+    EXPECT_TRUE(peer->Join("127.0.0.1:30128", host->GetGamePassword()));
+    EXPECT_EQ(peer->GetMode(), NetComm::kModeClient);
+    peer->Init();
+    peer->SendServerOkRequest();
+    host->ReceiveMessages();
+    peer->ReceiveMessages();
+    return peer;
+  }
+
+  // The control messages sent since the last call: sender, addressee, type, first word.
+  struct Sent {
+    uint32_t from, to;
+    int type;
+    int32_t word;
+  };
+  std::vector<Sent> TakeSent() {
+    std::vector<Sent> out;
+    for (const MemoryNetwork::SentMessage& m : net->GetSent()) {
+      EventRecord r;
+      std::memcpy(r.Bytes(), m.bytes.data(), m.bytes.size());
+      if (r.GetClass() != netmsg::kClassControl) continue;
+      out.push_back(Sent{m.from, m.to, r.GetType(), r.PayloadSize() >= 4 ? r.GetI32(0) : 0});
+    }
+    net->ClearSent();
+    return out;
+  }
+
+  std::unique_ptr<MemoryNetwork> net = std::make_unique<MemoryNetwork>();
+  std::unique_ptr<NetComm> host, b, c;
+  FILE* errors_ = nullptr;
+};
+
+// ===== Join failures =====
+
+TEST_F(NetJoinTest, TheLibrarysJoinResultsGiveTheFailureCodesAndTheirTexts) {
+  NetComm peer;
+  FixedNetLink* link = StartFixed(peer);
+  const struct {
+    int result, code;
+  } cases[] = {{0, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {9, 3}};
+  for (const auto& k : cases) {
+    link->joinResult = k.result;
+    EXPECT_EQ(peer.GetJoinFailure(), k.code) << "library result " << k.result;
+  }
+  link->joinResult = 5;
+  link->state = NetLink::kStateConnected;
+  EXPECT_EQ(peer.GetJoinFailure(), 0) << "connected";
+
+  const char* texts[] = {
+      "No join failure.", "Incompatible game versions.", "The game is full.",
+      "Qualifying or Race session in progress,|wait for next session before attempting to join.", "Bad password.",
+      "Join timed out."};
+  for (int code = 0; code <= 5; ++code) EXPECT_STREQ(NetComm::GetJoinFailureText(code), texts[code]);
+  for (int code : {-1, 6, 63}) EXPECT_STREQ(NetComm::GetJoinFailureText(code), "No join failure.");
+}
+
+TEST_F(NetJoinTest, AJoinIsRefusedByPasswordAndRoom) {
+  GetPlayerFile().multiplayer.maxMPPlayers.Set(2);
+  Host("secret");
+  auto wrong = Started();
+  ASSERT_TRUE(wrong->Join("127.0.0.1:30128", "guess"));
+  EXPECT_EQ(wrong->GetMode(), NetComm::kModeJoining);
+  EXPECT_EQ(wrong->GetJoinFailure(), NetComm::kJoinBadPassword);
+  b = Client("B");
+  auto late = Started();
+  ASSERT_TRUE(late->Join("127.0.0.1:30128", "secret"));
+  EXPECT_EQ(late->GetJoinFailure(), NetComm::kJoinFull);
+  EXPECT_FALSE(late->IsConnected());
+}
+
+// ===== Readiness =====
+
+TEST_F(NetJoinTest, AServerOkRequestIsAnsweredWithAnIndexThenTheDatabaseStepAndRepeatsGetMinusOne) {
+  Host();
+  TakeSent();
+  b = Started();
+  ASSERT_TRUE(b->Join("127.0.0.1:30128", ""));
+  b->SendServerOkRequest();
+  host->ReceiveMessages();
+  std::vector<Sent> sent = TakeSent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].type, netmsg::kServerOkRequest);
+  EXPECT_EQ(sent[0].to, NetLink::kAllNodes);
+  EXPECT_EQ(sent[1].type, netmsg::kServerVerify);
+  EXPECT_EQ(sent[1].to, 1u);
+  EXPECT_EQ(sent[1].word, 1);
+  EXPECT_EQ(sent[2].type, netmsg::kDatabaseStep);
+  EXPECT_EQ(sent[2].to, 1u);
+  b->ReceiveMessages();
+  EXPECT_EQ(host->GetPlayerIndexOfNode(1), 1);
+  EXPECT_EQ(b->GetPlayerIndexOfNode(1), 1);
+  EXPECT_EQ(host->GetSlotPlayerState(1), 2);
+
+  // Asked again: the host knows the node and gives -1; the client keeps its index.
+  b->SendServerOkRequest();
+  host->ReceiveMessages();
+  sent = TakeSent();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[1].type, netmsg::kServerVerify);
+  EXPECT_EQ(sent[1].word, -1);
+  TakeLines();
+  b->ReceiveMessages();
+  EXPECT_TRUE(Has(TakeLines(), "UNKNOWN NODE ID passed back from server.  No need to set slot"));
+  EXPECT_EQ(b->GetPlayerIndexOfNode(1), 1);
+  PlayerInfo self;
+  ASSERT_TRUE(host->FindPlayer(1, &self));
+  EXPECT_EQ(self.flags & PlayerInfo::kBound, PlayerInfo::kBound);
+}
+
+TEST_F(NetJoinTest, AnEleventhPlayerGetsMinusOneAndIsBoundNowhere) {
+  Host();
+  for (int i = 1; i < 10; ++i) host->SetPlayerForTest(i, 100 + i, i, PlayerInfo::kBound, "X");
+  b = Started();
+  ASSERT_TRUE(b->Join("127.0.0.1:30128", ""));
+  TakeSent();
+  b->SendServerOkRequest();
+  host->ReceiveMessages();
+  const std::vector<Sent> sent = TakeSent();
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(sent[1].type, netmsg::kServerVerify);
+  EXPECT_EQ(sent[1].word, -1);
+  EXPECT_EQ(host->GetPlayerIndexOfNode(b->GetLocalNodeId()), EventRecord::kNoCar);
+  for (int i = 1; i < 10; ++i) EXPECT_EQ(host->GetPlayerIndexOfNode(100 + i), i);
+}
+
+TEST_F(NetJoinTest, SetSelfAsReadyLogsByRole) {
+  Host();
+  TakeLines();
+  host->SendServerOkRequest();
+  std::vector<std::string> lines = TakeLines();
+  EXPECT_TRUE(Has(lines, "NetComm::SetSelfAsReady(): Setting self as ready"));
+  EXPECT_TRUE(Has(lines, "NetComm::SetSelfAsReady(): Setting self as server node"));
+  EXPECT_EQ(host->GetSlotPlayerState(0), 2);
+
+  b = Started();
+  ASSERT_TRUE(b->Join("127.0.0.1:30128", ""));
+  b->SendServerOkRequest();
+  EXPECT_TRUE(Has(TakeLines(), "Sending server OK request (ret=OK)"));
+  host->ReceiveMessages();
+  b->ReceiveMessages();
+  lines = TakeLines();
+  EXPECT_TRUE(Has(lines, "Received server verify, setting self as ready..."));
+  EXPECT_TRUE(Has(lines, "NetComm::SetSelfAsReady(): Setting self as slot 1"));
+  EXPECT_FALSE(Has(lines, "UNKNOWN NODE ID"));
+}
+
+// ===== The player table (the sink's member data) =====
+
+TEST_F(NetJoinTest, MemberDataIsFiledUnderItsPlayersIndexAndHostileRecordsAreIgnored) {
+  Host();
+  b = Client("B");
+  // On the host a record sits only at the index the host bound, and never over another node.
+  const std::vector<uint8_t> self = Encoded(Record("Self", 4, PlayerInfo::kBound | PlayerInfo::kReady));
+  host->GetEventSink().OnMemberData(1, 9, self.data(), self.size());
+  EXPECT_EQ(host->GetPlayerIndexOfNode(9), EventRecord::kNoCar);
+  const std::vector<uint8_t> over = Encoded(Record("Over", 1, PlayerInfo::kBound | PlayerInfo::kReady));
+  host->GetEventSink().OnMemberData(1, 9, over.data(), over.size());
+  EXPECT_EQ(host->GetPlayerIndexOfNode(1), 1);
+  EXPECT_EQ(host->GetPlayerIndexOfNode(9), EventRecord::kNoCar);
+
+  // A client files what the members say of themselves.
+  TransportEventSink& sink = b->GetEventSink();
+  const uint8_t bound = PlayerInfo::kBound;
+  const uint8_t ready = PlayerInfo::kBound | PlayerInfo::kReady;
+  struct Case {
+    const char* what;
+    uint32_t index, node;
+    std::vector<uint8_t> bytes;
+    int expectIndex;  // the node's player index afterwards
+    int joining;      // joining players afterwards
+  };
+  std::vector<uint8_t> oversized = Encoded(Record("Big", 4, bound));
+  oversized.resize(600, 'x');
+  std::vector<uint8_t> unterminated = Encoded(Record("", 5, bound));
+  std::memset(unterminated.data() + 4, 'n', 96);
+  std::vector<Case> cases = {
+      {"bound at its slot", 1, 7, Encoded(Record("Bo", 2, bound)), 2, 0},
+      {"an unbound member only counts", 2, 8, Encoded(Record("Un", -1, 0)), EventRecord::kNoCar, 1},
+      {"a library index of 12", 12, 9, Encoded(Record("Twelve", 6, bound)), EventRecord::kNoCar, 1},
+      {"a slot of 12", 3, 9, Encoded(Record("Twelve", 12, bound)), EventRecord::kNoCar, 1},
+      {"an oversized length reads one record", 3, 10, oversized, 4, 1},
+      {"a missing terminator is cut", 3, 11, unterminated, 5, 1},
+      {"length 0 resets the node", 0, 7, {}, EventRecord::kNoCar, 1},
+  };
+  for (const Case& k : cases) {
+    sink.OnMemberData(k.index, k.node, k.bytes.empty() ? nullptr : k.bytes.data(), k.bytes.size());
+    EXPECT_EQ(b->GetPlayerIndexOfNode(static_cast<int32_t>(k.node)), k.expectIndex) << k.what;
+    EXPECT_EQ(b->GetJoiningPlayerCount(), k.joining) << k.what;
+  }
+  PlayerInfo got;
+  ASSERT_TRUE(b->FindPlayer(11, &got));
+  EXPECT_EQ(std::strlen(got.name), 31u);
+
+  // A ready record on slot 3 names slot 3's node: the slot loads for it.
+  const std::vector<uint8_t> r = Encoded(Record("Three", 3, ready));
+  sink.OnMemberData(1, 12, r.data(), r.size());
+  b->RefreshSlots();
+  EXPECT_EQ(b->GetLoadedSlotNode(3), 12);
+  EXPECT_EQ(b->GetSlotPlayerState(3), 2);
+
+  // With the table held elsewhere past the sink's wait nothing changes.
+  std::unique_lock<std::timed_mutex> held(b->GetPlayerTableMutex());
+  const std::vector<uint8_t> late = Encoded(Record("Late", 6, bound));
+  std::thread network([&] { sink.OnMemberData(1, 13, late.data(), late.size()); });
+  network.join();
+  held.unlock();
+  EXPECT_EQ(b->GetPlayerIndexOfNode(13), EventRecord::kNoCar);
+}
+
+// ===== Vehicle claims =====
+
+TEST_F(NetJoinTest, ClaimsAreAcceptedRefusedOrReplaced) {
+  const struct {
+    const char* what;
+    bool unique;
+    int32_t earlierOwner;  // -1: none
+    const char* earlier;
+    const char* claim;
+    int answer;
+    size_t claimsAfter;  // the host's own claim included
+  } cases[] = {
+      {"a free car", true, -1, "", "stock_a", netmsg::kClaimAccepted, 2},
+      {"a player's car, unique check on", true, 5, "STOCK_A", "stock_a", netmsg::kClaimRefused, 2},
+      {"a player's car, unique check off", false, 5, "stock_a", "stock_a", netmsg::kClaimAccepted, 3},
+      {"a gone owner's car", true, 6, "stock_a", "stock_a", netmsg::kClaimAccepted, 2},
+      {"the node's second claim", true, 1, "stock_b", "stock_a", netmsg::kClaimAccepted, 2},
+  };
+  for (const auto& k : cases) {
+    net = std::make_unique<MemoryNetwork>();
+    Host();
+    host->SetPlayerForTest(1, 1, 1, PlayerInfo::kBound, "B");
+    host->SetPlayerForTest(2, 5, 2, PlayerInfo::kBound, "E");
+    GetPlayerFile().multiplayer.uniqueVehicleCheck.Set(k.unique);
+    auto claimFrom = [&](int32_t node, const char* name) {
+      EventRecord r;
+      r.SetHeader(netmsg::kClassControl, netmsg::kVehicleClaim, EventRecord::kPayloadCapacity, EventRecord::kNoCar,
+                  0.0f, netmsg::kRouteEveryone);
+      std::memcpy(r.Bytes() + EventRecord::kPayloadOffset, name, std::strlen(name) + 1);
+      r.SetLink(node);
+      host->DispatchMessage(r);
+    };
+    if (k.earlierOwner >= 0) claimFrom(k.earlierOwner, k.earlier);
+    TakeSent();
+    claimFrom(1, k.claim);
+    const std::vector<Sent> sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u) << k.what;
+    EXPECT_EQ(sent[0].type, k.answer) << k.what;
+    EXPECT_EQ(sent[0].to, 1u) << k.what;
+    const auto claims = host->GetVehicleClaims();
+    EXPECT_EQ(claims.size(), k.claimsAfter) << k.what;
+    int ofNode1 = 0;
+    for (const auto& c : claims) ofNode1 += c.owner == 1 ? 1 : 0;
+    EXPECT_EQ(ofNode1, k.answer == netmsg::kClaimAccepted ? 1 : 0) << k.what;
+    host.reset();
+  }
+}
+
+TEST_F(NetJoinTest, AClientsClaimStateFollowsTheHostsAnswer) {
+  Host();
+  b = Client("B");
+  ASSERT_TRUE(b->SendVehicleClaim("stock_a"));
+  EXPECT_EQ(b->GetClaimState(), NetComm::kClaimPending);
+  host->ReceiveMessages();
+  b->ReceiveMessages();
+  EXPECT_EQ(b->GetClaimState(), NetComm::kClaimAccepted);
+}
+
+// ===== Session services =====
+
+TEST_F(NetJoinTest, CreateGameBindsTheHostClaimsItsCarAndClampsTheNodeLimit) {
+  GetPlayerFile().multiplayer.maxMPPlayers.Set(16);
+  Host("pw");
+  EXPECT_EQ(host->GetMode(), NetComm::kModeHost);
+  EXPECT_EQ(host->GetPlayerIndexOfNode(0), 0);
+  for (int32_t node = 1; node < 12; ++node) EXPECT_EQ(host->GetPlayerIndexOfNode(node), EventRecord::kNoCar);
+  const auto claims = host->GetVehicleClaims();
+  ASSERT_EQ(claims.size(), 1u);
+  EXPECT_EQ(claims[0].owner, 0);
+  SessionInfo info;
+  ASSERT_TRUE(host->GetSessionInfo(&info));
+  EXPECT_EQ(info.maxPlayers, 10);
+  EXPECT_NE(info.flags & SessionInfo::kFlagPassword, 0u);
+
+  MemoryNetwork other;
+  NetComm dedicated;
+  dedicated.UseLink(other.MakeLink());
+  dedicated.Enter();
+  SessionInfo d;
+  d.flags = SessionInfo::kFlagDedicatedHost;
+  ASSERT_TRUE(dedicated.CreateGame(d));
+  EXPECT_EQ(dedicated.GetMode(), NetComm::kModeDedicatedHost);
+}
+
+TEST_F(NetJoinTest, AnUpdatedDescriptionReachesEveryClient) {
+  Host();
+  b = Client("B");
+  c = Client("C");
+  SessionInfo info = host->GetSessionInfo();
+  info.SetHostName("Renamed");
+  info.SetTrack("demo_oval.scn");
+  info.maxPlayers = 6;
+  ASSERT_TRUE(host->UpdateSessionInfo(info));
+  for (NetComm* peer : {b.get(), c.get()}) {
+    SessionInfo got;
+    ASSERT_TRUE(peer->GetSessionInfo(&got));
+    EXPECT_STREQ(got.hostName, "Renamed");
+    EXPECT_STREQ(got.track, "demo_oval.scn");
+    EXPECT_EQ(got.maxPlayers, 6);
+  }
+}
+
+TEST_F(NetJoinTest, AHostileDescriptionReadsAsACleanRecord) {
+  NetComm peer;
+  FixedNetLink* link = StartFixed(peer);
+  uint8_t hostile[SessionDesc::kMaxUserData];
+  std::memset(hostile, 0xFF, sizeof hostile);
+  const char password[] = "hunter2";
+  std::memcpy(hostile + 92, password, sizeof password);
+  link->desc.SetUserData(hostile, sizeof hostile);
+  link->hasDesc = true;
+  SessionInfo info;
+  ASSERT_TRUE(peer.GetSessionInfo(&info));
+  EXPECT_EQ(std::strlen(info.hostName), SessionInfo::kHostNameSize - 1);
+  EXPECT_EQ(std::strlen(info.track), SessionInfo::kTrackSize - 1);
+  EXPECT_EQ(info.maxPlayers, 10);
+  EXPECT_LE(info.players, info.maxPlayers);
+  EXPECT_EQ(info.flags & ~(SessionInfo::kFlagPassword | SessionInfo::kFlagDedicatedHost), 0u);
+  uint8_t back[SessionInfo::kWireSize];
+  info.Encode(back);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(back), sizeof back).find("hunter2"), std::string::npos);
+  link->hasDesc = false;
+  EXPECT_FALSE(peer.GetSessionInfo(&info));
+}
+
+// ===== Booting =====
+
+TEST_F(NetJoinTest, TheBootedClientLeavesAndTheOthersLogTheRemoval) {
+  Host();
+  b = Client("B");
+  c = Client("Cee");
+  // The clients' tables hold every player once the records went round.
+  for (NetComm* p : {b.get(), c.get()}) p->SetNoticeWait([](int) {});
+  ASSERT_TRUE(host->BootPlayer(static_cast<int32_t>(c->GetLocalNodeId())));
+  c->ReceiveMessages();
+  EXPECT_EQ(c->GetMode(), NetComm::kModeNone);
+  ASSERT_EQ(c->GetPendingNotices().size(), 1u);
+  EXPECT_EQ(c->GetPendingNotices()[0], "You have been booted");
+  EXPECT_GE(CountLogLines("You have been booted"), 1);
+  // The library told of the removal before the boot message is read: the name is still known.
+  EXPECT_EQ(b->GetPlayerIndexOfNode(2), EventRecord::kNoCar);
+  b->ReceiveMessages();
+  EXPECT_EQ(CountLogLines("Cee was removed from the game"), 1);
+  EXPECT_EQ(b->GetMode(), NetComm::kModeClient);
+
+  // A booted node without a name shows nothing.
+  EventRecord boot;
+  boot.SetHeader(netmsg::kClassControl, netmsg::kBoot, 4, EventRecord::kNoCar, 0.0f, netmsg::kRouteEveryone);
+  boot.SetI32(0, 77);
+  b->SetPlayerForTest(5, 77, 5, PlayerInfo::kBound, "");
+  b->DispatchMessage(boot);
+  EXPECT_EQ(CountLogLines("was removed from the game"), 1);
+}
+
+TEST_F(NetJoinTest, VotesGoOutAsChat) {
+  Host();
+  b = Client("B");
+  TakeSent();
+  const char* texts[] = {"/callvote nextsession", "/callvote nextevent", "/vote yes", "/vote no"};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(b->SendVoteCommand(i));
+    const auto sent = net->GetSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EventRecord r;
+    std::memcpy(r.Bytes(), sent[0].bytes.data(), sent[0].bytes.size());
+    EXPECT_EQ(r.GetType(), netmsg::kChat);
+    EXPECT_EQ(netmsg::ChatText(r), texts[i]);
+    net->ClearSent();
+  }
+  EXPECT_FALSE(b->SendVoteCommand(4));
+}
+
+}  // namespace
