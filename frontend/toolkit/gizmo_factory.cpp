@@ -10,6 +10,7 @@
 #include "frontend/toolkit/pictures.h"
 #include "frontend/toolkit/screen_manager.h"
 #include "frontend/toolkit/slider.h"
+#include "frontend/toolkit/spin_box.h"
 #include "frontend/toolkit/text_label.h"
 
 const char* const GizmoFactory::kTypeNames[kTypeCount] = {
@@ -57,6 +58,7 @@ Gizmo* GizmoFactory::CreateGeneric(int row) {
     case 5: return new TextLabel(TextLabel::kRight, -1);
     case 10: return new Generic_Static_Picture();
     case 11: return new Generic_Animation();  // state 0
+    case 13: return new Generic_DropDownMenuSpinBox();
     default: return nullptr;
   }
 }
