@@ -291,6 +291,7 @@ void ToolkitLayout(osc::Description& d) {
 
   d.layers = {normal, modal};
   SliderLayout(d);
+  SpinBoxLayout(d);
   d.doPage = "MAIN MENU";
   d.systemFont = "2003Tri14";
 }
@@ -316,6 +317,8 @@ bool ToolkitPictures(MasWriter& mas) {
       {kSliderBackground, WriteTga(SliderBackground(), 32, false)},
       {kSliderFill, WriteTga(SliderFill(), 32, false)},
       {kSliderThumb, WriteTga(SliderThumb(), 32, false)},
+      {kSpinBoxStrip, WriteTga(SpinBoxStrip(), 32, false)},
+      {kSpinBoxMenu, WriteTga(SpinBoxMenu(), 32, false)},
   };
   for (const Picture& p : pictures) {
     if (p.bytes.empty()) return false;
