@@ -85,18 +85,8 @@ class SpinBoxTest : public ::testing::Test {
       ASSERT_TRUE(manager_->AddFont(name.c_str()));
       set_->SetFont(n, name.c_str());
     }
-    layer_ = new Layer(Layer::kNormal);
-    layer_->SetName("MAIN");
-    layer_->SetRect(0, 599, 0, 799);
-    manager_->AddLayer(layer_);
-    for (const char* name : {"HOME", "CLICKED", "RELEASED"}) {
-      auto* page = new Page;
-      page->SetName(name);
-      page->SetManager(manager_);
-      page->SetRect(0, 599, 0, 799);
-      layer_->AddPage(page);
-      if (home_ == nullptr) home_ = page;
-    }
+    layer_ = AddLayerWithPages(*manager_, "MAIN", {"HOME", "CLICKED", "RELEASED"});
+    home_ = manager_->FindPage("HOME");
     manager_->GoToPage("HOME", false);
     text2d::SetDrawObserver([this](const char* text, int x, int y, View*) { drawn_.push_back({text, x, y}); });
   }
@@ -109,12 +99,7 @@ class SpinBoxTest : public ::testing::Test {
     auto* g = new Kind(args...);
     g->SetAttributeSet(set_.get());
     manager_->AddLayerGizmo(g, layer_);
-    for (auto [trigger, page] : {std::pair{Gizmo::kClick, "CLICKED"}, std::pair{Gizmo::kRelease, "RELEASED"}}) {
-      auto action = std::make_unique<GizmoAction>();
-      action->type = GizmoAction::kDoPage;
-      action->targetName = page;
-      g->Actions(trigger).push_back(std::move(action));
-    }
+    AddPageActions(*g, "CLICKED", "RELEASED");
     return g;
   }
   int Width(const char* font, const char* text) const { return TextWidth(*manager_, font, text); }
