@@ -291,6 +291,11 @@ void Generic_DropDownMenuSpinBox::Step(int direction) {
   OnValueChanged(direction);
 }
 
+void Generic_DropDownMenuSpinBox::SetDisabled(bool disabled) {
+  Gizmo::SetDisabled(disabled);
+  if (disabled) SetState(kClosed);
+}
+
 int Generic_DropDownMenuSpinBox::OnMouseLeave() {
   SetState(kClosed);
   return 0;

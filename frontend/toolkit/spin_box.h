@@ -142,6 +142,9 @@ class Generic_DropDownMenuSpinBox : public Generic_Button_Normal {
   // The current entry at place 0; while open, the rows from the scroll top, the one under
   // the pointer in font 2.
   void Draw(int* top, int* bottom, int* left, int* right) override;
+  // Disabling closes the menu; the button's disabled look (state 4) would be the pressed
+  // scroll-up arrow of an open menu here.
+  void SetDisabled(bool disabled) override;
   int OnMouseEnter() override { return 0; }
   int OnMouseLeave() override;
   // The double press: opens a closed menu, closes an open one.

@@ -495,6 +495,15 @@ TEST_F(DropDownTest, TheArrowsStepAndShowTheirLook) {
   d->SetState(3);
   EXPECT_EQ(d->OnMouseLeave(), 0);
   EXPECT_EQ(d->GetState(), 0);
+
+  // Disabling an open menu closes it rather than showing the pressed scroll-up arrow, and
+  // enabling it again leaves it closed.
+  d->SetState(3);
+  d->SetDisabled(true);
+  EXPECT_EQ(d->GetState(), 0);
+  EXPECT_FALSE(d->IsOpen());
+  d->SetDisabled(false);
+  EXPECT_EQ(d->GetState(), 0);
 }
 
 TEST_F(DropDownTest, ADoublePressOpensTheMenuAndAPickChangesTheIndexWithoutNotifying) {
