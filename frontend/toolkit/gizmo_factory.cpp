@@ -11,6 +11,7 @@
 #include "frontend/toolkit/screen_manager.h"
 #include "frontend/toolkit/select_box.h"
 #include "frontend/toolkit/slider.h"
+#include "frontend/toolkit/spin_box.h"
 #include "frontend/toolkit/text_box.h"
 #include "frontend/toolkit/text_input_box.h"
 #include "frontend/toolkit/text_label.h"
@@ -64,6 +65,7 @@ Gizmo* GizmoFactory::CreateGeneric(int row) {
     case 8: return new Generic_SelectBox();
     case 10: return new Generic_Static_Picture();
     case 11: return new Generic_Animation();  // state 0
+    case 13: return new Generic_DropDownMenuSpinBox();
     default: return nullptr;
   }
 }

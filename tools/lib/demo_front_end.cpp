@@ -294,6 +294,7 @@ void ToolkitLayout(osc::Description& d) {
   SliderLayout(d);
   ListBoxLayout(d);
   TextWidgetsLayout(d);
+  SpinBoxLayout(d);
   d.doPage = "MAIN MENU";
   d.systemFont = "2003Tri14";
 }
@@ -320,6 +321,8 @@ bool ToolkitPictures(MasWriter& mas) {
       {kSliderFill, WriteTga(SliderFill(), 32, false)},
       {kSliderThumb, WriteTga(SliderThumb(), 32, false)},
       {kInputBoxPicture, WriteTga(InputBoxBackground(), 32, false)},
+      {kSpinBoxStrip, WriteTga(SpinBoxStrip(), 32, false)},
+      {kSpinBoxMenu, WriteTga(SpinBoxMenu(), 32, false)},
   };
   for (const Picture& p : pictures) {
     if (p.bytes.empty()) return false;

@@ -44,6 +44,22 @@ const char* CreditsText();
 ArgbPicture InputBoxBackground();
 void TextWidgetsLayout(osc::Description& layout);
 
+// The drop-down menu spin box's pictures: the closed strip (a normal and a lit cell of
+// kSpinArrowSize rows, the arrows in the square cells at its ends) and the open menu
+// (kSpinMenuHeight rows: the strip, then kSpinMenuRows rows with the scroll arrows at the
+// right edge).
+inline constexpr int kSpinBoxWidth = 240;
+inline constexpr int kSpinArrowSize = 24;
+inline constexpr int kSpinMenuRows = 5;
+inline constexpr int kSpinMenuHeight = 136;
+inline constexpr const char kSpinBoxStrip[] = "SpinBoxStrip.tga";
+inline constexpr const char kSpinBoxMenu[] = "SpinBoxMenu.tga";
+ArgbPicture SpinBoxStrip();
+ArgbPicture SpinBoxMenu();
+// The attribute set "SPINBOX" and the OPTIONS page's drop-down "DETAIL" (after that page
+// exists).
+void SpinBoxLayout(osc::Description& layout);
+
 // The toolkit's screen description.
 void ToolkitLayout(osc::Description& layout);
 // The archive's fonts and pictures; false when a font or picture could not be made.

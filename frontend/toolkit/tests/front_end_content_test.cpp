@@ -23,6 +23,7 @@
 #include "frontend/toolkit/pictures.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "frontend/toolkit/slider.h"
+#include "frontend/toolkit/spin_box.h"
 #include "frontend/toolkit/text_label.h"
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/bitmap_font_writer.h"
@@ -136,6 +137,36 @@ TEST_F(DemoFrontEnd, TheDescriptionLoadsWithEveryPageGizmoFontAndSound) {
   const Font* engineFont = EngineCore::FindFont(large->fontName.c_str());
   ASSERT_NE(engineFont, nullptr);
   EXPECT_EQ(engineFont->LastChar() - Font::kFirstChar, Font::kGlyphSlots);
+}
+
+// The OPTIONS page's drop-down menu spin box: the factory's kind with one frame of
+// "SPINBOX" per state, its places cached, and no entries until an application gives some.
+TEST_F(DemoFrontEnd, TheOptionsPageHoldsAnEmptyDropDownSpinBox) {
+  AppScreenManager& manager = *GetFrontEndManager();
+  manager.GoToPage("OPTIONS", false);
+  fe_.Step();
+  auto* detail = dynamic_cast<Generic_DropDownMenuSpinBox*>(manager.FindGizmo("DETAIL"));
+  ASSERT_NE(detail, nullptr);
+  for (int state = 0; state < 10; ++state) {
+    const AttributeFrame* frame = detail->GetAttributeEntry(state);
+    ASSERT_NE(frame, nullptr) << state;
+    const bool open = (state >= 3 && state <= 5) || state >= 8;
+    EXPECT_EQ(frame->bottom - frame->top, open ? demo_front_end::kSpinMenuHeight : demo_front_end::kSpinArrowSize)
+        << state;
+    EXPECT_EQ(frame->right - frame->left, demo_front_end::kSpinBoxWidth) << state;
+  }
+  EXPECT_EQ(detail->GetAttributeEntry(10), nullptr);
+  EXPECT_TRUE(detail->Entries().empty());
+  EXPECT_EQ(detail->GetEntryCount(), 0);
+  EXPECT_EQ(detail->Positions().Count(), 12 + demo_front_end::kSpinMenuRows);
+  int x = 0, y = 0;
+  detail->GetPlace(7, &x, &y);  // the right arrow's bottom-right corner
+  EXPECT_EQ(x, detail->GetX0() - demo_front_end::kSpinArrowSize - 8 + demo_front_end::kSpinBoxWidth);
+  EXPECT_EQ(y, detail->GetY0() - 4 + demo_front_end::kSpinArrowSize);
+  // Its arrows step nothing without entries.
+  Click(detail->GetX0() - demo_front_end::kSpinArrowSize - 8 + 12, detail->GetY0() + 8);
+  EXPECT_EQ(detail->GetCurrentIndex(), 0);
+  EXPECT_EQ(Page(), "OPTIONS");
 }
 
 // Options and back, the quit popup closed by Escape, then Enter quits.

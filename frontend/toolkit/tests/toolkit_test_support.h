@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine_core.h"
@@ -139,4 +141,32 @@ inline Page* AddFullScreenPage(ScreenManager& manager, const char* name) {
   page->SetRect(0, 599, 0, 799);
   layer->AddPage(page);
   return page;
+}
+
+// A normal layer of the whole virtual screen on the manager, with one page per name in that
+// order (the pages' manager set); the layer is the manager's.
+inline Layer* AddLayerWithPages(ScreenManager& manager, const char* name, const std::vector<const char*>& pages) {
+  auto* layer = new Layer(Layer::kNormal);
+  layer->SetName(name);
+  layer->SetRect(0, 599, 0, 799);
+  manager.AddLayer(layer);
+  for (const char* pageName : pages) {
+    auto* page = new Page;
+    page->SetName(pageName);
+    page->SetManager(&manager);
+    page->SetRect(0, 599, 0, 799);
+    layer->AddPage(page);
+  }
+  return layer;
+}
+
+// A DO_PAGE action to `click` on the gizmo's CLICK list and one to `release` on its RELEASE
+// list, so tests see each list run as a page change.
+inline void AddPageActions(Gizmo& gizmo, const char* click, const char* release) {
+  for (auto [trigger, page] : {std::pair{Gizmo::kClick, click}, std::pair{Gizmo::kRelease, release}}) {
+    auto action = std::make_unique<GizmoAction>();
+    action->type = GizmoAction::kDoPage;
+    action->targetName = page;
+    gizmo.Actions(trigger).push_back(std::move(action));
+  }
 }
