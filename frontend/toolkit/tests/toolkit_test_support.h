@@ -18,6 +18,7 @@
 #include "engine/util/tests/temp_folder.h"
 #include "frontend/toolkit/blit.h"
 #include "frontend/toolkit/error_box.h"
+#include "frontend/toolkit/gizmo.h"
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/osc_reader.h"
