@@ -175,7 +175,10 @@ TEST_F(NetPeerTest, AHostAndTwoClientsJoinChatLeaveAndRejoin) {
 }
 
 TEST_F(NetPeerTest, JoinsAreRefusedWithTheirTexts) {
-  Peer& host = Start({"--host", "--name", "H", "--password", "pw", "--max-players", "2", "--frames", "400"});
+  // The hosts and the player filling the game stay until the test ends (the peers are
+  // killed then): a loaded machine may take many seconds between one refusal and the next.
+  const char* const kUntilKilled = "100000";
+  Peer& host = Start({"--host", "--name", "H", "--password", "pw", "--max-players", "2", "--frames", kUntilKilled});
   const std::string address = Address(host);
   ASSERT_FALSE(address.empty());
   const struct {
@@ -192,12 +195,12 @@ TEST_F(NetPeerTest, JoinsAreRefusedWithTheirTexts) {
     EXPECT_FALSE(p.Await(k.text).empty()) << k.text;
     EXPECT_EQ(p.Finish(), 0);
   }
-  Peer& first = Start({"--join", address, "--password", "pw", "--frames", "200"});
+  Peer& first = Start({"--join", address, "--password", "pw", "--frames", kUntilKilled});
   ASSERT_FALSE(first.Await("joined node=").empty());
   Peer& full = Start({"--join", address, "--password", "pw", "--frames", "10"});
   EXPECT_FALSE(full.Await("text=The game is full.").empty());
 
-  Peer& racing = Start({"--host", "--name", "R", "--session", "7", "--frames", "200"});
+  Peer& racing = Start({"--host", "--name", "R", "--session", "7", "--frames", kUntilKilled});
   const std::string raceAddress = Address(racing);
   ASSERT_FALSE(raceAddress.empty());
   Peer& late = Start({"--join", raceAddress, "--frames", "10"});

@@ -14,6 +14,7 @@
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/slider.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
+#include "frontend/toolkit/tests/widget_fixture.h"
 #include "presentation/screen_item.h"
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/bitmap_font_writer.h"
@@ -48,11 +49,6 @@ class BoundSlider : public Slider {
   Binding binding_;
 };
 
-struct DrawnText {
-  std::string text;
-  int x, y;
-};
-
 // The slider's geometry in every test: a 200 x 40 gizmo at (100, 100); position 0 at
 // (x0, 10) and position 1 at (x0 + travel, 30) of it, so the grab band is Y 110 to 130.
 void PlaceSlider(Gizmo& g, int x0, int travel) {
@@ -65,7 +61,7 @@ void PlaceSlider(Gizmo& g, int x0, int travel) {
 // A manager on the headless front end with fonts F1 and F2, a layer "MAIN" with the pages
 // "HOME", "CLICKED" and "RELEASED", and the slider's attribute set: entries 0 and 1 the
 // background, 2 the track (200 x 10), 3 the thumb (10 x 30).
-class SliderTest : public ::testing::Test {
+class SliderTest : public WidgetFixture {
  protected:
   void SetUp() override {
     fe_.Put("F1.TGA", WriteTga(PaintBitmapFont(WordFontSheet(1)), 32, false));
@@ -94,9 +90,8 @@ class SliderTest : public ::testing::Test {
       layer_->AddPage(page);
       if (home_ == nullptr) home_ = page;
     }
-    text2d::SetDrawObserver([this](const char* text, int x, int y, View*) { drawn_.push_back({text, x, y}); });
+    ObserveText();
   }
-  void TearDown() override { text2d::SetDrawObserver(nullptr); }
 
   template <class Kind>
   Kind* AddSlider(int x0, int travel) {
@@ -105,23 +100,11 @@ class SliderTest : public ::testing::Test {
     slider->SetAttributeSet(set_.get());
     manager_->AddLayerGizmo(slider, layer_);
     slider->FinishLoad();
-    for (auto [trigger, page] : {std::pair{Gizmo::kClick, "CLICKED"}, std::pair{Gizmo::kRelease, "RELEASED"}}) {
-      auto action = std::make_unique<GizmoAction>();
-      action->type = GizmoAction::kDoPage;
-      action->targetName = page;
-      slider->Actions(trigger).push_back(std::move(action));
-    }
+    AddPageActions(*slider, "CLICKED", "RELEASED");
     return slider;
   }
-  int Width(const char* font, const char* text) const { return TextWidth(*manager_, font, text); }
-  int Height(const char* font) const { return TextHeight(*manager_, font); }
 
-  HeadlessFrontEnd fe_;
-  TestScreenManager* manager_ = nullptr;
-  std::unique_ptr<AttributeSet> set_;
-  Layer* layer_ = nullptr;
   Page* home_ = nullptr;
-  std::vector<DrawnText> drawn_;
 };
 
 TEST_F(SliderTest, PressesGrabInTheBandDragsStayOnTheTravelAndReleasesEndTheDrag) {

@@ -15,6 +15,7 @@
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/spin_box.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
+#include "frontend/toolkit/tests/widget_fixture.h"
 #include "presentation/screen_item.h"
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/bitmap_font_writer.h"
@@ -55,11 +56,6 @@ class RecordingDropDown : public Generic_DropDownMenuSpinBox {
   std::vector<int> changes;
 };
 
-struct DrawnText {
-  std::string text;
-  int x, y;
-};
-
 // The spin box's geometry: a 200 x 40 gizmo at (100, 100), position 0 at (x0, 10) and
 // position 1 at (x1, 30) of it.
 void PlaceSpinBox(Gizmo& g, int x0, int x1) {
@@ -72,7 +68,7 @@ void PlaceSpinBox(Gizmo& g, int x0, int x1) {
 // A manager on the headless front end with fonts F1 to F3 (glyphs 1, 2 and 3 pixels a
 // pixel), a layer "MAIN" with the pages "HOME", "CLICKED" and "RELEASED", and an attribute
 // set with those fonts.
-class SpinBoxTest : public ::testing::Test {
+class SpinBoxTest : public WidgetFixture {
  protected:
   void SetUp() override {
     for (int n = 1; n <= 3; ++n) {
@@ -88,9 +84,8 @@ class SpinBoxTest : public ::testing::Test {
     layer_ = AddLayerWithPages(*manager_, "MAIN", {"HOME", "CLICKED", "RELEASED"});
     home_ = manager_->FindPage("HOME");
     manager_->GoToPage("HOME", false);
-    text2d::SetDrawObserver([this](const char* text, int x, int y, View*) { drawn_.push_back({text, x, y}); });
+    ObserveText();
   }
-  void TearDown() override { text2d::SetDrawObserver(nullptr); }
 
   // A gizmo of the layer itself (it stays while its actions change pages), with actions
   // going to "CLICKED" on a press and "RELEASED" on a release.
@@ -102,15 +97,8 @@ class SpinBoxTest : public ::testing::Test {
     AddPageActions(*g, "CLICKED", "RELEASED");
     return g;
   }
-  int Width(const char* font, const char* text) const { return TextWidth(*manager_, font, text); }
-  int Height(const char* font) const { return TextHeight(*manager_, font); }
 
-  HeadlessFrontEnd fe_;
-  TestScreenManager* manager_ = nullptr;
-  std::unique_ptr<AttributeSet> set_;
-  Layer* layer_ = nullptr;
   Page* home_ = nullptr;
-  std::vector<DrawnText> drawn_;
 };
 
 // --- The spin box ------------------------------------------------------------------------

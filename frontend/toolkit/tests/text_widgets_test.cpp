@@ -17,6 +17,7 @@
 #include "frontend/toolkit/gizmo_factory.h"
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
+#include "frontend/toolkit/tests/widget_fixture.h"
 #include "frontend/toolkit/text_box.h"
 #include "frontend/toolkit/text_input_box.h"
 #include "platform/input/input_layer.h"
@@ -67,15 +68,10 @@ class CommitBox : public Generic_Text_InputBox {
   std::vector<std::string> commits;
 };
 
-struct DrawnText {
-  std::string text;
-  int x, y;
-};
-
 // A manager on the headless front end (800 x 600) with the fixed-width font F1 (every
 // glyph as wide, the blank narrower) and a layer with a page "HOME"; the test layout
 // in place and the drawn texts recorded.
-class TextWidgetsTest : public ::testing::Test {
+class TextWidgetsTest : public WidgetFixture {
  protected:
   void SetUp() override {
     fe_.Put("F1.TGA", WriteTga(PaintBitmapFont(WordFontSheet(1)), 32, false));
@@ -86,10 +82,10 @@ class TextWidgetsTest : public ::testing::Test {
     page_ = AddFullScreenPage(*manager_, "HOME");
     layer_ = page_->GetLayer();
     input::SetLayoutLookup(TextTestLayout);
-    text2d::SetDrawObserver([this](const char* text, int x, int y, View*) { drawn_.push_back({text, x, y}); });
+    ObserveText();
   }
   void TearDown() override {
-    text2d::SetDrawObserver(nullptr);
+    WidgetFixture::TearDown();
     input::SetLayoutLookup(nullptr);
   }
 
@@ -113,12 +109,7 @@ class TextWidgetsTest : public ::testing::Test {
   int Width(const char* text) const { return TextWidth(*manager_, "F1", text); }
   int LineHeight() const { return TextHeight(*manager_, "F1"); }
 
-  HeadlessFrontEnd fe_;
-  TestScreenManager* manager_ = nullptr;
-  std::unique_ptr<AttributeSet> set_;
-  Layer* layer_ = nullptr;
   Page* page_ = nullptr;
-  std::vector<DrawnText> drawn_;
 };
 
 // --- The input box's filters -------------------------------------------------------------------

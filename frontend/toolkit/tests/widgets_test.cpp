@@ -16,6 +16,7 @@
 #include "frontend/toolkit/pictures.h"
 #include "frontend/toolkit/screen_fill.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
+#include "frontend/toolkit/tests/widget_fixture.h"
 #include "frontend/toolkit/text_label.h"
 #include "player/plrfile.h"
 #include "presentation/screen_item.h"
@@ -39,14 +40,9 @@ class BoundToggle : public Generic_Button_Toggle {
   uint32_t* bound = nullptr;
 };
 
-struct DrawnText {
-  std::string text;
-  int x, y;
-};
-
 // One manager on the headless front end with four fonts F1..F4, a layer "MAIN" with the
 // pages "HOME", "CLICKED" and "RELEASED", and an attribute set with those fonts.
-class ToolkitWidgets : public ::testing::Test {
+class ToolkitWidgets : public WidgetFixture {
  protected:
   void SetUp() override {
     for (const char* font : {"F1", "F2", "F3", "F4"}) {
@@ -68,10 +64,10 @@ class ToolkitWidgets : public ::testing::Test {
       layer_->AddPage(page);
       if (home_ == nullptr) home_ = page;
     }
-    text2d::SetDrawObserver([this](const char* text, int x, int y, View*) { drawn_.push_back({text, x, y}); });
+    ObserveText();
   }
   void TearDown() override {
-    text2d::SetDrawObserver(nullptr);
+    WidgetFixture::TearDown();
     ScreenFill::SetObserver(nullptr);
   }
 
@@ -84,26 +80,12 @@ class ToolkitWidgets : public ::testing::Test {
     button->SetAttributeSet(set_.get());
     manager_->AddLayerGizmo(button, layer_);
     button->FinishLoad();
-    AddPageAction(*button, Gizmo::kClick, "CLICKED");
-    AddPageAction(*button, Gizmo::kRelease, "RELEASED");
+    AddPageActions(*button, "CLICKED", "RELEASED");
     return button;
   }
-  static void AddPageAction(Gizmo& g, Gizmo::Trigger trigger, const char* page) {
-    auto action = std::make_unique<GizmoAction>();
-    action->type = GizmoAction::kDoPage;
-    action->targetName = page;
-    g.Actions(trigger).push_back(std::move(action));
-  }
   std::string Font() const { return manager_->GetCurrentFontName(); }
-  int Width(const char* font, const char* text) const { return TextWidth(*manager_, font, text); }
-  int Height(const char* font) const { return TextHeight(*manager_, font); }
 
-  HeadlessFrontEnd fe_;
-  TestScreenManager* manager_ = nullptr;
-  std::unique_ptr<AttributeSet> set_;
-  Layer* layer_ = nullptr;
   Page* home_ = nullptr;
-  std::vector<DrawnText> drawn_;
 };
 
 TEST_F(ToolkitWidgets, ADisabledButtonShowsFontFourAndIgnoresPresses) {
