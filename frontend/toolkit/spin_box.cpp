@@ -34,38 +34,14 @@ void PutBox(int* top, int* bottom, int* left, int* right, int t, int b, int l, i
   if (right != nullptr) *right = r;
 }
 
-// Characters the value text never holds: controls, the bytes above 252 and the caption
-// separator.
-bool RefusedCharacter(unsigned char c) { return c < 32 || c > 252 || c == '|'; }
-
 }  // namespace
 
 // --- The spin box ------------------------------------------------------------------------
 
-SpinBox::SpinBox(int32_t style) : style_(style) {}
-
-int SpinBox::SetText(const char* text) {
-  if (text == nullptr || std::strcmp(text, text_) == 0) return -1;
-  int n = 0;
-  while (n < kTextSize - 1 && text[n] != '\0' && !RefusedCharacter(static_cast<unsigned char>(text[n]))) {
-    text_[n] = text[n];
-    ++n;
-  }
-  text_[n] = '\0';
-  caret_ = n;
-  return 0;
-}
-
-void SpinBox::SetEditing(bool editing) {
-  const bool was = editing_;
-  editing_ = editing;
-  if (was && !editing) OnCommit();
-}
-
-int SpinBox::BeginEdit(bool) {
-  caret_ = static_cast<int>(std::strlen(text_));
-  return 0;
-}
+// The input box is made without a buffer, text or length. A press activates the box, which
+// begins an edit: it keeps the application's value text (an input box's restore-on-edit
+// would empty it on every arrow press).
+SpinBox::SpinBox(int32_t style) : style_(style) { SetRestoreOnEdit(false); }
 
 int SpinBox::OnMouseEnter() {
   SetState(kSpinPointed);
@@ -199,7 +175,7 @@ void SpinBox::Draw(int* top, int* bottom, int* left, int* right) {
 
   if (style_ == 0) {
     char value[kTextSize];
-    std::strncpy(value, text_, kTextSize - 1);
+    std::strncpy(value, GetText(), kTextSize - 1);
     value[kTextSize - 1] = '\0';
     manager->TruncateTextToWidth(GetX1() - GetX0(), value);
     manager->DrawTranslatedTextCentred(value, x0, y0, x1, y1);
@@ -213,8 +189,8 @@ void SpinBox::Draw(int* top, int* bottom, int* left, int* right) {
   }
 
   int w = 0, h = 0;
-  manager->MeasureTranslatedText(text_, &w, &h);
-  manager->DrawTranslatedTextInRect(text_, x1, y1, x1 + w, y1 + h, kAnchorTopLeft);
+  manager->MeasureTranslatedText(GetText(), &w, &h);
+  manager->DrawTranslatedTextInRect(GetText(), x1, y1, x1 + w, y1 + h, kAnchorTopLeft);
   if (label.empty()) return;
   if (set != nullptr) manager->SetCurrentFont(set->GetFont(2).c_str());
   int lw = 0, lh = 0;

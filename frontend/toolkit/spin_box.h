@@ -17,8 +17,9 @@
 
 #include "frontend/toolkit/buttons.h"
 #include "frontend/toolkit/gizmo.h"
+#include "frontend/toolkit/text_input_box.h"
 
-class SpinBox : public Gizmo {
+class SpinBox : public Generic_Text_InputBox {
  public:
   // The gizmo states the spin box shows.
   enum SpinState : int32_t {
@@ -29,7 +30,7 @@ class SpinBox : public Gizmo {
     kSpinIncrementHeld = 4,
     kSpinDisabled = 5,
   };
-  // The value text's room: 255 characters and the terminator.
+  // The value text's room when drawn: 255 characters and the terminator.
   static constexpr int kTextSize = 256;
   // A held zone repeats once this many seconds are gathered; every repeat gives back half of
   // what lies above kRepeatBase, so the steps per frame grow with the hold.
@@ -62,19 +63,8 @@ class SpinBox : public Gizmo {
   void OnFrame() override;
 
   // --- The text the box shows -------------------------------------------------------------
-  // The value text: at most 255 characters, cut at the first character below 32, above 252
-  // or "|". -1 for null or the text already shown; else 0.
-  int SetText(const char* text);
-  const char* GetText() const { return text_; }
-  // Ending the edit commits it (OnCommit).
-  void SetEditing(bool editing);
-  bool IsEditing() const { return editing_; }
-  // Starts an edit with the caret at the end of the text; 0.
-  virtual int BeginEdit(bool restore);
-  // Once a frame after the frame step; 0.
-  virtual int OnFocusFrame() { return 0; }
-  // An edit ended; the application reads the text here.
-  virtual void OnCommit() {}
+  // The value text is the input box's (SetText, GetText, at most 255 characters); a press
+  // on the text zone of styles 1 and 2 edits it, and ending the edit commits it (OnCommit).
 
   // --- The kind's hooks -------------------------------------------------------------------
   // The text zone of styles 1 and 2 was pressed; 0.
@@ -92,7 +82,6 @@ class SpinBox : public Gizmo {
   int32_t GetFontIndex() const { return fontIndex_; }
   void SetFontIndex(int32_t index) { fontIndex_ = index; }
   float GetHoldTime() const { return holdTime_; }
-  int GetCaret() const { return caret_; }
 
  private:
   // The direction a held zone repeats in: the one its press stepped.
@@ -103,9 +92,6 @@ class SpinBox : public Gizmo {
   int32_t labelAlignment_ = 1;
   int32_t fontIndex_ = 0;
   float holdTime_ = 0.0f;
-  bool editing_ = false;
-  int caret_ = 0;
-  char text_[kTextSize] = {};
 };
 
 class Generic_DropDownMenuSpinBox : public Generic_Button_Normal {
