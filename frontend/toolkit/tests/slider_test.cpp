@@ -78,18 +78,8 @@ class SliderTest : public WidgetFixture {
     set_->Frames().AddFrame(0, 10, 0, 200, "track.tga", false, false, nullptr);
     set_->Frames().AddFrame(0, 10, 0, 200, "track.tga", false, false, nullptr);
     set_->Frames().AddFrame(0, 30, 0, 10, "thumb.tga", false, false, nullptr);
-    layer_ = new Layer(Layer::kNormal);
-    layer_->SetName("MAIN");
-    layer_->SetRect(0, 599, 0, 799);
-    manager_->AddLayer(layer_);
-    for (const char* name : {"HOME", "CLICKED", "RELEASED"}) {
-      auto* page = new Page;
-      page->SetName(name);
-      page->SetManager(manager_);
-      page->SetRect(0, 599, 0, 799);
-      layer_->AddPage(page);
-      if (home_ == nullptr) home_ = page;
-    }
+    layer_ = AddLayerWithPages(*manager_, "MAIN", {"HOME", "CLICKED", "RELEASED"});
+    home_ = manager_->FindPage("HOME");
     ObserveText();
   }
 

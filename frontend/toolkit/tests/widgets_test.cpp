@@ -52,18 +52,8 @@ class ToolkitWidgets : public WidgetFixture {
     for (const char* font : {"F1", "F2", "F3", "F4"}) ASSERT_TRUE(manager_->AddFont(font));
     set_ = std::make_unique<AttributeSet>(manager_);
     for (int n = 1; n <= 4; ++n) set_->SetFont(n, ("F" + std::to_string(n)).c_str());
-    layer_ = new Layer(Layer::kNormal);
-    layer_->SetName("MAIN");
-    layer_->SetRect(0, 599, 0, 799);
-    manager_->AddLayer(layer_);
-    for (const char* name : {"HOME", "CLICKED", "RELEASED"}) {
-      auto* page = new Page;
-      page->SetName(name);
-      page->SetManager(manager_);
-      page->SetRect(0, 599, 0, 799);
-      layer_->AddPage(page);
-      if (home_ == nullptr) home_ = page;
-    }
+    layer_ = AddLayerWithPages(*manager_, "MAIN", {"HOME", "CLICKED", "RELEASED"});
+    home_ = manager_->FindPage("HOME");
     ObserveText();
   }
   void TearDown() override {
