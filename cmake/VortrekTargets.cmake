@@ -105,14 +105,15 @@ function(vortrek_precompile target)
   target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
 endfunction()
 
-# The unit tests' own code (assertions, fixtures, table walks) is compiled at -O1 in the
-# optimised builds: it spends its time in the libraries, which keep the build's level, and
-# half the compile time of a test file went to optimising gtest's expansions at -O2. The
-# results do not change: no fast-math, and ISO C++ mode contracts no floating-point
-# operations, so an inline function computes the same at either level.
+# The unit tests' own code (assertions, fixtures, table walks) is compiled without
+# optimisation in the optimised builds: it spends its time in the libraries, which keep the
+# build's level, while optimising gtest's expansions took half of a test file's compile time
+# at -O1 and two thirds at -O2. The results do not change: no fast-math, and ISO C++ mode
+# contracts no floating-point operations, so an inline function computes the same at any
+# level.
 function(vortrek_test_code_flags target)
   if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
-    target_compile_options(${target} PRIVATE -O1)
+    target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
 
