@@ -93,18 +93,6 @@ function(vortrek_test_environment out)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test-environment.sh CONTENT "${text}\n")
 endfunction()
 
-# Precompiled headers (target_precompile_headers arguments), with clang only: g++ 12 then
-# reports false -Warray-bounds findings inside the standard headers it precompiled. They
-# carry no time stamps, so that one taken from the compiler cache is not refused in a fresh
-# clone.
-function(vortrek_precompile target)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    return()
-  endif()
-  target_precompile_headers(${target} ${ARGN})
-  target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
-endfunction()
-
 # The unit tests' own code (assertions, fixtures, table walks) is compiled without
 # optimisation in the optimised builds: it spends its time in the libraries, which keep the
 # build's level, while optimising gtest's expansions took half of a test file's compile time
@@ -136,7 +124,6 @@ function(vortrek_add_subsystem_tests dir)
   vortrek_unity_sources(${exe} "${srcs}" srcs)
   add_executable(${exe} ${srcs})
   vortrek_test_code_flags(${exe})
-  vortrek_precompile(${exe} PRIVATE <cmake/pch/test_pch.h>)
   target_link_libraries(${exe} PRIVATE vortrek_tools vortrek_all GTest::gtest GTest::gmock GTest::gtest_main)
   add_dependencies(${exe} demo)
   # Shared libraries the tests load at run time (stand-ins for outside drivers): every .c
@@ -283,19 +270,11 @@ endfunction()
 function(vortrek_add_fuzzers)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
   add_custom_target(fuzz_all)
-  set(pch_owner "")
   foreach(s IN LISTS srcs)
     get_filename_component(n ${s} NAME_WE)
     add_executable(${n} ${s})
     target_link_libraries(${n} PRIVATE vortrek_tools vortrek_all)
     target_link_options(${n} PRIVATE -fsanitize=fuzzer)
-    # The targets share one precompiled header, made with the first.
-    if(pch_owner)
-      vortrek_precompile(${n} REUSE_FROM ${pch_owner})
-    else()
-      vortrek_precompile(${n} PRIVATE <cmake/pch/fuzz_pch.h>)
-      set(pch_owner ${n})
-    endif()
     add_dependencies(fuzz_all ${n})
   endforeach()
 endfunction()
