@@ -1,7 +1,6 @@
-// The demo's tab bars: the tab picture (a light face with a rim, tinted by the bar's colours
-// for each state), the attribute set "TABS" that gives the tabs their font, and a bar on
+// The demo's tab bars: the tab picture (a plain light face, tinted by the bar's colours for
+// each state), the attribute set "TABS" that gives the tabs their font, and a bar on
 // MAIN MENU and on OPTIONS whose tree names both pages.
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,20 +44,10 @@ std::vector<std::string> TabBarBlock(bool autoSelect) {
 }  // namespace
 
 ArgbPicture TabPicture() {
-  // A face shaded from light at the top to mid grey at the bottom, a two-pixel light rim,
-  // the top corners cut so the tab reads as one.
-  ArgbPicture p(kTabWidth, kTabHeight, 0x00000000);
-  for (int y = 0; y < kTabHeight; ++y) {
-    const uint32_t shade = uint32_t(240 - y * 96 / kTabHeight);
-    for (int x = 0; x < kTabWidth; ++x) {
-      const bool corner = y < 3 && (x < 3 - y || x >= kTabWidth - 3 + y);
-      if (corner) continue;
-      const bool rim = x < 2 || y < 2 || x >= kTabWidth - 2;
-      const uint32_t v = rim ? 255u : shade;
-      p.At(uint32_t(x), uint32_t(y)) = 0xFF000000u | (v << 16) | (v << 8) | v;
-    }
-  }
-  return p;
+  // One light grey that the state colours tint. Plain on purpose: overlay pictures follow the
+  // player's texture detail (halved once per step below full), and a plain face looks the
+  // same at every detail, so the front end reads alike before and after a session.
+  return ArgbPicture(kTabWidth, kTabHeight, 0xFFD8D8D8);
 }
 
 void TabBarLayout(osc::Description& d) {

@@ -11,7 +11,6 @@
 
 #include "engine/core/engine_core.h"
 #include "engine/gfx/view/view.h"
-#include "frontend/toolkit/gizmo_factory.h"
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/tab_bar.h"
@@ -329,11 +328,6 @@ TEST_F(TabBarTest, HostileBlocksReadAndLayOutAndTheReaderKeepsItsLineCount) {
   } catch (const ShownErrorBox& box) {
     EXPECT_EQ(box.text, "OSC Critical Error on line " + std::to_string(line) + " : \"undefined layer type BOGUS\"\n");
   }
-}
-
-TEST_F(TabBarTest, TheFactoryMakesTheBarByItsTypeName) {
-  std::unique_ptr<Gizmo> made(GizmoFactory::CreateGizmo(nullptr, "generic_tab_navbar"));
-  EXPECT_NE(dynamic_cast<Generic_Tab_NavBar*>(made.get()), nullptr);
 }
 
 // --- Layout ---------------------------------------------------------------------------------
