@@ -14,6 +14,7 @@
 #include "frontend/toolkit/tab_bar.h"
 #include "frontend/toolkit/tests/layout_screen_manager.h"
 #include "fuzz/front_end_world.h"
+#include "fuzz/quiet_trace.h"
 #include "fuzz/scratch_file.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/image_writer.h"
@@ -29,6 +30,7 @@ struct World : fuzzing::FrontEndWorld {
   std::FILE* sink = std::fopen("/dev/null", "w");
 
   World() {
+    QuietTraceErrors();
     fuzzing::QuietDescriptionLoads();
     Put("Words.TGA", WriteTga(PaintBitmapFont(WordFontSheet(1)), 32, false));
   }

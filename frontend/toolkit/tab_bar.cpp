@@ -12,6 +12,7 @@
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/screen_manager.h"
+#include "shell/trace_log.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ bool Generic_Tab_NavBar::ReadCustomData(OscReader* reader) {
         ReadTabBlock(reader, parser, root_.get(), 1);
       } else {
         // A second tree: its block is read past so that its closing line does not end ours.
+        TRACE(1, "Tab bar: a second tree \"%s\" on line %d is ignored", value.c_str(), reader->LineNumber());
         SkipTabBlock(reader, parser);
       }
     }
@@ -157,6 +159,8 @@ void Generic_Tab_NavBar::ReadTabBlock(OscReader* reader, LineParser& parser, Tab
       if (depth < kMaxTabDepth) {
         ReadTabBlock(reader, parser, tab->AddChild(value.c_str()), depth + 1);
       } else {
+        TRACE(1, "Tab bar: the tab \"%s\" on line %d nests deeper than %d levels and is skipped", value.c_str(),
+              reader->LineNumber(), kMaxTabDepth);
         SkipTabBlock(reader, parser);
       }
     }
