@@ -12,6 +12,7 @@
 #include "frontend/toolkit/select_box.h"
 #include "frontend/toolkit/slider.h"
 #include "frontend/toolkit/spin_box.h"
+#include "frontend/toolkit/tab_bar.h"
 #include "frontend/toolkit/text_box.h"
 #include "frontend/toolkit/text_input_box.h"
 #include "frontend/toolkit/text_label.h"
@@ -66,6 +67,7 @@ Gizmo* GizmoFactory::CreateGeneric(int row) {
     case 10: return new Generic_Static_Picture();
     case 11: return new Generic_Animation();  // state 0
     case 13: return new Generic_DropDownMenuSpinBox();
+    case 20: return new Generic_Tab_NavBar();
     default: return nullptr;
   }
 }

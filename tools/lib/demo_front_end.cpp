@@ -295,6 +295,7 @@ void ToolkitLayout(osc::Description& d) {
   ListBoxLayout(d);
   TextWidgetsLayout(d);
   SpinBoxLayout(d);
+  TabBarLayout(d);
   d.doPage = "MAIN MENU";
   d.systemFont = "2003Tri14";
 }
@@ -323,6 +324,7 @@ bool ToolkitPictures(MasWriter& mas) {
       {kInputBoxPicture, WriteTga(InputBoxBackground(), 32, false)},
       {kSpinBoxStrip, WriteTga(SpinBoxStrip(), 32, false)},
       {kSpinBoxMenu, WriteTga(SpinBoxMenu(), 32, false)},
+      {kTabPicture, WriteTga(TabPicture(), 32, false)},
   };
   for (const Picture& p : pictures) {
     if (p.bytes.empty()) return false;

@@ -60,6 +60,19 @@ ArgbPicture SpinBoxMenu();
 // exists).
 void SpinBoxLayout(osc::Description& layout);
 
+// The tab bars of MAIN MENU and OPTIONS: the tab picture (kTabWidth x kTabHeight), the
+// attribute set "TABS" (the tabs' font) and a bar "TABS" on each page whose tree names both
+// pages. The bar's tabs stand kTabSpaceVertical below its top edge at kTabBarTop.
+inline constexpr const char kTabPicture[] = "TabFace.tga";
+inline constexpr int kTabWidth = 120;
+inline constexpr int kTabHeight = 32;
+inline constexpr int kTabSpaceHorizontal = 6;
+inline constexpr int kTabSpaceVertical = 4;
+inline constexpr int kTabBarLeft = 277;
+inline constexpr int kTabBarTop = 0;
+ArgbPicture TabPicture();
+void TabBarLayout(osc::Description& layout);
+
 // The toolkit's screen description.
 void ToolkitLayout(osc::Description& layout);
 // The archive's fonts and pictures; false when a font or picture could not be made.

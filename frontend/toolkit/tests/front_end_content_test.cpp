@@ -24,6 +24,7 @@
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "frontend/toolkit/slider.h"
 #include "frontend/toolkit/spin_box.h"
+#include "frontend/toolkit/tab_bar.h"
 #include "frontend/toolkit/text_label.h"
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/bitmap_font_writer.h"
@@ -167,6 +168,50 @@ TEST_F(DemoFrontEnd, TheOptionsPageHoldsAnEmptyDropDownSpinBox) {
   Click(detail->GetX0() - demo_front_end::kSpinArrowSize - 8 + 12, detail->GetY0() + 8);
   EXPECT_EQ(detail->GetCurrentIndex(), 0);
   EXPECT_EQ(Page(), "OPTIONS");
+}
+
+// MAIN MENU and OPTIONS each hold a tab bar whose tree names both pages, drawn with the tab
+// picture from the options archive; a click on a tab goes to its page, where that page's bar
+// shows its own tab selected.
+TEST_F(DemoFrontEnd, TheMenuPagesTabBarsGoToEachOther) {
+  AppScreenManager& manager = *GetFrontEndManager();
+  Generic_Tab_NavBar* bars[2] = {};
+  const char* const pages[2] = {"MAIN MENU", "OPTIONS"};
+  for (int n = 0; n < 2; ++n) {
+    class Page* page = manager.FindPage(pages[n]);
+    ASSERT_NE(page, nullptr) << pages[n];
+    for (Gizmo* g : page->Gizmos()) {
+      if (auto* bar = dynamic_cast<Generic_Tab_NavBar*>(g)) bars[n] = bar;
+    }
+    ASSERT_NE(bars[n], nullptr) << pages[n];
+    const TabNode* root = bars[n]->Root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->name, "Front End");
+    EXPECT_EQ(root->autoSelectChild, n == 0 ? "Options" : "");
+    ASSERT_EQ(root->children.size(), 2u);
+    EXPECT_EQ(root->children[0]->page, "MAIN MENU");
+    EXPECT_EQ(root->children[1]->page, "OPTIONS");
+    EXPECT_EQ(bars[n]->Texture(), demo_front_end::kTabPicture);
+    EXPECT_NE(root->children[0]->item.GetImage(), nullptr);
+    EXPECT_EQ(bars[n]->TabWidth(), demo_front_end::kTabWidth);
+  }
+  const auto centre = [](const TabNode& tab, int* x, int* y) {
+    int depth = 0, w = 0, h = 0;
+    tab.item.GetPosition(x, y, &depth);
+    tab.item.GetSize(&w, &h);
+    *x += w / 2;
+    *y += h / 2;
+  };
+  // MAIN MENU shows its own tab selected; a click on "Options" goes there, and back.
+  EXPECT_EQ(bars[0]->Root()->children[0]->notSelected, 0);
+  int x = 0, y = 0;
+  centre(*bars[0]->Root()->children[1], &x, &y);
+  Click(x, y);
+  EXPECT_EQ(Page(), "OPTIONS");
+  EXPECT_EQ(bars[1]->Root()->children[1]->notSelected, 0);
+  centre(*bars[1]->Root()->children[0], &x, &y);
+  Click(x, y);
+  EXPECT_EQ(Page(), "MAIN MENU");
 }
 
 // Options and back, the quit popup closed by Escape, then Enter quits.
