@@ -30,10 +30,12 @@ int Generic_CheckBox::OnMouseDown() {
   const bool inBox = GetX0() < x && x < GetX1() && GetY0() < y && y < GetY1();
   if (inBox) {
     switch (checkState_) {
-      case kUnticked: checkState_ = kTicked; break;
-      case kTicked: checkState_ = kUnticked; break;
-      case kUntickedOver:
-      case kTickedOver: checkState_ = kTicked; break;
+      case kUnticked:
+      case kUntickedOver: checkState_ = kTicked; break;
+      // The pointer is on the box whenever the mouse presses it, so a ticked box is
+      // usually pointed at (3): that press unticks it as well.
+      case kTicked:
+      case kTickedOver: checkState_ = kUnticked; break;
       default: break;  // locked
     }
   }

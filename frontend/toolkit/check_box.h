@@ -12,7 +12,8 @@ class Generic_CheckBox : public Gizmo {
   enum CheckState : int32_t { kUnticked = 0, kTicked = 1, kUntickedOver = 2, kTickedOver = 3, kLocked = 4 };
   enum LabelAlignment : int32_t { kLabelLeft = 0, kLabelCentre = 1, kLabelRight = 2 };
 
-  Generic_CheckBox() = default;
+  // Ticked, shown as the gizmo state from the start.
+  Generic_CheckBox() { SetState(checkState_); }
   ~Generic_CheckBox() override = default;
 
   // The label (CAPTION1) in font 1 from position 2's Y: from position 2's X, centred between
@@ -21,7 +22,8 @@ class Generic_CheckBox : public Gizmo {
   void Draw(int* top, int* bottom, int* left, int* right) override;
   int OnMouseEnter() override;
   int OnMouseLeave() override;
-  // A press strictly inside the box (positions 0 and 1) toggles it; any press activates.
+  // A press strictly inside the box (positions 0 and 1) toggles it, pointed at or not, and
+  // leaves it not pointed at; a locked box stays. Any press activates.
   int OnMouseDown() override;
   // The check state shown, then the label alignment from CAPTION2 ("l", "c", "r").
   void Bind() override;

@@ -161,7 +161,8 @@ class Generic_ScrollBox : public Gizmo {
     int x = 0, y = 0;
   };
 
-  Generic_ScrollBox() = default;
+  // The box's state is shown as the gizmo state from the start.
+  Generic_ScrollBox() { SetState(scrollState_); }
   // Destroys the items the box owns.
   ~Generic_ScrollBox() override;
 

@@ -10,6 +10,7 @@
 
 #include "platform/fonts/raster_font.h"
 #include "tools/lib/bitmap_font_writer.h"
+#include "tools/lib/demo_front_end_lists.h"
 #include "tools/lib/demo_front_end_select_box.h"
 
 namespace demo_front_end {
@@ -295,6 +296,7 @@ void ToolkitLayout(osc::Description& d) {
   ListBoxLayout(d);
   TextWidgetsLayout(d);
   SpinBoxLayout(d);
+  ListsLayout(d);
   d.doPage = "MAIN MENU";
   d.systemFont = "2003Tri14";
 }
@@ -330,7 +332,7 @@ bool ToolkitPictures(MasWriter& mas) {
     for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     mas.AddCompressed(upper, p.bytes);
   }
-  return ListBoxPictures(mas);
+  return ListBoxPictures(mas) && ListsPictures(mas);
 }
 
 void KeepLastPagePerName(osc::Description& layout) {

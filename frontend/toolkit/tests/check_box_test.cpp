@@ -82,7 +82,7 @@ TEST_F(CheckBoxTest, APressStrictlyInsideTheBoxTogglesAndEveryPressActivates) {
       {"unticked, inside", 0, 110, 210, 1},
       {"ticked, inside", 1, 110, 210, 0},
       {"unticked and pointed at", 2, 110, 210, 1},
-      {"ticked and pointed at", 3, 110, 210, 1},
+      {"ticked and pointed at", 3, 110, 210, 0},
       {"locked", 4, 110, 210, 4},
       {"near the corner", 0, 101, 201, 1},
       {"on the box's left edge", 0, 100, 210, 0},
@@ -116,10 +116,12 @@ TEST_F(CheckBoxTest, ThePointerLightsAndDimsTheBoxWithoutChangingWhatItHolds) {
     EXPECT_EQ(box.OnMouseLeave(), 0);
     EXPECT_EQ(box.GetCheckState(), c.left);
   }
-  // Bind shows the check state (ticked at first) as the gizmo state.
+  // A new box is ticked and shows it; Bind shows the check state again.
   Generic_CheckBox fresh;
   EXPECT_EQ(fresh.GetCheckState(), Generic_CheckBox::kTicked);
   EXPECT_TRUE(fresh.IsTicked());
+  EXPECT_EQ(fresh.GetState(), Generic_CheckBox::kTicked);
+  fresh.SetState(Gizmo::kNormal);
   fresh.Bind();
   EXPECT_EQ(fresh.GetState(), Generic_CheckBox::kTicked);
 }
