@@ -22,6 +22,8 @@ ScreenManager* ManagerOf(const Gizmo* owner) {
 
 int32_t ClampToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
+bool FitsInt32(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
 }  // namespace
 
 // --- The items ---------------------------------------------------------------------------------
@@ -56,7 +58,10 @@ void ScrollBoxPictureItem::SetPicture(SurfacePlacement* picture) {
 
 void ScrollBoxPictureItem::DrawAt(int x, int y) {
   if (picture_ == nullptr || owner_ == nullptr) return;
-  owner_->PlaceNamedSurface(picture_->name.c_str(), x, y, x + pictureWidth_, y + pictureHeight_);
+  const int64_t right = int64_t(x) + pictureWidth_, bottom = int64_t(y) + pictureHeight_;
+  // A cell scrolled to the ends of the coordinate range is far off the screen anyway.
+  if (!FitsInt32(right) || !FitsInt32(bottom)) return;
+  owner_->PlaceNamedSurface(picture_->name.c_str(), x, y, int(right), int(bottom));
 }
 
 void ScrollBoxTextItem::SetText(const char* text) {
@@ -89,18 +94,18 @@ void ScrollBoxTextItem::DrawAt(int x, int y) {
   if (manager == nullptr || text_.empty()) return;
   int textW = 0, textH = 0;
   manager->MeasureText(font_.c_str(), text_.c_str(), &textW, &textH);
-  const int itemW = GetWidth(), itemH = GetHeight();
-  int textX = x + kLeftMargin;
+  const int64_t itemW = GetWidth(), itemH = GetHeight();
+  int64_t textX = int64_t(x) + kLeftMargin;
   if (alignment_ == kCentre) {
     textX = x + std::abs(itemW - textW) / 2;
   } else if (alignment_ == kRight) {
     textX = x + itemW - textW;
   }
-  const int textY = itemH > textH ? y + (itemH - textH) / 2 : y;
+  const int64_t textY = itemH > textH ? y + (itemH - textH) / 2 : y;
   // The text ends at the item area's right edge (once the area is known).
   std::string shown = text_;
   if (clipX1_ > clipX0_) {
-    const int room = clipX1_ - textX;
+    const int64_t room = clipX1_ - textX;
     while (!shown.empty() && textW > room) {
       shown.pop_back();
       manager->MeasureText(font_.c_str(), shown.c_str(), &textW, nullptr);
@@ -123,8 +128,11 @@ int ScrollBoxGizmoItem::GetHeight() const { return gizmo_ != nullptr ? gizmo_->H
 
 void ScrollBoxGizmoItem::DrawAt(int x, int y) {
   if (gizmo_ == nullptr) return;
-  const int dx = x - gizmo_->Left(), dy = y - gizmo_->Top();
-  if (dx != 0 || dy != 0) gizmo_->Move(dx, dy);
+  const int64_t dx = int64_t(x) - gizmo_->Left(), dy = int64_t(y) - gizmo_->Top();
+  if (dx == 0 && dy == 0) return;
+  // The gizmo keeps its place when its far edges would leave the coordinate range.
+  if (!FitsInt32(dx) || !FitsInt32(dy) || !FitsInt32(gizmo_->Right() + dx) || !FitsInt32(gizmo_->Bottom() + dy)) return;
+  gizmo_->Move(int(dx), int(dy));
 }
 
 void ScrollBoxGizmoItem::SetVisible(bool visible) {
@@ -394,7 +402,12 @@ void Generic_ScrollBox::Draw(int* top, int* bottom, int* left, int* right) {
     const Point& trackBottom = places_[kTrack + 1];
     const int64_t thumbHeight = thumbPicture_->bottom - thumbPicture_->top;
     int64_t offset = 0;
-    if (maxScroll_ != 0) offset = (int64_t(trackBottom.y) - trackTop.y - thumbHeight) * scroll_ / maxScroll_;
+    if (maxScroll_ != 0) {
+      // In 128 bits: a span of 2^32 times a scroll of 2^31 passes 64.
+      const __int128 span = int64_t(trackBottom.y) - trackTop.y - thumbHeight;
+      const __int128 share = span * scroll_ / maxScroll_;
+      offset = share < INT32_MIN ? INT32_MIN : share > INT32_MAX ? INT32_MAX : int64_t(share);
+    }
     PlaceFrame(*thumbPicture_, trackTop.x, ClampToInt32(trackTop.y + offset));
   }
   if (top != nullptr) *top = top_;
