@@ -13,52 +13,24 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_core.h"
-#include "engine/gfx/device/tests/device_fixture.h"
-#include "engine/gfx/texture/texture_device.h"
-#include "engine/gfx/view/view.h"
-#include "engine/util/tests/temp_folder.h"
-#include "frontend/toolkit/attribute_set.h"
 #include "frontend/toolkit/check_box.h"
 #include "frontend/toolkit/drop_down.h"
-#include "frontend/toolkit/error_box.h"
 #include "frontend/toolkit/frame_set.h"
 #include "frontend/toolkit/scroll_box.h"
-#include "frontend/toolkit/tests/layout_screen_manager.h"
+#include "fuzz/toolkit_fuzz_world.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/image_writer.h"
 
 namespace {
 
-struct FuzzBox {};
-
-struct World {
-  DeviceFixture gfx;
-  TempFolder folder;
-  LayoutScreenManager manager;
-  AttributeSet set{&manager};
-
+struct World : ToolkitFuzzWorld {
   World() {
-    frontend::SetErrorBoxHook([](const char*, const char*, bool) { throw FuzzBox{}; });
-    EngineCore::Init(nullptr, 0, 0, 0);
-    gfx.Create(1024, 768, 7);
-    gfx.Log().SetKeeping(false);
-    TextureDevice::Global().Attach(&gfx.device);
-    View::SetScreenSize(1024, 768);
-    EngineCore::AddSearchPath(folder.Path().c_str());
     Put("Words.TGA", WriteTga(PaintBitmapFont(WordFontSheet(1)), 32, false));
     Put("parts.tga", WriteTga(ArgbPicture(64, 64, 0xFF808080), 32, false));
     if (!manager.AddFont("Words")) __builtin_trap();
     set.SetFont(1, "Words");
     // Entries 0 to 4 the states, 5 the thumb, 6 and 7 the highlights, all of one picture.
     for (int n = 0; n < 8; ++n) set.Frames().AddFrame(0, 8 + 4 * n, 0, 16 + 4 * n, "parts.tga", false, false, nullptr);
-  }
-  void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
-    if (FILE* f = std::fopen((folder.Path() + "/" + name).c_str(), "wb")) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    EngineCore::FlushFileCache();
   }
 };
 
@@ -181,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (list.GetItem(n)->IsVisible() != list.IsOpen()) __builtin_trap();
       }
     }
-  } catch (const FuzzBox&) {
+  } catch (const ToolkitFuzzBox&) {
   }
   return 0;
 }

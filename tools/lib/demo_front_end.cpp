@@ -301,15 +301,21 @@ void ToolkitLayout(osc::Description& d) {
   d.systemFont = "2003Tri14";
 }
 
+bool AddArchivePictures(MasWriter& mas, const std::vector<ArchivePicture>& pictures) {
+  for (const ArchivePicture& p : pictures) {
+    if (p.bytes.empty()) return false;
+    std::string upper = p.name;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    mas.AddCompressed(upper, p.bytes);
+  }
+  return true;
+}
+
 bool ToolkitPictures(MasWriter& mas) {
-  struct Picture {
-    const char* name;
-    std::vector<uint8_t> bytes;
-  };
   const ArgbPicture small = PaintRasterBitmapFont(14);
   const ArgbPicture large = PaintRasterBitmapFont(24);
   if (small.width == 0 || large.width == 0) return false;
-  const Picture pictures[] = {
+  const std::vector<ArchivePicture> pictures = {
       {"2003Tri14.TGA", WriteTga(small, 32, false)},
       {"2003Euro24.TGA", WriteTga(large, 32, false)},
       {"ToolTip_bg_01.tga", WriteTga(TooltipBackground(), 32, false)},
@@ -326,12 +332,7 @@ bool ToolkitPictures(MasWriter& mas) {
       {kSpinBoxStrip, WriteTga(SpinBoxStrip(), 32, false)},
       {kSpinBoxMenu, WriteTga(SpinBoxMenu(), 32, false)},
   };
-  for (const Picture& p : pictures) {
-    if (p.bytes.empty()) return false;
-    std::string upper = p.name;
-    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    mas.AddCompressed(upper, p.bytes);
-  }
+  if (!AddArchivePictures(mas, pictures)) return false;
   return ListBoxPictures(mas) && ListsPictures(mas);
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/demo_front_end.h"
+
 namespace demo_front_end {
 
 namespace {
@@ -145,24 +147,13 @@ void ListsLayout(osc::Description& d) {
 }
 
 bool ListsPictures(MasWriter& mas) {
-  struct Picture {
-    const char* name;
-    std::vector<uint8_t> bytes;
-  };
-  const Picture pictures[] = {
+  return AddArchivePictures(mas, {
       {kScrollBoxPanel, WriteTga(ScrollBoxPanel(), 32, false)},
       {kScrollBoxThumb, WriteTga(ScrollBoxThumb(), 32, false)},
       {kScrollBoxSelect, WriteTga(ScrollBoxSelect(), 32, false)},
       {kScrollBoxHover, WriteTga(ScrollBoxHover(), 32, false)},
       {kCheckBoxSheet, WriteTga(CheckBoxSheet(), 32, false)},
-  };
-  for (const Picture& p : pictures) {
-    if (p.bytes.empty()) return false;
-    std::string upper = p.name;
-    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    mas.AddCompressed(upper, p.bytes);
-  }
-  return true;
+  });
 }
 
 }  // namespace demo_front_end

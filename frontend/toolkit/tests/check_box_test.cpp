@@ -46,11 +46,7 @@ class TrackedItem : public ScrollBoxItem {
 class CheckBoxTest : public WidgetFixture {
  protected:
   void SetUp() override {
-    fe_.Put("F1.TGA", WriteTga(PaintBitmapFont(WordFontSheet(1)), 32, false));
-    manager_ = &fe_.MakeManager<TestScreenManager>();
-    ASSERT_TRUE(manager_->AddFont("F1"));
-    set_ = std::make_unique<AttributeSet>(manager_);
-    set_->SetFont(1, "F1");
+    MakeManagerWithFonts(1);
     layer_ = AddLayerWithPages(*manager_, "MAIN", {"HOME"});
     manager_->GoToPage("HOME", false);
   }

@@ -14,6 +14,7 @@
 #include "frontend/toolkit/check_box.h"
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/scroll_box.h"
+#include "frontend/toolkit/tests/gl_layer_frames.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end_lists.h"
@@ -114,14 +115,7 @@ TEST(ScrollBoxGl, SixItemsWithTheirHighlightsAndTheThumbAndATickedCheckBox) {
     for (const Shot& shot : {Shot{"SCROLL", "scroll_box_two_rows"}, Shot{"CHECK", "check_box_ticked_over"}}) {
       SCOPED_TRACE(shot.golden);
       ASSERT_EQ(manager.GoToPage(shot.page, false), 1);
-      // Two frames: the first binds the pictures.
-      for (int frame = 0; frame < 2; ++frame) {
-        g.Clear(0xFF101010);
-        g.device.BeginScene(1);
-        layer->Draw();
-        g.device.EndScene(1);
-      }
-      golden::ExpectMatches("frontend/toolkit/tests/golden", shot.golden, g.Frame());
+      golden::ExpectMatches("frontend/toolkit/tests/golden", shot.golden, DrawLayerFrames(g, *layer));
     }
   }
   EngineCore::RemoveSearchPath(folder.Path().c_str());

@@ -48,16 +48,10 @@ class CountingScrollBox : public Generic_ScrollBox {
 class ScrollBoxTest : public WidgetFixture {
  protected:
   void SetUp() override {
-    fe_.Put("F1.TGA", WriteTga(PaintBitmapFont(WordFontSheet(1)), 32, false));
-    fe_.Put("F2.TGA", WriteTga(PaintBitmapFont(WordFontSheet(2)), 32, false));
     for (const char* name : {"back.tga", "thumb.tga", "sel.tga", "hover.tga"}) {
       fe_.Put(name, WriteTga(ArgbPicture(128, 64, 0xFF808080), 32, false));
     }
-    manager_ = &fe_.MakeManager<TestScreenManager>();
-    ASSERT_TRUE(manager_->AddFont("F1"));
-    ASSERT_TRUE(manager_->AddFont("F2"));
-    set_ = std::make_unique<AttributeSet>(manager_);
-    set_->SetFont(1, "F1");
+    MakeManagerWithFonts(2);
     for (int n = 0; n < 5; ++n) set_->Frames().AddFrame(0, 64, 0, 128, "back.tga", false, false, nullptr);
     set_->Frames().AddFrame(0, kThumbHeight, 0, 10, "thumb.tga", false, false, nullptr);
     set_->Frames().AddFrame(0, 50, 0, 100, "sel.tga", false, false, nullptr);
