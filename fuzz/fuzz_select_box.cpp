@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/toolkit/attribute_set.h"
 #include "frontend/toolkit/select_box.h"
-#include "frontend/toolkit/tests/layout_screen_manager.h"
-#include "fuzz/front_end_world.h"
+#include "fuzz/toolkit_fuzz_world.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/image_writer.h"
 
@@ -39,10 +37,7 @@ ArgbPicture UnevenFont() {
   return picture;
 }
 
-struct World : fuzzing::FrontEndWorld {
-  LayoutScreenManager manager;
-  AttributeSet set{&manager};
-
+struct World : ToolkitFuzzWorld {
   World() {
     Put("Uneven.TGA", WriteTga(UnevenFont(), 32, false));
     Put("Words.TGA", WriteTga(PaintBitmapFont(WordFontSheet(1)), 32, false));
@@ -107,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (list.GetFirstRow() < 0 || list.GetThumbOffset() < 0) __builtin_trap();
       command.clear();
     }
-  } catch (const fuzzing::FuzzBox&) {
+  } catch (const ToolkitFuzzBox&) {
   }
   return 0;
 }

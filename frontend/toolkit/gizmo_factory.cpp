@@ -5,10 +5,13 @@
 #include <string>
 
 #include "frontend/toolkit/buttons.h"
+#include "frontend/toolkit/check_box.h"
+#include "frontend/toolkit/drop_down.h"
 #include "frontend/toolkit/gizmo.h"
 #include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/pictures.h"
 #include "frontend/toolkit/screen_manager.h"
+#include "frontend/toolkit/scroll_box.h"
 #include "frontend/toolkit/select_box.h"
 #include "frontend/toolkit/slider.h"
 #include "frontend/toolkit/spin_box.h"
@@ -67,7 +70,13 @@ Gizmo* GizmoFactory::CreateGeneric(int row) {
     case 10: return new Generic_Static_Picture();
     case 11: return new Generic_Animation();  // state 0
     case 13: return new Generic_DropDownMenuSpinBox();
+<<<<<<< HEAD
     case 20: return new Generic_Tab_NavBar();
+=======
+    case 17: return new Generic_ScrollBox();
+    case 18: return new Generic_CheckBox();
+    case 19: return new Generic_DropDown();
+>>>>>>> fe128
     default: return nullptr;
   }
 }

@@ -10,6 +10,7 @@
 
 #include "platform/fonts/raster_font.h"
 #include "tools/lib/bitmap_font_writer.h"
+#include "tools/lib/demo_front_end_lists.h"
 #include "tools/lib/demo_front_end_select_box.h"
 
 namespace demo_front_end {
@@ -296,19 +297,26 @@ void ToolkitLayout(osc::Description& d) {
   TextWidgetsLayout(d);
   SpinBoxLayout(d);
   TabBarLayout(d);
+  ListsLayout(d);
   d.doPage = "MAIN MENU";
   d.systemFont = "2003Tri14";
 }
 
+bool AddArchivePictures(MasWriter& mas, const std::vector<ArchivePicture>& pictures) {
+  for (const ArchivePicture& p : pictures) {
+    if (p.bytes.empty()) return false;
+    std::string upper = p.name;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    mas.AddCompressed(upper, p.bytes);
+  }
+  return true;
+}
+
 bool ToolkitPictures(MasWriter& mas) {
-  struct Picture {
-    const char* name;
-    std::vector<uint8_t> bytes;
-  };
   const ArgbPicture small = PaintRasterBitmapFont(14);
   const ArgbPicture large = PaintRasterBitmapFont(24);
   if (small.width == 0 || large.width == 0) return false;
-  const Picture pictures[] = {
+  const std::vector<ArchivePicture> pictures = {
       {"2003Tri14.TGA", WriteTga(small, 32, false)},
       {"2003Euro24.TGA", WriteTga(large, 32, false)},
       {"ToolTip_bg_01.tga", WriteTga(TooltipBackground(), 32, false)},
@@ -326,13 +334,8 @@ bool ToolkitPictures(MasWriter& mas) {
       {kSpinBoxMenu, WriteTga(SpinBoxMenu(), 32, false)},
       {kTabPicture, WriteTga(TabPicture(), 32, false)},
   };
-  for (const Picture& p : pictures) {
-    if (p.bytes.empty()) return false;
-    std::string upper = p.name;
-    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    mas.AddCompressed(upper, p.bytes);
-  }
-  return ListBoxPictures(mas);
+  if (!AddArchivePictures(mas, pictures)) return false;
+  return ListBoxPictures(mas) && ListsPictures(mas);
 }
 
 void KeepLastPagePerName(osc::Description& layout) {

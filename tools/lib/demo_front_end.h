@@ -4,6 +4,9 @@
 // writes them; the tests build them to check what is written.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "tools/lib/image_writer.h"
 #include "tools/lib/mas_writer.h"
 #include "tools/lib/osc_writer.h"
@@ -72,6 +75,15 @@ inline constexpr int kTabBarLeft = 277;
 inline constexpr int kTabBarTop = 0;
 ArgbPicture TabPicture();
 void TabBarLayout(osc::Description& layout);
+
+// A picture of the options archive, written in its file format.
+struct ArchivePicture {
+  const char* name;
+  std::vector<uint8_t> bytes;
+};
+// Adds each picture compressed under its name upper-cased; false (and nothing more added)
+// at the first that could not be written.
+bool AddArchivePictures(MasWriter& archive, const std::vector<ArchivePicture>& pictures);
 
 // The toolkit's screen description.
 void ToolkitLayout(osc::Description& layout);

@@ -17,6 +17,7 @@
 #include "frontend/screens/app_screen_manager.h"
 #include "frontend/screens/run_front_end.h"
 #include "frontend/toolkit/buttons.h"
+#include "frontend/toolkit/check_box.h"
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/osc_reader.h"
@@ -29,6 +30,7 @@
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end.h"
+#include "tools/lib/demo_front_end_lists.h"
 
 namespace {
 
@@ -170,6 +172,7 @@ TEST_F(DemoFrontEnd, TheOptionsPageHoldsAnEmptyDropDownSpinBox) {
   EXPECT_EQ(Page(), "OPTIONS");
 }
 
+<<<<<<< HEAD
 // MAIN MENU and OPTIONS each hold a tab bar whose tree names both pages, drawn with the tab
 // picture from the options archive; a click on a tab goes to its page, where that page's bar
 // shows its own tab selected.
@@ -212,6 +215,60 @@ TEST_F(DemoFrontEnd, TheMenuPagesTabBarsGoToEachOther) {
   centre(*bars[1]->Root()->children[0], &x, &y);
   Click(x, y);
   EXPECT_EQ(Page(), "MAIN MENU");
+=======
+// The OPTIONS page's check box with its label, read back with the four state cells of
+// "CHECKBOX", and the scroll box's look "SCROLLBOX" in the description: each mouse click on
+// the box turns it over.
+TEST_F(DemoFrontEnd, TheOptionsPageHoldsACheckBoxAndTheScrollBoxLookIsRead) {
+  AppScreenManager& manager = *GetFrontEndManager();
+  Click(400, 316);  // Options
+  ASSERT_EQ(Page(), "OPTIONS");
+  auto* sound = dynamic_cast<Generic_CheckBox*>(manager.FindGizmo("SOUND EFFECTS"));
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(sound->GetCaptionText(1), "Sound effects");
+  EXPECT_EQ(sound->GetLabelAlignment(), Generic_CheckBox::kLabelLeft);
+  const int s = demo_front_end::kCheckBoxSize;
+  for (int state = 0; state < demo_front_end::kCheckBoxStates; ++state) {
+    const AttributeFrame* frame = sound->GetAttributeEntry(state);
+    ASSERT_NE(frame, nullptr) << state;
+    EXPECT_EQ(frame->top, state * s) << state;
+    EXPECT_EQ(frame->bottom - frame->top, s) << state;
+    ASSERT_NE(frame->surface, nullptr) << state;
+  }
+  EXPECT_EQ(sound->GetAttributeEntry(demo_front_end::kCheckBoxStates), nullptr);
+  EXPECT_TRUE(sound->IsTicked());
+  const int x = sound->GetX0() + s / 2, y = sound->GetY0() + s / 2;
+  Click(x, y);
+  EXPECT_EQ(sound->GetCheckState(), Generic_CheckBox::kUnticked);
+  Click(x, y);
+  EXPECT_EQ(sound->GetCheckState(), Generic_CheckBox::kTicked);
+  // On the label: no change.
+  Click(sound->GetPositionX(2) + 20, y);
+  EXPECT_TRUE(sound->IsTicked());
+
+  AttributeSet* scroll = manager.FindAttributeSet("SCROLLBOX");
+  ASSERT_NE(scroll, nullptr);
+  struct Entry {
+    int n, top, width, height;
+  };
+  const int w = demo_front_end::kScrollBoxWidth, h = demo_front_end::kScrollBoxHeight;
+  const Entry entries[] = {{0, 0, w, h},
+                           {2, h, w, h},
+                           {3, 2 * h, w, h},
+                           {4, 0, w, h},
+                           {5, 0, w - demo_front_end::kScrollBarLeft, demo_front_end::kScrollThumbHeight},
+                           {6, 0, demo_front_end::kScrollCellWidth, demo_front_end::kScrollCellHeight},
+                           {7, 0, demo_front_end::kScrollCellWidth, demo_front_end::kScrollCellHeight}};
+  for (const Entry& e : entries) {
+    const AttributeFrame* frame = scroll->Frames().GetFrame(e.n);
+    ASSERT_NE(frame, nullptr) << e.n;
+    EXPECT_EQ(frame->top, e.top) << e.n;
+    EXPECT_EQ(frame->right - frame->left, e.width) << e.n;
+    EXPECT_EQ(frame->bottom - frame->top, e.height) << e.n;
+    ASSERT_NE(frame->surface, nullptr) << e.n;
+  }
+  EXPECT_EQ(scroll->Frames().GetFrame(8), nullptr);
+>>>>>>> fe128
 }
 
 // Options and back, the quit popup closed by Escape, then Enter quits.

@@ -706,8 +706,8 @@ TEST(GizmoFactoryTest, NamesRowsAndTheApplicationFirst) {
   OscReader& reader = fx.Reader();
   // Each of the 21 names in another case finds its row; the rows whose kinds exist (the
   // buttons, slider, labels, text boxes, select box, picture, animation, drop-down spin
-  // box and tab bar) make one, the others nothing.
-  const std::set<int> built = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13, 20};
+  // box, tab bar, scroll box, check box and drop-down list) make one, the others nothing.
+  const std::set<int> built = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13, 17, 18, 19, 20};
   for (int row = 0; row < GizmoFactory::kTypeCount; ++row) {
     std::string lower = GizmoFactory::kTypeNames[row];
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
