@@ -295,6 +295,7 @@ void ToolkitLayout(osc::Description& d) {
   ListBoxLayout(d);
   TextWidgetsLayout(d);
   SpinBoxLayout(d);
+  MovieLayout(d);
   d.doPage = "MAIN MENU";
   d.systemFont = "2003Tri14";
 }

@@ -60,6 +60,17 @@ ArgbPicture SpinBoxMenu();
 // exists).
 void SpinBoxLayout(osc::Description& layout);
 
+// The OPTIONS page's looping movie (the demo's intro in the front end's animation folder,
+// pausing 1 s between passes) and the border around the page's widgets, open on its top
+// edge between positions 0 and 1 (from the border's left) where the title sits.
+inline constexpr const char kIntroMovie[] = "Intro.bik";
+inline constexpr int kIntroMovieX = 640, kIntroMovieY = 200, kIntroMovieWidth = 128, kIntroMovieHeight = 64;
+inline constexpr int kOptionsBorderX = 10, kOptionsBorderY = 100, kOptionsBorderWidth = 780;
+inline constexpr int kOptionsBorderHeight = 460;
+inline constexpr int kBorderGapLeft = 30, kBorderGapRight = 150;
+inline constexpr const char kBorderTitle[] = "Settings";
+void MovieLayout(osc::Description& layout);
+
 // The toolkit's screen description.
 void ToolkitLayout(osc::Description& layout);
 // The archive's fonts and pictures; false when a font or picture could not be made.

@@ -2,7 +2,8 @@
 // demo's intro and timed by the front end's fake clock: the looping animation with and
 // without its pause, reopening on a new caption, a missing movie; the movie button's presses
 // and its end; the movie-frame gizmo's frame range. Then the three-coloured border's rings
-// read back from the screen, and the factory rows that make these kinds.
+// read back from the screen, the factory rows that make these kinds, and the demo's OPTIONS
+// page with its border and looping intro.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "engine/gfx/texture/overlay_image.h"
 #include "engine/gfx/texture/texture.h"
 #include "engine/gfx/texture/texture_device.h"
+#include "frontend/screens/app_screen_manager.h"
+#include "frontend/screens/run_front_end.h"
 #include "frontend/toolkit/gizmo_factory.h"
 #include "frontend/toolkit/movie_gizmo.h"
 #include "frontend/toolkit/scene_gizmo.h"
@@ -24,6 +27,8 @@
 #include "frontend/toolkit/three_colored_border.h"
 #include "platform/movie/movie_decoder.h"
 #include "shell/config.h"
+#include "tests/harness/headless_front_end.h"
+#include "tools/lib/demo_front_end.h"
 
 namespace {
 
@@ -387,6 +392,64 @@ TEST_F(MovieGizmos, TheFactoryMakesTheMovieSceneAndBorderKinds) {
   EXPECT_EQ(b->Colour1(), 0x7C7C7Cu);
   EXPECT_EQ(b->Colour2(), 0x323232u);
   EXPECT_EQ(b->Colour3(), 0x0C0C0Cu);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo installation's front end, run pass by pass as the game runs it.
+class DemoOptionsMovie : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fe_.DemoCopied());
+    fe_.SetFrame([this] { RunFrontEnd(frame_++, false); });
+    fe_.Step();
+    ASSERT_NE(GetFrontEndManager(), nullptr);
+  }
+  void TearDown() override {
+    if (GetFrontEndManager() != nullptr) {
+      fe_.SetFrame([this] { RunFrontEnd(frame_++, true); });
+      fe_.Step();
+    }
+    fe_.SetFrame(nullptr);
+  }
+
+  HeadlessFrontEnd fe_{800, 600, HeadlessFrontEnd::Installation::kDemoCopy};
+  QuickFrontEndStarts quick_{fe_.Folder().Path() + "/"};
+  int frame_ = 0;
+};
+
+// What the generator wrote for the OPTIONS page, read by the game's own reader: the border
+// with its gap and title, and the intro looping from the animation folder.
+TEST_F(DemoOptionsMovie, TheOptionsPageFramesItsWidgetsAndLoopsTheIntro) {
+  AppScreenManager& manager = *GetFrontEndManager();
+  manager.GoToPage("OPTIONS", false);
+  fe_.Step(3);
+  auto* border = dynamic_cast<Generic_ThreeColoredBorder*>(manager.FindGizmo("OPTIONS BORDER"));
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(border->GetPage(), manager.FindPage("OPTIONS"));
+  EXPECT_EQ(border->GetPage()->Gizmos().front(), border) << "drawn first, under the widgets";
+  EXPECT_EQ(border->GetX0(), demo_front_end::kOptionsBorderX + demo_front_end::kBorderGapLeft);
+  EXPECT_EQ(border->GetX1(), demo_front_end::kOptionsBorderX + demo_front_end::kBorderGapRight);
+  EXPECT_EQ(border->GetY0(), border->Top());
+  EXPECT_EQ(border->GetY1(), border->Top());
+  std::vector<Generic_ThreeColoredBorder::Edge> edges;
+  EXPECT_EQ(border->Edges(&edges), 0);
+  Gizmo* title = manager.FindGizmo("BORDER TITLE");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->GetCaptionText(1), demo_front_end::kBorderTitle);
+  EXPECT_GT(title->Left(), border->GetX0());
+  EXPECT_LT(title->Right(), border->GetX1());
+
+  auto* intro = dynamic_cast<Generic_BinkAnimation*>(manager.FindGizmo("INTRO MOVIE"));
+  ASSERT_NE(intro, nullptr);
+  ASSERT_NE(intro->GetMovie(), nullptr) << "found in the animation folder";
+  EXPECT_EQ(intro->GetMovie()->Name(), "OPTIONS\\MOVIES\\INTRO.BIK");
+  EXPECT_EQ(intro->GetMovie()->GetFrameCount(), 24u);
+  EXPECT_EQ(intro->PauseLength(), 1.0f);
+  ASSERT_NE(intro->FindSurface(kMovieItemName), nullptr);
+  EXPECT_EQ(intro->FindSurface(kMovieItemName)->texture.surfaceName, "binkASurf_64_32");
 }
 
 }  // namespace
