@@ -1,6 +1,6 @@
 // Generic_ThreeColoredBorder: a bevelled frame of three nested one-pixel rings filled on the
-// screen. The top edge stays open between positions 0 and 1 of the
-// gizmo, where a page puts a title.
+// screen. The top edge stays open between positions 0 and 1 of the gizmo, where a page puts
+// a title.
 #pragma once
 
 #include <cstdint>
