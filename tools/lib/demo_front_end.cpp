@@ -188,14 +188,7 @@ osc::Gizmo Button(const char* name, const char* caption, int x, int y,
 }
 
 osc::Gizmo Label(const char* type, const char* name, const char* caption, int x, int y, int w, int h) {
-  osc::Gizmo g;
-  g.type = type;
-  g.name = name;
-  g.hasPosWH = true;
-  g.x = float(x);
-  g.y = float(y);
-  g.w = float(w);
-  g.h = float(h);
+  osc::Gizmo g = PlacedGizmo(type, name, x, y, w, h);
   g.attributeSet = "LABEL";
   g.captions[0] = caption;
   return g;

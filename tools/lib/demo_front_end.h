@@ -70,6 +70,8 @@ inline constexpr int kOptionsBorderHeight = 460;
 inline constexpr int kBorderGapLeft = 30, kBorderGapRight = 150;
 inline constexpr const char kBorderTitle[] = "Settings";
 void MovieLayout(osc::Description& layout);
+// A gizmo of that type and name at (x, y) of the virtual screen, w x h.
+osc::Gizmo PlacedGizmo(const char* type, const char* name, int x, int y, int w, int h);
 
 // The toolkit's screen description.
 void ToolkitLayout(osc::Description& layout);

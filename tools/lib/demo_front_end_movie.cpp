@@ -7,8 +7,6 @@
 
 namespace demo_front_end {
 
-namespace {
-
 osc::Gizmo PlacedGizmo(const char* type, const char* name, int x, int y, int w, int h) {
   osc::Gizmo g;
   g.type = type;
@@ -21,16 +19,14 @@ osc::Gizmo PlacedGizmo(const char* type, const char* name, int x, int y, int w, 
   return g;
 }
 
-}  // namespace
-
 void MovieLayout(osc::Description& d) {
   osc::AttributeSet title;
   title.name = "BORDERTITLE";
   title.fonts[0] = "2003Tri14";
   d.sets.push_back(title);
 
-  osc::Gizmo movie =
-      PlacedGizmo("Generic_BinkAnimation", "INTRO MOVIE", kIntroMovieX, kIntroMovieY, kIntroMovieWidth, kIntroMovieHeight);
+  osc::Gizmo movie = PlacedGizmo("Generic_BinkAnimation", "INTRO MOVIE", kIntroMovieX, kIntroMovieY, kIntroMovieWidth,
+                                 kIntroMovieHeight);
   movie.captions[0] = kIntroMovie;
   movie.captions[1] = "1.0";
   // The gap runs between positions 0 and 1 on the top edge; the title is centred in it.

@@ -28,32 +28,11 @@
 #include "platform/movie/movie_decoder.h"
 #include "shell/config.h"
 #include "tools/lib/bitmap_font_writer.h"
+#include "tools/lib/demo_movie.h"
 
 namespace {
 
 const char* const kGolden = "frontend/toolkit/tests/golden";
-
-// The demo intro's pictures: a stripe sweeping across a dark blue field, one column pair a
-// frame.
-std::vector<std::vector<uint8_t>> IntroFrames() {
-  constexpr int w = 64, h = 32;
-  std::vector<std::vector<uint8_t>> frames;
-  for (int f = 0; f < 24; ++f) {
-    std::vector<uint8_t> px(size_t(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        uint8_t* p = &px[(size_t(y) * w + size_t(x)) * 4];
-        const bool stripe = x >= f * 2 && x < f * 2 + 8;
-        p[0] = stripe ? 40 : 120;
-        p[1] = stripe ? 200 : uint8_t(20 + y);
-        p[2] = stripe ? 240 : 20;
-        p[3] = 255;
-      }
-    }
-    frames.push_back(std::move(px));
-  }
-  return frames;
-}
 
 // A manager with one page "PAGE" on a layer of its own; gizmos are added to the page.
 struct GlPage {
@@ -80,7 +59,10 @@ TEST(MovieGizmosGl, TheAnimationShowsFrameFiveStretchedOverTheGizmo) {
   TempFolder folder;
   std::string error;
   std::filesystem::create_directories(folder / "Options/Movies");
-  ASSERT_TRUE(mov::WriteTestMovie(folder / "Options/Movies/Intro.bik", 64, 32, 12, IntroFrames(), &error)) << error;
+  ASSERT_TRUE(mov::WriteTestMovie(
+      folder / "Options/Movies/Intro.bik", demo_movie::kWidth, demo_movie::kHeight, demo_movie::kFps,
+      demo_movie::StripeFrames(demo_movie::kWidth, demo_movie::kHeight, demo_movie::kFrames), &error))
+      << error;
   EngineCore::AddSearchPath(folder.Path().c_str());
   const std::string savedAnimDir = GetConfig().GetOptionsAnimDir();
   GetConfig().SetOptionsAnimDir("Options\\Movies\\");
@@ -106,7 +88,7 @@ TEST(MovieGizmosGl, TheAnimationShowsFrameFiveStretchedOverTheGizmo) {
     const golden::Frame f = g.Frame();
     // Frame 5's stripe covers columns 10 to 17 of 64: about a fifth of the way across.
     const double s = 1.28, across = 257.0 / 64.0;
-    EXPECT_EQ(g.Pixel(f, int((300 + 13 * across) * s), int(260 * s)), 0xF0C828u);
+    EXPECT_EQ(g.Pixel(f, int((300 + 13 * across) * s), int(260 * s)), demo_movie::kStripe);
     EXPECT_EQ(g.Pixel(f, int((300 + 40 * across) * s), int(204 * s)) & 0xFF0000, 0x140000u);
     golden::ExpectMatches(kGolden, "movie_animation_frame5", f);
   }
@@ -166,7 +148,8 @@ TEST(MovieGizmosGl, TheSceneGizmoDrawsALitCube) {
     return system;
   });
   ASSERT_EQ(EngineCore::Init(nullptr, 0, 0, 0), 0);
-  const bool made = EngineCore::BuildAdapterList(0) == 1 && EngineCore::SelectDisplayMode(0, 1024, 768, 7, 60, 1, 0) == 0;
+  const bool made =
+      EngineCore::BuildAdapterList(0) == 1 && EngineCore::SelectDisplayMode(0, 1024, 768, 7, 60, 1, 0) == 0;
   EXPECT_TRUE(made);
   if (made) {
     TextureDevice::Global().Attach(&device);

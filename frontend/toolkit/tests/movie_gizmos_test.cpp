@@ -29,37 +29,17 @@
 #include "shell/config.h"
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/demo_front_end.h"
+#include "tools/lib/demo_movie.h"
 
 namespace {
 
-constexpr int kMovieWidth = 64, kMovieHeight = 32, kMovieFrames = 24, kMovieFps = 12;
+constexpr int kMovieWidth = demo_movie::kWidth, kMovieHeight = demo_movie::kHeight;
+constexpr int kMovieFrames = demo_movie::kFrames;
 // Every frame is due at this frame time (a movie frame takes 1 / 12 s), and pauses of
 // whole eighths count down exactly.
-constexpr double kFrameTime = 0.125;
+constexpr double kMovieFrameTime = 0.125;
 
-// The stripe of frame f covers columns 2 f to 2 f + 7, as in the demo's intro.
-constexpr uint32_t kStripe = 0xF0C828;
-
-std::vector<std::vector<uint8_t>> StripeFrames(int width, int height, int count) {
-  std::vector<std::vector<uint8_t>> frames;
-  for (int f = 0; f < count; ++f) {
-    std::vector<uint8_t> px(size_t(width) * size_t(height) * 4);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        uint8_t* p = &px[(size_t(y) * size_t(width) + size_t(x)) * 4];
-        const bool stripe = x >= f * 2 && x < f * 2 + 8;
-        p[0] = stripe ? 0x28 : 120;
-        p[1] = stripe ? 0xC8 : uint8_t(20 + y);
-        p[2] = stripe ? 0xF0 : 20;
-        p[3] = 255;
-      }
-    }
-    frames.push_back(std::move(px));
-  }
-  return frames;
-}
-
-uint32_t ReadPixel(Texture& texture, int x, int y) {
+uint32_t TexelAt(Texture& texture, int x, int y) {
   uint32_t colour = 0;
   EXPECT_EQ(texture.ReadPixel(x, y, &colour), 0);
   return colour & 0xFFFFFF;
@@ -74,16 +54,17 @@ class MovieGizmos : public WidgetFixture {
     NewManager();
     std::filesystem::create_directories(fe_.Folder() / "Options/Movies");
     std::string error;
-    ASSERT_TRUE(mov::WriteTestMovie(fe_.Folder() / "Options/Movies/Test.bik", kMovieWidth, kMovieHeight, kMovieFps,
-                                    StripeFrames(kMovieWidth, kMovieHeight, kMovieFrames), &error))
+    ASSERT_TRUE(mov::WriteTestMovie(fe_.Folder() / "Options/Movies/Test.bik", kMovieWidth, kMovieHeight,
+                                    demo_movie::kFps, demo_movie::StripeFrames(kMovieWidth, kMovieHeight, kMovieFrames),
+                                    &error))
         << error;
-    ASSERT_TRUE(mov::WriteTestMovie(fe_.Folder() / "Options/Movies/Small.bik", 32, 16, kMovieFps,
-                                    StripeFrames(32, 16, 4), &error))
+    ASSERT_TRUE(mov::WriteTestMovie(fe_.Folder() / "Options/Movies/Small.bik", 32, 16, demo_movie::kFps,
+                                    demo_movie::StripeFrames(32, 16, 4), &error))
         << error;
     EngineCore::FlushFileCache();
     GetConfig().SetOptionsAnimDir("Options\\Movies\\");
     Movie::SetClock(&fe_.Clock());
-    fe_.SetFrameTime(kFrameTime);
+    fe_.SetFrameTime(kMovieFrameTime);
   }
   void TearDown() override {
     fe_.DestroyManager();
@@ -147,18 +128,18 @@ TEST_F(MovieGizmos, TheAnimationDecodesIntoItsItemAndPausesAfterEachPass) {
     EXPECT_EQ(item->texture.surfaceName, "binkASurf_64_32");
     Texture* target = Target(*anim);
     ASSERT_NE(target, nullptr);
-    EXPECT_EQ(ReadPixel(*target, 3, 5), kStripe) << "frame 0's stripe";
+    EXPECT_EQ(TexelAt(*target, 3, 5), demo_movie::kStripe) << "frame 0's stripe";
     EXPECT_EQ(anim->GetMovie()->CurrentFrame(), 1u);
     fe_.Step(kMovieFrames - 1);
     EXPECT_EQ(anim->GetMovie()->CurrentFrame(), 0u) << "the pass ended";
-    EXPECT_EQ(ReadPixel(*target, 2 * 23 + 3, 5), kStripe) << "the last frame";
+    EXPECT_EQ(TexelAt(*target, 2 * 23 + 3, 5), demo_movie::kStripe) << "the last frame";
     int still = 0;
     while (anim->GetMovie()->CurrentFrame() == 0 && still < 100) {
       fe_.Step();
       ++still;
     }
     EXPECT_EQ(still, c.stillFrames);
-    EXPECT_EQ(ReadPixel(*target, 3, 5), kStripe) << "frame 0 again";
+    EXPECT_EQ(TexelAt(*target, 3, 5), demo_movie::kStripe) << "frame 0 again";
   }
 }
 
@@ -242,7 +223,7 @@ TEST_F(MovieGizmos, TheButtonPlaysOncePerPressAndAPressWhilePlayingRewindsAndSto
   EXPECT_FALSE(button->IsPlaying()) << "the movie's end";
   Texture* target = Target(*button);
   ASSERT_NE(target, nullptr);
-  EXPECT_EQ(ReadPixel(*target, 2 * 23 + 3, 5), kStripe) << "the last frame stays";
+  EXPECT_EQ(TexelAt(*target, 2 * 23 + 3, 5), demo_movie::kStripe) << "the last frame stays";
 
   button->SetCaptionText(1, "Other");
   button->SetCaptionText(2, "Missing.bik");
@@ -278,8 +259,8 @@ TEST_F(MovieGizmos, TheMovieFrameGizmoShowsOnlyFramesInsideTheMovie) {
     if (c.shown) {
       Texture* target = Target(*gizmo);
       ASSERT_NE(target, nullptr);
-      EXPECT_EQ(ReadPixel(*target, 2 * c.frame + 3, 5), kStripe);
-      EXPECT_NE(ReadPixel(*target, 2 * c.frame - 2 < 0 ? 60 : 2 * c.frame - 2, 5), kStripe);
+      EXPECT_EQ(TexelAt(*target, 2 * c.frame + 3, 5), demo_movie::kStripe);
+      EXPECT_NE(TexelAt(*target, 2 * c.frame - 2 < 0 ? 60 : 2 * c.frame - 2, 5), demo_movie::kStripe);
     }
   }
   fe_.DestroyManager();
@@ -321,28 +302,16 @@ TEST_F(MovieGizmos, TheBorderFillsThreeRingsAroundItsTitleGap) {
       {"9 pixels high", 100, 109, 50, 250, {{30, 0}, {100, 0}}, Generic_ThreeColoredBorder::kTooSmall,
        {{50, 105, kBack}, {200, 100, kBack}}},
       {"9 pixels wide", 100, 200, 50, 59, {{2, 0}, {5, 0}}, Generic_ThreeColoredBorder::kTooSmall, {{50, 150, kBack}}},
-      {"gap on the top edge",
-       100,
-       200,
-       50,
-       250,
-       {{30, 0}, {100, 0}},
-       0,
-       {// Left and bottom: light outside, dark inside; top and right the other way round.
-        {50, 150, kLight}, {51, 150, kMid}, {52, 150, kDark}, {53, 150, kBack},
+      // Left and bottom: light outside, dark inside; top and right the other way round. Left
+      // of the gap the top edge takes the dark-edge colours; the gap stays open.
+      {"gap on the top edge", 100, 200, 50, 250, {{30, 0}, {100, 0}}, 0,
+       {{50, 150, kLight}, {51, 150, kMid}, {52, 150, kDark}, {53, 150, kBack},
         {150, 200, kLight}, {150, 199, kMid}, {150, 198, kDark}, {150, 197, kBack},
         {250, 150, kDark}, {249, 150, kMid}, {248, 150, kLight}, {247, 150, kBack},
         {200, 100, kDark}, {200, 101, kMid}, {200, 102, kLight}, {200, 103, kBack},
-        // Left of the gap the top edge takes the dark-edge colours; the gap stays open.
         {60, 100, kLight}, {60, 101, kMid}, {60, 102, kDark}, {60, 103, kBack},
         {81, 100, kBack}, {115, 101, kBack}, {149, 102, kBack}, {80, 100, kLight}, {150, 100, kDark}}},
-      {"gap at the left corner",
-       100,
-       200,
-       50,
-       250,
-       {{0, 0}, {60, 0}},
-       0,
+      {"gap at the left corner", 100, 200, 50, 250, {{0, 0}, {60, 0}}, 0,
        {{50, 100, kLight}, {51, 101, kMid}, {52, 102, kDark}, {60, 100, kBack}, {110, 100, kDark}}},
   };
   Texture screen;
@@ -359,14 +328,15 @@ TEST_F(MovieGizmos, TheBorderFillsThreeRingsAroundItsTitleGap) {
     int box[4] = {-7, -7, -7, -7};
     border.Draw(&box[0], &box[1], &box[2], &box[3]);
     if (c.result == 0) {
-      EXPECT_EQ((std::vector<int>{box[0], box[1], box[2], box[3]}), (std::vector<int>{c.top, c.bottom, c.left, c.right}));
+      EXPECT_EQ((std::vector<int>{box[0], box[1], box[2], box[3]}),
+                (std::vector<int>{c.top, c.bottom, c.left, c.right}));
       // With both positions on the top edge every edge is a line.
       for (const auto& e : edges) EXPECT_TRUE(e.x0 == e.x1 || e.y0 == e.y1);
     } else {
       EXPECT_TRUE(edges.empty());
       EXPECT_EQ(box[0], -7);
     }
-    for (auto [x, y, colour] : c.pixels) EXPECT_EQ(ReadPixel(screen, x, y), colour) << x << "," << y;
+    for (auto [x, y, colour] : c.pixels) EXPECT_EQ(TexelAt(screen, x, y), colour) << x << "," << y;
   }
 }
 
