@@ -1,5 +1,8 @@
 #include "frontend/toolkit/scene_gizmo.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/engine_core.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/render/render_walk.h"
@@ -26,6 +29,16 @@ SharedSceneState& Shared() {
   return state;
 }
 
+// Unloads the shared scene when the engine still lists it (an engine shut down before the
+// front end has let go of its scenes already), and forgets it.
+void UnloadShared(SharedSceneState& shared) {
+  const std::vector<Scene*>& scenes = EngineCore::Scenes();
+  if (shared.scene != nullptr && std::find(scenes.begin(), scenes.end(), shared.scene) != scenes.end()) {
+    EngineCore::UnloadScene(shared.scene);
+  }
+  shared.scene = nullptr;
+}
+
 // The view's placement and projection bits of View::Apply the gizmo sends.
 constexpr uint32_t kApplyBits = view_apply::kProjection | view_apply::kViewMatrix | view_apply::kViewport;
 
@@ -36,19 +49,14 @@ const std::string& Generic_3DObjectGizmo::SharedSceneName() { return Shared().na
 
 void Generic_3DObjectGizmo::ResetSharedScene() {
   SharedSceneState& shared = Shared();
-  if (shared.scene != nullptr) EngineCore::UnloadScene(shared.scene);
-  shared.scene = nullptr;
+  UnloadShared(shared);
   shared.name.clear();
 }
 
 Generic_3DObjectGizmo::~Generic_3DObjectGizmo() { UnloadScene(); }
 
 bool Generic_3DObjectGizmo::UnloadScene() {
-  SharedSceneState& shared = Shared();
-  if (shared.scene != nullptr) {
-    EngineCore::UnloadScene(shared.scene);
-    shared.scene = nullptr;
-  }
+  UnloadShared(Shared());
   view_ = nullptr;
   return true;
 }

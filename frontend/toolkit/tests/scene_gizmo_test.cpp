@@ -132,6 +132,18 @@ TEST_F(SceneGizmos, RefreshAndDestructionUnloadTheSharedScene) {
   EXPECT_TRUE(EngineCore::Scenes().empty());
 }
 
+// A gizmo outside any manager has nobody to refresh: loading another scene still lets the
+// old one go, so the engine never keeps a scene that nothing holds.
+TEST_F(SceneGizmos, ALoadWithoutARefreshListStillReplacesTheScene) {
+  Generic_3DObjectGizmo loose;
+  for (const char* name : {"Red.scn", "Blue.scn", "Red.scn"}) {
+    loose.SetCaptionText(2, name);
+    loose.OnFrame();
+    EXPECT_EQ(EngineCore::Scenes().size(), 1u) << name;
+    EXPECT_EQ(EngineCore::Scenes().front(), Generic_3DObjectGizmo::SharedScene()) << name;
+  }
+}
+
 TEST_F(SceneGizmos, OnRefreshBindsAgainOnlyWithoutAScene) {
   CountingSceneGizmo* watcher = Add("Red.scn");
   CountingSceneGizmo* gizmo = Add("Red.scn");
