@@ -172,14 +172,7 @@ namespace {
 
 osc::Gizmo Button(const char* name, const char* caption, int x, int y,
                   std::vector<std::pair<std::string, std::string>> release) {
-  osc::Gizmo g;
-  g.type = "Generic_Button_Normal";
-  g.name = name;
-  g.hasPosWH = true;
-  g.x = float(x);
-  g.y = float(y);
-  g.w = float(kButtonWidth);
-  g.h = float(kButtonHeight);
+  osc::Gizmo g = PlacedGizmo("Generic_Button_Normal", name, x, y, kButtonWidth, kButtonHeight);
   g.attributeSet = "BUTTON";
   g.captions[0] = caption;
   // Every button acts on its release: a press dragged off it does nothing.
