@@ -173,14 +173,7 @@ namespace {
 
 osc::Gizmo Button(const char* name, const char* caption, int x, int y,
                   std::vector<std::pair<std::string, std::string>> release) {
-  osc::Gizmo g;
-  g.type = "Generic_Button_Normal";
-  g.name = name;
-  g.hasPosWH = true;
-  g.x = float(x);
-  g.y = float(y);
-  g.w = float(kButtonWidth);
-  g.h = float(kButtonHeight);
+  osc::Gizmo g = PlacedGizmo("Generic_Button_Normal", name, x, y, kButtonWidth, kButtonHeight);
   g.attributeSet = "BUTTON";
   g.captions[0] = caption;
   // Every button acts on its release: a press dragged off it does nothing.
@@ -189,14 +182,7 @@ osc::Gizmo Button(const char* name, const char* caption, int x, int y,
 }
 
 osc::Gizmo Label(const char* type, const char* name, const char* caption, int x, int y, int w, int h) {
-  osc::Gizmo g;
-  g.type = type;
-  g.name = name;
-  g.hasPosWH = true;
-  g.x = float(x);
-  g.y = float(y);
-  g.w = float(w);
-  g.h = float(h);
+  osc::Gizmo g = PlacedGizmo(type, name, x, y, w, h);
   g.attributeSet = "LABEL";
   g.captions[0] = caption;
   return g;
@@ -298,6 +284,7 @@ void ToolkitLayout(osc::Description& d) {
   SpinBoxLayout(d);
   TabBarLayout(d);
   ListsLayout(d);
+  MovieLayout(d);
   d.doPage = "MAIN MENU";
   d.systemFont = "2003Tri14";
 }

@@ -85,6 +85,19 @@ struct ArchivePicture {
 // at the first that could not be written.
 bool AddArchivePictures(MasWriter& archive, const std::vector<ArchivePicture>& pictures);
 
+// The OPTIONS page's looping movie (the demo's intro in the front end's animation folder,
+// pausing 1 s between passes) and the border around the page's widgets, open on its top
+// edge between positions 0 and 1 (from the border's left) where the title sits.
+inline constexpr const char kIntroMovie[] = "Intro.bik";
+inline constexpr int kIntroMovieX = 640, kIntroMovieY = 200, kIntroMovieWidth = 128, kIntroMovieHeight = 64;
+inline constexpr int kOptionsBorderX = 10, kOptionsBorderY = 100, kOptionsBorderWidth = 780;
+inline constexpr int kOptionsBorderHeight = 460;
+inline constexpr int kBorderGapLeft = 30, kBorderGapRight = 150;
+inline constexpr const char kBorderTitle[] = "Settings";
+void MovieLayout(osc::Description& layout);
+// A gizmo of that type and name at (x, y) of the virtual screen, w x h.
+osc::Gizmo PlacedGizmo(const char* type, const char* name, int x, int y, int w, int h);
+
 // The toolkit's screen description.
 void ToolkitLayout(osc::Description& layout);
 // The archive's fonts and pictures; false when a font or picture could not be made.
