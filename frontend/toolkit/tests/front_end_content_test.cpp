@@ -172,7 +172,6 @@ TEST_F(DemoFrontEnd, TheOptionsPageHoldsAnEmptyDropDownSpinBox) {
   EXPECT_EQ(Page(), "OPTIONS");
 }
 
-<<<<<<< HEAD
 // MAIN MENU and OPTIONS each hold a tab bar whose tree names both pages, drawn with the tab
 // picture from the options archive; a click on a tab goes to its page, where that page's bar
 // shows its own tab selected.
@@ -215,7 +214,7 @@ TEST_F(DemoFrontEnd, TheMenuPagesTabBarsGoToEachOther) {
   centre(*bars[1]->Root()->children[0], &x, &y);
   Click(x, y);
   EXPECT_EQ(Page(), "MAIN MENU");
-=======
+
 // The OPTIONS page's check box with its label, read back with the four state cells of
 // "CHECKBOX", and the scroll box's look "SCROLLBOX" in the description: each mouse click on
 // the box turns it over.
@@ -268,7 +267,6 @@ TEST_F(DemoFrontEnd, TheOptionsPageHoldsACheckBoxAndTheScrollBoxLookIsRead) {
     ASSERT_NE(frame->surface, nullptr) << e.n;
   }
   EXPECT_EQ(scroll->Frames().GetFrame(8), nullptr);
->>>>>>> fe128
 }
 
 // Options and back, the quit popup closed by Escape, then Enter quits.
