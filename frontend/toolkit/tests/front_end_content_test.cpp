@@ -214,6 +214,7 @@ TEST_F(DemoFrontEnd, TheMenuPagesTabBarsGoToEachOther) {
   centre(*bars[1]->Root()->children[0], &x, &y);
   Click(x, y);
   EXPECT_EQ(Page(), "MAIN MENU");
+}
 
 // The OPTIONS page's check box with its label, read back with the four state cells of
 // "CHECKBOX", and the scroll box's look "SCROLLBOX" in the description: each mouse click on
