@@ -6,6 +6,7 @@
 #include "frontend/toolkit/options.h"
 #include "player/career_history.h"
 #include "player/season.h"
+#include "shell/call_log.h"
 #include "shell/trace_log.h"
 
 namespace options_bridge {
@@ -319,9 +320,10 @@ void Options::StartChampionshipRace() {
 int Options::AdvanceSeasonRace() {
   OptionsWorld& w = World();
   CareerHistory& history = w.History();
-  if (history.GetCurrentSeason() == nullptr) return 1;
-  history.GetCurrentRaceInfo();
-  w.SelectProfileTrack();
+  const Season* season = history.GetCurrentSeason();
+  if (season == nullptr) return 1;
+  // The current race's record makes its scene the scene list's current one.
+  history.GetRaceInfo(season->GetCurrentRace());
   PlayTrackMovie();
   return 0;
 }
@@ -405,6 +407,7 @@ void Options::AddChatMessage(const char* text) {
 }
 
 bool Options::PostMessage(const char* text, float seconds, bool popup) {
+  LogCall("Options::PostMessage");
   OptionsWorld& w = World();
   if (!w.HasScreenManager() || text == nullptr) return false;
   constexpr int kGamePhaseFrontEnd = 2;

@@ -113,11 +113,67 @@ TEST(OptionsSeason, TheConstructorsMovieNeedsTheFirstPlaceOfAFinishedSeason) {
   }
 }
 
+TEST(OptionsSeason, StartingAndContinuingASeason) {
+  {
+    SCOPED_TRACE("a new season replaces the one in progress");
+    OptionsOnFakeWorld o;
+    FakeOptionsWorld& w = o.world;
+    w.playMovies = true;
+    w.scenePath = "Tracks\\Oval\\Oval";
+    w.history.StartNewSeason();
+    EXPECT_EQ(o.options.StartSeasonRace(), 0);
+    EXPECT_EQ(w.session, 4);
+    EXPECT_EQ(w.history.GetSeasonCount(), 1);
+    EXPECT_TRUE(w.Called("SelectProfileTrack"));
+    EXPECT_TRUE(w.Called("StopAllSpeech"));
+    EXPECT_EQ(w.movies, std::vector<std::string>{"Oval.bik"});
+  }
+  for (bool record : {false, true}) {
+    SCOPED_TRACE(record ? "a championship race recording its replay" : "a championship race without a replay");
+    OptionsOnFakeWorld o;
+    FakeOptionsWorld& w = o.world;
+    w.gameMode = 2;
+    w.session = 0;
+    w.recordReplays = record;
+    w.replayRecording = !record;
+    w.history.AppendSeason().SetRaceSession(Season::kQualifying);
+    o.options.StartChampionshipRace();
+    EXPECT_TRUE(w.Called("SelectGameMode"));
+    EXPECT_EQ(w.gameMode, 4);
+    EXPECT_EQ(w.replayRecording, record);
+    EXPECT_EQ(w.frontEndExitCodeSet, 1);
+    EXPECT_TRUE(w.fieldFixed);
+    EXPECT_EQ(w.session, Season::kQualifying);
+  }
+  const struct {
+    int session;
+    int seasonSession;
+    bool switched;
+  } cases[] = {{4, Season::kRace, true}, {7, Season::kRace, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "continuing at session " << c.session);
+    OptionsOnFakeWorld o;
+    o.world.session = c.session;
+    o.world.history.AppendSeason().SetRaceSession(c.seasonSession);
+    o.options.ContinueSeason();
+    EXPECT_EQ(o.world.session, c.seasonSession);
+    EXPECT_EQ(o.world.Called("SetSession"), c.switched);
+    EXPECT_TRUE(o.world.Called("SelectProfileTrack"));
+  }
+}
+
 // --- Whole sessions -----------------------------------------------------------------------
 
 constexpr int kOpponents = 3;
 constexpr int kPlayerSlot = kOpponents;  // the player follows the opponents
 constexpr int kRaces = 3;
+
+// Nobody drives: the input layer keeps no controller slot for the tests that follow.
+harness::HarnessOptions NoController() {
+  harness::HarnessOptions options;
+  options.virtualController = false;
+  return options;
+}
 
 SessionPlan SeasonRacePlan() {
   SessionPlan plan{{1, 1, 1, 0}};
@@ -142,9 +198,7 @@ void SetResult(int slot, int place) {
 // so the season's end makes the player champion. Each race is handed to the driver (the
 // race counts) and ended through OnChampionshipRaceEnd, which records it once.
 TEST(OptionsSeasonHarness, AThreeRaceSeasonRunsToItsChampion) {
-  harness::HarnessOptions harnessOptions;
-  harnessOptions.virtualController = false;
-  RaceHarness h(harnessOptions);
+  RaceHarness h(NoController());
   ASSERT_TRUE(h.Start());
   PlayerFile& p = GetPlayerFile();
   p.game.settingsType.Set(4);
@@ -218,9 +272,7 @@ TEST(OptionsSeasonHarness, TheHandOverMakesARaceCount) {
       {"a practice driven", 1, 1, true, 0},
       {"a quick race not handed over", 2, 7, false, 0},
   };
-  harness::HarnessOptions harnessOptions;
-  harnessOptions.virtualController = false;
-  RaceHarness h(harnessOptions);
+  RaceHarness h(NoController());
   ASSERT_TRUE(h.Start());
   PlayerFile& p = GetPlayerFile();
   for (const auto& c : cases) {
