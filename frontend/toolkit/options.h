@@ -2,7 +2,9 @@
 // rounds until the player starts a session or quits; during a session GetNextState decides
 // once a frame whether the loop goes on, restarts the session or ends it, runs the front end
 // over the session (the monitor) and owns the quit and restart confirmations, the countdown
-// that leaves real-time driving and the end-of-session step.
+// that leaves real-time driving and the end-of-session step. The screens, race control and
+// networking move through it between the menus, the monitor and driving; it keeps the
+// winner's finish timer and the pre-race jet fly-over (options_bridge.cpp, options_race.cpp).
 // Everything it reads and moves of the rest of the game goes through an OptionsWorld
 // (options_world.h), the running game's unless a test sets its own.
 #pragma once

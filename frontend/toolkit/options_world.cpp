@@ -348,6 +348,8 @@ class GameOptionsWorld final : public OptionsWorld {
     GameDatabase::GetSeasonRaceValue(out, size, key);
   }
   bool LoadJet() override {
+    // A dedicated server draws nothing and has no track scene to put the jet in.
+    if (GetNetComm().IsDedicatedServer()) return false;
     const Config& config = GetConfig();
     const std::string archive = std::string(config.GetSeasonDir()) + config.GetTracksDir() + "Common\\Jets.mas";
     return !jet_.Load("JET.MTS", "JetFlyOver", "JET.ANM", archive.c_str());
