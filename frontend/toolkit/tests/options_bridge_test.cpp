@@ -11,9 +11,19 @@
 
 namespace {
 
-constexpr int kPractice = 1, kQuickRace = 2, kGrandPrix = 3, kChampionship = 4, kMultiplayer = 5,
-              kDrivingSchool = 6, kReplay = 7, kCareer = 8;
-constexpr int kQualify = 5, kWarmup = 6, kRace = 7;
+// Game modes.
+constexpr int kPractice = 1;
+constexpr int kQuickRace = 2;
+constexpr int kGrandPrix = 3;
+constexpr int kChampionship = 4;
+constexpr int kMultiplayer = 5;
+constexpr int kDrivingSchool = 6;
+constexpr int kReplay = 7;
+constexpr int kCareer = 8;
+// Session types.
+constexpr int kQualify = 5;
+constexpr int kWarmup = 6;
+constexpr int kRace = 7;
 
 TEST(OptionsBridge, ShowSessionMonitorByGameMode) {
   const struct {
