@@ -56,8 +56,9 @@ class Options {
   // Makes the quit and restart popups.
   void Init();
   void Restart();
-  // The counter cleared, the popups destroyed; in career mode the player's car's wear of the
-  // session goes to the career.
+  // The counter cleared, the popups destroyed, the jet reset and forgotten with its scene, the
+  // finish timer stopped; in career mode the player's car's wear of the session goes to the
+  // career.
   void Post();
   // Once a frame: kStateRun, kStateRestart or kStateEndSession (the Game phase otherwise).
   int GetNextState();
