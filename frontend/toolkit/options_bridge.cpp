@@ -21,7 +21,6 @@ constexpr int kModeDrivingSchool = 6;
 constexpr int kModeReplay = 7;
 constexpr int kModeCareer = 8;
 // Session types.
-constexpr int kSessionTesting = 0;
 constexpr int kSessionBeforeQualifying = 4;
 constexpr int kSessionQualify = 5;
 constexpr int kSessionWarmup = 6;
