@@ -245,6 +245,8 @@ int Steward::Init() {
   // A missing "Track Type" leaves the track a speedway.
   roadCourse_ = false;
   if (const char* type = ReadText(CurrentSeasonRace(), "Track Type")) roadCourse_ = AsciiEqualNoCase(type, "Road Course");
+  // The pre-race show's jet comes with the track scene.
+  GetOptions().LoadJetFlyover();
   return 0;
 }
 
@@ -393,6 +395,7 @@ bool ShowEnded(bool running) {
 
 void Steward::Restart() {
   TRACE(2, "Entered Steward::Restart()");
+  GetOptions().ResetJetFlyover();
   resultsEligible_ = skipRequested_ = presentationRunning_ = greenGiven_ = restartHeld_ = false;
   raceLengthFactor_ = 1.0f;
   gapTime_ = 0.0;
@@ -522,6 +525,8 @@ void Steward::Update() {
   CheckRestartControl();
   // The pre-race show is seen, so it plays one frame's time a frame, on every machine.
   if (presentationRunning_ && game.GetSession() == kRace && game.GetSessionPhase() == kPhaseWalkthrough) PlayShow();
+  // The front end's race bookkeeping: the winner's finish timer and the jet's flight.
+  GetOptions().UpdateFinishTimer();
   UpdatePitLight();
   GetCommentary().UpdateSpotter();
 }

@@ -552,13 +552,19 @@ void VehicleStatus::ScoredCrossing(int line, float crossingTime, float lapTime) 
     }
   } else if (session == kRace) {
     // 7. The race.
+    // The front end hears of every finisher, at the flag or at the race length (the
+    // winner's), and of every other counted lap.
     if (GetGame().GetSessionPhase() == kPhaseCheckered) {
       Finish();
       totalRaceTime = crossingTime - steward.GetGreenTime();
+      GetOptions().OnCarFinished(slotId_);
     } else if (laps >= steward.GetRaceLength()) {
       Finish();
       totalRaceTime = crossingTime - steward.GetGreenTime();
       GetGame().SetSessionPhase(kPhaseCheckered);
+      GetOptions().OnCarFinished(slotId_);
+    } else {
+      GetOptions().OnLeaderLapCompleted(slotId_);
     }
     if (!IsCountingCaution()) CountDownPenalties();
     if (finishState == kFinished && pendingStops > 0) LoseLapForPenalty();

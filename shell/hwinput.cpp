@@ -156,6 +156,8 @@ void HWInput::Restart() {
   driving_.UpdateGearKeysBound(bindings_);
 }
 
+void HWInput::ResetStates() { keyboard_.ResetState(); }
+
 void HWInput::Update() {
   Poll(sources_.frameStep != nullptr ? sources_.frameStep() : 0.0);
   UpdateControls();

@@ -76,6 +76,9 @@ class HWInput {
   void ApplyBinding(int control, int mode);
   void ApplyAllBindings();
   void InitKeyTable();
+  // Forgets every held key and this frame's key events (the step Restart takes), so that a
+  // key pressed in the menus does not reach the car.
+  void ResetStates();
   DrivingInputs GetDrivingControls(double dt);
   void GetDrivingControls(double dt, float* steering, float* throttle, float* brake,
                           float* handbrake, float* clutch, int* gear);

@@ -160,6 +160,13 @@ class VidMan : private LoadingScreenHost {
   uint32_t GetFrameCounter() const { return frameCounter_; }
   // The simulation's time scale (1: real time).
   void SetTimeScale(double scale) { timeScale_ = scale; }
+  // The game clock's rate by mode: 0 real time, 1 fast (30 times), 2 slow (0.12); other
+  // modes change nothing.
+  void SetTimeRate(int mode) {
+    static constexpr double kRates[] = {1.0, 30.0, 0.12};
+    if (mode >= 0 && mode < 3) timeScale_ = kRates[mode];
+  }
+  double GetTimeScale() const { return timeScale_; }
 
   // --- Control-return countdown ---------------------------------------------------------
   // Starts the countdown (seconds) after which the player gets the car back.

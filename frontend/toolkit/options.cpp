@@ -106,7 +106,9 @@ void Options::Restart() {
   directSession_ = false;
   leaveScheduled_ = false;
   leaveCountdown_ = 0.0f;
-  preRaceShowStarted_ = false;
+  // A restarted race has no winner yet.
+  finishTimerActive_ = false;
+  finishTimerSeconds_ = 0.0f;
   // A leave asked for in the last session took the player's input away; this one drives.
   if (w.HasPlayer()) w.SetPlayerInputEnabled(true);
   if (w.AutoLaunchActive() && w.AutoLaunchMode() == kAutoLaunchReplayMode && w.HasScreenManager()) w.ResetPages();
@@ -125,6 +127,11 @@ void Options::Post() {
   restartPopup_.reset();
   quitScale_ = 0.0f;
   restartScale_ = 0.0f;
+  // The jet lives in the session's track scene, which goes with the session.
+  ResetJetFlyover();
+  jetLoaded_ = false;
+  finishTimerActive_ = false;
+  finishTimerSeconds_ = 0.0f;
   // A session left from the quit confirmation ends paused; the next one starts running.
   World().SetGamePaused(false);
   // A session ended without the end-of-session step (an end request) still closes its
@@ -150,32 +157,7 @@ void Options::SetMonitorMode(bool on) {
   monitorFrames_ = 0;
 }
 
-void Options::AddChatMessage(const char* text) {
-  LogCall("Options::AddChatMessage");
-  chatMessages_.emplace_back(text != nullptr ? text : "");
-}
-
 void Options::SetAutoFrontEnd(bool quit) {
   LogCall("Options::SetAutoFrontEnd");
   autoFrontEndQuit_ = quit;
-}
-
-bool Options::PostMessage(const char* text, float seconds, bool popup) {
-  (void)text;
-  (void)seconds;
-  (void)popup;
-  LogCall("Options::PostMessage");
-  return false;
-}
-
-bool Options::UpdatePreRaceShow() {
-  if (preRaceShowStarted_) return false;
-  LogCall("Options::UpdatePreRaceShow");
-  preRaceShowStarted_ = true;
-  return true;
-}
-
-void Options::StepPreRaceShow() {
-  LogCall("Options::StepPreRaceShow");
-  ++preRaceShowSteps_;
 }

@@ -2,14 +2,15 @@
 // rounds until the player starts a session or quits; during a session GetNextState decides
 // once a frame whether the loop goes on, restarts the session or ends it, runs the front end
 // over the session (the monitor) and owns the quit and restart confirmations, the countdown
-// that leaves real-time driving and the end-of-session step.
+// that leaves real-time driving and the end-of-session step. The screens, race control and
+// networking move through it between the menus, the monitor and driving; it keeps the
+// winner's finish timer and the pre-race jet fly-over (options_bridge.cpp, options_race.cpp).
 // Everything it reads and moves of the rest of the game goes through an OptionsWorld
 // (options_world.h), the running game's unless a test sets its own.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "frontend/toolkit/options_world.h"
 
@@ -55,8 +56,9 @@ class Options {
   // Makes the quit and restart popups.
   void Init();
   void Restart();
-  // The counter cleared, the popups destroyed; in career mode the player's car's wear of the
-  // session goes to the career.
+  // The counter cleared, the popups destroyed, the jet reset and forgotten with its scene, the
+  // finish timer stopped; in career mode the player's car's wear of the session goes to the
+  // career.
   void Post();
   // Once a frame: kStateRun, kStateRestart or kStateEndSession (the Game phase otherwise).
   int GetNextState();
@@ -108,23 +110,70 @@ class Options {
   // the garage or the chat by the front end's top layer and page.
   int GetFrontEndInputContext();
 
-  // --- Pre-race show ----------------------------------------------------------------------
-  // Advances the pre-race show (the fly-over) on the machine that runs the race; true when
-  // it reports a step, which the Steward announces to every machine. The show's one step
-  // (the fly-over starts) comes on its first advance in a session.
+  // --- Between the menus and driving ------------------------------------------------------
+  // The front end over the running session (the monitor) with the game mode's page.
+  int ShowSessionMonitor(bool reset);
+  // Leaves the front end for driving: the event's movie, a skipped qualifying simulated,
+  // the player's car handed back, the monitor off and the game running. The movie's result.
+  int PlayEventMovies();
+  // The first front-end frame outside a session.
+  int ReturnToRealtime();
+  // The first front-end frame over a running session.
+  int EnterMonitorFrame();
+  // The monitor page of the game mode; -1 without a screen manager.
+  int GoToMonitorPage();
+  int GoToCarManager();
+  // Ends the event by game mode and goes back to "MAIN MENU" (or "MPLOBBY").
+  int ExitToMenu(bool notify);
+  // 0 when the next session was reached, 1 when there is none.
+  int GoToNextSession();
+  void RefreshScreens();
+
+  // --- Seasons and championships ----------------------------------------------------------
+  int StartSeasonRace();
+  void ContinueSeason();
+  void StartChampionshipRace();
+  void OnChampionshipRaceEnd();
+  void PlayConstructorsMovie();
+  // 1 without a current season, else 0.
+  int AdvanceSeasonRace();
+  void PlayTrackMovie();
+
+  // --- Race control's calls ---------------------------------------------------------------
+  // Once a frame in a race: the winner's finish timer and the jet's flight.
+  void UpdateFinishTimer();
+  void OnLeaderLapCompleted(int car);
+  void OnCarFinished(int car);
+  bool IsFinishTimerActive() const { return finishTimerActive_; }
+  float GetFinishTimerSeconds() const { return finishTimerSeconds_; }
+
+  // --- Pre-race show (the jet fly-over) ---------------------------------------------------
+  // Jet states.
+  static constexpr int kJetLoaded = 0;
+  static constexpr int kJetArmed = 1;
+  static constexpr int kJetFlown = 2;
+  // How far above the player's pit start the jet starts its pass.
+  static constexpr float kJetHeight = 70.0f;
+  // The finish timer hands the winner's car over after this many seconds.
+  static constexpr float kFinishTimerSeconds = 20.0f;
+  void LoadJetFlyover();
+  void ResetJetFlyover();
+  // Advances the pre-race show on the machine that runs the race; true when it reports a
+  // step, which the Steward announces to every machine.
   bool UpdatePreRaceShow();
-  // One step of the pre-race show announced by the Steward: counted and noted in the call log.
+  // The announced step on every machine: the jet placed over the player's pit start and
+  // shown in a race, its sound and the pre-race fanfare played.
   void StepPreRaceShow();
-  int GetPreRaceShowSteps() const { return preRaceShowSteps_; }
-  bool IsPreRaceShowStarted() const { return preRaceShowStarted_; }
+  int GetJetState() const { return jetState_; }
+  bool IsJetLoaded() const { return jetLoaded_; }
+  bool IsJetShown() const { return jetShown_; }
 
   // --- Messages ---------------------------------------------------------------------------
-  // Shows a message over the front end: as a popup, and for `seconds` (above 0) as the
-  // timed status message. No screen shows it yet: false, noted in the call log.
+  // Shows a message over the front end (Setup, Post or the monitor only): as a popup when
+  // asked, and for `seconds` (above 0) as the timed status message. True when shown.
   bool PostMessage(const char* text, float seconds, bool popup);
-  // A chat line for the session monitor's chat list, kept in order.
+  // A chat line for the monitor's chat list (the client's or the host's).
   void AddChatMessage(const char* text);
-  const std::vector<std::string>& GetChatMessages() const { return chatMessages_; }
 
  private:
   // One front-end pass with the monitor frame counter (then counted).
@@ -149,9 +198,15 @@ class Options {
   std::unique_ptr<ScreenItem> restartPopup_;
   float quitScale_ = 0.0f;
   float restartScale_ = 0.0f;
-  int preRaceShowSteps_ = 0;
-  bool preRaceShowStarted_ = false;
-  std::vector<std::string> chatMessages_;
+  bool finishTimerActive_ = false;
+  float finishTimerSeconds_ = 0.0f;
+  int jetState_ = kJetLoaded;
+  bool jetLoaded_ = false;
+  // The race's "Jet Flyover" is "NO": the jet is not shown.
+  bool jetDisabled_ = false;
+  // The jet was placed over the player's pit start, and is shown (posed every race frame).
+  bool jetPlaced_ = false;
+  bool jetShown_ = false;
 };
 
 Options& GetOptions();

@@ -1,7 +1,29 @@
 // The running game's world for Options: the managers themselves.
 #include "frontend/toolkit/options_world.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "audio/audio_device.h"
+#include "audio/commentary.h"
+#include "engine/math/math_routines.h"
+#include "frontend/toolkit/blit.h"
+#include "frontend/toolkit/select_box.h"
+#include "net/netcomm.h"
+#include "player/career_history.h"
+#include "player/career_season.h"
+#include "player/create_a_car.h"
+#include "presentation/animated_instance.h"
+#include "presentation/hud_pages.h"
+#include "race/session_simulator.h"
+#include "replay/replay.h"
+#include "shell/config.h"
+#include "shell/game_database.h"
+#include "shell/message_log.h"
+#include "shell/trace_log.h"
+#include "vehicles/scene_list.h"
+#include "vehicles/vehicle_description.h"
+#include "vehicles/vehicle_list.h"
 #include "audio/sound.h"
 #include "audio/speech_player.h"
 #include "dynamics/hdvehicle.h"
@@ -169,6 +191,179 @@ class GameOptionsWorld final : public OptionsWorld {
   // The network layer's end-of-session step comes with the session layer; noted until then.
   void NetworkSessionEnd() override { LogCall("NetComm::OnSessionEnd"); }
   void CloseTelemetry() override { GetDataLogger().Close(); }
+
+  void SetSession(int type) override { GetGame().SetSession(type); }
+  void SetFrontEndExitCode(int code) override { ::SetFrontEndExitCode(code); }
+  void SetTimeRate(int mode) override { GetVidMan().SetTimeRate(mode); }
+  bool PlayMovies() override { return GetPlayerFile().game.playMovies.Get(); }
+  bool RecordReplays() override { return GetPlayerFile().game.recordReplays.Get(); }
+  void SetGameMode(int mode) override { GetPlayerFile().game.settingsType.Set(mode); }
+  void SelectGameMode(int mode) override { GetPlayerFile().SelectGameMode(mode); }
+  void SetReplayRecording(bool on) override { GetReplay().SetState(on ? Replay::kStateRecording : Replay::kStateOff); }
+  bool IsReplayPlayback() override { return GetReplay().IsPlayingBack(); }
+  void SaveProfile() override { GetPlayerFile().Save(); }
+  void RestoreVehicleChoice() override { GetPlayerFile().RestoreVehicleChoice(); }
+  int NetworkMode() override { return GetNetComm().GetMode(); }
+  bool IsNetworkHost() override { return GetNetComm().IsHost(); }
+  bool IsNetworkAutoMode() override { return GetNetComm().IsAutoMode(); }
+  void LeaveNetworkSession() override { GetNetComm().LeaveSession(); }
+  // The network layer's resume step comes with its session layer; noted until then.
+  void NetworkEnterRealtime() override { LogCall("NetComm::OnEnterRealtime"); }
+  void SimulateQualifying() override {
+    SessionSimulator simulator;
+    simulator.SimulateQualifying();
+  }
+  void CareerAdvanceSession() override { GetCareerSeason().AdvanceSession(); }
+  CareerHistory& History() override { return GetPlayerFile().GetCareerHistory(); }
+  std::string VehicleLabel(const char* vehicleFile) override {
+    const VehicleDefinition* d = vehicleFile != nullptr ? GetVehicleList().FindByFile(vehicleFile) : nullptr;
+    return d != nullptr ? d->manufacturer : std::string();
+  }
+  bool ResultsEligible() override { return GetSteward().IsResultsEligible(); }
+  int PlayMovie(const char* name) override {
+    char path[512];
+    std::snprintf(path, sizeof path, "%s%s", GetConfig().GetMovieDir(), name);
+    return GetVidMan().PlayMovie(path);
+  }
+  const char* CurrentScenePath() override {
+    const SceneEntry* scene = GetSceneList().GetCurrent();
+    return scene != nullptr ? scene->path : "";
+  }
+  void SelectProfileTrack() override { GetSceneList().SelectByName(GetPlayerFile().scene.sceneDescription.Get()); }
+  void PointVehicleListAtProfileVehicle() override {
+    VehicleList& list = GetVehicleList();
+    list.SetFilterCursor(list.FindFilteredPosition(GetPlayerFile().driver.vehicleFile.Get()));
+  }
+  void LoadPaintShop() override { GetCreateACar().Load(); }
+  void UnloadPaintShop() override { GetCreateACar().Unload(); }
+  void OpenTelemetry() override { GetDataLogger().Open(); }
+  void SetRaceCounts(bool on) override { GetPlayerFile().GetCareerHistory().SetRaceCounts(on); }
+  void ResetSlots() override { GetDynMan().ResetSlots(); }
+  void ResetInputStates() override {
+    GetHWInput().ResetStates();
+    GetHWInput().InitKeyTable();
+  }
+  void ResetBlitBatch() override { Blit::ResetBatch(); }
+  void ClearMessageLog() override { GetMessageLog().Clear(); }
+  void SelectOnboardCamera() override { GetCameraManager().SelectPreferredOnboardCamera(); }
+  void ResetSetupTemperatures() override { GetVehicleSetup().ResetTemperatures(); }
+
+  void SetPlayerDriving() override {
+    VehicleSlot* p = PlayerSlot();
+    if (p == nullptr) return;
+    p->SetInputControl(true);
+    p->SetPhysicsActive(true);
+  }
+  void ViewPlayerCar() override {
+    DynMan& dyn = GetDynMan();
+    if (dyn.GetPlayerSlot() != nullptr) dyn.SetViewedVehicleByIndex(dyn.GetPlayerIndex());
+  }
+  void SetPlayerAutoControl(uint32_t reason) override {
+    if (VehicleSlot* p = PlayerSlot()) p->GetVehicle().SetAutoControl(true, reason);
+  }
+  void ReloadPlayerSetup() override {
+    VehicleSlot* p = PlayerSlot();
+    if (p != nullptr && p->GetSetupFile()[0] != '\0') {
+      GetVehicleDescription().Load(p->GetSetupFile(), GetVehicleSetup(), VehicleDescription::kSetupFile);
+    }
+  }
+  void RestartPlayerSlot() override {
+    if (VehicleSlot* p = PlayerSlot()) p->Restart(0);
+  }
+  void ResetPlayerEngineSpeed() override {
+    if (VehicleSlot* p = PlayerSlot()) p->GetVehicle().ResetEngineSpeed();
+  }
+  void PlacePlayerOnTrack() override {
+    if (VehicleSlot* p = PlayerSlot()) p->MoveToStart(false);
+  }
+  int PlayerLaps() override {
+    VehicleSlot* p = PlayerSlot();
+    return p != nullptr ? p->GetStatus().laps : 0;
+  }
+  int PlayerPlace() override {
+    VehicleSlot* p = PlayerSlot();
+    return p != nullptr ? p->GetStatus().GetPlace() : 0;
+  }
+  bool PlayerPitStart(Vec3f* position, Mat3f* orientation) override {
+    VehicleSlot* p = PlayerSlot();
+    if (p == nullptr) return false;
+    GetSteward().GetPitStartPosition(*p, position, orientation);
+    return true;
+  }
+
+  bool IsPlayerCar(int car) override {
+    VehicleSlot* p = PlayerSlot();
+    return p != nullptr && p->GetSlotId() == car;
+  }
+  int CarPlace(int car) override {
+    VehicleSlot* s = GetDynMan().GetSlotById(car);
+    return s != nullptr ? s->GetStatus().GetPlace() : 0;
+  }
+  int CarLaps(int car) override {
+    VehicleSlot* s = GetDynMan().GetSlotById(car);
+    return s != nullptr ? s->GetStatus().laps : 0;
+  }
+  int SessionLapTotal() override { return GetSteward().GetRaceLength(); }
+  void CommentaryCarFinished(int car) override { GetCommentary().CheckPlayerSpeech(car); }
+  int RequestHudPage(int page) override { return GetHudPages().RequestPage(page, false); }
+  int HudPage() override { return GetHudPages().GetCurrentPage(); }
+
+  void RefreshScreens() override {
+    if (ScreenManager* m = GetScreenManager()) m->RefreshRegisteredGizmos();
+  }
+  void SetInSession(bool on) override {
+    if (ScreenManager* m = GetScreenManager()) m->SetInSession(on);
+  }
+  void OnPageLeave() override {
+    if (ScreenManager* m = GetScreenManager()) m->OnPageLeave();
+  }
+  bool AddListRow(int gizmo, const char* text) override {
+    ScreenManager* m = GetScreenManager();
+    auto* list = m != nullptr ? dynamic_cast<Generic_SelectBox*>(m->GetUniqueGizmo(gizmo)) : nullptr;
+    if (list == nullptr || list->AddRow(text, nullptr, nullptr, nullptr, false) != 0) return false;
+    list->SelectRow(list->RowCount(), true);
+    return true;
+  }
+  void RebuildStandingsList(int gizmo, int scope) override {
+    ScreenManager* m = GetScreenManager();
+    auto* list = m != nullptr ? dynamic_cast<StandingsList*>(m->GetUniqueGizmo(gizmo)) : nullptr;
+    if (list != nullptr) list->RebuildNow(scope);
+  }
+  void ShowMessagePopup(const char* text) override {
+    if (ScreenManager* m = GetScreenManager()) m->ShowMessage(text, false);
+  }
+  void SetTimedMessage(const char* text, float seconds) override {
+    if (ScreenManager* m = GetScreenManager()) m->SetTimedMessage(text, seconds);
+  }
+  void SetSoundServiceMode(int mode) override { GetSound().SetServiceMode(mode); }
+  void PlayMenuMusic() override { GetSound().PlayMusicFile(nullptr); }
+  float EffectsVolume() override { return std::clamp(GetPlayerFile().sound.soundFXVolume.Get(), 0.0f, 1.0f); }
+  void PlayEventSound(int number, float volume) override { GetSound().PlayEventSound(number, volume); }
+  void PlaySoundFile(const char* name, float volume) override {
+    const std::string path = std::string(GetConfig().GetSoundDir()) + name;
+    GetSound().PlaySoundFile(path.c_str(), volume);
+  }
+
+  void SeasonRaceValue(const char* key, char* out, size_t size) override {
+    GameDatabase::GetSeasonRaceValue(out, size, key);
+  }
+  bool LoadJet() override {
+    // A dedicated server draws nothing and has no track scene to put the jet in.
+    if (GetNetComm().IsDedicatedServer()) return false;
+    const Config& config = GetConfig();
+    const std::string archive = std::string(config.GetSeasonDir()) + config.GetTracksDir() + "Common\\Jets.mas";
+    return !jet_.Load("JET.MTS", "JetFlyOver", "JET.ANM", archive.c_str());
+  }
+  void ShowJet() override { jet_.Show(); }
+  void HideJet() override { jet_.Hide(); }
+  void PlaceJet(const Vec3f& position, const Mat3f& orientation) override {
+    EulerAngles angles;
+    MatrixToEuler(orientation, angles);
+    jet_.SetTransform(position, angles);
+  }
+
+ private:
+  AnimatedInstance jet_;
 };
 
 }  // namespace

@@ -3,7 +3,13 @@
 // world in its place, so every rule of the bridge runs without starting a session.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "engine/math/math_types.h"
+
+class CareerHistory;
 
 class OptionsWorld {
  public:
@@ -104,6 +110,110 @@ class OptionsWorld {
   virtual void LeaveScriptedCamera() = 0;
   virtual void NetworkSessionEnd() = 0;
   virtual void CloseTelemetry() = 0;
+
+  // --- Hand-overs between the menus and driving -------------------------------------------
+  virtual void SetSession(int type) = 0;
+  virtual void SetFrontEndExitCode(int code) = 0;
+  // The game clock's rate mode: 0 real time, 1 fast (30), 2 slow (0.12).
+  virtual void SetTimeRate(int mode) = 0;
+  // The profile's "Play Movies" and "Record Replays".
+  virtual bool PlayMovies() = 0;
+  virtual bool RecordReplays() = 0;
+  // The profile's game mode set, clamped to the key's range.
+  virtual void SetGameMode(int mode) = 0;
+  // The game mode selected with its settings copied (PlayerFile::SelectGameMode).
+  virtual void SelectGameMode(int mode) = 0;
+  virtual void SetReplayRecording(bool on) = 0;
+  virtual bool IsReplayPlayback() = 0;
+  virtual void SaveProfile() = 0;
+  virtual void RestoreVehicleChoice() = 0;
+  // The network session's mode (0 none, 1 dedicated host, 2 player host, 3 client, 4 joining).
+  virtual int NetworkMode() = 0;
+  virtual bool IsNetworkHost() = 0;
+  virtual bool IsNetworkAutoMode() = 0;
+  virtual void LeaveNetworkSession() = 0;
+  // A connected client's resume step on the way back to driving.
+  virtual void NetworkEnterRealtime() = 0;
+  // The whole field's qualifying simulated.
+  virtual void SimulateQualifying() = 0;
+  // The career's session advanced (it tells each participant's career first).
+  virtual void CareerAdvanceSession() = 0;
+  // The profile's championship history.
+  virtual CareerHistory& History() = 0;
+  // A vehicle file's label (its definition's maker; "" when unknown).
+  virtual std::string VehicleLabel(const char* vehicleFile) = 0;
+  // Race control's standings flag: the session has run far enough to count.
+  virtual bool ResultsEligible() = 0;
+  // A movie of the movie folder by name: 0 played, else its failure.
+  virtual int PlayMovie(const char* name) = 0;
+  // The scene list's current entry's path ("" without one).
+  virtual const char* CurrentScenePath() = 0;
+  // The scene list selects the profile's current track.
+  virtual void SelectProfileTrack() = 0;
+  // The vehicle list's cursor on the profile's current vehicle.
+  virtual void PointVehicleListAtProfileVehicle() = 0;
+  virtual void LoadPaintShop() = 0;
+  virtual void UnloadPaintShop() = 0;
+  virtual void OpenTelemetry() = 0;
+  // The championship history counts the race being started.
+  virtual void SetRaceCounts(bool on) = 0;
+  virtual void ResetSlots() = 0;
+  virtual void ResetInputStates() = 0;
+  virtual void ResetBlitBatch() = 0;
+  virtual void ClearMessageLog() = 0;
+  virtual void SelectOnboardCamera() = 0;
+  // The vehicle setup's stored temperatures reset.
+  virtual void ResetSetupTemperatures() = 0;
+
+  // --- The player's car on the way back to driving -----------------------------------------
+  // Local input, in-car graphics and physics stepping.
+  virtual void SetPlayerDriving() = 0;
+  virtual void ViewPlayerCar() = 0;
+  virtual void SetPlayerAutoControl(uint32_t reason) = 0;
+  virtual void ReloadPlayerSetup() = 0;
+  virtual void RestartPlayerSlot() = 0;
+  virtual void ResetPlayerEngineSpeed() = 0;
+  virtual void PlacePlayerOnTrack() = 0;
+  // Laps completed and race place (1 the leader) of the player's car (0 without one).
+  virtual int PlayerLaps() = 0;
+  virtual int PlayerPlace() = 0;
+  // The pit start position of the player's car; false without one.
+  virtual bool PlayerPitStart(Vec3f* position, Mat3f* orientation) = 0;
+
+  // --- Cars in a race ----------------------------------------------------------------------
+  virtual bool IsPlayerCar(int car) = 0;
+  virtual int CarPlace(int car) = 0;
+  virtual int CarLaps(int car) = 0;
+  virtual int SessionLapTotal() = 0;
+  virtual void CommentaryCarFinished(int car) = 0;
+  virtual int RequestHudPage(int page) = 0;
+  virtual int HudPage() = 0;
+
+  // --- Screens, sound and messages ---------------------------------------------------------
+  virtual void RefreshScreens() = 0;
+  virtual void SetInSession(bool on) = 0;
+  virtual void OnPageLeave() = 0;
+  // One of the application's select boxes (unique gizmo) gets a row of `text`, its last row
+  // selected with notification; false when there is no such list.
+  virtual bool AddListRow(int gizmo, const char* text) = 0;
+  virtual void RebuildStandingsList(int gizmo, int scope) = 0;
+  virtual void ShowMessagePopup(const char* text) = 0;
+  virtual void SetTimedMessage(const char* text, float seconds) = 0;
+  virtual void SetSoundServiceMode(int mode) = 0;
+  virtual void PlayMenuMusic() = 0;
+  virtual float EffectsVolume() = 0;
+  virtual void PlayEventSound(int number, float volume) = 0;
+  // A sound file of the sound folder, once.
+  virtual void PlaySoundFile(const char* name, float volume) = 0;
+
+  // --- The jet fly-over --------------------------------------------------------------------
+  // The current race's season-race value of `key` ("" when it has none).
+  virtual void SeasonRaceValue(const char* key, char* out, size_t size) = 0;
+  // Loads the fly-over from the season's tracks folder; false when it could not be loaded.
+  virtual bool LoadJet() = 0;
+  virtual void ShowJet() = 0;
+  virtual void HideJet() = 0;
+  virtual void PlaceJet(const Vec3f& position, const Mat3f& orientation) = 0;
 };
 
 // The running game's world.

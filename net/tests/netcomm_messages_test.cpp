@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend/toolkit/options.h"
+#include "frontend/toolkit/tests/fake_options_world.h"
 #include "net/netcomm.h"
 #include "net/netcomm_link.h"
 #include "net/netcomm_memory_link.h"
@@ -417,10 +418,16 @@ TEST_F(NetMessagesTest, ChatReachesEveryOtherPeerOnceWithItsSendersName) {
     }
     EXPECT_TRUE(b->GetPendingChatLines().empty());
     EXPECT_EQ(CountLines("B: hello") > 0, k.inLog);
-    // The update step hands the pending lines to the front end.
+    // The update step hands the pending lines to the front end: a connected client's chat
+    // list.
+    FakeOptionsWorld frontEnd;
+    frontEnd.networkMode = 3;
+    GetOptions().SetWorld(&frontEnd);
     c->Update(0.0);
+    GetOptions().SetWorld(nullptr);
     EXPECT_TRUE(c->GetPendingChatLines().empty());
-    EXPECT_EQ(GetOptions().GetChatMessages().back(), "B: hello");
+    ASSERT_FALSE(frontEnd.listRows.empty());
+    EXPECT_EQ(frontEnd.listRows.back(), std::make_pair(12, std::string("B: hello")));
     GetGame().SetPaused(0);
     harness::RenewGameGlobals();
   }

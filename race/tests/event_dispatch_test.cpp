@@ -112,7 +112,8 @@ TEST_F(RaceEventDispatch, EveryRowReachesItsTargetUnderItsGates) {
       {"lightning", Rec(2, 6, 63, {255}), kHost, {"Weather::SetPendingFlash"}},
       {"motion values", Rec(2, 7, 3, std::vector<uint8_t>(10, 0)), kHost, {"VehicleGraphics::ApplyMotionValues(3)"}},
       {"graphics word", Rec(2, 8, 1, {1, 2, 3, 4}), kHost, {"VehicleGraphics::ApplyEventWord(1)"}},
-      {"pre-race show", Rec(2, 9, 63, {0}), kHost, {"Options::StepPreRaceShow"}},
+      // In a race the step shows the jet with its sound.
+      {"pre-race show", Rec(2, 9, 63, {0}), kHost, {"Options::StepPreRaceShow", "Sound::PlayEventSound"}},
       {"unlisted appearance type", Rec(2, 14, 1), kHost, {}},
       {"storm clap", Rec(3, 6, 63, {128}), kHost, {"Sound::PlayEventSound"}},
       {"storm clap while paused", Rec(3, 6, 63, {128}), paused, {}},

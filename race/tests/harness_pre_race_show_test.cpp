@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/toolkit/options.h"
 #include "player/plrfile.h"
 #include "presentation/camera_cinematic.h"
 #include "presentation/camera_manager.h"
@@ -87,6 +88,11 @@ TEST(HarnessPreRaceShow, TheGridWalkPassesTheFieldAndTheRaceGoesOnToItsFinish) {
   CinematicPlayer& show = GetCinematicPlayer();
   CameraManager& cams = GetCameraManager();
   EXPECT_EQ(game.GetSessionPhase(), race::kPhaseWalkthrough);
+  // The oval's jet fly-over came with the track (the demo's "Common\Jets.mas"), armed by the
+  // session's start.
+  Options& options = GetOptions();
+  EXPECT_TRUE(options.IsJetLoaded());
+  EXPECT_EQ(options.GetJetState(), Options::kJetArmed);
   // Chosen at the race's set-up, the show starts with the walkthrough's first frame.
   EXPECT_EQ(show.GetState(), CinematicPlayer::kScriptChosen);
   const std::string before = Current();
@@ -111,6 +117,9 @@ TEST(HarnessPreRaceShow, TheGridWalkPassesTheFieldAndTheRaceGoesOnToItsFinish) {
   EXPECT_EQ(next, kCars);
   // The show's end, not the walkthrough's 300 s, moved the race on.
   EXPECT_LT(race::Now(), 60.0f);
+  // Its step flew the jet over the player's pit start, as every machine's show does.
+  EXPECT_EQ(options.GetJetState(), Options::kJetFlown);
+  EXPECT_TRUE(options.IsJetShown());
 
   // The formation lap follows; the cameras are the player's again.
   ASSERT_TRUE(RunUntil(h, 2.0, [&] { return game.GetSessionPhase() == race::kPhaseFormation; }));

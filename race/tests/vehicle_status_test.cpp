@@ -402,24 +402,72 @@ TEST_F(VehicleStatusTest, VehicleAtPlaceFallsBackToThePlaceNumber) {
 }
 
 // The grid walkthrough advances the pre-race show each frame; the step it reports reaches
-// every machine's show as one event (class 2, type 9), once.
+// every machine's show as one event (class 2, type 9), once: the jet is then flown.
 TEST_F(VehicleStatusTest, TheWalkthroughAnnouncesThePreRaceShowsStep) {
-  GetOptions().Restart();
-  const int before = GetOptions().GetPreRaceShowSteps();
+  Options& options = GetOptions();
+  options.ResetJetFlyover();
+  ASSERT_EQ(options.GetJetState(), Options::kJetArmed);
   GetGame().SetSessionPhase(2);
   for (int frame = 0; frame < 3; ++frame) {
     GetSteward().Step();
     Dispatch();
   }
-  EXPECT_EQ(GetOptions().GetPreRaceShowSteps(), before + 1);
+  EXPECT_EQ(options.GetJetState(), Options::kJetFlown);
   const std::vector<std::string> calls = Calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Options::StepPreRaceShow"), 1);
   // In the countdown the show no longer advances.
-  GetOptions().Restart();
+  options.ResetJetFlyover();
   GetGame().SetSessionPhase(4);
   GetSteward().Step();
   Dispatch();
-  EXPECT_EQ(GetOptions().GetPreRaceShowSteps(), before + 1);
+  EXPECT_EQ(options.GetJetState(), Options::kJetArmed);
+  options.ResetJetFlyover();
+}
+
+// A ten-lap race of three cars: the front end hears of every counted lap of a car that did
+// not finish at it, and of every finisher once, the winner's finish at the race length and
+// the others' at the flag alike.
+TEST_F(VehicleStatusTest, TheFrontEndHearsOfEveryCountedLapAndEveryFinisher) {
+  PlayerFile& profile = GetPlayerFile();
+  // The player's finish would hand its car over through the front end; here it only counts.
+  profile.drivingAids.noAIControl.Set(1);
+  Green(10.0f);
+  const struct {
+    int car;
+    float lap;
+  } field[] = {{0, 30.0f}, {1, 31.0f}, {3, 40.0f}};
+  struct Crossing {
+    float time;
+    int car;
+    int line;
+  };
+  std::vector<Crossing> crossings;
+  for (const auto& f : field) {
+    const float first = 14.0f + static_cast<float>(f.car) * 0.5f;
+    crossings.push_back({first, f.car, 0});
+    for (int lap = 0; lap < 12; ++lap) {
+      const float start = first + static_cast<float>(lap) * f.lap;
+      crossings.push_back({start + f.lap / 3, f.car, 1});
+      crossings.push_back({start + 2 * f.lap / 3, f.car, 2});
+      crossings.push_back({start + f.lap, f.car, 0});
+    }
+  }
+  std::stable_sort(crossings.begin(), crossings.end(),
+                   [](const Crossing& a, const Crossing& b) { return a.time < b.time; });
+  for (const Crossing& c : crossings) Car(c.car).OnLineCrossing(c.line, c.time);
+  Dispatch();
+  profile.drivingAids.noAIControl.Reset();
+  const std::vector<std::string> calls = Calls();
+  for (const auto& f : field) {
+    SCOPED_TRACE(f.car);
+    const VehicleStatus& s = Car(f.car);
+    ASSERT_EQ(s.finishState, VehicleStatus::kFinished);
+    const std::string id = "(" + std::to_string(f.car) + ")";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Options::OnCarFinished" + id), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Options::OnLeaderLapCompleted" + id), s.laps - 1);
+  }
+  EXPECT_EQ(Car(0).laps, 10) << "the winner finished at the race length";
+  EXPECT_EQ(Car(3).laps, 8) << "the slow car finished at the flag";
 }
 
 // A car leaving the grid order in the warm-up moves every car behind it up one place.

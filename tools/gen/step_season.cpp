@@ -109,6 +109,8 @@ bool WriteSeason(GenContext& ctx) {
       "  TrackName=Demo Oval\n"
       "  VenueName=Harbor Falls Speedway\n"
       "  Track Type=Speedway\n"
+      // The pre-race show's jets pass over the pit lane ("NO" would keep them away).
+      "  Jet Flyover=Pair\n"
       "  Length=1.5 km\n"
       "  SettingsFolder=Oval\n"
       "  Average Day Temp=78\n"
