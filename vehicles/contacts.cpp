@@ -352,8 +352,9 @@ void Vehicle::GatherProbeContacts() {
   const Mat3f toBody = orientation_.Transposed();
   DynMan& dyn = GetDynMan();
   for (int p = 0; p < kProbes; ++p) {
-    ProbeHitRecord hit;
-    if (root->GetProbeHit(p, &hit) == 0) continue;
+    const ProbeHitRecord* found = root->FindProbeHit(p);
+    if (found == nullptr) continue;
+    const ProbeHitRecord hit = *found;
     // Scene polygons and race-control lines are triggers: their crossings went to the
     // collision reports, and a car passes through them.
     if (GetDynObjectManager().FindPolygonObject(hit.target) != nullptr) {

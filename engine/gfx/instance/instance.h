@@ -296,6 +296,9 @@ class Instance {
   int SetProbe(int n, const Vec3f& a, const Vec3f& b);
   // 1 and the record when probe n hit, else 0.
   int GetProbeHit(int n, ProbeHitRecord* out) const;
+  // Probe n's hit record in place when it hit, else null: a scan of every probe copies only
+  // the records of the probes that hit.
+  const ProbeHitRecord* FindProbeHit(int n) const;
   // Clears probe n's hit (InstanceProbeTable::kAllProbes: every probe's).
   void ClearProbeHits(int n);
   void ReleaseProbes();
