@@ -543,11 +543,13 @@ bool VehicleGraphics::IsPartDetached(int part) const {
 }
 
 uint32_t VehicleGraphics::DetachedParts() const {
+  static_assert(kWheels + 2 + kDebris == kPartNumbers, "part numbers: wheels, two wings, debris");
+  const auto off = [](const PartRecord& r) { return r.instance != nullptr && r.attached == 0 ? 1u : 0u; };
   uint32_t mask = 0;
-  for (int part = 0; part < kPartNumbers; ++part) {
-    const PartRecord* record = PartRecordOf(part);
-    if (record != nullptr && record->instance != nullptr && record->attached == 0) mask |= 1u << part;
-  }
+  for (int n = 0; n < kWheels; ++n) mask |= off(wheels_[n].tire) << n;
+  mask |= off(frontWing_) << kWheels;
+  mask |= off(rearWing_) << (kWheels + 1);
+  for (int n = 0; n < kDebris; ++n) mask |= off(debris_[n]) << (kWheels + 2 + n);
   return mask;
 }
 
