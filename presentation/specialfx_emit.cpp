@@ -426,7 +426,8 @@ void SpecialFX::EmitSkidMarks(const TerrainMaterial* material, SkidEffects& skid
       case reaction_kind::kWetSkid: k = 2, alpha = skid.wetSkid * 63.5f; break;
       default: continue;
     }
-    const uint32_t colour = WithAlpha(0xFFFFFF, static_cast<int>(std::lround(alpha)));
+    // A tyre that does not skid gives 0: the rounding call is left for a mark's own alpha.
+    const uint32_t colour = WithAlpha(0xFFFFFF, alpha == 0.0f ? 0 : static_cast<int>(std::lround(alpha)));
     const uint32_t previous = skid.lastColour[k];
     skid.lastColour[k] = colour;
     if (previous == SkidEffects::kInvisible && colour == SkidEffects::kInvisible) continue;
