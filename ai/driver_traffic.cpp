@@ -352,6 +352,9 @@ void Driver::UpdateTraffic() {
   for (int s = 0; s < kTrafficSlots; ++s)
     if (t.slots[s] >= 0 && IsSide(s)) ++sidesTaken;
   const Vec3f forward(track.forward.x, 0.0f, track.forward.z);
+  // The car's own heading, worked out at the first slot that asks for it.
+  float ownYaw = 0.0f;
+  bool ownYawKnown = false;
   for (int s = 0; s < kTrafficSlots; ++s) {
     const int k = t.slots[s];
     if (k < 0) continue;
@@ -360,7 +363,12 @@ void Driver::UpdateTraffic() {
     DecidePass(k, sidesTaken, s);
     // Only for a car heading the same way within reach along the path.
     const Vec3f of = n.car->track.forward;
-    const float heading = std::fabs(AngleDifference(YawOf(of), YawOf(forward)));
+    const float otherYaw = YawOf(of);
+    if (!ownYawKnown) {
+      ownYaw = YawOf(forward);
+      ownYawKnown = true;
+    }
+    const float heading = std::fabs(AngleDifference(otherYaw, ownYaw));
     if (heading > kHeadingLimit) continue;
     const float limit = std::max(track.speed * 0.75f, track.speed - 2.0f * n.otherSpeed);
     float pathGap = n.relative[2];
