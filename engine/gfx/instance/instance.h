@@ -126,6 +126,10 @@ class Instance {
   // operations current at that build.
   const Mat4f& DerivedMatrix() const;
   const Mat4f& DrawMatrix() const { return draw_; }
+  // Whether this instance's world matrix is exactly `world` (bit for bit) and no instance of
+  // its tree waits for a rebuild: placing it at `world` again would rebuild every matrix of
+  // the tree as it stands.
+  bool TreeCurrentAt(const Mat4f& world) const;
 
   // ---------------------------------------------------------------- flags and visibility
   uint32_t Flags() const { return flags_; }
