@@ -326,6 +326,7 @@ void Driver::PlanSpeed() {
   bool brakePoint = false, slowCarRead = false;
   float deceleration = 0.0f;
   const int most = std::max(1, db.GetWaypointCount());
+  const bool pace = IsPaceCar();  // the walk never changes the car's role
   for (int step = 0; v > kWalkEndSpeed && step <= most; ++step) {
     // a: the brake point.
     if (v >= limit) {
@@ -356,7 +357,7 @@ void Driver::PlanSpeed() {
     }
     // d: slow cars marked here (the pace car passes them).
     slowCarRead = false;
-    if (!IsPaceCar() && w->markerExpiry > now) {
+    if (!pace && w->markerExpiry > now) {
       if (w->HasPermanentMarker()) {
         limit = *GetSteward().GetPitRoadSpeedLimit();
       } else if (w->markedSpeed != nullptr) {

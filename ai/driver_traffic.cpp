@@ -92,8 +92,27 @@ int Driver::NeighbourSlotId(int index) const {
 
 void Driver::FindNeighbours() {
   NoteStep("Driver::FindNeighbours");
-  for (NeighbourRecord& n : traffic.neighbours) n = NeighbourRecord();
-  if (driverOwner_ == nullptr) return;
+  // The nearest cars are sorted as (distance, car) pairs and the records written once at the
+  // end: a record is a hundred bytes, and the insertion moves the pairs along.
+  struct Near {
+    float squaredDistance;
+    VehicleSlot* car;
+  };
+  Near nearest[kNeighbours];
+  for (Near& n : nearest) n = {NeighbourRecord().squaredDistance, nullptr};
+  const auto write = [&] {
+    for (int i = 0; i < kNeighbours; ++i) {
+      NeighbourRecord& n = traffic.neighbours[i];
+      n = NeighbourRecord();
+      if (nearest[i].car == nullptr) continue;
+      n.car = nearest[i].car;
+      n.squaredDistance = nearest[i].squaredDistance;
+    }
+  };
+  if (driverOwner_ == nullptr) {
+    write();
+    return;
+  }
   DynMan& dyn = GetDynMan();
   RunningOrder& order = GetRunningOrder();
   const int own = driverOwner_->GetSlotId();
@@ -103,20 +122,18 @@ void Driver::FindNeighbours() {
     if (other == nullptr || other == driverOwner_) return;
     const Vec3f d = other->GetVehicle().GetPosition() - p;
     const float sq = d.x * d.x + d.z * d.z;
-    NeighbourRecord* n = traffic.neighbours;
-    if (!(sq < n[kNeighbours - 1].squaredDistance)) return;
+    if (!(sq < nearest[kNeighbours - 1].squaredDistance)) return;
     int i = kNeighbours - 1;
-    while (i > 0 && n[i - 1].squaredDistance > sq) {
-      n[i] = n[i - 1];
+    while (i > 0 && nearest[i - 1].squaredDistance > sq) {
+      nearest[i] = nearest[i - 1];
       --i;
     }
-    n[i] = NeighbourRecord();
-    n[i].car = other;
-    n[i].squaredDistance = sq;
+    nearest[i] = {sq, other};
   };
   if (own < 0 || own >= RunningOrder::kNodes || order.GetHead() < 0) {
     for (int i = 0; i < dyn.GetVehicleCount(); ++i)
       if (dyn.GetSlot(i) != nullptr) consider(dyn.GetSlot(i)->GetSlotId());
+    write();
     return;
   }
   // Alternately ahead and behind around the ring, until the two walks meet.
@@ -143,6 +160,7 @@ void Driver::FindNeighbours() {
       }
     }
   }
+  write();
 }
 
 // --- The traffic step ----------------------------------------------------------------------
@@ -334,6 +352,9 @@ void Driver::UpdateTraffic() {
   for (int s = 0; s < kTrafficSlots; ++s)
     if (t.slots[s] >= 0 && IsSide(s)) ++sidesTaken;
   const Vec3f forward(track.forward.x, 0.0f, track.forward.z);
+  // The car's own heading, worked out at the first slot that asks for it.
+  float ownYaw = 0.0f;
+  bool ownYawKnown = false;
   for (int s = 0; s < kTrafficSlots; ++s) {
     const int k = t.slots[s];
     if (k < 0) continue;
@@ -342,7 +363,12 @@ void Driver::UpdateTraffic() {
     DecidePass(k, sidesTaken, s);
     // Only for a car heading the same way within reach along the path.
     const Vec3f of = n.car->track.forward;
-    const float heading = std::fabs(AngleDifference(YawOf(of), YawOf(forward)));
+    const float otherYaw = YawOf(of);
+    if (!ownYawKnown) {
+      ownYaw = YawOf(forward);
+      ownYawKnown = true;
+    }
+    const float heading = std::fabs(AngleDifference(otherYaw, ownYaw));
     if (heading > kHeadingLimit) continue;
     const float limit = std::max(track.speed * 0.75f, track.speed - 2.0f * n.otherSpeed);
     float pathGap = n.relative[2];

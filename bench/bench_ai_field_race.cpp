@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -45,6 +46,13 @@
 #include "tests/harness/race_harness.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VORTREK_HAVE_CALLGRIND 1
+#else
+#define VORTREK_HAVE_CALLGRIND 0
+#endif
 
 namespace {
 
@@ -76,7 +84,14 @@ double ProcessCpuSeconds() {
 
 // With VORTREK_PERF_CONTROL naming the control FIFO of `perf record --control fifo:...`
 // (started with --delay=-1), the profiler samples only the timed race, not the set-up.
+// Under callgrind started with --instr-atstart=no the same two calls switch its counting on
+// and off for every thread (the game's thread does the work), so its totals are the timed
+// race's instructions, repeatable where the wall clock of a shared machine is not.
 void TellProfiler(const char* command) {
+#if VORTREK_HAVE_CALLGRIND
+  if (std::strcmp(command, "enable") == 0) CALLGRIND_START_INSTRUMENTATION;
+  if (std::strcmp(command, "disable") == 0) CALLGRIND_STOP_INSTRUMENTATION;
+#endif
   const char* fifo = std::getenv("VORTREK_PERF_CONTROL");
   if (fifo == nullptr) return;
   std::ofstream out(fifo);
@@ -245,6 +260,34 @@ void FinishTimedRun(StepTimer& timer, GameStepRunner* harnessRunner, const harne
   r.ok = 1;
 }
 
+// With VORTREK_BENCH_SECTIONS set: the field's places and a hash of every car's final state
+// (position, orientation, velocities, engine, gear, fuel), to the error stream. A change that
+// only makes the race cheaper leaves both as they were.
+void PrintFinalState(const harness::RaceHarness& h) {
+  if (std::getenv("VORTREK_BENCH_SECTIONS") == nullptr) return;
+  uint64_t hash = 14695981039346656037ull;
+  auto mix = [&hash](const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  };
+  const harness::Snapshot snapshot = h.TakeSnapshot();
+  for (const harness::CarSnapshot& c : snapshot.cars) {
+    const float values[] = {c.position.x, c.position.y, c.position.z, c.velocity.x, c.velocity.y,
+                            c.velocity.z, c.angularVelocity.x, c.angularVelocity.y, c.angularVelocity.z,
+                            c.engineSpeed, c.fuel};
+    mix(values, sizeof values);
+    mix(c.orientation.m, sizeof c.orientation.m);
+    mix(&c.gear, sizeof c.gear);
+    mix(&c.flags, sizeof c.flags);
+    mix(&c.lastStepTime, sizeof c.lastStepTime);
+  }
+  std::fprintf(stderr, "  places (slot:place):");
+  DynMan& dyn = GetDynMan();
+  for (int i = 0; i < dyn.GetVehicleCount(); ++i)
+    std::fprintf(stderr, " %d:%d", dyn.GetSlot(i)->GetSlotId(), dyn.GetSlot(i)->GetStatus().GetPlace());
+  std::fprintf(stderr, "\n  final state hash: %016llx\n", static_cast<unsigned long long>(hash));
+}
+
 void BM_AIFieldRace60s(benchmark::State& state) {
   const double step = 1.0 / static_cast<double>(state.range(0));
   for (auto _ : state) {
@@ -258,9 +301,12 @@ void BM_AIFieldRace60s(benchmark::State& state) {
       GetGame().SetStepRunner(&timer);
       const double begin = h.GetSimulationClock();
       const auto start = Clock::now();
+      TellProfiler("enable");
       h.RunFrames(static_cast<int>(60.0 / step + 0.5));
+      TellProfiler("disable");
       r.wallSeconds = Seconds(Clock::now() - start);
       FinishTimedRun(timer, harnessRunner, h, begin, r);
+      PrintFinalState(h);
       return r;
     });
     const Figures ticks = InChild(TickShares);
@@ -333,6 +379,7 @@ void BM_AIFieldRaceCaution60s(benchmark::State& state) {
       r.cpuSeconds = ProcessCpuSeconds() - cpuStart;
       TellProfiler("disable");
       FinishTimedRun(timer, harnessRunner, h, begin, r);
+      PrintFinalState(h);
       r.cautionPhase = GetSteward().GetCautionPhase();
       GetPlayerFile().SetPlayerless(false);
       return r;

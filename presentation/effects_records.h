@@ -36,6 +36,11 @@ struct SkidEffects {
   Vec3f lastPoint;
   bool hasCorners = false;  // lastCorners hold the end of the last segment
   Vec3f lastCorners[2];
+  // A segment that drew nothing leaves its end's corners unworked: they are worked out from
+  // its travel, normal and half width (the same sums) when a later segment starts from them.
+  bool cornersPending = false;
+  Vec3f pendingTravel, pendingNormal;
+  float pendingHalfWidth = 0.0f;
   uint32_t lastColour[3] = {kInvisible, kInvisible, kInvisible};  // SKID, SOFTSKID, WETSKID
 };
 

@@ -395,10 +395,25 @@ void SpecialFX::EmitSkidMarks(const TerrainMaterial* material, SkidEffects& skid
     skid.hasCorners = false;
     return;
   }
-  const Vec3f side = Normalized(Cross(travel, normal)) * skid.halfWidth;
-  const Vec3f from[2] = {skid.hasCorners ? skid.lastCorners[0] : skid.lastPoint - side,
-                         skid.hasCorners ? skid.lastCorners[1] : skid.lastPoint + side};
-  const Vec3f to[2] = {point - side, point + side};
+  // The segment's corners are worked out only when a mark is written: most segments of a
+  // rolling tyre draw nothing.
+  Vec3f side, from[2], to[2];
+  bool cornersKnown = false;
+  const auto corners = [&] {
+    if (cornersKnown) return;
+    cornersKnown = true;
+    side = Normalized(Cross(travel, normal)) * skid.halfWidth;
+    if (skid.hasCorners && skid.cornersPending) {
+      const Vec3f last = Normalized(Cross(skid.pendingTravel, skid.pendingNormal)) * skid.pendingHalfWidth;
+      skid.lastCorners[0] = skid.lastPoint - last;
+      skid.lastCorners[1] = skid.lastPoint + last;
+      skid.cornersPending = false;
+    }
+    from[0] = skid.hasCorners ? skid.lastCorners[0] : skid.lastPoint - side;
+    from[1] = skid.hasCorners ? skid.lastCorners[1] : skid.lastPoint + side;
+    to[0] = point - side;
+    to[1] = point + side;
+  };
   const double now = context_->Now();
   for (int i = 0; i < material->reactionCount; ++i) {
     TerrainReaction* r = material->reactions[i];
@@ -411,7 +426,8 @@ void SpecialFX::EmitSkidMarks(const TerrainMaterial* material, SkidEffects& skid
       case reaction_kind::kWetSkid: k = 2, alpha = skid.wetSkid * 63.5f; break;
       default: continue;
     }
-    const uint32_t colour = WithAlpha(0xFFFFFF, static_cast<int>(std::lround(alpha)));
+    // A tyre that does not skid gives 0: the rounding call is left for a mark's own alpha.
+    const uint32_t colour = WithAlpha(0xFFFFFF, alpha == 0.0f ? 0 : static_cast<int>(std::lround(alpha)));
     const uint32_t previous = skid.lastColour[k];
     skid.lastColour[k] = colour;
     if (previous == SkidEffects::kInvisible && colour == SkidEffects::kInvisible) continue;
@@ -419,12 +435,21 @@ void SpecialFX::EmitSkidMarks(const TerrainMaterial* material, SkidEffects& skid
     if (p == nullptr) continue;
     p->birth = now;
     p->death = r->kind == reaction_kind::kWetSkid ? now + r->duration : kNever;
-    const Vec3f corners[4] = {from[0], from[1], to[1], to[0]};
-    WriteStrip(*r, *p, corners, previous, colour);
+    corners();
+    const Vec3f quad[4] = {from[0], from[1], to[1], to[0]};
+    WriteStrip(*r, *p, quad, previous, colour);
   }
   skid.lastPoint = point;
-  skid.lastCorners[0] = to[0];
-  skid.lastCorners[1] = to[1];
+  if (cornersKnown) {
+    skid.lastCorners[0] = to[0];
+    skid.lastCorners[1] = to[1];
+    skid.cornersPending = false;
+  } else {
+    skid.pendingTravel = travel;
+    skid.pendingNormal = normal;
+    skid.pendingHalfWidth = skid.halfWidth;
+    skid.cornersPending = true;
+  }
   skid.hasCorners = true;
 }
 

@@ -73,7 +73,7 @@ void VehicleGraphics::ClearRecords() {
   wheelsShown_ = driverShown_ = 1;
   rainLight_ = brakeWanted_ = lightsAvailable_ = blink_ = 0;
   brakeLight_ = 1;
-  armsSetOnce_ = wasPlayer_ = false;
+  armsSetOnce_ = wasPlayer_ = armsBehind_ = false;
   lodMultiplier_ = 1.0f;
   backfireFrame_ = -1;
   backfireStart_ = -FLT_MAX;
@@ -242,7 +242,7 @@ void VehicleGraphics::Update() {
     wheel->SetOrientation(a.x, a.y, a.z);
   }
   // 4. The arms.
-  UpdateArms();
+  UpdateArms(seen);
   // 5-7. Rain light, brake light, backfire.
   UpdateLights();
 }
@@ -288,20 +288,29 @@ void VehicleGraphics::CloseUpWheels() {
   }
 }
 
-void VehicleGraphics::UpdateArms() {
+void VehicleGraphics::UpdateArms(bool seen) {
   Instance* left = named_[kLeftArm];
   Instance* right = named_[kRightArm];
   if (left == nullptr || right == nullptr || driverShown_ == 0) return;
   const bool player = IsPlayerCar();
+  // Only the drawing reads the arms' vertices (the car's probes and contacts test its body
+  // mesh): an unseen frame leaves them, and the next seen frame poses them. A pose is a
+  // function of the position alone, so that frame shows what posing every frame would have.
+  if (!seen) {
+    armsBehind_ = true;
+    wasPlayer_ = player;
+    return;
+  }
   float position = 0.0f;
   if (player) {
     position = rawSteer_ + 1.0f - 0.025f;
-  } else if (!armsSetOnce_ || wasPlayer_) {
+  } else if (!armsSetOnce_ || wasPlayer_ || armsBehind_) {
     position = 1.0f;
   } else {
     wasPlayer_ = player;
     return;
   }
+  armsBehind_ = false;
   armsSetOnce_ = true;
   wasPlayer_ = player;
   const auto pose = [&](Mesh* const* meshes, int count, const std::string& name) {
@@ -531,6 +540,17 @@ const VehicleGraphics::PartRecord* VehicleGraphics::PartRecordOf(int part) const
 bool VehicleGraphics::IsPartDetached(int part) const {
   const PartRecord* record = PartRecordOf(part);
   return record != nullptr && record->instance != nullptr && record->attached == 0;
+}
+
+uint32_t VehicleGraphics::DetachedParts() const {
+  static_assert(kWheels + 2 + kDebris == kPartNumbers, "part numbers: wheels, two wings, debris");
+  const auto off = [](const PartRecord& r) { return r.instance != nullptr && r.attached == 0 ? 1u : 0u; };
+  uint32_t mask = 0;
+  for (int n = 0; n < kWheels; ++n) mask |= off(wheels_[n].tire) << n;
+  mask |= off(frontWing_) << kWheels;
+  mask |= off(rearWing_) << (kWheels + 1);
+  for (int n = 0; n < kDebris; ++n) mask |= off(debris_[n]) << (kWheels + 2 + n);
+  return mask;
 }
 
 void VehicleGraphics::SetDetached(PartRecord* record, bool detached) {

@@ -262,6 +262,8 @@ class VehicleGraphics {
   float GetLODMultiplier() const { return lodMultiplier_; }
   void SetPartDetached(int part, bool detached);
   bool IsPartDetached(int part) const;
+  // IsPartDetached of every part number at once: bit n for part n.
+  uint32_t DetachedParts() const;
   // True when a part is off the car (a wing, a tire or debris detached).
   bool IsAnyPartOff() const;
   const PartRecord* GetPartRecord(int part) const;
@@ -410,7 +412,8 @@ class VehicleGraphics {
   void CloseUpWheels();
   // Brings a wheel's angles (and its parts' angles) up to date with its matrices.
   void RefreshWheelAngles(WheelRecord& w) const;
-  void UpdateArms();
+  // Poses the driver's arms; an unseen frame only notes that they are behind.
+  void UpdateArms(bool seen);
   void UpdateLights();
   void SetDetached(PartRecord* record, bool detached);
   void ApplyViewMode(int mode);
@@ -459,6 +462,7 @@ class VehicleGraphics {
           brakeLight_ = 1, blink_ = 0;
   bool armsSetOnce_ = false;
   bool wasPlayer_ = false;
+  bool armsBehind_ = false;  // an unseen frame skipped the arms' pose
   float lodMultiplier_ = 1.0f;
   int backfireFrame_ = -1;
   double backfireStart_ = -3.4028235e38;

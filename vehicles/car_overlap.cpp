@@ -93,11 +93,12 @@ void Vehicle::SeparateOverlappingCars() {
   GetCollisionBox(&low, &high);
   const float reach = BoxReachFromOrigin(low, high);
   DynMan& dyn = GetDynMan();
+  const bool lightPairsDue = DynObjectManager::LightCarPairsDue();  // one tick's rule for every pair
   for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
     VehicleSlot* slot = dyn.GetListEntry(i);
     if (slot == nullptr) continue;
     Vehicle& other = slot->GetVehicle();
-    if (!DynObjectManager::CarsCollideNow(*this, other)) continue;
+    if (!DynObjectManager::CarsCollideNow(*this, other, lightPairsDue)) continue;
     Vec3f otherLow, otherHigh;
     other.GetCollisionBox(&otherLow, &otherHigh);
     const float near = reach + BoxReachFromOrigin(otherLow, otherHigh);

@@ -307,8 +307,13 @@ void Vehicle::PlaceInstance() {
   // The model's origin stands at the graphics offset from the centre of mass. The probes
   // are tested against the body's own matrix, not the drawing's angles...
   const Vec3f origin = position_ + orientation_ * graphicsOffset_;
+  const Mat4f matrix = Mat4f::FromRotationTranslation(orientation_.Transposed(), origin);
+  // A car tested against several others in one contact pass (and placed by their passes) is
+  // mostly placed where it already stands, with nothing in its tree moved since: the
+  // matrices would be built again as they are.
+  if (root->TreeCurrentAt(matrix)) return;
   root->ChangeOwnFlags(instance_flags::kLocalMatrixGiven, 0);
-  root->SetLocalMatrix(Mat4f::FromRotationTranslation(orientation_.Transposed(), origin));
+  root->SetLocalMatrix(matrix);
   root->UpdateTransform(nullptr, nullptr);
   // ...but the drawing places the car by its own pose each frame: the matrix stays current
   // for this pass's tests only. Left given, it would hold the car where its probes last ran
@@ -352,8 +357,9 @@ void Vehicle::GatherProbeContacts() {
   const Mat3f toBody = orientation_.Transposed();
   DynMan& dyn = GetDynMan();
   for (int p = 0; p < kProbes; ++p) {
-    ProbeHitRecord hit;
-    if (root->GetProbeHit(p, &hit) == 0) continue;
+    const ProbeHitRecord* found = root->FindProbeHit(p);
+    if (found == nullptr) continue;
+    const ProbeHitRecord hit = *found;
     // Scene polygons and race-control lines are triggers: their crossings went to the
     // collision reports, and a car passes through them.
     if (GetDynObjectManager().FindPolygonObject(hit.target) != nullptr) {

@@ -161,10 +161,9 @@ DynObjectState StateFromPacked(const PackedState::ObjectState& s, float time) {
 }
 
 // The tick counter rule of two computer-driven cars.
-bool PairTestedThisTick(const Vehicle& a, const Vehicle& b) {
+bool PairTestedThisTick(const Vehicle& a, const Vehicle& b, bool lightPairsDue) {
   if (a.GetControlMode() != kModeSimplified || b.GetControlMode() != kModeSimplified) return true;
-  const int period = std::max(1, GetDynObjectManager().GetCollisionPeriod());
-  return GetDynMan().GetPhysicsTick() % period == 0;
+  return lightPairsDue;
 }
 
 // A record's touch in the grid's query.
@@ -205,12 +204,21 @@ bool FitBoundingSphere(const Instance& instance, Vec3f* centre, float* radius) {
   return true;
 }
 
+bool DynObjectManager::LightCarPairsDue() {
+  const int period = std::max(1, GetDynObjectManager().GetCollisionPeriod());
+  return GetDynMan().GetPhysicsTick() % period == 0;
+}
+
 bool DynObjectManager::CarsCollideNow(const Vehicle& car, const Vehicle& other) {
+  return CarsCollideNow(car, other, LightCarPairsDue());
+}
+
+bool DynObjectManager::CarsCollideNow(const Vehicle& car, const Vehicle& other, bool lightPairsDue) {
   if (&other == &car) return false;
   if (car.OwnerId() == VehicleSlot::kPaceCarSlot || other.OwnerId() == VehicleSlot::kPaceCarSlot) return false;
   const VehicleSlot* otherSlot = other.GetOwner();
   if (otherSlot == nullptr || (otherSlot->GetFlags() & VehicleSlot::kFlagCollidable) == 0) return false;
-  return PairTestedThisTick(car, other);
+  return PairTestedThisTick(car, other, lightPairsDue);
 }
 
 int DynObjectManager::TicksBetweenCarTests(const Vehicle& car, const Vehicle& other) {

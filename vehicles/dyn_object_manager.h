@@ -150,6 +150,11 @@ class DynObjectManager {
   // not the pace car (nor is `car`), whose slot is collidable, and, for two computer-driven
   // cars, on ticks that are multiples of the collision period.
   static bool CarsCollideNow(const Vehicle& car, const Vehicle& other);
+  // The same with the tick's rule for two computer-driven cars given (LightCarPairsDue), for
+  // a loop over many pairs within one tick.
+  static bool CarsCollideNow(const Vehicle& car, const Vehicle& other, bool lightPairsDue);
+  // Whether this tick is a multiple of the collision period.
+  static bool LightCarPairsDue();
   // Physics ticks from one test of the two cars to the next: one contact pass, or the
   // collision period for two computer-driven cars.
   static int TicksBetweenCarTests(const Vehicle& car, const Vehicle& other);

@@ -188,9 +188,10 @@ void VehicleSlot::SetInputControl(bool on) {
 
 bool VehicleSlot::IsPlayer() const {
   DynMan& dyn = GetDynMan();
-  if (!dyn.HasPlayer()) return false;
+  // The slot test first: it settles the question for every car but one, and costs less
+  // than asking the profile and the network whether this machine has a player at all.
   const VehicleSlot* player = dyn.GetListEntry(dyn.GetPlayerIndex());
-  return player != nullptr && player->slotId_ == slotId_;
+  return player != nullptr && player->slotId_ == slotId_ && dyn.HasPlayer();
 }
 
 bool VehicleSlot::IsDrivenByPlayer() const {

@@ -48,10 +48,7 @@ void VehicleSlot::FillStateRecord(EventRecord& record, float time) const {
   PackedState::SetFlag(&c0, PackedState::kControlFlagA, GetStatus().IsHoldingPosition());
   PackedState::SetFlag(&c0, PackedState::kControlFlagB, car.IsNetworkedCar());
   const VehicleGraphics& gfx = car.GetGraphics();
-  uint32_t c1 = 0;
-  for (int part = 0; part < VehicleGraphics::kPartNumbers; ++part) {
-    if (gfx.IsPartDetached(part)) c1 |= 1u << part;
-  }
+  uint32_t c1 = gfx.DetachedParts();
   if (const VehicleSlot* viewed = GetDynMan().GetViewedSlot()) PackedState::PackViewedSlot(&c1, viewed->GetSlotId());
   PackedState::SetFlag(&c1, kBitDriven, (flags_ & (1u << 1)) != 0);
   PackedState::SetFlag(&c1, kBitPitLane, car.GetPitLaneFlag() != 0);

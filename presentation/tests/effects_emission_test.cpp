@@ -255,6 +255,33 @@ TEST_F(EffectsTest, SkidMarksFormABandOfSegments) {
   EXPECT_EQ(Vertex(marks, 2, 0).position, Vec3f(0.2f, 0, 22));
 }
 
+// A mark that starts after segments that laid nothing starts at the end of the last of them,
+// at the width and across the direction that segment had, not the new segment's.
+TEST_F(EffectsTest, SkidMarkAfterUnlaidSegmentsStartsAtTheirEnd) {
+  Create(kTerrain);
+  const Vec3f up(0, 1, 0);
+  SkidEffects skid;
+  skid.halfWidth = 0.2f;
+  SpecialFX& fx = GetSpecialFX();
+  TerrainReaction& marks = *Reaction(kSkid);
+  fx.EmitSkidMarks(Material(0), skid, Vec3f(0, 0, 0), up);
+  fx.EmitSkidMarks(Material(0), skid, Vec3f(0, 0, 1), up);  // along +z, nothing laid
+  ASSERT_EQ(marks.liveCount, 0);
+  skid.skid = 1.0f;
+  skid.halfWidth = 0.5f;
+  fx.EmitSkidMarks(Material(0), skid, Vec3f(1, 0, 1), up);  // turned to +x, wider
+  ASSERT_EQ(marks.liveCount, 1);
+  EXPECT_EQ(Vertex(marks, 0, 0).position, Vec3f(0.2f, 0, 1));
+  EXPECT_EQ(Vertex(marks, 0, 1).position, Vec3f(-0.2f, 0, 1));
+  EXPECT_EQ(Vertex(marks, 0, 2).position, Vec3f(1, 0, 1.5f));
+  EXPECT_EQ(Vertex(marks, 0, 3).position, Vec3f(1, 0, 0.5f));
+  // The next segment goes on from the laid one's end.
+  fx.EmitSkidMarks(Material(0), skid, Vec3f(2, 0, 1), up);
+  ASSERT_EQ(marks.liveCount, 2);
+  EXPECT_EQ(Vertex(marks, 1, 0).position, Vec3f(1, 0, 0.5f));
+  EXPECT_EQ(Vertex(marks, 1, 1).position, Vec3f(1, 0, 1.5f));
+}
+
 TEST_F(EffectsTest, SkidAlphasByKindAndInvisibleSegmentsSkipped) {
   Create(kTerrain);
   struct Case {

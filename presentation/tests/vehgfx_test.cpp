@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/vehicle_sounds.h"
+#include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
 #include "engine/gfx/mesh/mesh.h"
@@ -534,22 +535,24 @@ TEST_F(VehicleGraphicsDemo, TheFrameUpdateDrawsEveryRegisteredCar) {
   EXPECT_FLOAT_EQ(g.GetFilteredSteering(), 0.05f * 0.4f);
 }
 
+// The turn of the left arm's first drawn vertex about the steering column, from its rest place.
+float ArmAngle(VehicleGraphics& g) {
+  Mesh* arm = g.GetNamedInstance(VehicleGraphics::kLeftArm)->GetMesh(0);
+  EXPECT_NE(arm->FindAnimation("L_ARM_STEER"), nullptr);
+  EXPECT_NE(g.GetNamedInstance(VehicleGraphics::kRightArm)->GetMesh(0)->FindAnimation("R_ARM_STEER"), nullptr);
+  const MeshSection& s = arm->sections[0];
+  if (s.buffers == nullptr || s.buffers->vertices.empty()) return std::nanf("");
+  const Vec3f pivot = arm->nodes[0].position;
+  const Vec3f rest = s.vertices[0].position - pivot, drawn = s.buffers->vertices[0].position - pivot;
+  EXPECT_NEAR(rest.z, drawn.z, 1e-4f);
+  return std::atan2(rest.x * drawn.y - rest.y * drawn.x, rest.x * drawn.x + rest.y * drawn.y);
+}
+
 // The demo car's arms carry their steering animations: the player's car turns them with the
 // raw steering input (animation time steer + 1 - 0.025, the wheel straight at 1 s), another
 // car's stay at the straight-ahead pose.
 TEST_F(VehicleGraphicsDemo, TheArmsTurnWithThePlayersSteering) {
-  const auto armAngle = [](VehicleGraphics& g) {
-    Mesh* arm = g.GetNamedInstance(VehicleGraphics::kLeftArm)->GetMesh(0);
-    EXPECT_NE(arm->FindAnimation("L_ARM_STEER"), nullptr);
-    EXPECT_NE(g.GetNamedInstance(VehicleGraphics::kRightArm)->GetMesh(0)->FindAnimation("R_ARM_STEER"), nullptr);
-    // The turn of the arm's first vertex about the steering column, from its rest place.
-    const MeshSection& s = arm->sections[0];
-    if (s.buffers == nullptr || s.buffers->vertices.empty()) return std::nanf("");
-    const Vec3f pivot = arm->nodes[0].position;
-    const Vec3f rest = s.vertices[0].position - pivot, drawn = s.buffers->vertices[0].position - pivot;
-    EXPECT_NEAR(rest.z, drawn.z, 1e-4f);
-    return std::atan2(rest.x * drawn.y - rest.y * drawn.x, rest.x * drawn.x + rest.y * drawn.y);
-  };
+  const auto armAngle = ArmAngle;
   VehicleGraphics& player = LoadCar(0);
   ASSERT_TRUE(Slot(0).IsPlayer());
   player.SetSteering(0.5f);
@@ -568,6 +571,45 @@ TEST_F(VehicleGraphicsDemo, TheArmsTurnWithThePlayersSteering) {
   other.SetSteering(1.0f);
   other.Update();
   EXPECT_NEAR(armAngle(other), 0.0f, 1e-4f);
+}
+
+// Unseen frames leave the arms where they are; the first seen frame poses them as a frame
+// that is always seen would: the player's arms with the steering of that frame, another
+// car's (whose unseen frames came first) straight ahead.
+TEST_F(VehicleGraphicsDemo, UnseenFramesLeaveTheArmsAndTheNextSeenFramePosesThem) {
+  GraphicsDevice& device = GraphicsDevice::Global();
+  struct PutBack {
+    GraphicsDevice& device;
+    bool seen;
+    ~PutBack() { device.SetDrawingSeen(seen); }
+  } putBack{device, device.IsDrawingSeen()};
+  device.SetDrawingSeen(true);
+  VehicleGraphics& player = LoadCar(0);
+  ASSERT_TRUE(Slot(0).IsPlayer());
+  player.SetSteering(0.5f);
+  player.Update();
+  const float right = ArmAngle(player);
+  player.SetSteering(-0.5f);
+  player.Update();
+  const float left = ArmAngle(player);
+  player.SetSteering(0.5f);
+  player.Update();
+  device.SetDrawingSeen(false);
+  player.SetSteering(-0.5f);
+  player.Update();
+  EXPECT_EQ(ArmAngle(player), right);  // unseen: not posed
+  device.SetDrawingSeen(true);
+  player.Update();
+  EXPECT_EQ(ArmAngle(player), left);
+
+  VehicleGraphics& other = LoadCar(1);
+  ASSERT_FALSE(Slot(1).IsPlayer());
+  other.SetSteering(1.0f);
+  device.SetDrawingSeen(false);
+  other.Update();
+  device.SetDrawingSeen(true);
+  other.Update();
+  EXPECT_NEAR(ArmAngle(other), 0.0f, 1e-4f);
 }
 
 // A dent reaches the drawn vertices; a replay moved back before the hit shows the body at

@@ -276,6 +276,19 @@ const Mat4f& Instance::DerivedMatrix() const {
   return derived_;
 }
 
+bool Instance::TreeCurrentAt(const Mat4f& world) const {
+  if ((flags_ & instance_flags::kTransformCurrent) == 0 || std::memcmp(&world_, &world, sizeof world) != 0) return false;
+  // A child waits for a rebuild when its own placement changed; a current child was built
+  // from this world matrix, which has not changed since.
+  const auto current = [](const Instance& i, const auto& self) -> bool {
+    for (const Instance* c = i.firstChild_; c != nullptr; c = c->next_) {
+      if ((c->flags_ & instance_flags::kTransformCurrent) == 0 || !self(*c, self)) return false;
+    }
+    return true;
+  };
+  return current(*this, current);
+}
+
 int Instance::UpdateTransform(const View* camera, Mesh* mesh) {
   using namespace instance_flags;
   if ((flags_ & (kBillboard | kBillboardUpright)) != 0) flags_ &= ~kTransformCurrent;

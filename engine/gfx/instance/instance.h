@@ -126,6 +126,10 @@ class Instance {
   // operations current at that build.
   const Mat4f& DerivedMatrix() const;
   const Mat4f& DrawMatrix() const { return draw_; }
+  // Whether this instance's world matrix is exactly `world` (bit for bit) and no instance of
+  // its tree waits for a rebuild: placing it at `world` again would rebuild every matrix of
+  // the tree as it stands.
+  bool TreeCurrentAt(const Mat4f& world) const;
 
   // ---------------------------------------------------------------- flags and visibility
   uint32_t Flags() const { return flags_; }
@@ -296,6 +300,9 @@ class Instance {
   int SetProbe(int n, const Vec3f& a, const Vec3f& b);
   // 1 and the record when probe n hit, else 0.
   int GetProbeHit(int n, ProbeHitRecord* out) const;
+  // Probe n's hit record in place when it hit, else null: a scan of every probe copies only
+  // the records of the probes that hit.
+  const ProbeHitRecord* FindProbeHit(int n) const;
   // Clears probe n's hit (InstanceProbeTable::kAllProbes: every probe's).
   void ClearProbeHits(int n);
   void ReleaseProbes();

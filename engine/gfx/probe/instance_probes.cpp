@@ -65,6 +65,12 @@ int Instance::GetProbeHit(int n, ProbeHitRecord* out) const {
   return probes != nullptr && probes->GetHit(n, out) ? 1 : 0;
 }
 
+const ProbeHitRecord* Instance::FindProbeHit(int n) const {
+  if (probes == nullptr || n < 0 || n >= probes->Count()) return nullptr;
+  const Probe& p = probes->probes[static_cast<size_t>(n)];
+  return (p.flags & probe_flags::kHit) != 0 ? &p.hit : nullptr;
+}
+
 void Instance::ClearProbeHits(int n) {
   if (probes != nullptr) probes->ClearHits(n);
 }

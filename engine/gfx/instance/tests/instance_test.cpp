@@ -112,6 +112,47 @@ TEST(InstanceTest, PlacedAgainItHasTheMatricesOfAFreshPlacement) {
   }
 }
 
+// A tree placed by a given matrix is current at exactly that matrix until the matrix or the
+// placement of any instance in it changes.
+TEST(InstanceTest, TreeCurrentAtItsGivenMatrixUntilSomethingMoves) {
+  const Mat4f given = Mat4f::FromRotationTranslation(Mat3f(), Vec3f(1, 2, 3));
+  Mat4f other = given;
+  other(3, 0) = std::nextafter(other(3, 0), 2.0f);
+  struct Case {
+    const char* name;
+    void (*change)(Instance& root, Instance& child, Instance& grandChild);
+    bool currentAtGiven;
+  };
+  const Case cases[] = {
+      {"nothing moved", [](Instance&, Instance&, Instance&) {}, true},
+      {"root placed by angles", [](Instance& r, Instance&, Instance&) { r.SetPlacement(1, 2, 3, 0, 0, 0); }, false},
+      {"child turned", [](Instance&, Instance& c, Instance&) { c.SetOrientation(0.1f, 0, 0); }, false},
+      {"grandchild moved", [](Instance&, Instance&, Instance& g) { g.SetPosition(0, 1, 0); }, false},
+      {"root rebuilt from its angles", [](Instance& r, Instance&, Instance&) {
+         r.ChangeOwnFlags(0, kLocalMatrixGiven);
+         r.SetPosition(5, 5, 5);
+         r.UpdateTransform(nullptr, nullptr);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstanceSceneLists scene;
+    Instance root, child, grandChild;
+    for (Instance* i : {&root, &child, &grandChild}) scene.AddTopLevel(i);
+    root.AttachChild(&child, false);
+    child.AttachChild(&grandChild, false);
+    EXPECT_FALSE(root.TreeCurrentAt(given));  // never built
+    root.ChangeOwnFlags(kLocalMatrixGiven, 0);
+    root.SetLocalMatrix(given);
+    root.UpdateTransform(nullptr, nullptr);
+    root.ChangeOwnFlags(0, kLocalMatrixGiven);
+    EXPECT_TRUE(root.TreeCurrentAt(given));
+    EXPECT_FALSE(root.TreeCurrentAt(other));
+    c.change(root, child, grandChild);
+    EXPECT_EQ(root.TreeCurrentAt(given), c.currentAtGiven);
+  }
+}
+
 TEST(InstanceTest, PlacementRules) {
   Instance i;
   i.SetOrientation(7.0f, -7.0f, 1.0f);
