@@ -221,7 +221,9 @@ TEST_F(NetJoinTest, AServerOkRequestIsAnsweredWithAnIndexThenTheDatabaseStepAndR
   EXPECT_EQ(b->GetPlayerIndexOfNode(1), 1);
   EXPECT_EQ(host->GetSlotPlayerState(1), 2);
 
-  // Asked again: the host knows the node and gives -1; the client keeps its index.
+  // Asked again: the host knows the node and gives -1; the client keeps its index. (Becoming
+  // ready sent the client's file check, which is not looked at here.)
+  TakeSent();
   b->SendServerOkRequest();
   host->ReceiveMessages();
   sent = TakeSent();
