@@ -13,6 +13,7 @@
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "net/netcomm.h"
 #include "net/netcomm_memory_link.h"
+#include "net/query/server_record.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
 #include "tests/harness/game_globals.h"
@@ -179,6 +180,36 @@ TEST_F(NetAutoJoinTest, AutoStartPageByHostSwitchAndGameName) {
     fe.reset();
     quick.reset();
   }
+}
+
+TEST_F(NetAutoJoinTest, AServerListEntryIsJoinedAtItsAddressAndHostPort) {
+  HostInRace();
+  GetGame().SetSession(1);
+  host->SynchronizeWithServer();
+  struct Case {
+    const char* what;
+    const char* hostPort;  // null: no such key
+    bool joined;
+    const char* line;
+  } cases[] = {{"listed", "30128", true, "Sending Join Request to \"127.0.0.1:30128\""},
+               {"no port", nullptr, false, "the server gave no usable address"},
+               {"port past the range", "70000", false, "the server gave no usable address"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    MakeClient();
+    query::ServerRecord* entry = query::ServerRecord::New(0x7F000001u, 30028, 0);
+    ASSERT_NE(entry, nullptr);
+    if (k.hostPort != nullptr) {
+      ASSERT_TRUE(entry->AddKeyValue("hostport", k.hostPort));
+    }
+    const int before = CountLines(k.line);
+    EXPECT_EQ(client->JoinServer(entry), k.joined);
+    EXPECT_EQ(CountLines(k.line), before + 1);
+    EXPECT_EQ(client->GetMode(), k.joined ? NetComm::kModeClient : NetComm::kModeNone);
+    query::ServerRecord::Free(entry);
+    if (k.joined) client->LeaveSession();
+  }
+  EXPECT_FALSE(client->JoinServer(nullptr));
 }
 
 }  // namespace
