@@ -11,6 +11,7 @@
 #include "net/netcomm_impl.h"
 #include "net/netcomm_messages.h"
 #include "player/plrfile.h"
+#include "race/steward.h"
 #include "shell/dictionary.h"
 #include "shell/message_log.h"
 #include "shell/vidman.h"
@@ -405,6 +406,8 @@ void NetComm::Impl::HandleServerOkRequest(const EventRecord& record) {
   step.SetU8(0, databaseStepsSent[0]);
   step.SetU8(1, databaseStepsSent[1]);
   owner->SendMessage(step, netmsg::kDeliveryGuaranteed, sender, netmsg::kNoTimeToLive);
+  // The newcomer receives the race's state from the Steward's next step.
+  GetSteward().RaiseStateChanged();
 }
 
 void NetComm::Impl::HandleServerVerify(const EventRecord& record) {

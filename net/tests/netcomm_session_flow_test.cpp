@@ -215,6 +215,29 @@ TEST_F(NetSessionFlowTest, AClientJoiningInPracticeOneFollowsAHostInPracticeTwo)
   EXPECT_TRUE(GetOptions().IsRestartRequested());
 }
 
+TEST_F(NetSessionFlowTest, ANewcomersServerOkRequestMakesRaceControlPostItsStateAgain) {
+  host = Peer(NetComm::kModeHost);
+  b = Peer(NetComm::kModeClient);
+  Steward& steward = GetSteward();
+  ASSERT_FALSE(steward.IsStateChangeRaised());
+  b->SendServerOkRequest();
+  Receive(*host);
+  EXPECT_TRUE(steward.IsStateChangeRaised());
+  // The host's next step posts the session phase again, although it did not change.
+  GetGame().SetSessionPhase(3);
+  GetSecondRaceEventQueue().Clear();
+  steward.Step();
+  EXPECT_FALSE(steward.IsStateChangeRaised());
+  int phases = 0;
+  for (const EventRecord& r : QueueRecords(GetSecondRaceEventQueue())) {
+    if (r.GetClass() == EventRecord::kClassRace && r.GetType() == 21 && r.GetI32(0) == 3) ++phases;
+  }
+  EXPECT_EQ(phases, 1);
+  GetSecondRaceEventQueue().Clear();
+  steward.Step();
+  EXPECT_TRUE(QueueRecords(GetSecondRaceEventQueue()).empty()) << "once per newcomer";
+}
+
 // ===== The next track, its delay and the track's opening =====
 
 TEST_F(NetSessionFlowTest, TheNextTrackStartsTheDelayOnceASessionAndEndsTheClientsSession) {
