@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/ai_db.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm_impl.h"
 #include "player/plrfile.h"
@@ -460,14 +461,24 @@ const NetComm::BufferedState* NetComm::GetBufferedState(int slot, int i) const {
   return &impl_->newest[slot];
 }
 
+// A remote car's state carried past its newest sample falls by gravity only where the track's
+// waypoint path gives the ground that holds it (the extrapolation's ground step): on a track
+// without one, a car standing or driving on the ground would sink by up to three quarters of a
+// metre between samples, so it keeps the height its samples give.
+float NetComm::Impl::RemoteGravityFactor() { return GetAIDatabase().GetWaypointCount() > 0 ? 1.0f : 0.0f; }
+
 bool NetComm::GetVehicleStateAt(int slot, double time, EventRecord* out) const {
   if (out == nullptr || GetBufferedStateCount(slot) == 0) return false;
-  return impl_->remoteStates[slot].GetSampleAt(static_cast<float>(time), *out, 0.0f, false);
+  VehicleState& state = impl_->remoteStates[slot];
+  state.SetGravityFactor(Impl::RemoteGravityFactor());
+  return state.GetSampleAt(static_cast<float>(time), *out, 0.0f, false);
 }
 
 bool NetComm::StepNetworkCar(int slot, double time, EventRecord* out) {
   if (out == nullptr || !NetSlotValid(slot)) return false;
-  return impl_->remoteStates[slot].StepNetworkCar(static_cast<float>(time), *out, 0.0f, false);
+  VehicleState& state = impl_->remoteStates[slot];
+  state.SetGravityFactor(Impl::RemoteGravityFactor());
+  return state.StepNetworkCar(static_cast<float>(time), *out, 0.0f, false);
 }
 
 EventRecord* NetComm::GetRemoteVehicleState(int slot, double /*time*/) {

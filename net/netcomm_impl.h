@@ -131,6 +131,9 @@ struct NetComm::Impl {
 
   // The remote vehicle states, one per slot, and each slot's newest sample with its arrival.
   VehicleState remoteStates[kSlots];
+  // The gravity factor of the remote states' extrapolation: 1 where the waypoint path gives
+  // the ground, else 0.
+  static float RemoteGravityFactor();
   BufferedState newest[kSlots];
 
   uint8_t databaseStepsSent[2] = {};
