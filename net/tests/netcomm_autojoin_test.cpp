@@ -14,6 +14,7 @@
 #include "net/netcomm.h"
 #include "net/netcomm_memory_link.h"
 #include "net/query/server_record.h"
+#include "net/tests/netcomm_test_support.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
 #include "tests/harness/game_globals.h"
@@ -40,19 +41,14 @@ osc::Description Pages(bool withWaitPage) {
 
 class NetAutoJoinTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    errors_ = std::tmpfile();
-    ASSERT_NE(errors_, nullptr);
-    GetTraceLog().SetErrorStream(errors_);
-  }
+  void SetUp() override { trace_ = std::make_unique<TraceLines>(); }
   void TearDown() override {
     client.reset();
     host.reset();
     if (GetFrontEndManager() != nullptr) RunFrontEnd(1, true);
     fe.reset();
     quick.reset();
-    GetTraceLog().SetErrorStream(nullptr);
-    if (errors_ != nullptr) std::fclose(errors_);
+    trace_.reset();
     harness::RenewGameGlobals();
   }
 
@@ -87,21 +83,13 @@ class NetAutoJoinTest : public ::testing::Test {
     client->ParseCommandLine("vortrek.exe +connect 127.0.0.1:30128");
     ASSERT_TRUE(client->IsAutoJoin());
   }
-  int CountLines(const std::string& text) {
-    std::fflush(errors_);
-    std::rewind(errors_);
-    char buffer[1024];
-    int n = 0;
-    while (std::fgets(buffer, sizeof buffer, errors_) != nullptr) n += std::string(buffer).find(text) != std::string::npos;
-    std::fseek(errors_, 0, SEEK_END);
-    return n;
-  }
+  int CountLines(const std::string& text) { return trace_->CountSoFar(text); }
 
   MemoryNetwork net;
   std::unique_ptr<NetComm> host, client;
   std::unique_ptr<HeadlessFrontEnd> fe;
   std::unique_ptr<QuickFrontEndStarts> quick;
-  FILE* errors_ = nullptr;
+  std::unique_ptr<TraceLines> trace_;
 };
 
 TEST_F(NetAutoJoinTest, AJoinTimeOutOfZeroFailsAtTheFirstCheck) {

@@ -18,6 +18,7 @@
 #include "net/netcomm_link.h"
 #include "net/netcomm_memory_link.h"
 #include "net/netcomm_messages.h"
+#include "net/tests/netcomm_test_support.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "race/event_record.h"
@@ -33,72 +34,14 @@ namespace {
 
 constexpr uint32_t kReadyBound = NetComm::kPlayerBound | NetComm::kPlayerReady;
 
-std::vector<EventRecord> QueueRecords(EventQueue& q) {
-  std::vector<EventRecord> out;
-  q.Rewind();
-  EventRecord r;
-  while (q.GetNext(r)) out.push_back(r);
-  return out;
-}
-
 EventRecord Control(int type, int size, int flags = netmsg::kRouteEveryone) {
   EventRecord r;
   r.SetHeader(netmsg::kClassControl, type, size, EventRecord::kNoCar, 1.0f, flags);
   return r;
 }
 
-class NetSessionFlowTest : public ::testing::Test {
+class NetSessionFlowTest : public NetPeersTest {
  protected:
-  void SetUp() override {
-    GetFirstRaceEventQueue().Clear();
-    GetSecondRaceEventQueue().Clear();
-    errors_ = std::tmpfile();
-    ASSERT_NE(errors_, nullptr);
-    GetTraceLog().SetErrorStream(errors_);
-  }
-  void TearDown() override {
-    host.reset();
-    b.reset();
-    c.reset();
-    GetTraceLog().SetErrorStream(nullptr);
-    if (errors_ != nullptr) std::fclose(errors_);
-    GetFirstRaceEventQueue().Clear();
-    GetSecondRaceEventQueue().Clear();
-    harness::RenewGameGlobals();
-  }
-
-  // The trace lines written since the last call.
-  std::vector<std::string> TakeLines() {
-    std::vector<std::string> lines;
-    std::fflush(errors_);
-    std::rewind(errors_);
-    char buffer[1024];
-    while (std::fgets(buffer, sizeof buffer, errors_) != nullptr) {
-      std::string line = buffer;
-      if (!line.empty() && line.back() == '\n') line.pop_back();
-      lines.push_back(line);
-    }
-    std::fclose(errors_);
-    errors_ = std::tmpfile();
-    GetTraceLog().SetErrorStream(errors_);
-    return lines;
-  }
-  static int Count(const std::vector<std::string>& lines, const std::string& text) {
-    int n = 0;
-    for (const std::string& l : lines) n += l.find(text) != std::string::npos ? 1 : 0;
-    return n;
-  }
-
-  std::unique_ptr<NetComm> Peer(int mode) {
-    auto peer = std::make_unique<NetComm>();
-    peer->UseLink(net->MakeLink());
-    peer->Enter();
-    net->SetConnectionState(peer->GetLocalNodeId(),
-                            mode == NetComm::kModeClient ? NetLink::kStateConnected : NetLink::kStateHosting);
-    peer->SetSessionMode(mode);
-    return peer;
-  }
-
   // A host (node 0) and two clients (nodes 1, 2): players A, B, C on slots 0-2, all ready.
   void MakeSession() {
     host.reset();
@@ -130,9 +73,6 @@ class NetSessionFlowTest : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<MemoryNetwork> net = std::make_unique<MemoryNetwork>();
-  std::unique_ptr<NetComm> host, b, c;
-  FILE* errors_ = nullptr;
 };
 
 // ===== The next session and the database step =====
