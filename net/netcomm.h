@@ -19,7 +19,7 @@
 class NetLink;
 class SessionClock;
 namespace query {
-class ServerRecord;
+struct ServerRecord;
 }
 class TransportEventSink;
 

@@ -163,7 +163,9 @@ TEST_F(NetSessionFlowTest, ANewcomersServerOkRequestMakesRaceControlPostItsState
   b->SendServerOkRequest();
   Receive(*host);
   EXPECT_TRUE(steward.IsStateChangeRaised());
-  // The host's next step posts the session phase again, although it did not change.
+  // The host's next step posts the session phase again, although it did not change. (No car
+  // is in the field: race control's step walks none.)
+  GetDynMan().SetVehicleCount(0);
   GetGame().SetSessionPhase(3);
   GetSecondRaceEventQueue().Clear();
   steward.Step();
