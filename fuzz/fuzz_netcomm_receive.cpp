@@ -2,9 +2,10 @@
 // and a client over in-memory links and go through the gate, the session clock, the
 // dispatcher and the host's relay; the first race event queue is then processed by the race
 // event dispatcher. The joining messages (server OK request and verify, boot, database step,
-// vehicle claims and their answers) take their handlers here too; a client that a boot sent
-// out of the session is put back in, so later messages still reach it. Nothing may read past
-// a message or crash.
+// vehicle claims and their answers) and the session flow's (next session, next track, the
+// file check and its reports) take their handlers here too; a client that a boot sent out of
+// the session is put back in, so later messages still reach it. Nothing may read past a
+// message or crash.
 //
 // Input: a sequence of chunks [route byte][length byte][length bytes]. Route bit 0 picks the
 // client (else the host); bit 1 hands the message to the client as from the host's node;

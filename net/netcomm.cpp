@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/ai_db.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm_impl.h"
 #include "player/plrfile.h"
@@ -125,6 +126,13 @@ void NetComm::Init() {
   s.firstSynchronisation = true;
   s.restartedSinceInit = false;
   s.settings = SessionSettings();
+  s.nextTrackSeen = false;
+  // A client's track-change delay ends with the session it was for; a host's opening delay
+  // runs on into the new track's session.
+  if (IsClientMode(mode)) {
+    s.trackChangeDelay = 0.0f;
+    s.trackChangeRunning = false;
+  }
 
   const int type = profile.multiplayer.netConnectionType.Get();
   const int rate = type >= 1 && type <= 4 ? kRateByConnection[type] : kSlowestRate;
@@ -189,12 +197,15 @@ void NetComm::Update(double dt) {
   const int mode = SessionMode();
   if (mode == kModeNone) return;
   if (!IsHostMode(mode) || s.playerCount > 1) s.sinceLastMessage += static_cast<float>(dt);
+  // The client's track-change delay, or the host's countdown to opening its new track.
+  s.RunTrackChangeDelay(dt);
   if (LibraryConnected()) {
-    // The track opening joins here with its step.
     s.clock.Advance(dt);
     if (s.firstSynchronisation) {
       s.firstSynchronisation = false;
       SendServerOkRequest();
+      // A host's first track opens at its first synchronisation; a later one after its delay.
+      if (IsHostMode(mode) && !s.firstOpening) s.SendTrackState(true);
     }
     RefreshSlots();
   } else {
@@ -405,10 +416,6 @@ void NetComm::SetTimeSinceLastRecord(int slot, double seconds) {
   impl_->clock.SetTimeSinceMessage(slot, static_cast<float>(seconds));
 }
 
-// ===== Session changes =====
-void NetComm::HostPlaceCarsForRace() {}
-void NetComm::ApplyServerQualifyOrder() {}
-
 // ===== Race events =====
 void NetComm::RecordRemoteState(int slot, const EventRecord& record, double time) {
   if (!NetSlotValid(slot)) return;
@@ -454,26 +461,29 @@ const NetComm::BufferedState* NetComm::GetBufferedState(int slot, int i) const {
   return &impl_->newest[slot];
 }
 
+// A remote car's state carried past its newest sample falls by gravity only where the track's
+// waypoint path gives the ground that holds it (the extrapolation's ground step): on a track
+// without one, a car standing or driving on the ground would sink by up to three quarters of a
+// metre between samples, so it keeps the height its samples give.
+float NetComm::Impl::RemoteGravityFactor() { return GetAIDatabase().GetWaypointCount() > 0 ? 1.0f : 0.0f; }
+
 bool NetComm::GetVehicleStateAt(int slot, double time, EventRecord* out) const {
   if (out == nullptr || GetBufferedStateCount(slot) == 0) return false;
-  return impl_->remoteStates[slot].GetSampleAt(static_cast<float>(time), *out, 0.0f, false);
+  VehicleState& state = impl_->remoteStates[slot];
+  state.SetGravityFactor(Impl::RemoteGravityFactor());
+  return state.GetSampleAt(static_cast<float>(time), *out, 0.0f, false);
 }
 
 bool NetComm::StepNetworkCar(int slot, double time, EventRecord* out) {
   if (out == nullptr || !NetSlotValid(slot)) return false;
-  return impl_->remoteStates[slot].StepNetworkCar(static_cast<float>(time), *out, 0.0f, false);
+  VehicleState& state = impl_->remoteStates[slot];
+  state.SetGravityFactor(Impl::RemoteGravityFactor());
+  return state.StepNetworkCar(static_cast<float>(time), *out, 0.0f, false);
 }
 
 EventRecord* NetComm::GetRemoteVehicleState(int slot, double /*time*/) {
   return NetSlotValid(slot) ? impl_->remoteStates[slot].GetNextForChange() : nullptr;
 }
-
-void NetComm::SwitchSession(int which) {
-  LogCall("NetComm::SwitchSession");
-  impl_->lastSessionSwitch = which;
-}
-
-int NetComm::GetLastSessionSwitch() const { return impl_->lastSessionSwitch; }
 
 void NetComm::HandReceivedRecords(const std::vector<EventRecord>& records) {
   impl_->handedRecords.insert(impl_->handedRecords.end(), records.begin(), records.end());

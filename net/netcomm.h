@@ -18,6 +18,9 @@
 
 class NetLink;
 class SessionClock;
+namespace query {
+struct ServerRecord;
+}
 class TransportEventSink;
 
 class NetComm {
@@ -205,10 +208,75 @@ class NetComm {
   // ===== End of race events =====
 
   // ===== Session changes =====
-  // Place the cars for the race: the host by its own order, a client by the server's.
+  // Place the cars for the race: the host by its own order, a client by the server's. Both
+  // set the cars' start places, which the session change restores into the places.
   void HostPlaceCarsForRace();
   void ApplyServerQualifyOrder();
+  // The session-settings record a host's next-session message carries (42 bytes on the
+  // wire, docs/network-protocol.md).
+  static constexpr int kSettingsWireSize = 42;
+  static constexpr int kNoSessionType = 9;
+  // Host: every client is moved to session `type` (type 2); the notice timer starts. False on
+  // a client, which sends nothing.
+  bool AdvanceSession(int type);
+  // Host: the track closes (type 46), the new track is published in the session description
+  // and every client is sent on to it (type 5); the track opens again once the opening delay
+  // has run down. False on a client.
+  bool ChangeTrack(const char* sceneFile);
+  // The track's state as the host's opening and closing messages left it.
+  bool IsTrackOpen() const;
+  // Seconds of the track-change (client) or opening (host) delay still to run.
+  float GetTrackChangeDelay() const;
+  // A connected client goes back to driving: a time synchronisation is asked for at once.
+  void OnEnterRealtime();
+  // The session is over (the front end's end-of-session step).
+  void OnSessionEnd();
   // ===== End of session changes =====
+
+  // ===== The file check =====
+  // The files a peer's file check sums: its car's vehicle file, the tracks' "terrain.ini" and
+  // the track's ".gdb".
+  enum class CheckedFile { kVehicle, kTerrain, kTrackDatabase };
+  // Where this machine's copy of a checked file is: the vehicle file by its name, the others
+  // of the current track. Null restores the game's own lookup.
+  using FileResolver = std::function<std::string(CheckedFile kind, const std::string& vehicleFile)>;
+  void SetFileResolver(FileResolver resolver);
+  // This machine's file-check message for its car (type 36) to the other peers.
+  bool SendFileCheck();
+  // A file's sum under a seed: the modulus 128 plus the seed's low 7 bits, the start weight
+  // its second byte (a missing file sums to 0, false).
+  static bool SeededChecksum(const char* path, uint32_t seed, uint32_t* sum);
+  uint32_t GetFileCheckSeed() const;
+  // The seed the next CreateGame would draw is replaced (tests).
+  void SetFileCheckSeedForTest(uint32_t seed);
+  // The differences this machine reported ("<player> \"<file>\" mismatch"), oldest first.
+  const std::vector<std::string>& GetFileCheckReports() const;
+  // ===== End of the file check =====
+
+  // ===== Autojoin and autohost =====
+  // One front-end frame of the autojoin wait: runs a front-end pass and gives its frame time
+  // in seconds (negative: the front end quit).
+  using FrontEndFrame = std::function<double()>;
+  // Joins the "+connect" address and waits on "AutoJoin Wait Page" until the join succeeds
+  // ("CLIENT VEHICLE SELECT") or fails for good ("AutoJoin Failure Page"). True on success.
+  bool AutoJoin();
+  bool AutoJoin(const FrontEndFrame& frame);
+  // Under "+host": the network thread resumed, the vehicle choice saved, and the front end
+  // sent to "MULTIPLAYER_CREATEGAME" (no game name yet) or "VEHICLE SELECT".
+  void AutoStartPage();
+  // The front-end runner's first pass: autojoin when "+connect" gave an address, then the
+  // autohost pages; once a program.
+  void RunAutoStart();
+  // A server-list entry joined at its address and "hostport" with the game password.
+  bool JoinServer(const query::ServerRecord* entry);
+  // The join's status and its last failure's text, for the wait page's read-outs.
+  const char* GetJoinStatusText() const;
+  const char* GetJoinFailureMessage() const;
+  // The join time-out in seconds replaces "Net Join Timeout" (negative: the key again).
+  void SetJoinTimeoutForTest(double seconds);
+  // Seconds between two autojoin attempts while the host does not take joins.
+  static constexpr double kAutoJoinRetrySeconds = 10.0;
+  // ===== End of autojoin and autohost =====
 
   // ===== The library, the sink and the clock =====
   // The link the next Enter starts (null: the transport library). A started link is

@@ -215,9 +215,7 @@ bool NetComm::DispatchMessage(EventRecord& record) {
           s.HandleBoot(record);
           return true;
         case netmsg::kDatabaseStep:
-          // The step itself runs with the session flow; the values are kept for it.
-          s.databaseStepsReceived[0] = record.GetU8(0);
-          s.databaseStepsReceived[1] = record.GetU8(1);
+          s.HandleDatabaseStep(record);
           return true;
         case netmsg::kVehicleClaim:
           s.HandleVehicleClaim(record);
@@ -229,12 +227,18 @@ bool NetComm::DispatchMessage(EventRecord& record) {
           s.claimState = kClaimRefused;
           return true;
         // ===== End of joining and readiness =====
+        // ===== The session flow =====
         case netmsg::kNextSession:
-        case netmsg::kNextTrack:
-        case netmsg::kFileCheck:
-          // Joining and the session flow handle these; until then they are taken and noted.
-          NETCOMM_TRACE(1, "NetComm: control message %d has no handler yet", type);
+          s.HandleNextSession(record);
           return true;
+        case netmsg::kNextTrack:
+          s.HandleNextTrack(record);
+          return true;
+        case netmsg::kFileCheck:
+          // Handled here, then passed on: a host relays a client's check to the others.
+          s.HandleFileCheck(record);
+          return s.PassOn(record);
+        // ===== End of the session flow =====
         default:
           return s.PassOn(record);
       }

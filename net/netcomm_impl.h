@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,9 @@ struct NetComm::Impl {
 
   // The remote vehicle states, one per slot, and each slot's newest sample with its arrival.
   VehicleState remoteStates[kSlots];
+  // The gravity factor of the remote states' extrapolation: 1 where the waypoint path gives
+  // the ground, else 0.
+  static float RemoteGravityFactor();
   BufferedState newest[kSlots];
 
   uint8_t databaseStepsSent[2] = {};
@@ -225,4 +229,45 @@ struct NetComm::Impl {
   void LoadSlot(int slot, const PlayerRecord& player, double et);
   void UnloadSlot(int slot, double et);
   // ===== End of hosting and joining =====
+
+  // ===== The session flow =====
+  static constexpr float kTrackChangeSeconds = 12.5f;
+  static constexpr float kNextSessionResyncDelay = 1.5f;
+  static constexpr float kNoticeTimerSeconds = 5.0f;
+  // The number of the host's last next-session move (word 1 of the record).
+  int32_t sessionMoves = 0;
+  // The track's state as the last opening or closing message left it.
+  bool trackOpen = false;
+  // A next-track message came in this session already.
+  bool nextTrackSeen = false;
+  // The host's next-session record: session type, move, the clients' shared rules, the aids.
+  void FillSettingsFromProfile(int type);
+  void HandleNextSession(const EventRecord& record);
+  void HandleDatabaseStep(const EventRecord& record);
+  void HandleNextTrack(const EventRecord& record);
+  // Enters the host's session type 0-8 when it differs from this machine's.
+  void FollowHostSession(int type);
+  // Host: the opening (47) or closing (46) message to every node, and the switch here.
+  void SendTrackState(bool open);
+  // The host's opening delay and the client's track-change delay, run down by the frame.
+  void RunTrackChangeDelay(double dt);
+  // ===== End of the session flow =====
+
+  // ===== The file check =====
+  uint32_t fileCheckSeed = 0;
+  std::optional<uint32_t> nextSeedForTest;
+  std::mt19937 seedStream{std::random_device{}()};
+  NetComm::FileResolver fileResolver;
+  std::vector<std::string> fileCheckReports;
+  void TakeNewFileCheckSeed();
+  std::string ResolveFile(NetComm::CheckedFile kind, const std::string& vehicleFile) const;
+  void HandleFileCheck(const EventRecord& record);
+  // ===== End of the file check =====
+
+  // ===== Autojoin =====
+  std::string joinStatus;
+  std::string joinFailureMessage;
+  double joinTimeoutForTest = -1.0;
+  bool autoStartRan = false;
+  // ===== End of autojoin =====
 };

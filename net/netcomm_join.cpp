@@ -11,6 +11,7 @@
 #include "net/netcomm_impl.h"
 #include "net/netcomm_messages.h"
 #include "player/plrfile.h"
+#include "race/steward.h"
 #include "shell/dictionary.h"
 #include "shell/message_log.h"
 #include "shell/vidman.h"
@@ -277,10 +278,11 @@ bool NetComm::Join(const char* address, const char* password) {
   if (!s.libraryStarted || !s.link || address == nullptr) return false;
   if (s.link->ConnectTo(address, password != nullptr ? password : "") != 0) return false;
   s.firstOpening = true;
+  s.TakeNewFileCheckSeed();
   GetPlayerFile().SaveVehicleChoice();
   s.resyncDelay = Impl::kClientResyncDelay;
   s.mode = kModeJoining;
-  NETCOMM_TRACE(1, "Sending Join Request to \"%s\"", address);
+  NETCOMM_TRACE(1, "NetComm::Join(): joining \"%s\"", address);
   return true;
 }
 
@@ -349,6 +351,8 @@ void NetComm::SetSelfAsReady(int playerId) {
     if (lock.owns_lock()) s.FileRecord(fileAt, info, info.nodeId);
   }
   s.PutOwnRecord();
+  // Ready at every session's first synchronisation: the other peers check this car's files.
+  SendFileCheck();
 }
 
 void NetComm::Impl::SendControl(int type, int32_t node) {
@@ -402,6 +406,8 @@ void NetComm::Impl::HandleServerOkRequest(const EventRecord& record) {
   step.SetU8(0, databaseStepsSent[0]);
   step.SetU8(1, databaseStepsSent[1]);
   owner->SendMessage(step, netmsg::kDeliveryGuaranteed, sender, netmsg::kNoTimeToLive);
+  // The newcomer receives the race's state from the Steward's next step.
+  GetSteward().RaiseStateChanged();
 }
 
 void NetComm::Impl::HandleServerVerify(const EventRecord& record) {
@@ -518,7 +524,9 @@ bool NetComm::SendChatMessage(const char* text) {
   chat.SetHeader(netmsg::kClassControl, netmsg::kChat, static_cast<int>(n), 0,
                  static_cast<float>(GetVidMan().GetGameTime()), netmsg::kRouteEveryone);
   std::memcpy(chat.Bytes() + EventRecord::kPayloadOffset, text, n);
-  return SendMessage(chat, netmsg::kDeliveryPlain, Impl::kNoNode, netmsg::kNoTimeToLive);
+  // A client speaks to the host, which relays the line to the others once.
+  const int32_t to = IsHost() ? Impl::kNoNode : static_cast<int32_t>(NetLink::kHostNode);
+  return SendMessage(chat, netmsg::kDeliveryPlain, to, netmsg::kNoTimeToLive);
 }
 
 bool NetComm::SendVoteCommand(int index) {
@@ -563,7 +571,10 @@ bool NetComm::CreateGame(const SessionInfo& info) {
   char own[Impl::kClaimNameSize] = {};
   GetPlayerFile().GetVehicleFileName(own, sizeof own);
   s.claims.push_back(VehicleClaim{own, static_cast<int32_t>(s.localNodeId)});
-  // The file consistency check takes new seeds here once it exists.
+  s.TakeNewFileCheckSeed();
+  // The host's first track opens at its first synchronisation.
+  s.firstOpening = false;
+  s.trackOpen = false;
   NETCOMM_TRACE(1, "NetComm::CreateGame(): hosting \"%s\" for %d players", desc.name, desc.maxNodes);
   return true;
 }

@@ -92,6 +92,9 @@ class TransportLink final : public NetLink {
   int SetSessionDesc(const SessionDesc& desc) override {
     return handle_ != nullptr ? driftwire::SetSessionDesc(handle_, desc) : driftwire::kFailed;
   }
+  void ResumeNetworkThread() override {
+    if (handle_ != nullptr) driftwire::ResumeNetworkThread(handle_);
+  }
   int PutSessionRecord(const void* data, size_t length) override {
     return handle_ != nullptr ? driftwire::PutSessionRecord(handle_, data, length) : driftwire::kFailed;
   }

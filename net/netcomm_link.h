@@ -86,6 +86,8 @@ class NetLink {
   virtual int SetSessionDesc(const SessionDesc& /*desc*/) { return 1; }
   // This node's player data, handed to every member's sink (slot 13); 0 when taken.
   virtual int PutSessionRecord(const void* /*data*/, size_t /*length*/) { return 1; }
+  // The library's network thread runs again (autohost resumes it before hosting).
+  virtual void ResumeNetworkThread() {}
   // ===== End of hosting and joining =====
 };
 

@@ -559,6 +559,7 @@ void Steward::Step() {
   UpdateSessionClock();
   UpdateLapDistances();
   if (IsAuthoritative()) {
+    if (stateChanged_) RepostRaceState();
     NoteDisabledCars();
     if (game.GetSession() == kRace) UpdateStart(now);
     const int phase = game.GetSessionPhase();
@@ -757,6 +758,24 @@ void Steward::AdvancePreRaceShow() {
   EventRecord& r = GetSecondRaceEventQueue().Append();
   r.SetHeader(EventRecord::kClassAppearance, 9, 1, EventRecord::kNoCar, Now(), 3);
   r.ClearPayload(0, 1);
+}
+
+void Steward::RepostRaceState() {
+  stateChanged_ = false;
+  PostPhase(GetGame().GetSessionPhase(), endTime_);
+  // The section states go at the next section update, the running order at the next order
+  // update, changed or not.
+  sectionResendTimer_ = 0.0;
+  forceOrderPost_ = true;
+  if (cautionPhase_ != kCautionGreen) {
+    // The caution event as PostCautionPhase writes it (255: no car), without starting the
+    // phase again here.
+    constexpr int kNoCautionCar = 255;
+    EventRecord& r = PostRaceEvent(22, EventRecord::kNoCar, 2);
+    r.SetU8(0, static_cast<uint8_t>(cautionPhase_));
+    r.SetU8(1, static_cast<uint8_t>(cautionDetail_ >= 0 && cautionDetail_ < kNoCautionCar ? cautionDetail_ : kNoCautionCar));
+    lineupTimer_ = 0.0f;
+  }
 }
 
 void Steward::PostPhase(int phase, float endTime) {
@@ -1088,7 +1107,8 @@ void Steward::UpdateRunningOrder(bool force) {
     if (places_[i] != cars[i]->GetSlotId() || cars[i]->GetStatus().GetPlace() != static_cast<int>(i) + 1) changed = true;
   }
   ++sendCounter_;
-  if (changed || sendCounter_ % kForcedOrderEvery == 0) {
+  if (changed || forceOrderPost_ || sendCounter_ % kForcedOrderEvery == 0) {
+    forceOrderPost_ = false;
     const int n = std::min<int>(static_cast<int>(cars.size()), kPlaces);
     EventRecord& r = PostRaceEvent(7, EventRecord::kNoCar, kRunningOrderHeader + n);
     const VehicleStatus& leader = cars[0]->GetStatus();

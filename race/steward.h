@@ -87,6 +87,11 @@ class Steward {
   void Post();
   // Resets the per-phase timers (session phases 0, 2, 4 and 5); times, phases and flags stay.
   void ResetForPhase();
+  // A machine joined the session: the next step posts again what it needs to stand where this
+  // race stands (the session phase, the section states, the running order and, under a
+  // caution, the caution phase and the line-up), whether or not any of it changed.
+  void RaiseStateChanged() { stateChanged_ = true; }
+  bool IsStateChangeRaised() const { return stateChanged_; }
 
   // ===== Start places =====
   // The car's start place; true when it is the car's pit stall (garage).
@@ -256,6 +261,8 @@ class Steward {
   void UpdateGaps(float now);
   void UpdateSections(float now);
   void PostPhase(int phase, float endTime);
+  // The race's state posted again for a newcomer (RaiseStateChanged).
+  void RepostRaceState();
   // Caution driver and incident scan (steward_caution.cpp).
   void DetectIncidents();
   void RunCautionDriver(bool incident, int car);
@@ -323,6 +330,9 @@ class Steward {
   int sendCounter_ = 0;
   uint8_t places_[kPlaces] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
   float lineupTimer_ = 1.0f;
+  // Set when a newcomer needs the race's state; the running order is then posted unchanged.
+  bool stateChanged_ = false;
+  bool forceOrderPost_ = false;
   int leaderLaps_ = 0;
   bool newLapFlag_ = false;
   float phaseTime_ = 0.0f;

@@ -5,6 +5,7 @@
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/osc_reader.h"
+#include "net/netcomm.h"
 #include "shell/mouse_state.h"
 
 namespace {
@@ -39,6 +40,10 @@ int RunFrontEnd(int frameCounter, bool autoExit) {
     if (GetScreenManager() == g_frontEnd) SetScreenManager(nullptr);
     delete g_frontEnd;
     g_frontEnd = nullptr;
+    return code;
   }
-  return code;
+  // The program's first pass joins or hosts by itself when its command line asked; the join
+  // waits through passes of its own.
+  if (frameCounter == 0) GetNetComm().RunAutoStart();
+  return g_frontEnd != nullptr ? code : kFrontEndExitQuit;
 }

@@ -33,6 +33,7 @@
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/screen_manager.h"
+#include "net/netcomm.h"
 #include "player/career.h"
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
@@ -188,8 +189,11 @@ class GameOptionsWorld final : public OptionsWorld {
   void OpenFader(float seconds) override { GetLetterboxFader().Open(seconds); }
   void SelectTrackside() override { GetCameraManager().SelectCameraGroup("Trackside", 0); }
   void LeaveScriptedCamera() override { GetCameraManager().SetMode(false); }
-  // The network layer's end-of-session step comes with the session layer; noted until then.
-  void NetworkSessionEnd() override { LogCall("NetComm::OnSessionEnd"); }
+  void NetworkSessionEnd() override {
+    LogCall("NetComm::OnSessionEnd");
+    GetNetComm().OnSessionEnd();
+  }
+  void NetworkEnterRealtime() override { GetNetComm().OnEnterRealtime(); }
   void CloseTelemetry() override { GetDataLogger().Close(); }
 
   void SetSession(int type) override { GetGame().SetSession(type); }

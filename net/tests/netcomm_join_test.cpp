@@ -17,6 +17,7 @@
 #include "net/netcomm_memory_link.h"
 #include "net/netcomm_messages.h"
 #include "net/player_info.h"
+#include "net/tests/netcomm_test_support.h"
 #include "net/transport/session_desc.h"
 #include "net/transport/transport_event_sink.h"
 #include "player/plrfile.h"
@@ -55,49 +56,8 @@ int CountLogLines(const std::string& text) {
   return n;
 }
 
-class NetJoinTest : public ::testing::Test {
+class NetJoinTest : public NetPeersTest {
  protected:
-  void SetUp() override {
-    GetFirstRaceEventQueue().Clear();
-    GetSecondRaceEventQueue().Clear();
-    errors_ = std::tmpfile();
-    ASSERT_NE(errors_, nullptr);
-    GetTraceLog().SetErrorStream(errors_);
-  }
-  void TearDown() override {
-    host.reset();
-    b.reset();
-    c.reset();
-    GetTraceLog().SetErrorStream(nullptr);
-    if (errors_ != nullptr) std::fclose(errors_);
-    GetFirstRaceEventQueue().Clear();
-    GetSecondRaceEventQueue().Clear();
-    harness::RenewGameGlobals();
-  }
-
-  // The level-1 lines written since the last call.
-  std::vector<std::string> TakeLines() {
-    std::vector<std::string> lines;
-    std::fflush(errors_);
-    std::rewind(errors_);
-    char buffer[1024];
-    while (std::fgets(buffer, sizeof buffer, errors_) != nullptr) {
-      std::string line = buffer;
-      if (!line.empty() && line.back() == '\n') line.pop_back();
-      lines.push_back(line);
-    }
-    std::fclose(errors_);
-    errors_ = std::tmpfile();
-    GetTraceLog().SetErrorStream(errors_);
-    return lines;
-  }
-  static bool Has(const std::vector<std::string>& lines, const std::string& text) {
-    for (const std::string& l : lines) {
-      if (l.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
   // `peer` started on a link alone, whose answers the test sets.
   static FixedNetLink* StartFixed(NetComm& peer) {
     auto fixed = std::make_unique<FixedNetLink>();
@@ -154,10 +114,6 @@ class NetJoinTest : public ::testing::Test {
     net->ClearSent();
     return out;
   }
-
-  std::unique_ptr<MemoryNetwork> net = std::make_unique<MemoryNetwork>();
-  std::unique_ptr<NetComm> host, b, c;
-  FILE* errors_ = nullptr;
 };
 
 // ===== Join failures =====
@@ -221,7 +177,9 @@ TEST_F(NetJoinTest, AServerOkRequestIsAnsweredWithAnIndexThenTheDatabaseStepAndR
   EXPECT_EQ(b->GetPlayerIndexOfNode(1), 1);
   EXPECT_EQ(host->GetSlotPlayerState(1), 2);
 
-  // Asked again: the host knows the node and gives -1; the client keeps its index.
+  // Asked again: the host knows the node and gives -1; the client keeps its index. (Becoming
+  // ready sent the client's file check, which is not looked at here.)
+  TakeSent();
   b->SendServerOkRequest();
   host->ReceiveMessages();
   sent = TakeSent();

@@ -20,6 +20,7 @@
 #include "net/netcomm_link.h"
 #include "net/netcomm_memory_link.h"
 #include "net/session_clock.h"
+#include "net/tests/netcomm_test_support.h"
 #include "net/transport/packet.h"
 #include "net/transport/start_params.h"
 #include "player/plrfile.h"
@@ -76,14 +77,6 @@ EventRecord Chat(const char* text, int sub = 0) {
   return r;
 }
 
-std::vector<EventRecord> QueueRecords(EventQueue& q) {
-  std::vector<EventRecord> out;
-  q.Rewind();
-  EventRecord r;
-  while (q.GetNext(r)) out.push_back(r);
-  return out;
-}
-
 int CountLines(const char* text) {
   int n = 0;
   for (int i = 0; i < MessageLog::kSlots; ++i) {
@@ -93,29 +86,8 @@ int CountLines(const char* text) {
   return n;
 }
 
-class NetMessagesTest : public ::testing::Test {
+class NetMessagesTest : public NetPeersTest {
  protected:
-  void SetUp() override {
-    GetFirstRaceEventQueue().Clear();
-    GetSecondRaceEventQueue().Clear();
-  }
-  void TearDown() override {
-    GetFirstRaceEventQueue().Clear();
-    GetSecondRaceEventQueue().Clear();
-    harness::RenewGameGlobals();
-  }
-
-  // A started NetComm on the next node, in the mode given, its library connected.
-  std::unique_ptr<NetComm> Peer(int mode) {
-    auto peer = std::make_unique<NetComm>();
-    peer->UseLink(net->MakeLink());
-    peer->Enter();
-    net->SetConnectionState(peer->GetLocalNodeId(),
-                               mode == NetComm::kModeClient ? NetLink::kStateConnected : NetLink::kStateHosting);
-    peer->SetSessionMode(mode);
-    return peer;
-  }
-
   // A host (node 0) and two clients (nodes 1, 2): players 0-2 on slots 0-2, all ready.
   void MakeSession(int hostMode = NetComm::kModeHost) {
     host.reset();
@@ -146,10 +118,6 @@ class NetMessagesTest : public ::testing::Test {
     peer.SendMessages(frameTime);
     GetSecondRaceEventQueue().Clear();
   }
-
-  // Made new for each session a test builds, so the peers take nodes 0, 1, 2 again.
-  std::unique_ptr<MemoryNetwork> net = std::make_unique<MemoryNetwork>();
-  std::unique_ptr<NetComm> host, b, c;
 };
 
 // ===== The wire image and delivery =====

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ai/ai_db.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm_link.h"
 #include "net/netcomm_memory_link.h"
@@ -27,6 +30,7 @@
 #include "shell/program_start.h"
 #include "shell/vidman.h"
 #include "tests/harness/game_globals.h"
+#include "tests/unit_support/test_paths.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_slot.h"
@@ -352,6 +356,44 @@ TEST_F(NetCommTest, RemoteStatesInterpolateDropLateSamplesAndRestartOnANewTimeBa
   EXPECT_FLOAT_EQ(peer->GetRemoteVehicleState(4, 0.0)->GetF32(VehicleStateLayout::kPosition), -40.0f);
   peer->ClearRemoteStatesForTest();
   EXPECT_EQ(peer->GetRemoteVehicleState(4, 0.0), nullptr);
+}
+
+// A car on the ground carried past its newest sample: with no waypoint path to give the
+// ground, nothing would hold it up against gravity.
+TEST_F(NetCommTest, ARemoteCarKeepsItsHeightWhereNoWaypointPathGivesTheGround) {
+  struct Case {
+    const char* what;
+    bool waypoints;
+    bool falls;
+  } cases[] = {{"no waypoints", false, false}, {"the demo oval's waypoints", true, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    GetAIDatabase().SetDefaults();
+    if (k.waypoints) {
+      ASSERT_TRUE(GetAIDatabase().ReadWaypointFile(VORTREK_DEMO_PATH("/Tracks/Oval/Oval.AIW")));
+      GetAIDatabase().RestartWith(1.0f, 0);
+    }
+    std::unique_ptr<NetComm> peer = Peer();
+    EventRecord r;
+    r.SetHeaderWord(EventRecord::kClassState, 0, VehicleStateLayout::kFullSize, 4, 0, 0);
+    r.SetArgumentFloat(1.0f);
+    r.SetF32(VehicleStateLayout::kPosition + 4, 0.5f);
+    peer->RecordRemoteState(4, r, 1.0);
+    EventRecord out;
+    double lowest = 0.5;
+    for (double t = 1.0; t <= 2.2; t += 0.1) {
+      ASSERT_TRUE(peer->StepNetworkCar(4, t, &out));
+      lowest = std::min(lowest, static_cast<double>(out.GetF32(VehicleStateLayout::kPosition + 4)));
+    }
+    ASSERT_TRUE(peer->GetVehicleStateAt(4, 2.2, &out));
+    lowest = std::min(lowest, static_cast<double>(out.GetF32(VehicleStateLayout::kPosition + 4)));
+    if (k.falls) {
+      EXPECT_LT(lowest, 0.4);
+    } else {
+      EXPECT_NEAR(lowest, 0.5, 1e-4);
+    }
+  }
+  GetAIDatabase().SetDefaults();
 }
 
 TEST_F(NetCommTest, PostLeavesTheSessionAndRestoresTheVehicleChoice) {
