@@ -155,8 +155,6 @@ void Options::SetMonitorMode(bool on) {
   if (on == monitorMode_) return;
   monitorMode_ = on;
   monitorFrames_ = 0;
-  // Back to driving after an unknown time in the menus.
-  if (!on) World().NetworkEnterRealtime();
 }
 
 void Options::SetAutoFrontEnd(bool quit) {

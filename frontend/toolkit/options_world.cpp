@@ -211,8 +211,6 @@ class GameOptionsWorld final : public OptionsWorld {
   bool IsNetworkHost() override { return GetNetComm().IsHost(); }
   bool IsNetworkAutoMode() override { return GetNetComm().IsAutoMode(); }
   void LeaveNetworkSession() override { GetNetComm().LeaveSession(); }
-  // The network layer's resume step comes with its session layer; noted until then.
-  void NetworkEnterRealtime() override { LogCall("NetComm::OnEnterRealtime"); }
   void SimulateQualifying() override {
     SessionSimulator simulator;
     simulator.SimulateQualifying();

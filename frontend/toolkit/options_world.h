@@ -109,8 +109,6 @@ class OptionsWorld {
   // The camera manager's scripted mode left.
   virtual void LeaveScriptedCamera() = 0;
   virtual void NetworkSessionEnd() = 0;
-  // The front end handed the session back to driving (the network layer's resume step).
-  virtual void NetworkEnterRealtime() {}
   virtual void CloseTelemetry() = 0;
 
   // --- Hand-overs between the menus and driving -------------------------------------------
