@@ -108,6 +108,17 @@ class Options {
   // the garage or the chat by the front end's top layer and page.
   int GetFrontEndInputContext();
 
+  // --- Between the menus and driving ------------------------------------------------------
+  // The front end over the running session (the monitor) with the game mode's page.
+  int ShowSessionMonitor(bool reset);
+  // Leaves the front end for driving: the event's movie, a skipped qualifying simulated,
+  // the player's car handed back, the monitor off and the game running. The movie's result.
+  int PlayEventMovies();
+  // The first front-end frame outside a session.
+  int ReturnToRealtime();
+  // The first front-end frame over a running session.
+  int EnterMonitorFrame();
+
   // --- Pre-race show ----------------------------------------------------------------------
   // Advances the pre-race show (the fly-over) on the machine that runs the race; true when
   // it reports a step, which the Steward announces to every machine. The show's one step
