@@ -4,6 +4,10 @@
 // writes them; the tests build them to check what is written.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tools/lib/image_writer.h"
 #include "tools/lib/mas_writer.h"
 #include "tools/lib/osc_writer.h"
@@ -59,6 +63,12 @@ ArgbPicture SpinBoxMenu();
 // The attribute set "SPINBOX" and the OPTIONS page's drop-down "DETAIL" (after that page
 // exists).
 void SpinBoxLayout(osc::Description& layout);
+
+// A menu button of the button sheet ("BUTTON") at (x, y) with its caption, acting on its
+// release; a label of the large font ("LABEL") of that type and rectangle.
+osc::Gizmo Button(const char* name, const char* caption, int x, int y,
+                  std::vector<std::pair<std::string, std::string>> release);
+osc::Gizmo Label(const char* type, const char* name, const char* caption, int x, int y, int w, int h);
 
 // The toolkit's screen description.
 void ToolkitLayout(osc::Description& layout);

@@ -76,7 +76,8 @@ inline osc::Description AllTypesDescription() {
 // back at the end, and a pass left running destroyed with a quit.
 class FrontEndPasses : public ::testing::Test {
  protected:
-  FrontEndPasses() : quick_(fe_.Folder().Path() + "/") {}
+  explicit FrontEndPasses(HeadlessFrontEnd::Installation installation = HeadlessFrontEnd::Installation::kEmpty)
+      : fe_(800, 600, installation), quick_(fe_.Folder().Path() + "/") {}
   void SetUp() override {
     savedPhase_ = GetGame().GetPhase();
     GetGame().SetPhase(kPhaseSetup);

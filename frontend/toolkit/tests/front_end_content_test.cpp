@@ -28,6 +28,7 @@
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end.h"
+#include "tools/lib/demo_front_end_screens.h"
 
 namespace {
 
@@ -222,9 +223,11 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
   auto build = [] {
     osc::Description layout;
     demo_front_end::ToolkitLayout(layout);
+    demo_front_end::GameScreensLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
     MasWriter archive;
     EXPECT_TRUE(demo_front_end::ToolkitPictures(archive));
+    EXPECT_TRUE(demo_front_end::GameScreensPictures(archive));
     return std::make_pair(archive.Build(), osc::Write(layout));
   };
   const auto first = build();
