@@ -25,6 +25,14 @@ namespace {
 
 AppGizmoFactory* g_frontEnd = nullptr;
 
+const FrontEndBridge kOptionsBridge = {
+    [] { return GetOptions().ReturnToRealtime(); },
+    [] { return GetOptions().EnterMonitorFrame(); },
+    [](bool reset) { return GetOptions().ShowSessionMonitor(reset); },
+    [] { return GetOptions().PlayEventMovies(); },
+};
+const FrontEndBridge* g_bridge = &kOptionsBridge;
+
 // The pages a first start opens: the players' page with the new-profile popup over it.
 constexpr const char kPlayersPage[] = "2003_PLAYERS_GENERAL";
 constexpr const char kProfileAddPopup[] = "PROFILE ADD";
@@ -77,6 +85,8 @@ void DestroyFrontEnd() {
 
 AppGizmoFactory* GetFrontEndManager() { return g_frontEnd; }
 
+void SetFrontEndBridge(const FrontEndBridge* bridge) { g_bridge = bridge != nullptr ? bridge : &kOptionsBridge; }
+
 void MakeVehicleSlotsValid() {
   VehicleList& list = GetVehicleList();
   if (list.GetCount() == 0) return;
@@ -113,9 +123,9 @@ int RunFrontEnd(int passIndex, bool quit) {
     SetFrontEndInputMode(kReentryInputMode);
     ShowMouseCursor();
     if (inFrameLoop) {
-      GetOptions().EnterMonitorFrame();
+      g_bridge->enterMonitorFrame();
     } else {
-      GetOptions().ReturnToRealtime();
+      g_bridge->returnToRealtime();
     }
   }
   if (passIndex == 0) {
@@ -143,10 +153,10 @@ int RunFrontEnd(int passIndex, bool quit) {
       HideMouseCursor();
       MakeVehicleSlotsValid();
       MakeTrackChoiceValid();
-      GetOptions().ShowSessionMonitor(true);
+      g_bridge->showSessionMonitor(true);
       break;
     case kFrontEndExitResume:
-      GetOptions().PlayEventMovies();
+      g_bridge->playEventMovies();
       break;
     default:
       break;

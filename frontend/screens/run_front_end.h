@@ -17,6 +17,16 @@ int RunFrontEnd(int passIndex, bool quit);
 // The application object the passes run (null before the first pass and after a quit).
 AppGizmoFactory* GetFrontEndManager();
 
+// The Options bridge's steps the pass takes (the running game's Options unless a test puts
+// its own in place; null restores them).
+struct FrontEndBridge {
+  int (*returnToRealtime)();
+  int (*enterMonitorFrame)();
+  int (*showSessionMonitor)(bool reset);
+  int (*playEventMovies)();
+};
+void SetFrontEndBridge(const FrontEndBridge* bridge);
+
 // Before a session: every car of the field whose vehicle file no loaded definition has
 // (case ignored) gets definition 0; nothing when no definitions are loaded. The vehicle
 // list's current definition stays as it was.

@@ -1,25 +1,9 @@
 // The bridge's hand-overs between the menus and driving, as the front-end pass calls them.
-// Each is noted in the call log; what they move of the game comes with the session monitor
-// and the hand-over to driving.
+// What they move of the game comes with the session monitor and the hand-over to driving;
+// until then each is a step that changes nothing.
 #include "frontend/toolkit/options.h"
-#include "shell/call_log.h"
 
-int Options::ShowSessionMonitor(bool /*reset*/) {
-  LogCall("Options::ShowSessionMonitor");
-  return 0;
-}
-
-int Options::PlayEventMovies() {
-  LogCall("Options::PlayEventMovies");
-  return 0;
-}
-
-int Options::ReturnToRealtime() {
-  LogCall("Options::ReturnToRealtime");
-  return 0;
-}
-
-int Options::EnterMonitorFrame() {
-  LogCall("Options::EnterMonitorFrame");
-  return 0;
-}
+int Options::ShowSessionMonitor(bool /*reset*/) { return 0; }
+int Options::PlayEventMovies() { return 0; }
+int Options::ReturnToRealtime() { return 0; }
+int Options::EnterMonitorFrame() { return 0; }

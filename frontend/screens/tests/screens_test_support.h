@@ -71,9 +71,32 @@ inline osc::Description AllTypesDescription() {
   return d;
 }
 
+// The bridge's steps noted in the call log ("Options::ReturnToRealtime" ...), nothing else.
+inline const FrontEndBridge* RecordingBridge() {
+  static const FrontEndBridge bridge = {
+      [] {
+        LogCall("Options::ReturnToRealtime");
+        return 0;
+      },
+      [] {
+        LogCall("Options::EnterMonitorFrame");
+        return 0;
+      },
+      [](bool) {
+        LogCall("Options::ShowSessionMonitor");
+        return 0;
+      },
+      [] {
+        LogCall("Options::PlayEventMovies");
+        return 0;
+      },
+  };
+  return &bridge;
+}
+
 // The headless front end for front-end passes: the title, movies and reading floor off,
-// the exit code, the game's phase, the call log and the profile's new-profile flags put
-// back at the end, and a pass left running destroyed with a quit.
+// the bridge's steps recorded; the exit code, the game's phase, the bridge, the call log and
+// the profile put back at the end, and a pass left running destroyed with a quit.
 class FrontEndPasses : public ::testing::Test {
  protected:
   explicit FrontEndPasses(HeadlessFrontEnd::Installation installation = HeadlessFrontEnd::Installation::kEmpty)
@@ -83,6 +106,7 @@ class FrontEndPasses : public ::testing::Test {
     GetGame().SetPhase(kPhaseSetup);
     GetCallLog().Clear();
     GetCallLog().SetEnabled(true);
+    SetFrontEndBridge(RecordingBridge());
     fe_.SetFrame([this] { code_ = RunFrontEnd(pass_++, quit_); });
   }
   void TearDown() override {
@@ -92,6 +116,7 @@ class FrontEndPasses : public ::testing::Test {
       fe_.Step();
     }
     fe_.SetFrame(nullptr);
+    SetFrontEndBridge(nullptr);
     GetCallLog().SetEnabled(false);
     GetCallLog().Clear();
     GetGame().SetPhase(savedPhase_);
