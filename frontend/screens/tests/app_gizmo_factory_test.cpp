@@ -62,6 +62,25 @@ bool IsExpectedKind(Gizmo* made, const AppTypeEntry& e) {
   return true;
 }
 
+// True when the name's gizmo is what the table makes of it: nothing for the names bound to
+// nothing, else its kind, and for a unique name the factory's entry.
+bool MadeAsBound(AppGizmoFactory& factory, Gizmo* g, const AppTypeEntry& e) {
+  if (kMakesNothing.count(e.name) != 0) {
+    EXPECT_EQ(g, nullptr);
+    return false;
+  }
+  if (g == nullptr) {
+    ADD_FAILURE() << "made nothing";
+    return false;
+  }
+  EXPECT_TRUE(IsExpectedKind(g, e)) << typeid(*g).name();
+  if (e.unique != kNotUnique) {
+    EXPECT_EQ(factory.GetUniqueGizmo(e.unique), g);
+    return true;
+  }
+  return false;
+}
+
 TEST(AppTypeTable, FamiliesInOrderWithTheirCountsAndNoNameTwice) {
   const int expected[kAppFamilyCount] = {119, 245, 86, 33, 4, 47, 104, 29, 1};
   int counts[kAppFamilyCount] = {};
@@ -108,17 +127,7 @@ TEST(AppGizmoFactoryCreate, EveryNameMakesItsFamilysKindAndUniquesOnce) {
     SCOPED_TRACE(e.name);
     Gizmo* g = factory.CreateGizmo(MixedCase(e.name, i).c_str());
     made.emplace_back(g);
-    if (kMakesNothing.count(e.name) != 0) {
-      EXPECT_EQ(g, nullptr);
-      continue;
-    }
-    if (g == nullptr) {
-      ADD_FAILURE() << "made nothing";
-      continue;
-    }
-    EXPECT_TRUE(IsExpectedKind(g, e)) << typeid(*g).name();
-    if (e.unique != kNotUnique) {
-      EXPECT_EQ(factory.GetUniqueGizmo(e.unique), g);
+    if (MadeAsBound(factory, g, e)) {
       // The name used again makes nothing; the first gizmo stays the unique one.
       EXPECT_EQ(factory.CreateGizmo(e.name), nullptr);
       EXPECT_EQ(factory.GetUniqueGizmo(e.unique), g);
@@ -163,19 +172,7 @@ TEST(AppGizmoFactoryCreate, TheReaderMakesEveryNameOfADescription) {
   for (int i = 0; i < kAppTypeCount; ++i) {
     const AppTypeEntry& e = kAppTypes[i];
     SCOPED_TRACE(e.name);
-    Gizmo* g = factory.FindGizmo(screens_test::TypeGizmoName(i).c_str());
-    if (kMakesNothing.count(e.name) != 0) {
-      EXPECT_EQ(g, nullptr);
-      continue;
-    }
-    if (g == nullptr) {
-      ADD_FAILURE() << "made nothing";
-      continue;
-    }
-    EXPECT_TRUE(IsExpectedKind(g, e)) << typeid(*g).name();
-    if (e.unique != kNotUnique) {
-      EXPECT_EQ(factory.GetUniqueGizmo(e.unique), g);
-    }
+    MadeAsBound(factory, factory.FindGizmo(screens_test::TypeGizmoName(i).c_str()), e);
   }
   for (size_t n = 0; n < screens_test::RepeatedUniqueNames().size(); ++n) {
     EXPECT_EQ(factory.FindGizmo(("REPEAT" + std::to_string(n)).c_str()), nullptr);
