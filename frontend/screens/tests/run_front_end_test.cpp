@@ -130,11 +130,12 @@ TEST_F(RunFrontEndTest, AFirstStartOpensProfileCreationOverThePlayersPage) {
   EXPECT_TRUE(Called("NetComm::AutoStartPage"));
 }
 
-TEST_F(RunFrontEndTest, AnExistingProfileStaysOnTheMainMenu) {
-  PutProfile("[ Options ]\nPage Transitions=\"1\"\n");
+TEST_F(RunFrontEndTest, AnExistingProfileStaysOnTheMainMenuWithItsEffectsVolume) {
+  PutProfile("[ Sound Options ]\nSoundFX Volume=\"0.25000\"\n");
   EXPECT_EQ(Pass(0), kFrontEndExitNothing);
   EXPECT_STREQ(GetFrontEndManager()->GetCurrentPageName(), "MAIN MENU");
   EXPECT_EQ(GetFrontEndManager()->LayerStack().size(), 1u);
+  EXPECT_FLOAT_EQ(GetFrontEndSoundVolume(), 0.25f);
 }
 
 // What each exit code set during a pass leads to; the next pass starts from 5 again.

@@ -95,14 +95,15 @@ inline const FrontEndBridge* RecordingBridge() {
 }
 
 // The headless front end for front-end passes: the title, movies and reading floor off,
-// the bridge's steps recorded; the exit code, the game's phase, the bridge, the call log and
-// the profile put back at the end, and a pass left running destroyed with a quit.
+// the bridge's steps recorded; the exit code, the game's phase, the widget sound volume, the
+// bridge, the call log and the profile put back at the end, and a pass left running destroyed with a quit.
 class FrontEndPasses : public ::testing::Test {
  protected:
   explicit FrontEndPasses(HeadlessFrontEnd::Installation installation = HeadlessFrontEnd::Installation::kEmpty)
       : fe_(800, 600, installation), quick_(fe_.Folder().Path() + "/") {}
   void SetUp() override {
     savedPhase_ = GetGame().GetPhase();
+    savedVolume_ = GetFrontEndSoundVolume();
     GetGame().SetPhase(kPhaseSetup);
     GetCallLog().Clear();
     GetCallLog().SetEnabled(true);
@@ -120,6 +121,7 @@ class FrontEndPasses : public ::testing::Test {
     GetCallLog().SetEnabled(false);
     GetCallLog().Clear();
     GetGame().SetPhase(savedPhase_);
+    SetFrontEndSoundVolume(savedVolume_);
     for (int i = 0; i < PlayerFile::kNewProfileFlags; ++i) GetPlayerFile().TakeNewProfileFlag(i);
     GetPlayerFile().ResetToDefaults();
     GetPlayerFile().SetPath("");
@@ -150,6 +152,7 @@ class FrontEndPasses : public ::testing::Test {
   bool quit_ = false;
   int code_ = kFrontEndExitUnset;
   int savedPhase_ = 0;
+  float savedVolume_ = 1.0f;
 };
 
 }  // namespace screens_test
