@@ -5,27 +5,16 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/toolkit/error_box.h"
 #include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/screen_manager.h"
 #include "frontend/toolkit/tests/layout_screen_manager.h"
+#include "fuzz/front_end_world.h"
 #include "fuzz/scratch_file.h"
-
-namespace {
-
-struct FuzzBox {};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool setUp = [] {
-    frontend::SetErrorBoxHook([](const char*, const char*, bool) { throw FuzzBox{}; });
-    OscReader::Services quiet;
-    quiet.showTitle = false;
-    quiet.movies = false;
-    quiet.minimumTime = false;
-    quiet.logDir = "/nonexistent-vortrek-log/";
-    OscReader::SetDefaultServices(quiet);
+    fuzzing::ThrowingErrorBoxes();
+    fuzzing::QuietDescriptionLoads();
     return true;
   }();
   (void)setUp;
@@ -35,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   manager.layout = path;
   try {
     manager.GetOscReader().Load(&manager, 0, 0, 1);
-  } catch (const FuzzBox&) {
+  } catch (const fuzzing::FuzzBox&) {
   }
   manager.Shutdown();
   return 0;

@@ -10,21 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_core.h"
-#include "engine/gfx/device/tests/device_fixture.h"
-#include "engine/gfx/texture/texture_device.h"
-#include "engine/gfx/view/view.h"
-#include "engine/util/tests/temp_folder.h"
-#include "frontend/toolkit/attribute_set.h"
-#include "frontend/toolkit/error_box.h"
 #include "frontend/toolkit/select_box.h"
-#include "frontend/toolkit/tests/layout_screen_manager.h"
+#include "fuzz/toolkit_fuzz_world.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/image_writer.h"
 
 namespace {
-
-struct FuzzBox {};
 
 // A word font whose glyph-end pixels are moved to widths from a fixed stream: 0 to 46
 // pixels a glyph.
@@ -46,33 +37,14 @@ ArgbPicture UnevenFont() {
   return picture;
 }
 
-struct World {
-  DeviceFixture gfx;
-  TempFolder folder;
-  LayoutScreenManager manager;
-  AttributeSet set{&manager};
-
+struct World : ToolkitFuzzWorld {
   World() {
-    frontend::SetErrorBoxHook([](const char*, const char*, bool) { throw FuzzBox{}; });
-    EngineCore::Init(nullptr, 0, 0, 0);
-    gfx.Create(1024, 768, 7);
-    gfx.Log().SetKeeping(false);
-    TextureDevice::Global().Attach(&gfx.device);
-    View::SetScreenSize(1024, 768);
-    EngineCore::AddSearchPath(folder.Path().c_str());
     Put("Uneven.TGA", WriteTga(UnevenFont(), 32, false));
     Put("Words.TGA", WriteTga(PaintBitmapFont(WordFontSheet(1)), 32, false));
     // Without the fonts every text would measure 0 and nothing would wrap.
     if (!manager.AddFont("Uneven") || !manager.AddFont("Words")) __builtin_trap();
     set.SetFont(1, "Uneven");
     set.SetFont(2, "Words");
-  }
-  void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
-    if (FILE* f = std::fopen((folder.Path() + "/" + name).c_str(), "wb")) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    EngineCore::FlushFileCache();
   }
 };
 
@@ -130,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (list.GetFirstRow() < 0 || list.GetThumbOffset() < 0) __builtin_trap();
       command.clear();
     }
-  } catch (const FuzzBox&) {
+  } catch (const ToolkitFuzzBox&) {
   }
   return 0;
 }

@@ -5,16 +5,23 @@
 #include <string>
 
 #include "frontend/toolkit/buttons.h"
+#include "frontend/toolkit/check_box.h"
+#include "frontend/toolkit/drop_down.h"
 #include "frontend/toolkit/gizmo.h"
+#include "frontend/toolkit/movie_gizmo.h"
 #include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/pictures.h"
+#include "frontend/toolkit/scene_gizmo.h"
 #include "frontend/toolkit/screen_manager.h"
+#include "frontend/toolkit/scroll_box.h"
 #include "frontend/toolkit/select_box.h"
 #include "frontend/toolkit/slider.h"
 #include "frontend/toolkit/spin_box.h"
+#include "frontend/toolkit/tab_bar.h"
 #include "frontend/toolkit/text_box.h"
 #include "frontend/toolkit/text_input_box.h"
 #include "frontend/toolkit/text_label.h"
+#include "frontend/toolkit/three_colored_border.h"
 
 const char* const GizmoFactory::kTypeNames[kTypeCount] = {
     "Generic_Button_Normal",        // 0
@@ -63,9 +70,18 @@ Gizmo* GizmoFactory::CreateGeneric(int row) {
     // The own buffer, no text, the default maximum length (0 keeps it), no flags.
     case 7: return new Generic_Text_InputBox(nullptr, "", 0, false, 0, false);
     case 8: return new Generic_SelectBox();
+    // colour1, colour2, colour3: light grey, dark grey, near black.
+    case 9: return new Generic_ThreeColoredBorder(0x7C7C7C, 0x323232, 0x0C0C0C);
     case 10: return new Generic_Static_Picture();
     case 11: return new Generic_Animation();  // state 0
     case 13: return new Generic_DropDownMenuSpinBox();
+    case 14: return new Generic_BinkAnimation();
+    case 15: return new Generic_BinkAnimButton();
+    case 16: return new Generic_3DObjectGizmo();
+    case 17: return new Generic_ScrollBox();
+    case 18: return new Generic_CheckBox();
+    case 19: return new Generic_DropDown();
+    case 20: return new Generic_Tab_NavBar();
     default: return nullptr;
   }
 }

@@ -72,9 +72,10 @@ OscReader::~OscReader() = default;
 
 // --- Lines -------------------------------------------------------------------------------
 
-bool OscReader::ReadRawLine(char* out) {
+bool OscReader::ReadRawLine(char* out, size_t size) {
+  if (out == nullptr || size == 0) return false;
   size_t used = 0;
-  while (used < static_cast<size_t>(kLineBufferSize - 1)) {
+  while (used + 1 < size) {
     if (pendingPos_ >= pending_.size()) {
       if (atEnd_ || !layoutFile_.IsOpen()) break;
       char chunk[4096];
@@ -96,7 +97,7 @@ bool OscReader::ReadRawLine(char* out) {
 
 bool OscReader::NextLine() {
   for (;;) {
-    if (!ReadRawLine(line_)) {
+    if (!ReadRawLine(line_, sizeof(line_))) {
       parser_.SetLine("");
       return false;
     }
@@ -109,6 +110,12 @@ bool OscReader::NextLine() {
     }
     return true;
   }
+}
+
+bool OscReader::ReadCustomLine(char* out, size_t size) {
+  if (!ReadRawLine(out, size)) return false;
+  ++lineNumber_;
+  return true;
 }
 
 std::string OscReader::Value(const char* key) const {

@@ -103,6 +103,12 @@ class OscReader {
   std::string Value(const char* key) const;
   // True when the line holds "}" (the block ends).
   bool EndsBlock() const;
+  // For a kind that reads its block line by line with its own parser: the description's
+  // next raw line (at most size - 1 bytes; a longer line goes on as the next one), counted
+  // as a line of the file so that later errors name the right line. False at the end.
+  bool ReadCustomLine(char* out, size_t size);
+  // Counts a line such a kind skipped as blank or comment.
+  void CountSkippedLine() { ++skippedLines_; }
 
   ScreenManager* Manager() const { return manager_; }
   int LineNumber() const { return lineNumber_; }
@@ -115,8 +121,8 @@ class OscReader {
   Page* CurrentPage() const { return currentPage_; }
 
  private:
-  // One raw line (at most kLineBufferSize - 1 bytes) from the layout file; false at its end.
-  bool ReadRawLine(char* out);
+  // One raw line (at most size - 1 bytes) from the layout file; false at its end.
+  bool ReadRawLine(char* out, size_t size);
   void ArchivePrePass();
   void PlayFirstLoadMovies();
   void CloseFiles();

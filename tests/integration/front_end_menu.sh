@@ -5,7 +5,8 @@
 # test tree's vortrek_golden_compare; VORTREK_UPDATE_GOLDEN=1 writes them anew). "Quit"
 # opens the quit popup, Escape drops it, "Quit" and Enter end the game with status 0, and
 # nothing is traced as an error. Every wait is on the game's own signals: the trace's page
-# lines and the screenshot files.
+# lines and the screenshot files. OPTIONS is compared left of its looping movie, whose frame
+# depends on when the picture is taken.
 NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 
@@ -24,7 +25,7 @@ done
 wait_for_page "MAIN MENU" 2
 shot main_menu
 click_until "OPTIONS" 1 $((336 + 64)) $((300 + 16))  # "Options"
-shot options
+shot options 0 0 790 1000
 click_until "MAIN MENU" 3 $((336 + 64)) $((450 + 16))  # "Back"
 shot main_menu
 

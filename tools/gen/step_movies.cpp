@@ -7,27 +7,13 @@
 
 #include "platform/movie/movie_decoder.h"
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_movie.h"
 
 namespace {
 
-constexpr int kWidth = 64, kHeight = 32, kFrames = 24, kFps = 12;
-
 bool WriteMovies(GenContext& ctx) {
-  std::vector<std::vector<uint8_t>> frames;
-  for (int f = 0; f < kFrames; ++f) {
-    std::vector<uint8_t> px(static_cast<size_t>(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        uint8_t* p = &px[(static_cast<size_t>(y) * kWidth + x) * 4];
-        const bool stripe = x >= f * 2 && x < f * 2 + 8;
-        p[0] = stripe ? 40 : 120;                            // blue
-        p[1] = stripe ? 200 : static_cast<uint8_t>(20 + y);  // green
-        p[2] = stripe ? 240 : 20;                            // red
-        p[3] = 255;
-      }
-    }
-    frames.push_back(std::move(px));
-  }
+  using demo_movie::kFps, demo_movie::kHeight, demo_movie::kWidth;
+  const std::vector<std::vector<uint8_t>> frames = demo_movie::StripeFrames(kWidth, kHeight, demo_movie::kFrames);
   if (!GenMakeDirs(ctx.Path("Options/Movies"))) return false;
   std::string error;
   if (!mov::WriteTestMovie(ctx.Path("Options/Movies/Intro.bik"), kWidth, kHeight, kFps, frames, &error)) {

@@ -10,6 +10,7 @@
 
 #include "platform/fonts/raster_font.h"
 #include "tools/lib/bitmap_font_writer.h"
+#include "tools/lib/demo_front_end_lists.h"
 #include "tools/lib/demo_front_end_select_box.h"
 
 namespace demo_front_end {
@@ -170,14 +171,7 @@ ArgbPicture TitleCard() {
 
 osc::Gizmo Button(const char* name, const char* caption, int x, int y,
                   std::vector<std::pair<std::string, std::string>> release) {
-  osc::Gizmo g;
-  g.type = "Generic_Button_Normal";
-  g.name = name;
-  g.hasPosWH = true;
-  g.x = float(x);
-  g.y = float(y);
-  g.w = float(kButtonWidth);
-  g.h = float(kButtonHeight);
+  osc::Gizmo g = PlacedGizmo("Generic_Button_Normal", name, x, y, kButtonWidth, kButtonHeight);
   g.attributeSet = "BUTTON";
   g.captions[0] = caption;
   // Every button acts on its release: a press dragged off it does nothing.
@@ -186,14 +180,7 @@ osc::Gizmo Button(const char* name, const char* caption, int x, int y,
 }
 
 osc::Gizmo Label(const char* type, const char* name, const char* caption, int x, int y, int w, int h) {
-  osc::Gizmo g;
-  g.type = type;
-  g.name = name;
-  g.hasPosWH = true;
-  g.x = float(x);
-  g.y = float(y);
-  g.w = float(w);
-  g.h = float(h);
+  osc::Gizmo g = PlacedGizmo(type, name, x, y, w, h);
   g.attributeSet = "LABEL";
   g.captions[0] = caption;
   return g;
@@ -291,19 +278,28 @@ void ToolkitLayout(osc::Description& d) {
   ListBoxLayout(d);
   TextWidgetsLayout(d);
   SpinBoxLayout(d);
+  TabBarLayout(d);
+  ListsLayout(d);
+  MovieLayout(d);
   d.doPage = "MAIN MENU";
   d.systemFont = "2003Tri14";
 }
 
+bool AddArchivePictures(MasWriter& mas, const std::vector<ArchivePicture>& pictures) {
+  for (const ArchivePicture& p : pictures) {
+    if (p.bytes.empty()) return false;
+    std::string upper = p.name;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    mas.AddCompressed(upper, p.bytes);
+  }
+  return true;
+}
+
 bool ToolkitPictures(MasWriter& mas) {
-  struct Picture {
-    const char* name;
-    std::vector<uint8_t> bytes;
-  };
   const ArgbPicture small = PaintRasterBitmapFont(14);
   const ArgbPicture large = PaintRasterBitmapFont(24);
   if (small.width == 0 || large.width == 0) return false;
-  const Picture pictures[] = {
+  const std::vector<ArchivePicture> pictures = {
       {"2003Tri14.TGA", WriteTga(small, 32, false)},
       {"2003Euro24.TGA", WriteTga(large, 32, false)},
       {"ToolTip_bg_01.tga", WriteTga(TooltipBackground(), 32, false)},
@@ -319,14 +315,10 @@ bool ToolkitPictures(MasWriter& mas) {
       {kInputBoxPicture, WriteTga(InputBoxBackground(), 32, false)},
       {kSpinBoxStrip, WriteTga(SpinBoxStrip(), 32, false)},
       {kSpinBoxMenu, WriteTga(SpinBoxMenu(), 32, false)},
+      {kTabPicture, WriteTga(TabPicture(), 32, false)},
   };
-  for (const Picture& p : pictures) {
-    if (p.bytes.empty()) return false;
-    std::string upper = p.name;
-    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    mas.AddCompressed(upper, p.bytes);
-  }
-  return ListBoxPictures(mas);
+  if (!AddArchivePictures(mas, pictures)) return false;
+  return ListBoxPictures(mas) && ListsPictures(mas);
 }
 
 void KeepLastPagePerName(osc::Description& layout) {

@@ -4,6 +4,7 @@
 // writes them; the tests build them to check what is written.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,41 @@ ArgbPicture SpinBoxMenu();
 // The attribute set "SPINBOX" and the OPTIONS page's drop-down "DETAIL" (after that page
 // exists).
 void SpinBoxLayout(osc::Description& layout);
+
+// The tab bars of MAIN MENU and OPTIONS: the tab picture (kTabWidth x kTabHeight), the
+// attribute set "TABS" (the tabs' font) and a bar "TABS" on each page whose tree names both
+// pages. The bar's tabs stand kTabSpaceVertical below its top edge at kTabBarTop.
+inline constexpr const char kTabPicture[] = "TabFace.tga";
+inline constexpr int kTabWidth = 120;
+inline constexpr int kTabHeight = 32;
+inline constexpr int kTabSpaceHorizontal = 6;
+inline constexpr int kTabSpaceVertical = 4;
+inline constexpr int kTabBarLeft = 277;
+inline constexpr int kTabBarTop = 0;
+ArgbPicture TabPicture();
+void TabBarLayout(osc::Description& layout);
+
+// A picture of the options archive, written in its file format.
+struct ArchivePicture {
+  const char* name;
+  std::vector<uint8_t> bytes;
+};
+// Adds each picture compressed under its name upper-cased; false (and nothing more added)
+// at the first that could not be written.
+bool AddArchivePictures(MasWriter& archive, const std::vector<ArchivePicture>& pictures);
+
+// The OPTIONS page's looping movie (the demo's intro in the front end's animation folder,
+// pausing 1 s between passes) and the border around the page's widgets, open on its top
+// edge between positions 0 and 1 (from the border's left) where the title sits.
+inline constexpr const char kIntroMovie[] = "Intro.bik";
+inline constexpr int kIntroMovieX = 640, kIntroMovieY = 200, kIntroMovieWidth = 128, kIntroMovieHeight = 64;
+inline constexpr int kOptionsBorderX = 10, kOptionsBorderY = 100, kOptionsBorderWidth = 780;
+inline constexpr int kOptionsBorderHeight = 460;
+inline constexpr int kBorderGapLeft = 30, kBorderGapRight = 150;
+inline constexpr const char kBorderTitle[] = "Settings";
+void MovieLayout(osc::Description& layout);
+// A gizmo of that type and name at (x, y) of the virtual screen, w x h.
+osc::Gizmo PlacedGizmo(const char* type, const char* name, int x, int y, int w, int h);
 
 // A menu button of the button sheet ("BUTTON") at (x, y) with its caption, acting on its
 // release; a label of the large font ("LABEL") of that type and rectangle.

@@ -69,14 +69,8 @@ void GameScreensLayout(osc::Description& d) {
     normal->pages.back().name = "MAIN MENU";
     menu = &normal->pages.back();
   }
-  osc::Gizmo banner;
-  banner.type = "Generic_Static_Picture";
-  banner.name = "GAME TITLE";
-  banner.hasPosWH = true;
-  banner.x = float((800 - kGameTitleWidth) / 2);
-  banner.y = 100;
-  banner.w = float(kGameTitleWidth);
-  banner.h = float(kGameTitleHeight);
+  osc::Gizmo banner = PlacedGizmo("Generic_Static_Picture", "GAME TITLE", (800 - kGameTitleWidth) / 2, 100,
+                                  kGameTitleWidth, kGameTitleHeight);
   banner.attributeSet = "GAME TITLE";
   menu->gizmos.insert(menu->gizmos.begin(), banner);
   menu->gizmos.push_back(Button("PLAYERS", "Players", kPlayersButtonX, kPlayersButtonY, {{"DO_PAGE", kPlayersPage}}));
@@ -108,10 +102,7 @@ void GameScreensLayout(osc::Description& d) {
 }
 
 bool GameScreensPictures(MasWriter& archive) {
-  const std::vector<uint8_t> title = WriteTga(GameTitlePicture(), 32, false);
-  if (title.empty()) return false;
-  archive.AddCompressed("GAMETITLE.TGA", title);
-  return true;
+  return AddArchivePictures(archive, {{kGameTitlePicture, WriteTga(GameTitlePicture(), 32, false)}});
 }
 
 }  // namespace demo_front_end

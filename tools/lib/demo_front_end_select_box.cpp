@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/demo_front_end.h"
+
 namespace demo_front_end {
 
 namespace {
@@ -73,22 +75,11 @@ void ListBoxLayout(osc::Description& d) {
 }
 
 bool ListBoxPictures(MasWriter& mas) {
-  struct Picture {
-    const char* name;
-    std::vector<uint8_t> bytes;
-  };
-  const Picture pictures[] = {
+  return AddArchivePictures(mas, {
       {kListBackground, WriteTga(ListBackground(), 32, false)},
       {kListThumb, WriteTga(ListThumb(), 32, false)},
       {kListHighlight, WriteTga(ListHighlight(), 32, false)},
-  };
-  for (const Picture& p : pictures) {
-    if (p.bytes.empty()) return false;
-    std::string upper = p.name;
-    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    mas.AddCompressed(upper, p.bytes);
-  }
-  return true;
+  });
 }
 
 }  // namespace demo_front_end

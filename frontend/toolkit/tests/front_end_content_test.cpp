@@ -17,6 +17,7 @@
 #include "frontend/screens/app_screen_manager.h"
 #include "frontend/screens/run_front_end.h"
 #include "frontend/toolkit/buttons.h"
+#include "frontend/toolkit/check_box.h"
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/osc_reader.h"
@@ -24,10 +25,12 @@
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "frontend/toolkit/slider.h"
 #include "frontend/toolkit/spin_box.h"
+#include "frontend/toolkit/tab_bar.h"
 #include "frontend/toolkit/text_label.h"
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end.h"
+#include "tools/lib/demo_front_end_lists.h"
 #include "tools/lib/demo_front_end_screens.h"
 
 namespace {
@@ -168,6 +171,104 @@ TEST_F(DemoFrontEnd, TheOptionsPageHoldsAnEmptyDropDownSpinBox) {
   Click(detail->GetX0() - demo_front_end::kSpinArrowSize - 8 + 12, detail->GetY0() + 8);
   EXPECT_EQ(detail->GetCurrentIndex(), 0);
   EXPECT_EQ(Page(), "OPTIONS");
+}
+
+// MAIN MENU and OPTIONS each hold a tab bar whose tree names both pages, drawn with the tab
+// picture from the options archive; a click on a tab goes to its page, where that page's bar
+// shows its own tab selected.
+TEST_F(DemoFrontEnd, TheMenuPagesTabBarsGoToEachOther) {
+  AppScreenManager& manager = *GetFrontEndManager();
+  Generic_Tab_NavBar* bars[2] = {};
+  const char* const pages[2] = {"MAIN MENU", "OPTIONS"};
+  for (int n = 0; n < 2; ++n) {
+    class Page* page = manager.FindPage(pages[n]);
+    ASSERT_NE(page, nullptr) << pages[n];
+    for (Gizmo* g : page->Gizmos()) {
+      if (auto* bar = dynamic_cast<Generic_Tab_NavBar*>(g)) bars[n] = bar;
+    }
+    ASSERT_NE(bars[n], nullptr) << pages[n];
+    const TabNode* root = bars[n]->Root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->name, "Front End");
+    EXPECT_EQ(root->autoSelectChild, n == 0 ? "Options" : "");
+    ASSERT_EQ(root->children.size(), 2u);
+    EXPECT_EQ(root->children[0]->page, "MAIN MENU");
+    EXPECT_EQ(root->children[1]->page, "OPTIONS");
+    EXPECT_EQ(bars[n]->Texture(), demo_front_end::kTabPicture);
+    EXPECT_NE(root->children[0]->item.GetImage(), nullptr);
+    EXPECT_EQ(bars[n]->TabWidth(), demo_front_end::kTabWidth);
+  }
+  const auto centre = [](const TabNode& tab, int* x, int* y) {
+    int depth = 0, w = 0, h = 0;
+    tab.item.GetPosition(x, y, &depth);
+    tab.item.GetSize(&w, &h);
+    *x += w / 2;
+    *y += h / 2;
+  };
+  // MAIN MENU shows its own tab selected; a click on "Options" goes there, and back.
+  EXPECT_EQ(bars[0]->Root()->children[0]->notSelected, 0);
+  int x = 0, y = 0;
+  centre(*bars[0]->Root()->children[1], &x, &y);
+  Click(x, y);
+  EXPECT_EQ(Page(), "OPTIONS");
+  EXPECT_EQ(bars[1]->Root()->children[1]->notSelected, 0);
+  centre(*bars[1]->Root()->children[0], &x, &y);
+  Click(x, y);
+  EXPECT_EQ(Page(), "MAIN MENU");
+}
+
+// The OPTIONS page's check box with its label, read back with the four state cells of
+// "CHECKBOX", and the scroll box's look "SCROLLBOX" in the description: each mouse click on
+// the box turns it over.
+TEST_F(DemoFrontEnd, TheOptionsPageHoldsACheckBoxAndTheScrollBoxLookIsRead) {
+  AppScreenManager& manager = *GetFrontEndManager();
+  Click(400, 316);  // Options
+  ASSERT_EQ(Page(), "OPTIONS");
+  auto* sound = dynamic_cast<Generic_CheckBox*>(manager.FindGizmo("SOUND EFFECTS"));
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(sound->GetCaptionText(1), "Sound effects");
+  EXPECT_EQ(sound->GetLabelAlignment(), Generic_CheckBox::kLabelLeft);
+  const int s = demo_front_end::kCheckBoxSize;
+  for (int state = 0; state < demo_front_end::kCheckBoxStates; ++state) {
+    const AttributeFrame* frame = sound->GetAttributeEntry(state);
+    ASSERT_NE(frame, nullptr) << state;
+    EXPECT_EQ(frame->top, state * s) << state;
+    EXPECT_EQ(frame->bottom - frame->top, s) << state;
+    ASSERT_NE(frame->surface, nullptr) << state;
+  }
+  EXPECT_EQ(sound->GetAttributeEntry(demo_front_end::kCheckBoxStates), nullptr);
+  EXPECT_TRUE(sound->IsTicked());
+  const int x = sound->GetX0() + s / 2, y = sound->GetY0() + s / 2;
+  Click(x, y);
+  EXPECT_EQ(sound->GetCheckState(), Generic_CheckBox::kUnticked);
+  Click(x, y);
+  EXPECT_EQ(sound->GetCheckState(), Generic_CheckBox::kTicked);
+  // On the label: no change.
+  Click(sound->GetPositionX(2) + 20, y);
+  EXPECT_TRUE(sound->IsTicked());
+
+  AttributeSet* scroll = manager.FindAttributeSet("SCROLLBOX");
+  ASSERT_NE(scroll, nullptr);
+  struct Entry {
+    int n, top, width, height;
+  };
+  const int w = demo_front_end::kScrollBoxWidth, h = demo_front_end::kScrollBoxHeight;
+  const Entry entries[] = {{0, 0, w, h},
+                           {2, h, w, h},
+                           {3, 2 * h, w, h},
+                           {4, 0, w, h},
+                           {5, 0, w - demo_front_end::kScrollBarLeft, demo_front_end::kScrollThumbHeight},
+                           {6, 0, demo_front_end::kScrollCellWidth, demo_front_end::kScrollCellHeight},
+                           {7, 0, demo_front_end::kScrollCellWidth, demo_front_end::kScrollCellHeight}};
+  for (const Entry& e : entries) {
+    const AttributeFrame* frame = scroll->Frames().GetFrame(e.n);
+    ASSERT_NE(frame, nullptr) << e.n;
+    EXPECT_EQ(frame->top, e.top) << e.n;
+    EXPECT_EQ(frame->right - frame->left, e.width) << e.n;
+    EXPECT_EQ(frame->bottom - frame->top, e.height) << e.n;
+    ASSERT_NE(frame->surface, nullptr) << e.n;
+  }
+  EXPECT_EQ(scroll->Frames().GetFrame(8), nullptr);
 }
 
 // Options and back, the quit popup closed by Escape, then Enter quits.

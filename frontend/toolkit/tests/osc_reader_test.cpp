@@ -705,9 +705,10 @@ TEST(GizmoFactoryTest, NamesRowsAndTheApplicationFirst) {
   ASSERT_EQ(fx.Load(), 0);  // the reader now serves the manager
   OscReader& reader = fx.Reader();
   // Each of the 21 names in another case finds its row; the rows whose kinds exist (the
-  // buttons, slider, labels, text boxes, select box, picture, animation and drop-down spin
-  // box) make one, the others nothing.
-  const std::set<int> built = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 13};
+  // buttons, slider, labels, text boxes, select box, border, picture, animation, drop-down
+  // spin box, movie kinds, 3D object, scroll box, check box, drop-down list and tab bar)
+  // make one, the others nothing.
+  const std::set<int> built = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20};
   for (int row = 0; row < GizmoFactory::kTypeCount; ++row) {
     std::string lower = GizmoFactory::kTypeNames[row];
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));

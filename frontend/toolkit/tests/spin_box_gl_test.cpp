@@ -11,6 +11,7 @@
 #include "frontend/toolkit/attribute_set.h"
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/spin_box.h"
+#include "frontend/toolkit/tests/gl_layer_frames.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end.h"
@@ -104,14 +105,7 @@ TEST(SpinBoxGl, AStyleOneSpinBoxAndAnOpenDropDownMenu) {
     for (const Shot& shot : {Shot{"SPIN", "spin_box_style1"}, Shot{"MENU", "spin_box_open_menu"}}) {
       SCOPED_TRACE(shot.golden);
       ASSERT_EQ(manager.GoToPage(shot.page, false), 1);
-      // Two frames: the first binds the pictures.
-      for (int frame = 0; frame < 2; ++frame) {
-        g.Clear(0xFF101010);
-        g.device.BeginScene(1);
-        layer->Draw();
-        g.device.EndScene(1);
-      }
-      golden::ExpectMatches("frontend/toolkit/tests/golden", shot.golden, g.Frame());
+      golden::ExpectMatches("frontend/toolkit/tests/golden", shot.golden, DrawLayerFrames(g, *layer));
     }
     EXPECT_EQ(menu->GetHoveredIndex(), 1);
   }

@@ -71,16 +71,7 @@ void PlaceSpinBox(Gizmo& g, int x0, int x1) {
 class SpinBoxTest : public WidgetFixture {
  protected:
   void SetUp() override {
-    for (int n = 1; n <= 3; ++n) {
-      fe_.Put("F" + std::to_string(n) + ".TGA", WriteTga(PaintBitmapFont(WordFontSheet(n)), 32, false));
-    }
-    manager_ = &fe_.MakeManager<TestScreenManager>();
-    set_ = std::make_unique<AttributeSet>(manager_);
-    for (int n = 1; n <= 3; ++n) {
-      const std::string name = "F" + std::to_string(n);
-      ASSERT_TRUE(manager_->AddFont(name.c_str()));
-      set_->SetFont(n, name.c_str());
-    }
+    MakeManagerWithFonts(3);
     layer_ = AddLayerWithPages(*manager_, "MAIN", {"HOME", "CLICKED", "RELEASED"});
     home_ = manager_->FindPage("HOME");
     manager_->GoToPage("HOME", false);

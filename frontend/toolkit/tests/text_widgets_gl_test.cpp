@@ -11,6 +11,7 @@
 #include "frontend/toolkit/attribute_set.h"
 #include "frontend/toolkit/frame_set.h"
 #include "frontend/toolkit/layer.h"
+#include "frontend/toolkit/tests/gl_layer_frames.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "frontend/toolkit/text_input_box.h"
 #include "tools/lib/bitmap_font_writer.h"
@@ -48,13 +49,7 @@ TEST(TextWidgetsGl, AFieldShowsTheEndOfALongTextAndItsCaret) {
     box->SetEditing(true);
 
     constexpr uint32_t kBackground = 0x101010;
-    for (int frame = 0; frame < 2; ++frame) {
-      g.Clear(0xFF000000 | kBackground);
-      g.device.BeginScene(1);
-      layer->Draw();
-      g.device.EndScene(1);
-    }
-    const golden::Frame f = g.Frame();
+    const golden::Frame f = DrawLayerFrames(g, *layer, 0xFF000000 | kBackground);
     const double s = 1.28;
     // The rim and the face of the background at the field's corner.
     EXPECT_EQ(g.Pixel(f, int(101 * s), int(201 * s)), field.At(1, 1) & 0xFFFFFF);
