@@ -17,6 +17,7 @@
 #include "shell/call_log.h"
 #include "shell/game.h"
 #include "tests/harness/headless_front_end.h"
+#include "tools/lib/demo_front_end.h"
 #include "tools/lib/osc_writer.h"
 
 namespace screens_test {
@@ -49,15 +50,7 @@ inline osc::Description AllTypesDescription() {
   osc::Page page;
   page.name = "ALL TYPES";
   auto add = [&page](const std::string& type, const std::string& name) {
-    osc::Gizmo g;
-    g.type = type;
-    g.name = name;
-    g.hasPosWH = true;
-    g.x = 10;
-    g.y = 10;
-    g.w = 100;
-    g.h = 20;
-    page.gizmos.push_back(g);
+    page.gizmos.push_back(demo_front_end::PlacedGizmo(type.c_str(), name.c_str(), 10, 10, 100, 20));
   };
   for (int i = 0; i < kAppTypeCount; ++i) add(MixedCase(kAppTypes[i].name, i), TypeGizmoName(i));
   for (size_t n = 0; n < RepeatedUniqueNames().size(); ++n) add(RepeatedUniqueNames()[n], "REPEAT" + std::to_string(n));
