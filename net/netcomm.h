@@ -207,6 +207,15 @@ class NetComm {
   const std::vector<EventRecord>& GetLastSentRecords() const;
   // ===== End of race events =====
 
+  // ===== Front-end services (net/netcomm_front_end.cpp) =====
+  // The first front-end pass asks whether this program runs as a dedicated server, whose
+  // own loop then stands in for the menus: false on a game played on this machine alone
+  // unless a test sets the answer. The call is noted in the call log
+  // ("NetComm::DedicatedStartQuery").
+  bool DedicatedStartQuery();
+  void SetDedicatedStartAnswerForTest(bool answer);
+  // ===== End of front-end services =====
+
   // ===== Session changes =====
   // Place the cars for the race: the host by its own order, a client by the server's. Both
   // set the cars' start places, which the session change restores into the places.

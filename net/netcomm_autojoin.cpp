@@ -11,6 +11,7 @@
 #include "net/netcomm_impl.h"
 #include "net/query/server_record.h"
 #include "player/plrfile.h"
+#include "shell/call_log.h"
 #include "shell/dictionary.h"
 #include "vehicles/scene_list.h"
 
@@ -125,6 +126,7 @@ void NetComm::AutoStartPage() {
 }
 
 void NetComm::RunAutoStart() {
+  LogCall("NetComm::RunAutoStart");
   Impl& s = *impl_;
   // Once a program: later front-end rounds are the player's (or quit after the session).
   if (s.autoStartRan) return;

@@ -422,7 +422,7 @@ PlayerFileKeys::PlayerFileKeys() {
   options.section.Init("Options");
   options.toolTipDelay.Init("ToolTip Delay", 1.25f, 0.0f, 100000.0f);
   options.pageTransitions.Init("Page Transitions", 1, 0, 1);
-  options.keyRepeatRate.Init("Key Repeat Rate", 0.1f, 0.01f, 1.0f);
+  options.keyRepeatRate.Init("Key Repeat Rate", 0, 0, 3);
   controls.section.Init("Controls");
   controls.keyboardSteering.Init("Keyboard Steering", 0.175f, 0.0f, 1.0f);
   controls.keyboardThrottle.Init("Keyboard Throttle", 0.5f, 0.0f, 1.0f);

@@ -334,7 +334,7 @@ class PlayerFileKeys {
     KeyValueSection section;
     KeyValueFloat toolTipDelay;  // "ToolTip Delay"
     KeyValueBool pageTransitions;  // "Page Transitions"
-    KeyValueFloat keyRepeatRate;  // "Key Repeat Rate"
+    KeyValueInt keyRepeatRate;  // "Key Repeat Rate"
   } options;
 
   // [ Controls ]

@@ -62,6 +62,9 @@ class KeyboardDevice {
 
   // Stores both times negated (timers count up towards 0).
   void SetRepeatTiming(float delay, float interval);
+  // The two times as given (positive seconds).
+  float GetRepeatDelay() const { return -delay_; }
+  float GetRepeatInterval() const { return -interval_; }
   void SetAllRepeatModes(uint8_t mode);
   void SetRepeatMode(int scanCode, uint8_t mode);
   uint8_t GetRepeatMode(int scanCode) const;

@@ -1,49 +1,166 @@
 #include "frontend/screens/run_front_end.h"
 
-#include "frontend/screens/app_screen_manager.h"
-#include "frontend/toolkit/blit.h"
+#include <cstring>
+#include <new>
+
+#include "audio/sound.h"
+#include "engine/util/ascii.h"
+#include "frontend/screens/app_gizmo_factory.h"
 #include "frontend/toolkit/gizmo_action.h"
-#include "frontend/toolkit/layer.h"
+#include "frontend/toolkit/options.h"
 #include "frontend/toolkit/osc_reader.h"
 #include "net/netcomm.h"
+#include "player/plrfile.h"
+#include "replay/replay.h"
+#include "shell/game.h"
+#include "shell/hwinput.h"
 #include "shell/mouse_state.h"
+#include "shell/trace_log.h"
+#include "vehicles/dynman.h"
+#include "vehicles/scene_list.h"
+#include "vehicles/vehicle_list.h"
+#include "vehicles/vehicle_slot.h"
 
 namespace {
 
-AppScreenManager* g_frontEnd = nullptr;
+AppGizmoFactory* g_frontEnd = nullptr;
 
+const FrontEndBridge kOptionsBridge = {
+    [] { return GetOptions().ReturnToRealtime(); },
+    [] { return GetOptions().EnterMonitorFrame(); },
+    [](bool reset) { return GetOptions().ShowSessionMonitor(reset); },
+    [] { return GetOptions().PlayEventMovies(); },
+};
+const FrontEndBridge* g_bridge = &kOptionsBridge;
+
+// The pages a first start opens: the players' page with the new-profile popup over it.
+constexpr const char kPlayersPage[] = "2003_PLAYERS_GENERAL";
+constexpr const char kProfileAddPopup[] = "PROFILE ADD";
+// The new-profile flag of the front end's first screen.
+constexpr int kFirstScreenFlag = 0;
+// The manager's input mode while a round runs again.
+constexpr int kReentryInputMode = 2;
+// The music service's frame time that keeps the playlist going without a clock step.
+constexpr double kMusicServiceTime = -1.0;
+
+// Makes the application object live, reads the screens and prepares the first frame;
+// false when the pass must end with the exit code as it stands (no object, or quit).
+bool BuildFrontEnd() {
+  if (GetNetComm().DedicatedStartQuery()) {
+    // A dedicated server's own loop ran instead of the menus.
+    SetFrontEndExitCode(kFrontEndExitQuit);
+    return false;
+  }
+  g_frontEnd = new (std::nothrow) AppGizmoFactory();
+  SetScreenManager(g_frontEnd);
+  if (g_frontEnd == nullptr) {
+    TRACE(1, "RunFrontEnd: no memory for the front end");
+    SetFrontEndExitCode(kFrontEndExitQuit);
+    return false;
+  }
+  g_frontEnd->GetOscReader().Load(g_frontEnd, 0, 0, 1);
+  PlayerFile& profile = GetPlayerFile();
+  profile.LoadFirstProfile();
+  if (profile.TakeNewProfileFlag(kFirstScreenFlag)) {
+    g_frontEnd->GoToPage(kPlayersPage, false);
+    g_frontEnd->GoToPage(kProfileAddPopup, false);
+  }
+  g_frontEnd->BindAllGizmos();
+  SetFrontEndSoundVolume(profile.sound.soundFXVolume.Get());
+  GetSound().PlayMusicFile(nullptr);
+  ShowMouseCursor();
+  // The program's first opening joins or hosts by itself when its command line asked (once a
+  // program); the join waits through front-end frames of its own.
+  GetNetComm().RunAutoStart();
+  return GetFrontEndExitCode() != kFrontEndExitQuit;
+}
+
+void DestroyFrontEnd() {
+  g_frontEnd->Shutdown();
+  if (GetScreenManager() == g_frontEnd) SetScreenManager(nullptr);
+  delete g_frontEnd;
+  g_frontEnd = nullptr;
+}
 
 }  // namespace
 
-AppScreenManager* GetFrontEndManager() { return g_frontEnd; }
+AppGizmoFactory* GetFrontEndManager() { return g_frontEnd; }
 
-int RunFrontEnd(int frameCounter, bool autoExit) {
-  SetFrontEndExitCode(kFrontEndExitRunning);
-  if (g_frontEnd == nullptr) {
-    g_frontEnd = new AppScreenManager();
-    SetScreenManager(g_frontEnd);
-    g_frontEnd->GetOscReader().Load(g_frontEnd, 0, 0, 1);
-    g_frontEnd->BindAllGizmos();
-    ShowMouseCursor();
+void SetFrontEndBridge(const FrontEndBridge* bridge) { g_bridge = bridge != nullptr ? bridge : &kOptionsBridge; }
+
+void MakeVehicleSlotsValid() {
+  VehicleList& list = GetVehicleList();
+  if (list.GetCount() == 0) return;
+  // FindByFile moves the list's current definition; the check leaves it where it was.
+  const int current = list.GetCurrentIndex();
+  DynMan& dynman = GetDynMan();
+  for (int i = 0; i < dynman.GetVehicleCount(); ++i) {
+    VehicleSlot* slot = dynman.GetSlot(i);
+    if (slot == nullptr) continue;
+    if (list.FindByFile(slot->GetVehicleFile()) == nullptr) slot->SetDefinition(0);
   }
-  if (frameCounter == 0) {
+  list.SetCurrentIndex(current);
+}
+
+void MakeTrackChoiceValid() {
+  SceneList& scenes = GetSceneList();
+  const char* chosen = GetPlayerFile().scene.sceneDescription.Get();
+  if (chosen == nullptr) chosen = "";
+  for (int i = 0; i < scenes.GetCount(); ++i) {
+    const SceneEntry* entry = scenes.GetEntry(i);
+    if (entry == nullptr || entry->name[0] == '\0') continue;
+    if (AsciiCompareNoCaseN(chosen, entry->name, strnlen(entry->name, sizeof entry->name)) == 0) return;
+  }
+  scenes.ApplyCurrent();
+}
+
+int RunFrontEnd(int passIndex, bool quit) {
+  SetFrontEndExitCode(kFrontEndExitRunning);
+  const bool inFrameLoop = GetGame().GetPhase() == kPhaseFrame;
+  if (g_frontEnd == nullptr) {
+    if (!BuildFrontEnd()) return GetFrontEndExitCode();
+  } else if (passIndex == 0) {
+    // The menus come back after a session, or the monitor over a running one.
+    SetFrontEndInputMode(kReentryInputMode);
+    ShowMouseCursor();
+    if (inFrameLoop) {
+      g_bridge->enterMonitorFrame();
+    } else {
+      g_bridge->returnToRealtime();
+    }
+  }
+  if (passIndex == 0) {
+    // A replay playing under the monitor keeps the driving keys.
+    if (inFrameLoop && GetReplay().IsPlayingBack()) {
+      GetHWInput().InitKeyTable();
+    } else {
+      g_frontEnd->SetUpInput();
+    }
     g_frontEnd->SetInSession(true);
-    g_frontEnd->SetUpInput();
   }
   g_frontEnd->Update();
   if (GetFrontEndExitCode() == kFrontEndExitRunning) g_frontEnd->Draw(true);
   if (GetFrontEndExitCode() == kFrontEndExitRunning) SetFrontEndExitCode(kFrontEndExitNothing);
-  if (autoExit) SetFrontEndExitCode(kFrontEndExitQuit);
+  GetSound().ServiceMusic(kMusicServiceTime);
+  if (quit) SetFrontEndExitCode(kFrontEndExitQuit);
+
   const int code = GetFrontEndExitCode();
-  if (code == kFrontEndExitQuit) {
-    g_frontEnd->Shutdown();
-    if (GetScreenManager() == g_frontEnd) SetScreenManager(nullptr);
-    delete g_frontEnd;
-    g_frontEnd = nullptr;
-    return code;
+  switch (code) {
+    case kFrontEndExitQuit:
+      DestroyFrontEnd();
+      GetPlayerFile().Save();
+      break;
+    case kFrontEndExitStartSession:
+      HideMouseCursor();
+      MakeVehicleSlotsValid();
+      MakeTrackChoiceValid();
+      g_bridge->showSessionMonitor(true);
+      break;
+    case kFrontEndExitResume:
+      g_bridge->playEventMovies();
+      break;
+    default:
+      break;
   }
-  // The program's first pass joins or hosts by itself when its command line asked; the join
-  // waits through passes of its own.
-  if (frameCounter == 0) GetNetComm().RunAutoStart();
-  return g_frontEnd != nullptr ? code : kFrontEndExitQuit;
+  return code;
 }

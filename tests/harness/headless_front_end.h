@@ -1,5 +1,6 @@
 // HeadlessFrontEnd: the fixture every front-end test runs on. It holds a private
-// installation (an options folder and an options sound folder the test fills), the
+// installation (an options folder, an options sound folder the test fills and a save
+// folder for the profiles), the
 // engine on a recording graphics device of the display size the test chose, an audio
 // device on the sound library's recording output, VidMan's clock as a fake one stepped by
 // the frame time, scripted mouse and keyboard input, and a screen manager made live for the
@@ -54,6 +55,7 @@ class HeadlessFrontEnd {
         height_(height),
         savedOptions_(GetConfig().GetOptionsDir()),
         savedSounds_(GetConfig().GetOptionsSoundsDir()),
+        savedSave_(GetConfig().GetSaveDir()),
         savedScreenW_(View::ScreenWidth()),
         savedScreenH_(View::ScreenHeight()) {
     MouseState& mouse = GetHWInput().GetMouse();
@@ -71,6 +73,9 @@ class HeadlessFrontEnd {
     std::filesystem::create_directories(folder_ / "Audio/Options");
     GetConfig().SetOptionsDir((folder_ / "Options/").c_str());
     GetConfig().SetOptionsSoundsDir((folder_ / "Audio/Options/").c_str());
+    // Profiles the front end loads, creates and saves stay in the installation's own folder.
+    std::filesystem::create_directories(folder_ / "Save");
+    GetConfig().SetSaveDir((folder_ / "Save/").c_str());
 
     // Graphics: the engine on a recording device of the display size.
     EngineCore::Init(nullptr, 0, 0, 0);
@@ -119,6 +124,7 @@ class HeadlessFrontEnd {
     EngineCore::Shutdown();
     GetConfig().SetOptionsDir(savedOptions_.c_str());
     GetConfig().SetOptionsSoundsDir(savedSounds_.c_str());
+    GetConfig().SetSaveDir(savedSave_.c_str());
   }
 
   HeadlessFrontEnd(const HeadlessFrontEnd&) = delete;
@@ -291,6 +297,7 @@ class HeadlessFrontEnd {
   bool demoCopied_ = false;
   std::string savedOptions_;
   std::string savedSounds_;
+  std::string savedSave_;
   int savedScreenW_;
   int savedScreenH_;
   int savedRange_[4] = {};

@@ -1,5 +1,6 @@
-# The front end on its own, without "skipoptions": the title picture, then MAIN MENU.
-# F12 pictures of MAIN MENU, of OPTIONS after a click on "Options" and of MAIN MENU again
+# The front end on its own, without "skipoptions": the title picture, then a first start's
+# new-profile popup, closed, and the players' page left for MAIN MENU. F12 pictures of the
+# popup, of MAIN MENU, of OPTIONS after a click on "Options" and of MAIN MENU again
 # after "Back" match their golden pictures in tests/integration/golden/ (compared by the
 # test tree's vortrek_golden_compare; VORTREK_UPDATE_GOLDEN=1 writes them anew). "Quit"
 # opens the quit popup, Escape drops it, "Quit" and Enter end the game with status 0, and
@@ -10,11 +11,22 @@ NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 
 start_game_window trace=2
-wait_for_page "MAIN MENU" 1
+# A first start: the new-profile popup over the players' page. "Close" drops it (no page
+# line: the players' page was shown already), then "Back" leads to MAIN MENU.
+wait_for_page "PROFILE ADD" 1
+shot profile_add
+for _ in $(seq 1 20); do
+  click $((336 + 64)) $((320 + 16))  # "Close"
+  sleep 0.3
+  click $((336 + 64)) $((450 + 16))  # "Back"
+  sleep 0.5
+  [ "$(page_lines "MAIN MENU")" -ge 2 ] && break
+done
+wait_for_page "MAIN MENU" 2
 shot main_menu
 click_until "OPTIONS" 1 $((336 + 64)) $((300 + 16))  # "Options"
 shot options 0 0 790 1000
-click_until "MAIN MENU" 2 $((336 + 64)) $((450 + 16))  # "Back"
+click_until "MAIN MENU" 3 $((336 + 64)) $((450 + 16))  # "Back"
 shot main_menu
 
 # "Quit", Escape, "Quit" again and Enter. A click that lands while the first popup is still

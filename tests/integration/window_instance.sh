@@ -30,36 +30,6 @@ start_game() {
   env --default-signal=INT,HUP,TERM "$GAME" trace=2 skipoptions >/dev/null 2>"$1" &
 }
 
-# Sends the window manager's close request (WM_DELETE_WINDOW) to a window.
-cat >"$WORK/close.py" <<'EOF'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
-x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-d = x.XOpenDisplay(None)
-if not d:
-    sys.exit(2)
-ev = Event()
-ev.xclient.type = 33  # ClientMessage
-ev.xclient.window = int(sys.argv[1])
-ev.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-ev.xclient.format = 32
-ev.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(d, ev.xclient.window, 0, 0, ctypes.byref(ev))
-x.XFlush(d)
-x.XCloseDisplay(d)
-EOF
 
 # --- One window, titled, read back by the game and seen by the X server ---------------
 start_game "$WORK/first.err"
@@ -103,7 +73,7 @@ for _ in $(seq 1 40); do
   kill -0 $third 2>/dev/null || break
   box=$(xdotool search --name "^Error\$" 2>/dev/null | head -n 1 || true)
   if [ -n "$box" ] && command -v python3 >/dev/null; then
-    python3 "$WORK/close.py" "$box" || true
+    close_window "$box" || true
   fi
   sleep 0.25
 done
@@ -113,7 +83,7 @@ wait $third || rc=$?
 
 # --- Closing the window quits the game, which closes the window ----------------------
 if command -v python3 >/dev/null; then
-  python3 "$WORK/close.py" "$(xdotool search --name "^$title\$" | head -n 1)" || fail "close request not sent"
+  close_window "$(xdotool search --name "^$title\$" | head -n 1)" || fail "close request not sent"
   wait_for_exit $pid
   grep -qF "Window closed: quit requested" "$(trace_of Log)" || fail "the close request did not reach the game"
 else

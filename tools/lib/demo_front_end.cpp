@@ -167,8 +167,6 @@ ArgbPicture TitleCard() {
   return card;
 }
 
-namespace {
-
 // --- The description ---------------------------------------------------------------------
 
 osc::Gizmo Button(const char* name, const char* caption, int x, int y,
@@ -187,8 +185,6 @@ osc::Gizmo Label(const char* type, const char* name, const char* caption, int x,
   g.captions[0] = caption;
   return g;
 }
-
-}  // namespace
 
 void ToolkitLayout(osc::Description& d) {
   d.archives.push_back("Options.mas");

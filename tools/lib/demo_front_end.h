@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/lib/image_writer.h"
@@ -97,6 +99,12 @@ inline constexpr const char kBorderTitle[] = "Settings";
 void MovieLayout(osc::Description& layout);
 // A gizmo of that type and name at (x, y) of the virtual screen, w x h.
 osc::Gizmo PlacedGizmo(const char* type, const char* name, int x, int y, int w, int h);
+
+// A menu button of the button sheet ("BUTTON") at (x, y) with its caption, acting on its
+// release; a label of the large font ("LABEL") of that type and rectangle.
+osc::Gizmo Button(const char* name, const char* caption, int x, int y,
+                  std::vector<std::pair<std::string, std::string>> release);
+osc::Gizmo Label(const char* type, const char* name, const char* caption, int x, int y, int w, int h);
 
 // The toolkit's screen description.
 void ToolkitLayout(osc::Description& layout);

@@ -31,6 +31,7 @@
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_lists.h"
+#include "tools/lib/demo_front_end_screens.h"
 
 namespace {
 
@@ -323,9 +324,11 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
   auto build = [] {
     osc::Description layout;
     demo_front_end::ToolkitLayout(layout);
+    demo_front_end::GameScreensLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
     MasWriter archive;
     EXPECT_TRUE(demo_front_end::ToolkitPictures(archive));
+    EXPECT_TRUE(demo_front_end::GameScreensPictures(archive));
     return std::make_pair(archive.Build(), osc::Write(layout));
   };
   const auto first = build();

@@ -1,0 +1,70 @@
+// The demo installation's game screens on the headless front end: a first start (no profile
+// in the save folder) opens the new-profile popup over the players' page, and MAIN MENU
+// leads to the players' page and back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "frontend/screens/app_gizmo_factory.h"
+#include "frontend/screens/tests/screens_test_support.h"
+#include "frontend/toolkit/gizmo.h"
+#include "frontend/toolkit/layer.h"
+#include "frontend/toolkit/pictures.h"
+#include "tools/lib/demo_front_end.h"
+#include "tools/lib/demo_front_end_screens.h"
+
+namespace {
+
+namespace dfe = demo_front_end;
+
+class DemoScreens : public screens_test::FrontEndPasses {
+ protected:
+  DemoScreens() : screens_test::FrontEndPasses(HeadlessFrontEnd::Installation::kDemoCopy) {}
+  void SetUp() override {
+    ASSERT_TRUE(fe_.DemoCopied());
+    // A first start: the demo's own profile is not there.
+    std::filesystem::remove_all(fe_.Folder() / "Save");
+    std::filesystem::create_directories(fe_.Folder() / "Save");
+    FrontEndPasses::SetUp();
+  }
+  // A press and a release at the button's middle, a pass each.
+  void ClickButton(int x, int y) {
+    const int cx = x + dfe::kButtonWidth / 2, cy = y + dfe::kButtonHeight / 2;
+    fe_.MouseMove(cx, cy);
+    Pass(1);
+    fe_.MousePress(cx, cy);
+    Pass(2);
+    fe_.MouseRelease(cx, cy);
+    Pass(3);
+  }
+  std::string Page() const {
+    const char* name = GetFrontEndManager() != nullptr ? GetFrontEndManager()->GetCurrentPageName() : nullptr;
+    return name != nullptr ? name : "";
+  }
+};
+
+TEST_F(DemoScreens, AFirstStartOpensProfileCreationAndMainMenuLeadsToThePlayers) {
+  ASSERT_EQ(Pass(0), kFrontEndExitNothing);
+  AppGizmoFactory* manager = GetFrontEndManager();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(fe_.Folder() / "osc.err"));
+  EXPECT_EQ(Page(), dfe::kProfileAddPopup);
+  ASSERT_EQ(manager->LayerStack().size(), 2u);
+  EXPECT_EQ(manager->LayerStack()[0]->CurrentPage()->Name(), dfe::kPlayersPage);
+  EXPECT_EQ(manager->GetTopLayer()->GetType(), Layer::kModal);
+
+  ClickButton(dfe::kCloseButtonX, dfe::kCloseButtonY);
+  EXPECT_EQ(Page(), dfe::kPlayersPage);
+  ClickButton(dfe::kBackButtonX, dfe::kBackButtonY);
+  EXPECT_EQ(Page(), "MAIN MENU");
+  // The game's banner is on MAIN MENU beside the toolkit's buttons.
+  EXPECT_NE(dynamic_cast<Generic_Static_Picture*>(manager->FindGizmo("GAME TITLE")), nullptr);
+  EXPECT_NE(manager->FindGizmo("OPTIONS"), nullptr);
+  ClickButton(dfe::kPlayersButtonX, dfe::kPlayersButtonY);
+  EXPECT_EQ(Page(), dfe::kPlayersPage);
+  ClickButton(dfe::kBackButtonX, dfe::kBackButtonY);
+  EXPECT_EQ(Page(), "MAIN MENU");
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+// The game's screens in the demo front end (tools/lib/demo_front_end_screens.h), added to
+// the description and the options archive the options-layout step writes.
+#include "tools/gen/front_end_content.h"
+#include "tools/lib/demo_front_end_screens.h"
+
+namespace {
+
+bool AddGameScreens(GenContext&, FrontEndDocuments& docs) {
+  demo_front_end::GameScreensLayout(docs.layout);
+  return demo_front_end::GameScreensPictures(docs.archive);
+}
+
+}  // namespace
+
+VORTREK_FRONT_END_CONTRIBUTION("game screens", 60, AddGameScreens);
