@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 
@@ -490,7 +492,7 @@ std::span<const OptionSpinBoxRow> OptionSpinBoxRows() { return kRows; }
 const OptionSpinBoxRow* FindOptionSpinBoxRow(const char* typeName) {
   if (typeName == nullptr) return nullptr;
   for (const OptionSpinBoxRow& row : kRows) {
-    if (std::strcmp(row.typeName, typeName) == 0) return &row;
+    if (strcasecmp(row.typeName, typeName) == 0) return &row;
   }
   return nullptr;
 }
