@@ -234,14 +234,14 @@ PlayerFileKeys::PlayerFileKeys() {
   graphics.selfInRearview.Init("Self In Rearview", 1, 0, 1);
   graphics.vehicleSparks.Init("Vehicle Sparks", 1, 0, 1);
   graphics.backfireAnimSpeed.Init("Backfire Anim Speed", 1.0f, 0.0f, 100.0f);
-  graphics.movingSteeringWheel.Init("Moving Steering Wheel", 1, 0, 1);
+  graphics.movingSteeringWheel.Init("Moving Steering Wheel", 1, 0, 2);
   graphics.hud.Init("HUD", 1, 0, 1);
   graphics.automap.Init("Automap", 1, 0, 1);
   graphics.playerDetail.Init("Player Detail", objectDetail, 0, 3);
   graphics.opponentDetail.Init("Opponent Detail", objectDetail, 0, 3);
   graphics.garageDetail.Init("Garage Detail", 1, 0, 3);
   graphics.shadows.Init("Shadows", 3, 0, 3);
-  graphics.pitcrewDetail.Init("Pitcrew Detail", 2, 0, 2);
+  graphics.pitcrewDetail.Init("Pitcrew Detail", 2, -1, 2);
   graphics.specialFX.Init("Special FX", 1, 0, 4);
   graphics.lightningProbability.Init("Lightning Probability", 0.5f, 0.0f, 1.0f);
   graphics.thunderProbability.Init("Thunder Probability", 0.5f, 0.0f, 1.0f);

@@ -152,7 +152,7 @@ class PlayerFileKeys {
     KeyValueBool selfInRearview;  // "Self In Rearview"
     KeyValueBool vehicleSparks;  // "Vehicle Sparks"
     KeyValueFloat backfireAnimSpeed;  // "Backfire Anim Speed"
-    KeyValueBool movingSteeringWheel;  // "Moving Steering Wheel"
+    KeyValueInt movingSteeringWheel;  // "Moving Steering Wheel": 0 off, 1 low, 2 high
     KeyValueBool hud;  // "HUD"
     KeyValueBool automap;  // "Automap"
     KeyValueInt playerDetail;  // "Player Detail"
