@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "audio/sound.h"
 #include "engine/timer/tick_clock.h"
@@ -340,6 +341,15 @@ struct MusicShared {
   std::string text;
   double deadline = 0.0;
 };
+std::function<MusicInfoText::MusicNow()>& MusicSource() {
+  static std::function<MusicInfoText::MusicNow()> source;
+  return source;
+}
+MusicInfoText::MusicNow CurrentMusic() {
+  if (MusicSource()) return MusicSource()();
+  Sound& sound = GetSound();
+  return {sound.GetMusicFile(), sound.IsMusicPlaying()};
+}
 MusicShared& Music() {
   static MusicShared shared;
   return shared;
@@ -349,6 +359,7 @@ MusicShared& Music() {
 const std::string& MusicInfoText::RememberedText() { return Music().text; }
 double MusicInfoText::Deadline() { return Music().deadline; }
 void MusicInfoText::ResetShared() { Music() = MusicShared{}; }
+void MusicInfoText::SetMusicSource(std::function<MusicNow()> source) { MusicSource() = std::move(source); }
 
 int MusicInfoText::OnActivate() {
   Music().deadline = FLT_MAX;
@@ -380,14 +391,14 @@ void MusicInfoText::ReadTag(const std::string& file, double now) {
 }
 
 int MusicInfoText::ComputeText() {
-  Sound& sound = GetSound();
+  const MusicNow music = CurrentMusic();
   const double now = ClockSeconds();
   const bool volume = GetPlayerFile().sound.musicVolume.Get() > 0.0f;
-  const std::string& file = sound.GetMusicFile();
-  if (!file.empty() && volume && strcasecmp(file.c_str(), lastFile_.c_str()) != 0) ReadTag(file, now);
+  if (!music.file.empty() && volume && strcasecmp(music.file.c_str(), lastFile_.c_str()) != 0)
+    ReadTag(music.file, now);
   double& deadline = Music().deadline;
   if (deadline > now + kShowSeconds && deadline != double(FLT_MAX)) deadline = now;
-  SetVisible(deadline > now && volume && sound.IsMusicPlaying());
+  SetVisible(deadline > now && volume && music.playing);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "frontend/toolkit/text_label.h"
@@ -190,6 +191,15 @@ class MusicInfoText : public AppTextValue {
   int OnDeactivate() override;
   // Forgets the file read last and hides the label.
   void Bind() override;
+
+  // What the music stream plays now: its file and whether it is playing.
+  struct MusicNow {
+    std::string file;
+    bool playing = false;
+  };
+  // Where the music comes from: the sound manager's stream unless a source is set (null puts
+  // the sound manager back).
+  static void SetMusicSource(std::function<MusicNow()> source);
 
   // The shared state (tests put it back).
   static const std::string& RememberedText();
