@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "frontend/toolkit/attribute_set.h"
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
@@ -17,6 +18,7 @@
 #include "shell/controls.h"
 #include "shell/hwinput.h"
 #include "shell/input_devices.h"
+#include "shell/input_elements.h"
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/image_writer.h"
 
@@ -129,6 +131,66 @@ TEST(ControlTestBar, SteeringGrowsFromTheCentreAndPedalsFromTheLeft) {
     ControlTestBar::BarSpan(c.control, c.value, 100, 200, &x0, &x1);
     EXPECT_EQ(x0, c.x0) << c.control << " " << c.value;
     EXPECT_EQ(x1, c.x1) << c.control << " " << c.value;
+  }
+}
+
+// The throttle's bar on the controls page follows a controller bound as the race harness binds
+// its own (axis 1's positive half the throttle).
+class ControlTestBarFrontEnd : public WidgetFixture {
+ protected:
+  void SetUp() override {
+    fe_.Put("bar.tga", WriteTga(ArgbPicture(200, 20, 0xFF20C040), 32, false));
+    manager_ = &fe_.MakeManager<TestScreenManager>();
+    set_ = std::make_unique<AttributeSet>(manager_);
+    for (int i = 0; i < 3; ++i) set_->Frames().AddFrame(0, 20, 0, 200, "bar.tga", false, false, nullptr);
+    layer_ = AddLayerWithPages(*manager_, "MAIN", {"CONTROLS"});
+    manager_->GoToPage("CONTROLS", false);
+    savedExit_ = GetFrontEndExitCode();
+    SetFrontEndExitCode(kFrontEndExitRunning);
+    PlayerFile::Controls& controls = GetPlayerFile().controls;
+    savedBinding_[0] = controls.bindings[kControlAccelerate].GetFirst();
+    savedBinding_[1] = controls.bindings[kControlAccelerate].GetSecond();
+    joystick_ = input::AttachVirtualJoystick(4, 0, 0);
+    controls.bindings[kControlAccelerate].Set(kBindingDigital, JoystickAxisElementId(0, 1, true));
+  }
+  void TearDown() override {
+    HWInput& input = GetHWInput();
+    input.Post();
+    if (joystick_ != nullptr) input::DetachVirtualJoystick(joystick_);
+    GetPlayerFile().controls.bindings[kControlAccelerate].Set(savedBinding_[0], savedBinding_[1]);
+    input.Init();
+    SetFrontEndExitCode(savedExit_);
+    WidgetFixture::TearDown();
+  }
+  input::VirtualJoystick* joystick_ = nullptr;
+  int32_t savedBinding_[2] = {};
+  int savedExit_ = kFrontEndExitUnset;
+};
+
+TEST_F(ControlTestBarFrontEnd, TheThrottleBarFollowsTheControllersThrottleAxis) {
+  ASSERT_NE(joystick_, nullptr);
+  HWInput& input = GetHWInput();
+  ASSERT_EQ(input.Setup(), 0);
+  input.Init();
+  std::unique_ptr<Gizmo> made(CreateAppPicture("APP_Picture_TestThrottle", 0));
+  auto* bar = dynamic_cast<ControlTestBar*>(made.release());
+  ASSERT_NE(bar, nullptr);
+  bar->SetRect(100, 120, 100, 300);
+  bar->SetAttributeSet(set_.get());
+  manager_->AddLayerGizmo(bar, layer_);
+  bar->FinishLoad();
+  // The controls page reads the controllers each frame.
+  fe_.SetFrame([this, &input] {
+    input.Update();
+    manager_->Update();
+    manager_->Draw(true);
+  });
+  const std::pair<int16_t, float> positions[] = {{0, 0.0f}, {16384, 0.5f}, {32767, 1.0f}, {-20000, 0.0f}};
+  for (const auto& [axis, value] : positions) {
+    ASSERT_TRUE(input::SetVirtualAxis(joystick_, 1, axis));
+    fe_.Step(2);
+    // The axis keeps its dead zone and sensitivity curve: near, not equal.
+    EXPECT_NEAR(bar->Value(), value, 0.05f) << axis;
   }
 }
 
