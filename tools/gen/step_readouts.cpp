@@ -4,19 +4,11 @@
 
 #include "tools/gen/front_end_content.h"
 #include "tools/lib/demo_readouts.h"
-#include "tools/lib/image_writer.h"
 
 namespace {
 
 bool WriteReadoutContent(GenContext& ctx, FrontEndDocuments& docs) {
-  for (const demo_readouts::Picture& p : demo_readouts::WeatherPictures()) {
-    const std::vector<uint8_t> bytes = WriteBmp(p.picture, 24);
-    if (bytes.empty()) return false;
-    std::string upper = p.name;
-    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    docs.archive.AddCompressed(upper, bytes);
-  }
-  return GenWriteFile(ctx.Path(demo_readouts::kVersionFile), demo_readouts::VersionText());
+  return demo_readouts::AddWeatherPictures(docs.archive) && GenWriteFile(ctx.Path(demo_readouts::kVersionFile), demo_readouts::VersionText());
 }
 
 }  // namespace

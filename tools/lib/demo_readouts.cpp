@@ -47,6 +47,17 @@ std::vector<Picture> WeatherPictures() {
           {"WeatherMonsoon.bmp", monsoon}};
 }
 
+bool AddWeatherPictures(MasWriter& archive) {
+  for (const Picture& p : WeatherPictures()) {
+    const std::vector<uint8_t> bytes = WriteBmp(p.picture, 24);
+    if (bytes.empty()) return false;
+    std::string upper = p.name;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    archive.AddCompressed(upper, bytes);
+  }
+  return true;
+}
+
 std::string DriverStatsKeys(const demo_drivers::Driver& d) {
   // Figures made from the driver's number and ratings, so each driver's differ.
   const int starts = 40 + d.number * 3;

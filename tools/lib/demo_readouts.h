@@ -9,6 +9,7 @@
 
 #include "tools/lib/demo_drivers.h"
 #include "tools/lib/image_writer.h"
+#include "tools/lib/mas_writer.h"
 
 namespace demo_readouts {
 // The version file in the installation folder, and its text (the first line names the
@@ -22,6 +23,9 @@ struct Picture {
   ArgbPicture picture;
 };
 std::vector<Picture> WeatherPictures();
+// Adds them to the options archive (24-bit BMPs, names in upper case); false when a picture
+// could not be written.
+bool AddWeatherPictures(MasWriter& archive);
 
 // The driver record's career lines ("Nationality" .. "DriversChampionships").
 std::string DriverStatsKeys(const demo_drivers::Driver& driver);

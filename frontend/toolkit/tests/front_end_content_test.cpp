@@ -28,6 +28,7 @@
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end.h"
+#include "tools/lib/demo_readouts.h"
 
 namespace {
 
@@ -225,6 +226,8 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     demo_front_end::KeepLastPagePerName(layout);
     MasWriter archive;
     EXPECT_TRUE(demo_front_end::ToolkitPictures(archive));
+    // The contributions' pictures follow the toolkit's.
+    EXPECT_TRUE(demo_readouts::AddWeatherPictures(archive));
     return std::make_pair(archive.Build(), osc::Write(layout));
   };
   const auto first = build();
