@@ -24,6 +24,7 @@
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/demo_music.h"
 #include "vehicles/dynman.h"
+#include "vehicles/setup_manager.h"
 #include "vehicles/vehicle_description.h"
 #include "vehicles/vehicle_list.h"
 #include "vehicles/vehicle_setup.h"
@@ -202,6 +203,18 @@ TEST_F(ReadoutTest, MembersShowTheirSourcesAndKeepTheirTextWhenTheSourceIsMissin
   fe_.Step();
   EXPECT_EQ(Text(mode), "Grand Prix");
   EXPECT_EQ(Text(speed), "mph");
+
+  // The setup in use: its file name without folder and extension, " - " without one.
+  AppTextValue* favourite = Add("APP_TextValue_FavoriteGarageSetup");
+  const std::string savedFile = GetSetupManager().GetCurrentFile();
+  const std::pair<const char*, const char*> files[] = {
+      {"Settings/Oval/Fast Oval.svm", "Fast Oval"}, {"Plain", "Plain"}, {"", " - "}};
+  for (const auto& [file, text] : files) {
+    GetSetupManager().SetCurrentFile(file);
+    fe_.Step();
+    EXPECT_EQ(Text(favourite), text) << file;
+  }
+  GetSetupManager().SetCurrentFile(savedFile);
 
   // The weather's categories as words.
   const std::pair<int, const char*> words[] = {{0, "Clear"}, {2, "Clear"}, {3, "Cloudy"}, {4, "Rain"}, {5, "Monsoon"}};
