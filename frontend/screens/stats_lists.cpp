@@ -42,9 +42,27 @@ std::string StatsRow(const char* label, const std::string& value) {
   return readout::Translate(label) + "\t \t" + value;
 }
 
+// --- Filled for a choice -------------------------------------------------------------------
+
+void ChoiceFilledList::Fill() {
+  ClearRows();
+  FillRows();
+  filledFor_ = Choice();
+  filled_ = true;
+}
+
+void ChoiceFilledList::Bind() {
+  Generic_SelectBox::Bind();
+  Fill();
+}
+
+void ChoiceFilledList::OnFrame() {
+  if (!filled_ || filledFor_ != Choice()) Fill();
+}
+
 // --- Track ----------------------------------------------------------------------------------
 
-TrackStatsList::TrackStatsList(int typeIndex, Kind kind) : typeIndex_(typeIndex), kind_(kind) {
+TrackStatsList::TrackStatsList(int typeIndex, Kind kind) : ChoiceFilledList(typeIndex), kind_(kind) {
   for (const char* caption : {"TYPE:", "LENGTH:", "BANKING:", "CAPACITY:", "TRACK RECORD:", "NO. OF LAPS:"})
     SetCaption(caption, -1);
 }
@@ -56,8 +74,9 @@ std::string TrackStatsList::Scene() const {
   return name != nullptr ? name : "";
 }
 
-void TrackStatsList::Fill() {
-  ClearRows();
+std::string TrackStatsList::Choice() const { return GetPlayerFile().scene.sceneFile.Get(); }
+
+void TrackStatsList::FillRows() {
   static const char* const kKeys[] = {"Track Type", "Length", "Banking", "Capacity", "Track Record"};
   const std::string scene = Scene();
   const char* sceneName = kind_ == kCurrentScene ? nullptr : scene.c_str();
@@ -68,30 +87,20 @@ void TrackStatsList::Fill() {
     AddRow(StatsRow(GetCaption(i), value).c_str(), nullptr, nullptr, nullptr, false);
   }
   AddRow(StatsRow(GetCaption(5), std::to_string(CurrentModeRaceLaps())).c_str(), nullptr, nullptr, nullptr, false);
-  filledFor_ = GetPlayerFile().scene.sceneFile.Get();
-  filled_ = true;
-}
-
-void TrackStatsList::Bind() {
-  Generic_SelectBox::Bind();
-  Fill();
-}
-
-void TrackStatsList::OnFrame() {
-  if (!filled_ || filledFor_ != GetPlayerFile().scene.sceneFile.Get()) Fill();
 }
 
 // --- Team -----------------------------------------------------------------------------------
 
-TeamStatsList::TeamStatsList(int typeIndex) : typeIndex_(typeIndex) {
+TeamStatsList::TeamStatsList(int typeIndex) : ChoiceFilledList(typeIndex) {
   for (const char* caption : {"TEAM:", "FOUNDED:", "HEADQUARTERS:", "STARTS:", "POLE POSITIONS:", "WINS:",
                               "CONSTRUCTOR CHAMPIONSHIPS:", "DRIVER:", "NATIONALITY:", "DATE OF BIRTH:", "STARTS:",
                               "POLE POSITIONS:", "WINS:", "DRIVERS CHAMPIONSHIPS:"})
     SetCaption(caption, -1);
 }
 
-void TeamStatsList::Fill() {
-  ClearRows();
+std::string TeamStatsList::Choice() const { return GetPlayerFile().driver.vehicleFile.Get(); }
+
+void TeamStatsList::FillRows() {
   const VehicleDefinition* car = ChosenCar();
   std::string values[14];
   if (car != nullptr) {
@@ -109,17 +118,6 @@ void TeamStatsList::Fill() {
     for (int i = 0; i < 6; ++i) values[8 + i] = RecordValue(record, kDriverKeys[i]);
   }
   for (int i = 0; i < 14; ++i) AddRow(StatsRow(GetCaption(i), values[i]).c_str(), nullptr, nullptr, nullptr, false);
-  filledFor_ = GetPlayerFile().driver.vehicleFile.Get();
-  filled_ = true;
-}
-
-void TeamStatsList::Bind() {
-  Generic_SelectBox::Bind();
-  Fill();
-}
-
-void TeamStatsList::OnFrame() {
-  if (!filled_ || filledFor_ != GetPlayerFile().driver.vehicleFile.Get()) Fill();
 }
 
 Gizmo* CreateStatsList(const char* typeName, int typeIndex) {
