@@ -1,6 +1,7 @@
 // The statistics lists: the track's rows from its season-race entry (a missing key leaves its
 // row out) and the team's rows, refilled when the profile's choice changes.
 #include "frontend/screens/stats_lists.h"
+#include "frontend/screens/text_values.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "frontend/toolkit/tests/widget_fixture.h"
 #include "player/plrfile.h"
+#include "shell/dictionary.h"
 #include "shell/game_database.h"
 #include "tests/unit_support/test_paths.h"
 #include "vehicles/scene_list.h"
@@ -19,9 +21,10 @@
 
 namespace {
 
-// The demo's scenes with a season-race entry of the test's own for the oval; the game
+// The demo's scenes with a season-race entry of the test's own for the oval (the statistics
+// lists and the event and track read-outs read it); the game
 // database, scene list and profile keys come back afterwards.
-class StatsListTest : public WidgetFixture {
+class SceneReadoutTest : public WidgetFixture {
  protected:
   void SetUp() override {
     manager_ = &fe_.MakeManager<TestScreenManager>();
@@ -36,7 +39,8 @@ class StatsListTest : public WidgetFixture {
     GetGameDatabase().Clear();
     ASSERT_TRUE(GetGameDatabase().LoadText(
         "SeasonRaces\n{\n  Oval\n  {\n    Track Type=Speedway\n    Length=1.5 miles\n    Capacity=80000\n"
-        "    Track Record=29.802\n  }\n}\n",
+        "    Track Record=29.802\n    EventName=Harbor 200\n    TrackName=Demo Oval\n    Location=Harbor Falls\n"
+        "    VenueName=Harbor Speedway\n    RaceLaps=200\n  }\n}\n",
         "game.gdb"));
     p.game.settingsType.Set(2);
     p.game.raceLaps[2].Set(25);
@@ -62,7 +66,7 @@ class StatsListTest : public WidgetFixture {
   int savedMode_ = 0, savedLaps_ = 0;
 };
 
-TEST_F(StatsListTest, TrackRowsLeaveOutAbsentKeysAndEndWithTheModesLaps) {
+TEST_F(SceneReadoutTest, TrackRowsLeaveOutAbsentKeysAndEndWithTheModesLaps) {
   std::unique_ptr<Gizmo> made(CreateStatsList("APP_TextValue_TrackStats", 11));
   auto* list = dynamic_cast<TrackStatsList*>(made.get());
   ASSERT_NE(list, nullptr);
@@ -80,7 +84,7 @@ TEST_F(StatsListTest, TrackRowsLeaveOutAbsentKeysAndEndWithTheModesLaps) {
   EXPECT_EQ(Rows(*list).back(), "NO. OF LAPS:\t \t30");
 }
 
-TEST_F(StatsListTest, TeamRowsFollowTheChosenCar) {
+TEST_F(SceneReadoutTest, TeamRowsFollowTheChosenCar) {
   std::unique_ptr<Gizmo> made(CreateStatsList("APP_TextValue_TeamStats", 12));
   auto* list = dynamic_cast<TeamStatsList*>(made.get());
   ASSERT_NE(list, nullptr);
@@ -116,6 +120,29 @@ TEST_F(StatsListTest, TeamRowsFollowTheChosenCar) {
   EXPECT_EQ(rows[0], "TEAM:\t \t" + otherTeam);
   EXPECT_EQ(rows[7], std::string("DRIVER:\t \t") + other->driverName);
   cars = savedCars;
+}
+
+TEST_F(SceneReadoutTest, EventAndTrackReadOutsShowTheScenesEntry) {
+  // The dictionary starts empty here, so clearing it at the end puts it back.
+  ASSERT_EQ(GetDictionary().GetCount(), 0);
+  GetDictionary().Add("Harbor 200", "Harbour 200");
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {{"APP_TextValue_CurrentEvent", "HARBOUR 200"},  // translated, then upper case
+                        {"APP_TextValue_CurrentTrack", "DEMO OVAL"},
+                        {"APP_TextValue_CurrentTrackLocation", "Harbor Falls"},
+                        {"APP_TextValue_CurrentVenue", "Harbor Speedway"},
+                        {"APP_TextValue_TrackNumLaps", "200"}};
+  for (const Case& c : cases) {
+    std::unique_ptr<Gizmo> made(CreateTextValue(c.name, 0));
+    auto* readout = dynamic_cast<AppTextValue*>(made.get());
+    ASSERT_NE(readout, nullptr) << c.name;
+    readout->ComputeText();
+    EXPECT_EQ(readout->GetCaptionText(1), c.text) << c.name;
+  }
+  GetDictionary().Clear();
 }
 
 TEST(StatsListFactory, OtherNamesMakeNothing) {

@@ -142,6 +142,8 @@ TEST_F(ReadoutTest, TheFourCornerLoadsShareTheFixedCarWeight) {
 }
 
 TEST_F(ReadoutTest, SessionClockShowsLapsOrTimeLeft) {
+  // The dictionary starts empty here, so clearing it at the end puts it back.
+  ASSERT_EQ(GetDictionary().GetCount(), 0);
   GetDictionary().Add("lap", "Runde");
   struct Case {
     const char* what;
