@@ -398,7 +398,8 @@ int MusicInfoText::ComputeText() {
     ReadTag(music.file, now);
   double& deadline = Music().deadline;
   if (deadline > now + kShowSeconds && deadline != double(FLT_MAX)) deadline = now;
-  SetVisible(deadline > now && volume && music.playing);
+  // A track without a tag leaves nothing to show, even while an earlier title's time runs.
+  SetVisible(!GetCaptionText(1).empty() && deadline > now && volume && music.playing);
   return 0;
 }
 

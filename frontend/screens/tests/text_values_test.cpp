@@ -312,12 +312,14 @@ TEST_F(ReadoutTest, MusicTitleShowsForFiveSecondsWhenTheTrackChanges) {
   EXPECT_FALSE(info->IsVisible());
   GetPlayerFile().sound.musicVolume.Set(0.5f);
 
-  // Files without a tag show nothing.
+  // Files without a tag show nothing, even within the 5 s of the title before them.
+  now.file = folder + "one.mp3";
+  fe_.Step();
+  ASSERT_TRUE(info->IsVisible());
   for (const char* name : {"none.mp3", "tiny.mp3"}) {
     now.file = folder + name;
     fe_.Step();
     EXPECT_EQ(Text(info), "") << name;
-    fe_.Step(12);
     EXPECT_FALSE(info->IsVisible()) << name;
   }
 }
