@@ -11,6 +11,7 @@
 #include "tools/lib/demo_car_graphics.h"
 #include "tools/lib/demo_car_physics.h"
 #include "tools/lib/demo_drivers.h"
+#include "tools/lib/demo_readouts.h"
 #include "tools/lib/demo_head.h"
 #include "tools/lib/demo_paint_shop.h"
 #include "tools/lib/demo_textures.h"
@@ -89,6 +90,7 @@ bool WriteDemoVehicles(GenContext& ctx) {
     veh += "Number=\"" + std::to_string(d.number) + "\"\n";
     veh += "Driver=\"" + std::string(d.first) + ", " + d.last + "\"\n";
     veh += "Team=\"" + std::string(d.team) + "\"\n";
+    veh += demo_readouts::TeamKeys(d.team);
     // Every second car has no description, so the "#number team" form shows.
     if (i % 2 == 0) veh += "Description=\"" + Description(i) + "\"\n";
     std::string classes = kRaceCarClasses;

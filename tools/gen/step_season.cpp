@@ -7,6 +7,7 @@
 #include "tools/gen/gen_registry.h"
 #include "tools/lib/demo_car_physics.h"
 #include "tools/lib/demo_drivers.h"
+#include "tools/lib/demo_readouts.h"
 #include "tools/lib/demo_waypoints.h"
 #include "tools/lib/track_description.h"
 
@@ -20,7 +21,8 @@ std::string DriverRecord(const demo_drivers::Driver& d, int qualifyingAbility) {
          "  Aggression=" + std::to_string(d.aggression) + "\n" +
          "  Concentration=" + std::to_string(d.concentration) + "\n" +
          "  Fitness=" + std::to_string(d.fitness) + "\n" +
-         "  Intimidation=50\n  Status=50\n  Courtesy=60\n  Crash=5\n  CompletedLaps%=95\n}\n";
+         "  Intimidation=50\n  Status=50\n  Courtesy=60\n  Crash=5\n  CompletedLaps%=95\n" +
+         demo_readouts::DriverStatsKeys(d) + "}\n";
 }
 
 // The demo field's best lap in the ten-car ten-lap race (s) with the cars' descriptions in
@@ -123,7 +125,7 @@ bool WriteSeason(GenContext& ctx) {
       // The full race (the profile's "Race Length" scales laps and minutes) and qualifying.
       "  QualifyLaps=2\n"
       "  QualifyTime=20\n"
-      "  RaceLaps=200\n"
+      "  RaceLaps=200\n" + demo_readouts::OvalStatsKeys() +
       "  RaceTime=120\n"
       // The sessions' days and start times; practice 1 lasts 30 minutes. AIRaceTimeMid is
       // the demo field's mean lap in the harness's 10-lap race.

@@ -32,6 +32,7 @@
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_lists.h"
 #include "tools/lib/demo_front_end_screens.h"
+#include "tools/lib/demo_readouts.h"
 
 namespace {
 
@@ -329,6 +330,8 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     MasWriter archive;
     EXPECT_TRUE(demo_front_end::ToolkitPictures(archive));
     EXPECT_TRUE(demo_front_end::GameScreensPictures(archive));
+    // The contributions' pictures follow the toolkit's.
+    EXPECT_TRUE(demo_readouts::AddWeatherPictures(archive));
     return std::make_pair(archive.Build(), osc::Write(layout));
   };
   const auto first = build();
