@@ -3,7 +3,11 @@
 #include <cstring>
 #include <new>
 
+#include "frontend/screens/app_pictures.h"
 #include "frontend/screens/app_type_table.h"
+#include "frontend/screens/option_spin_boxes.h"
+#include "frontend/screens/stats_lists.h"
+#include "frontend/screens/text_values.h"
 #include "player/plrfile.h"
 #include "shell/config.h"
 #include "shell/hwinput.h"
@@ -36,6 +40,19 @@ const char* AppGizmoFactory::GetLayoutFile() const { return BuildPath(layoutPath
 const char* AppGizmoFactory::GetDictionaryFile() const { return BuildPath(dictionaryPath_, kDictionaryFile); }
 const char* AppGizmoFactory::GetArchiveFile() const { return BuildPath(archivePath_, kArchiveFile); }
 
+namespace {
+
+// The screens' own classes: each family's builder answers for the names it builds and gives
+// null for the rest, which keep their row's creator (the family's stand-in).
+Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
+  if (Gizmo* g = CreateOptionSpinBox(entry.name)) return g;
+  if (Gizmo* g = CreateTextValue(entry.name, index)) return g;
+  if (Gizmo* g = CreateStatsList(entry.name, index)) return g;
+  return CreateAppPicture(entry.name, index);
+}
+
+}  // namespace
+
 Gizmo* AppGizmoFactory::CreateGizmo(const char* typeName) {
   const int index = FindAppType(typeName);
   if (index < 0) return nullptr;
@@ -46,7 +63,8 @@ Gizmo* AppGizmoFactory::CreateGizmo(const char* typeName) {
   if (entry.unique != kNotUnique && unique_[entry.unique] != nullptr) return nullptr;
   Gizmo* gizmo = nullptr;
   try {
-    gizmo = entry.create(index);
+    gizmo = CreateScreenClass(entry, index);
+    if (gizmo == nullptr) gizmo = entry.create(index);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

@@ -2,11 +2,13 @@
 // the description and the options archive the options-layout step writes.
 #include "tools/gen/front_end_content.h"
 #include "tools/lib/demo_front_end_screens.h"
+#include "tools/lib/demo_option_pages.h"
 
 namespace {
 
 bool AddGameScreens(GenContext&, FrontEndDocuments& docs) {
   demo_front_end::GameScreensLayout(docs.layout);
+  demo_front_end::OptionPagesLayout(docs.layout);
   return demo_front_end::GameScreensPictures(docs.archive);
 }
 

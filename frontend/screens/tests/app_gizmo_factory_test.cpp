@@ -8,6 +8,11 @@
 #include <typeinfo>
 
 #include "frontend/screens/app_gizmo_factory.h"
+#include "frontend/screens/app_pictures.h"
+#include "frontend/screens/app_type_table.h"
+#include "frontend/screens/option_spin_boxes.h"
+#include "frontend/screens/stats_lists.h"
+#include "frontend/screens/text_values.h"
 #include "frontend/screens/tests/screens_test_support.h"
 #include "frontend/toolkit/gizmo.h"
 #include "frontend/toolkit/gizmo_factory.h"
@@ -49,7 +54,18 @@ std::string ExpectedKind(const AppTypeEntry& e) {
   return "?";
 }
 
+// The class a screens' builder makes for the name, or null where the name keeps its row's
+// stand-in.
+std::unique_ptr<Gizmo> OwnClass(const AppTypeEntry& e) {
+  const int index = static_cast<int>(&e - kAppTypes);
+  if (Gizmo* g = CreateOptionSpinBox(e.name)) return std::unique_ptr<Gizmo>(g);
+  if (Gizmo* g = CreateTextValue(e.name, index)) return std::unique_ptr<Gizmo>(g);
+  if (Gizmo* g = CreateStatsList(e.name, index)) return std::unique_ptr<Gizmo>(g);
+  return std::unique_ptr<Gizmo>(CreateAppPicture(e.name, index));
+}
+
 bool IsExpectedKind(Gizmo* made, const AppTypeEntry& e) {
+  if (std::unique_ptr<Gizmo> own = OwnClass(e)) return typeid(*made) == typeid(*own);
   const std::string kind = ExpectedKind(e);
   if (kind.empty()) return typeid(*made) == typeid(SpinBox);
   std::unique_ptr<Gizmo> generic(GizmoFactory::CreateGeneric(GizmoFactory::FindType(kind.c_str())));

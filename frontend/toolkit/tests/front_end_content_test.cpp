@@ -32,6 +32,7 @@
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_lists.h"
 #include "tools/lib/demo_front_end_screens.h"
+#include "tools/lib/demo_option_pages.h"
 #include "tools/lib/demo_readouts.h"
 
 namespace {
@@ -326,6 +327,7 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     osc::Description layout;
     demo_front_end::ToolkitLayout(layout);
     demo_front_end::GameScreensLayout(layout);
+    demo_front_end::OptionPagesLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
     MasWriter archive;
     EXPECT_TRUE(demo_front_end::ToolkitPictures(archive));
