@@ -184,9 +184,12 @@ void AudioDevice::SetMasterVolume(float volume) {
 float AudioDevice::GetMasterVolume() const { return masterVolume_; }
 
 void AudioDevice::SetVoiceCount(int count) {
+  // The library's shutdown closes every open driver with its voices, a second device's too:
+  // the voices of a driver closed that way are gone already.
+  const bool driverOpen = snd::IsDriverOpen(driver_);
   for (int i = 0; i < voiceCount_; ++i) {
     if (voices_[i].owner != nullptr) voices_[i].owner->Release();
-    snd::ReleaseVoice(voices_[i].handle);
+    if (driverOpen) snd::ReleaseVoice(voices_[i].handle);
   }
   voices_.clear();
   voiceCount_ = 0;

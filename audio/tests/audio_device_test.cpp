@@ -138,6 +138,21 @@ TEST_F(DeviceTest, ControlsKeepTheirRanges) {
   EXPECT_TRUE(device_.SearchPaths().empty());
 }
 
+// The library's shutdown closes every open driver, a second device's as well: that device's
+// own shutdown afterwards must not touch the voices that went with its driver (the sanitizer
+// build reads freed memory if it does).
+TEST_F(DeviceTest, ASecondDeviceShutsDownAfterTheLibraryClosedItsDriver) {
+  Start();
+  ASSERT_GT(device_.VoiceCount(), 0);
+  TestDevice other;
+  ASSERT_EQ(other.Startup(nullptr), 0);
+  other.Shutdown();  // the library shuts down with both drivers
+  EXPECT_FALSE(snd::IsStarted());
+  device_.Shutdown();
+  EXPECT_FALSE(device_.IsStarted());
+  EXPECT_EQ(device_.VoiceCount(), 0);
+}
+
 TEST_F(DeviceTest, ADriverThatWillNotOpenLeavesTheLibraryShutDown) {
   snd::SelectOutput(snd::OutputKind::kDevice, "no-such-sdl-driver");
   EXPECT_EQ(device_.Startup(nullptr), 1);

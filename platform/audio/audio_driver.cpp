@@ -167,6 +167,13 @@ Driver* OpenDigitalDriver(int rate, int bits, int channels) {
   return driver.release();
 }
 
+bool IsDriverOpen(const Driver* driver) {
+  if (!driver) return false;
+  Lock hold(Lib().lock);
+  const auto& drivers = Lib().drivers;
+  return std::find(drivers.begin(), drivers.end(), driver) != drivers.end();
+}
+
 void CloseDriver(Driver* driver) {
   if (!driver) return;
   std::vector<Stream*> streams;

@@ -56,6 +56,8 @@ OutputKind SelectedOutput();
 Driver* OpenDigitalDriver(int rate, int bits, int channels);
 // Stops the output, frees every voice of the driver and the driver.
 void CloseDriver(Driver* driver);
+// True while the driver is open: `Shutdown` closes every open driver, whoever opened it.
+bool IsDriverOpen(const Driver* driver);
 // The game hands over its main window; the output needs none, so it is ignored.
 void SetDriverWindow(Driver* driver, void* window);
 int DriverRate(const Driver* driver);  // 0 for null
