@@ -68,14 +68,7 @@ ArgbPicture SliderThumb() {
 }
 
 osc::Gizmo SliderGizmo(const char* type, const char* name, int x, int y, const char* caption) {
-  osc::Gizmo g;
-  g.type = type;
-  g.name = name;
-  g.hasPosWH = true;
-  g.x = float(x);
-  g.y = float(y);
-  g.w = float(kSliderWidth);
-  g.h = float(kSliderHeight);
+  osc::Gizmo g = PlacedGizmo(type, name, x, y, kSliderWidth, kSliderHeight);
   g.attributeSet = "SLIDER";
   g.captions[0] = caption;
   // 0 and 1: the groove (the thumb's travel) and the grab band; 2: unused while 5 is there;
