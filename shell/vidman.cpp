@@ -55,15 +55,6 @@ constexpr int kSessionRace = 7;
 // loop is kept near 60 frames a second instead of spinning a core.
 constexpr auto kFramePaceWithoutDevice = std::chrono::milliseconds(16);
 
-// The identifier text of display driver n: its adapter's GUID, or "No Device".
-void DriverIdentifier(int n, char* out, size_t size) {
-  SafeSnprintf(out, size - 1, "%s", VidMan::kNoDeviceText);
-  const DisplayAdapter* adapter = EngineCore::GetAdapter(n);
-  if (adapter == nullptr) return;
-  const AdapterRecord* record = GraphicsDevice::Global().GetAdapter(adapter->TableIndex());
-  if (record != nullptr) GraphicsDevice::AdapterGuidText(record->guid, out, size);
-}
-
 // The desktop's depth in the bits the mode list uses (24 for 32-bit colour without alpha);
 // 0 when unknown.
 int DesktopBitDepth(const DisplayAdapter& adapter) {
@@ -105,6 +96,15 @@ DeviceLoadingBlitter& DefaultBlitter() {
 }
 
 }  // namespace
+
+void DisplayDriverIdentifier(int n, char* out, size_t size) {
+  if (out == nullptr || size < 2) return;
+  SafeSnprintf(out, size - 1, "%s", VidMan::kNoDeviceText);
+  const DisplayAdapter* adapter = EngineCore::GetAdapter(n);
+  if (adapter == nullptr) return;
+  const AdapterRecord* record = GraphicsDevice::Global().GetAdapter(adapter->TableIndex());
+  if (record != nullptr) GraphicsDevice::AdapterGuidText(record->guid, out, size);
+}
 
 // --- Visibility groups ------------------------------------------------------------------
 
@@ -265,7 +265,7 @@ int VidMan::ChooseDisplay() {
   int driver = config.GetVideoDriver();
   int mode = config.GetVideoMode();
   char identifier[64];
-  DriverIdentifier(driver, identifier, sizeof(identifier));
+  DisplayDriverIdentifier(driver, identifier, sizeof(identifier));
 
   // No display-configuration program exists here: a driver that is not the configured one
   // (a fresh Config.ini names none) or a mode it does not offer is replaced by a choice of
@@ -288,7 +288,7 @@ int VidMan::ChooseDisplay() {
     rewrite = true;
   }
   if (rewrite) {
-    DriverIdentifier(driver, identifier, sizeof(identifier));
+    DisplayDriverIdentifier(driver, identifier, sizeof(identifier));
     config.SetVideoGuid(identifier);
     config.SetVideoDriver(driver);
     config.SetVideoMode(mode);

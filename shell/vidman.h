@@ -10,6 +10,7 @@
 // auto-launch, HWInput, Sound, the message log and the dictionary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/timer/engine_timer.h"
@@ -278,3 +279,7 @@ class VidMan : private LoadingScreenHost {
 };
 
 VidMan& GetVidMan();
+
+// The identifier text of display driver n, as Config's VIDEOGUID holds it: its adapter's GUID,
+// or "No Device" when there is no driver n. `out` holds `size` bytes.
+void DisplayDriverIdentifier(int n, char* out, size_t size);

@@ -5,9 +5,11 @@
 
 #include "frontend/screens/app_pictures.h"
 #include "frontend/screens/app_type_table.h"
+#include "frontend/screens/option_sliders.h"
 #include "frontend/screens/option_spin_boxes.h"
 #include "frontend/screens/stats_lists.h"
 #include "frontend/screens/text_values.h"
+#include "frontend/screens/video_spin_boxes.h"
 #include "player/plrfile.h"
 #include "shell/config.h"
 #include "shell/hwinput.h"
@@ -46,6 +48,8 @@ namespace {
 // null for the rest, which keep their row's creator (the family's stand-in).
 Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
   if (Gizmo* g = CreateOptionSpinBox(entry.name)) return g;
+  if (Gizmo* g = CreateOptionSlider(entry.name)) return g;
+  if (Gizmo* g = CreateVideoSpinBox(entry.name)) return g;
   if (Gizmo* g = CreateTextValue(entry.name, index)) return g;
   if (Gizmo* g = CreateStatsList(entry.name, index)) return g;
   return CreateAppPicture(entry.name, index);

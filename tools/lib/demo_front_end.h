@@ -41,6 +41,9 @@ ArgbPicture SliderFill();
 ArgbPicture SliderThumb();
 // The attribute set "SLIDER" and the OPTIONS page's slider "VOLUME" (after that page exists).
 void SliderLayout(osc::Description& layout);
+// A slider of the "SLIDER" set at (x, y) with its label: groove, grab band, value text box
+// and label end as the set's pictures place them.
+osc::Gizmo SliderGizmo(const char* type, const char* name, int x, int y, const char* caption);
 
 // The text widgets: the options folder's credits text, the input field's background
 // (kInputBoxWidth x kInputBoxHeight), and the attribute sets "TEXTBOX" and "INPUTBOX" with

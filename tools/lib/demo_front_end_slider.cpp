@@ -67,6 +67,21 @@ ArgbPicture SliderThumb() {
   return p;
 }
 
+osc::Gizmo SliderGizmo(const char* type, const char* name, int x, int y, const char* caption) {
+  osc::Gizmo g = PlacedGizmo(type, name, x, y, kSliderWidth, kSliderHeight);
+  g.attributeSet = "SLIDER";
+  g.captions[0] = caption;
+  // 0 and 1: the groove (the thumb's travel) and the grab band; 2: unused while 5 is there;
+  // 3 and 4: the value text's box; 5: where the label ends.
+  g.offsets = {{kGrooveLeft, 4},
+               {kGrooveLeft + kGrooveLength, 20},
+               {0, 12},
+               {kGrooveLeft + kGrooveLength + 16, 0},
+               {kSliderWidth, kSliderHeight},
+               {kGrooveLeft - 16, 12}};
+  return g;
+}
+
 void SliderLayout(osc::Description& d) {
   osc::AttributeSet set;
   set.name = "SLIDER";
@@ -79,27 +94,10 @@ void SliderLayout(osc::Description& d) {
   set.frames.push_back(SliderFrame(kSliderThumb, 0, kThumbHeight, 0, kThumbWidth));
   d.sets.push_back(set);
 
-  osc::Gizmo g;
-  g.type = "Generic_Slider";
-  g.name = "VOLUME";
-  g.hasPosWH = true;
-  g.x = 200;
-  g.y = 380;
-  g.w = float(kSliderWidth);
-  g.h = float(kSliderHeight);
-  g.attributeSet = "SLIDER";
-  g.captions[0] = "Volume";
+  osc::Gizmo g = SliderGizmo("Generic_Slider", "VOLUME", 200, 380, "Volume");
   // A generic slider binds no value and every move or redraw of its page puts its thumb
   // back at the start of the groove: the value text says what that place means.
   g.captions[1] = "0%";
-  // 0 and 1: the groove (the thumb's travel) and the grab band; 2: unused while 5 is there;
-  // 3 and 4: the value text's box; 5: where the label ends.
-  g.offsets = {{kGrooveLeft, 4},
-               {kGrooveLeft + kGrooveLength, 20},
-               {0, 12},
-               {kGrooveLeft + kGrooveLength + 16, 0},
-               {kSliderWidth, kSliderHeight},
-               {kGrooveLeft - 16, 12}};
   for (osc::Layer& layer : d.layers) {
     for (osc::Page& page : layer.pages) {
       if (page.name == "OPTIONS") page.gizmos.push_back(g);

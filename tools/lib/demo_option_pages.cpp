@@ -18,16 +18,59 @@ const std::vector<OptionPage>& OptionPages() {
         "APP_SpinBox_GraphOpt_SmokeDetail", "APP_SpinBox_GraphOpt_SkidDetail", "APP_SpinBox_GraphOpt_ParticleDetail",
         "APP_SpinBox_GraphOpt_PitCrewAnimDetail", "APP_SpinBox_GraphOpt_EnvironmentalMapping",
         "APP_SpinBox_GraphOpt_Specular", "APP_SpinBox_GraphOpt_Rearveiw", "APP_SpinBox_GraphOpt_CockPit",
-        "APP_SpinBox_GraphOpt_VisibleVehicles"}},
+        "APP_SpinBox_GraphOpt_VisibleVehicles"},
+       {"APP_SpinBox_Video_Driver", "APP_SpinBox_Video_Mode"}},
       {"SOUND OPTIONS",
        {"APP_SpinBox_GameOpt_BasicAudio", "APP_SpinBox_Sound_SoundDetail", "APP_SpinBox_Sound_Channels",
         "APP_SpinBox_Sound_MusicVol", "APP_SpinBox_Sound_SoundFXVol", "APP_SpinBox_Sound_EngineVol",
-        "APP_SpinBox_GameOpt_SpeechContent"}},
+        "APP_SpinBox_GameOpt_SpeechContent"},
+       {"APP_Slider_Sound_MusicVolume", "APP_Slider_Sound_SoundFXVolume", "APP_Slider_Sound_EngineVolume",
+        "APP_Slider_Sound_AnnouncerVolume"}},
       {"CONTROL OPTIONS",
        {"APP_SpinBox_GameOpt_BasicControls", "APP_SpinBox_GameOpt_ForceFeedback", "APP_SpinBox_ForceFB_ControlType",
         "APP_SpinBox_ForceFB_DetailLevel", "APP_SpinBox_ForceFB_SteeringVibeType",
         "APP_SpinBox_ForceFB_ThrottleVibeType", "APP_SpinBox_ForceFB_BrakeVibrationType",
-        "APP_SpinBox_ForceFB_RumbleStripVibeType"}},
+        "APP_SpinBox_ForceFB_RumbleStripVibeType"},
+       {"APP_Slider_GameOpt_KeyboardSteering", "APP_Slider_GameOpt_KeyboardThrottle",
+        "APP_Slider_GameOpt_KeyboardBrake", "APP_Slider_GameOpt_KeyboardClutch"}},
+      {"FORCE FEEDBACK OPTIONS",
+       {},
+       {"APP_Slider_ForceFeedBackStrength", "APP_Slider_GameOpt_ForceFeedbackStrength",
+        "APP_Slider_ForceFeedBackSteeringForce", "APP_Slider_ForceFeedBackSteeringForceInputMax",
+        "APP_Slider_ForceFeedBackSteeringDamper", "APP_Slider_ForceFeedBackSteeringDamperSat",
+        "APP_Slider_ForceFeedBackSpringCoefficientNeg", "APP_Slider_ForceFeedBackSpringCoefficientPos",
+        "APP_Slider_ForceFeedBackSpringCoeffNegJoy2", "APP_Slider_ForceFeedBackSpringCoeffPosJoy2",
+        "APP_Slider_ForceFeedBackJoltMagnitude"}},
+      {"FORCE FEEDBACK EFFECTS",
+       {},
+       {"APP_Slider_ForceFeedBackSteeringVibeMag", "APP_Slider_ForceFeedBackSteeringVibeSlope",
+        "APP_Slider_ForceFeedBackSteeringVibration", "APP_Slider_ForceFeedBackThrottleVibeMag",
+        "APP_Slider_ForceFeedBackThrottleVibeSlope", "APP_Slider_ForceFeedBackThrottleVibration",
+        "APP_Slider_ForceFeedBackBrakeVibeMag", "APP_Slider_ForceFeedBackBrakeVibeSlope",
+        "APP_Slider_ForceFeedBackBrakeVibration", "APP_Slider_ForceFeedBackRumbleStripMag",
+        "APP_Slider_ForceFeedBackRumbleStripVibe", "APP_Slider_ForceFeedBackRumbleStripPullFactor"}},
+      {"JOYSTICK 1 OPTIONS",
+       {"APP_SpinBox_JoyOneSensitivityLock", "APP_SpinBox_JoyOneDeadzoneLock"},
+       {"APP_Slider_GameOpt_JoystickSensAllAxis", "APP_Slider_GameOpt_JoystickSensXAxis",
+        "APP_Slider_GameOpt_JoystickSensYAxis", "APP_Slider_GameOpt_JoystickSensZAxis",
+        "APP_Slider_GameOpt_JoystickSensRXAxis", "APP_Slider_GameOpt_JoystickSensRYAxis",
+        "APP_Slider_GameOpt_JoystickSensRZAxis", "APP_Slider_GameOpt_JoystickSensS0Axis",
+        "APP_Slider_GameOpt_JoystickSensS1Axis", "APP_Slider_GameOpt_JoystickDeadAllAxis",
+        "APP_Slider_GameOpt_JoystickDeadXAxis", "APP_Slider_GameOpt_JoystickDeadYAxis",
+        "APP_Slider_GameOpt_JoystickDeadZAxis", "APP_Slider_GameOpt_JoystickDeadRXAxis",
+        "APP_Slider_GameOpt_JoystickDeadRYAxis", "APP_Slider_GameOpt_JoystickDeadRZAxis",
+        "APP_Slider_GameOpt_JoystickDeadS0Axis", "APP_Slider_GameOpt_JoystickDeadS1Axis"}},
+      {"JOYSTICK 2 OPTIONS",
+       {"APP_SpinBox_JoyTwoSensitivityLock", "APP_SpinBox_JoyTwoDeadzoneLock"},
+       {"APP_Slider_GameOpt_Joystick2SensAllAxis", "APP_Slider_GameOpt_Joystick2SensXAxis",
+        "APP_Slider_GameOpt_Joystick2SensYAxis", "APP_Slider_GameOpt_Joystick2SensZAxis",
+        "APP_Slider_GameOpt_Joystick2SensRXAxis", "APP_Slider_GameOpt_Joystick2SensRYAxis",
+        "APP_Slider_GameOpt_Joystick2SensRZAxis", "APP_Slider_GameOpt_Joystick2SensS0Axis",
+        "APP_Slider_GameOpt_Joystick2SensS1Axis", "APP_Slider_GameOpt_Joystick2DeadAllAxis",
+        "APP_Slider_GameOpt_Joystick2DeadXAxis", "APP_Slider_GameOpt_Joystick2DeadYAxis",
+        "APP_Slider_GameOpt_Joystick2DeadZAxis", "APP_Slider_GameOpt_Joystick2DeadRXAxis",
+        "APP_Slider_GameOpt_Joystick2DeadRYAxis", "APP_Slider_GameOpt_Joystick2DeadRZAxis",
+        "APP_Slider_GameOpt_Joystick2DeadS0Axis", "APP_Slider_GameOpt_Joystick2DeadS1Axis"}},
       {"DRIVING AIDS",
        {"APP_SpinBox_DrivingAid_SteeringHelp", "APP_SpinBox_DrivingAid_ThrottleControl",
         "APP_SpinBox_DrivingAid_BrakingPoint", "APP_SpinBox_DrivingAid_AntilockBrakes",
@@ -39,7 +82,9 @@ const std::vector<OptionPage>& OptionPages() {
        {"APP_SpinBox_GameOpt_Opponents", "APP_SpinBox_RaceCond_FlagRules", "APP_SpinBox_RaceCond_FormationLap",
         "APP_SpinBox_RaceCond_Weather", "APP_SpinBox_RaceCond_Temperature", "APP_SpinBox_MechFail_MechFailure",
         "APP_SpinBox_GameOpt_FuelUsage", "APP_SpinBox_GameOpt_TireWear", "APP_SpinBox_GameOpt_QRStartPos",
-        "APP_SpinBox_RaceCond_RunSessions"}},
+        "APP_SpinBox_RaceCond_RunSessions"},
+       {"APP_Slider_GameOpt_RaceLength", "APP_Slider_GameOpt_AIDriverStrength",
+        "APP_Slider_GameOpt_AIDriverAggression"}},
   };
   return pages;
 }
@@ -94,10 +139,17 @@ void OptionPagesLayout(osc::Description& d) {
     osc::Page p;
     p.name = page.name;
     p.surface = kMenuBackground;
-    const int rows = static_cast<int>(page.boxes.size());
+    std::vector<std::string> types(page.boxes.begin(), page.boxes.end());
+    types.insert(types.end(), page.others.begin(), page.others.end());
+    const int rows = static_cast<int>(types.size());
     for (int row = 0; row < rows; ++row) {
-      const std::string type = page.boxes[static_cast<size_t>(row)];
+      const std::string& type = types[static_cast<size_t>(row)];
       const OptionRowPlace at = OptionRowAt(row, rows);
+      if (type.rfind("APP_Slider_", 0) == 0) {
+        // The slider draws its own label left of its groove.
+        p.gizmos.push_back(SliderGizmo(type.c_str(), type.c_str(), at.labelX, at.y, Caption(type).c_str()));
+        continue;
+      }
       osc::Gizmo text;
       text.type = "Generic_Text_Align_Left";
       text.name = type + " LABEL";

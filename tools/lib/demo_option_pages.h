@@ -10,13 +10,16 @@
 
 namespace demo_front_end {
 
-// An option page as written: its name and its boxes' type names, in order.
+// An option page as written: its name, its option spin boxes' type names, in order, and the
+// type names of its other gizmos, in rows after the boxes: sliders ("APP_Slider_" names) and
+// the display driver and mode boxes.
 struct OptionPage {
   const char* name;
   std::vector<const char*> boxes;
+  std::vector<const char*> others = {};
 };
-// The game options, display, sound, controls and driving-aid pages and the race conditions
-// of "SELECTCIRCUITPAGE".
+// The game options, display, sound, controls, force-feedback, joystick and driving-aid pages
+// and the race conditions of "SELECTCIRCUITPAGE".
 const std::vector<OptionPage>& OptionPages();
 
 // Where row `row` of a page sits: one column of up to kOptionRowsPerColumn rows, two beyond.

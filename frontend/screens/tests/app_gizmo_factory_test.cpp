@@ -10,7 +10,9 @@
 #include "frontend/screens/app_gizmo_factory.h"
 #include "frontend/screens/app_pictures.h"
 #include "frontend/screens/app_type_table.h"
+#include "frontend/screens/option_sliders.h"
 #include "frontend/screens/option_spin_boxes.h"
+#include "frontend/screens/video_spin_boxes.h"
 #include "frontend/screens/stats_lists.h"
 #include "frontend/screens/text_values.h"
 #include "frontend/screens/tests/screens_test_support.h"
@@ -59,6 +61,8 @@ std::string ExpectedKind(const AppTypeEntry& e) {
 std::unique_ptr<Gizmo> OwnClass(const AppTypeEntry& e) {
   const int index = static_cast<int>(&e - kAppTypes);
   if (Gizmo* g = CreateOptionSpinBox(e.name)) return std::unique_ptr<Gizmo>(g);
+  if (Gizmo* g = CreateOptionSlider(e.name)) return std::unique_ptr<Gizmo>(g);
+  if (Gizmo* g = CreateVideoSpinBox(e.name)) return std::unique_ptr<Gizmo>(g);
   if (Gizmo* g = CreateTextValue(e.name, index)) return std::unique_ptr<Gizmo>(g);
   if (Gizmo* g = CreateStatsList(e.name, index)) return std::unique_ptr<Gizmo>(g);
   return std::unique_ptr<Gizmo>(CreateAppPicture(e.name, index));

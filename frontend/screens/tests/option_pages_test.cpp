@@ -8,7 +8,9 @@
 #include <string>
 
 #include "engine/util/tests/temp_folder.h"
+#include "frontend/screens/option_sliders.h"
 #include "frontend/screens/option_spin_boxes.h"
+#include "frontend/screens/video_spin_boxes.h"
 #include "frontend/screens/tests/option_spin_box_fixture.h"
 #include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
@@ -18,24 +20,35 @@
 
 namespace {
 
-// A manager that reads the installation's options folder and makes the option spin boxes.
+// A manager that reads the installation's options folder and makes the option spin boxes,
+// and with `everyKind` the pages' sliders and display boxes too. (A slider puts its stored
+// value on its thumb's pixel when it is first shown, so only pages without them show without
+// touching the profile.)
 class OptionPagesManager : public TestScreenManager {
  public:
-  explicit OptionPagesManager(const HeadlessFrontEnd& fe)
+  explicit OptionPagesManager(const HeadlessFrontEnd& fe, bool everyKind = false)
       : layout_(fe.OptionsPath("optionsLayout.osc")),
         dictionary_(fe.OptionsPath("options.dic")),
-        archive_(fe.OptionsPath("Options.mas")) {}
+        archive_(fe.OptionsPath("Options.mas")),
+        everyKind_(everyKind) {}
   const char* GetLayoutFile() const override { return layout_.c_str(); }
   const char* GetDictionaryFile() const override { return dictionary_.c_str(); }
   const char* GetArchiveFile() const override { return archive_.c_str(); }
-  Gizmo* CreateGizmo(const char* typeName) override { return CreateOptionSpinBox(typeName); }
+  Gizmo* CreateGizmo(const char* typeName) override {
+    if (Gizmo* g = CreateOptionSpinBox(typeName)) return g;
+    if (!everyKind_) return nullptr;
+    if (Gizmo* g = CreateOptionSlider(typeName)) return g;
+    return CreateVideoSpinBox(typeName);
+  }
 
  private:
   std::string layout_, dictionary_, archive_;
+  bool everyKind_;
 };
 
 class DemoOptionPages : public ::testing::Test {
  protected:
+  virtual bool EveryKind() const { return false; }
   void SetUp() override {
     ASSERT_TRUE(fe_.DemoCopied());
     // The toolkit's description with the option pages, as the front end's step writes it.
@@ -45,7 +58,7 @@ class DemoOptionPages : public ::testing::Test {
     demo_front_end::KeepLastPagePerName(layout);
     const std::string text = osc::Write(layout);
     fe_.Put("Options/optionsLayout.osc", std::vector<uint8_t>(text.begin(), text.end()));
-    manager_ = &fe_.MakeManager<OptionPagesManager>(fe_);
+    manager_ = &fe_.MakeManager<OptionPagesManager>(fe_, EveryKind());
     manager_->GetOscReader().Load(manager_, 0, 0, 1);
     manager_->BindAllGizmos();
   }
@@ -134,6 +147,54 @@ TEST_F(DemoOptionPages, ClicksOnTheArrowsChangeTheProfileAtOnceAndTheSaveWritesT
   EXPECT_NE(saved.find("Shadows=\"2\""), std::string::npos);
   EXPECT_NE(saved.find("Antilock Brakes=\"2\""), std::string::npos);
   EXPECT_NE(saved.find("Basic Display=\"0\""), std::string::npos);
+}
+
+class DemoOptionPagesWithSliders : public DemoOptionPages {
+ protected:
+  bool EveryKind() const override { return true; }
+};
+
+TEST_F(DemoOptionPagesWithSliders, EveryPageHoldsItsSlidersAndDisplayBoxes) {
+  for (const demo_front_end::OptionPage& page : demo_front_end::OptionPages()) {
+    for (const char* type : page.others) {
+      Gizmo* g = manager_->FindGizmo(type);
+      ASSERT_NE(g, nullptr) << type;
+      EXPECT_NE(g->GetAttributeEntry(0), nullptr) << type;
+      if (std::string(type).rfind("APP_Slider_", 0) == 0) {
+        auto* slider = dynamic_cast<OptionSlider*>(g);
+        ASSERT_NE(slider, nullptr) << type;
+        EXPECT_GT(slider->GetX1(), slider->GetX0()) << type;
+      } else {
+        EXPECT_NE(dynamic_cast<OptionSpinBox*>(g), nullptr) << type;
+      }
+    }
+    ASSERT_NE(manager_->GoToPage(page.name, false), 0) << page.name;
+    fe_.Step(2);
+  }
+}
+
+TEST_F(DemoOptionPagesWithSliders, DraggingTheMusicSliderSetsTheVolumeAndTheAudioPresetToCustom) {
+  PlayerFile& profile = *scope_.profile;
+  profile.game.basicAudio.Set(2);
+  profile.sound.musicVolume.Set(0.5f);
+  // The pages' frame steps run while the front end runs (the fixture puts the code back).
+  SetFrontEndExitCode(kFrontEndExitRunning);
+  ASSERT_NE(manager_->GoToPage("SOUND OPTIONS", false), 0);
+  fe_.Step();
+  auto* slider = dynamic_cast<OptionSlider*>(manager_->FindGizmo("APP_Slider_Sound_MusicVolume"));
+  ASSERT_NE(slider, nullptr);
+  const int y = (slider->GetY0() + slider->GetY1()) / 2;
+  const int travel = slider->GetX1() - slider->GetX0();
+  fe_.MousePress(slider->GetX0() + travel / 2, y);
+  fe_.Step();
+  fe_.MouseMove(slider->GetX0() + travel / 4, y);
+  fe_.Step();
+  fe_.MouseRelease(slider->GetX0() + travel / 4, y);
+  fe_.Step();
+  fe_.Step();
+  EXPECT_NEAR(profile.sound.musicVolume.Get(), 0.25f, 1.0f / float(travel));
+  EXPECT_EQ(profile.game.basicAudio.Get(), 0);
+  EXPECT_EQ(slider->GetCaptionText(2), "25%");
 }
 
 }  // namespace
