@@ -68,13 +68,17 @@ std::unique_ptr<Gizmo> OwnClass(const AppTypeEntry& e) {
   return std::unique_ptr<Gizmo>(CreateAppPicture(e.name, index));
 }
 
+// The dynamic class of a gizmo (taken from a plain reference, so that no call sits inside
+// the typeid).
+const std::type_info& KindOf(const Gizmo& g) { return typeid(g); }
+
 bool IsExpectedKind(Gizmo* made, const AppTypeEntry& e) {
-  if (std::unique_ptr<Gizmo> own = OwnClass(e)) return typeid(*made) == typeid(*own);
+  if (std::unique_ptr<Gizmo> own = OwnClass(e)) return KindOf(*made) == KindOf(*own);
   const std::string kind = ExpectedKind(e);
-  if (kind.empty()) return typeid(*made) == typeid(SpinBox);
+  if (kind.empty()) return KindOf(*made) == typeid(SpinBox);
   std::unique_ptr<Gizmo> generic(GizmoFactory::CreateGeneric(GizmoFactory::FindType(kind.c_str())));
   if (generic == nullptr) return false;
-  if (typeid(*made) != typeid(*generic)) return false;
+  if (KindOf(*made) != KindOf(*generic)) return false;
   // The text values are the left-aligned label.
   if (e.family == AppFamily::kTextValue && kind == "Generic_Text_Align_Left") {
     return static_cast<TextLabel*>(made)->GetAlignment() == TextLabel::kLeft;
@@ -202,7 +206,7 @@ TEST(AppGizmoFactoryCreate, TheReaderMakesEveryNameOfADescription) {
     Gizmo* g = factory.FindGizmo(("GENERIC" + std::to_string(n)).c_str());
     ASSERT_NE(g, nullptr) << type;
     std::unique_ptr<Gizmo> generic(GizmoFactory::CreateGeneric(GizmoFactory::FindType(type.c_str())));
-    EXPECT_TRUE(typeid(*g) == typeid(*generic)) << type;
+    EXPECT_TRUE(KindOf(*g) == KindOf(*generic)) << type;
   }
   const int made = kAppTypeCount - static_cast<int>(kMakesNothing.size()) + static_cast<int>(screens_test::GenericNames().size());
   ASSERT_EQ(factory.Layers().size(), 1u);
