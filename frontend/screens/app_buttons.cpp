@@ -56,6 +56,7 @@ constexpr int kExitQuit = -1;
 
 // Shared gizmos: the car display, the race grid and the post-race grid.
 constexpr int kUniqueCarDisplay = 2;
+constexpr int kUniqueSeasonEvents = 3;
 constexpr int kUniqueRaceGrid = 6;
 constexpr int kUniquePostRaceGrid = 9;
 
@@ -93,7 +94,8 @@ enum class Role {
   kFinishSession,
   kNextSession,
   kSelectGameMode,
-  kSelectGameModeToTeamDriver,
+  kSetGameMode,
+  kSetGameModeToTeamDriver,
   kPostRaceNavigation,
   kReturnToMainPageSelectable,
 };
@@ -135,10 +137,10 @@ constexpr ButtonRow kButtons[] = {
     {"APP_Button_GameModeSelect_QuickRace", Role::kSelectGameMode, kModeQuickRace},
     {"APP_Button_GameModeSelect_GrandPrix", Role::kSelectGameMode, kModeGrandPrix},
     {"APP_Button_GameModeSelect_Championship", Role::kSelectGameMode, kModeChampionship},
-    {"APP_Button_GameModeSelect_MultiPlayer", Role::kSelectGameMode, kModeMultiplayer},
-    {"APP_Button_GameModeSelect_Replay", Role::kSelectGameMode, kModeReplay},
-    {"APP_Button_Quickrace", Role::kSelectGameModeToTeamDriver, kModeQuickRace},
-    {"APP_Button_GrandPrix", Role::kSelectGameModeToTeamDriver, kModeGrandPrix},
+    {"APP_Button_GameModeSelect_MultiPlayer", Role::kSetGameMode, kModeMultiplayer},
+    {"APP_Button_GameModeSelect_Replay", Role::kSetGameMode, kModeReplay},
+    {"APP_Button_Quickrace", Role::kSetGameModeToTeamDriver, kModeQuickRace},
+    {"APP_Button_GrandPrix", Role::kSetGameModeToTeamDriver, kModeGrandPrix},
     {"APP_Button_PostRaceNavigation", Role::kPostRaceNavigation, 0},
     {"APP_Button_ReturnToMain_PageSelectable", Role::kReturnToMainPageSelectable, 0},
 };
@@ -167,6 +169,19 @@ void MarkListForRebuild(int unique) {
   ScreenManager* m = GetScreenManager();
   if (m == nullptr) return;
   if (auto* list = dynamic_cast<StandingsList*>(m->GetUniqueGizmo(unique))) list->MarkForRebuild();
+}
+
+// A shared gizmo takes its contents again from the game (nothing when it is absent).
+void RebindUnique(int unique) {
+  ScreenManager* m = GetScreenManager();
+  if (m == nullptr) return;
+  if (Gizmo* g = m->GetUniqueGizmo(unique)) g->Bind();
+}
+
+// A network client with a live connection (the team-driver button's ready report).
+bool IsConnectedClient() {
+  NetComm& net = GetNetComm();
+  return net.IsNetworkGame() && !net.IsHost() && net.IsConnected();
 }
 
 // The garage's values written to the temporary setup file the car is loaded from on the
@@ -219,7 +234,7 @@ int AppButton::Click() {
   switch (static_cast<Role>(role_)) {
     case Role::kToRealtime: {
       UnloadSpeech();
-      const bool inRace = phase == kPhaseFrame;
+      const bool inRace = w.SessionType() == kSessionRace;
       if (inRace && SetupModified() && param_ == kCheckSetup) {
         GoTo("TOREALTIMESETUPCONFIRM");
         return -1;
@@ -245,7 +260,6 @@ int AppButton::Click() {
       UnloadSpeech();
       GetOptions().ExitToMenu(true);
       return -1;
-    case Role::kChGameMode:
     case Role::kChNewSeason:
     case Role::kChResumeSeason:
     case Role::kChAdvancePreRaceConstructors:
@@ -254,6 +268,7 @@ int AppButton::Click() {
     case Role::kChAdvancePostRaceConstructors:
     case Role::kChDeleteAccept:
       return ChampionshipClick();
+    case Role::kChGameMode:
     case Role::kFullScreenMovie:
       return 0;
     case Role::kMainPageNavigation:
@@ -297,6 +312,8 @@ int AppButton::Click() {
       }
       return -1;
     case Role::kTeamDriver:
+      if (mode < kModeTesting || mode > kModeTraining) return 0;
+      GetSpeechPlayer().StopAll();
       switch (mode) {
         case kModeTesting:
         case kModeQuickRace:
@@ -310,13 +327,12 @@ int AppButton::Click() {
           GoTo("CH_RESUME");
           return -1;
         case kModeMultiplayer:
-          if (GetNetComm().IsHost()) {
+          if (IsConnectedClient()) {
+            GetNetComm().SendVehicleClaim();
+            SetDisabled(true);
+          } else {
             GoTo("MP HOST TRACK SELECT");
-            return -1;
           }
-          if (!GetNetComm().IsConnected()) return 0;
-          GetNetComm().SendVehicleClaim();
-          SetDisabled(true);
           return -1;
         default:
           return 0;
@@ -331,9 +347,11 @@ int AppButton::Click() {
     case Role::kNextSession:
       return NextSession();
     case Role::kSelectGameMode:
-      return GameModeClick(param_, false);
-    case Role::kSelectGameModeToTeamDriver:
-      return GameModeClick(param_, true);
+      return GameModeClick(param_, true, false);
+    case Role::kSetGameMode:
+      return GameModeClick(param_, false, false);
+    case Role::kSetGameModeToTeamDriver:
+      return GameModeClick(param_, false, true);
     case Role::kPostRaceNavigation:
       return PostRaceNavigation();
     case Role::kReturnToMainPageSelectable:
@@ -350,31 +368,40 @@ int AppButton::ChampionshipClick() {
   Options& options = GetOptions();
   CareerHistory& history = w.History();
   switch (static_cast<Role>(role_)) {
-    case Role::kChGameMode:
-      w.SelectGameMode(param_);
-      w.SetGameMode(param_);
-      return 0;
-    case Role::kChNewSeason:
-      options.StartSeasonRace();
-      w.PlayMovie("Season.bik");
-      return 0;
+    case Role::kChNewSeason: {
+      // A season in progress is not given up without the warning page, whose own button
+      // starts the new one.
+      const bool running = history.GetCurrentSeasonStatus() == Season::kStatusRunning;
+      RebindUnique(kUniqueSeasonEvents);
+      if (!running) return 0;
+      GoTo("CHAMPIONSHIP START NEW SEASON WANING");
+      return -1;
+    }
     case Role::kChResumeSeason:
-      if (history.GetCurrentSeason() == nullptr) return 0;
+      if (history.GetCurrentSeasonStatus() != Season::kStatusRunning) return 0;
       options.ContinueSeason();
+      w.SetGameMode(kModeChampionship);
       return 0;
     case Role::kChAdvancePreRaceConstructors:
+      w.StopAllSpeech();
       options.StartChampionshipRace();
       return 0;
     case Role::kChAdvancePostRaceMonitor:
-      if (!GetSteward().AllCarsFinished()) return 0;
+      w.StopAllSpeech();
       options.OnChampionshipRaceEnd();
       return 0;
     case Role::kChAdvancePostRaceDrivers:
+      w.StopAllSpeech();
       options.PlayConstructorsMovie();
       return 0;
     case Role::kChAdvancePostRaceConstructors:
+      w.StopAllSpeech();
       options.AdvanceSeasonRace();
-      return 0;
+      if (history.GetCurrentSeasonStatus() != Season::kStatusFinished) return 0;
+      // A movie that cannot be opened changes nothing; the page follows either way.
+      w.PlayMovie("Season.bik");
+      GoTo("CHAMPIONSHIP MAIN");
+      return -1;
     case Role::kChDeleteAccept:
       history.DeleteCurrentSeason();
       return 0;
@@ -383,15 +410,13 @@ int AppButton::ChampionshipClick() {
   }
 }
 
-int AppButton::GameModeClick(int mode, bool toTeamDriver) {
+int AppButton::GameModeClick(int mode, bool selectSettings, bool toTeamDriver) {
   OptionsWorld& w = World();
-  w.SelectGameMode(mode);
-  // The key's setter keeps the mode within its bounds.
+  // Selecting copies the mode's settings; the key's setter keeps the mode within its bounds.
+  if (selectSettings) w.SelectGameMode(mode);
   w.SetGameMode(mode);
   if (!toTeamDriver) return 0;
-  if (ScreenManager* m = GetScreenManager()) {
-    if (Gizmo* display = m->GetUniqueGizmo(kUniqueCarDisplay)) display->Bind();
-  }
+  RebindUnique(kUniqueCarDisplay);
   GoTo("TEAMDRIVERPAGE");
   return -1;
 }
@@ -481,7 +506,10 @@ void AppButton::RefreshState() {
       SetDisabled(false);
       return;
     case Role::kChGameMode:
-      SetVisible(mode == kModeChampionship);
+      SetVisible(mode == param_);
+      return;
+    case Role::kChResumeSeason:
+      SetDisabled(w.History().GetCurrentSeasonStatus() != Season::kStatusRunning);
       return;
     case Role::kToRealtime: {
       const bool blocked = GetSteward().AllCarsFinished() || (w.IsNetworkGame() && !GetNetComm().IsTrackOpen());
@@ -494,6 +522,8 @@ void AppButton::RefreshState() {
       return;
     case Role::kFinishSession: {
       const int session = w.SessionType();
+      // Used once a session: the remembered session is forgotten when no session runs.
+      if (phase != kPhaseFrame) param_ = kFinishSessionInitial;
       const bool shown = (mode == kModeGrandPrix || mode == kModeChampionship) && phase == kPhaseFrame &&
                          session == kSessionRace && GetSteward().IsGreenGiven() && param_ != session;
       SetVisible(shown);
@@ -507,8 +537,8 @@ void AppButton::RefreshState() {
       if (qualifyingSkipped_ && w.SessionType() == kSessionRace) SimulateSkippedQualifying();
       return;
     case Role::kTeamDriver: {
-      if (mode != kModeMultiplayer || GetNetComm().IsHost()) return;
       NetComm& net = GetNetComm();
+      if (mode != kModeMultiplayer || !net.IsNetworkGame() || net.IsHost()) return;
       if (!net.IsConnected()) {
         net.LeaveSession();
         GoTo("MPLOBBY");

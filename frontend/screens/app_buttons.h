@@ -35,7 +35,7 @@ class AppButton : public Generic_Button_Normal {
  private:
   int NextSession();
   int ChampionshipClick();
-  int GameModeClick(int mode, bool toTeamDriver);
+  int GameModeClick(int mode, bool selectSettings, bool toTeamDriver);
   int PostRaceNavigation();
   void SimulateSkippedQualifying();
 
