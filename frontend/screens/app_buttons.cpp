@@ -476,10 +476,9 @@ int AppButton::NextSession() {
     reached = true;
     SetFrontEndExitCode(kExitNextSession);
     const int session = w.SessionType();
-    if (session == kSessionQualifying + 1 || session == kSessionRace) {
-      if (NextSessionSkips(kSessionQualifying, runSessions) && session == kSessionRace) qualifyingSkipped_ = true;
-    }
     if (!NextSessionSkips(session, runSessions)) break;
+    // Qualifying passed over: the grid is simulated when the race is reached.
+    if (session == kSessionQualifying) qualifyingSkipped_ = true;
   }
   return reached ? -1 : 0;
 }
