@@ -10,6 +10,7 @@
 #include "frontend/screens/tests/screens_test_support.h"
 #include "frontend/toolkit/options.h"
 #include "frontend/toolkit/tests/fake_options_world.h"
+#include "frontend/toolkit/tests/widget_fixture.h"
 #include "player/career_history.h"
 #include "player/season.h"
 #include "vehicles/vehicle_description.h"
@@ -248,6 +249,85 @@ TEST(NextSessionButton, RunSessionsChoosesTheSessionsReachedAndASkippedQualifyin
   }
   run.Set(savedRun);
   SetFrontEndExitCode(savedExit);
+}
+
+}  // namespace
+
+namespace {
+
+// The click protocol with scripted mouse input: an application button on a layer whose
+// CLICK and RELEASE actions go to the pages "CLICKED" and "RELEASED".
+class AppButtonProtocol : public WidgetFixture {
+ protected:
+  void SetUp() override {
+    MakeManagerWithFonts(1);
+    layer_ = AddLayerWithPages(*manager_, "MAIN", {"HOME", "CLICKED", "RELEASED", "BACKTOMAINSETUPCONFIRM"});
+    savedModified_ = GetVehicleSetup().modified;
+    savedExit_ = GetFrontEndExitCode();
+  }
+  void TearDown() override {
+    GetVehicleSetup().modified = savedModified_;
+    SetFrontEndExitCode(savedExit_);
+    WidgetFixture::TearDown();
+  }
+  AppButton* AddButton(const char* typeName) {
+    auto* button = new AppButton(FindAppType(typeName));
+    button->SetName(typeName);
+    button->SetRect(100, 131, 100, 227);
+    button->SetAttributeSet(set_.get());
+    manager_->AddLayerGizmo(button, layer_);
+    button->FinishLoad();
+    AddPageActions(*button, "CLICKED", "RELEASED");
+    return button;
+  }
+
+  bool savedModified_ = false;
+  int savedExit_ = 0;
+};
+
+TEST_F(AppButtonProtocol, TheClicksAnswerDecidesWhetherTheReleaseActionsRun) {
+  struct Case {
+    const char* button;
+    bool setupModified;
+    bool disabled;
+    int releaseX;  // inside the button at 150
+    std::vector<std::string> pages;
+    int exitCode;
+  };
+  const Case cases[] = {
+      // Answers 0: the CLICK and RELEASE actions both run.
+      {"APP_Button_ExitGame", false, false, 150, {"CLICKED", "RELEASED"}, -1},
+      // Released off the button: no click at all.
+      {"APP_Button_ExitGame", false, false, 400, {"CLICKED"}, kUnchanged},
+      // Disabled: the press is ignored (the exit button's own state enables it every frame,
+      // so a button without one shows it).
+      {"APP_Button_Garage_LoadDefault", false, true, 150, {}, kUnchanged},
+      {"APP_Button_ExitGame", false, true, 150, {"CLICKED", "RELEASED"}, -1},
+      // Answers -1 after its own navigation: no RELEASE action.
+      {"APP_Button_BackToMainCheckSetup", true, false, 150, {"CLICKED", "BACKTOMAINSETUPCONFIRM"}, kUnchanged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + (c.disabled ? " disabled" : "") + " release at " + std::to_string(c.releaseX));
+    AppButton* button = AddButton(c.button);
+    GetVehicleSetup().modified = c.setupModified;
+    manager_->GoToPage("HOME", false);
+    fe_.Step();
+    button->SetDisabled(c.disabled);
+    SetFrontEndExitCode(kUnchanged);
+    fe_.ClearRecordedPages();
+    fe_.MouseMove(150, 110);
+    fe_.Step();
+    fe_.MousePress(150, 110);
+    fe_.Step();
+    fe_.MouseMove(c.releaseX, 110);
+    fe_.Step();
+    fe_.MouseRelease(c.releaseX, 110);
+    fe_.Step();
+    EXPECT_EQ(fe_.RecordedPageNames(), c.pages);
+    EXPECT_EQ(GetFrontEndExitCode(), c.exitCode);
+    button->SetVisible(false);
+    button->SetDisabled(true);
+  }
 }
 
 }  // namespace
