@@ -461,6 +461,7 @@ int AppButton::NextSession() {
   if (mode == kModeChampionship && w.SessionType() < kSessionRace) w.History().RecordRaceResult();
   if (w.IsNetworkGame()) {
     if (!GetNetComm().IsHost()) return 0;
+    SetFrontEndExitCode(kExitNextSession);
     return GetNetComm().AdvanceSession(w.SessionType() + 1) ? -1 : 0;
   }
   w.SetGamePaused(true);
