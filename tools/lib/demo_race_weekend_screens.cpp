@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/lib/demo_front_end.h"
+#include "tools/lib/demo_front_end_screens.h"
 
 namespace demo_front_end {
 
@@ -21,15 +22,6 @@ osc::Gizmo GameButton(const char* type, const char* name, const char* caption, i
   // The game acts on the click itself; an empty action block is left out.
   if (g.actions.size() == 1 && g.actions[0].actions.empty()) g.actions.clear();
   return g;
-}
-
-osc::Page* FindPage(osc::Description& d, const char* name) {
-  for (osc::Layer& layer : d.layers) {
-    for (osc::Page& page : layer.pages) {
-      if (strcasecmp(page.name.c_str(), name) == 0) return &page;
-    }
-  }
-  return nullptr;
 }
 
 // The layer of that name, else the first of that type, else a new one.

@@ -24,31 +24,17 @@ class DemoRaceWeekend : public screens_test::FrontEndPasses {
     ASSERT_TRUE(fe_.DemoCopied());
     FrontEndPasses::SetUp();
   }
-  // A press and a release at the button's middle, a pass each; the last pass's code.
-  int ClickButton(int x, int y) {
-    const int cx = x + dfe::kButtonWidth / 2, cy = y + dfe::kButtonHeight / 2;
-    fe_.MouseMove(cx, cy);
-    Pass(1);
-    fe_.MousePress(cx, cy);
-    Pass(2);
-    fe_.MouseRelease(cx, cy);
-    return Pass(3);
-  }
-  std::string Page() const {
-    const char* name = GetFrontEndManager() != nullptr ? GetFrontEndManager()->GetCurrentPageName() : nullptr;
-    return name != nullptr ? name : "";
-  }
 };
 
 TEST_F(DemoRaceWeekend, QuickRaceContinueAndStartBeginASession) {
   ASSERT_EQ(Pass(0), kFrontEndExitNothing);
-  ASSERT_EQ(Page(), "MAIN MENU");
-  ClickButton(dfe::kQuickRaceX, dfe::kQuickRaceY);
-  EXPECT_EQ(Page(), dfe::kTeamDriverPage);
+  ASSERT_EQ(CurrentPage(), "MAIN MENU");
+  ClickDemoButton(dfe::kQuickRaceX, dfe::kQuickRaceY);
+  EXPECT_EQ(CurrentPage(), dfe::kTeamDriverPage);
   EXPECT_EQ(GetPlayerFile().game.settingsType.Get(), 2);
-  ClickButton(dfe::kRightX, dfe::kRowY);
-  EXPECT_EQ(Page(), dfe::kSelectCircuitPage);
-  EXPECT_EQ(ClickButton(dfe::kRightX, dfe::kRowY), 1);
+  ClickDemoButton(dfe::kRightX, dfe::kRowY);
+  EXPECT_EQ(CurrentPage(), dfe::kSelectCircuitPage);
+  EXPECT_EQ(ClickDemoButton(dfe::kRightX, dfe::kRowY), 1);
   EXPECT_TRUE(Called("Options::ShowSessionMonitor"));
 }
 
@@ -60,9 +46,9 @@ TEST_F(DemoRaceWeekend, ExitAndYesEndTheFrontEndWithTheProfileSaved) {
   std::replace(gamePath.begin(), gamePath.end(), '\\', '/');
   const std::filesystem::path profile = gamePath;
   ASSERT_TRUE(std::filesystem::remove(profile)) << profile;
-  ClickButton(dfe::kExitX, dfe::kExitY);
-  EXPECT_EQ(Page(), dfe::kExitConfirmPopup);
-  EXPECT_EQ(ClickButton(dfe::kYesX, dfe::kPopupY), -1);
+  ClickDemoButton(dfe::kExitX, dfe::kExitY);
+  EXPECT_EQ(CurrentPage(), dfe::kExitConfirmPopup);
+  EXPECT_EQ(ClickDemoButton(dfe::kYesX, dfe::kPopupY), -1);
   EXPECT_EQ(GetFrontEndManager(), nullptr);
   EXPECT_TRUE(std::filesystem::exists(profile));
 }
