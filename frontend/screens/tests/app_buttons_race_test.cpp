@@ -3,14 +3,20 @@
 // button flags one car, pauses and disables itself.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "frontend/screens/app_buttons.h"
 #include "frontend/screens/app_type_table.h"
+#include "frontend/toolkit/options_world.h"
 #include "player/plrfile.h"
 #include "race/steward.h"
 #include "race/vehicle_status.h"
 #include "shell/game.h"
 #include "tests/harness/race_harness.h"
 #include "vehicles/dynman.h"
+#include "vehicles/setup_manager.h"
+#include "vehicles/vehicle_description.h"
+#include "vehicles/vehicle_setup.h"
 #include "vehicles/vehicle_slot.h"
 
 namespace {
@@ -66,6 +72,38 @@ TEST(AppButtonsRace, StatesFollowTheRunningCarsAndFinishSessionFlagsOneCar) {
     EXPECT_FALSE(drive.IsVisible());
     EXPECT_TRUE(drive.IsDisabled());
     EXPECT_FALSE(advance.IsDisabled());
+    return RaceHarness::kGoOn;
+  });
+  h.EndSession();
+  h.Finish();
+}
+
+// The garage's values reach the car: a spring changed in the garage and the garage left
+// through Exit are what the player's setup is loaded with again on the way to the track.
+TEST(AppButtonsRace, TheGaragesSpringReachesTheCarAfterTheGarageIsLeft) {
+  harness::HarnessOptions harnessOptions;
+  harnessOptions.virtualController = false;
+  harnessOptions.frameStep = 1.0 / 20.0;
+  RaceHarness h(harnessOptions);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(SessionPlan{{0, 1}}));
+  AppButton exitGarage(FindAppType("APP_Button_Garage_Exit"));
+  h.RunFrames(1, [&](RaceHarness&) -> int {
+    VehicleSlot* player = GetDynMan().GetPlayerSlot();
+    EXPECT_NE(player, nullptr);
+    if (player == nullptr) return RaceHarness::kGoOn;
+    EXPECT_EQ(std::string(player->GetSetupFile()), SetupManager::TemporaryPath());
+    VehicleSetup& setup = GetVehicleSetup();
+    const VehicleSetupValue& spring = setup.Wheel(0, VehicleSetup::kSpring);
+    EXPECT_GT(spring.count, 1);
+    const int before = spring.index;
+    const int changed = before + 1 < spring.count ? before + 1 : before - 1;
+    setup.SetWheelSettingIndex(0, VehicleSetup::kSpring, changed);
+    EXPECT_EQ(exitGarage.Click(), -1);
+    // The setup is taken from the slot's file again, as the way back to driving does.
+    setup.SetWheelSettingIndex(0, VehicleSetup::kSpring, before);
+    GetDefaultOptionsWorld().ReloadPlayerSetup();
+    EXPECT_EQ(GetVehicleSetup().Wheel(0, VehicleSetup::kSpring).index, changed);
     return RaceHarness::kGoOn;
   });
   h.EndSession();
