@@ -331,3 +331,22 @@ TEST_F(AppButtonProtocol, TheClicksAnswerDecidesWhetherTheReleaseActionsRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Back to Main over a running session (the monitor) ends the event: exit code 3 and
+// MAIN MENU.
+TEST_F(AppButtonsTest, BackToMainFromTheMonitorEndsTheEvent) {
+  GetPlayerFile().game.settingsType.Set(2);
+  GetGame().SetSession(7);
+  GetVehicleSetup().modified = false;
+  GetScreenManager()->GoToPage("MONITORPAGE", false);
+  GetGame().SetPhase(kPhaseFrame);
+  SetFrontEndExitCode(kUnchanged);
+  EXPECT_EQ(Button("APP_Button_BackToMainCheckSetup")->Click(), -1);
+  GetGame().SetPhase(kPhaseSetup);
+  EXPECT_EQ(GetFrontEndExitCode(), 3);
+  EXPECT_EQ(Page(), "MAIN MENU");
+}
+
+}  // namespace
