@@ -1,5 +1,8 @@
 #include "frontend/screens/app_buttons.h"
 
+#include <strings.h>
+
+#include <cstring>
 #include <string>
 
 #include "audio/speech_player.h"
@@ -195,8 +198,11 @@ void ApplySceneChoice() {
   SceneList& scenes = GetSceneList();
   const SceneEntry* current = scenes.GetCurrent();
   if (current == nullptr) return;
+  // The profile's "Scene Description" names the scene when it begins with the entry's name,
+  // as the front-end pass matches it.
   const char* profileScene = GetPlayerFile().scene.sceneDescription.Get();
-  if (profileScene == nullptr || !AsciiEqualNoCase(scenes.GetCurrentName(), profileScene)) scenes.ApplyCurrent();
+  const size_t n = strlen(current->name);
+  if (profileScene == nullptr || strncasecmp(current->name, profileScene, n) != 0) scenes.ApplyCurrent();
 }
 
 const ButtonRow* RowOfIndex(int typeIndex) {
