@@ -24,6 +24,14 @@ namespace {
 using harness::RaceHarness;
 using harness::SessionPlan;
 
+// A race without the virtual controller at 20 frames a second.
+harness::HarnessOptions QuickRaceOptions() {
+  harness::HarnessOptions options;
+  options.virtualController = false;
+  options.frameStep = 1.0 / 20.0;
+  return options;
+}
+
 int FinishedCars() {
   int n = 0;
   for (int id = 0; id < DynMan::kListSize; ++id) {
@@ -34,10 +42,7 @@ int FinishedCars() {
 }
 
 TEST(AppButtonsRace, StatesFollowTheRunningCarsAndFinishSessionFlagsOneCar) {
-  harness::HarnessOptions harnessOptions;
-  harnessOptions.virtualController = false;
-  harnessOptions.frameStep = 1.0 / 20.0;
-  RaceHarness h(harnessOptions);
+  RaceHarness h(QuickRaceOptions());
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.BeginSession(SessionPlan{{0, 1, 1}}));
   h.RunFrames(2);
@@ -81,10 +86,7 @@ TEST(AppButtonsRace, StatesFollowTheRunningCarsAndFinishSessionFlagsOneCar) {
 // The garage's values reach the car: a spring changed in the garage and the garage left
 // through Exit are what the player's setup is loaded with again on the way to the track.
 TEST(AppButtonsRace, TheGaragesSpringReachesTheCarAfterTheGarageIsLeft) {
-  harness::HarnessOptions harnessOptions;
-  harnessOptions.virtualController = false;
-  harnessOptions.frameStep = 1.0 / 20.0;
-  RaceHarness h(harnessOptions);
+  RaceHarness h(QuickRaceOptions());
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.BeginSession(SessionPlan{{0, 1}}));
   AppButton exitGarage(FindAppType("APP_Button_Garage_Exit"));
