@@ -285,3 +285,8 @@ SpeechPlayer& GetSpeechPlayer() {
   static SpeechPlayer player;
   return player;
 }
+
+void SpeechPlayer::UnloadBanks() {
+  StopAll();
+  EndPrefetch();
+}

@@ -53,6 +53,10 @@ class SpeechPlayer {
   void SetVolume(float volume);
   void BeginPrefetch();
   void EndPrefetch();
+  // The menus' release of speech: everything stopped and the prefetch ended (its name list
+  // and buffer freed). The banks stay loaded: nothing would load them again for the rest of
+  // the run.
+  void UnloadBanks();
   // Destroys the stream and unloads; the player stays marked loaded, so Start does nothing.
   void Stop();
   void Unload();

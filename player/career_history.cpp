@@ -282,6 +282,12 @@ bool CareerHistory::StartNewSeason() {
   return false;
 }
 
+bool CareerHistory::DeleteCurrentSeason() {
+  if (seasons_.empty()) return false;
+  seasons_.pop_back();
+  return true;
+}
+
 bool CareerHistory::PrepareCurrentRace() {
   Season* season = GetCurrentSeason();
   return season != nullptr && season->PrepareCurrentRace();

@@ -48,6 +48,8 @@ class CareerHistory {
   // A season in progress is given up (removed); a new one is restarted and appended.
   // Returns false.
   bool StartNewSeason();
+  // The last season removed and destroyed, whatever its status; false without one.
+  bool DeleteCurrentSeason();
   // The current season's; false without one.
   bool PrepareCurrentRace();
   void ComputeCurrentStandings();

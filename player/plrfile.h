@@ -180,6 +180,9 @@ class PlayerFile : public PlayerFileKeys {
   void RestoreVehicleChoice();
 
   // --- The championship -------------------------------------------------------------
+  // Run-time only (no key, never written): the player left the monitor for the race.
+  bool returnToRace = false;
+
   CareerHistory& GetCareerHistory() { return careerHistory_; }
   const CareerHistory& GetCareerHistory() const { return careerHistory_; }
   // Load's and Save's steps for "Championship.bch" in the profile folder; a history that

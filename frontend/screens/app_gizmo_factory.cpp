@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "frontend/screens/app_buttons.h"
 #include "frontend/screens/app_pictures.h"
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/option_sliders.h"
@@ -52,6 +53,7 @@ Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
   if (Gizmo* g = CreateVideoSpinBox(entry.name)) return g;
   if (Gizmo* g = CreateTextValue(entry.name, index)) return g;
   if (Gizmo* g = CreateStatsList(entry.name, index)) return g;
+  if (Gizmo* g = CreateAppButton(entry.name, index)) return g;
   return CreateAppPicture(entry.name, index);
 }
 

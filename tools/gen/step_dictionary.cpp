@@ -18,6 +18,8 @@ const DictionaryLine kLines[] = {
     {"Screen Saved", "Screenshot saved"},
     {"Beginning Pace Lap", "Pace lap begins"},
     {"BRAKE BIAS", "Brake bias"},
+    {"Vehicle in use.", "That car is taken by another driver."},
+    {"Simulating Qualification", "Simulating qualifying..."},
 };
 
 bool WriteDictionary(GenContext& ctx) {

@@ -3,12 +3,14 @@
 #include "tools/gen/front_end_content.h"
 #include "tools/lib/demo_front_end_screens.h"
 #include "tools/lib/demo_option_pages.h"
+#include "tools/lib/demo_race_weekend_screens.h"
 
 namespace {
 
 bool AddGameScreens(GenContext&, FrontEndDocuments& docs) {
   demo_front_end::GameScreensLayout(docs.layout);
   demo_front_end::OptionPagesLayout(docs.layout);
+  demo_front_end::RaceWeekendLayout(docs.layout);
   return demo_front_end::GameScreensPictures(docs.archive);
 }
 

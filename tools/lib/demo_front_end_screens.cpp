@@ -34,6 +34,8 @@ osc::Layer* FindLayer(osc::Description& d, const char* name) {
   return nullptr;
 }
 
+}  // namespace
+
 osc::Page* FindPage(osc::Description& d, const char* name) {
   for (osc::Layer& layer : d.layers) {
     for (osc::Page& page : layer.pages) {
@@ -42,8 +44,6 @@ osc::Page* FindPage(osc::Description& d, const char* name) {
   }
   return nullptr;
 }
-
-}  // namespace
 
 void GameScreensLayout(osc::Description& d) {
   osc::AttributeSet title;

@@ -30,6 +30,8 @@ ArgbPicture GameTitlePicture();
 // picture "GAME TITLE" and button "PLAYERS", the players' page with its heading and "BACK",
 // and the new-profile popup with its heading and "CLOSE".
 void GameScreensLayout(osc::Description& layout);
+// The first page of that name (any case) on any layer; null when none.
+osc::Page* FindPage(osc::Description& layout, const char* name);
 // The screens' pictures into the options archive; false when one could not be made.
 bool GameScreensPictures(MasWriter& archive);
 

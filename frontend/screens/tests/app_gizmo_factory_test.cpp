@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "frontend/screens/app_gizmo_factory.h"
+#include "frontend/screens/app_buttons.h"
 #include "frontend/screens/app_pictures.h"
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/option_sliders.h"
@@ -65,6 +66,7 @@ std::unique_ptr<Gizmo> OwnClass(const AppTypeEntry& e) {
   if (Gizmo* g = CreateVideoSpinBox(e.name)) return std::unique_ptr<Gizmo>(g);
   if (Gizmo* g = CreateTextValue(e.name, index)) return std::unique_ptr<Gizmo>(g);
   if (Gizmo* g = CreateStatsList(e.name, index)) return std::unique_ptr<Gizmo>(g);
+  if (Gizmo* g = CreateAppButton(e.name, index)) return std::unique_ptr<Gizmo>(g);
   return std::unique_ptr<Gizmo>(CreateAppPicture(e.name, index));
 }
 

@@ -28,20 +28,6 @@ class DemoScreens : public screens_test::FrontEndPasses {
     std::filesystem::create_directories(fe_.Folder() / "Save");
     FrontEndPasses::SetUp();
   }
-  // A press and a release at the button's middle, a pass each.
-  void ClickButton(int x, int y) {
-    const int cx = x + dfe::kButtonWidth / 2, cy = y + dfe::kButtonHeight / 2;
-    fe_.MouseMove(cx, cy);
-    Pass(1);
-    fe_.MousePress(cx, cy);
-    Pass(2);
-    fe_.MouseRelease(cx, cy);
-    Pass(3);
-  }
-  std::string Page() const {
-    const char* name = GetFrontEndManager() != nullptr ? GetFrontEndManager()->GetCurrentPageName() : nullptr;
-    return name != nullptr ? name : "";
-  }
 };
 
 TEST_F(DemoScreens, AFirstStartOpensProfileCreationAndMainMenuLeadsToThePlayers) {
@@ -49,22 +35,22 @@ TEST_F(DemoScreens, AFirstStartOpensProfileCreationAndMainMenuLeadsToThePlayers)
   AppGizmoFactory* manager = GetFrontEndManager();
   ASSERT_NE(manager, nullptr);
   EXPECT_FALSE(std::filesystem::exists(fe_.Folder() / "osc.err"));
-  EXPECT_EQ(Page(), dfe::kProfileAddPopup);
+  EXPECT_EQ(CurrentPage(), dfe::kProfileAddPopup);
   ASSERT_EQ(manager->LayerStack().size(), 2u);
   EXPECT_EQ(manager->LayerStack()[0]->CurrentPage()->Name(), dfe::kPlayersPage);
   EXPECT_EQ(manager->GetTopLayer()->GetType(), Layer::kModal);
 
-  ClickButton(dfe::kCloseButtonX, dfe::kCloseButtonY);
-  EXPECT_EQ(Page(), dfe::kPlayersPage);
-  ClickButton(dfe::kBackButtonX, dfe::kBackButtonY);
-  EXPECT_EQ(Page(), "MAIN MENU");
+  ClickDemoButton(dfe::kCloseButtonX, dfe::kCloseButtonY);
+  EXPECT_EQ(CurrentPage(), dfe::kPlayersPage);
+  ClickDemoButton(dfe::kBackButtonX, dfe::kBackButtonY);
+  EXPECT_EQ(CurrentPage(), "MAIN MENU");
   // The game's banner is on MAIN MENU beside the toolkit's buttons.
   EXPECT_NE(dynamic_cast<Generic_Static_Picture*>(manager->FindGizmo("GAME TITLE")), nullptr);
   EXPECT_NE(manager->FindGizmo("OPTIONS"), nullptr);
-  ClickButton(dfe::kPlayersButtonX, dfe::kPlayersButtonY);
-  EXPECT_EQ(Page(), dfe::kPlayersPage);
-  ClickButton(dfe::kBackButtonX, dfe::kBackButtonY);
-  EXPECT_EQ(Page(), "MAIN MENU");
+  ClickDemoButton(dfe::kPlayersButtonX, dfe::kPlayersButtonY);
+  EXPECT_EQ(CurrentPage(), dfe::kPlayersPage);
+  ClickDemoButton(dfe::kBackButtonX, dfe::kBackButtonY);
+  EXPECT_EQ(CurrentPage(), "MAIN MENU");
 }
 
 }  // namespace

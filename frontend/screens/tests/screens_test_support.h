@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/util/ascii.h"
+#include "frontend/screens/app_gizmo_factory.h"
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/run_front_end.h"
 #include "frontend/toolkit/gizmo_action.h"
@@ -130,6 +131,22 @@ class FrontEndPasses : public ::testing::Test {
     quit_ = quit;
     fe_.Step();
     return code_;
+  }
+  // A press and a release at the middle of a demo menu button whose top-left corner is
+  // (x, y), a pass each (indices 1 to 3); the last pass's code.
+  int ClickDemoButton(int x, int y) {
+    const int cx = x + demo_front_end::kButtonWidth / 2, cy = y + demo_front_end::kButtonHeight / 2;
+    fe_.MouseMove(cx, cy);
+    Pass(1);
+    fe_.MousePress(cx, cy);
+    Pass(2);
+    fe_.MouseRelease(cx, cy);
+    return Pass(3);
+  }
+  // The live front end's current page ("" without one).
+  static std::string CurrentPage() {
+    const char* name = GetFrontEndManager() != nullptr ? GetFrontEndManager()->GetCurrentPageName() : nullptr;
+    return name != nullptr ? name : "";
   }
   // True when the call log holds the call.
   static bool Called(const char* call) {

@@ -1,0 +1,352 @@
+// The application buttons on the headless front end: each member's click and what it leaves
+// behind (exit code, page, profile), the next-session walk over "Run Sessions", and the
+// update states.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/screens/app_buttons.h"
+#include "frontend/screens/tests/screens_test_support.h"
+#include "frontend/toolkit/options.h"
+#include "frontend/toolkit/tests/fake_options_world.h"
+#include "frontend/toolkit/tests/widget_fixture.h"
+#include "player/career_history.h"
+#include "player/season.h"
+#include "vehicles/vehicle_description.h"
+#include "vehicles/vehicle_setup.h"
+
+namespace {
+
+using screens_test::FrontEndPasses;
+
+constexpr int kUnchanged = 5;  // the exit code a click found and did not change
+
+const char* const kPages[] = {"START",
+                              "TOREALTIMESETUPCONFIRM",
+                              "BACKTOMAINSETUPCONFIRM",
+                              "MPRULESSETTINGS",
+                              "SELECTCIRCUITPAGE",
+                              "TEAMDRIVERPAGE",
+                              "MAIN MENU",
+                              "MONITORPAGE",
+                              "CHAMPIONSHIP MAIN",
+                              "CHAMPIONSHIP START NEW SEASON WANING"};
+
+const char* const kButtonNames[] = {"APP_Button_ExitGame",
+                                    "APP_Button_BackToMain",
+                                    "APP_Button_BackToMainCheckSetup",
+                                    "APP_Button_ToRealtime",
+                                    "APP_Button_ToRealtimeCheckSetup",
+                                    "APP_Button_CircuitSelect",
+                                    "APP_Button_GameModeSelect_GrandPrix",
+                                    "APP_Button_GameModeSelect_Replay",
+                                    "APP_Button_Quickrace",
+                                    "APP_Button_MainPageNavigation",
+                                    "APP_Button_TeamDriver",
+                                    "APP_Button_BackToMonitor",
+                                    "APP_Button_CH_NewSeason",
+                                    "APP_Button_CH_DeleteAccept",
+                                    "APP_Button_CH_GameMode",
+                                    "APP_Button_FinishSession",
+                                    "APP_Button_PostRaceNavigation"};
+
+// One layer of plain pages; the buttons lie on "START", each gizmo named as its type.
+osc::Description ButtonsDescription() {
+  osc::Layer layer;
+  layer.name = "SCREENS";
+  for (const char* name : kPages) {
+    osc::Page page;
+    page.name = name;
+    if (std::string(name) == "START") {
+      int y = 0;
+      for (const char* button : kButtonNames) {
+        page.gizmos.push_back(demo_front_end::PlacedGizmo(button, button, 0, y, 100, 10));
+        y += 12;
+      }
+    }
+    layer.pages.push_back(page);
+  }
+  osc::Description d;
+  d.layers = {layer};
+  d.doPage = "START";
+  return d;
+}
+
+class AppButtonsTest : public FrontEndPasses {
+ protected:
+  void SetUp() override {
+    FrontEndPasses::SetUp();
+    savedSession_ = GetGame().GetSession();
+    savedModified_ = GetVehicleSetup().modified;
+    PutDescription(ButtonsDescription());
+    Pass(0);
+    ASSERT_NE(GetScreenManager(), nullptr);
+  }
+  void TearDown() override {
+    GetGame().SetSession(savedSession_);
+    GetVehicleSetup().modified = savedModified_;
+    FrontEndPasses::TearDown();
+  }
+  AppButton* Button(const char* name) {
+    auto* b = dynamic_cast<AppButton*>(GetScreenManager()->FindGizmo(name));
+    EXPECT_NE(b, nullptr) << name;
+    return b;
+  }
+  std::string Page() {
+    const char* page = GetScreenManager()->GetCurrentPageName();
+    return page != nullptr ? page : "";
+  }
+
+  int savedSession_ = 0;
+  bool savedModified_ = false;
+};
+
+struct ClickCase {
+  const char* button;
+  int gameMode;
+  int session;
+  bool setupModified;
+  int result;
+  int exitCode;
+  const char* page;
+  int gameModeAfter;
+};
+
+TEST_F(AppButtonsTest, EachMembersClickLeavesItsExitCodePageAndMode) {
+  const ClickCase cases[] = {
+      {"APP_Button_ExitGame", 2, 0, false, 0, -1, "START", 2},
+      {"APP_Button_BackToMainCheckSetup", 2, 0, true, -1, kUnchanged, "BACKTOMAINSETUPCONFIRM", 2},
+      // Without the setup's modified flag it is the plain back-to-main button.
+      {"APP_Button_BackToMainCheckSetup", 2, 0, false, -1, kUnchanged, "MAIN MENU", 2},
+      {"APP_Button_BackToMain", 2, 0, true, -1, kUnchanged, "MAIN MENU", 2},
+      {"APP_Button_ToRealtimeCheckSetup", 3, 7, true, -1, kUnchanged, "TOREALTIMESETUPCONFIRM", 3},
+      {"APP_Button_ToRealtime", 3, 7, true, -1, 2, "MONITORPAGE", 3},
+      {"APP_Button_ToRealtimeCheckSetup", 3, 1, true, -1, 2, "START", 3},
+      {"APP_Button_CircuitSelect", 5, 0, false, -1, kUnchanged, "MPRULESSETTINGS", 5},
+      {"APP_Button_CircuitSelect", 2, 0, false, -1, 1, "START", 2},
+      {"APP_Button_GameModeSelect_GrandPrix", 2, 0, false, 0, kUnchanged, "START", 3},
+      {"APP_Button_GameModeSelect_Replay", 2, 0, false, 0, kUnchanged, "START", 7},
+      {"APP_Button_Quickrace", 3, 0, false, -1, kUnchanged, "TEAMDRIVERPAGE", 2},
+      {"APP_Button_MainPageNavigation", 1, 0, false, -1, kUnchanged, "SELECTCIRCUITPAGE", 1},
+      {"APP_Button_MainPageNavigation", 2, 0, false, 0, kUnchanged, "START", 2},
+      {"APP_Button_TeamDriver", 3, 0, false, -1, kUnchanged, "SELECTCIRCUITPAGE", 3},
+      {"APP_Button_TeamDriver", 7, 0, false, 0, kUnchanged, "START", 7},
+      // No session runs: the monitor cannot be gone back to.
+      {"APP_Button_BackToMonitor", 3, 7, false, 0, kUnchanged, "START", 3},
+      {"APP_Button_PostRaceNavigation", 4, 0, false, -1, kUnchanged, "CHAMPIONSHIP MAIN", 4},
+  };
+  for (const ClickCase& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " mode " + std::to_string(c.gameMode) + " session " +
+                 std::to_string(c.session) + (c.setupModified ? " modified" : ""));
+    GetScreenManager()->GoToPage("START", false);
+    GetPlayerFile().game.settingsType.Set(c.gameMode);
+    GetGame().SetSession(c.session);
+    GetVehicleSetup().modified = c.setupModified;
+    SetFrontEndExitCode(kUnchanged);
+    AppButton* b = Button(c.button);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Click(), c.result);
+    EXPECT_EQ(GetFrontEndExitCode(), c.exitCode);
+    EXPECT_EQ(Page(), c.page);
+    EXPECT_EQ(GetPlayerFile().game.settingsType.Get(), c.gameModeAfter);
+  }
+}
+
+TEST_F(AppButtonsTest, AGameModeOutsideTheKeysBoundsStoresTheNearestBound) {
+  KeyValueInt& key = GetPlayerFile().game.settingsType;
+  const int min = key.GetMin(), max = key.GetMax(), def = key.GetDefault();
+  key.Init("Settings Type", def, 2, 4);
+  Button("APP_Button_GameModeSelect_Replay")->Click();
+  EXPECT_EQ(key.Get(), 4);
+  key.Init("Settings Type", def, min, max);
+}
+
+TEST_F(AppButtonsTest, ChampionshipNewSeasonWarnsOverARunningSeasonAndDeleteDropsIt) {
+  CareerHistory& history = GetPlayerFile().GetCareerHistory();
+  GetPlayerFile().game.settingsType.Set(4);
+  history.StartNewSeason();
+  history.GetCurrentSeason()->SetStatus(Season::kStatusRunning);
+  const int seasons = history.GetSeasonCount();
+
+  EXPECT_EQ(Button("APP_Button_CH_NewSeason")->Click(), -1);
+  EXPECT_EQ(Page(), "CHAMPIONSHIP START NEW SEASON WANING");
+  EXPECT_EQ(history.GetSeasonCount(), seasons);
+
+  EXPECT_EQ(Button("APP_Button_CH_DeleteAccept")->Click(), 0);
+  EXPECT_EQ(history.GetSeasonCount(), seasons - 1);
+  // Nothing to delete is no failure and changes nothing.
+  while (history.DeleteCurrentSeason()) {
+  }
+  EXPECT_EQ(Button("APP_Button_CH_DeleteAccept")->Click(), 0);
+  EXPECT_EQ(history.GetSeasonCount(), 0);
+}
+
+TEST_F(AppButtonsTest, TheChampionshipModeButtonIsShownOnlyInTheChampionship) {
+  AppButton* b = Button("APP_Button_CH_GameMode");
+  for (int mode : {2, 4, 5}) {
+    GetPlayerFile().game.settingsType.Set(mode);
+    b->RefreshState();
+    EXPECT_EQ(b->IsVisible(), mode == 4) << mode;
+  }
+}
+
+TEST_F(AppButtonsTest, FinishSessionIsOfferedOnlyInAGrandPrixOrChampionshipRaceUnderWay) {
+  AppButton* b = Button("APP_Button_FinishSession");
+  GetGame().SetSession(7);
+  for (int mode : {2, 3, 4}) {
+    GetPlayerFile().game.settingsType.Set(mode);
+    b->RefreshState();
+    // Outside a running session it is never offered.
+    EXPECT_FALSE(b->IsVisible()) << mode;
+    EXPECT_TRUE(b->IsDisabled()) << mode;
+  }
+}
+
+// The next-session button on the bridge over a fake game: the sessions its clicks stop at
+// from practice 1 for each "Run Sessions", and the qualifying simulated once when the race
+// is reached without one.
+TEST(NextSessionButton, RunSessionsChoosesTheSessionsReachedAndASkippedQualifyingIsSimulated) {
+  struct Case {
+    int runSessions;
+    std::vector<int> reached;
+    int simulations;
+  };
+  const Case cases[] = {{0, {4, 5, 6, 7}, 0}, {1, {5, 7}, 0}, {2, {7}, 1}};
+  KeyValueInt& run = GetPlayerFile().raceConditions.runSessions[0];
+  const int savedRun = run.Get();
+  const int savedExit = GetFrontEndExitCode();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.runSessions);
+    FakeOptionsWorld world;
+    world.gameMode = 3;
+    world.session = 1;
+    GetOptions().SetWorld(&world);
+    run.Set(c.runSessions);
+    AppButton button(FindAppType("APP_Button_NextSession"));
+    std::vector<int> reached;
+    for (int click = 0; click < 8; ++click) {
+      SetFrontEndExitCode(kUnchanged);
+      const int result = button.Click();
+      if (result == 0) {
+        EXPECT_EQ(GetFrontEndExitCode(), kUnchanged);
+        break;
+      }
+      EXPECT_EQ(GetFrontEndExitCode(), 4);
+      reached.push_back(world.session);
+      button.RefreshState();
+      button.RefreshState();
+    }
+    EXPECT_EQ(reached, c.reached);
+    EXPECT_EQ(world.Count("SimulateQualifying"), c.simulations);
+    if (c.simulations > 0) {
+      EXPECT_EQ(world.timedMessage, "Simulating Qualification");
+      EXPECT_EQ(world.Count("StopAllSounds"), 1);
+      EXPECT_EQ(world.Count("PumpMessages"), 2);
+    }
+    EXPECT_TRUE(world.Called("Pause"));
+    GetOptions().SetWorld(nullptr);
+  }
+  run.Set(savedRun);
+  SetFrontEndExitCode(savedExit);
+}
+
+}  // namespace
+
+namespace {
+
+// The click protocol with scripted mouse input: an application button on a layer whose
+// CLICK and RELEASE actions go to the pages "CLICKED" and "RELEASED".
+class AppButtonProtocol : public WidgetFixture {
+ protected:
+  void SetUp() override {
+    MakeManagerWithFonts(1);
+    layer_ = AddLayerWithPages(*manager_, "MAIN", {"HOME", "CLICKED", "RELEASED", "BACKTOMAINSETUPCONFIRM"});
+    savedModified_ = GetVehicleSetup().modified;
+    savedExit_ = GetFrontEndExitCode();
+  }
+  void TearDown() override {
+    GetVehicleSetup().modified = savedModified_;
+    SetFrontEndExitCode(savedExit_);
+    WidgetFixture::TearDown();
+  }
+  AppButton* AddButton(const char* typeName) {
+    auto* button = new AppButton(FindAppType(typeName));
+    button->SetName(typeName);
+    button->SetRect(100, 131, 100, 227);
+    button->SetAttributeSet(set_.get());
+    manager_->AddLayerGizmo(button, layer_);
+    button->FinishLoad();
+    AddPageActions(*button, "CLICKED", "RELEASED");
+    return button;
+  }
+
+  bool savedModified_ = false;
+  int savedExit_ = 0;
+};
+
+TEST_F(AppButtonProtocol, TheClicksAnswerDecidesWhetherTheReleaseActionsRun) {
+  struct Case {
+    const char* button;
+    bool setupModified;
+    bool disabled;
+    int releaseX;  // inside the button at 150
+    std::vector<std::string> pages;
+    int exitCode;
+  };
+  const Case cases[] = {
+      // Answers 0: the CLICK and RELEASE actions both run.
+      {"APP_Button_ExitGame", false, false, 150, {"CLICKED", "RELEASED"}, -1},
+      // Released off the button: no click at all.
+      {"APP_Button_ExitGame", false, false, 400, {"CLICKED"}, kUnchanged},
+      // Disabled: the press is ignored (the exit button's own state enables it every frame,
+      // so a button without one shows it).
+      {"APP_Button_Garage_LoadDefault", false, true, 150, {}, kUnchanged},
+      {"APP_Button_ExitGame", false, true, 150, {"CLICKED", "RELEASED"}, -1},
+      // Answers -1 after its own navigation: no RELEASE action.
+      {"APP_Button_BackToMainCheckSetup", true, false, 150, {"CLICKED", "BACKTOMAINSETUPCONFIRM"}, kUnchanged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + (c.disabled ? " disabled" : "") + " release at " + std::to_string(c.releaseX));
+    AppButton* button = AddButton(c.button);
+    GetVehicleSetup().modified = c.setupModified;
+    manager_->GoToPage("HOME", false);
+    fe_.Step();
+    button->SetDisabled(c.disabled);
+    SetFrontEndExitCode(kUnchanged);
+    fe_.ClearRecordedPages();
+    fe_.MouseMove(150, 110);
+    fe_.Step();
+    fe_.MousePress(150, 110);
+    fe_.Step();
+    fe_.MouseMove(c.releaseX, 110);
+    fe_.Step();
+    fe_.MouseRelease(c.releaseX, 110);
+    fe_.Step();
+    EXPECT_EQ(fe_.RecordedPageNames(), c.pages);
+    EXPECT_EQ(GetFrontEndExitCode(), c.exitCode);
+    button->SetVisible(false);
+    button->SetDisabled(true);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Back to Main over a running session (the monitor) ends the event: exit code 3 and
+// MAIN MENU.
+TEST_F(AppButtonsTest, BackToMainFromTheMonitorEndsTheEvent) {
+  GetPlayerFile().game.settingsType.Set(2);
+  GetGame().SetSession(7);
+  GetVehicleSetup().modified = false;
+  GetScreenManager()->GoToPage("MONITORPAGE", false);
+  GetGame().SetPhase(kPhaseFrame);
+  SetFrontEndExitCode(kUnchanged);
+  EXPECT_EQ(Button("APP_Button_BackToMainCheckSetup")->Click(), -1);
+  GetGame().SetPhase(kPhaseSetup);
+  EXPECT_EQ(GetFrontEndExitCode(), 3);
+  EXPECT_EQ(Page(), "MAIN MENU");
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// The race weekend's screens in the demo front end: MAIN MENU's Quick Race, Grand Prix and
+// Exit buttons, the team-and-driver and circuit pages, the session monitors, the garage, the
+// post-race monitor and the confirmation popups, each button the game's own button type
+// where the game acts on its click.
+#pragma once
+
+#include "tools/lib/osc_writer.h"
+
+namespace demo_front_end {
+
+inline constexpr const char kTeamDriverPage[] = "TEAMDRIVERPAGE";
+inline constexpr const char kSelectCircuitPage[] = "SELECTCIRCUITPAGE";
+inline constexpr const char kSinglePlayerMonitor[] = "2003_SLPLYR_MONITOR";
+inline constexpr const char kMonitorPage[] = "MONITORPAGE";
+inline constexpr const char kGaragePage[] = "BASIC GARAGE";
+inline constexpr const char kPostRaceMonitor[] = "POST RACE MONITOR";
+inline constexpr const char kDriveConfirmPopup[] = "TOREALTIMESETUPCONFIRM";
+inline constexpr const char kBackToMainConfirmPopup[] = "BACKTOMAINSETUPCONFIRM";
+inline constexpr const char kExitConfirmPopup[] = "EXIT CONFIRM";
+
+// Button corners (virtual screen). MAIN MENU: Quick Race and Grand Prix beside Options,
+// Exit below Quit.
+inline constexpr int kQuickRaceX = 176, kQuickRaceY = 300;
+inline constexpr int kGrandPrixX = 496, kGrandPrixY = 300;
+inline constexpr int kExitX = 336, kExitY = 400;
+// The pages' bottom row: Back on the left, Continue or Start on the right.
+inline constexpr int kRowY = 530;
+inline constexpr int kLeftX = 96, kRightX = 576;
+// The monitors' column: Drive, Garage, Next Session, Finish Session, Back to Main.
+inline constexpr int kMonitorX = 336, kMonitorY = 200, kMonitorStep = 50;
+// The popups' Yes and No.
+inline constexpr int kYesX = 256, kNoX = 416, kPopupY = 320;
+
+// Adds the pages and their buttons to the description; a page that is there already (MAIN
+// MENU, the circuit page of the option screens) keeps its gizmos and gains the buttons.
+void RaceWeekendLayout(osc::Description& layout);
+
+}  // namespace demo_front_end
