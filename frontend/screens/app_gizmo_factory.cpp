@@ -7,6 +7,7 @@
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/option_spin_boxes.h"
 #include "frontend/screens/stats_lists.h"
+#include "frontend/screens/text_inputs.h"
 #include "frontend/screens/text_values.h"
 #include "player/plrfile.h"
 #include "shell/config.h"
@@ -48,6 +49,7 @@ Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
   if (Gizmo* g = CreateOptionSpinBox(entry.name)) return g;
   if (Gizmo* g = CreateTextValue(entry.name, index)) return g;
   if (Gizmo* g = CreateStatsList(entry.name, index)) return g;
+  if (Gizmo* g = CreateTextInput(entry.name, index)) return g;
   return CreateAppPicture(entry.name, index);
 }
 
