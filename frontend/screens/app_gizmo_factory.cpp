@@ -6,6 +6,7 @@
 #include "frontend/screens/app_pictures.h"
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/option_spin_boxes.h"
+#include "frontend/screens/profile_buttons.h"
 #include "frontend/screens/stats_lists.h"
 #include "frontend/screens/text_inputs.h"
 #include "frontend/screens/text_values.h"
@@ -50,6 +51,7 @@ Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
   if (Gizmo* g = CreateTextValue(entry.name, index)) return g;
   if (Gizmo* g = CreateStatsList(entry.name, index)) return g;
   if (Gizmo* g = CreateTextInput(entry.name, index)) return g;
+  if (Gizmo* g = CreateProfileButton(entry.name, index)) return g;
   return CreateAppPicture(entry.name, index);
 }
 
