@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/util/file_names.h"
 #include "frontend/screens/app_type_table.h"
@@ -31,6 +32,21 @@ void CopyToTextBuffer(char* buffer, int capacity, const char* text) {
   buffer[n] = '\0';
 }
 
+// One kind: its buffer (null: the field's own), the buffer's capacity and the typing limit
+// in characters, the character class, the width sample set at bind, whether bind empties
+// the buffer, and whether activation puts the initial text back.
+struct TextInputRule {
+  const char* name;
+  int role;
+  char* (*buffer)();
+  int capacity;
+  int limit;
+  int32_t filter;
+  const char* widthSample;
+  bool emptyOnBind;
+  bool reset;
+};
+
 namespace {
 
 // What a kind does; the names below pick one.
@@ -56,28 +72,13 @@ constexpr const char* kNameWidth = "WWWWWWWWWWWWWWW";
 constexpr const char* kSetupNameWidth = "WWWWWWWWWWWWWWWWWWW";
 constexpr const char* kPasswordPage = "MULTI CLIENT PASSWORD ENTRY";
 
-// One kind: its buffer (null: the field's own), the buffer's capacity and the typing limit
-// in characters, the character class, the width sample set at bind, whether bind empties
-// the buffer, and whether activation puts the initial text back.
-struct InputRule {
-  const char* name;
-  int role;
-  char* (*buffer)();
-  int capacity;
-  int limit;
-  int32_t filter;
-  const char* widthSample;
-  bool emptyOnBind;
-  bool reset;
-};
-
 FrontEndTextBuffers& B() { return GetFrontEndTextBuffers(); }
 
 constexpr int kField = FrontEndTextBuffers::kProfileField;
 constexpr int kAny = Generic_Text_InputBox::kAnyText;
 
 // clang-format off
-const InputRule kRules[] = {
+const TextInputRule kRules[] = {
   {"F1_TextInput_NewProfileName", kNewProfileName, [] { return B().newProfileName; }, kField, kField, kAny, nullptr, true, false},
   {"F1_TextInput_NewProfileBirthDate", kNewProfileDetail, [] { return B().birthDate; }, kField, kField, kAny, nullptr, true, false},
   {"F1_TextInput_NewProfileHomeTown", kNewProfileDetail, [] { return B().homeTown; }, kField, kField, kAny, nullptr, true, false},
@@ -100,19 +101,17 @@ const InputRule kRules[] = {
 constexpr int kQuickChats = 12;
 constexpr int kQuickChatLimit = 128;
 
-// The rule of a role (null for the chat and quick-chat inputs, which keep their own buffer).
-const InputRule* RuleOfRole(int role) {
-  for (const InputRule& rule : kRules) {
-    if (rule.role == role) return &rule;
+const TextInputRule* RuleOfName(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (const TextInputRule& rule : kRules) {
+    if (strcasecmp(rule.name, name) == 0) return &rule;
   }
   return nullptr;
 }
 
 int RoleOfName(const char* name) {
   if (name == nullptr) return -1;
-  for (const InputRule& rule : kRules) {
-    if (strcasecmp(rule.name, name) == 0) return rule.role;
-  }
+  if (const TextInputRule* rule = RuleOfName(name)) return rule->role;
   // "TextInput_QuickChat_01" .. "_12".
   static constexpr char kQuickPrefix[] = "TextInput_QuickChat_";
   const size_t prefix = sizeof kQuickPrefix - 1;
@@ -158,27 +157,35 @@ constexpr int kChatFlags = 3;
 
 void SetChatOutlet(const ChatOutlet* outlet) { chatOutlet = outlet != nullptr ? outlet : &kGameOutlet; }
 
-std::string ProposeCareerCarName() {
-  if (!GetCareerSeason().IsActive()) return std::string();
-  const Career& career = GetCareer();
+std::string FirstFreeCarName(const std::vector<std::string>& names) {
   char name[16];
   for (int n = 1; n <= 999; ++n) {
     std::snprintf(name, sizeof name, "Car #%d", n);
     bool taken = false;
-    for (int i = 0; i < career.GetCarCount() && !taken; ++i) {
-      const CareerCar* car = career.GetCar(i);
-      taken = car != nullptr && strcasecmp(car->Name.CStr(), name) == 0;
-    }
+    for (const std::string& other : names) taken = taken || strcasecmp(other.c_str(), name) == 0;
     if (!taken) return name;
   }
   return std::string();
 }
 
+std::string ProposeCareerCarName() {
+  if (!GetCareerSeason().IsActive()) return std::string();
+  const Career& career = GetCareer();
+  std::vector<std::string> names;
+  for (int i = 0; i < career.GetCarCount(); ++i) {
+    if (const CareerCar* car = career.GetCar(i)) names.emplace_back(car->Name.CStr());
+  }
+  return FirstFreeCarName(names);
+}
+
 // --- AppTextInput ------------------------------------------------------------------------------
 
 AppTextInput::AppTextInput(int kind)
-    : Generic_Text_InputBox(nullptr, nullptr, 0, false, kAnyText, false), kind_(kind), role_(-1) {
-  if (kind >= 0 && kind < kAppTypeCount) role_ = RoleOfName(kAppTypes[kind].name);
+    : Generic_Text_InputBox(nullptr, nullptr, 0, false, kAnyText, false), kind_(kind) {
+  if (kind >= 0 && kind < kAppTypeCount) {
+    rule_ = RuleOfName(kAppTypes[kind].name);
+    role_ = RoleOfName(kAppTypes[kind].name);
+  }
   SetRestoreOnEdit(true);
 }
 
@@ -225,7 +232,7 @@ void AppTextInput::Bind() {
     BeginEdit(true);
     return;
   }
-  const InputRule* rule = RuleOfRole(role_);
+  const TextInputRule* rule = rule_;
   if (rule == nullptr) {
     Generic_Text_InputBox::Bind();
     return;
@@ -241,7 +248,7 @@ void AppTextInput::Bind() {
 }
 
 void AppTextInput::OnRefresh() {
-  const InputRule* rule = RuleOfRole(role_);
+  const TextInputRule* rule = rule_;
   switch (role_) {
     case kNewProfileName:
     case kNewProfileDetail:
@@ -254,7 +261,7 @@ void AppTextInput::OnRefresh() {
     case kEditBirthDate:
     case kEditHomeTown:
     case kEditTeamName:
-      CopyToTextBuffer(RuleOfRole(role_)->buffer(), kField, ProfileValue(role_));
+      CopyToTextBuffer(rule->buffer(), kField, ProfileValue(role_));
       BeginEdit(false);
       break;
     case kGameName: TakeFocus(); break;
@@ -334,7 +341,7 @@ void AppTextInput::SendChatLine() {
 AppProfileTextInput::AppProfileTextInput(int kind) : AppTextInput(kind) { (void)spare_; }
 
 int AppProfileTextInput::OnFocusFrame() {
-  const InputRule* rule = RuleOfRole(Role());
+  const TextInputRule* rule = Rule();
   if (rule == nullptr) return 0;
   char name[256];
   GetPlayerFile().GetProfileName(name, sizeof name);

@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frontend/toolkit/text_input_box.h"
 
 class EventRecord;
+struct TextInputRule;
 
 // The fixed buffers the text inputs write and the screens' buttons read. Each holds its
 // capacity in characters and the terminator.
@@ -63,8 +65,10 @@ void SetChatOutlet(const ChatOutlet* outlet);
 constexpr int kChatTextLimit = 127;
 constexpr size_t kChatLineSize = 128;
 
-// The first "Car #n" (n = 1 .. 999) that no car of the career bears, letter case ignored;
-// "" without an active career season.
+// The first "Car #n" (n = 1 .. 999) that none of `names` is, letter case ignored ("" when
+// all are taken).
+std::string FirstFreeCarName(const std::vector<std::string>& names);
+// That name for the cars of the career; "" without an active career season.
 std::string ProposeCareerCarName();
 
 // The application's text input of one type name; `kind` is the name's type index.
@@ -86,6 +90,9 @@ class AppTextInput : public Generic_Text_InputBox {
   // The text its kind's profile value holds ("" for kinds without one).
   static const char* ProfileValue(int role);
   int Role() const { return role_; }
+  // The kind's row of the inputs' table (null for the chat and quick-chat inputs, which
+  // keep their text in the field's own buffer).
+  const TextInputRule* Rule() const { return rule_; }
   // The profile value of the kind's role set from the field's text.
   void StoreProfileValue();
   void TakeFocus();
@@ -94,7 +101,8 @@ class AppTextInput : public Generic_Text_InputBox {
   void SendChatLine();
 
   int32_t kind_;
-  int role_;
+  int role_ = -1;
+  const TextInputRule* rule_ = nullptr;
 };
 
 // The current profile's birth date, home town and team name: each frame the field follows

@@ -11,7 +11,9 @@
 #include "frontend/screens/app_pictures.h"
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/option_spin_boxes.h"
+#include "frontend/screens/profile_buttons.h"
 #include "frontend/screens/stats_lists.h"
+#include "frontend/screens/text_inputs.h"
 #include "frontend/screens/text_values.h"
 #include "frontend/screens/tests/screens_test_support.h"
 #include "frontend/toolkit/gizmo.h"
@@ -61,6 +63,8 @@ std::unique_ptr<Gizmo> OwnClass(const AppTypeEntry& e) {
   if (Gizmo* g = CreateOptionSpinBox(e.name)) return std::unique_ptr<Gizmo>(g);
   if (Gizmo* g = CreateTextValue(e.name, index)) return std::unique_ptr<Gizmo>(g);
   if (Gizmo* g = CreateStatsList(e.name, index)) return std::unique_ptr<Gizmo>(g);
+  if (Gizmo* g = CreateTextInput(e.name, index)) return std::unique_ptr<Gizmo>(g);
+  if (Gizmo* g = CreateProfileButton(e.name, index)) return std::unique_ptr<Gizmo>(g);
   return std::unique_ptr<Gizmo>(CreateAppPicture(e.name, index));
 }
 
