@@ -18,6 +18,8 @@ const DictionaryLine kLines[] = {
     {"Screen Saved", "Screenshot saved"},
     {"Beginning Pace Lap", "Pace lap begins"},
     {"BRAKE BIAS", "Brake bias"},
+    {"Profile already exists", "A profile of that name already exists"},
+    {"Invalid profile name", "That name cannot name a profile"},
 };
 
 bool WriteDictionary(GenContext& ctx) {
