@@ -127,9 +127,9 @@ void ProfileScreensLayout(osc::Description& d) {
   d.layers.push_back(forced);
 
   if (osc::Page* menu = FindProfilePage(d, "MAIN MENU")) {
-    osc::Gizmo profiles = Button("PROFILES", "Profiles", kProfileMenuX, kProfileMenuY, {{"DO_PAGE", kPlayersPage}});
-    profiles.type = "APP_Button_KeyPressToClick";
-    menu->gizmos.push_back(profiles);
+    // Unseen (an empty rectangle away from the page's corner, so it never counts as covering
+    // the page): it only watches the mouse while a first start still needs a profile.
+    menu->gizmos.push_back(PlacedGizmo("APP_Button_KeyPressToClick", "FORCE PROFILE", 1, 1, 0, 0));
   }
 }
 

@@ -1,8 +1,8 @@
 // The demo's profile screens: the players' page shows the current profile's details with
 // buttons to add and delete profiles; the new-profile popup takes a name and three details;
 // a taken or unusable name opens the "profile exists" popup; deleting asks first; the forced
-// new-profile popup (its own layer) has only its Add button; MAIN MENU carries the button
-// that opens the forced popup while a first start still needs a profile. The profile icons
+// new-profile popup (its own layer) has only its Add button; MAIN MENU carries an unseen
+// button that opens the forced popup while a first start still needs a profile. The profile icons
 // lie in the options folder.
 #pragma once
 
@@ -28,7 +28,6 @@ inline constexpr int kAddProfileX = 236, kAddProfileY = 330;
 inline constexpr int kCancelProfileX = 436, kCancelProfileY = 330;
 inline constexpr int kPlayersAddX = 136, kPlayersAddY = 400;
 inline constexpr int kPlayersDeleteX = 536, kPlayersDeleteY = 400;
-inline constexpr int kProfileMenuX = 336, kProfileMenuY = 520;
 
 // Adds the profile screens to a description that already holds the game's screens.
 void ProfileScreensLayout(osc::Description& layout);
