@@ -120,7 +120,7 @@ void ProfileScreensLayout(osc::Description& d) {
   osc::Page popup;
   popup.name = kForcedProfilePopup;
   popup.surface = kPopupPanel;
-  popup.gizmos.push_back(Label("Generic_Text_Align_Center", "FORCED QUESTION", "Make your profile", 200, 100, 400, 40));
+  popup.gizmos.push_back(Label("Generic_Text_Align_Center", "FORCED QUESTION", "Make your profile", 200, 220, 400, 40));
   AddNewProfileFields(popup, "FORCED ");
   popup.gizmos.push_back(AddButton("FORCED ADD"));
   forced.pages.push_back(popup);

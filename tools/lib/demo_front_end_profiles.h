@@ -22,10 +22,11 @@ inline constexpr const char kForcedProfileLayer[] = "ADD PROFILE FORCED";
 inline constexpr const char kForcedProfilePopup[] = "POPUP_ADDPROFILE_FORCED";
 inline constexpr const char kDefaultProfileIcon[] = "ProfileIcon_DFT.bmp";
 // The fields of the new-profile popups: (x, y) of the first, each next one kProfileFieldStep
-// lower; the Add button of the popups and the players' page's Add and Delete buttons.
-inline constexpr int kProfileFieldX = 200, kProfileFieldY = 150, kProfileFieldStep = 40;
-inline constexpr int kAddProfileX = 236, kAddProfileY = 330;
-inline constexpr int kCancelProfileX = 436, kCancelProfileY = 330;
+// lower, above the popup's heading; the popups' Add (left of their Close) and the delete
+// popup's Keep; the players' page's Add and Delete buttons.
+inline constexpr int kProfileFieldX = 200, kProfileFieldY = 60, kProfileFieldStep = 40;
+inline constexpr int kAddProfileX = 176, kAddProfileY = 320;
+inline constexpr int kCancelProfileX = 496, kCancelProfileY = 320;
 inline constexpr int kPlayersAddX = 136, kPlayersAddY = 400;
 inline constexpr int kPlayersDeleteX = 536, kPlayersDeleteY = 400;
 
