@@ -46,15 +46,6 @@ class DemoProfiles : public screens_test::FrontEndPasses {
     input::SetLayoutLookup(nullptr);
     GetFrontEndTextBuffers() = savedBuffers_;
   }
-  void Click(int cx, int cy) {
-    fe_.MouseMove(cx, cy);
-    Pass(1);
-    fe_.MousePress(cx, cy);
-    Pass(2);
-    fe_.MouseRelease(cx, cy);
-    Pass(3);
-  }
-  void ClickButton(int x, int y) { Click(x + dfe::kButtonWidth / 2, y + dfe::kButtonHeight / 2); }
   void TypeKeys(const std::string& text) {
     for (uint16_t code : typed_keys::Codes(text)) {
       ASSERT_TRUE(fe_.PressKey(code));
@@ -86,7 +77,7 @@ TEST_F(DemoProfiles, AFirstStartMakesTheTypedProfileWithTheDefaultIcon) {
   ASSERT_EQ(Pass(0), kFrontEndExitNothing);
   ASSERT_EQ(Page(), dfe::kProfileAddPopup);
   // The name field took the focus when the popup was shown; a press puts it there anyway.
-  Click(dfe::kProfileFieldX + 20, dfe::kProfileFieldY + 10);
+  ClickAt(dfe::kProfileFieldX + 20, dfe::kProfileFieldY + 10);
   TypeKeys("kim");
   EXPECT_STREQ(GetFrontEndTextBuffers().newProfileName, "kim");
   ClickButton(dfe::kAddProfileX, dfe::kAddProfileY);

@@ -28,16 +28,6 @@ class DemoScreens : public screens_test::FrontEndPasses {
     std::filesystem::create_directories(fe_.Folder() / "Save");
     FrontEndPasses::SetUp();
   }
-  // A press and a release at the button's middle, a pass each.
-  void ClickButton(int x, int y) {
-    const int cx = x + dfe::kButtonWidth / 2, cy = y + dfe::kButtonHeight / 2;
-    fe_.MouseMove(cx, cy);
-    Pass(1);
-    fe_.MousePress(cx, cy);
-    Pass(2);
-    fe_.MouseRelease(cx, cy);
-    Pass(3);
-  }
   std::string Page() const {
     const char* name = GetFrontEndManager() != nullptr ? GetFrontEndManager()->GetCurrentPageName() : nullptr;
     return name != nullptr ? name : "";

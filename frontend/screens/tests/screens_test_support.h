@@ -131,6 +131,19 @@ class FrontEndPasses : public ::testing::Test {
     fe_.Step();
     return code_;
   }
+  // A press and a release at (cx, cy), a pass each after the pointer moved there.
+  void ClickAt(int cx, int cy) {
+    fe_.MouseMove(cx, cy);
+    Pass(1);
+    fe_.MousePress(cx, cy);
+    Pass(2);
+    fe_.MouseRelease(cx, cy);
+    Pass(3);
+  }
+  // The same at the middle of the demo's button whose top-left corner is (x, y).
+  void ClickButton(int x, int y) {
+    ClickAt(x + demo_front_end::kButtonWidth / 2, y + demo_front_end::kButtonHeight / 2);
+  }
   // True when the call log holds the call.
   static bool Called(const char* call) {
     for (const CallLogEntry& e : GetCallLog().Entries()) {

@@ -49,11 +49,7 @@ const ChatOutlet kRecordingOutlet = {RecordSend, RecordLine};
 class TextInputsTest : public WidgetFixture {
  protected:
   void SetUp() override {
-    fe_.Put("F1.TGA", WriteTga(PaintBitmapFont(WordFontSheet(1)), 32, false));
-    manager_ = &fe_.MakeManager<TestScreenManager>();
-    ASSERT_TRUE(manager_->AddFont("F1"));
-    set_ = std::make_unique<AttributeSet>(manager_);
-    set_->SetFont(1, "F1");
+    MakeManagerWithFonts(1);
     page_ = AddFullScreenPage(*manager_, "HOME");
     layer_ = page_->GetLayer();
     input::SetLayoutLookup(typed_keys::Layout);
