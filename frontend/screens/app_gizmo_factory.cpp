@@ -52,6 +52,7 @@ Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
   if (Gizmo* g = CreateStatsList(entry.name, index)) return g;
   if (Gizmo* g = CreateTextInput(entry.name, index)) return g;
   if (Gizmo* g = CreateProfileButton(entry.name, index)) return g;
+  if (Gizmo* g = CreateProfileIconSpinBox(entry.name, index)) return g;
   return CreateAppPicture(entry.name, index);
 }
 

@@ -69,6 +69,23 @@ bool InsideSaveFolder(const std::string& folder) {
   return first != ".." && first != ".";
 }
 
+// The bytes of a file (at most `limit`; false when it cannot be read or is larger).
+bool ReadSmallFile(const std::string& path, size_t limit, std::string* out) {
+  DataFile file;
+  if (!file.OpenRead(path.c_str(), false)) return false;
+  out->clear();
+  char chunk[4096];
+  size_t n = 0;
+  while ((n = file.Read(chunk, sizeof chunk)) > 0) {
+    out->append(chunk, n);
+    if (out->size() > limit) return false;
+  }
+  return true;
+}
+
+// Icons larger than this are not compared (none of the game's comes near it).
+constexpr size_t kMaxIconBytes = 4u << 20;
+
 void BindAndRefresh(ScreenManager* manager) {
   if (manager != nullptr) manager->BindAllGizmos();
   GetOptions().RefreshScreens();
@@ -210,6 +227,67 @@ void KeyPressToClickButton::OnFrame() {
     }
   }
   Generic_Button_Normal::OnFrame();
+}
+
+// --- The profile icon ------------------------------------------------------------------------
+
+void ProfileIconSpinBox::OnBindValues() {
+  ClearEntries();
+  files_.clear();
+  DirList list;
+  list.Scan("ProfileIcon*.bmp", false, GetConfig().GetOptionsDir(), true);
+  list.Sort(DirList::kNameAscending);
+  for (bool more = list.First(); more; more = list.Next()) {
+    const std::string name = list.GetFileName();
+    if (strcasecmp(name.c_str(), kDefaultIcon) == 0) {
+      files_.insert(files_.begin(), name);
+    } else {
+      files_.push_back(name);
+    }
+  }
+  for (const std::string& file : files_) AddEntry(file.substr(0, file.rfind('.')).c_str());
+  SetEntryCount(static_cast<int32_t>(files_.size()));
+
+  // The entry whose picture the profile's icon is, else the default.
+  int32_t current = 0;
+  std::string icon;
+  const std::string folder = CurrentProfileFolder();
+  if (!folder.empty() && ReadSmallFile(folder + "/" + kProfileIcon, kMaxIconBytes, &icon)) {
+    std::string picture;
+    for (size_t i = 0; i < files_.size(); ++i) {
+      const std::string path = std::string(GetConfig().GetOptionsDir()) + files_[i];
+      if (ReadSmallFile(path, kMaxIconBytes, &picture) && picture == icon) {
+        current = static_cast<int32_t>(i);
+        break;
+      }
+    }
+  }
+  SetCurrentIndex(current);
+  applied_ = current;
+}
+
+void ProfileIconSpinBox::ApplyCurrent() {
+  const int32_t index = GetCurrentIndex();
+  if (index == applied_ || index < 0 || index >= static_cast<int32_t>(files_.size())) return;
+  applied_ = index;
+  const std::string folder = CurrentProfileFolder();
+  if (folder.empty()) return;
+  const std::string source = std::string(GetConfig().GetOptionsDir()) + files_[index];
+  const std::string target = folder + "/" + kProfileIcon;
+  if (!CopyFileData(source.c_str(), target.c_str(), kMaxIconBytes)) TRACE(1, "Cannot copy %s to %s", source.c_str(), target.c_str());
+}
+
+void ProfileIconSpinBox::OnValueChanged(int) { ApplyCurrent(); }
+
+// A pick from the open menu changes the entry without a step: it is applied here.
+int ProfileIconSpinBox::OnFrameEnd() {
+  ApplyCurrent();
+  return 0;
+}
+
+Gizmo* CreateProfileIconSpinBox(const char* typeName, int typeIndex) {
+  if (typeName == nullptr || strcasecmp(typeName, "APP_DropDownSpinbox_ProfileIcon") != 0) return nullptr;
+  return new ProfileIconSpinBox(typeIndex);
 }
 
 Gizmo* CreateProfileButton(const char* typeName, int typeIndex) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "frontend/toolkit/buttons.h"
+#include "frontend/toolkit/spin_box.h"
 
 // The pages the profile buttons go to.
 inline constexpr const char* kProfileExistsPage = "PROFILE EXISTS PAGE";
@@ -67,5 +69,27 @@ class KeyPressToClickButton : public Generic_Button_Normal {
   int typeIndex_;
 };
 
+// The profile's icon: the "ProfileIcon*.bmp" pictures of the options folder (the default
+// "ProfileIcon_DFT.bmp" first, the rest by name); choosing one copies it over the profile
+// folder's "ProfileIcon.bmp". Bound, it shows the picture equal to that file, else the
+// default.
+class ProfileIconSpinBox : public Generic_DropDownMenuSpinBox {
+ public:
+  explicit ProfileIconSpinBox(int typeIndex) : typeIndex_(typeIndex) {}
+  void OnBindValues() override;
+  void OnValueChanged(int direction) override;
+  int OnFrameEnd() override;
+  const std::vector<std::string>& Files() const { return files_; }
+
+ private:
+  // Copies the current entry's picture when it is not the one applied last.
+  void ApplyCurrent();
+  std::vector<std::string> files_;
+  int32_t applied_ = -1;
+  int typeIndex_;
+};
+
 // The profile button of an application type name, or null.
 Gizmo* CreateProfileButton(const char* typeName, int typeIndex);
+// The profile icon drop-down of an application type name, or null.
+Gizmo* CreateProfileIconSpinBox(const char* typeName, int typeIndex);

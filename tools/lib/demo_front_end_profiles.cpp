@@ -84,6 +84,7 @@ void ProfileScreensLayout(osc::Description& d) {
     for (int i = 0; i < 3; ++i) {
       players->gizmos.push_back(Field(types[i], names[i], kProfileFieldX, 200 + i * kProfileFieldStep));
     }
+    players->gizmos.push_back(DropDownMenuGizmo("APP_DropDownSpinbox_ProfileIcon", "PROFILE ICON", kProfileIconX, kProfileIconY));
     players->gizmos.push_back(Button("ADD PROFILE", "Add", kPlayersAddX, kPlayersAddY, {{"DO_PAGE", kProfileAddPopup}}));
     players->gizmos.push_back(
         Button("DELETE PROFILE", "Delete", kPlayersDeleteX, kPlayersDeleteY, {{"DO_PAGE", kProfileDeletePopup}}));

@@ -1,5 +1,5 @@
-// The demo's profile screens: the players' page shows the current profile's details with
-// buttons to add and delete profiles; the new-profile popup takes a name and three details;
+// The demo's profile screens: the players' page shows the current profile's details and
+// icon with buttons to add and delete profiles; the new-profile popup takes a name and three details;
 // a taken or unusable name opens the "profile exists" popup; deleting asks first; the forced
 // new-profile popup (its own layer) has only its Add button; MAIN MENU carries an unseen
 // button that opens the forced popup while a first start still needs a profile. The profile icons
@@ -28,6 +28,7 @@ inline constexpr int kProfileFieldX = 200, kProfileFieldY = 60, kProfileFieldSte
 inline constexpr int kAddProfileX = 176, kAddProfileY = 320;
 inline constexpr int kCancelProfileX = 496, kCancelProfileY = 320;
 inline constexpr int kPlayersAddX = 136, kPlayersAddY = 400;
+inline constexpr int kProfileIconX = 280, kProfileIconY = 330;
 inline constexpr int kPlayersDeleteX = 536, kPlayersDeleteY = 400;
 
 // Adds the profile screens to a description that already holds the game's screens.

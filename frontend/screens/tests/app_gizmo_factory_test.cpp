@@ -65,6 +65,7 @@ std::unique_ptr<Gizmo> OwnClass(const AppTypeEntry& e) {
   if (Gizmo* g = CreateStatsList(e.name, index)) return std::unique_ptr<Gizmo>(g);
   if (Gizmo* g = CreateTextInput(e.name, index)) return std::unique_ptr<Gizmo>(g);
   if (Gizmo* g = CreateProfileButton(e.name, index)) return std::unique_ptr<Gizmo>(g);
+  if (Gizmo* g = CreateProfileIconSpinBox(e.name, index)) return std::unique_ptr<Gizmo>(g);
   return std::unique_ptr<Gizmo>(CreateAppPicture(e.name, index));
 }
 

@@ -88,6 +88,11 @@ TEST_F(DemoProfiles, AFirstStartMakesTheTypedProfileWithTheDefaultIcon) {
   GetPlayerFile().GetProfileName(name, sizeof name);
   EXPECT_STREQ(name, "kim");
   EXPECT_EQ(Page(), dfe::kPlayersPage);
+  // The players' page's icon drop-down shows the default the new profile got.
+  auto* icon = dynamic_cast<ProfileIconSpinBox*>(GetFrontEndManager()->FindGizmo("PROFILE ICON"));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->Files().size(), dfe::ProfileIconFiles().size());
+  EXPECT_EQ(icon->GetCurrentIndex(), 0);
 }
 
 TEST_F(DemoProfiles, AFirstStartClosedWithoutAProfileForcesThePopupAtMainMenu) {

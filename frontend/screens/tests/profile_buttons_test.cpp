@@ -56,6 +56,7 @@ class ProfileButtonsTest : public WidgetFixture {
   template <class Button>
   Button* Make(const char* typeName) {
     Gizmo* g = CreateProfileButton(typeName, 0);
+    if (g == nullptr) g = CreateProfileIconSpinBox(typeName, 0);
     auto* button = dynamic_cast<Button*>(g);
     EXPECT_NE(button, nullptr) << typeName;
     manager_->AddPageGizmo(g, layer_, manager_->FindPage("2003_PLAYERS_GENERAL"));
@@ -202,6 +203,40 @@ TEST_F(ProfileButtonsTest, AmericanOnlyFollowsTheLocaleWord) {
     EXPECT_EQ(button->IsVisible(), c.shown);
     EXPECT_EQ(button->IsDisabled(), !c.shown);
   }
+}
+
+TEST_F(ProfileButtonsTest, TheIconDropDownListsTheIconsAndCopiesTheChosenOne) {
+  fe_.Put("Options/ProfileIcon_Red.bmp", {'B', 'M', 'r', 'e', 'd'});
+  fe_.Put("Options/ProfileIcon_Blue.bmp", {'B', 'M', 'b', 'l', 'u', 'e'});
+  fe_.Put("Options/Other.bmp", {'B', 'M'});
+  ASSERT_EQ(GetPlayerFile().Create("Tester"), 0);
+  const fs::path icon = fs::path(save_) / "Tester" / "ProfileIcon.bmp";
+  auto bound = [&] {
+    auto* box = Make<ProfileIconSpinBox>("APP_DropDownSpinbox_ProfileIcon");
+    box->Bind();
+    return box;
+  };
+
+  // No icon yet: the default is shown and nothing is written.
+  ProfileIconSpinBox* box = bound();
+  EXPECT_EQ(box->Files(), (std::vector<std::string>{"ProfileIcon_DFT.bmp", "ProfileIcon_Blue.bmp", "ProfileIcon_Red.bmp"}));
+  EXPECT_EQ(box->Entries()[0], "ProfileIcon_DFT");
+  EXPECT_EQ(box->GetCurrentIndex(), 0);
+  box->OnFrame();
+  EXPECT_FALSE(fs::exists(icon));
+
+  box->Step(1);
+  EXPECT_EQ(ReadFile(icon), "BMblue");
+  EXPECT_EQ(bound()->GetCurrentIndex(), 1);
+  // A pick from the open menu is applied at the frame's end.
+  box->SetCurrentIndex(2);
+  box->OnFrame();
+  EXPECT_EQ(ReadFile(icon), "BMred");
+  EXPECT_EQ(bound()->GetCurrentIndex(), 2);
+  // An icon of none of the pictures shows the default.
+  std::ofstream(icon, std::ios::trunc) << "mine";
+  EXPECT_EQ(bound()->GetCurrentIndex(), 0);
+  EXPECT_EQ(ReadFile(icon), "mine");
 }
 
 TEST_F(ProfileButtonsTest, KeyPressToClickOpensTheForcedPopupOnceOnAButtonRelease) {
