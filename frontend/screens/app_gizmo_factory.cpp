@@ -8,7 +8,9 @@
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/option_sliders.h"
 #include "frontend/screens/option_spin_boxes.h"
+#include "frontend/screens/profile_buttons.h"
 #include "frontend/screens/stats_lists.h"
+#include "frontend/screens/text_inputs.h"
 #include "frontend/screens/text_values.h"
 #include "frontend/screens/video_spin_boxes.h"
 #include "player/plrfile.h"
@@ -43,8 +45,6 @@ const char* AppGizmoFactory::GetLayoutFile() const { return BuildPath(layoutPath
 const char* AppGizmoFactory::GetDictionaryFile() const { return BuildPath(dictionaryPath_, kDictionaryFile); }
 const char* AppGizmoFactory::GetArchiveFile() const { return BuildPath(archivePath_, kArchiveFile); }
 
-namespace {
-
 // The screens' own classes: each family's builder answers for the names it builds and gives
 // null for the rest, which keep their row's creator (the family's stand-in).
 Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
@@ -54,10 +54,12 @@ Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
   if (Gizmo* g = CreateTextValue(entry.name, index)) return g;
   if (Gizmo* g = CreateStatsList(entry.name, index)) return g;
   if (Gizmo* g = CreateAppButton(entry.name, index)) return g;
+  if (Gizmo* g = CreateTextInput(entry.name, index)) return g;
+  if (Gizmo* g = CreateProfileButton(entry.name, index)) return g;
+  if (Gizmo* g = CreateProfileIconSpinBox(entry.name, index)) return g;
   return CreateAppPicture(entry.name, index);
 }
 
-}  // namespace
 
 Gizmo* AppGizmoFactory::CreateGizmo(const char* typeName) {
   const int index = FindAppType(typeName);

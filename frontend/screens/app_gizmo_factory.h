@@ -12,6 +12,12 @@
 
 #include "frontend/toolkit/screen_manager.h"
 
+struct AppTypeEntry;
+
+// The screens' own class for a type name: each family builder answers for the names it
+// builds; null for the rest, which keep their table row's creator (a family stand-in).
+Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index);
+
 class AppGizmoFactory : public ScreenManager {
  public:
   static constexpr size_t kMaxName = 127;

@@ -23,6 +23,15 @@ for _ in $(seq 1 20); do
   [ "$(page_lines "MAIN MENU")" -ge 2 ] && break
 done
 wait_for_page "MAIN MENU" 2
+# Closed without a profile, a first start forces the profile popup at MAIN MENU: a name
+# typed into its first field and "Add" make the profile and bring MAIN MENU back.
+wait_for_page "POPUP_ADDPROFILE_FORCED" 1
+click $((200 + 100)) $((60 + 14))  # the name field
+sleep 0.3
+xdotool type --delay 150 kim
+sleep 0.5
+click $((176 + 64)) $((320 + 16))  # "Add"
+sleep 0.5
 shot main_menu
 click_until "OPTIONS" 1 $((336 + 64)) $((300 + 16))  # "Options"
 shot options 0 0 790 1000

@@ -20,6 +20,8 @@ const DictionaryLine kLines[] = {
     {"BRAKE BIAS", "Brake bias"},
     {"Vehicle in use.", "That car is taken by another driver."},
     {"Simulating Qualification", "Simulating qualifying..."},
+    {"Profile already exists", "A profile of that name already exists"},
+    {"Invalid profile name", "That name cannot name a profile"},
 };
 
 bool WriteDictionary(GenContext& ctx) {

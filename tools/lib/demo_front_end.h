@@ -64,6 +64,9 @@ inline constexpr const char kSpinBoxStrip[] = "SpinBoxStrip.tga";
 inline constexpr const char kSpinBoxMenu[] = "SpinBoxMenu.tga";
 ArgbPicture SpinBoxStrip();
 ArgbPicture SpinBoxMenu();
+// A drop-down menu spin box of that type and name at (x, y) in the set "SPINBOX": its value,
+// arrows, the open menu's scroll arrows and rows placed on the strip and the menu pictures.
+osc::Gizmo DropDownMenuGizmo(const char* type, const char* name, int x, int y);
 // The attribute set "SPINBOX" and the OPTIONS page's drop-down "DETAIL" (after that page
 // exists).
 void SpinBoxLayout(osc::Description& layout);

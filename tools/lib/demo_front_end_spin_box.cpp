@@ -76,6 +76,25 @@ ArgbPicture SpinBoxMenu() {
   return p;
 }
 
+osc::Gizmo DropDownMenuGizmo(const char* type, const char* name, int x, int y) {
+  osc::Gizmo g;
+  g.type = type;
+  g.name = name;
+  g.hasPosWH = true;
+  g.x = float(x);
+  g.y = float(y);
+  g.w = float(kSpinBoxWidth);
+  g.h = float(kSpinArrowSize);
+  g.attributeSet = "SPINBOX";
+  // 0 the value; 1 to 3 unused; 4 and 5 the left arrow, 6 and 7 the right arrow; 8 and 9
+  // the menu's scroll-up arrow, 10 and 11 its scroll-down arrow; 12 on the menu's rows.
+  const int a = kSpinArrowSize, w = kSpinBoxWidth, m = kSpinMenuHeight;
+  g.offsets = {{a + 8, 4}, {0, 0},     {0, 0},     {0, 0},     {0, 0}, {a, a},
+               {w - a, 0}, {w, a},     {w - a, a}, {w, 2 * a}, {w - a, m - a}, {w, m}};
+  for (int row = 0; row < kSpinMenuRows; ++row) g.offsets.emplace_back(a + 8, a + 6 + 20 * row);
+  return g;
+}
+
 void SpinBoxLayout(osc::Description& d) {
   osc::AttributeSet set;
   set.name = "SPINBOX";
@@ -95,21 +114,7 @@ void SpinBoxLayout(osc::Description& d) {
   }
   d.sets.push_back(set);
 
-  osc::Gizmo g;
-  g.type = "Generic_DropDownMenuSpinBox";
-  g.name = "DETAIL";
-  g.hasPosWH = true;
-  g.x = 280;
-  g.y = 412;
-  g.w = float(kSpinBoxWidth);
-  g.h = float(kSpinArrowSize);
-  g.attributeSet = "SPINBOX";
-  // 0 the value; 1 to 3 unused; 4 and 5 the left arrow, 6 and 7 the right arrow; 8 and 9
-  // the menu's scroll-up arrow, 10 and 11 its scroll-down arrow; 12 on the menu's rows.
-  const int a = kSpinArrowSize, w = kSpinBoxWidth, m = kSpinMenuHeight;
-  g.offsets = {{a + 8, 4}, {0, 0},     {0, 0},     {0, 0},     {0, 0}, {a, a},
-               {w - a, 0}, {w, a},     {w - a, a}, {w, 2 * a}, {w - a, m - a}, {w, m}};
-  for (int row = 0; row < kSpinMenuRows; ++row) g.offsets.emplace_back(a + 8, a + 6 + 20 * row);
+  const osc::Gizmo g = DropDownMenuGizmo("Generic_DropDownMenuSpinBox", "DETAIL", 280, 412);
   for (osc::Layer& layer : d.layers) {
     for (osc::Page& page : layer.pages) {
       if (page.name == "OPTIONS") page.gizmos.push_back(g);

@@ -14,7 +14,9 @@
 #include "frontend/screens/option_sliders.h"
 #include "frontend/screens/option_spin_boxes.h"
 #include "frontend/screens/video_spin_boxes.h"
+#include "frontend/screens/profile_buttons.h"
 #include "frontend/screens/stats_lists.h"
+#include "frontend/screens/text_inputs.h"
 #include "frontend/screens/text_values.h"
 #include "frontend/screens/tests/screens_test_support.h"
 #include "frontend/toolkit/gizmo.h"
@@ -60,14 +62,7 @@ std::string ExpectedKind(const AppTypeEntry& e) {
 // The class a screens' builder makes for the name, or null where the name keeps its row's
 // stand-in.
 std::unique_ptr<Gizmo> OwnClass(const AppTypeEntry& e) {
-  const int index = static_cast<int>(&e - kAppTypes);
-  if (Gizmo* g = CreateOptionSpinBox(e.name)) return std::unique_ptr<Gizmo>(g);
-  if (Gizmo* g = CreateOptionSlider(e.name)) return std::unique_ptr<Gizmo>(g);
-  if (Gizmo* g = CreateVideoSpinBox(e.name)) return std::unique_ptr<Gizmo>(g);
-  if (Gizmo* g = CreateTextValue(e.name, index)) return std::unique_ptr<Gizmo>(g);
-  if (Gizmo* g = CreateStatsList(e.name, index)) return std::unique_ptr<Gizmo>(g);
-  if (Gizmo* g = CreateAppButton(e.name, index)) return std::unique_ptr<Gizmo>(g);
-  return std::unique_ptr<Gizmo>(CreateAppPicture(e.name, index));
+  return std::unique_ptr<Gizmo>(CreateScreenClass(e, static_cast<int>(&e - kAppTypes)));
 }
 
 // The dynamic class of a gizmo (taken from a plain reference, so that no call sits inside

@@ -39,6 +39,8 @@ TEST_F(DemoScreens, AFirstStartOpensProfileCreationAndMainMenuLeadsToThePlayers)
   ASSERT_EQ(manager->LayerStack().size(), 2u);
   EXPECT_EQ(manager->LayerStack()[0]->CurrentPage()->Name(), dfe::kPlayersPage);
   EXPECT_EQ(manager->GetTopLayer()->GetType(), Layer::kModal);
+  // Closed without a new profile, MAIN MENU's first click would force the profile popup.
+  GetPlayerFile().TakeNewProfileFlag(1);
 
   ClickDemoButton(dfe::kCloseButtonX, dfe::kCloseButtonY);
   EXPECT_EQ(CurrentPage(), dfe::kPlayersPage);

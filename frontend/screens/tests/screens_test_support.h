@@ -132,16 +132,19 @@ class FrontEndPasses : public ::testing::Test {
     fe_.Step();
     return code_;
   }
-  // A press and a release at the middle of a demo menu button whose top-left corner is
-  // (x, y), a pass each (indices 1 to 3); the last pass's code.
-  int ClickDemoButton(int x, int y) {
-    const int cx = x + demo_front_end::kButtonWidth / 2, cy = y + demo_front_end::kButtonHeight / 2;
+  // A press and a release at (cx, cy), a pass each (indices 1 to 3) after the pointer moved
+  // there; the last pass's code.
+  int ClickAt(int cx, int cy) {
     fe_.MouseMove(cx, cy);
     Pass(1);
     fe_.MousePress(cx, cy);
     Pass(2);
     fe_.MouseRelease(cx, cy);
     return Pass(3);
+  }
+  // The same at the middle of a demo menu button whose top-left corner is (x, y).
+  int ClickDemoButton(int x, int y) {
+    return ClickAt(x + demo_front_end::kButtonWidth / 2, y + demo_front_end::kButtonHeight / 2);
   }
   // The live front end's current page ("" without one).
   static std::string CurrentPage() {

@@ -31,6 +31,7 @@
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_lists.h"
+#include "tools/lib/demo_front_end_profiles.h"
 #include "tools/lib/demo_front_end_screens.h"
 #include "tools/lib/demo_race_weekend_screens.h"
 #include "tools/lib/demo_option_pages.h"
@@ -330,6 +331,7 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     demo_front_end::GameScreensLayout(layout);
     demo_front_end::OptionPagesLayout(layout);
     demo_front_end::RaceWeekendLayout(layout);
+    demo_front_end::ProfileScreensLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
     MasWriter archive;
     EXPECT_TRUE(demo_front_end::ToolkitPictures(archive));

@@ -486,7 +486,7 @@ TEST(OscReader, ReadsTheDemoInstallationsDescription) {
   GetConfig().SetOptionsDir((std::string(VORTREK_DEMO_DIR) + "/Options/").c_str());
   fx.manager.layout = std::string(VORTREK_DEMO_DIR) + "/Options/optionsLayout.osc";
   ASSERT_EQ(fx.Load(), 0);
-  ASSERT_EQ(fx.manager.Layers().size(), 2u);  // the pages and the popups
+  ASSERT_EQ(fx.manager.Layers().size(), 3u);  // the pages, the popups and the forced profile popup
   EXPECT_STREQ(fx.manager.GetCurrentPageName(), "MAIN MENU");
 }
 
