@@ -280,8 +280,10 @@ TEST(TerminalViewThread, RunsOnAPseudoTerminalAndGivesItBack) {
     DedicatedServerWindow window;
     window.SetEvents(operator_test::Events());
     ASSERT_TRUE(window.StartOperatorThread(std::make_unique<TerminalView>(slave, slave)));
-    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Each step gets a minute: the loop ends as soon as the word is there, and a machine
+    // loaded far beyond its cores (the sanitizer shards side by side) can take seconds.
     auto waitFor = [&](int value) {
+      const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (HandshakeWord().Get() != value && std::chrono::steady_clock::now() < patience) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
