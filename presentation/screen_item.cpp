@@ -11,6 +11,7 @@
 #include "engine/gfx/overlay/screen_draw.h"
 #include "engine/gfx/texture/texture.h"
 #include "engine/gfx/view/view.h"
+#include "engine/util/saturate.h"
 
 namespace {
 
@@ -101,8 +102,9 @@ void DrawText2D(const char* fontName, const char* text, float x, float y, int an
   LayerSize(layer, &layerW, &layerH);
   float dx = 0.0f, dy = 0.0f;
   AnchorOffset<float>(anchor, static_cast<float>(w) / layerW, static_cast<float>(h) / layerH, &dx, &dy);
-  const int px = static_cast<int>((x - dx) * layerW);
-  const int py = static_cast<int>((y - dy) * layerH);
+  // Any place a caller computed stays a defined pixel, far off the layer or not.
+  const int px = TruncateToInt((x - dx) * layerW);
+  const int py = TruncateToInt((y - dy) * layerH);
   if (Observer()) Observer()(text, px, py, layer);
   font->DrawText(text, px, py, layer, Font::kDrawUnscaledPosition);
 }

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "engine/timer/timer.h"
 #include "engine/util/dir_list.h"
+#include "engine/util/saturate.h"
 #include "frontend/toolkit/attribute_set.h"
 #include "frontend/toolkit/error_box.h"
 #include "frontend/toolkit/frame_set.h"
@@ -37,9 +39,11 @@ OscReader::Services& DefaultServicesStore() {
 
 const char* const kLevelNames[] = {"Undefined Error", "Warning", "Error", "Critical Error"};
 
-// Floats become pixels by truncation toward zero.
-int Pixel(float value) { return static_cast<int>(value); }
-uint16_t Point(float value) { return static_cast<uint16_t>(static_cast<int>(value)); }
+// Floats become pixels by truncation toward zero, held within +-2^20 (the tab bar's bound):
+// a description may hold any number, and places and sizes are added together later.
+constexpr int kPixelLimit = 1 << 20;
+int Pixel(float value) { return std::clamp(TruncateToInt(value), -kPixelLimit, kPixelLimit); }
+uint16_t Point(float value) { return static_cast<uint16_t>(TruncateToInt(value)); }
 
 uint32_t PackArgb(int a, int r, int g, int b) {
   return (static_cast<uint32_t>(a & 0xFF) << 24) | (static_cast<uint32_t>(r & 0xFF) << 16) |
