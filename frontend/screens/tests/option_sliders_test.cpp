@@ -8,8 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "audio/audio_device.h"
+#include "audio/audio_stream.h"
+#include "audio/sound.h"
+#include "audio/speech_player.h"
 #include "frontend/screens/option_sliders.h"
 #include "frontend/screens/tests/option_spin_box_fixture.h"
+#include "platform/audio/audio_layer.h"
+#include "shell/config.h"
 #include "vehicles/vehicle_description.h"
 #include "vehicles/vehicle_setup.h"
 
@@ -215,6 +221,45 @@ TEST_F(OptionSliderTest, ABasicGarageSliderMapsOntoTheSetupsRecords) {
   EXPECT_EQ(setup.general[VS::kFrontWing].index, 7);
   EXPECT_EQ(setup.general[VS::kRearWing].index, 2);
   EXPECT_TRUE(setup.modified);
+}
+
+// The two volumes a player hears change while the slider moves: the music stream's and the
+// commentary stream's volumes follow the drag, not the next start of the sound manager.
+TEST_F(OptionSliderTest, MusicAndAnnouncerVolumesReachTheirStreamsAtOnce) {
+  snd::SelectOutput(snd::OutputKind::kRecording);
+  Config& config = GetConfig();
+  const bool soundWas = config.GetSoundEnabled();
+  const std::string commentaryWas = config.GetCommentaryDir();
+  const int qualityWas = AudioDevice::Instance()->GetQuality();
+  config.SetSoundEnabled(true);
+  config.SetCommentaryDir(VORTREK_DEMO_PATH("/Audio/Commentary/"));
+  struct Restore {
+    ~Restore() {
+      GetSound().Exit();
+      AudioDevice::Instance()->SetQuality(quality);
+      config.SetSoundEnabled(sound);
+      config.SetCommentaryDir(commentary.c_str());
+      snd::SelectOutput(snd::OutputKind::kDevice);
+    }
+    Config& config;
+    bool sound;
+    std::string commentary;
+    int quality;
+  } restore{config, soundWas, commentaryWas, qualityWas};
+
+  Sound& sound = GetSound();
+  ASSERT_EQ(sound.Enter(), 0);
+  sound.PlayMusicFile(nullptr);
+  AudioStream* music = sound.GetMusicStream();
+  AudioStream* speech = GetSpeechPlayer().Stream();
+  ASSERT_NE(music, nullptr);
+  ASSERT_NE(speech, nullptr);
+
+  Drag(Make("APP_Slider_Sound_MusicVolume"), 0.3);
+  EXPECT_NEAR(music->Volume(), 0.3f, 1e-6);
+  Drag(Make("APP_Slider_Sound_AnnouncerVolume"), 0.7);
+  EXPECT_NEAR(speech->Volume(), 0.7f, 1e-6);
+  EXPECT_NEAR(music->Volume(), 0.3f, 1e-6);
 }
 
 TEST(OptionSliderRows, EverySliderNameButTheReplayPositionIsASlider) {
