@@ -112,4 +112,53 @@ TEST(AppButtonsRace, TheGaragesSpringReachesTheCarAfterTheGarageIsLeft) {
   h.Finish();
 }
 
+// The finish-session button over a race from its start: hidden before the green flag,
+// offered after it only in a grand prix (3) and a championship (4), and gone for the rest of
+// the session once it was used. A quick race (2) never offers it.
+TEST(AppButtonsRace, FinishSessionIsOfferedAfterTheGreenFlagOnceAndOnlyInItsModes) {
+  for (int mode : {2, 3, 4}) {
+    SCOPED_TRACE("game mode " + std::to_string(mode));
+    RaceHarness h(QuickRaceOptions());
+    ASSERT_TRUE(h.Start());
+    SessionPlan plan{{0, 1, 1}};
+    plan.raceControl = true;
+    ASSERT_TRUE(h.BeginSession(plan));
+    AppButton finish(FindAppType("APP_Button_FinishSession"));
+    int framesBeforeGreen = 0, shownBeforeGreen = 0, shownAfterGreen = 0, shownAfterUse = 0;
+    int frames = 0, greenFrame = -1;
+    bool used = false;
+    // Bounded at four minutes of 20 frames a second; it ends 40 frames after the green.
+    h.RunWhile([&] { return frames < 20 * 240 && (greenFrame < 0 || frames < greenFrame + 40); },
+               [&](RaceHarness&) -> int {
+                 ++frames;
+                 GetPlayerFile().game.settingsType.Set(mode);
+                 finish.RefreshState();
+                 const bool offered = finish.IsVisible() || !finish.IsDisabled();
+                 if (!GetSteward().IsGreenGiven()) {
+                   ++framesBeforeGreen;
+                   if (offered) ++shownBeforeGreen;
+                   return RaceHarness::kGoOn;
+                 }
+                 if (greenFrame < 0) greenFrame = frames;
+                 if (used) {
+                   if (offered) ++shownAfterUse;
+                 } else if (offered) {
+                   ++shownAfterGreen;
+                   EXPECT_EQ(finish.Click(), -1);
+                   GetGame().SetPaused(0);
+                   used = true;
+                 }
+                 return RaceHarness::kGoOn;
+               });
+    h.EndSession();
+    h.Finish();
+    EXPECT_GT(framesBeforeGreen, 0);
+    EXPECT_GE(greenFrame, 0);
+    EXPECT_EQ(shownBeforeGreen, 0);
+    EXPECT_EQ(shownAfterGreen, mode == 2 ? 0 : 1);
+    EXPECT_EQ(used, mode != 2);
+    EXPECT_EQ(shownAfterUse, 0);
+  }
+}
+
 }  // namespace
