@@ -11,6 +11,8 @@
 #include "frontend/toolkit/options.h"
 #include "frontend/toolkit/tests/fake_options_world.h"
 #include "frontend/toolkit/tests/widget_fixture.h"
+#include "net/netcomm_messages.h"
+#include "net/tests/netcomm_test_support.h"
 #include "player/career_history.h"
 #include "player/season.h"
 #include "vehicles/vehicle_description.h"
@@ -31,7 +33,8 @@ const char* const kPages[] = {"START",
                               "MAIN MENU",
                               "MONITORPAGE",
                               "CHAMPIONSHIP MAIN",
-                              "CHAMPIONSHIP START NEW SEASON WANING"};
+                              "CHAMPIONSHIP START NEW SEASON WANING",
+                              "2003_MULTI_CLIENT_MONITOR"};
 
 const char* const kButtonNames[] = {"APP_Button_ExitGame",
                                     "APP_Button_BackToMain",
@@ -347,6 +350,48 @@ TEST_F(AppButtonsTest, BackToMainFromTheMonitorEndsTheEvent) {
   GetGame().SetPhase(kPhaseSetup);
   EXPECT_EQ(GetFrontEndExitCode(), 3);
   EXPECT_EQ(Page(), "MAIN MENU");
+}
+
+// A client on the team-driver page waits for the host's answer to its car claim: accepted
+// starts the session on the client monitor, refused says so and lets the player choose again.
+TEST_F(AppButtonsTest, TheTeamDriverButtonFollowsTheHostsAnswerToTheClaim) {
+  MemoryNetwork network;
+  // The game's NetComm is made new at the end, whatever the test found.
+  struct NewGlobals {
+    ~NewGlobals() { harness::RenewGameGlobals(); }
+  } renew;
+  NetComm& client = GetNetComm();
+  client.UseLink(network.MakeLink());
+  client.Enter();
+  network.SetConnectionState(client.GetLocalNodeId(), NetLink::kStateConnected);
+  client.SetSessionMode(NetComm::kModeClient);
+  ASSERT_TRUE(client.IsConnected());
+  GetPlayerFile().game.settingsType.Set(5);
+  AppButton* team = Button("APP_Button_TeamDriver");
+  auto answer = [&](int type) {
+    EventRecord r;
+    r.SetHeader(netmsg::kClassControl, type, 0, EventRecord::kNoCar, 0.0f, netmsg::kRouteEveryone);
+    client.DispatchMessage(r);
+  };
+
+  ASSERT_TRUE(client.SendVehicleClaim("stock_a"));
+  SetFrontEndExitCode(kUnchanged);
+  GetScreenManager()->GoToPage("TEAMDRIVERPAGE", false);
+  team->RefreshState();
+  EXPECT_TRUE(team->IsDisabled()) << "pending";
+  EXPECT_EQ(Page(), "TEAMDRIVERPAGE");
+
+  answer(netmsg::kClaimRefused);
+  team->RefreshState();
+  EXPECT_TRUE(team->IsDisabled()) << "refused";
+  EXPECT_EQ(GetScreenManager()->GetTimedMessage(), "Vehicle in use.");
+  EXPECT_EQ(GetFrontEndExitCode(), kUnchanged);
+  EXPECT_EQ(Page(), "TEAMDRIVERPAGE");
+
+  answer(netmsg::kClaimAccepted);
+  team->RefreshState();
+  EXPECT_EQ(GetFrontEndExitCode(), 1);
+  EXPECT_EQ(Page(), "2003_MULTI_CLIENT_MONITOR");
 }
 
 }  // namespace
