@@ -83,6 +83,8 @@ void Renew(T& object) {
 
 }  // namespace
 
+void RenewNetComm() { Renew(GetNetComm()); }
+
 void RenewGameGlobals() {
   // The slots first: the managers' destructors may still look at the cars.
   for (int i = 0; i < DynMan::kSlots; ++i) Renew(*GetDynMan().GetSlotById(i));

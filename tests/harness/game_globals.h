@@ -9,4 +9,8 @@ namespace harness {
 // they stand before their first use. Only between games: no game thread may be running.
 void RenewGameGlobals();
 
+// The game's NetComm alone made new (a test that gave it a link of its own, while the rest
+// of the game, a front end for one, stays as it is).
+void RenewNetComm();
+
 }  // namespace harness

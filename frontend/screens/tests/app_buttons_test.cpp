@@ -3,7 +3,10 @@
 // update states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/screens/app_buttons.h"
@@ -254,6 +257,55 @@ TEST(NextSessionButton, RunSessionsChoosesTheSessionsReachedAndASkippedQualifyin
   SetFrontEndExitCode(savedExit);
 }
 
+// In a network game the next-session button belongs to the host: it moves every client on
+// with one guaranteed "next session" message to all nodes; a client's button does nothing.
+TEST(NextSessionButton, InANetworkGameOnlyTheHostMovesTheClientsOn) {
+  const int savedExit = GetFrontEndExitCode();
+  struct NewNetComm {
+    ~NewNetComm() { harness::RenewNetComm(); }
+  } renew;
+  for (const bool host : {true, false}) {
+    SCOPED_TRACE(host ? "host" : "client");
+    MemoryNetwork network;
+    NetComm& net = GetNetComm();
+    net.UseLink(network.MakeLink());
+    net.Enter();
+    network.SetConnectionState(net.GetLocalNodeId(), host ? NetLink::kStateHosting : NetLink::kStateConnected);
+    net.SetSessionMode(host ? NetComm::kModeHost : NetComm::kModeClient);
+    FakeOptionsWorld world;
+    world.gameMode = 5;
+    world.session = 5;
+    world.network = true;
+    GetOptions().SetWorld(&world);
+    network.ClearSent();
+    AppButton button(FindAppType("APP_Button_NextSession"));
+    SetFrontEndExitCode(kUnchanged);
+    const int result = button.Click();
+    std::vector<std::pair<uint32_t, int>> sent;  // (to, type) of control messages
+    for (const MemoryNetwork::SentMessage& m : network.GetSent()) {
+      EventRecord r;
+      std::memcpy(r.Bytes(), m.bytes.data(), std::min<size_t>(m.bytes.size(), EventRecord::kSize));
+      if (r.GetClass() == netmsg::kClassControl) sent.emplace_back(m.to, r.GetType());
+    }
+    if (host) {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(GetFrontEndExitCode(), 4);
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(sent[0].first, NetLink::kAllNodes);
+      EXPECT_EQ(sent[0].second, netmsg::kNextSession);
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(GetFrontEndExitCode(), kUnchanged);
+      EXPECT_TRUE(sent.empty());
+    }
+    EXPECT_FALSE(world.Called("Pause"));
+    GetOptions().SetWorld(nullptr);
+    net.Exit();
+    net.UseLink(nullptr);
+  }
+  SetFrontEndExitCode(savedExit);
+}
+
 }  // namespace
 
 namespace {
@@ -357,8 +409,8 @@ TEST_F(AppButtonsTest, BackToMainFromTheMonitorEndsTheEvent) {
 TEST_F(AppButtonsTest, TheTeamDriverButtonFollowsTheHostsAnswerToTheClaim) {
   MemoryNetwork network;
   // The game's NetComm is made new at the end, whatever the test found.
-  struct NewGlobals {
-    ~NewGlobals() { harness::RenewGameGlobals(); }
+  struct NewNetComm {
+    ~NewNetComm() { harness::RenewNetComm(); }
   } renew;
   NetComm& client = GetNetComm();
   client.UseLink(network.MakeLink());
