@@ -175,12 +175,17 @@ void Vehicle::Step(double t) {
       lastStepTime_ = t;
       break;
     }
-    case kModeNetworked:
+    case kModeNetworked: {
       ++stepCount_;
-      lastStepTime_ = t;
+      // A networked car stands where the field's light cars stand: at the end of the field
+      // step that starts with the tick ending at t (their passes cover the whole step), the
+      // time a sender's frame stamps its states with. At t it would trail them by seven ticks.
+      const double reached = t + (DynMan::kFieldTickInterval - 1) * DynMan::kTickLength;
+      lastStepTime_ = reached;
       LogCall("Vehicle::StepNetworked", id);
-      StepNetworked(t);
+      StepNetworked(reached);
       break;
+    }
     default:
       break;
   }

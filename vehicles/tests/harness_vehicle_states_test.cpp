@@ -94,16 +94,14 @@ TEST(HarnessStates, TenCarsRecordedDriveNetworkedAndReplayedCars) {
     frame = 0;
     h.RunFrames(kFrames, [&](RaceHarness&) {
       // What the last frame applied. A replayed car takes its frame's record. A networked
-      // car's newest received state is stamped with the time of the frame that posted it,
-      // after the step, so it holds the state of the frame before; the frame-to-frame
-      // smoothing keeps the car near that state (not on it).
-      const int lag = mode == kModeNetworked ? 1 : 0;
-      if (frame > lag) {
+      // car is stepped to the time the field step reaches, which is the time the frame that
+      // posted its newest state stamped it with: it stands at that state, up to what the
+      // frame-to-frame smoothing and the wire's precision leave.
+      if (frame > 0) {
         for (int i = 0; i < kCars; ++i) {
           const Vehicle& car = dyn.GetSlotById(i)->GetVehicle();
-          const Vec3f sample = PositionOf(tape[size_t(frame - 1 - lag)][size_t(i)]);
           const Vec3f recorded = PositionOf(tape[size_t(frame - 1)][size_t(i)]);
-          worstAtSample = std::max(worstAtSample, Length(car.GetPosition() - sample));
+          worstAtSample = std::max(worstAtSample, Length(car.GetPosition() - recorded));
           worstBetween = std::max(worstBetween, Length(car.GetGraphics().GetPosition() - recorded));
           ++checked;
         }
@@ -121,7 +119,7 @@ TEST(HarnessStates, TenCarsRecordedDriveNetworkedAndReplayedCars) {
       return RaceHarness::kGoOn;
     });
     EXPECT_GT(checked, kCars * (kFrames - 3));
-    EXPECT_LT(worstAtSample, mode == kModeNetworked ? 0.25f : 1e-3f);
+    EXPECT_LT(worstAtSample, mode == kModeNetworked ? 0.05f : 1e-3f);
     EXPECT_LT(worstBetween, 0.5f);
     GetReplay().SetState(Replay::kStateOff);
     for (int i = 0; i < kCars; ++i) GetReplay().SetVehicleState(i, nullptr);
