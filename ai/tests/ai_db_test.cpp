@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -28,7 +29,9 @@ class AIDatabaseTest : public ::testing::Test {
                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".AIW";
     std::ofstream(path, std::ios::binary) << text;
     db().SetDefaults();
-    return db().ReadWaypointFile(path.c_str());
+    const bool read = db().ReadWaypointFile(path.c_str());
+    std::remove(path.c_str());
+    return read;
   }
   // One waypoint record with the given links.
   static std::string Record(int i, int prev, int next, int branch, const char* extra = "") {
