@@ -112,6 +112,10 @@ void SelectionSpinBox::Step(int direction) {
   } else {
     return;
   }
+  if (count == 0) {
+    selected_ = -1;
+    return;
+  }
   if (selected_ < 0) selected_ = count - 1;
   if (selected_ >= count) selected_ = 0;
 }
@@ -286,6 +290,10 @@ void SceneSelectSpinBox::Apply() {
   SceneList& scenes = GetSceneList();
   if (!scenes.SelectByName(item->scene.c_str())) return;
   scenes.ApplyCurrent();
+  // The box's own choice is in step with the profile: only a later change elsewhere
+  // counts as one to follow.
+  const char* f = OptionProfile().scene.sceneFile.Get();
+  rememberedSceneFile_ = f != nullptr ? f : "";
 }
 
 int SceneSelectSpinBox::FollowOptions() {
@@ -366,8 +374,10 @@ void SetupSelectSpinBox::ChangeValue(int direction) {
 int SetupSelectSpinBox::FollowOptions() {
   // Against the values of the last listing, so a current setup that no item names is not
   // listed again every frame.
-  if (CurrentProfilePath() != rememberedProfile_ ||
-      !AsciiEqualNoCase(CurrentSetupName().c_str(), rememberedSetup_.c_str())) {
+  const std::string current = CurrentSetupName();
+  const SelectionItem* item = Selected();
+  if (CurrentProfilePath() != rememberedProfile_ || !AsciiEqualNoCase(current.c_str(), rememberedSetup_.c_str()) ||
+      (item != nullptr && !AsciiEqualNoCase(item->GetText().c_str(), current.c_str()))) {
     BindValue();
   }
   return 0;
