@@ -19,11 +19,6 @@ constexpr char kSetupExtension[] = ".svm";
 constexpr char kGoUpRow[] = "..";
 constexpr char kCurrentSetupRow[] = "CURRENT SETUP";
 
-bool HasSetupExtension(const std::string& name) {
-  const size_t n = sizeof kSetupExtension - 1;
-  return name.size() >= n && AsciiEqualNoCase(name.c_str() + name.size() - n, kSetupExtension);
-}
-
 ScreenManager* GarageManager(const Gizmo* gizmo) {
   ScreenManager* m = gizmo != nullptr ? gizmo->Manager() : nullptr;
   return m != nullptr ? m : GetScreenManager();
@@ -73,6 +68,11 @@ void SaveTypedSetup(const Gizmo* gizmo) {
 
 }  // namespace
 
+bool IsGarageSetupFile(const std::string& name) {
+  const size_t n = sizeof kSetupExtension - 1;
+  return name.size() >= n && AsciiEqualNoCase(name.c_str() + name.size() - n, kSetupExtension);
+}
+
 std::string GarageSetupPath(const char* name) {
   if (name == nullptr || name[0] == '\0') return std::string();
   std::vector<char> escaped(std::strlen(name) * 4 + 1);
@@ -119,7 +119,7 @@ void GarageFileList::Fill() {
   const SetupFileList& files = GetSetupFileList();
   for (int i = 0; i < files.GetFileCount(); ++i) {
     const std::string name = files.GetFileName(i);
-    if (!HasSetupExtension(name)) continue;
+    if (!IsGarageSetupFile(name)) continue;
     AddRow(name.substr(0, name.size() - (sizeof kSetupExtension - 1)).c_str(), nullptr, nullptr, name.c_str(), false);
   }
   Layout();

@@ -20,6 +20,8 @@ inline constexpr char kGarageDeleteConfirmPage[] = "GARAGE DELETE CONFIRM";
 inline constexpr int kUniqueGarageFolders = 20;
 inline constexpr int kUniqueGarageFiles = 21;
 
+// Whether a file name ends in ".svm" (any case).
+bool IsGarageSetupFile(const std::string& name);
 // The path of a setup file (name with extension, unescaped) in the garage's current folder.
 std::string GarageSetupPath(const char* name);
 

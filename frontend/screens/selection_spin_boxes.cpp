@@ -44,11 +44,6 @@ std::string SelectionBareName(const std::string& path) {
   return name;
 }
 
-bool IsSetupFileName(const char* name) {
-  const size_t n = std::strlen(name);
-  return n >= 4 && strcasecmp(name + n - 4, ".svm") == 0;
-}
-
 std::string CurrentProfileName() {
   char name[kSelectionNameSize];
   OptionProfile().GetProfileName(name, sizeof name);
@@ -103,22 +98,21 @@ void SelectionSpinBox::SortItems() {
   for (auto& item : taken) items_.Append(std::move(item));
 }
 
-void SelectionSpinBox::Step(int direction) {
-  const int count = items_.Count();
+int SelectionSpinBox::WrappedStep(int index, int direction, int positions) {
   if (direction == 1) {
-    ++selected_;
+    ++index;
   } else if (direction == 0) {
-    --selected_;
+    --index;
   } else {
-    return;
+    return index;
   }
-  if (count == 0) {
-    selected_ = -1;
-    return;
-  }
-  if (selected_ < 0) selected_ = count - 1;
-  if (selected_ >= count) selected_ = 0;
+  if (positions <= 0) return -1;
+  if (index < 0) return positions - 1;
+  if (index >= positions) return 0;
+  return index;
 }
+
+void SelectionSpinBox::Step(int direction) { selected_ = WrappedStep(selected_, direction, items_.Count()); }
 
 void SelectionSpinBox::ChangeValue(int direction) {
   const int before = selected_;
@@ -337,7 +331,7 @@ void SetupSelectSpinBox::BindValue() {
   files.Refresh();
   for (int i = 0; i < files.GetFileCount(); ++i) {
     const char* name = files.GetFileName(i);
-    if (name == nullptr || !IsSetupFileName(name)) continue;
+    if (name == nullptr || !IsGarageSetupFile(name)) continue;
     SelectionItem* item = AddItem(SelectionBareName(name));
     item->path = GarageSetupPath(name);
   }
@@ -350,18 +344,8 @@ void SetupSelectSpinBox::BindValue() {
 
 void SetupSelectSpinBox::ChangeValue(int direction) {
   // One position more than the items: the last loads and shows nothing.
-  const int count = GetItemCount();
-  int index = GetSelected();
-  if (direction == 1) {
-    ++index;
-  } else if (direction == 0) {
-    --index;
-  } else {
-    return;
-  }
-  if (index < 0) index = count;
-  if (index > count) index = 0;
-  SetSelected(index);
+  if (direction != 0 && direction != 1) return;
+  SetSelected(WrappedStep(GetSelected(), direction, GetItemCount() + 1));
   const SelectionItem* item = Selected();
   if (item == nullptr) {
     ShowSelectionText("");

@@ -57,6 +57,9 @@ class SelectionSpinBox : public OptionSpinBox {
   void SortItems();
   // One step with the wrap: 1 up, 0 down, other directions leave the index.
   void Step(int direction);
+  // The index after one step over `positions` places: past either end to the other end;
+  // -1 when there are none.
+  static int WrappedStep(int index, int direction, int positions);
   // Makes the selected item the game's choice (after a step).
   virtual void Apply() {}
   // Whether a step that moved the index refreshes the page's registered gizmos.

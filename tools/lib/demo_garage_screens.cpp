@@ -1,9 +1,6 @@
 #include "tools/lib/demo_garage_screens.h"
 
-#include <strings.h>
-
 #include <string>
-#include <utility>
 
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_screens.h"
@@ -40,55 +37,10 @@ void LabelledBox(std::vector<osc::Gizmo>& page, const char* type, const char* ca
   page.push_back(GarageSpinBox(type, type, x + 150, y));
 }
 
-osc::Gizmo GarageButton(const char* type, const char* name, const char* caption, int x, int y,
-                        std::vector<std::pair<std::string, std::string>> release = {}) {
-  osc::Gizmo g = Button(name, caption, x, y, std::move(release));
-  g.type = type;
-  if (g.actions.size() == 1 && g.actions[0].actions.empty()) g.actions.clear();
-  return g;
-}
-
 osc::Gizmo GarageList(const char* type, const char* name, int x, int y, int h) {
-  osc::Gizmo g = PlacedGizmo(type, name, x, y, kListWidth / 2 - 10, h);
+  osc::Gizmo g = PlacedGizmo(type, name, x, y, kListWidth, h);
   g.attributeSet = "LISTBOX";
   return g;
-}
-
-osc::Page* PageNamed(osc::Description& d, const char* name) { return FindPage(d, name); }
-
-osc::Layer& LayerNamedOrTyped(osc::Description& d, const char* type, const char* name) {
-  for (osc::Layer& layer : d.layers) {
-    if (strcasecmp(layer.name.c_str(), name) == 0) return layer;
-  }
-  for (osc::Layer& layer : d.layers) {
-    if (strcasecmp(layer.type.c_str(), type) == 0) return layer;
-  }
-  d.layers.emplace_back();
-  d.layers.back().type = type;
-  d.layers.back().name = name;
-  return d.layers.back();
-}
-
-std::vector<osc::Gizmo>& GizmosOf(osc::Description& d, osc::Layer& layer, const char* name, const char* heading) {
-  if (osc::Page* page = PageNamed(d, name)) return page->gizmos;
-  osc::Page page;
-  page.name = name;
-  page.surface = kMenuBackground;
-  page.gizmos.push_back(Label("Generic_Text_Align_Center", "HEADING", heading, 200, 120, 400, 40));
-  layer.pages.push_back(std::move(page));
-  return layer.pages.back().gizmos;
-}
-
-osc::Page GaragePopup(const char* name, const char* question, const char* yesType) {
-  osc::Page page;
-  page.name = name;
-  page.surface = kPopupPanel;
-  page.enterTarget = "YES";
-  page.escTarget = "NO";
-  page.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", question, 200, 220, 400, 40));
-  page.gizmos.push_back(GarageButton(yesType, "YES", "Yes", kYesX, kPopupY));
-  page.gizmos.push_back(Button("NO", "No", kNoX, kPopupY, {{"DROP_POPUPS", ""}}));
-  return page;
 }
 
 // The words of a setting's type name: the text after "APP_SpinBox_Garage_".
@@ -116,23 +68,23 @@ const std::vector<const char*>& GarageSettingBoxes() {
 }
 
 void GarageScreensLayout(osc::Description& d) {
-  osc::Layer& normal = LayerNamedOrTyped(d, "NORMAL", "MAIN");
+  osc::Layer& normal = LayerOfType(d, "NORMAL", "MAIN");
 
   // The race-setup choosers.
-  std::vector<osc::Gizmo>& team = GizmosOf(d, normal, kTeamDriverPage, "Team and driver");
+  std::vector<osc::Gizmo>& team = PageOn(d, normal, kTeamDriverPage, "Team and driver").gizmos;
   LabelledBox(team, "APP_SpinBox_DriverSelect", "Car", 200, 200);
   LabelledBox(team, "APP_SpinBox_VehicleSkinSelect", "Paint Scheme", 200, 240);
-  std::vector<osc::Gizmo>& circuit = GizmosOf(d, normal, kSelectCircuitPage, "Circuit");
+  std::vector<osc::Gizmo>& circuit = PageOn(d, normal, kSelectCircuitPage, "Circuit").gizmos;
   LabelledBox(circuit, "APP_SpinBox_TrackSelect", "Track", 10, 70);
   LabelledBox(circuit, "APP_SpinBox_EventSelect", "Event", 405, 70);
-  std::vector<osc::Gizmo>& players = GizmosOf(d, normal, kPlayersPage, "Players");
+  std::vector<osc::Gizmo>& players = PageOn(d, normal, kPlayersPage, "Players").gizmos;
   LabelledBox(players, "APP_SpinBox_ProfileSelect", "Profile", 200, 200);
 
   // The garage: the setup chooser and the current setup on top, the settings in two
   // columns, the file page and the way to the track at the bottom.
-  std::vector<osc::Gizmo>& garage = GizmosOf(d, normal, kGaragePage, "Garage");
+  std::vector<osc::Gizmo>& garage = PageOn(d, normal, kGaragePage, "Garage").gizmos;
   LabelledBox(garage, "APP_SpinBox_Garage_SetupSelect", "Setup", 10, 100);
-  garage.push_back(GarageList("APP_SelectBox_GarageCurrentSetup", "CURRENT SETUP", 405, 90, 60));
+  garage.push_back(GarageList("APP_SelectBox_GarageCurrentSetup", "CURRENT SETUP", kListWidth, 90, 60));
   const std::vector<const char*>& boxes = GarageSettingBoxes();
   for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
     const int column = i / kGarageRows;
@@ -140,14 +92,14 @@ void GarageScreensLayout(osc::Description& d) {
     LabelledBox(garage, boxes[static_cast<size_t>(i)], SettingCaption(boxes[static_cast<size_t>(i)]).c_str(),
                 10 + column * 395, kGarageFirstY + row * kGarageRowHeight);
   }
-  garage.push_back(GarageButton("APP_Button_Garage_NavigateToSaveGarageSetup", "SETUP FILES", "Setup Files", kLeftX,
+  garage.push_back(GameButton("APP_Button_Garage_NavigateToSaveGarageSetup", "SETUP FILES", "Setup Files", kLeftX,
                                 kRowY));
-  garage.push_back(GarageButton("APP_Button_InTheGame", "IN THE GAME", "In the Game", 336, kRowY));
+  garage.push_back(GameButton("APP_Button_InTheGame", "IN THE GAME", "In the Game", 336, kRowY));
 
   // The setup files: name and notes, the folders and the files of the current folder, and
   // the file buttons.
-  std::vector<osc::Gizmo>& files = GizmosOf(d, normal, kGarageSavePageName, "Setup Files");
-  files.push_back(GarageButton("APP_Button_Garage_Enter", "REFRESH", "Refresh", 10, 90));
+  std::vector<osc::Gizmo>& files = PageOn(d, normal, kGarageSavePageName, "Setup Files").gizmos;
+  files.push_back(GameButton("APP_Button_Garage_Enter", "REFRESH", "Refresh", 10, 90));
   files.push_back(GarageLabel("NAME LABEL", "Name", 150, 90, 96));
   osc::Gizmo name = PlacedGizmo("F1_TextInput_GarageSettingsName", "SETUP NAME", 250, 90, kInputBoxWidth, kInputBoxHeight);
   name.attributeSet = "INPUTBOX";
@@ -157,21 +109,21 @@ void GarageScreensLayout(osc::Description& d) {
       PlacedGizmo("F1_TextInput_GarageSettingsDescription", "SETUP NOTES", 250, 124, kInputBoxWidth, kInputBoxHeight);
   notes.attributeSet = "INPUTBOX";
   files.push_back(notes);
-  files.push_back(GarageList("APP_Unique_Selbox_GarageSettingsFolderList", "FOLDERS", 10, 170, kListHeight));
-  files.push_back(GarageList("APP_Unique_Selbox_GarageSettingsFolderContentDisplay", "FILES", 405, 170, kListHeight));
+  files.push_back(GarageList("APP_Unique_Selbox_GarageSettingsFolderList", "FOLDERS", 0, 170, kListHeight));
+  files.push_back(GarageList("APP_Unique_Selbox_GarageSettingsFolderContentDisplay", "FILES", kListWidth, 170, kListHeight));
   const int y = 170 + kListHeight + 20;
-  files.push_back(GarageButton("APP_Button_Garage_LoadSetup", "LOAD", "Load", 10, y));
-  files.push_back(GarageButton("APP_Button_Garage_SaveSetup", "SAVE", "Save", 208, y));
-  files.push_back(GarageButton("APP_Button_Garage_ToDeleteSetup", "DELETE", "Delete", 406, y));
-  files.push_back(GarageButton("APP_Button_Garage_SetSetupAsDefault", "DEFAULT", "Set as Default", 604, y));
+  files.push_back(GameButton("APP_Button_Garage_LoadSetup", "LOAD", "Load", 10, y));
+  files.push_back(GameButton("APP_Button_Garage_SaveSetup", "SAVE", "Save", 208, y));
+  files.push_back(GameButton("APP_Button_Garage_ToDeleteSetup", "DELETE", "Delete", 406, y));
+  files.push_back(GameButton("APP_Button_Garage_SetSetupAsDefault", "DEFAULT", "Set as Default", 604, y));
   files.push_back(Button("BACK", "Back", kLeftX, kRowY, {{"DO_LAST_PAGE", ""}}));
 
-  osc::Layer& modal = LayerNamedOrTyped(d, "MODAL", "POPUPS");
+  osc::Layer& modal = LayerOfType(d, "MODAL", "POPUPS");
   modal.pages.push_back(
-      GaragePopup(kGarageLoadConfirmPopup, "Load without saving the setup?", "APP_Button_Garage_LoadSetupConfirm"));
+      Confirm(kGarageLoadConfirmPopup, "Load without saving the setup?", "APP_Button_Garage_LoadSetupConfirm"));
   modal.pages.push_back(
-      GaragePopup(kGarageSaveConfirmPopup, "Replace the setup file?", "APP_Button_Garage_SaveSetupConfirmation"));
-  modal.pages.push_back(GaragePopup(kGarageDeleteConfirmPopup, "Delete the setup file?", "APP_Button_Garage_DeleteSetup"));
+      Confirm(kGarageSaveConfirmPopup, "Replace the setup file?", "APP_Button_Garage_SaveSetupConfirmation"));
+  modal.pages.push_back(Confirm(kGarageDeleteConfirmPopup, "Delete the setup file?", "APP_Button_Garage_DeleteSetup"));
 }
 
 }  // namespace demo_front_end
