@@ -284,6 +284,37 @@ TEST_F(SelectionScreensTest, CarChooserFollowsTheFilterAndTheVehicleFile) {
   EXPECT_EQ(box.GetSelected(), 0);
 }
 
+// The page's other gizmos are refreshed once the new choice is in place, so they show it.
+TEST_F(SelectionScreensTest, ChoosersRefreshThePageAfterTheChoiceIsMade) {
+  struct Probe : Gizmo {
+    bool Refresh() override {
+      char name[128];
+      GetPlayerFile().GetProfileName(name, sizeof name);
+      seen.push_back(std::string(GetPlayerFile().driver.vehicleFile.Get()) + "|" + name);
+      return true;
+    }
+    std::vector<std::string> seen;
+  } probe;
+  manager_->AddToRefreshList(&probe);
+  GetPlayerFile().game.settingsType.Set(2);
+  GetPlayerFile().game.allowedVehicles[2].Set("");
+  auto& cars = Make<DriverSelectSpinBox>("APP_SpinBox_DriverSelect");
+  ASSERT_GT(cars.GetItemCount(), 1);
+  cars.ChangeValue(1);
+  ASSERT_EQ(probe.seen.size(), 1u);
+  EXPECT_EQ(probe.seen[0], cars.Selected()->path + "|Player");
+  cars.ChangeValue(5);  // no step: no refresh
+  EXPECT_EQ(probe.seen.size(), 1u);
+
+  ASSERT_EQ(GetPlayerFile().Create("Other"), 0);
+  auto& profiles = Make<ProfileSelectSpinBox>("APP_SpinBox_ProfileSelect");
+  ASSERT_EQ(profiles.GetSelected(), 0);
+  profiles.ChangeValue(1);
+  ASSERT_EQ(probe.seen.size(), 2u);
+  EXPECT_EQ(probe.seen[1].substr(probe.seen[1].find('|')), "|Player");
+  manager_->ForgetGizmo(&probe);
+}
+
 // --- Events and tracks -----------------------------------------------------------------------
 
 TEST_F(SelectionScreensTest, EventAndTrackChoosersApplyAndFollowTheScene) {
