@@ -9,6 +9,7 @@
 #include "frontend/screens/text_inputs.h"
 #include "frontend/toolkit/screen_manager.h"
 #include "platform/os/os_path.h"
+#include "player/plrfile.h"
 #include "vehicles/setup_manager.h"
 #include "vehicles/vehicle_description.h"
 #include "vehicles/vehicle_setup.h"
@@ -73,8 +74,18 @@ bool IsGarageSetupFile(const std::string& name) {
   return name.size() >= n && AsciiEqualNoCase(name.c_str() + name.size() - n, kSetupExtension);
 }
 
+bool EnsureGarageListing() {
+  char folder[512];
+  if (GetPlayerFile().GetProfileFolder(folder, sizeof folder) != 0 || folder[0] == '\0') return false;
+  // The browser still lists another profile's folders (or none) until a session prepares
+  // them: it starts again at this profile's "Settings\".
+  SetupFileList& files = GetSetupFileList();
+  if (files.GetBaseFolder() != std::string(folder) + "Settings\\") files.Scan();
+  return true;
+}
+
 std::string GarageSetupPath(const char* name) {
-  if (name == nullptr || name[0] == '\0') return std::string();
+  if (name == nullptr || name[0] == '\0' || !EnsureGarageListing()) return std::string();
   std::vector<char> escaped(std::strlen(name) * 4 + 1);
   if (!SanitizeFileName(name, escaped.data(), escaped.size())) return std::string();
   return GetSetupFileList().GetFullPath() + escaped.data();
@@ -89,6 +100,7 @@ void GarageFolderList::Bind() {
 
 void GarageFolderList::Fill() {
   ClearRows();
+  if (!EnsureGarageListing()) return;
   const SetupFileList& files = GetSetupFileList();
   if (!files.IsAtTop()) AddRow(kGoUpRow, nullptr, nullptr, nullptr, false);
   for (int i = 0; i < files.GetFolderCount(); ++i) AddRow(files.GetFolderName(i), nullptr, nullptr, nullptr, false);
@@ -116,6 +128,7 @@ void GarageFileList::Bind() {
 
 void GarageFileList::Fill() {
   ClearRows();
+  if (!EnsureGarageListing()) return;
   const SetupFileList& files = GetSetupFileList();
   for (int i = 0; i < files.GetFileCount(); ++i) {
     const std::string name = files.GetFileName(i);

@@ -20,6 +20,9 @@ inline constexpr char kGarageDeleteConfirmPage[] = "GARAGE DELETE CONFIRM";
 inline constexpr int kUniqueGarageFolders = 20;
 inline constexpr int kUniqueGarageFiles = 21;
 
+// Points the setup-file browser at the current profile's "Settings\" when it lists another
+// folder tree; false (nothing listed, nothing to save to) without a profile folder.
+bool EnsureGarageListing();
 // Whether a file name ends in ".svm" (any case).
 bool IsGarageSetupFile(const std::string& name);
 // The path of a setup file (name with extension, unescaped) in the garage's current folder.

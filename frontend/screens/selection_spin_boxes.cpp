@@ -328,8 +328,9 @@ std::string SetupSelectSpinBox::CurrentSetupName() {
 void SetupSelectSpinBox::BindValue() {
   ClearItems();
   SetupFileList& files = GetSetupFileList();
-  files.Refresh();
-  for (int i = 0; i < files.GetFileCount(); ++i) {
+  const bool listed = EnsureGarageListing();
+  if (listed) files.Refresh();
+  for (int i = 0; listed && i < files.GetFileCount(); ++i) {
     const char* name = files.GetFileName(i);
     if (name == nullptr || !IsGarageSetupFile(name)) continue;
     SelectionItem* item = AddItem(SelectionBareName(name));

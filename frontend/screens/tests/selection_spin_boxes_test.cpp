@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,7 @@
 #include "shell/config.h"
 #include "shell/game.h"
 #include "shell/game_database.h"
+#include "shell/trace_log.h"
 #include "tests/harness/headless_front_end.h"
 #include "tests/unit_support/test_paths.h"
 #include "vehicles/dynman.h"
@@ -74,9 +76,14 @@ class SelectionScreensTest : public ::testing::Test {
     }
     ASSERT_EQ(manager_->GoToPage("GARAGE SETUP", false), 1);
 
+    // The demo cars name physics files of the installation's vehicles folder; what the trace
+    // says of them is not this test's.
+    errors_ = std::tmpfile();
+    GetTraceLog().SetErrorStream(errors_);
     root_ = fe_.Folder().Path();
     save_ = root_ + "/Save/";
     savedSetup_ = GetVehicleSetup();
+    savedFiles_ = GetSetupFileList();
     savedBuffers_ = GetFrontEndTextBuffers();
     savedExit_ = GetFrontEndExitCode();
     GetGameDatabase().Clear();
@@ -106,6 +113,7 @@ class SelectionScreensTest : public ::testing::Test {
   void TearDown() override {
     for (auto& g : gizmos_) g.reset();
     GetVehicleSetup() = savedSetup_;
+    GetSetupFileList() = savedFiles_;
     GetFrontEndTextBuffers() = savedBuffers_;
     SetFrontEndExitCode(savedExit_);
     GetSetupManager().Reset();
@@ -118,6 +126,8 @@ class SelectionScreensTest : public ::testing::Test {
     GetDynMan().SetVehicleCount(0);
     GetVehicleList().LoadFrom((root_ + "/none/").c_str());
     os::FlushPathCache();
+    GetTraceLog().SetErrorStream(nullptr);
+    if (errors_ != nullptr) std::fclose(errors_);
   }
 
   std::string Write(const std::string& relative, const std::string& text) {
@@ -166,8 +176,10 @@ class SelectionScreensTest : public ::testing::Test {
   std::string save_;
   std::string physics_;
   VehicleSetup savedSetup_;
+  SetupFileList savedFiles_;
   FrontEndTextBuffers savedBuffers_;
   int savedExit_ = 0;
+  std::FILE* errors_ = nullptr;
   std::vector<std::unique_ptr<Gizmo>> gizmos_;
 };
 
@@ -500,9 +512,9 @@ TEST_F(SelectionScreensTest, SetupChooserLoadsFilesAndHasAnEmptyPosition) {
   EXPECT_EQ(Shown(box), "Hard");
   // So does another profile.
   ASSERT_EQ(GetPlayerFile().Create("Other"), 0);
-  setups.GetFileList().Scan();
   box.OnFrame();
   EXPECT_EQ(box.GetItemCount(), 0);
+  EXPECT_EQ(Settings(), save_ + "Other\\Settings\\");
 }
 
 TEST_F(SelectionScreensTest, GarageFilesSaveAskBeforeReplacingLoadDeleteAndSetAsDefault) {
@@ -574,6 +586,20 @@ TEST_F(SelectionScreensTest, GarageFilesSaveAskBeforeReplacingLoadDeleteAndSetAs
   // Nothing chosen: the buttons do nothing.
   EXPECT_EQ(load.Click(), 0);
   EXPECT_EQ(toDelete.Click(), 0);
+}
+
+// Before a session pointed the setup browser anywhere, the garage lists and saves in the
+// profile's "Settings\" folder (never a path relative to the program's folder).
+TEST_F(SelectionScreensTest, AnUnpreparedBrowserStartsAtTheProfilesSettings) {
+  GetSetupFileList() = SetupFileList();
+  auto& files = Make<GarageFileList>("APP_Unique_Selbox_GarageSettingsFolderContentDisplay");
+  manager_->unique[kUniqueGarageFiles] = &files;
+  auto& save = Make<GarageFileButton>("APP_Button_Garage_SaveSetup");
+  CopyToTextBuffer(GetFrontEndTextBuffers().setupName, "Loose");
+  EXPECT_EQ(save.Click(), 0);
+  EXPECT_EQ(GetSetupManager().GetCurrentFile(), save_ + "Player\\Settings\\Loose.svm");
+  EXPECT_EQ(files.RowCount(), 1);
+  EXPECT_FALSE(std::filesystem::exists("Loose.svm"));
 }
 
 TEST_F(SelectionScreensTest, FolderListEntersAndLeavesFoldersAndTheFileListFollows) {
