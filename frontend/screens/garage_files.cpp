@@ -10,6 +10,7 @@
 #include "frontend/toolkit/screen_manager.h"
 #include "platform/os/os_path.h"
 #include "player/plrfile.h"
+#include "shell/trace_log.h"
 #include "vehicles/setup_manager.h"
 #include "vehicles/vehicle_description.h"
 #include "vehicles/vehicle_setup.h"
@@ -47,6 +48,11 @@ std::string ChosenSetupFile(const Gizmo* gizmo) {
 std::string TypedSetupFile() {
   const char* typed = GetFrontEndTextBuffers().setupName;
   if (typed[0] == '\0') return std::string();
+  // A name is a file of the current folder: separators would reach other folders.
+  if (std::strpbrk(typed, "\\/:") != nullptr) {
+    TRACE(1, "Not a setup file name: %s", typed);
+    return std::string();
+  }
   return GarageSetupPath((std::string(typed) + kSetupExtension).c_str());
 }
 

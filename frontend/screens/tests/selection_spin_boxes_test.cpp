@@ -600,6 +600,15 @@ TEST_F(SelectionScreensTest, AnUnpreparedBrowserStartsAtTheProfilesSettings) {
   EXPECT_EQ(GetSetupManager().GetCurrentFile(), save_ + "Player\\Settings\\Loose.svm");
   EXPECT_EQ(files.RowCount(), 1);
   EXPECT_FALSE(std::filesystem::exists("Loose.svm"));
+
+  // A typed name is a file of the current folder, never a path to another one.
+  for (const char* name : {"..\\..\\Escape", "../Escape", "sub/Escape", "C:Escape"}) {
+    CopyToTextBuffer(GetFrontEndTextBuffers().setupName, name);
+    EXPECT_EQ(save.Click(), 0) << name;
+    EXPECT_EQ(GetSetupManager().GetCurrentFile(), save_ + "Player\\Settings\\Loose.svm") << name;
+  }
+  EXPECT_EQ(files.RowCount(), 1);
+  EXPECT_FALSE(std::filesystem::exists(save_ + "Escape.svm"));
 }
 
 TEST_F(SelectionScreensTest, FolderListEntersAndLeavesFoldersAndTheFileListFollows) {
