@@ -2,6 +2,7 @@
 // the description and the options archive the options-layout step writes.
 #include "tools/gen/front_end_content.h"
 #include "tools/lib/demo_front_end_screens.h"
+#include "tools/lib/demo_garage_screens.h"
 #include "tools/lib/demo_option_pages.h"
 #include "tools/lib/demo_race_weekend_screens.h"
 
@@ -11,6 +12,7 @@ bool AddGameScreens(GenContext&, FrontEndDocuments& docs) {
   demo_front_end::GameScreensLayout(docs.layout);
   demo_front_end::OptionPagesLayout(docs.layout);
   demo_front_end::RaceWeekendLayout(docs.layout);
+  demo_front_end::GarageScreensLayout(docs.layout);
   return demo_front_end::GameScreensPictures(docs.archive);
 }
 

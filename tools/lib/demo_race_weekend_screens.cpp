@@ -11,12 +11,9 @@
 
 namespace demo_front_end {
 
-namespace {
-
-using Actions = std::vector<std::pair<std::string, std::string>>;
-
 // A menu button of one of the game's button types.
-osc::Gizmo GameButton(const char* type, const char* name, const char* caption, int x, int y, Actions release = {}) {
+osc::Gizmo GameButton(const char* type, const char* name, const char* caption, int x, int y,
+                      std::vector<std::pair<std::string, std::string>> release) {
   osc::Gizmo g = Button(name, caption, x, y, std::move(release));
   g.type = type;
   // The game acts on the click itself; an empty action block is left out.
@@ -38,6 +35,8 @@ osc::Layer& LayerOfType(osc::Description& d, const char* type, const char* name)
   return d.layers.back();
 }
 
+namespace {
+
 osc::Page Titled(const char* name, const char* heading, const char* surface) {
   osc::Page page;
   page.name = name;
@@ -46,6 +45,8 @@ osc::Page Titled(const char* name, const char* heading, const char* surface) {
   return page;
 }
 
+}  // namespace
+
 // The page of that name, which another part of the screens may have made already (its
 // gizmos stay), else a new titled page on the layer.
 osc::Page& PageOn(osc::Description& d, osc::Layer& layer, const char* name, const char* heading) {
@@ -53,6 +54,8 @@ osc::Page& PageOn(osc::Description& d, osc::Layer& layer, const char* name, cons
   layer.pages.push_back(Titled(name, heading, kMenuBackground));
   return layer.pages.back();
 }
+
+namespace {
 
 // A session monitor: drive (asking first over unsaved garage changes), the garage, the next
 // session, finishing the session and back to the menus.
@@ -71,6 +74,8 @@ std::vector<osc::Gizmo> MonitorButtons() {
   return page;
 }
 
+}  // namespace
+
 osc::Page Confirm(const char* name, const char* question, const char* yesType) {
   osc::Page page;
   page.name = name;
@@ -82,8 +87,6 @@ osc::Page Confirm(const char* name, const char* question, const char* yesType) {
   page.gizmos.push_back(Button("NO", "No", kNoX, kPopupY, {{"DROP_POPUPS", ""}}));
   return page;
 }
-
-}  // namespace
 
 void RaceWeekendLayout(osc::Description& d) {
   osc::Layer& normal = LayerOfType(d, "NORMAL", "MAIN");
