@@ -188,6 +188,8 @@ class ControlList : public Generic_SelectBox {
   const std::string& GetReturnPage() const { return returnPage_; }
   int TypeIndex() const { return typeIndex_; }
 
+  // The control's name, translated (the input layer's name, else the control's own).
+  static std::string ControlDisplayName(int control);
   // Row text of a control and a binding (the translated names).
   static std::string RowText(int control, const BindingSource& binding);
   // The translated name of a binding; empty for "no key".
@@ -222,7 +224,7 @@ class ControlQueryText : public AppTextValue {
 // --- The race grids --------------------------------------------------------------------------
 
 // The cars of the field, one row each, in grid order before the green flag and in race order
-// after it. Lists 6 to 8 show a ready lamp per car in a network game; list 7 is the host's.
+// after it (and once the session is over). Lists 6 to 8 show a ready lamp per car in a network game; list 7 is the host's.
 // Rows: "#<number>", TAB, the driver, TAB, the best lap, TAB, the lap speed; the row's data
 // is the car's slot id.
 class RaceGridList : public Generic_SelectBox, public StandingsList {
@@ -231,6 +233,7 @@ class RaceGridList : public Generic_SelectBox, public StandingsList {
   static constexpr const char* kLampGreen = "FTCH14GRN.BMP";
   static constexpr const char* kLampRed = "FTCH14RED.BMP";
   static constexpr double kMilesPerMetre = 0.000621371;
+  static constexpr double kMilesPerKilometre = 0.621371;
   static constexpr const char* kSimulatingQualifying = "    Simulating Qualification";
   static constexpr const char* kSimulatingResults = "    Simulating Results";
 
@@ -262,6 +265,9 @@ class RaceGridList : public Generic_SelectBox, public StandingsList {
   static std::string BestLapText(float seconds);
   // Miles per hour "%03.3f" of a lap of `miles`, "--.---" without a lap or a length.
   static std::string LapSpeedText(double miles, float seconds);
+  // A length text in miles: a number and an optional unit ("mi", "miles", "km", "m",
+  // "metres"; no unit: miles). 0 for a text without a positive number.
+  static double LengthToMiles(const char* text);
   // The track's length in miles: the game database's "Length" of the current scene, else the
   // scene's length in metres converted; 0 when neither is known.
   static double TrackMiles();
@@ -277,6 +283,8 @@ class RaceGridList : public Generic_SelectBox, public StandingsList {
   bool host_;
   bool readyColumn_;
   bool rebuildMarked_ = false;
+  // The running order holds a simulated session's result (shown in that order until bound).
+  bool resultOrder_ = false;
   float sinceUpdate_ = 0.0f;
   std::vector<std::string> lamps_;
   AttributeFrame lampFrames_[3];

@@ -4,6 +4,7 @@
 
 #include "engine/util/ascii.h"
 #include "frontend/screens/app_lists.h"
+#include "frontend/toolkit/options.h"
 #include "frontend/toolkit/screen_manager.h"
 #include "player/plrfile.h"
 #include "shell/controls.h"
@@ -19,9 +20,15 @@ std::string ControlList::BindingText(const BindingSource& binding) {
   return readout::Translate(name);
 }
 
-std::string ControlList::RowText(int control, const BindingSource& binding) {
+std::string ControlList::ControlDisplayName(int control) {
   const char* name = GetHWInput().GetControlName(control);
-  std::string text = readout::Translate(name != nullptr ? name : "");
+  // Before the input layer has named its controls the list still names them.
+  if (name == nullptr || name[0] == '\0') name = ControlName(control);
+  return readout::Translate(name != nullptr ? name : "");
+}
+
+std::string ControlList::RowText(int control, const BindingSource& binding) {
+  std::string text = ControlDisplayName(control);
   AsciiUpperInPlace(text.data());
   Generic_SelectBox::AppendTab(&text);
   text += BindingText(binding);
@@ -91,8 +98,7 @@ void ControlList::Start() {
     // While the capture runs, the pages take no keys: the key pressed is the binding only.
     manager->SetScreenOption(false);
   }
-  const char* name = GetHWInput().GetControlName(control_);
-  query_ = readout::Translate(name != nullptr ? name : "");
+  query_ = ControlDisplayName(control_);
   firstPoll_ = true;
   state_ = kPolling;
 }
@@ -127,9 +133,15 @@ void ControlList::Store() {
   ScreenManager* manager = Manager();
   if (manager != nullptr) manager->SetScreenOption(true);
   Fill();
-  if (manager != nullptr && !returnPage_.empty()) manager->GoToPage(returnPage_.c_str(), false);
+  GetOptions().RefreshScreens();
+  if (manager != nullptr) {
+    manager->DropPopups();
+    if (!returnPage_.empty()) manager->GoToPage(returnPage_.c_str(), false);
+  }
   state_ = kIdle;
   control_ = -1;
+  // The query text belongs to a running capture: read-outs of an idle list show nothing.
+  query_.clear();
 }
 
 // --- The query read-outs ------------------------------------------------------------------------

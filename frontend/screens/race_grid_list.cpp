@@ -1,5 +1,7 @@
 // The race grids of the monitors: the field in grid or race order with best laps and lap
 // speeds, the ready lamps of a network game, and the simulation of a session ended early.
+#include <strings.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -46,10 +48,9 @@ bool InGridField(const std::vector<VehicleSlot*>& cars, const VehicleSlot* slot)
   return std::find(cars.begin(), cars.end(), slot) != cars.end();
 }
 
-// The field's in-use cars: in grid order (start place) before the green flag, in the running
-// order after it. A car the running order does not name follows by its place, so no car of
+// The field's in-use cars: in grid order (start place), or in the running order. A car the running order does not name follows by its place, so no car of
 // the field is ever left out of the list.
-std::vector<VehicleSlot*> GridOrderedCars() {
+std::vector<VehicleSlot*> GridOrderedCars(bool raceOrder) {
   DynMan& dyn = GetDynMan();
   std::vector<VehicleSlot*> cars;
   for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
@@ -64,7 +65,7 @@ std::vector<VehicleSlot*> GridOrderedCars() {
     };
   };
   const Steward& steward = GetSteward();
-  if (!steward.IsGreenGiven()) {
+  if (!raceOrder) {
     std::stable_sort(cars.begin(), cars.end(), byPlace(&VehicleStatus::GetStartPlace));
     return cars;
   }
@@ -105,11 +106,23 @@ std::string RaceGridList::LapSpeedText(double miles, float seconds) {
   return text;
 }
 
+double RaceGridList::LengthToMiles(const char* text) {
+  if (text == nullptr) return 0.0;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end == text || !(value > 0.0) || !std::isfinite(value)) return 0.0;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (strncasecmp(end, "km", 2) == 0 || strncasecmp(end, "kilomet", 7) == 0) return value * kMilesPerKilometre;
+  if (strncasecmp(end, "mi", 2) == 0) return value;
+  if (*end == 'm' || *end == 'M') return value * kMilesPerMetre;
+  return value;
+}
+
 double RaceGridList::TrackMiles() {
   char length[64] = {};
   if (GameDatabase::GetSeasonRaceValue(length, sizeof length, "Length") == 0) {
-    const double miles = std::strtod(length, nullptr);
-    if (miles > 0.0 && std::isfinite(miles)) return miles;
+    const double miles = LengthToMiles(length);
+    if (miles > 0.0) return miles;
   }
   const double metres = GetAIDatabase().GetLapLength();
   return metres > 0.0 ? metres * kMilesPerMetre : 0.0;
@@ -148,6 +161,7 @@ const char* RaceGridList::LampForState(int state) {
 
 void RaceGridList::Bind() {
   Generic_SelectBox::Bind();
+  resultOrder_ = false;
   Fill();
 }
 
@@ -158,9 +172,11 @@ void RaceGridList::Fill() {
   ClearRows();
   lamps_.clear();
   const bool lamps = readyColumn_ && GetNetComm().IsNetworkGame();
-  const bool raceOrder = GetSteward().IsGreenGiven();
+  // Grid order until the green flag; the running order once it is given, and for a session
+  // that is over (every car finished, or completed by the simulation).
+  const bool raceOrder = GetSteward().IsGreenGiven() || resultOrder_ || GetSteward().AllCarsFinished();
   const double miles = TrackMiles();
-  const std::vector<VehicleSlot*> cars = GridOrderedCars();
+  const std::vector<VehicleSlot*> cars = GridOrderedCars(raceOrder);
   const float leaderLap = cars.empty() ? -1.0f : cars.front()->GetStatus().bestLap;
   for (const VehicleSlot* car : cars) {
     const float best = car->GetStatus().bestLap;
@@ -220,14 +236,28 @@ void RaceGridList::Rebuild() {
     } else {
       simulator.SimulateQualifying();
     }
-    // The running order follows the places the simulation gave, so the list (and whatever
-    // else reads the order) sees the session's result.
-    Steward& steward = GetSteward();
+    // The running order becomes the session's result (a race by the places the simulation
+    // gave, qualifying by race control's own order of best laps), so the list and whatever
+    // else reads the order see it, green flag or not.
+    std::vector<VehicleSlot*> cars;
     for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
-      const VehicleSlot* slot = dyn.GetSlot(i);
-      const int place = slot != nullptr ? slot->GetStatus().GetPlace() : 0;
-      if (place >= 1 && place <= Steward::kPlaces) steward.SetRunningOrderEntry(place - 1, slot->GetSlotId());
+      if (VehicleSlot* slot = dyn.GetSlot(i)) cars.push_back(slot);
     }
+    if (race) {
+      std::stable_sort(cars.begin(), cars.end(), [](const VehicleSlot* a, const VehicleSlot* b) {
+        const int pa = a->GetStatus().GetPlace(), pb = b->GetStatus().GetPlace();
+        if ((pa > 0) != (pb > 0)) return pa > 0;
+        return pa < pb;
+      });
+    } else {
+      std::stable_sort(cars.begin(), cars.end(),
+                       [](const VehicleSlot* a, const VehicleSlot* b) { return Steward::RunsAhead(*a, *b, false); });
+    }
+    Steward& steward = GetSteward();
+    for (int place = 0; place < Steward::kPlaces; ++place) {
+      steward.SetRunningOrderEntry(place, place < static_cast<int>(cars.size()) ? cars[static_cast<size_t>(place)]->GetSlotId() : -1);
+    }
+    resultOrder_ = true;
   }
   Fill();
 }
