@@ -118,8 +118,11 @@ void RaceListsLayout(osc::Description& d) {
   inRace.push_back(Button("BACK", "Back", kLeftX, kRowY, {{"DO_LAST_PAGE", ""}}));
 
   // The popup standing while a key is captured: no Enter or Escape target, so the key
-  // pressed reaches the capture alone.
-  PageNamed(d, "MODAL", kControlSetPopupPage, "Press the new key", kPopupPanel);
+  // pressed reaches the capture alone. Only the top layer's gizmos run, so the popup holds
+  // the read-outs of both lists (the one of the list not capturing shows nothing).
+  std::vector<osc::Gizmo>& popup = PageNamed(d, "MODAL", kControlSetPopupPage, "Press the new key", kPopupPanel).gizmos;
+  popup.push_back(Label("APP_TextValue_ControlConfigQuery", "QUERY", "", 200, kPopupQueryY, 400, 30));
+  popup.push_back(Label("APP_TextValue_ControlConfigQueryRealtime", "QUERY REALTIME", "", 200, kPopupQueryY, 400, 30));
 
   // The grids.
   osc::Gizmo grid = PlacedGizmo("APP_Unique_SelBox_RaceGrid", "RACE GRID", kMonitorGridX, kMonitorGridY,

@@ -36,6 +36,8 @@ inline constexpr int kControlListX = 200, kControlListY = 170;
 // The monitor's grid stands right of its button column, without the list look.
 inline constexpr int kMonitorGridX = 480, kMonitorGridY = 170, kMonitorGridWidth = 310, kMonitorGridHeight = 240;
 inline constexpr int kPostRaceGridX = 200, kPostRaceGridY = 170;
+// The capture popup's query line.
+inline constexpr int kPopupQueryY = 260;
 
 // A disc of the colour on a transparent square.
 ArgbPicture LampPicture(uint32_t colour);

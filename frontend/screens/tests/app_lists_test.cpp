@@ -21,6 +21,7 @@
 #include "frontend/toolkit/attribute_set.h"
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/layer.h"
+#include "frontend/toolkit/surface.h"
 #include "net/netcomm.h"
 #include "platform/os/os_path.h"
 #include "player/plrfile.h"
@@ -37,6 +38,8 @@
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_race_lists.h"
+#include "tools/lib/demo_front_end_screens.h"
+#include "tools/lib/demo_race_weekend_screens.h"
 #include "tools/lib/image_writer.h"
 #include "vehicles/dynman.h"
 #include "vehicles/scene_list.h"
@@ -710,3 +713,108 @@ TEST(AppListFactory, MakesTheListsBuiltHereAndNothingElse) {
 }
 
 }  // namespace
+
+// --- The demo installation -------------------------------------------------------------------
+
+namespace dfe = demo_front_end;
+
+class DemoLists : public screens_test::FrontEndPasses {
+ protected:
+  DemoLists() : screens_test::FrontEndPasses(HeadlessFrontEnd::Installation::kDemoCopy) {}
+  void SetUp() override {
+    ASSERT_TRUE(fe_.DemoCopied());
+    FrontEndPasses::SetUp();
+  }
+  // The first gizmo of that class on the page, once the page is shown.
+  template <class T>
+  T* Find(const char* page) {
+    AppGizmoFactory* m = GetFrontEndManager();
+    if (m == nullptr) return nullptr;
+    m->GoToPage(page, false);
+    Pass(1);
+    EXPECT_EQ(CurrentPage(), page);
+    Page* shown = m->FindPage(page);
+    if (shown == nullptr) return nullptr;
+    for (Gizmo* g : shown->Gizmos()) {
+      if (auto* t = dynamic_cast<T*>(g)) return t;
+    }
+    return nullptr;
+  }
+};
+
+// What the generator wrote reads back: each page holds its list, the series pictures and
+// the lamps come from the options archive, and the dictionary names the reserved key.
+TEST_F(DemoLists, ThePagesHoldTheirListsAndTheArchiveTheirPictures) {
+  // The game's lists as the game loads them from the installation.
+  const VehicleList savedCars = GetVehicleList();
+  const SceneList savedScenes = GetSceneList();
+  struct PutBack {
+    const VehicleList& cars;
+    const SceneList& scenes;
+    ~PutBack() {
+      GetVehicleList() = cars;
+      GetSceneList() = scenes;
+      GetGameDatabase().Clear();
+    }
+  } putBack{savedCars, savedScenes};
+  ASSERT_GT(GetVehicleList().LoadFrom(VORTREK_DEMO_PATH("/Vehicles/")), 4);
+  ASSERT_GT(GetSceneList().LoadFrom(VORTREK_DEMO_PATH("/Tracks/")), 0);
+  ASSERT_EQ(Pass(0), kFrontEndExitNothing);
+  AppGizmoFactory* m = GetFrontEndManager();
+  ASSERT_NE(m, nullptr);
+  GetPlayerFile().game.settingsType.Set(2);
+
+  auto* cars = Find<DriverSelectList>(dfe::kTeamDriverPage);
+  ASSERT_NE(cars, nullptr);
+  cars->Refresh();
+  int pictured = 0;
+  for (int n = 0; n < cars->ItemCount(); ++n) {
+    if (const auto* item = dynamic_cast<const SeriesCarItem*>(cars->GetItem(n))) {
+      EXPECT_EQ(item->PictureWidth(), dfe::kSeriesPictureWidth);
+      EXPECT_EQ(item->PictureHeight(), dfe::kSeriesPictureHeight);
+      ++pictured;
+    }
+  }
+  EXPECT_EQ(pictured, 4);
+  EXPECT_NE(Find<ProfileSelectList>(dfe::kPlayersPage), nullptr);
+  auto* tracks = Find<TrackSelectList>(dfe::kSelectCircuitPage);
+  ASSERT_NE(tracks, nullptr);
+  tracks->Refresh();
+  EXPECT_EQ(tracks->ItemTexts(), std::vector<std::string>{"Demo Oval"});
+  EXPECT_NE(Find<ControlList>(dfe::kControlAssignPage), nullptr);
+  EXPECT_NE(Find<ControlQueryText>(dfe::kControlAssignPage), nullptr);
+  EXPECT_NE(Find<ControlList>(dfe::kMonitorControlsPage), nullptr);
+  EXPECT_NE(m->FindPage(dfe::kControlSetPopupPage), nullptr);
+  auto* grid = Find<RaceGridList>(dfe::kMonitorPage);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_TRUE(grid->HasReadyColumn());
+  auto* post = Find<RaceGridList>(dfe::kPostRaceMonitor);
+  ASSERT_NE(post, nullptr);
+  EXPECT_FALSE(post->HasReadyColumn());
+  EXPECT_EQ(m->GetUniqueGizmo(kUniquePostRaceGrid), post);
+  EXPECT_NE(Find<ExitGameConfirm>(dfe::kExitConfirmPopup), nullptr);
+  for (const char* lamp : dfe::kLampPictures) {
+    Surface* surface = m->LoadSurface(lamp, false, true, true);
+    ASSERT_NE(surface, nullptr) << lamp;
+    EXPECT_EQ(surface->Width(), dfe::kLampSize) << lamp;
+    EXPECT_EQ(surface->Height(), dfe::kLampSize) << lamp;
+  }
+  EXPECT_NE(ReadText(VORTREK_DEMO_PATH("/Options/GAME.DIC")).find("\"Reserved Key\"=\""), std::string::npos);
+}
+
+// The assignment page and the popup of the demo: a key chosen there is stored.
+TEST_F(DemoLists, TheDemosControlPagesCaptureAKey) {
+  ASSERT_EQ(Pass(0), kFrontEndExitNothing);
+  auto* list = Find<ControlList>(dfe::kControlAssignPage);
+  ASSERT_NE(list, nullptr);
+  list->SelectRow(kControlHorn + 1, false);
+  Pass(1);
+  EXPECT_EQ(CurrentPage(), dfe::kControlSetPopupPage);
+  Pass(1);
+  ASSERT_TRUE(fe_.PressKey(35));  // H
+  Pass(1);
+  EXPECT_EQ(CurrentPage(), dfe::kControlAssignPage);
+  EXPECT_EQ(GetPlayerFile().controls.bindings[kControlHorn].GetSecond(), 35);
+  GetPlayerFile().ResetToDefaults();
+  GetHWInput().ApplyAllBindings();
+}
