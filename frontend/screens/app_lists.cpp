@@ -7,9 +7,17 @@
 
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/options.h"
+#include "frontend/toolkit/screen_manager.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
 #include "shell/hwinput.h"
+
+void JoinRefreshList(Gizmo& gizmo, ScreenManager*& registeredWith) {
+  ScreenManager* manager = gizmo.Manager();
+  if (manager == nullptr || registeredWith == manager) return;
+  manager->AddToRefreshList(&gizmo);
+  registeredWith = manager;
+}
 
 // --- The exit confirmation -----------------------------------------------------------------
 

@@ -23,10 +23,15 @@
 #include "shell/controls.h"
 
 class Gizmo;
+class ScreenManager;
 
 // The list, chooser, read-out or picture for an application type name (with its type index
 // in the factory's table), or null for a name that is none of those built here.
 Gizmo* CreateAppList(const char* typeName, int typeIndex);
+
+// Puts the gizmo on its manager's refresh list (Options::RefreshScreens reaches it) once per
+// manager, however often its page is bound again; `registeredWith` remembers the manager.
+void JoinRefreshList(Gizmo& gizmo, ScreenManager*& registeredWith);
 
 // The pages and words the lists use.
 inline constexpr const char* kControlSetPopup = "POPUP_CONTROL_SET";

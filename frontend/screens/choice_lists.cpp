@@ -41,11 +41,7 @@ void SeriesCarItem::DrawAt(int x, int y) {
 void ChoiceScrollBox::Bind() {
   Generic_ScrollBox::Bind();
   Fill();
-  // Once per manager: Options::RefreshScreens reaches the chooser while it is shown.
-  if (Manager() != nullptr && registeredWith_ != Manager()) {
-    Manager()->AddToRefreshList(this);
-    registeredWith_ = Manager();
-  }
+  JoinRefreshList(*this, registeredWith_);
 }
 
 bool ChoiceScrollBox::Refresh() {

@@ -50,10 +50,7 @@ void ControlList::Fill() {
 void ControlList::Bind() {
   Generic_SelectBox::Bind();
   Fill();
-  if (Manager() != nullptr && registeredWith_ != Manager()) {
-    Manager()->AddToRefreshList(this);
-    registeredWith_ = Manager();
-  }
+  JoinRefreshList(*this, registeredWith_);
 }
 
 bool ControlList::Refresh() {

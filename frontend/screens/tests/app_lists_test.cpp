@@ -261,6 +261,22 @@ TEST_F(ChooserTest, ATrackIsAppliedOnlyByAPressOnAnItem) {
 
 // --- The control capture -------------------------------------------------------------------
 
+// A description of one page on a normal layer (shown first) and one popup page on a modal
+// layer.
+osc::Description PageAndPopup(const osc::Page& page, const osc::Page& popup) {
+  osc::Layer normal;
+  normal.name = "MAIN";
+  normal.pages = {page};
+  osc::Layer modal;
+  modal.type = "MODAL";
+  modal.name = "POPUPS";
+  modal.pages = {popup};
+  osc::Description d;
+  d.layers = {normal, modal};
+  d.doPage = page.name;
+  return d;
+}
+
 // A page with the control list and its query read-out, and the capture popup on a modal
 // layer with the read-outs of both lists (the in-race list is absent here).
 osc::Description ControlPages() {
@@ -270,9 +286,6 @@ osc::Description ControlPages() {
       demo_front_end::PlacedGizmo("APP_Unique_SelBox_ControlConfigList", "CONTROL LIST", 100, 100, 400, 300));
   controls.gizmos.push_back(
       demo_front_end::PlacedGizmo("APP_TextValue_ControlConfigQuery", "QUERY", 100, 420, 400, 30));
-  osc::Layer normal;
-  normal.name = "MAIN";
-  normal.pages = {controls};
   osc::Page popup;
   popup.name = kControlSetPopup;
   popup.gizmos.push_back(
@@ -281,14 +294,7 @@ osc::Description ControlPages() {
                                                  400, 30);
   other.captions[0] = "as written";
   popup.gizmos.push_back(other);
-  osc::Layer modal;
-  modal.type = "MODAL";
-  modal.name = "POPUPS";
-  modal.pages = {popup};
-  osc::Description d;
-  d.layers = {normal, modal};
-  d.doPage = "CONTROLS";
-  return d;
+  return PageAndPopup(controls, popup);
 }
 
 class ControlCapture : public screens_test::FrontEndPasses {};
@@ -602,22 +608,12 @@ osc::Description ExitPages() {
   osc::Page menu;
   menu.name = "MENU";
   menu.gizmos.push_back(demo_front_end::Button("EXIT", "Exit", 336, 400, {{"DO_PAGE", "EXIT CONFIRM"}}));
-  osc::Layer normal;
-  normal.name = "MAIN";
-  normal.pages = {menu};
   osc::Page popup;
   popup.name = "EXIT CONFIRM";
   osc::Gizmo keys = demo_front_end::PlacedGizmo("APP_Picture_ExitGameConfirm", "EXIT KEYS", 0, 0, 0, 0);
   keys.actions.push_back(osc::ActionBlock{"RELEASE", {{"DROP_POPUPS", ""}}});
   popup.gizmos.push_back(keys);
-  osc::Layer modal;
-  modal.type = "MODAL";
-  modal.name = "POPUPS";
-  modal.pages = {popup};
-  osc::Description d;
-  d.layers = {normal, modal};
-  d.doPage = "MENU";
-  return d;
+  return PageAndPopup(menu, popup);
 }
 
 class ExitConfirm : public screens_test::FrontEndPasses {
