@@ -12,6 +12,7 @@
 #include "frontend/toolkit/surface.h"
 #include "player/plrfile.h"
 #include "shell/config.h"
+#include "shell/trace_log.h"
 #include "shell/game_database.h"
 #include "vehicles/scene_list.h"
 #include "vehicles/vehicle_list.h"
@@ -59,6 +60,8 @@ void ChoiceScrollBox::Fill() {
 
 int ChoiceScrollBox::OnMouseDown() {
   const int result = Generic_ScrollBox::OnMouseDown();
+  // A disabled box takes no choice.
+  if (IsDisabled()) return result;
   int x = 0, y = 0;
   if (Manager() != nullptr) Manager()->GetMousePosition(&x, &y);
   const ScrollBoxItem* selected = GetSelectedItem();
@@ -201,7 +204,13 @@ void ProfileSelectList::FillItems() {
 void ProfileSelectList::ApplyItem(const ChoiceItem& item) {
   PlayerFile& profile = GetPlayerFile();
   profile.Save();
-  profile.Open(item.Key().c_str());
+  const std::string previous = profile.GetPath();
+  if (profile.Open(item.Key().c_str()) != 0) {
+    // The keys are still the previous profile's: the path goes back with them, so that the
+    // next save does not write them over the file that could not be read.
+    TRACE(1, "Profile \"%s\" could not be loaded; \"%s\" stays", item.GetText().c_str(), previous.c_str());
+    profile.SetPath(previous.c_str());
+  }
 }
 
 std::string ProfileSelectList::CurrentKey() const {

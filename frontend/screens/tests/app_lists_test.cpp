@@ -229,6 +229,25 @@ TEST_F(ChooserTest, ChoosingAProfileSavesTheCurrentOneAndOpensTheChosenOne) {
   EXPECT_NE(alpha.find("MARKER.VEH"), std::string::npos);
 }
 
+// A profile whose file went after the list was filled cannot be loaded: the current profile
+// stays, and so does its path, so that its next save does not land in the other's place.
+TEST_F(ChooserTest, AProfileThatCannotBeLoadedLeavesTheCurrentOne) {
+  PlayerFile& profile = GetPlayerFile();
+  ASSERT_EQ(profile.Create("Alpha"), 0);
+  ASSERT_EQ(profile.Create("Bravo"), 0);
+  ASSERT_EQ(profile.Open("Alpha"), 0);
+  const std::string alphaPath = profile.GetPath();
+  auto list = Make<ProfileSelectList>("APP_ScrollBox_ProfileSelect");
+  ASSERT_EQ(list->ItemTexts(), (std::vector<std::string>{"Alpha", "Bravo"}));
+  ASSERT_TRUE(std::filesystem::remove(os::ResolvePath(PlayerFile::ProfileFilePath("Bravo").c_str())));
+  PressOnItem(*list, 1);
+  EXPECT_EQ(profile.GetPath(), alphaPath);
+  char name[64] = {};
+  profile.GetProfileName(name, sizeof name);
+  EXPECT_STREQ(name, "Alpha");
+  EXPECT_EQ(list->GetSelectedIndex(), 0);
+}
+
 TEST_F(ChooserTest, ATrackIsAppliedOnlyByAPressOnAnItem) {
   const std::string scene = ReadText(VORTREK_DEMO_PATH("/Tracks/Oval/Oval.scn"));
   ASSERT_FALSE(scene.empty());
