@@ -4,6 +4,7 @@
 #include <new>
 
 #include "frontend/screens/app_buttons.h"
+#include "frontend/screens/app_lists.h"
 #include "frontend/screens/app_pictures.h"
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/option_sliders.h"
@@ -59,6 +60,7 @@ Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
   if (Gizmo* g = CreateProfileButton(entry.name, index)) return g;
   if (Gizmo* g = CreateProfileIconSpinBox(entry.name, index)) return g;
   if (Gizmo* g = CreateSelectionScreenGizmo(entry.name, index)) return g;
+  if (Gizmo* g = CreateAppList(entry.name, index)) return g;
   return CreateAppPicture(entry.name, index);
 }
 

@@ -157,6 +157,17 @@ int Generic_ScrollBox::AddItem(ScrollBoxItem* item, bool owns) {
   return 0;
 }
 
+void Generic_ScrollBox::ClearItems() {
+  for (Node& node : items_) {
+    if (node.owns) delete node.item;
+  }
+  items_.clear();
+  selectedIndex_ = 0;
+  hoveredIndex_ = 0;
+  hovering_ = false;
+  scroll_ = 0;
+}
+
 ScrollBoxItem* Generic_ScrollBox::GetItem(int n) const {
   if (n < 0 || n >= ItemCount()) return nullptr;
   return items_[static_cast<size_t>(n)].item;

@@ -186,6 +186,9 @@ class Generic_ScrollBox : public Gizmo {
   // --- Items ------------------------------------------------------------------------------
   // Appends the item (the box destroys it when `owns`); -1 for null, else 0.
   int AddItem(ScrollBoxItem* item, bool owns);
+  // Every item the box owns destroyed, the list emptied, the selected and hovered index and
+  // the scroll back to 0 (lists that fill again start from here).
+  void ClearItems();
   // Null out of range.
   ScrollBoxItem* GetSelectedItem() const { return GetItem(selectedIndex_); }
   ScrollBoxItem* GetItem(int n) const;

@@ -32,6 +32,7 @@
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_lists.h"
 #include "tools/lib/demo_front_end_profiles.h"
+#include "tools/lib/demo_front_end_race_lists.h"
 #include "tools/lib/demo_front_end_screens.h"
 #include "tools/lib/demo_garage_screens.h"
 #include "tools/lib/demo_race_weekend_screens.h"
@@ -333,11 +334,13 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     demo_front_end::OptionPagesLayout(layout);
     demo_front_end::RaceWeekendLayout(layout);
     demo_front_end::GarageScreensLayout(layout);
+    demo_front_end::RaceListsLayout(layout);
     demo_front_end::ProfileScreensLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
     MasWriter archive;
     EXPECT_TRUE(demo_front_end::ToolkitPictures(archive));
     EXPECT_TRUE(demo_front_end::GameScreensPictures(archive));
+    EXPECT_TRUE(demo_front_end::RaceListsPictures(archive));
     // The contributions' pictures follow the toolkit's.
     EXPECT_TRUE(demo_readouts::AddWeatherPictures(archive));
     return std::make_pair(archive.Build(), osc::Write(layout));
