@@ -6,6 +6,7 @@
 #include "frontend/screens/app_buttons.h"
 #include "frontend/screens/app_pictures.h"
 #include "frontend/screens/app_type_table.h"
+#include "frontend/screens/championship_lists.h"
 #include "frontend/screens/option_sliders.h"
 #include "frontend/screens/option_spin_boxes.h"
 #include "frontend/screens/profile_buttons.h"
@@ -57,6 +58,7 @@ Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
   if (Gizmo* g = CreateTextInput(entry.name, index)) return g;
   if (Gizmo* g = CreateProfileButton(entry.name, index)) return g;
   if (Gizmo* g = CreateProfileIconSpinBox(entry.name, index)) return g;
+  if (Gizmo* g = CreateChampionshipGizmo(entry.name, index)) return g;
   return CreateAppPicture(entry.name, index);
 }
 
