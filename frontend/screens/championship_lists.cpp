@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/util/ascii.h"
@@ -21,9 +22,11 @@ namespace championship {
 
 std::string BestLapText(float seconds) {
   if (!(seconds > 0.0f)) return "--:--.--";
-  const int minutes = static_cast<int>(seconds / 60.0f);
+  // Rounded to the thousandth first, so that 59.9995 s reads "1:00.000", never "0:60.000".
+  const long long millis = std::llround(static_cast<double>(seconds) * 1000.0);
+  const int minutes = static_cast<int>(millis / 60000);
   char text[32];
-  std::snprintf(text, sizeof text, "%i:%06.3f", minutes, static_cast<double>(seconds) - minutes * 60.0);
+  std::snprintf(text, sizeof text, "%i:%06.3f", minutes, static_cast<double>(millis % 60000) / 1000.0);
   return text;
 }
 
