@@ -11,15 +11,19 @@
 #include "frontend/screens/tests/screens_test_support.h"
 #include "player/career_history.h"
 #include "player/plrfile.h"
+#include "race/vehicle_status.h"
+#include "shell/game.h"
 #include "shell/game_database.h"
 #include "tests/unit_support/test_paths.h"
 #include "tools/lib/demo_championship_screens.h"
 #include "tools/lib/demo_drivers.h"
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_race_weekend_screens.h"
+#include "vehicles/dynman.h"
 #include "vehicles/scene_list.h"
 #include "vehicles/vehicle_definition.h"
 #include "vehicles/vehicle_list.h"
+#include "vehicles/vehicle_slot.h"
 
 namespace {
 
@@ -41,6 +45,8 @@ class DemoChampionship : public screens_test::FrontEndPasses {
     FrontEndPasses::SetUp();
   }
   void TearDown() override {
+    for (int slot = 0; slot < DynMan::kListSize; ++slot) GetDynMan().GetSlotById(slot)->GetStatus() = VehicleStatus();
+    GetGame().SetSession(0);
     FrontEndPasses::TearDown();
     GetPlayerFile().GetCareerHistory().Clear();
     GetGameDatabase().Clear();
@@ -135,6 +141,72 @@ TEST_F(DemoChampionship, ASeasonBegunFromMainMenuAndTheWarningOverARunningOne) {
   EXPECT_GE(makes->RowCount(), 1);
   EXPECT_EQ(ClickDemoButton(dch::kContinueX, dch::kRowY), 1);
   EXPECT_TRUE(Called("Options::ShowSessionMonitor"));
+}
+
+// The season's one race started from the front end, its result set on the cars as the race
+// would leave them (slot n finishes n + 1), then followed from the post-race monitor: the
+// championship's monitor records the race, the standings after it list the result, and the
+// season, over after the demo's one race, ends on the main page and in its summary.
+TEST_F(DemoChampionship, TheRacesResultReachesTheStandingsAndTheSeasonEnds) {
+  CareerHistory& history = GetPlayerFile().GetCareerHistory();
+  ASSERT_EQ(Pass(0), kFrontEndExitNothing);
+  history.Clear();
+  ClickDemoButton(dch::kChampionshipX, dch::kChampionshipY);
+  ClickDemoButton(dch::kNewSeasonX, dch::kRowY);
+  ClickDemoButton(dfe::kRightX, dfe::kRowY);
+  ClickDemoButton(dch::kContinueX, dch::kRowY);
+  ClickDemoButton(dch::kContinueX, dch::kRowY);
+  ASSERT_EQ(CurrentPage(), dch::kPreRaceMakes);
+  ASSERT_EQ(ClickDemoButton(dch::kContinueX, dch::kRowY), 1);
+  Season& season = *history.GetCurrentSeason();
+  const int field = 1 + season.CountActiveOpponents();
+  ASSERT_GE(field, 2);
+
+  // The race run: every car over the line, slot n in place n + 1.
+  GetGame().SetSession(Season::kRace);
+  GetPlayerFile().game.raceSession.Set(Season::kRace);
+  season.SetRaceSession(Season::kRace);
+  for (int slot = 0; slot < field; ++slot) {
+    VehicleStatus& status = GetDynMan().GetSlotById(slot)->GetStatus();
+    status.SetPlace(slot + 1);
+    status.finishState = 1;
+  }
+  // The race's end shows the shared post-race monitor; in the championship its Standings
+  // leads to the championship's monitor, whose Standings records the race.
+  GetFrontEndManager()->GoToPage(dfe::kPostRaceMonitor, false);
+  Pass(1);
+  ClickDemoButton(dch::kPostRaceStandingsX, dch::kPostRaceStandingsY);
+  ASSERT_EQ(CurrentPage(), dch::kMonitorPage);
+  ClickDemoButton(dch::kMonitorX, dch::kMonitorY + 3 * dch::kMonitorStep);
+  ASSERT_EQ(CurrentPage(), dch::kPostRaceDrivers);
+  EXPECT_EQ(season.GetStatus(), Season::kStatusFinished);
+  ChampionshipStandingsList* drivers = Unique<ChampionshipStandingsList>(17);
+  ASSERT_NE(drivers, nullptr);
+  ASSERT_EQ(drivers->RowCount(), field);
+  // The winner takes the first place's points and the bonus of the most laps led.
+  EXPECT_EQ(std::string(drivers->GetChildText(0)), "1\t" + season.GetOpponent(0)->name + "\t185");
+  EXPECT_EQ(std::string(drivers->GetChildText(field - 1)).rfind(std::to_string(field) + "\t" +
+                                                                 season.GetPlayerEntrant()->name + "\t", 0),
+            0u);
+
+  ClickDemoButton(dch::kContinueX, dch::kRowY);
+  ASSERT_EQ(CurrentPage(), dch::kPostRaceMakes);
+  ChampionshipStandingsList* makes = Unique<ChampionshipStandingsList>(19);
+  ASSERT_NE(makes, nullptr);
+  EXPECT_EQ(makes->GetScope(), StandingsList::kThisRace);
+  ASSERT_EQ(makes->RowCount(), 2) << "Tarsk and Orvel";
+  EXPECT_EQ(std::string(makes->GetChildText(0)).rfind("1\t", 0), 0u);
+  // The season is over: its last advance goes to the main page.
+  ClickDemoButton(dch::kContinueX, dch::kRowY);
+  EXPECT_EQ(CurrentPage(), dch::kMainPage);
+  EXPECT_EQ(championship::NextRaceEventName(history), "");
+
+  // The post-race monitor's Continue after the season's last race shows its summary.
+  GetFrontEndManager()->GoToPage(dfe::kPostRaceMonitor, false);
+  Pass(1);
+  GetGame().SetSession(0);
+  ClickDemoButton(dfe::kRightX, dfe::kRowY);
+  EXPECT_EQ(CurrentPage(), dch::kSeasonSummary);
 }
 
 }  // namespace
