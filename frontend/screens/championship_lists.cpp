@@ -271,8 +271,9 @@ void SeasonStatsList::FillRows() {
     frame->surface = surface;
     frame->right = surface->Width();
     frame->bottom = surface->Height();
-    if (FindSurface(surface->Name().c_str()) == nullptr) AddSurface(frame.get(), true);
-    iconFrames_.emplace(icon, std::move(frame));
+    const std::string name = surface->Name();
+    if (FindSurface(name.c_str()) == nullptr) AddSurface(frame.get(), true);
+    iconFrames_.emplace(icon, Icon{std::move(frame), name});
   }
 }
 
@@ -283,7 +284,7 @@ const std::string& SeasonStatsList::IconName(int n) const {
 
 const AttributeFrame* SeasonStatsList::IconFrame(int n) const {
   const auto found = iconFrames_.find(IconName(n));
-  return found != iconFrames_.end() ? found->second.get() : nullptr;
+  return found != iconFrames_.end() ? found->second.frame.get() : nullptr;
 }
 
 int SeasonStatsList::DrawRows(int box[4]) {
@@ -294,11 +295,12 @@ int SeasonStatsList::DrawRows(int box[4]) {
   for (int i = 0; i < GetRowsPerView(); ++i) {
     const int n = GetFirstRow() + i;
     const Gizmo* row = GetRow(n);
-    const AttributeFrame* frame = IconFrame(n);
-    if (row == nullptr || frame == nullptr) continue;
+    const auto icon = iconFrames_.find(IconName(n));
+    if (row == nullptr || icon == iconFrames_.end()) continue;
+    const AttributeFrame& frame = *icon->second.frame;
     const int height = row->Height();
-    const int width = frame->bottom > 0 ? frame->right * height / frame->bottom : 0;
-    PlaceNamedSurface(frame->surface->Name().c_str(), row->Left(), row->Top(), row->Left() + width, row->Bottom());
+    const int width = frame.bottom > 0 ? frame.right * height / frame.bottom : 0;
+    PlaceNamedSurface(icon->second.surfaceName.c_str(), row->Left(), row->Top(), row->Left() + width, row->Bottom());
   }
   return 0;
 }

@@ -123,8 +123,13 @@ class SeasonStatsList : public ChampionshipReadList {
 
  private:
   std::vector<std::string> icons_;
-  // One frame per icon name, kept for the list's life: a placement points at its frame.
-  std::map<std::string, std::unique_ptr<AttributeFrame>> iconFrames_;
+  // One frame per icon name, kept for the list's life: a placement points at its frame. The
+  // placement is found by its surface's name, kept here rather than read through the surface.
+  struct Icon {
+    std::unique_ptr<AttributeFrame> frame;
+    std::string surfaceName;
+  };
+  std::map<std::string, Icon> iconFrames_;
 };
 
 // The standings lists before and after a race: drivers (points and the season's positions)

@@ -364,12 +364,20 @@ TEST_F(ChampionshipListsTest, TheEventChoiceMakesTheClickedEventsSceneCurrent) {
   EXPECT_EQ(events->GetItem(1)->GetText(), "Ridge Classic");
   EXPECT_EQ(events->SceneOf(1), "Road");
   EXPECT_EQ(events->GetSelectedIndex(), 0) << "the current scene's event";
-  // A click inside the selected event applies its scene; the demo has no "Road" scene, so a
-  // click on that one changes nothing.
+  // A click inside the selected event applies its scene: the profile's scene follows.
+  PlayerFile& p = GetPlayerFile();
+  const std::string savedScene = p.scene.sceneDescription.Get();
+  p.scene.sceneDescription.Set("Elsewhere");
   const ScrollBoxItem* oval = events->GetItem(0);
   manager_->SetMousePosition(oval->GetX() + 1, oval->GetY() + 1);
   events->OnMouseDown();
-  EXPECT_STREQ(GetSceneList().GetCurrentName(), "Oval");
+  EXPECT_STREQ(p.scene.sceneDescription.Get(), "Oval");
+  // A click beside the item applies nothing.
+  p.scene.sceneDescription.Set("Elsewhere");
+  manager_->SetMousePosition(oval->GetX() + oval->GetWidth() + 5, oval->GetY() + 1);
+  events->OnMouseDown();
+  EXPECT_STREQ(p.scene.sceneDescription.Get(), "Elsewhere");
+  p.scene.sceneDescription.Set(savedScene.c_str());
   // Bound again (a new season), the items are the same.
   events->Bind();
   EXPECT_EQ(events->ItemCount(), 2);
