@@ -17,6 +17,7 @@
 #include "race/vehicle_status.h"
 #include "replay/replay.h"
 #include "shell/game.h"
+#include "shell/game_database.h"
 #include "shell/trace_log.h"
 #include "vehicles/dynman.h"
 #include "vehicles/scene_list.h"
@@ -278,7 +279,17 @@ Season& CareerHistory::AppendSeason() {
 
 bool CareerHistory::StartNewSeason() {
   if (GetCurrentSeasonStatus() == Season::kStatusRunning) seasons_.pop_back();
-  AppendSeason().Restart();
+  Season& season = AppendSeason();
+  // The new season runs the calendar: every "RaceOrder" race that has a "SeasonRaces" entry,
+  // a venue listed twice run twice. Without events it would have no race to start.
+  const RecordTree& database = GetGameDatabase();
+  const RecordNode* order = database.Find("RaceOrder");
+  const RecordNode* entries = database.Find("SeasonRaces");
+  for (int r = 0; order != nullptr && entries != nullptr && r < order->CountChildren(); ++r) {
+    const char* name = order->ChildAt(r)->GetName();
+    if (entries->FindChild(name) != nullptr) season.AppendEvent(name);
+  }
+  season.Restart();
   return false;
 }
 

@@ -131,6 +131,9 @@ class Season {
   // label's place among the labels of the field (1 = most points); -1 for a null text.
   int GetLabelPoints(const char* text) const;
   int GetLabelPosition(const char* text) const;
+  // The entrant's vehicle label: the vehicle list's "Manufacturer" of its vehicle file ("" when
+  // the list has no such vehicle).
+  static std::string LabelOf(const SeasonEntrant& entrant);
 
   // The points of finishing place `place` by the game database's "SeasonScoringInfo" (0 when
   // it lists no such place), with 5 for leading a lap and 5 for leading the most laps.
@@ -141,8 +144,6 @@ class Season {
  private:
   // Whether `j` ranks ahead of `i` in the standings over the races run.
   bool IsAhead(const SeasonEntrant& j, const SeasonEntrant& i) const;
-  // The entrant's vehicle label: the vehicle list's "Manufacturer" of its vehicle file.
-  static std::string LabelOf(const SeasonEntrant& entrant);
 
   std::vector<std::string> events_;
   SeasonEntrant opponents_[kOpponents];

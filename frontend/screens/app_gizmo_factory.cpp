@@ -7,6 +7,7 @@
 #include "frontend/screens/app_lists.h"
 #include "frontend/screens/app_pictures.h"
 #include "frontend/screens/app_type_table.h"
+#include "frontend/screens/championship_lists.h"
 #include "frontend/screens/option_sliders.h"
 #include "frontend/screens/option_spin_boxes.h"
 #include "frontend/screens/profile_buttons.h"
@@ -61,6 +62,7 @@ Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
   if (Gizmo* g = CreateProfileIconSpinBox(entry.name, index)) return g;
   if (Gizmo* g = CreateSelectionScreenGizmo(entry.name, index)) return g;
   if (Gizmo* g = CreateAppList(entry.name, index)) return g;
+  if (Gizmo* g = CreateChampionshipGizmo(entry.name, index)) return g;
   return CreateAppPicture(entry.name, index);
 }
 

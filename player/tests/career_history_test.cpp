@@ -362,7 +362,11 @@ TEST_F(CareerHistoryTest, NewSeasonsAndTheSessionsEnd) {
   ASSERT_EQ(h.GetCurrentRaceIndex(), 0);
   EXPECT_FALSE(h.StartNewSeason());  // the one in progress is given up
   EXPECT_EQ(h.GetSeasonCount(), 1);
-  EXPECT_EQ(h.GetCurrentSeason()->GetEventCount(), 0);
+  // The new one holds the calendar ("Oval", "Road"), without the event added to the old one.
+  ASSERT_EQ(h.GetCurrentSeason()->GetEventCount(), 2);
+  EXPECT_STREQ(h.GetCurrentSeason()->GetEventName(0), "Oval");
+  EXPECT_STREQ(h.GetCurrentSeason()->GetEventName(1), "Road");
+  EXPECT_EQ(h.GetCurrentRaceIndex(), 0) << "a new season starts at its first race";
   h.GetCurrentSeason()->SetStatus(Season::kStatusFinished);
   h.StartNewSeason();
   EXPECT_EQ(h.GetSeasonCount(), 2);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_championship_screens.h"
 #include "tools/lib/demo_car.h"
 #include "tools/lib/demo_car_graphics.h"
 #include "tools/lib/demo_car_physics.h"
@@ -91,6 +92,7 @@ bool WriteDemoVehicles(GenContext& ctx) {
     veh += "Driver=\"" + std::string(d.first) + ", " + d.last + "\"\n";
     veh += "Team=\"" + std::string(d.team) + "\"\n";
     veh += demo_readouts::TeamKeys(d.team);
+    veh += demo_championship::ManufacturerLine(d.team);
     // Every second car has no description, so the "#number team" form shows.
     if (i % 2 == 0) veh += "Description=\"" + Description(i) + "\"\n";
     std::string classes = kRaceCarClasses;

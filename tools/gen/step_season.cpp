@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_championship_screens.h"
 #include "tools/lib/demo_car_physics.h"
 #include "tools/lib/demo_drivers.h"
 #include "tools/lib/demo_readouts.h"
@@ -125,7 +126,7 @@ bool WriteSeason(GenContext& ctx) {
       // The full race (the profile's "Race Length" scales laps and minutes) and qualifying.
       "  QualifyLaps=2\n"
       "  QualifyTime=20\n"
-      "  RaceLaps=200\n" + demo_readouts::OvalStatsKeys() +
+      "  RaceLaps=200\n" + demo_readouts::OvalStatsKeys() + demo_championship::OvalSeasonKeys() +
       "  RaceTime=120\n"
       // The sessions' days and start times; practice 1 lasts 30 minutes. AIRaceTimeMid is
       // the demo field's mean lap in the harness's 10-lap race.
