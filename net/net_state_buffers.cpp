@@ -177,12 +177,14 @@ void NetStateBuffers::AddSample(int slot, const EventRecord& record) {
   for (uint8_t& byte : b.receivers) byte &= SlotStateBuffer::kMaxAge;
 }
 
-void NetStateBuffers::Build(int slot, int32_t node) {
+void NetStateBuffers::Build(int slot, int32_t node) { Build(slot, node, GetVidMan().GetFrameTime()); }
+
+void NetStateBuffers::Build(int slot, int32_t node, double frameTime) {
   int reference = -1;
   if (IsSlot(slot)) {
     if (const VehicleSlot* car = GetDynMan().GetSlotById(slot)) reference = car->GetReferenceSlot();
   }
-  Build(slot, node, GetVidMan().GetFrameTime(), reference);
+  Build(slot, node, frameTime, reference);
 }
 
 void NetStateBuffers::SortEvents(int32_t node) {

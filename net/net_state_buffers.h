@@ -81,8 +81,10 @@ class NetStateBuffers {
 
   // The send list for the player in `slot` at `node`; `frameTime` feeds the player's send
   // accumulator and `referenceSlot` names the car the player looks at (outside 0-10 or a slot
-  // without a sample: the player's own). The first form takes both from the game.
+  // without a sample: the player's own). The shorter forms take them from the game: the
+  // frame's time, and the slot the player's last state named.
   void Build(int slot, int32_t node);
+  void Build(int slot, int32_t node, double frameTime);
   void Build(int slot, int32_t node, double frameTime, int referenceSlot);
   // The next record of the last build; false at the end.
   bool Next(EventRecord& out);

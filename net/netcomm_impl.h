@@ -273,7 +273,7 @@ struct NetComm::Impl {
   // After the dispatch: the first race event queue into the buffers instead of the relay.
   void BufferReceivedRecords();
   // The send step: this machine's records into the buffers, then each active player's list.
-  void SendStateBuffers();
+  void SendStateBuffers(double frameTime);
   // ===== End of state buffers =====
 
   // ===== Autojoin =====

@@ -59,7 +59,7 @@ void NetComm::SendMessages(double frameTime) {
   const int ownSlot = s.OwnSlot();
   // A host with the state buffers sends each player its own list instead.
   const bool buffered = host && s.UsesStateBuffers();
-  if (buffered) s.SendStateBuffers();
+  if (buffered) s.SendStateBuffers(frameTime);
   for (const EventRecord& record : s.sentRecords) {
     if (buffered || record.GetFlags() == netmsg::kRouteLocalOnly) continue;
     if (!host) {

@@ -45,7 +45,7 @@ void NetComm::Impl::BufferReceivedRecords() {
   }
 }
 
-void NetComm::Impl::SendStateBuffers() {
+void NetComm::Impl::SendStateBuffers(double frameTime) {
   NetStateBuffers& buffers = GetNetStateBuffers();
   for (const EventRecord& record : sentRecords) {
     if (record.GetFlags() != netmsg::kRouteLocalOnly) buffers.Add(record);
@@ -55,7 +55,7 @@ void NetComm::Impl::SendStateBuffers() {
     const int32_t node = playerNodes[i];
     if (node == kNoNode || node == static_cast<int32_t>(localNodeId) || !IsActivePlayer(i)) continue;
     const int slot = players[i].slot >= 0 && players[i].slot < kSlots ? players[i].slot : i;
-    buffers.Build(slot, node);
+    buffers.Build(slot, node, frameTime);
     while (buffers.Next(r)) owner->SendMessage(r, netmsg::kDeliveryDatagram, node, netcomm_state_buffers::kTimeToLive);
   }
 }
