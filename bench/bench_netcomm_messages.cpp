@@ -11,6 +11,7 @@
 #include "net/netcomm_link.h"
 #include "net/netcomm_memory_link.h"
 #include "net/transport/start_params.h"
+#include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "race/event_record.h"
 #include "vehicles/dynman.h"
@@ -56,6 +57,9 @@ BENCHMARK(BM_DispatchWireState);
 
 void BM_HostFrameNineClients(benchmark::State& state) {
   constexpr int kClients = 9;
+  // The plain relay (bench_net_state_buffers.cpp measures the state buffers).
+  const bool throttling = GetPlayerFile().multiplayer.throttling.Get();
+  GetPlayerFile().multiplayer.throttling.Set(false);
   MemoryNetwork network;
   NetComm host;
   host.UseLink(network.MakeLink());
@@ -107,6 +111,7 @@ void BM_HostFrameNineClients(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
+  GetPlayerFile().multiplayer.throttling.Set(throttling);
 }
 BENCHMARK(BM_HostFrameNineClients);
 

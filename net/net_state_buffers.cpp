@@ -95,6 +95,11 @@ void NetStateBuffers::Configure(int connectionType) {
   cursor_ = 0;
 }
 
+void NetStateBuffers::UseClock(const TickClock& clock) {
+  timer_ = Timer(clock);
+  timer_.Init(Timer::kModeCounter);
+}
+
 void NetStateBuffers::SetUploadRate(int kbitPerSecond) {
   if (kbitPerSecond > 0) uploadOverride_ = static_cast<int32_t>(static_cast<int64_t>(kbitPerSecond) * 1000 / 8);
 }
@@ -135,6 +140,9 @@ void NetStateBuffers::SetActive(int slot) {
 }
 
 void NetStateBuffers::Add(const EventRecord& record) {
+  // A size field beyond the record's payload could not have come through the receive gate
+  // and would go out as a record its receivers drop.
+  if (record.GetSize() > EventRecord::kPayloadCapacity) return;
   const int type = record.GetType();
   if (record.GetClass() == kStateClass && (type == kFullStateType || type == kCompactStateType)) {
     const int slot = record.GetSubIndex();

@@ -105,6 +105,8 @@ class NetStateBuffers {
   // Test hooks: a slot's receiver byte, and its carry.
   void SetReceiverByteForTest(int slot, int receiver, uint8_t value) { slots_[slot].receivers[receiver] = value; }
   void SetCarryForTest(int slot, uint16_t carry) { slots_[slot].carry = carry; }
+  // The clock the step timer reads (the system's by default), restarted.
+  void UseClock(const TickClock& clock);
 
  private:
   void AddSample(int slot, const EventRecord& record);
