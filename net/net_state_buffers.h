@@ -4,6 +4,7 @@
 // at sent first and most often. docs/network-protocol.md ("The state buffers") gives the rules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
