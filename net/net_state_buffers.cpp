@@ -273,47 +273,66 @@ void NetStateBuffers::Build(int slot, int32_t node, double frameTime, int refere
       for (size_t i = 0; i < candidates_.size(); ++i) proximity_[i] = candidates_[i];
       SortEvents(node);
 
+      // Each pass takes the nearest car that is due and then the next event, each only when
+      // it fits in what is left: a record past the budget would put the link over its rate,
+      // since an overspent budget is not carried as a debt.
       bool taken[kSlots] = {};
       size_t nextEvent = 0;
-      while (budget > 0) {
-        bool found = false;
-        for (int c : candidates_) {
-          SlotStateBuffer& car = slots_[c];
-          const uint8_t byte = car.receivers[slot];
-          if (taken[c] || !car.active || (byte & SlotStateBuffer::kSentBit) != 0 ||
-              (byte & SlotStateBuffer::kMaxAge) < receiver.minimumAge) {
-            continue;
-          }
-          taken[c] = true;
-          found = true;
-          // Counted as sent to this receiver even when it is the car's own sender, so it is
-          // not offered to that node again until a newer sample arrives.
-          car.receivers[slot] = SlotStateBuffer::kSentBit;
-          if (car.sample.GetLink() != node) {
-            if (--quota >= 0) {
-              Emit(&car.sample);
-              budget -= kFullStateCost;
-            } else {
-              CompactState compact;
-              compact.Pack(car.sample);
-              EventRecord& r = owned_.emplace_back();
-              r.SetHeaderBits(EventRecord::ComposeHeader(kStateClass, kCompactStateType, CompactState::kSize, c,
-                                                         car.sample.GetSessionType(), kRouteNormal));
-              r.SetArgument(car.sample.GetArgument());
-              compact.Write(r.Bytes() + EventRecord::kPayloadOffset);
-              r.SetLink(-1);
-              Emit(&r);
-              budget -= kCompactStateCost;
+      bool statesDone = false, eventsDone = false;
+      while (budget > 0 && !(statesDone && eventsDone)) {
+        if (!statesDone) {
+          int pick = -1;
+          for (int c : candidates_) {
+            const SlotStateBuffer& car = slots_[c];
+            const uint8_t byte = car.receivers[slot];
+            if (!taken[c] && car.active && (byte & SlotStateBuffer::kSentBit) == 0 &&
+                (byte & SlotStateBuffer::kMaxAge) >= receiver.minimumAge) {
+              pick = c;
+              break;
             }
           }
-          break;
+          if (pick < 0) {
+            statesDone = true;
+          } else {
+            SlotStateBuffer& car = slots_[pick];
+            const bool back = car.sample.GetLink() == node;
+            const bool full = quota > 0;
+            const int cost = back ? 0 : (full ? kFullStateCost : kCompactStateCost);
+            if (cost > budget) {
+              statesDone = true;
+            } else {
+              taken[pick] = true;
+              // Counted as sent to this receiver even when it is the car's own sender, so it
+              // is not offered to that node again until a newer sample arrives.
+              car.receivers[slot] = SlotStateBuffer::kSentBit;
+              if (!back) {
+                --quota;
+                budget -= cost;
+                if (full) {
+                  Emit(&car.sample);
+                } else {
+                  CompactState compact;
+                  compact.Pack(car.sample);
+                  EventRecord& r = owned_.emplace_back();
+                  r.SetHeaderBits(EventRecord::ComposeHeader(kStateClass, kCompactStateType, CompactState::kSize,
+                                                             pick, car.sample.GetSessionType(), kRouteNormal));
+                  r.SetArgument(car.sample.GetArgument());
+                  compact.Write(r.Bytes() + EventRecord::kPayloadOffset);
+                  r.SetLink(-1);
+                  Emit(&r);
+                }
+              }
+            }
+          }
         }
-        if (budget >= 1 && nextEvent < sorted_.size()) {
-          const EventRecord* event = sorted_[nextEvent++];
-          Emit(event);
-          budget -= kRecordOverhead + event->PayloadSize();
-        } else if (nextEvent >= sorted_.size() && !found) {
-          break;
+        if (!eventsDone) {
+          const int cost = nextEvent < sorted_.size() ? kRecordOverhead + sorted_[nextEvent]->PayloadSize() : 0;
+          if (nextEvent >= sorted_.size() || cost > budget) {
+            eventsDone = true;
+          } else {
+            Emit(sorted_[nextEvent++]);
+            budget -= cost;
+          }
         }
       }
     }

@@ -135,15 +135,15 @@ TEST_F(NetStateBuffersTest, TheReceiverRateIsItsOwnOrItsShareOfTheHostsUpload) {
   EXPECT_EQ(buffers.GetUploadOverride(), -1);
 }
 
-TEST_F(NetStateBuffersTest, ABudgetOf100BytesSendsOneFullStateThenCompactStatesWhileItLasts) {
+TEST_F(NetStateBuffersTest, ABudgetOf100BytesSendsOneFullStateThenTheCompactStatesThatFit) {
   buffers.SetSlotRate(0, 1);  // 2975 B/s: 1 ms of it is 2 bytes
   buffers.SetCarryForTest(0, 98);
   Step({0, 1, 2, 3, 4, 5}, 0);
   for (int s = 1; s <= 5; ++s) buffers.Add(Sample(s, 1.0f, 10.0f * s, 0.0f, 3));
   buffers.Build(0, 7, 0.125, 0);  // no sample of its own: every car as near as another
   const std::vector<EventRecord> out = Drain(buffers);
-  // 100 - 48 = 52, - 22 = 30, - 22 = 8, - 22 = -14: four states, the fifth car waits.
-  ASSERT_EQ(out.size(), 4u);
+  // n = 2, q = 1: 100 - 48 = 52, - 22 = 30, - 22 = 8; a fourth would pass the budget.
+  ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0].GetType(), 0);
   EXPECT_EQ(out[0].GetSize(), VehicleStateLayout::kFullSize);
   for (size_t i = 1; i < out.size(); ++i) {
@@ -153,14 +153,26 @@ TEST_F(NetStateBuffersTest, ABudgetOf100BytesSendsOneFullStateThenCompactStatesW
   }
   // All at the same distance: the higher slot first.
   EXPECT_EQ(out[0].GetSubIndex(), 5);
-  EXPECT_EQ(out[3].GetSubIndex(), 2);
+  EXPECT_EQ(out[2].GetSubIndex(), 3);
   // The compact form carries the position of the stored sample.
   CompactState compact;
   compact.Read(out[1].Payload());
   EXPECT_NEAR(PackedState::UnpackPosition(compact.p0, compact.p1).x, 40.0f, 1.0f / 64);
-  // Overspent: nothing carried.
-  EXPECT_EQ(buffers.GetSlot(0).carry, 0);
-  EXPECT_EQ(buffers.GetSlot(1).receivers[0], SlotStateBuffer::kMaxAge) << "the fifth car not marked";
+  EXPECT_EQ(buffers.GetSlot(0).carry, 8) << "what is left goes to the next build";
+  EXPECT_EQ(buffers.GetSlot(2).receivers[0], SlotStateBuffer::kMaxAge) << "the cars not sent stay due";
+
+  // An event goes only when it fits as well: 8 bytes left take no 34-byte event.
+  buffers.Configure(4);
+  buffers.SetSlotRate(0, 1);
+  buffers.SetCarryForTest(0, 54);  // 56: one full state, 8 left
+  Step({0, 1}, 0);
+  buffers.Add(Sample(1, 1.0f, 10.0f, 0.0f, 3));
+  buffers.Add(CarEvent(EventRecord::kNoCar, 1, 3));
+  buffers.Build(0, 7, 0.125, 0);
+  const std::vector<EventRecord> tight = Drain(buffers);
+  ASSERT_EQ(tight.size(), 1u);
+  EXPECT_TRUE(IsCarState(tight[0]));
+  EXPECT_EQ(buffers.GetSlot(0).carry, 8);
 }
 
 TEST_F(NetStateBuffersTest, TheCarryIsWhatIsLeftUpToOneIntervalOfTheRate) {
