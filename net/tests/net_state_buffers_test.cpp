@@ -13,10 +13,12 @@
 #include "net/netcomm.h"
 #include "net/netcomm_memory_link.h"
 #include "net/netcomm_messages.h"
+#include "net/transport/start_params.h"
 #include "net/tests/netcomm_test_support.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "race/packed_state.h"
+#include "engine/timer/tick_clock.h"
 #include "shell/game.h"
 #include "shell/vidman.h"
 
@@ -504,6 +506,158 @@ TEST_F(NetStateBuffersHostTest, AHostSendsEachClientItsOwnListAndNothingBackToIt
   EXPECT_EQ(toC.size(), 2u);
   EXPECT_EQ(eventsToC, 1);
   EXPECT_GT(net->GetFlushCount(0), 0);
+}
+
+
+// A clock that moves on by one frame of 60 per second at every reading, so each receive step
+// ages the buffers by exactly one frame.
+class FrameClock final : public TickClock {
+ public:
+  uint64_t Frequency() const override { return kFrequency; }
+  uint64_t ReadCounter() const override { return ticks_ += kFrequency / 60; }
+  uint64_t ReadTimeStamp() const override { return ticks_; }
+
+ private:
+  static constexpr uint64_t kFrequency = 600000;
+  mutable uint64_t ticks_ = 1;
+};
+
+// Where car k of the oval is at time t: an ellipse of 200 x 75 m, each car at its own speed,
+// so the order of distances keeps changing.
+Vec3f OvalPosition(int k, double t) {
+  const double angle = 0.9 * k + (0.30 + 0.013 * k) * t;
+  return {static_cast<float>(200.0 * std::cos(angle)), 0.0f, static_cast<float>(75.0 * std::sin(angle))};
+}
+
+// What the host sent each client over a run on the oval.
+struct OvalRun {
+  static constexpr int kClients = 5;
+  // The most bytes a client got in one second beyond its rate plus one interval's carry.
+  long worstOver[kClients + 1] = {};
+  // States each client got, by the car's distance rank from the client's own car then.
+  long byRank[kClients + 1][kClients] = {};
+  bool echoed = false;
+};
+
+// A host on a LAN link (type 4) and five clients on connection types 0-4 drive the oval for
+// 30 s at 60 frames a second, every car sending 32 states a second; `uploadKbit` is the host's
+// upload override (-1 none).
+OvalRun RunOval(MemoryNetwork& net, std::unique_ptr<NetComm>& host, int uploadKbit) {
+  constexpr int kClients = OvalRun::kClients;
+  constexpr int kFrames = 30 * 60;
+  constexpr double kFrame = 1.0 / 60.0;
+  OvalRun run;
+  GetPlayerFile().multiplayer.throttling.Set(true);
+  GetPlayerFile().multiplayer.netConnectionType.Set(4);
+  GetPlayerFile().multiplayer.throttleUpstreamOverride.Set(uploadKbit);
+  host = StartedPeer(net, NetComm::kModeHost);
+  std::vector<std::unique_ptr<NetLink>> clients;
+  host->SetPlayerForTest(0, 0, 0, NetComm::kPlayerReady, "host");
+  for (int i = 1; i <= kClients; ++i) {
+    clients.push_back(net.MakeLink());
+    clients.back()->Start(StartParams(), nullptr);
+    host->SetPlayerForTest(i, i, i, NetComm::kPlayerBound | NetComm::kPlayerReady, "client");
+  }
+  host->Init();
+  host->RefreshSlots();
+  FrameClock clock;
+  NetStateBuffers& buffers = GetNetStateBuffers();
+  buffers.UseClock(clock);
+  for (int i = 1; i <= kClients; ++i) buffers.SetSlotRate(i, i - 1);
+  // Each client's rate: its own, at most the host's upload shared by five.
+  const int32_t upload = uploadKbit > 0 ? uploadKbit * 1000 / 8 : NetStateBuffers::RateOfConnection(4);
+  int32_t rate[kClients + 1] = {};
+  for (int i = 1; i <= kClients; ++i) rate[i] = std::min(NetStateBuffers::RateOfConnection(i - 1), upload / 5);
+
+  double countdown[kClients + 1] = {};
+  long bytesThisSecond[kClients + 1] = {};
+  for (int frame = 0; frame < kFrames; ++frame) {
+    const double t = frame * kFrame;
+    GetVidMan().SetGameTime(t);
+    for (int k = 0; k <= kClients; ++k) {
+      countdown[k] -= kFrame;
+      if (countdown[k] > 1e-9) continue;
+      countdown[k] += 1.0 / 32.0;
+      const Vec3f p = OvalPosition(k, t);
+      EventRecord r;
+      r.SetHeader(EventRecord::kClassState, 0, VehicleStateLayout::kFullSize, k, static_cast<float>(t), 0);
+      for (int a = 0; a < 3; ++a) r.SetF32(VehicleStateLayout::kPosition + 4 * a, p[a]);
+      if (k == 0) {
+        GetSecondRaceEventQueue().Append().CopyFrom(r);
+      } else {
+        r.CompactVehicleState();
+        clients[static_cast<size_t>(k - 1)]->SendMessage(r.Bytes(), static_cast<size_t>(r.WireLength()), 0, false);
+      }
+    }
+    host->ReceiveMessages();
+    GetFirstRaceEventQueue().Clear();
+    host->SendMessages(kFrame);
+    GetSecondRaceEventQueue().Clear();
+
+    for (const MemoryNetwork::SentMessage& m : net.GetSent()) {
+      if (m.from != 0 || m.value != 500u || m.to < 1u || m.to > static_cast<uint32_t>(kClients)) continue;
+      const int v = static_cast<int>(m.to);
+      bytesThisSecond[v] += static_cast<long>(m.bytes.size());
+      EventRecord r;
+      std::memcpy(r.Bytes(), m.bytes.data(), std::min(m.bytes.size(), static_cast<size_t>(EventRecord::kSize)));
+      if (!IsCarState(r)) continue;
+      const int car = r.GetSubIndex();
+      if (car == v) run.echoed = true;
+      const Vec3f own = OvalPosition(v, t);
+      const float d = Length(OvalPosition(car, t) - own);
+      int rank = 0;
+      for (int k = 0; k <= kClients; ++k) {
+        if (k != v && k != car && Length(OvalPosition(k, t) - own) < d) ++rank;
+      }
+      if (rank < kClients) ++run.byRank[v][rank];
+    }
+    net.ClearSent();
+    for (auto& c : clients) {
+      uint8_t buffer[256];
+      size_t length = sizeof buffer;
+      uint32_t from = 0;
+      while (c->ReceiveMessage(buffer, &length, &from) == 0) length = sizeof buffer;
+    }
+    if ((frame + 1) % 60 == 0) {
+      for (int v = 1; v <= kClients; ++v) {
+        const long allowed = rate[v] + static_cast<long>(rate[v] * NetStateBuffers::SendIntervalOfRate(rate[v]));
+        run.worstOver[v] = std::max(run.worstOver[v], bytesThisSecond[v] - allowed);
+        bytesThisSecond[v] = 0;
+      }
+    }
+  }
+  buffers.UseClock(SystemTickClock());
+  return run;
+}
+
+TEST_F(NetStateBuffersHostTest, ThirtySecondsOnTheOvalKeepEachLinkWithinItsRateAndNearCarsFresher) {
+  struct Case {
+    const char* what;
+    int uploadKbit;
+    // The links' budgets, not their send intervals, limit what they get: the nearest car
+    // is then sent more often than the farthest.
+    bool budgetBound;
+  } cases[] = {
+      {"the host's LAN upload: every link takes each car at its interval", -1, false},
+      {"32 kbit/s upload shared by five: 800 B/s a link", 32, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    net = std::make_unique<MemoryNetwork>();
+    const OvalRun run = RunOval(*net, host, k.uploadKbit);
+    host.reset();
+    EXPECT_FALSE(run.echoed) << "a car's state went back to its own node";
+    for (int v = 1; v <= OvalRun::kClients; ++v) {
+      SCOPED_TRACE(testing::Message() << "client on connection type " << v - 1);
+      EXPECT_LE(run.worstOver[v], 0) << "bytes in a second over R plus one interval's carry";
+      const long* ranks = run.byRank[v];
+      EXPECT_GT(ranks[0], 0);
+      for (int r = 1; r < OvalRun::kClients; ++r) EXPECT_LE(ranks[r], ranks[r - 1]) << "rank " << r;
+      if (k.budgetBound) {
+        EXPECT_GT(ranks[0], ranks[OvalRun::kClients - 1]);
+      }
+    }
+  }
 }
 
 }  // namespace
