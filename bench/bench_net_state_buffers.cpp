@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_net_host.h"
+#include "engine/timer/tests/fake_tick_clock.h"
 #include "net/net_state_buffers.h"
 #include "net/netcomm.h"
 #include "net/netcomm_link.h"
@@ -21,19 +23,6 @@
 #include "vehicles/vehicle_slot.h"
 
 namespace {
-
-// A clock that moves on by one frame of 60 per second at every reading: each receive step
-// of the benchmark's host ages the buffers by a game frame.
-class FrameClock final : public TickClock {
- public:
-  uint64_t Frequency() const override { return kFrequency; }
-  uint64_t ReadCounter() const override { return ticks_ += kFrequency / 60; }
-  uint64_t ReadTimeStamp() const override { return ticks_; }
-
- private:
-  static constexpr uint64_t kFrequency = 600000;
-  mutable uint64_t ticks_ = 1;
-};
 
 EventRecord CarSample(int slot, float time, int32_t node) {
   EventRecord r;
@@ -88,22 +77,11 @@ void BM_StateBuffersHostSendStepNineClients(benchmark::State& state) {
   const int connection = profile.multiplayer.netConnectionType.Get();
   profile.multiplayer.throttling.Set(true);
   profile.multiplayer.netConnectionType.Set(4);
-  MemoryNetwork network;
-  NetComm host;
-  host.UseLink(network.MakeLink());
-  host.Enter();
-  network.SetConnectionState(0, NetLink::kStateHosting);
-  host.SetSessionMode(NetComm::kModeHost);
-  host.SetPlayerForTest(0, 0, 0, NetComm::kPlayerReady, "host");
-  std::vector<std::unique_ptr<NetLink>> clients;
-  for (int i = 1; i <= kClients; ++i) {
-    clients.push_back(network.MakeLink());
-    clients.back()->Start(StartParams(), nullptr);
-    host.SetPlayerForTest(i, i, i, NetComm::kPlayerBound | NetComm::kPlayerReady, "client");
-  }
+  BenchNetHost net(kClients);
+  NetComm& host = net.host;
   host.Init();
   host.RefreshSlots();
-  FrameClock clock;
+  SteppingTickClock clock(1.0 / 60.0);
   GetNetStateBuffers().UseClock(clock);
   for (int i = 1; i <= kClients; ++i) GetNetStateBuffers().SetSlotRate(i, 4);
   EventQueue& incoming = GetFirstRaceEventQueue();
@@ -122,7 +100,7 @@ void BM_StateBuffersHostSendStepNineClients(benchmark::State& state) {
     for (int i = 0; i < kClients; ++i) {
       EventRecord& r = states[static_cast<size_t>(i)];
       r.SetArgumentFloat(1.0f + static_cast<float>(frame) / 60.0f);
-      clients[static_cast<size_t>(i)]->SendMessage(r.Bytes(), static_cast<size_t>(r.WireLength()), 0, false);
+      net.SendFromClient(i + 1, r);
     }
     host.ReceiveMessages();
     EventRecord own = CarSample(0, 1.0f + static_cast<float>(frame) / 60.0f, -1);
@@ -133,14 +111,9 @@ void BM_StateBuffersHostSendStepNineClients(benchmark::State& state) {
     state.PauseTiming();
     incoming.Clear();
     local.Clear();
-    sent += static_cast<double>(network.GetSent().size());
-    network.ClearSent();
-    uint8_t buffer[256];
-    for (auto& c : clients) {
-      size_t length = sizeof buffer;
-      uint32_t from = 0;
-      while (c->ReceiveMessage(buffer, &length, &from) == 0) length = sizeof buffer;
-    }
+    sent += static_cast<double>(net.network.GetSent().size());
+    net.network.ClearSent();
+    net.DrainClients();
     state.ResumeTiming();
   }
   // Messages the host sent per step, for every client together.

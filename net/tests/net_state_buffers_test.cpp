@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/timer/tests/fake_tick_clock.h"
 #include "net/netcomm.h"
 #include "net/netcomm_memory_link.h"
 #include "net/netcomm_messages.h"
@@ -18,7 +19,6 @@
 #include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "race/packed_state.h"
-#include "engine/timer/tick_clock.h"
 #include "shell/game.h"
 #include "shell/vidman.h"
 
@@ -509,19 +509,6 @@ TEST_F(NetStateBuffersHostTest, AHostSendsEachClientItsOwnListAndNothingBackToIt
 }
 
 
-// A clock that moves on by one frame of 60 per second at every reading, so each receive step
-// ages the buffers by exactly one frame.
-class FrameClock final : public TickClock {
- public:
-  uint64_t Frequency() const override { return kFrequency; }
-  uint64_t ReadCounter() const override { return ticks_ += kFrequency / 60; }
-  uint64_t ReadTimeStamp() const override { return ticks_; }
-
- private:
-  static constexpr uint64_t kFrequency = 600000;
-  mutable uint64_t ticks_ = 1;
-};
-
 // Where car k of the oval is at time t: an ellipse of 200 x 75 m, each car at its own speed,
 // so the order of distances keeps changing.
 Vec3f OvalPosition(int k, double t) {
@@ -560,7 +547,7 @@ OvalRun RunOval(MemoryNetwork& net, std::unique_ptr<NetComm>& host, int uploadKb
   }
   host->Init();
   host->RefreshSlots();
-  FrameClock clock;
+  SteppingTickClock clock(1.0 / 60.0);
   NetStateBuffers& buffers = GetNetStateBuffers();
   buffers.UseClock(clock);
   for (int i = 1; i <= kClients; ++i) buffers.SetSlotRate(i, i - 1);
