@@ -7,10 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_net_host.h"
 #include "net/netcomm.h"
 #include "net/netcomm_link.h"
 #include "net/netcomm_memory_link.h"
 #include "net/transport/start_params.h"
+#include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "race/event_record.h"
 #include "vehicles/dynman.h"
@@ -56,20 +58,11 @@ BENCHMARK(BM_DispatchWireState);
 
 void BM_HostFrameNineClients(benchmark::State& state) {
   constexpr int kClients = 9;
-  MemoryNetwork network;
-  NetComm host;
-  host.UseLink(network.MakeLink());
-  host.Enter();
-  network.SetConnectionState(0, NetLink::kStateHosting);
-  host.SetSessionMode(NetComm::kModeHost);
-  host.SetPlayerForTest(0, 0, 0, NetComm::kPlayerReady, "host");
-  std::vector<std::unique_ptr<NetLink>> clients;
-  for (int i = 1; i <= kClients; ++i) {
-    clients.push_back(network.MakeLink());
-    clients.back()->Start(StartParams(), nullptr);
-    host.SetPlayerForTest(i, i, i, NetComm::kPlayerBound | NetComm::kPlayerReady, "client");
-    GetDynMan().GetSlotById(i)->GetVehicle().SetControlMode(kModeNetworked, 0);
-  }
+  // The plain relay (bench_net_state_buffers.cpp measures the state buffers).
+  const bool throttling = GetPlayerFile().multiplayer.throttling.Get();
+  GetPlayerFile().multiplayer.throttling.Set(false);
+  BenchNetHost net(kClients);
+  NetComm& host = net.host;
   EventQueue& incoming = GetFirstRaceEventQueue();
   EventQueue& local = GetSecondRaceEventQueue();
   // 32 states a second at 60 frames a second: about one state per client in two frames.
@@ -84,10 +77,7 @@ void BM_HostFrameNineClients(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < kClients; ++i) {
-      if ((frame + i) % 2 == 0) {
-        const EventRecord& r = states[static_cast<size_t>(i)];
-        clients[static_cast<size_t>(i)]->SendMessage(r.Bytes(), static_cast<size_t>(r.WireLength()), 0, false);
-      }
+      if ((frame + i) % 2 == 0) net.SendFromClient(i + 1, states[static_cast<size_t>(i)]);
     }
     local.Append().CopyFrom(ownState);
     ++frame;
@@ -97,16 +87,11 @@ void BM_HostFrameNineClients(benchmark::State& state) {
     state.PauseTiming();
     incoming.Clear();
     local.Clear();
-    network.ClearSent();
-    // The clients' inboxes are drained so they do not grow.
-    uint8_t buffer[256];
-    for (auto& c : clients) {
-      size_t length = sizeof buffer;
-      uint32_t from = 0;
-      while (c->ReceiveMessage(buffer, &length, &from) == 0) length = sizeof buffer;
-    }
+    net.network.ClearSent();
+    net.DrainClients();
     state.ResumeTiming();
   }
+  GetPlayerFile().multiplayer.throttling.Set(throttling);
 }
 BENCHMARK(BM_HostFrameNineClients);
 

@@ -152,6 +152,7 @@ void NetComm::Init() {
     info.raceSettings[1] = static_cast<uint32_t>(race.flagRules[kMultiplayerGameMode].Get());
     info.raceSettings[2] = static_cast<uint32_t>(race.weather[kMultiplayerGameMode].Get());
     info.raceSettings[3] = static_cast<uint32_t>(race.formationLap[kMultiplayerGameMode].Get());
+    s.ConfigureStateBuffers();
   }
   s.link->SetBundleSize(static_cast<size_t>(std::max(0, profile.multiplayer.netFlushThreshold.Get())));
   s.connectionLostShown = false;

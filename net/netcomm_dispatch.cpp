@@ -120,6 +120,8 @@ void NetComm::ReceiveMessages() {
   }
   const int mode = SessionMode();
   if (mode == kModeNone || !s.link) return;
+  const bool buffered = s.UsesStateBuffers();
+  if (buffered) s.BeginStateBufferStep();
 
   // At most kMaxRecordsPerFrame from the library: a flood waits for the next frames instead
   // of filling the first queue over this frame's own events.
@@ -136,9 +138,10 @@ void NetComm::ReceiveMessages() {
     s.ReceiveOne(buffer, length, static_cast<int32_t>(sender), true);
   }
 
-  if (netcomm_receive::HostsSession(mode)) {
-    // The relay: what peers sent goes on to every other active player. The network state
-    // buffers, once they exist, take this over.
+  if (buffered) {
+    s.BufferReceivedRecords();
+  } else if (netcomm_receive::HostsSession(mode)) {
+    // The relay: what peers sent goes on to every other active player.
     EventQueue& incoming = GetFirstRaceEventQueue();
     incoming.Rewind();
     EventRecord r;

@@ -264,6 +264,18 @@ struct NetComm::Impl {
   void HandleFileCheck(const EventRecord& record);
   // ===== End of the file check =====
 
+  // ===== State buffers (a host with "Throttling" on) =====
+  bool UsesStateBuffers() const;
+  // Configure with the connection type and the upload override (NetComm::Init on a host).
+  void ConfigureStateBuffers();
+  // The receive step's start: a new step, every loaded slot active.
+  void BeginStateBufferStep();
+  // After the dispatch: the first race event queue into the buffers instead of the relay.
+  void BufferReceivedRecords();
+  // The send step: this machine's records into the buffers, then each active player's list.
+  void SendStateBuffers(double frameTime);
+  // ===== End of state buffers =====
+
   // ===== Autojoin =====
   std::string joinStatus;
   std::string joinFailureMessage;

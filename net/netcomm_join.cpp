@@ -9,6 +9,7 @@
 
 #include "net/netcomm.h"
 #include "net/netcomm_impl.h"
+#include "net/net_state_buffers.h"
 #include "net/netcomm_messages.h"
 #include "player/plrfile.h"
 #include "race/steward.h"
@@ -677,6 +678,7 @@ void NetComm::Impl::LoadSlot(int slot, const PlayerRecord& player, double et) {
     car->Init(0);
   }
   clock.ResetSlot(slot);
+  if (!own && owner->IsHost()) GetNetStateBuffers().SetSlotRate(slot, player.connectionType);
   if (own) NETCOMM_TRACE(1, "*** Slot is tagged as player slot");
   if (!player.name.empty()) netcomm_join::LogPlayerLine(player.name, "has entered the game.", netcomm_join::kEnteredLevel);
 }

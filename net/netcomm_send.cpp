@@ -57,8 +57,11 @@ void NetComm::SendMessages(double frameTime) {
   if (mode == kModeNone || !s.link) return;
   const bool host = netcomm_send::HostsSession(mode);
   const int ownSlot = s.OwnSlot();
+  // A host with the state buffers sends each player its own list instead.
+  const bool buffered = host && s.UsesStateBuffers();
+  if (buffered) s.SendStateBuffers(frameTime);
   for (const EventRecord& record : s.sentRecords) {
-    if (record.GetFlags() == netmsg::kRouteLocalOnly) continue;
+    if (buffered || record.GetFlags() == netmsg::kRouteLocalOnly) continue;
     if (!host) {
       // A client speaks only for its own car, and only to the host, which relays.
       EventRecord mine = record;

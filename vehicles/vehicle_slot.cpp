@@ -241,6 +241,7 @@ void VehicleSlot::Init(int flag) {
   GetRunningOrder().Reset();
   pitSpotIndex_ = -1;
   garageSubIndex_ = -1;
+  referenceSlot_ = -1;
   if (car.GetControlMode() == kModeFullModel) {
     char name[kNameSize];
     GetPlayerFile().GetProfileName(name, sizeof name);

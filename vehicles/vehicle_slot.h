@@ -145,6 +145,9 @@ class VehicleSlot : public Driver {
   void ApplyRemoteState(const EventRecord& record);
   uint16_t GetReceivedWord() const { return receivedWord_; }
   bool GetReceivedPhaseTen() const { return receivedPhaseTen_; }
+  // The slot the car's driver looks at, as its last applied state said (-1: none yet). The
+  // host sends that player the cars nearest to it first.
+  int GetReferenceSlot() const { return referenceSlot_; }
   float GetLastPartRefresh() const { return lastPartRefresh_; }
   // The 3-bit mode value of the last received status word.
   void SetReceivedModeValue(int value) { receivedModeValue_ = value; }
@@ -172,6 +175,7 @@ class VehicleSlot : public Driver {
   int32_t garageSubIndex_ = -1;
   int32_t remoteStatus_ = 0;
   uint16_t receivedWord_ = 0;
+  int16_t referenceSlot_ = -1;
   float lastPartRefresh_ = -3.0e38f;  // never
   bool receivedPhaseTen_ = false;
   float lastReceivedTime_ = 0.0f;

@@ -189,4 +189,5 @@ void VehicleSlot::ApplyRemoteState(const EventRecord& record) {
   remoteStatus_ = PackedState::UnpackModeValue(c1);
   receivedWord_ = static_cast<uint16_t>(c0 >> 16);
   receivedPhaseTen_ = PackedState::TestFlag(c1, kBitPhaseTen);
+  referenceSlot_ = static_cast<int16_t>(PackedState::UnpackViewedSlot(c1));
 }

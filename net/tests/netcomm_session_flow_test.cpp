@@ -48,6 +48,8 @@ class NetSessionFlowTest : public NetPeersTest {
     b.reset();
     c.reset();
     net = std::make_unique<MemoryNetwork>();
+    // The plain relay: what the host takes goes on in its receive step.
+    GetPlayerFile().multiplayer.throttling.Set(false);
     host = Peer(NetComm::kModeHost);
     b = Peer(NetComm::kModeClient);
     c = Peer(NetComm::kModeClient);

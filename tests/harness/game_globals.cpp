@@ -20,6 +20,7 @@
 #include "dynamics/multi_body.h"
 #include "dynamics/tire_manager.h"
 #include "frontend/toolkit/options.h"
+#include "net/net_state_buffers.h"
 #include "net/netcomm.h"
 #include "player/career.h"
 #include "player/create_a_car.h"
@@ -93,6 +94,7 @@ void RenewGameGlobals() {
   Renew(GetSpecialFX());
   Renew(GetDynMan());
   Renew(GetPlayerFile());
+  Renew(GetNetStateBuffers());
   Renew(GetSound());
   Renew(GetHWInput());
   Renew(GetOnScreen());

@@ -248,6 +248,16 @@ TEST_F(DynManTest, StateRecordsDriveNetworkedAndReplayedCars) {
   EXPECT_EQ(got.GetPitLaneFlag(), 1);
   EXPECT_EQ(networked.GetVehicle().GetWheel(3).spin, -73.0f);
   EXPECT_NEAR(networked.GetVehicle().GetWheel(2).travel, 0.1f, 1.0f / 128.0f);
+  // The slot the sender's driver looks at is kept: the host sends that player the cars
+  // nearest to it first.
+  EXPECT_EQ(replayed.GetReferenceSlot(), -1) << "none before a state";
+  EventRecord looking = record;
+  uint32_t status = looking.GetU32(VehicleStateLayout::kStatus);
+  PackedState::PackViewedSlot(&status, 7);
+  looking.SetU32(VehicleStateLayout::kStatus, status);
+  networked.ApplyRemoteState(looking);
+  EXPECT_EQ(networked.GetReferenceSlot(), 7);
+  networked.ApplyRemoteState(record);
   // The sender's driver status (driving) arrives; the networked car reports it while heard.
   GetNetComm().SetTimeSinceLastRecord(1, 0.5);
   EXPECT_EQ(networked.GetDriverStatus(), VehicleSlot::kStatusDriving);

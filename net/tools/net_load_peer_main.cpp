@@ -1,0 +1,275 @@
+// The load peer: a benchmark-support program that runs one NetComm over the real transport on
+// this machine, as a host or a client, with this machine's car driving an oval (its states
+// sent at its connection type's rate, no physics), and measures what it costs: the bytes
+// NetComm hands the library and takes from it per node, and the process's CPU time.
+//
+// Options:
+//   --host --players N           host a session and wait for N clients ("hosting port=P")
+//   --join HOST:PORT             join one
+//   --connection-type T          "Net Connection Type" (0-4; 4)
+//   --throttling 0|1             the host's state buffers off or on (1)
+//   --seconds S                  seconds measured once every client is active (20)
+//   --frame-ms N                 milliseconds per frame (16)
+// A host writes, once measured: "link node=N out=B in=B" (bytes per second each way) for each
+// client, "cpu ms=X" (its CPU time per second), then "done"; a client ends when the host
+// leaves or after the host's time and a margin.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "net/netcomm.h"
+#include "net/netcomm_link.h"
+#include "player/plrfile.h"
+#include "race/event_queue.h"
+#include "race/event_record.h"
+#include "race/packed_state.h"
+#include "shell/game.h"
+#include "shell/trace_log.h"
+#include "shell/vidman.h"
+
+namespace {
+
+struct Options {
+  bool host = false;
+  std::string join;
+  int players = 1;
+  int connectionType = 4;
+  bool throttling = true;
+  double seconds = 20.0;
+  int frameMs = 16;
+};
+
+bool Parse(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string key = argv[i];
+    if (key == "--host") {
+      o->host = true;
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    const std::string value = argv[++i];
+    if (key == "--join") {
+      o->join = value;
+    } else if (key == "--players") {
+      o->players = std::max(1, std::min(9, std::atoi(value.c_str())));
+    } else if (key == "--connection-type") {
+      o->connectionType = std::atoi(value.c_str());
+    } else if (key == "--throttling") {
+      o->throttling = std::atoi(value.c_str()) != 0;
+    } else if (key == "--seconds") {
+      o->seconds = std::max(1.0, std::atof(value.c_str()));
+    } else if (key == "--frame-ms") {
+      o->frameMs = std::max(1, std::atoi(value.c_str()));
+    } else {
+      return false;
+    }
+  }
+  return o->host != !o->join.empty();
+}
+
+// The library link, counting the bytes NetComm hands it and takes from it per node.
+class CountingLink final : public NetLink {
+ public:
+  explicit CountingLink(std::unique_ptr<NetLink> inner) : inner_(std::move(inner)) {}
+
+  std::map<uint32_t, long> sent, received;
+
+  bool Start(const StartParams& params, TransportEventSink* sink) override { return inner_->Start(params, sink); }
+  void Stop() override { inner_->Stop(); }
+  int GetConnectionState() override { return inner_->GetConnectionState(); }
+  uint32_t GetLocalNodeId() override { return inner_->GetLocalNodeId(); }
+  void SetSessionFlag(uint8_t flag) override { inner_->SetSessionFlag(flag); }
+  uint8_t GetSessionFlag() override { return inner_->GetSessionFlag(); }
+  int SetBundleSize(size_t size) override { return inner_->SetBundleSize(size); }
+  int LeaveSession() override { return inner_->LeaveSession(); }
+  bool RemoveNode(uint32_t nodeId) override { return inner_->RemoveNode(nodeId); }
+  uint32_t GetNodePing(uint32_t nodeId) override { return inner_->GetNodePing(nodeId); }
+  int SendMessage(const void* bytes, size_t length, uint32_t toNode, bool reliable) override {
+    sent[toNode] += static_cast<long>(length);
+    return inner_->SendMessage(bytes, length, toNode, reliable);
+  }
+  int ReceiveMessage(void* buffer, size_t* length, uint32_t* senderNodeId) override {
+    const int result = inner_->ReceiveMessage(buffer, length, senderNodeId);
+    if (result == 0) received[*senderNodeId] += static_cast<long>(*length);
+    return result;
+  }
+  int SendOnChannel(const void* bytes, size_t length, uint32_t toNode, int channel, bool reliable,
+                    uint32_t value) override {
+    sent[toNode] += static_cast<long>(length);
+    return inner_->SendOnChannel(bytes, length, toNode, channel, reliable, value);
+  }
+  int FlushBundles(int minBytes) override { return inner_->FlushBundles(minBytes); }
+  int RequestTimeSync() override { return inner_->RequestTimeSync(); }
+  bool TakeTimeSync(float* time) override { return inner_->TakeTimeSync(time); }
+  int ConnectTo(const char* address, const char* password) override { return inner_->ConnectTo(address, password); }
+  int GetJoinResult() override { return inner_->GetJoinResult(); }
+  int HostSession(const StartParams& params, const SessionDesc& desc, const char* password) override {
+    return inner_->HostSession(params, desc, password);
+  }
+  bool GetSessionDesc(SessionDesc* desc) override { return inner_->GetSessionDesc(desc); }
+  int SetSessionDesc(const SessionDesc& desc) override { return inner_->SetSessionDesc(desc); }
+  int PutSessionRecord(const void* data, size_t length) override { return inner_->PutSessionRecord(data, length); }
+  void ResumeNetworkThread() override { inner_->ResumeNetworkThread(); }
+
+ private:
+  std::unique_ptr<NetLink> inner_;
+};
+
+double Now() {
+  using Clock = std::chrono::steady_clock;
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Starts the library on a port of its own picked at random, as the network peer does.
+bool Start(NetComm& net, CountingLink*& link, bool host, int* port) {
+  std::mt19937 pick(static_cast<unsigned>(::getpid()) * 2654435761u);
+  std::uniform_int_distribution<int> range(20000, 59999);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    *port = range(pick);
+    GetPlayerFile().multiplayer.portStart.Set(*port);
+    auto counting = std::make_unique<CountingLink>(MakeTransportLink());
+    link = counting.get();
+    net.UseLink(std::move(counting));
+    net.Enter();
+    if (!net.IsLibraryStarted()) continue;
+    if (!host) return true;
+    SessionInfo info;
+    info.SetHostName("load");
+    if (net.CreateGame(info)) return true;
+    net.Exit();
+  }
+  return false;
+}
+
+// This machine's car on an ellipse of 200 x 75 m, each slot at its own place and speed.
+EventRecord CarState(int slot, double time) {
+  const double angle = 0.6 * slot + (0.35 + 0.01 * slot) * time;
+  EventRecord r;
+  r.SetHeader(EventRecord::kClassState, 0, VehicleStateLayout::kFullSize, slot, static_cast<float>(time), 0);
+  r.SetF32(VehicleStateLayout::kPosition, static_cast<float>(200.0 * std::cos(angle)));
+  r.SetF32(VehicleStateLayout::kPosition + 8, static_cast<float>(75.0 * std::sin(angle)));
+  r.SetF32(VehicleStateLayout::kAngles + 4, static_cast<float>(angle));
+  return r;
+}
+
+// States a second a car sends on each connection type.
+int SendRate(int connectionType) {
+  static const int kRates[] = {6, 8, 12, 14, 32};
+  return connectionType >= 0 && connectionType <= 4 ? kRates[connectionType] : kRates[0];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!Parse(argc, argv, &o)) {
+    std::fprintf(stderr, "usage: vortrek_net_load_peer --host --players N | --join HOST:PORT [options]\n");
+    return 2;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // Only the figures on stdout: the trace goes nowhere.
+  GetTraceLog().SetErrorStream(std::fopen("/dev/null", "w"));
+  PlayerFile& profile = GetPlayerFile();
+  profile.multiplayer.netConnectionType.Set(o.connectionType);
+  profile.multiplayer.throttling.Set(o.throttling);
+  profile.multiplayer.maxMPPlayers.Set(10);
+  NetComm net;
+  net.SetMultiplayerNameForTest(o.host ? "host" : "client");
+  net.SetNoticeWait([](int) {});
+
+  CountingLink* link = nullptr;
+  int port = 0;
+  if (!Start(net, link, o.host, &port)) {
+    std::printf("error no-port\n");
+    return 1;
+  }
+  const double frame = o.frameMs / 1000.0;
+  if (o.host) {
+    net.SynchronizeWithServer();
+    net.Init();
+    std::printf("hosting port=%d\n", port);
+  } else {
+    const double end = Now() + 10.0;
+    if (!net.Join(o.join.c_str(), "")) return 1;
+    while (!net.IsConnected() && Now() < end && net.GetJoinFailure() == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!net.IsConnected()) {
+      std::printf("join-failure\n");
+      net.Exit();
+      return 1;
+    }
+    net.Init();
+  }
+
+  // Frames paced to the wall clock. A host measures from the frame every client is active;
+  // everybody gives up 30 s after the measured time would have ended.
+  const double start = Now();
+  const double giveUp = start + o.seconds + 30.0;
+  double measureStart = -1.0, cpuStart = 0.0;
+  std::map<uint32_t, long> sentStart, receivedStart;
+  double countdown = 0.0;
+  for (int f = 0;; ++f) {
+    const double due = start + f * frame;
+    const double now = Now();
+    if (now < due) std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
+    if (Now() > giveUp) break;
+    if (o.host) GetVidMan().SetGameTime(f * frame);
+    net.ReceiveMessages();
+    GetFirstRaceEventQueue().Clear();
+    net.Update(frame);
+    const int index = net.GetPlayerIndexOfNode(static_cast<int32_t>(net.GetLocalNodeId()));
+    countdown -= frame;
+    if (index != EventRecord::kNoCar && countdown <= 0.0) {
+      countdown += 1.0 / SendRate(o.connectionType);
+      GetSecondRaceEventQueue().Append().CopyFrom(CarState(index, GetVidMan().GetGameTime()));
+    }
+    net.SendMessages(frame);
+    GetSecondRaceEventQueue().Clear();
+    if (!o.host) {
+      if (net.GetMode() == NetComm::kModeNone || !net.IsConnected()) break;
+      continue;
+    }
+    if (measureStart < 0.0) {
+      int active = 0;
+      for (int i = 1; i < 10; ++i) active += net.GetSlotPlayerState(i) == 2 ? 1 : 0;
+      if (active >= o.players) {
+        measureStart = Now();
+        cpuStart = CpuSeconds();
+        sentStart = link->sent;
+        receivedStart = link->received;
+      }
+    } else if (Now() - measureStart >= o.seconds) {
+      const double span = Now() - measureStart;
+      const double cpu = CpuSeconds() - cpuStart;
+      for (const auto& [node, bytes] : link->sent) {
+        if (node == NetLink::kAllNodes) continue;
+        const long in = link->received[node] - receivedStart[node];
+        std::printf("link node=%u out=%.0f in=%.0f\n", node, (bytes - sentStart[node]) / span, in / span);
+      }
+      std::printf("cpu ms=%.3f\n", cpu / span * 1000.0);
+      break;
+    }
+  }
+  if (o.host && measureStart < 0.0) std::printf("error clients-missing\n");
+  net.LeaveSession();
+  net.Exit();
+  std::printf("done\n");
+  return 0;
+}
