@@ -5,6 +5,7 @@
 
 #include "frontend/screens/app_buttons.h"
 #include "frontend/screens/app_pictures.h"
+#include "frontend/screens/career_screens.h"
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/option_sliders.h"
 #include "frontend/screens/option_spin_boxes.h"
@@ -57,6 +58,7 @@ Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
   if (Gizmo* g = CreateTextInput(entry.name, index)) return g;
   if (Gizmo* g = CreateProfileButton(entry.name, index)) return g;
   if (Gizmo* g = CreateProfileIconSpinBox(entry.name, index)) return g;
+  if (Gizmo* g = CreateCareerScreenGizmo(entry.name, index)) return g;
   return CreateAppPicture(entry.name, index);
 }
 
