@@ -212,7 +212,9 @@ void CareerSpinBox::ChangeValue(int direction) {
 
 void CareerSpinBox::Show() {
   if (kind_ == kNumber) {
-    // The lettering field is what the box shows, whatever set it last (a loaded skin too).
+    // The lettering field is what the box shows, whatever set it last (a loaded skin too);
+    // the paint shop loads its first skin on this first look.
+    GetCreateACar().HasSkin();
     ShowText(GetPaintLetteringField());
     return;
   }

@@ -254,13 +254,18 @@ TEST_F(CareerWalk, ACarIsBoughtUnderTheProposedNameSoldRepairedAndRenamed) {
 }
 
 TEST_F(CareerWalk, LoadTrackChargesTheFeeOnceWhenTheBankCoversItAndStartsTheWeekend) {
-  ASSERT_GT(GetSceneList().LoadFrom(VORTREK_DEMO_PATH("/Tracks/")), 0);
   ASSERT_GT(GetVehicleList().LoadFrom(VORTREK_DEMO_PATH("/Vehicles/")), 0);
   GetPlayerFile().driver.vehicleFile.Set(GetVehicleList().GetDefinition(0)->filePath.c_str());
   GetPlayerFile().game.careerSeasonLength.Set(0);
   Click("APP_Button_CareerStart");
   const int32_t fee = Season().GetRaceEntryCost(0);
   ASSERT_GT(fee, 0);
+
+  // A race that cannot be prepared (its track is not installed) costs nothing.
+  Team().SetBank(fee + 100);
+  EXPECT_NE(Click("APP_Button_CareerLoadTrack"), 1);
+  EXPECT_EQ(Team().GetBank(), fee + 100);
+  ASSERT_GT(GetSceneList().LoadFrom(VORTREK_DEMO_PATH("/Tracks/")), 0);
 
   Team().SetBank(fee - 1);
   EXPECT_NE(Click("APP_Button_CareerLoadTrack"), 1);
