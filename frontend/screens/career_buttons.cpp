@@ -56,6 +56,13 @@ constexpr ButtonRow kButtons[] = {
     {"APP_Button_AcceptPaintShopColor", CareerButton::kAcceptPaintColor},
 };
 
+std::string LowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 // Answers of a click: the description's actions run (0) or not (-1).
 constexpr int kActionsRun = 0;
 constexpr int kHandled = -1;
@@ -76,13 +83,18 @@ bool HasCareer() { return GetCareerSeason().GetPlayerParticipant() != nullptr; }
 // The career's status messages follow a change of its sponsors, offers or research.
 void CareerChanged() { GetCareer().RebuildStatusMessages(); }
 
-// The layer a colour button names by its first caption: a layer's name (case ignored) or its
-// number; 0 when neither matches.
+// The layer a colour button names by its first caption: a layer's name, else the first layer
+// whose picture file holds the caption ("Body" for "JAVELIN_BODY.TGA"), case ignored either
+// way, else its number; 0 when nothing matches.
 int LayerNamed(const char* caption) {
   const CreateACar::Skin& skin = GetCreateACar().GetSkin();
   if (caption == nullptr || caption[0] == '\0') return 0;
   for (size_t i = 0; i < skin.layers.size(); ++i) {
     if (strcasecmp(skin.layers[i].name.c_str(), caption) == 0) return static_cast<int>(i);
+  }
+  const std::string wanted = LowerCase(caption);
+  for (size_t i = 0; i < skin.layers.size(); ++i) {
+    if (LowerCase(skin.layers[i].file).find(wanted) != std::string::npos) return static_cast<int>(i);
   }
   char* end = nullptr;
   const long number = std::strtol(caption, &end, 10);

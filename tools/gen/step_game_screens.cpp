@@ -1,6 +1,7 @@
 // The game's screens in the demo front end (tools/lib/demo_front_end_screens.h), added to
 // the description and the options archive the options-layout step writes.
 #include "tools/gen/front_end_content.h"
+#include "tools/lib/demo_career_screens.h"
 #include "tools/lib/demo_front_end_screens.h"
 #include "tools/lib/demo_option_pages.h"
 #include "tools/lib/demo_race_weekend_screens.h"
@@ -11,7 +12,8 @@ bool AddGameScreens(GenContext&, FrontEndDocuments& docs) {
   demo_front_end::GameScreensLayout(docs.layout);
   demo_front_end::OptionPagesLayout(docs.layout);
   demo_front_end::RaceWeekendLayout(docs.layout);
-  return demo_front_end::GameScreensPictures(docs.archive);
+  demo_front_end::CareerScreensLayout(docs.layout);
+  return demo_front_end::GameScreensPictures(docs.archive) && demo_front_end::CareerScreensPictures(docs.archive);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(PaintShopScreens, AColourPickedFromTheFieldAndAcceptedPaintsTheLayerOrThe
   ColourFieldPicture field(FindAppType("APP_Picture_ColorSelect"));
   field.SetRect(100, 200, 100, 400);  // top, bottom, left, right
   CareerButton chooseLayer(FindAppType("APP_Button_CreateACarColorSelect"), CareerButton::kColorSelectLayer);
-  chooseLayer.SetCaption("1", 0);
+  chooseLayer.SetCaption("Stripe1", 0);
   CareerButton chooseFont(FindAppType("APP_Button_CreateACarColorSelectFont"), CareerButton::kColorSelectFont);
   CareerButton accept(FindAppType("APP_Button_AcceptPaintShopColor"), CareerButton::kAcceptPaintColor);
   ColourSwatch original(0, ColourSwatch::kOriginal);

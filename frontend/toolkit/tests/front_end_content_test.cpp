@@ -29,6 +29,7 @@
 #include "frontend/toolkit/text_label.h"
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/bitmap_font_writer.h"
+#include "tools/lib/demo_career_screens.h"
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_lists.h"
 #include "tools/lib/demo_front_end_profiles.h"
@@ -331,11 +332,13 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     demo_front_end::GameScreensLayout(layout);
     demo_front_end::OptionPagesLayout(layout);
     demo_front_end::RaceWeekendLayout(layout);
+    demo_front_end::CareerScreensLayout(layout);
     demo_front_end::ProfileScreensLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
     MasWriter archive;
     EXPECT_TRUE(demo_front_end::ToolkitPictures(archive));
     EXPECT_TRUE(demo_front_end::GameScreensPictures(archive));
+    EXPECT_TRUE(demo_front_end::CareerScreensPictures(archive));
     // The contributions' pictures follow the toolkit's.
     EXPECT_TRUE(demo_readouts::AddWeatherPictures(archive));
     return std::make_pair(archive.Build(), osc::Write(layout));
