@@ -1,7 +1,5 @@
 #include "tools/lib/demo_career_screens.h"
 
-#include <strings.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,12 +7,11 @@
 #include "frontend/screens/colour_field.h"
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_screens.h"
+#include "tools/lib/demo_race_weekend_screens.h"
 
 namespace demo_front_end {
 
 namespace {
-
-using Actions = std::vector<std::pair<std::string, std::string>>;
 
 constexpr char kTextSet[] = "CAREER TEXT";
 constexpr char kFieldSet[] = "COLOUR FIELD";
@@ -26,15 +23,6 @@ constexpr char kInputSet[] = "INPUTBOX";
 constexpr int kBottomY = 530;
 constexpr int kLeftX = 96, kMiddleX = 336, kRightX = 576;
 constexpr int kLinkX = 640, kLinkY = 170, kLinkStep = 44;
-
-// A button whose click the game makes (the type given), with the description's own actions
-// on its release for when the game lets them run.
-osc::Gizmo Act(const char* type, const char* name, const char* caption, int x, int y, Actions release = {}) {
-  osc::Gizmo g = Button(name, caption, x, y, std::move(release));
-  g.type = type;
-  if (g.actions.size() == 1 && g.actions[0].actions.empty()) g.actions.clear();
-  return g;
-}
 
 osc::Gizmo Text(const char* type, const char* name, const char* caption, int x, int y, int w = 280) {
   osc::Gizmo g = PlacedGizmo(type, name, x, y, w, 20);
@@ -80,24 +68,15 @@ osc::Gizmo Input(const char* type, int x, int y) {
   return g;
 }
 
-osc::Page Titled(const char* name, const char* heading) {
-  osc::Page page;
-  page.name = name;
-  page.surface = kMenuBackground;
-  page.gizmos.push_back(Label("Generic_Text_Align_Center", "HEADING", heading, 200, 110, 400, 40));
-  return page;
-}
+// A page of the menus' background with its heading.
+osc::Page CareerPage(const char* name, const char* heading) { return Titled(name, heading, kMenuBackground); }
 
-// A popup: its question, then Yes of the given type and No, both closing it.
+// A confirmation whose Yes commits (the game's button) and then closes the popup.
 osc::Page Popup(const char* name, const char* question, const char* yesType) {
-  osc::Page page;
-  page.name = name;
-  page.surface = kPopupPanel;
-  page.enterTarget = "YES";
-  page.escTarget = "NO";
-  page.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", question, 200, 220, 400, 40));
-  page.gizmos.push_back(Act(yesType, "YES", "Yes", 256, 320, {{"DROP_POPUPS", ""}}));
-  page.gizmos.push_back(Button("NO", "No", 416, 320, {{"DROP_POPUPS", ""}}));
+  osc::Page page = Confirm(name, question, yesType);
+  for (osc::Gizmo& g : page.gizmos) {
+    if (g.name == "YES") g.actions = {osc::ActionBlock{"RELEASE", {{"DROP_POPUPS", ""}}}};
+  }
   return page;
 }
 
@@ -113,20 +92,20 @@ osc::Page Notice(const char* name, const char* message) {
   return page;
 }
 
-osc::Gizmo Back() { return Act("APP_Button_CareerSettingsBack", "BACK", "Back", kLeftX, kBottomY); }
+osc::Gizmo Back() { return GameButton("APP_Button_CareerSettingsBack", "BACK", "Back", kLeftX, kBottomY); }
 
 osc::Page StartPage() {
-  osc::Page page = Titled(kCareerStartPage, "Career");
+  osc::Page page = CareerPage(kCareerStartPage, "Career");
   LabelledBox(page.gizmos, "APP_SpinBox_CareerSeasonLength", "Season", 220, 250);
-  page.gizmos.push_back(Act("APP_Button_CareerStart", "NEW CAREER", "New Career", 256, 320));
-  page.gizmos.push_back(Act("APP_Button_CareerResume", "RESUME", "Resume", 416, 320));
+  page.gizmos.push_back(GameButton("APP_Button_CareerStart", "NEW CAREER", "New Career", 256, 320));
+  page.gizmos.push_back(GameButton("APP_Button_CareerResume", "RESUME", "Resume", 416, 320));
   page.gizmos.push_back(Button("DELETE", "Delete", kRightX, kBottomY, {{"DO_PAGE", "2003_CAREER_DELETE"}}));
   page.gizmos.push_back(Button("BACK", "Back", kLeftX, kBottomY, {{"DO_PAGE", "MAIN MENU"}}));
   return page;
 }
 
 osc::Page MainPage() {
-  osc::Page page = Titled(kCareerMainPage, "Career");
+  osc::Page page = CareerPage(kCareerMainPage, "Career");
   std::vector<osc::Gizmo>& g = page.gizmos;
   Readout(g, "APP_TextValue_CareerBank", "Bank", 20, 160);
   Readout(g, "APP_TextValue_CareerReputation", "Reputation", 20, 185);
@@ -147,14 +126,14 @@ osc::Page MainPage() {
     g.push_back(Button(name.c_str(), caption, kLinkX, y, {{"DO_PAGE", target}}));
     y += kLinkStep;
   }
-  g.push_back(Act("APP_Button_CareerLoadTrack", "RACE", "Race", kRightX, kBottomY));
-  g.push_back(Act("APP_Button_CareerPostRace", "POST RACE", "Results", kMiddleX, kBottomY));
-  g.push_back(Act("APP_Button_BackToMain", "BACK TO MAIN", "Main Menu", kLeftX, kBottomY));
+  g.push_back(GameButton("APP_Button_CareerLoadTrack", "RACE", "Race", kRightX, kBottomY));
+  g.push_back(GameButton("APP_Button_CareerPostRace", "POST RACE", "Results", kMiddleX, kBottomY));
+  g.push_back(GameButton("APP_Button_BackToMain", "BACK TO MAIN", "Main Menu", kLeftX, kBottomY));
   return page;
 }
 
 osc::Page SponsorsPage() {
-  osc::Page page = Titled(kCareerSponsorsPage, "Sponsors");
+  osc::Page page = CareerPage(kCareerSponsorsPage, "Sponsors");
   std::vector<osc::Gizmo>& g = page.gizmos;
   g.push_back(List("APP_Selbox_CareerSponsors", 20, 160, 370, 120));
   g.push_back(List("APP_Selbox_CareerSponsorsPotential", 410, 160, 370, 120));
@@ -165,29 +144,29 @@ osc::Page SponsorsPage() {
   g.push_back(Text("APP_TextValue_CareerSponsorCannotSignMessage", "CANNOT SIGN", "", 20, 400, 380));
   LabelledBox(g, "APP_SpinBox_CareerPotentialSponsors", "Offer", 410, 295);
   g.push_back(Picture("APP_Picture_CareerPotentialSponsorVehicleDisp", "", 520, 330, 160, 160));
-  g.push_back(Act("APP_Button_CareerSponsorSign", "SIGN", "Sign", kMiddleX, kBottomY,
+  g.push_back(GameButton("APP_Button_CareerSponsorSign", "SIGN", "Sign", kMiddleX, kBottomY,
                   {{"DO_PAGE", "2003_CAREER_SPONSOR_SIGN"}}));
-  g.push_back(Act("APP_Button_CareerSponsorBoot", "BOOT", "Drop", kRightX, kBottomY,
+  g.push_back(GameButton("APP_Button_CareerSponsorBoot", "BOOT", "Drop", kRightX, kBottomY,
                   {{"DO_PAGE", "2003_CAREER_SPONSOR_BOOT"}}));
   g.push_back(Back());
   return page;
 }
 
 osc::Page ResearchPage() {
-  osc::Page page = Titled(kCareerResearchPage, "Research");
+  osc::Page page = CareerPage(kCareerResearchPage, "Research");
   std::vector<osc::Gizmo>& g = page.gizmos;
   g.push_back(List("APP_Selbox_CareerResearch", 20, 160, 480, 140));
   LabelledBox(g, "APP_SpinBox_CareerNewResearchType", "Focus", 20, 320);
   LabelledBox(g, "APP_SpinBox_CareerNewResearchCost", "Cost", 20, 360);
   Readout(g, "APP_TextValue_CareerResearchTime", "Under way", 20, 400);
-  g.push_back(Act("APP_Button_CareerGotoNewResearchSettings", "BEGIN", "Begin", kRightX, kBottomY,
+  g.push_back(GameButton("APP_Button_CareerGotoNewResearchSettings", "BEGIN", "Begin", kRightX, kBottomY,
                   {{"DO_PAGE", "2003_CAREER_RESEARCH_CONFIRM"}}));
   g.push_back(Back());
   return page;
 }
 
 osc::Page CarsPage() {
-  osc::Page page = Titled(kCareerCarsPage, "Cars");
+  osc::Page page = CareerPage(kCareerCarsPage, "Cars");
   std::vector<osc::Gizmo>& g = page.gizmos;
   g.push_back(List("APP_Selbox_CareerCars", 20, 160, 380, 120));
   LabelledBox(g, "APP_SpinBox_CareerCycleCars", "View", 20, 290);
@@ -203,19 +182,19 @@ osc::Page CarsPage() {
     Readout(g, type, caption, 420, y);
     y += 25;
   }
-  g.push_back(Act("APP_Button_CareerGotoNewCarSettings", "BUY", "Buy", 20, 470, {{"DO_PAGE", "2003_CAREER_NEW_CAR"}}));
-  g.push_back(Act("APP_Button_CareerGotoSellCarSettings", "SELL", "Sell", 170, 470,
+  g.push_back(GameButton("APP_Button_CareerGotoNewCarSettings", "BUY", "Buy", 20, 470, {{"DO_PAGE", "2003_CAREER_NEW_CAR"}}));
+  g.push_back(GameButton("APP_Button_CareerGotoSellCarSettings", "SELL", "Sell", 170, 470,
                   {{"DO_PAGE", "2003_CAREER_SELL_CAR"}}));
-  g.push_back(Act("APP_Button_CareerGotoRepairCarSettings", "REPAIR", "Repair", 320, 470,
+  g.push_back(GameButton("APP_Button_CareerGotoRepairCarSettings", "REPAIR", "Repair", 320, 470,
                   {{"DO_PAGE", "2003_CAREER_REPAIR_CAR"}}));
-  g.push_back(Act("APP_Button_CareerRenameCarSettings", "RENAME", "Rename", 470, 470,
+  g.push_back(GameButton("APP_Button_CareerRenameCarSettings", "RENAME", "Rename", 470, 470,
                   {{"DO_PAGE", "2003_CAREER_RENAME_CAR"}}));
   g.push_back(Back());
   return page;
 }
 
 osc::Page StatsPage() {
-  osc::Page page = Titled(kCareerStatsPage, "Statistics");
+  osc::Page page = CareerPage(kCareerStatsPage, "Statistics");
   std::vector<osc::Gizmo>& g = page.gizmos;
   g.push_back(List("APP_Selbox_CareerStatistics", 20, 160, 760, 110));
   g.push_back(List("APP_Selbox_CareerAwards", 20, 290, 370, 120));
@@ -225,14 +204,14 @@ osc::Page StatsPage() {
 }
 
 osc::Page PostSeasonPage() {
-  osc::Page page = Titled(kCareerPostSeasonPage, "Season summary");
+  osc::Page page = CareerPage(kCareerPostSeasonPage, "Season summary");
   page.gizmos.push_back(List("APP_Selbox_CareerStandings", 200, 160, 400, 300));
-  page.gizmos.push_back(Act("APP_Button_CareerPostSeason", "NEXT SEASON", "Next Season", kRightX, kBottomY));
+  page.gizmos.push_back(GameButton("APP_Button_CareerPostSeason", "NEXT SEASON", "Next Season", kRightX, kBottomY));
   return page;
 }
 
 osc::Page PaintShopPage() {
-  osc::Page page = Titled(kPaintShopPage, "Paint Shop");
+  osc::Page page = CareerPage(kPaintShopPage, "Paint Shop");
   std::vector<osc::Gizmo>& g = page.gizmos;
   const std::pair<const char*, const char*> boxes[] = {{"APP_SpinBox_CreateACar_MakeSelect", "Model"},
                                                        {"APP_SpinBox_CreateACar_StyleSelect", "Style"},
@@ -249,10 +228,10 @@ osc::Page PaintShopPage() {
   int x = 20;
   for (const char* layer : layers) {
     std::string name = std::string("COLOUR ") + layer;
-    g.push_back(Act("APP_Button_CreateACarColorSelect", name.c_str(), layer, x, 420, {{"DO_PAGE", kColourPickerPopup}}));
+    g.push_back(GameButton("APP_Button_CreateACarColorSelect", name.c_str(), layer, x, 420, {{"DO_PAGE", kColourPickerPopup}}));
     x += 140;
   }
-  g.push_back(Act("APP_Button_CreateACarColorSelectFont", "COLOUR LETTERING", "Lettering", x, 420,
+  g.push_back(GameButton("APP_Button_CreateACarColorSelectFont", "COLOUR LETTERING", "Lettering", x, 420,
                   {{"DO_PAGE", kColourPickerPopup}}));
   g.push_back(Button("BACK", "Back", kLeftX, kBottomY, {{"DO_LAST_PAGE", ""}}));
   return page;
@@ -267,7 +246,7 @@ osc::Page ColourPicker() {
                                 kColourFieldHeight));
   page.gizmos.push_back(Picture("APP_Picture_ColorSelectSwatchOriginal", "", 200, kColourFieldY, 48, 48));
   page.gizmos.push_back(Picture("APP_Picture_ColorSelectSwatch", "", 200, kColourFieldY + 64, 48, 48));
-  page.gizmos.push_back(Act("APP_Button_AcceptPaintShopColor", "ACCEPT", "Accept", 256, 360, {{"DROP_POPUPS", ""}}));
+  page.gizmos.push_back(GameButton("APP_Button_AcceptPaintShopColor", "ACCEPT", "Accept", 256, 360, {{"DROP_POPUPS", ""}}));
   page.gizmos.push_back(Button("CANCEL", "Cancel", 416, 360, {{"DROP_POPUPS", ""}}));
   return page;
 }
@@ -277,16 +256,6 @@ osc::Page NamePopup(const char* name, const char* question, const char* inputTyp
   osc::Page page = Popup(name, question, yesType);
   page.gizmos.push_back(Input(inputType, 200, 270));
   return page;
-}
-
-osc::Layer& LayerNamed(osc::Description& d, const char* name, const char* type) {
-  for (osc::Layer& layer : d.layers) {
-    if (strcasecmp(layer.name.c_str(), name) == 0) return layer;
-  }
-  d.layers.emplace_back();
-  d.layers.back().name = name;
-  d.layers.back().type = type;
-  return d.layers.back();
 }
 
 }  // namespace
@@ -320,12 +289,12 @@ void CareerScreensLayout(osc::Description& d) {
   if (osc::Page* menu = FindPage(d, "MAIN MENU")) {
     menu->gizmos.push_back(Button("CAREER", "Career", kCareerButtonX, kCareerButtonY, {{"DO_PAGE", kCareerStartPage}}));
   }
-  osc::Layer& normal = LayerNamed(d, "MAIN", "NORMAL");
+  osc::Layer& normal = LayerOfType(d, "NORMAL", "MAIN");
   for (osc::Page page : {StartPage(), MainPage(), SponsorsPage(), ResearchPage(), CarsPage(), StatsPage(),
                          PostSeasonPage(), PaintShopPage()}) {
     normal.pages.push_back(std::move(page));
   }
-  osc::Layer& modal = LayerNamed(d, "POPUPS", "MODAL");
+  osc::Layer& modal = LayerOfType(d, "MODAL", "POPUPS");
   modal.pages.push_back(Popup("2003_CAREER_SPONSOR_SIGN", "Sign this sponsor?", "APP_Button_CareerSponsorSignAccept"));
   modal.pages.push_back(Popup("2003_CAREER_SPONSOR_BOOT", "End this contract?", "APP_Button_CareerSponsorBootAccept"));
   modal.pages.push_back(

@@ -11,12 +11,8 @@
 
 namespace demo_front_end {
 
-namespace {
-
-using Actions = std::vector<std::pair<std::string, std::string>>;
-
-// A menu button of one of the game's button types.
-osc::Gizmo GameButton(const char* type, const char* name, const char* caption, int x, int y, Actions release = {}) {
+osc::Gizmo GameButton(const char* type, const char* name, const char* caption, int x, int y,
+                      std::vector<std::pair<std::string, std::string>> release) {
   osc::Gizmo g = Button(name, caption, x, y, std::move(release));
   g.type = type;
   // The game acts on the click itself; an empty action block is left out.
@@ -24,7 +20,6 @@ osc::Gizmo GameButton(const char* type, const char* name, const char* caption, i
   return g;
 }
 
-// The layer of that name, else the first of that type, else a new one.
 osc::Layer& LayerOfType(osc::Description& d, const char* type, const char* name) {
   for (osc::Layer& layer : d.layers) {
     if (strcasecmp(layer.name.c_str(), name) == 0) return layer;
@@ -45,6 +40,20 @@ osc::Page Titled(const char* name, const char* heading, const char* surface) {
   page.gizmos.push_back(Label("Generic_Text_Align_Center", "HEADING", heading, 200, 120, 400, 40));
   return page;
 }
+
+osc::Page Confirm(const char* name, const char* question, const char* yesType) {
+  osc::Page page;
+  page.name = name;
+  page.surface = kPopupPanel;
+  page.enterTarget = "YES";
+  page.escTarget = "NO";
+  page.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", question, 200, 220, 400, 40));
+  page.gizmos.push_back(GameButton(yesType, "YES", "Yes", kYesX, kPopupY));
+  page.gizmos.push_back(Button("NO", "No", kNoX, kPopupY, {{"DROP_POPUPS", ""}}));
+  return page;
+}
+
+namespace {
 
 // The page of that name, which another part of the screens may have made already (its
 // gizmos stay), else a new titled page on the layer.
@@ -68,18 +77,6 @@ std::vector<osc::Gizmo> MonitorButtons() {
   page.push_back(GameButton("APP_Button_FinishSession", "FINISH SESSION", "Finish Session", kMonitorX, y));
   y += kMonitorStep;
   page.push_back(GameButton("APP_Button_BackToMainCheckSetup", "BACK TO MAIN", "Back to Main", kMonitorX, y));
-  return page;
-}
-
-osc::Page Confirm(const char* name, const char* question, const char* yesType) {
-  osc::Page page;
-  page.name = name;
-  page.surface = kPopupPanel;
-  page.enterTarget = "YES";
-  page.escTarget = "NO";
-  page.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", question, 200, 220, 400, 40));
-  page.gizmos.push_back(GameButton(yesType, "YES", "Yes", kYesX, kPopupY));
-  page.gizmos.push_back(Button("NO", "No", kNoX, kPopupY, {{"DROP_POPUPS", ""}}));
   return page;
 }
 
