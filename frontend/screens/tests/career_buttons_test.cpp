@@ -18,6 +18,8 @@
 #include "player/career_season.h"
 #include "player/tests/career_race_fakes.h"
 #include "player/tests/paint_shop_fixture.h"
+#include "player/season_race_control.h"
+#include "race/race_control.h"
 #include "race/vehicle_status.h"
 #include "shell/config.h"
 #include "shell/game.h"
@@ -253,7 +255,7 @@ TEST_F(CareerWalk, ACarIsBoughtUnderTheProposedNameSoldRepairedAndRenamed) {
   EXPECT_STREQ(Team().GetCar(0)->Name.CStr(), "Bluebird");
 }
 
-TEST_F(CareerWalk, LoadTrackChargesTheFeeOnceWhenTheBankCoversItAndStartsTheWeekend) {
+TEST_F(CareerWalk, LoadTrackChargesTheFeeOnceAndResultsPayTheRace) {
   ASSERT_GT(GetVehicleList().LoadFrom(VORTREK_DEMO_PATH("/Vehicles/")), 0);
   GetPlayerFile().driver.vehicleFile.Set(GetVehicleList().GetDefinition(0)->filePath.c_str());
   GetPlayerFile().game.careerSeasonLength.Set(0);
@@ -276,6 +278,31 @@ TEST_F(CareerWalk, LoadTrackChargesTheFeeOnceWhenTheBankCoversItAndStartsTheWeek
   EXPECT_EQ(Click("APP_Button_CareerLoadTrack"), 1);
   EXPECT_EQ(Team().GetBank(), 100);
   EXPECT_GE(Season().GetSession(), 0);
+
+  // The race run: the player's car (slot 0) wins from pole. Results pays the race and
+  // walks on to the next one.
+  LapsLedControl laps;
+  laps.lapsLed[0] = 10;
+  SetSeasonRaceControl(&laps);
+  VehicleSlot* car = GetDynMan().GetSlotById(0);
+  ASSERT_NE(car, nullptr);
+  car->GetStatus().SetStartPlace(1);
+  car->GetStatus().SetPlace(1);
+  car->GetStatus().bestLap = 30.5f;
+  car->GetStatus().laps = 10;
+  GetGame().SetSession(race::kRace);
+  Season().SetSession(race::kRace);
+  const int reputation = Team().GetReputation();
+  Click("APP_Button_CareerPostRace");
+  SetSeasonRaceControl(nullptr);
+  EXPECT_GT(Team().GetBank(), 100);
+  EXPECT_GT(Team().GetReputation(), reputation);
+  EXPECT_EQ(Season().GetRaceIndex(), 1);
+  EXPECT_EQ(CurrentPage(), career_pages::kMain);
+  const CareerParticipant* player = Season().GetPlayerParticipant();
+  EXPECT_GT(player->NewestYear()->Points, 0);
+  EXPECT_EQ(player->NewestYear()->Standing, 1);
+  EXPECT_EQ(player->NewestYear()->CountWins(), 1);
   GetPlayerFile().driver.vehicleFile.Reset();
 }
 
