@@ -2,6 +2,7 @@
 // the lists' columns, and a chosen row changing what the read-outs show.
 #include "frontend/screens/career_lists.h"
 #include "frontend/screens/career_readouts.h"
+#include "frontend/screens/career_spin_boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,90 @@ TEST_F(CareerListTest, AListFollowsTheCareerFrameByFrame) {
   AddSponsor(true, "Quick", 9000, 8);
   list->OnFrame();
   EXPECT_EQ(Rows(*list), std::vector<std::string>({"Quick\t$9,000\t8"}));
+}
+
+}  // namespace
+
+// --- Spin boxes -----------------------------------------------------------------------------
+
+namespace {
+
+class CareerSpinBoxTest : public CareerScreensFixture {
+ protected:
+  std::unique_ptr<CareerSpinBox> Box(const char* name) {
+    std::unique_ptr<CareerSpinBox> box(dynamic_cast<CareerSpinBox*>(CreateCareerSpinBox(name, FindAppType(name))));
+    if (box != nullptr) box->Show();
+    return box;
+  }
+  static std::string Shown(const CareerSpinBox& box) { return box.GetText(); }
+};
+
+TEST_F(CareerSpinBoxTest, BoxesStepTheItemInViewAndWrap) {
+  auto offers = Box("APP_SpinBox_CareerPotentialSponsors");
+  // Nothing to step through: nothing shown and nothing chosen.
+  offers->ChangeValue(1);
+  EXPECT_EQ(Shown(*offers), "");
+  EXPECT_EQ(GetCareerView().offer, 0);
+
+  AddSponsor(true, "Quick", 9000, 8);
+  AddSponsor(true, "Rapid", 11000, 4);
+  CareerReadout revenue(0, CareerReadout::kSponsorRevenue);
+  offers->Show();
+  EXPECT_EQ(Shown(*offers), "Quick");
+  offers->ChangeValue(1);
+  EXPECT_EQ(Shown(*offers), "Rapid");
+  EXPECT_EQ(revenue.Text(), "$11,000");
+  offers->ChangeValue(1);
+  EXPECT_EQ(Shown(*offers), "Quick");
+
+  AddCar("Blue", 0, 0, 0, 0);
+  AddCar("Red", 0, 0, 0, 0);
+  career_->SelectCar(0);
+  CareerReadout carName(0, CareerReadout::kCarName);
+  auto cycle = Box("APP_SpinBox_CareerCycleCars");
+  EXPECT_EQ(Shown(*cycle), "Blue");
+  cycle->ChangeValue(0);
+  EXPECT_EQ(Shown(*cycle), "Red");
+  EXPECT_EQ(carName.Text(), "Red");
+  EXPECT_STREQ(career_->GetCurrentCar()->Name.CStr(), "Blue");
+  auto drive = Box("APP_SpinBox_CareerSetCurrentCar");
+  EXPECT_EQ(Shown(*drive), "Blue");
+  drive->ChangeValue(1);
+  EXPECT_STREQ(career_->GetCurrentCar()->Name.CStr(), "Red");
+  EXPECT_EQ(carName.Text(), "Red");
+}
+
+TEST_F(CareerSpinBoxTest, ResearchBoxesShowTheTypeAndTheQuotedCostOfEachLevel) {
+  auto type = Box("APP_SpinBox_CareerNewResearchType");
+  auto cost = Box("APP_SpinBox_CareerNewResearchCost");
+  EXPECT_EQ(Shown(*type), "Short Track");
+  EXPECT_EQ(Shown(*cost), "$20,000");
+  cost->ChangeValue(1);
+  EXPECT_EQ(Shown(*cost), "$40,000");
+  EXPECT_EQ(ResearchLevelInView(), 2);
+  type->ChangeValue(0);
+  EXPECT_EQ(Shown(*type), "Road Track");
+  // A new type starts again one level above its own.
+  cost->Show();
+  EXPECT_EQ(Shown(*cost), "$20,000");
+  career_->SetResearchLevel(3, 5);
+  cost->Show();
+  EXPECT_EQ(Shown(*cost), "N.A.");
+}
+
+TEST_F(CareerSpinBoxTest, TheSeasonLengthIsTheProfilesOption) {
+  KeyValueInt& length = GetPlayerFile().game.careerSeasonLength;
+  const int saved = length.Get();
+  length.Set(0);
+  std::unique_ptr<OptionSpinBox> box(
+      dynamic_cast<OptionSpinBox*>(CreateCareerSpinBox("APP_SpinBox_CareerSeasonLength", FindAppType("APP_SpinBox_CareerSeasonLength"))));
+  ASSERT_NE(box, nullptr);
+  box->BindValue();
+  EXPECT_STREQ(box->GetText(), "Short");
+  box->ChangeValue(1);
+  EXPECT_EQ(length.Get(), 1);
+  EXPECT_STREQ(box->GetText(), "Medium");
+  length.Set(saved);
 }
 
 }  // namespace
