@@ -10,6 +10,7 @@
 #include "frontend/toolkit/blit.h"
 #include "frontend/toolkit/screen_manager.h"
 #include "player/career.h"
+#include "player/career_season.h"
 #include "player/create_a_car.h"
 
 namespace {
@@ -70,7 +71,10 @@ void CarCompositePicture::OnFrame() {
   const std::string name = offer != nullptr ? offer->Name.CStr() : "";
   if (name == previewed_) return;
   previewed_ = name;
+  // The signed sponsors' stamps first, so that no stamp of an offer viewed before stays.
+  GetCareerSeason().ApplySponsorDecals();
   if (!name.empty()) GetCareer().PreviewSponsorOffer(name.c_str());
+  GetCreateACar().BuildComposite();
 }
 
 void CarCompositePicture::Draw(int* top, int* bottom, int* left, int* right) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/gfx/font/tests/font_fixture.h"
@@ -20,6 +21,8 @@
 #include "frontend/screens/paint_lettering_field.h"
 #include "frontend/screens/paint_shop_pictures.h"
 #include "player/career.h"
+#include "player/career_season.h"
+#include "shell/config.h"
 #include "player/tests/paint_shop_fixture.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_list.h"
@@ -152,6 +155,41 @@ TEST_F(PaintShopScreens, AColourPickedFromTheFieldAndAcceptedPaintsTheLayerOrThe
   field.PickAt(400, 200);
   accept.CareerClick();
   EXPECT_EQ(shop.GetWordColor(0), ColourFieldAt(1.0, 1.0));
+}
+
+TEST_F(PaintShopScreens, TheSponsorPictureShowsTheOfferInViewOnTheStampsAndNoEarlierOne) {
+  ASSERT_TRUE(shop.Load());
+  const std::string savedSeasonDir = GetConfig().GetSeasonDir();
+  GetConfig().SetSeasonDir(VORTREK_DEMO_PATH("/Season04/"));
+  CareerSeason& season = static_cast<CareerSeason&>(GetCareerSeason());
+  ASSERT_TRUE(season.LoadGameData());
+  auto player = std::make_unique<CareerParticipant>();
+  player->IsPlayer = 1;
+  player->career = CreateCareer(0);
+  auto* career = static_cast<Career*>(player->career.get());
+  season.AppendParticipant(std::move(player));
+  // Hood alone covers the small offer; the large one takes Hood and the quarter panel.
+  for (const auto& [name, income] : {std::pair<const char*, int32_t>{"Small", 15000}, {"Large", 30000}}) {
+    auto offer = std::make_unique<CareerSponsor>();
+    offer->Name.Assign(name);
+    offer->Income = income;
+    offer->ContractLength = 4;
+    career->AppendOffer(std::move(offer));
+  }
+  CarCompositePicture picture(FindAppType("APP_Picture_CareerPotentialSponsorVehicleDisp"),
+                              CarCompositePicture::kSponsorPreview);
+  GetCareerView().offer = 1;
+  picture.OnFrame();
+  EXPECT_EQ(picture.PreviewedOffer(), "Large");
+  ASSERT_NE(shop.GetSponsor(1), nullptr);
+  EXPECT_STREQ(shop.GetSponsor(0), "LargeHood.tga");
+  GetCareerView().offer = 0;
+  picture.OnFrame();
+  EXPECT_STREQ(shop.GetSponsor(0), "SmallHood.tga");
+  EXPECT_EQ(shop.GetSponsor(1), nullptr);
+
+  season.Reset();
+  GetConfig().SetSeasonDir(savedSeasonDir.c_str());
 }
 
 TEST(ColourField, CornersAndTheMiddleRow) {
