@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int kExitStartSession = 1;
+constexpr int kRaceSession = 7;
 
 struct ButtonRow {
   const char* name;
@@ -143,7 +144,9 @@ int CareerButton::CareerClick() {
       return kHandled;
     }
     case kPostRace: {
-      if (!HasCareer()) return kHandled;
+      // Only a race weekend that reached its race is advanced: a second click, or one
+      // before the race, would skip a race the player never drove.
+      if (!HasCareer() || season.GetSession() != kRaceSession) return kHandled;
       const bool last = season.GetRaceIndex() + 1 >= season.GetRaceCount();
       season.AdvanceRace();
       CareerChanged();
@@ -196,6 +199,17 @@ int CareerButton::CareerClick() {
     case kAcceptPaintColor: return PaintColor();
   }
   return kActionsRun;
+}
+
+int CareerButton::AfterFrame() {
+  AppButton::AfterFrame();
+  if (role_ == kPostRace) {
+    // Results is offered once the career's race weekend reached its race.
+    const CareerSeasonBase& season = GetCareerSeason();
+    SetVisible(GetOptions().World().GameMode() == kCareerMode && season.IsActive() &&
+               season.GetSession() == kRaceSession);
+  }
+  return 0;
 }
 
 int CareerButton::Sponsor(bool commit) {

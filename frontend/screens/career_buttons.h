@@ -27,6 +27,9 @@ class CareerButton : public AppButton {
 
   CareerButton(int typeIndex, Role role) : AppButton(typeIndex), role_(role) {}
   int BeforeReleaseActions() override { return CareerClick(); }
+  // The application button's update state; Results is shown only in a career whose race
+  // weekend reached its race.
+  int AfterFrame() override;
   int CareerClick();
   Role GetRole() const { return role_; }
 

@@ -289,6 +289,10 @@ void CareerScreensLayout(osc::Description& d) {
   if (osc::Page* menu = FindPage(d, "MAIN MENU")) {
     menu->gizmos.push_back(Button("CAREER", "Career", kCareerButtonX, kCareerButtonY, {{"DO_PAGE", kCareerStartPage}}));
   }
+  // After a career race, Results (shown in the career only) pays the race.
+  if (osc::Page* postRace = FindPage(d, kPostRaceMonitor)) {
+    postRace->gizmos.push_back(GameButton("APP_Button_CareerPostRace", "CAREER RESULTS", "Results", kMiddleX, kBottomY));
+  }
   osc::Layer& normal = LayerOfType(d, "NORMAL", "MAIN");
   for (osc::Page page : {StartPage(), MainPage(), SponsorsPage(), ResearchPage(), CarsPage(), StatsPage(),
                          PostSeasonPage(), PaintShopPage()}) {

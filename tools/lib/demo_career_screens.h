@@ -25,7 +25,7 @@ inline constexpr const char kCareerSponsorError[] = "2003_CAREER_ERROR_SPONSOR";
 inline constexpr const char kColourPickerPopup[] = "2003_CAREER_COLOUR_PICKER";
 
 // MAIN MENU's Career button (top-left corner).
-inline constexpr int kCareerButtonX = 176, kCareerButtonY = 400;
+inline constexpr int kCareerButtonX = 176, kCareerButtonY = 350;
 
 // The colour field picture (kColourFieldWidth x kColourFieldHeight) and where the picker
 // shows it.

@@ -122,6 +122,11 @@ class CareerWalk : public FrontEndPasses {
     return 0;
   }
   static Career& Team() { return GetCareer(); }
+  // The race weekend at its race, for the game and for the season.
+  static void ReachTheRace() {
+    GetGame().SetSession(race::kRace);
+    Season().SetSession(race::kRace);
+  }
   static CareerSeason& Season() { return static_cast<CareerSeason&>(GetCareerSeason()); }
   CareerSponsor* Offer(const char* name, int32_t income) {
     auto s = std::make_unique<CareerSponsor>();
@@ -313,11 +318,25 @@ TEST_F(CareerWalk, PostRaceWalksToTheNextRaceAndAfterTheLastToTheSeasonsEnd) {
   // Before the last race the season cannot end.
   Click("APP_Button_CareerPostSeason");
   EXPECT_EQ(Season().GetYear(), year);
+  // Before the weekend reached its race, Results skips nothing.
+  Click("APP_Button_CareerPostRace");
+  EXPECT_EQ(Season().GetRaceIndex(), 0);
+  EXPECT_EQ(CurrentPage(), "START");
 
+  Gizmo* results = GetScreenManager()->FindGizmo("APP_Button_CareerPostRace");
+  ASSERT_NE(results, nullptr);
+  EXPECT_FALSE(results->IsVisible());
+  ReachTheRace();
+  Pass(1);
+  EXPECT_TRUE(results->IsVisible());
   Click("APP_Button_CareerPostRace");
   EXPECT_EQ(Season().GetRaceIndex(), 1);
   EXPECT_EQ(CurrentPage(), career_pages::kMain);
+  // A second click has no race to pay.
+  Click("APP_Button_CareerPostRace");
+  EXPECT_EQ(Season().GetRaceIndex(), 1);
   Season().SetRaceIndex(2);
+  ReachTheRace();
   Click("APP_Button_CareerPostRace");
   EXPECT_EQ(CurrentPage(), career_pages::kPostSeason);
   Click("APP_Button_CareerPostSeason");
