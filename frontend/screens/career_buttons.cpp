@@ -111,8 +111,8 @@ int CareerButton::CareerClick() {
   CareerView& view = GetCareerView();
   switch (role_) {
     case kStart:
-      season.NewSeason(GetPlayerFile().game.careerSeasonLength.Get());
       view = CareerView{};
+      if (!season.NewSeason(GetPlayerFile().game.careerSeasonLength.Get())) return kHandled;
       SelectCareerMode();
       return GoTo(career_pages::kMain);
     case kResume:
