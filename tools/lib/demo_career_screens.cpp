@@ -19,9 +19,8 @@ constexpr char kListSet[] = "LISTBOX";
 constexpr char kBoxSet[] = "OPTION SPINBOX";
 constexpr char kInputSet[] = "INPUTBOX";
 
-// The pages' bottom row and the links' column.
-constexpr int kBottomY = 530;
-constexpr int kLeftX = 96, kMiddleX = 336, kRightX = 576;
+// The middle of the pages' bottom row, and the main page's column of links.
+constexpr int kMiddleX = 336;
 constexpr int kLinkX = 640, kLinkY = 170, kLinkStep = 44;
 
 osc::Gizmo Text(const char* type, const char* name, const char* caption, int x, int y, int w = 280) {
@@ -68,9 +67,6 @@ osc::Gizmo Input(const char* type, int x, int y) {
   return g;
 }
 
-// A page of the menus' background with its heading.
-osc::Page CareerPage(const char* name, const char* heading) { return Titled(name, heading, kMenuBackground); }
-
 // A confirmation whose Yes commits (the game's button) and then closes the popup.
 osc::Page Popup(const char* name, const char* question, const char* yesType) {
   osc::Page page = Confirm(name, question, yesType);
@@ -92,20 +88,17 @@ osc::Page Notice(const char* name, const char* message) {
   return page;
 }
 
-osc::Gizmo Back() { return GameButton("APP_Button_CareerSettingsBack", "BACK", "Back", kLeftX, kBottomY); }
+osc::Gizmo Back() { return GameButton("APP_Button_CareerSettingsBack", "BACK", "Back", kLeftX, kRowY); }
 
-osc::Page StartPage() {
-  osc::Page page = CareerPage(kCareerStartPage, "Career");
+void StartPage(osc::Page& page) {
   LabelledBox(page.gizmos, "APP_SpinBox_CareerSeasonLength", "Season", 220, 250);
   page.gizmos.push_back(GameButton("APP_Button_CareerStart", "NEW CAREER", "New Career", 256, 320));
   page.gizmos.push_back(GameButton("APP_Button_CareerResume", "RESUME", "Resume", 416, 320));
-  page.gizmos.push_back(Button("DELETE", "Delete", kRightX, kBottomY, {{"DO_PAGE", "2003_CAREER_DELETE"}}));
-  page.gizmos.push_back(Button("BACK", "Back", kLeftX, kBottomY, {{"DO_PAGE", "MAIN MENU"}}));
-  return page;
+  page.gizmos.push_back(Button("DELETE", "Delete", kRightX, kRowY, {{"DO_PAGE", "2003_CAREER_DELETE"}}));
+  page.gizmos.push_back(Button("BACK", "Back", kLeftX, kRowY, {{"DO_PAGE", "MAIN MENU"}}));
 }
 
-osc::Page MainPage() {
-  osc::Page page = CareerPage(kCareerMainPage, "Career");
+void MainPage(osc::Page& page) {
   std::vector<osc::Gizmo>& g = page.gizmos;
   Readout(g, "APP_TextValue_CareerBank", "Bank", 20, 160);
   Readout(g, "APP_TextValue_CareerReputation", "Reputation", 20, 185);
@@ -126,14 +119,12 @@ osc::Page MainPage() {
     g.push_back(Button(name.c_str(), caption, kLinkX, y, {{"DO_PAGE", target}}));
     y += kLinkStep;
   }
-  g.push_back(GameButton("APP_Button_CareerLoadTrack", "RACE", "Race", kRightX, kBottomY));
-  g.push_back(GameButton("APP_Button_CareerPostRace", "POST RACE", "Results", kMiddleX, kBottomY));
-  g.push_back(GameButton("APP_Button_BackToMain", "BACK TO MAIN", "Main Menu", kLeftX, kBottomY));
-  return page;
+  g.push_back(GameButton("APP_Button_CareerLoadTrack", "RACE", "Race", kRightX, kRowY));
+  g.push_back(GameButton("APP_Button_CareerPostRace", "POST RACE", "Results", kMiddleX, kRowY));
+  g.push_back(GameButton("APP_Button_BackToMain", "BACK TO MAIN", "Main Menu", kLeftX, kRowY));
 }
 
-osc::Page SponsorsPage() {
-  osc::Page page = CareerPage(kCareerSponsorsPage, "Sponsors");
+void SponsorsPage(osc::Page& page) {
   std::vector<osc::Gizmo>& g = page.gizmos;
   g.push_back(List("APP_Selbox_CareerSponsors", 20, 160, 370, 120));
   g.push_back(List("APP_Selbox_CareerSponsorsPotential", 410, 160, 370, 120));
@@ -144,29 +135,25 @@ osc::Page SponsorsPage() {
   g.push_back(Text("APP_TextValue_CareerSponsorCannotSignMessage", "CANNOT SIGN", "", 20, 400, 380));
   LabelledBox(g, "APP_SpinBox_CareerPotentialSponsors", "Offer", 410, 295);
   g.push_back(Picture("APP_Picture_CareerPotentialSponsorVehicleDisp", "", 520, 330, 160, 160));
-  g.push_back(GameButton("APP_Button_CareerSponsorSign", "SIGN", "Sign", kMiddleX, kBottomY,
+  g.push_back(GameButton("APP_Button_CareerSponsorSign", "SIGN", "Sign", kMiddleX, kRowY,
                   {{"DO_PAGE", "2003_CAREER_SPONSOR_SIGN"}}));
-  g.push_back(GameButton("APP_Button_CareerSponsorBoot", "BOOT", "Drop", kRightX, kBottomY,
+  g.push_back(GameButton("APP_Button_CareerSponsorBoot", "BOOT", "Drop", kRightX, kRowY,
                   {{"DO_PAGE", "2003_CAREER_SPONSOR_BOOT"}}));
   g.push_back(Back());
-  return page;
 }
 
-osc::Page ResearchPage() {
-  osc::Page page = CareerPage(kCareerResearchPage, "Research");
+void ResearchPage(osc::Page& page) {
   std::vector<osc::Gizmo>& g = page.gizmos;
   g.push_back(List("APP_Selbox_CareerResearch", 20, 160, 480, 140));
   LabelledBox(g, "APP_SpinBox_CareerNewResearchType", "Focus", 20, 320);
   LabelledBox(g, "APP_SpinBox_CareerNewResearchCost", "Cost", 20, 360);
   Readout(g, "APP_TextValue_CareerResearchTime", "Under way", 20, 400);
-  g.push_back(GameButton("APP_Button_CareerGotoNewResearchSettings", "BEGIN", "Begin", kRightX, kBottomY,
+  g.push_back(GameButton("APP_Button_CareerGotoNewResearchSettings", "BEGIN", "Begin", kRightX, kRowY,
                   {{"DO_PAGE", "2003_CAREER_RESEARCH_CONFIRM"}}));
   g.push_back(Back());
-  return page;
 }
 
-osc::Page CarsPage() {
-  osc::Page page = CareerPage(kCareerCarsPage, "Cars");
+void CarsPage(osc::Page& page) {
   std::vector<osc::Gizmo>& g = page.gizmos;
   g.push_back(List("APP_Selbox_CareerCars", 20, 160, 380, 120));
   LabelledBox(g, "APP_SpinBox_CareerCycleCars", "View", 20, 290);
@@ -190,28 +177,22 @@ osc::Page CarsPage() {
   g.push_back(GameButton("APP_Button_CareerRenameCarSettings", "RENAME", "Rename", 470, 470,
                   {{"DO_PAGE", "2003_CAREER_RENAME_CAR"}}));
   g.push_back(Back());
-  return page;
 }
 
-osc::Page StatsPage() {
-  osc::Page page = CareerPage(kCareerStatsPage, "Statistics");
+void StatsPage(osc::Page& page) {
   std::vector<osc::Gizmo>& g = page.gizmos;
   g.push_back(List("APP_Selbox_CareerStatistics", 20, 160, 760, 110));
   g.push_back(List("APP_Selbox_CareerAwards", 20, 290, 370, 120));
   g.push_back(List("APP_Selbox_CareerSchedule", 410, 290, 370, 220));
   g.push_back(Back());
-  return page;
 }
 
-osc::Page PostSeasonPage() {
-  osc::Page page = CareerPage(kCareerPostSeasonPage, "Season summary");
+void PostSeasonPage(osc::Page& page) {
   page.gizmos.push_back(List("APP_Selbox_CareerStandings", 200, 160, 400, 300));
-  page.gizmos.push_back(GameButton("APP_Button_CareerPostSeason", "NEXT SEASON", "Next Season", kRightX, kBottomY));
-  return page;
+  page.gizmos.push_back(GameButton("APP_Button_CareerPostSeason", "NEXT SEASON", "Next Season", kRightX, kRowY));
 }
 
-osc::Page PaintShopPage() {
-  osc::Page page = CareerPage(kPaintShopPage, "Paint Shop");
+void PaintShopPage(osc::Page& page) {
   std::vector<osc::Gizmo>& g = page.gizmos;
   const std::pair<const char*, const char*> boxes[] = {{"APP_SpinBox_CreateACar_MakeSelect", "Model"},
                                                        {"APP_SpinBox_CreateACar_StyleSelect", "Style"},
@@ -233,8 +214,7 @@ osc::Page PaintShopPage() {
   }
   g.push_back(GameButton("APP_Button_CreateACarColorSelectFont", "COLOUR LETTERING", "Lettering", x, 420,
                   {{"DO_PAGE", kColourPickerPopup}}));
-  g.push_back(Button("BACK", "Back", kLeftX, kBottomY, {{"DO_LAST_PAGE", ""}}));
-  return page;
+  g.push_back(Button("BACK", "Back", kLeftX, kRowY, {{"DO_LAST_PAGE", ""}}));
 }
 
 osc::Page ColourPicker() {
@@ -291,13 +271,17 @@ void CareerScreensLayout(osc::Description& d) {
   }
   // After a career race, Results (shown in the career only) pays the race.
   if (osc::Page* postRace = FindPage(d, kPostRaceMonitor)) {
-    postRace->gizmos.push_back(GameButton("APP_Button_CareerPostRace", "CAREER RESULTS", "Results", kMiddleX, kBottomY));
+    postRace->gizmos.push_back(GameButton("APP_Button_CareerPostRace", "CAREER RESULTS", "Results", kMiddleX, kRowY));
   }
   osc::Layer& normal = LayerOfType(d, "NORMAL", "MAIN");
-  for (osc::Page page : {StartPage(), MainPage(), SponsorsPage(), ResearchPage(), CarsPage(), StatsPage(),
-                         PostSeasonPage(), PaintShopPage()}) {
-    normal.pages.push_back(std::move(page));
-  }
+  StartPage(PageOn(d, normal, kCareerStartPage, "Career"));
+  MainPage(PageOn(d, normal, kCareerMainPage, "Career"));
+  SponsorsPage(PageOn(d, normal, kCareerSponsorsPage, "Sponsors"));
+  ResearchPage(PageOn(d, normal, kCareerResearchPage, "Research"));
+  CarsPage(PageOn(d, normal, kCareerCarsPage, "Cars"));
+  StatsPage(PageOn(d, normal, kCareerStatsPage, "Statistics"));
+  PostSeasonPage(PageOn(d, normal, kCareerPostSeasonPage, "Season summary"));
+  PaintShopPage(PageOn(d, normal, kPaintShopPage, "Paint Shop"));
   osc::Layer& modal = LayerOfType(d, "MODAL", "POPUPS");
   modal.pages.push_back(Popup("2003_CAREER_SPONSOR_SIGN", "Sign this sponsor?", "APP_Button_CareerSponsorSignAccept"));
   modal.pages.push_back(Popup("2003_CAREER_SPONSOR_BOOT", "End this contract?", "APP_Button_CareerSponsorBootAccept"));

@@ -35,16 +35,17 @@ inline constexpr int kMonitorX = 336, kMonitorY = 200, kMonitorStep = 50;
 // The popups' Yes and No.
 inline constexpr int kYesX = 256, kNoX = 416, kPopupY = 320;
 
-// A menu button of one of the game's button types: the game acts on its click, and
-// `release` holds the description's own actions for when the game lets them run (none: no
-// action block).
+// A menu button of one of the game's button types acting on its release (an empty action
+// list is left out).
 osc::Gizmo GameButton(const char* type, const char* name, const char* caption, int x, int y,
                       std::vector<std::pair<std::string, std::string>> release = {});
 // The layer of that name, else the first of that type, else a new one.
 osc::Layer& LayerOfType(osc::Description& d, const char* type, const char* name);
-// A page over the picture `surface` with its heading.
-osc::Page Titled(const char* name, const char* heading, const char* surface);
-// A confirmation popup: the question, Yes of the game's button type and No, which closes it.
+// The page of that name, which another part of the screens may have made already (its
+// gizmos stay), else a new page on the layer with the menu background and the heading.
+osc::Page& PageOn(osc::Description& d, osc::Layer& layer, const char* name, const char* heading);
+// A popup page: the question, Yes (a button of `yesType`, Enter) and No (drops the popups,
+// Escape).
 osc::Page Confirm(const char* name, const char* question, const char* yesType);
 
 // Adds the pages and their buttons to the description; a page that is there already (MAIN
