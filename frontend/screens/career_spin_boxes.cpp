@@ -210,6 +210,19 @@ void CareerSpinBox::ChangeValue(int direction) {
   Show();
 }
 
+void CareerSpinBox::BindValue() {
+  if (IsPaintShopBox() && !GetCreateACar().IsLoaded()) {
+    ShowText("");
+    return;
+  }
+  Show();
+}
+
+bool CareerSpinBox::Refresh() {
+  BindValue();
+  return true;
+}
+
 void CareerSpinBox::Show() {
   if (kind_ == kNumber) {
     // The lettering field is what the box shows, whatever set it last (a loaded skin too);

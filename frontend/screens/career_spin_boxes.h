@@ -20,6 +20,13 @@ class CareerSpinBox : public OptionSpinBox {
 
   void ChangeValue(int direction) override;
   void Show() override;
+  // Every page's gizmos are bound when the front end starts: a paint-shop box shows nothing
+  // then rather than load the paint shop (pictures and the composite) for a page not shown;
+  // its frames, while its page is shown, load it.
+  void BindValue() override;
+  // The manager's refresh of every bound box: as BindValue.
+  bool Refresh() override;
+  bool IsPaintShopBox() const { return kind_ >= kModel; }
   int FollowOptions() override {
     Show();
     return 0;

@@ -90,6 +90,20 @@ TEST_F(PaintShopScreens, EachChooserChangesTheSkinAndTheProfilesSavedSkin) {
   }
 }
 
+// The front end binds every page's gizmos when it starts; the paint shop's boxes must not load
+// the paint shop (its pictures and composite on the device) for a page nobody opened.
+TEST_F(PaintShopScreens, BindingAPaintShopBoxLoadsNothingAndItsPagesFramesDo) {
+  shop.Unload();
+  auto box = Box("APP_SpinBox_CreateACar_MakeSelect");
+  box->BindValue();
+  box->Refresh();
+  EXPECT_FALSE(shop.IsLoaded());
+  EXPECT_STREQ(box->GetText(), "");
+  box->FollowOptions();
+  EXPECT_TRUE(shop.IsLoaded());
+  EXPECT_STREQ(box->GetText(), shop.GetCurrentModelName());
+}
+
 TEST_F(PaintShopScreens, TheNumberBoxShowsTheLetteringAndItsNumberIsTheCareerCarsNumber) {
   auto box = Box("APP_SpinBox_CreateACar_NumberSelect");
   box->Show();
