@@ -6,6 +6,7 @@
 #include "frontend/screens/app_buttons.h"
 #include "frontend/screens/app_lists.h"
 #include "frontend/screens/app_pictures.h"
+#include "frontend/screens/career_screens.h"
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/championship_lists.h"
 #include "frontend/screens/option_sliders.h"
@@ -63,6 +64,7 @@ Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
   if (Gizmo* g = CreateSelectionScreenGizmo(entry.name, index)) return g;
   if (Gizmo* g = CreateAppList(entry.name, index)) return g;
   if (Gizmo* g = CreateChampionshipGizmo(entry.name, index)) return g;
+  if (Gizmo* g = CreateCareerScreenGizmo(entry.name, index)) return g;
   return CreateAppPicture(entry.name, index);
 }
 

@@ -29,6 +29,7 @@
 #include "frontend/toolkit/text_label.h"
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/bitmap_font_writer.h"
+#include "tools/lib/demo_career_screens.h"
 #include "tools/lib/demo_championship_screens.h"
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_lists.h"
@@ -337,6 +338,7 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     demo_front_end::GarageScreensLayout(layout);
     demo_front_end::RaceListsLayout(layout);
     demo_championship::ChampionshipLayout(layout);
+    demo_front_end::CareerScreensLayout(layout);
     demo_front_end::ProfileScreensLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
     MasWriter archive;
@@ -344,6 +346,7 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     EXPECT_TRUE(demo_front_end::GameScreensPictures(archive));
     EXPECT_TRUE(demo_front_end::RaceListsPictures(archive));
     EXPECT_TRUE(demo_championship::ChampionshipPictures(archive));
+    EXPECT_TRUE(demo_front_end::CareerScreensPictures(archive));
     // The contributions' pictures follow the toolkit's.
     EXPECT_TRUE(demo_readouts::AddWeatherPictures(archive));
     return std::make_pair(archive.Build(), osc::Write(layout));
