@@ -9,6 +9,7 @@
 #include "frontend/screens/option_sliders.h"
 #include "frontend/screens/option_spin_boxes.h"
 #include "frontend/screens/profile_buttons.h"
+#include "frontend/screens/replay_screens.h"
 #include "frontend/screens/stats_lists.h"
 #include "frontend/screens/text_inputs.h"
 #include "frontend/screens/text_values.h"
@@ -57,6 +58,7 @@ Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
   if (Gizmo* g = CreateTextInput(entry.name, index)) return g;
   if (Gizmo* g = CreateProfileButton(entry.name, index)) return g;
   if (Gizmo* g = CreateProfileIconSpinBox(entry.name, index)) return g;
+  if (Gizmo* g = CreateReplayScreenGizmo(entry.name, index)) return g;
   return CreateAppPicture(entry.name, index);
 }
 
