@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "engine/util/ascii.h"
-#include "engine/util/dir_list.h"
 #include "engine/util/file_names.h"
 #include "shell/trace_log.h"
 #include "frontend/screens/text_inputs.h"
@@ -16,30 +15,13 @@
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
 #include "replay/replay.h"
+#include "shell/auto_launch.h"
 #include "shell/config.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_slot.h"
 
 namespace replay_screens {
-
-std::vector<std::string> ListReplayFiles(const char* folder) {
-  std::vector<std::string> files;
-  DirList list;
-  list.Scan("*.Vcr", false, folder != nullptr && folder[0] != '\0' ? folder : nullptr, false);
-  for (bool more = list.First(); more; more = list.Next()) {
-    if (const char* path = list.GetFullPath()) files.emplace_back(path);
-  }
-  // By file name, letter case ignored, so the order does not depend on the disk's.
-  auto nameOf = [](const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-  };
-  std::stable_sort(files.begin(), files.end(), [&](const std::string& a, const std::string& b) {
-    return AsciiCompareNoCase(nameOf(a).c_str(), nameOf(b).c_str()) < 0;
-  });
-  return files;
-}
 
 bool FormatReplayTime(double seconds, std::string* out) {
   if (!(seconds >= 0.0) || !std::isfinite(seconds)) return false;
@@ -295,7 +277,7 @@ void ReplayFileList::Refill() {
   const char* selected = GetSelectedText();
   const std::string keep = selected != nullptr ? selected : "";
   ClearRows();
-  for (const std::string& path : ListReplayFiles(GetConfig().GetReplayDir())) {
+  for (const std::string& path : AutoLaunch::ReplayFiles()) {
     std::string name = path;
     const size_t slash = name.find_last_of("/\\");
     if (slash != std::string::npos) name.erase(0, slash + 1);

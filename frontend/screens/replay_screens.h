@@ -11,6 +11,7 @@
 #include "frontend/toolkit/buttons.h"
 #include "frontend/toolkit/select_box.h"
 #include "frontend/toolkit/slider.h"
+#include "shell/auto_launch.h"
 
 class Gizmo;
 
@@ -29,10 +30,8 @@ inline constexpr int kUniqueFileList = 14;
 inline constexpr int kReplayGameMode = 7;
 // The longest replay path handed to the replay manager; a longer one is passed over rather
 // than cut, since a cut path can name another file.
-inline constexpr size_t kMaxReplayPath = 255;
+inline constexpr size_t kMaxReplayPath = AutoLaunch::kMaxReplayPath;
 
-// The replay files ("*.Vcr", any letter case) of a folder, by name; full paths.
-std::vector<std::string> ListReplayFiles(const char* folder);
 // "hh:mm:ss.sss" of a non-negative time in seconds; false (and nothing written) for a
 // negative or non-finite time.
 bool FormatReplayTime(double seconds, std::string* out);
@@ -76,7 +75,8 @@ class ReplayPositionSlider : public Slider {
 };
 
 // The replay folder's files, one row each: the name without folder and extension, sorted by
-// name, the full path as the row's data. Filled again whenever the list is bound.
+// name, the full path as the row's data (the attract mode's list of the folder: a path too
+// long to hand on is left out). Filled again whenever the list is bound.
 class ReplayFileList : public Generic_SelectBox {
  public:
   explicit ReplayFileList(int typeIndex) : typeIndex_(typeIndex) {}
