@@ -24,12 +24,15 @@
 namespace replay_screens {
 
 bool FormatReplayTime(double seconds, std::string* out) {
-  if (!(seconds >= 0.0) || !std::isfinite(seconds)) return false;
-  const int hours = static_cast<int>(seconds / 3600.0);
-  const int minutes = static_cast<int>((seconds - hours * 3600.0) / 60.0);
-  const double rest = seconds - hours * 3600.0 - minutes * 60.0;
+  if (!(seconds >= 0.0) || !(seconds < 1e15)) return false;
+  // Whole milliseconds first, so that a time a hair below a minute reads as the minute and
+  // never as "00:00:60.000".
+  const long long ms = std::llround(seconds * 1000.0);
+  const long long hours = ms / 3600000;
+  const long long minutes = ms / 60000 % 60;
+  const double rest = static_cast<double>(ms % 60000) / 1000.0;
   char text[64];
-  std::snprintf(text, sizeof text, "%.2d:%.2d:%06.3f", hours, minutes, rest);
+  std::snprintf(text, sizeof text, "%.2lld:%.2lld:%06.3f", hours, minutes, rest);
   *out = text;
   return true;
 }

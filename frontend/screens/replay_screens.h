@@ -33,7 +33,7 @@ inline constexpr int kReplayGameMode = 7;
 inline constexpr size_t kMaxReplayPath = AutoLaunch::kMaxReplayPath;
 
 // "hh:mm:ss.sss" of a non-negative time in seconds; false (and nothing written) for a
-// negative or non-finite time.
+// negative, non-finite or absurdly large time (1e15 s and more).
 bool FormatReplayTime(double seconds, std::string* out);
 // The English ordinal suffix of a place: "st", "nd", "rd" by the last digit outside the
 // teens, else "th" (translated).
