@@ -7,6 +7,7 @@
 
 #include "engine/timer/tests/fake_tick_clock.h"
 #include "engine/util/tests/temp_folder.h"
+#include "race/packed_state.h"
 #include "replay/recorded_car.h"
 #include "replay/replay.h"
 #include "shell/config.h"

@@ -4,6 +4,7 @@
 #include "tools/lib/demo_front_end_screens.h"
 #include "tools/lib/demo_option_pages.h"
 #include "tools/lib/demo_race_weekend_screens.h"
+#include "tools/lib/demo_replay_screens.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ bool AddGameScreens(GenContext&, FrontEndDocuments& docs) {
   demo_front_end::GameScreensLayout(docs.layout);
   demo_front_end::OptionPagesLayout(docs.layout);
   demo_front_end::RaceWeekendLayout(docs.layout);
+  demo_front_end::ReplayScreensLayout(docs.layout);
   return demo_front_end::GameScreensPictures(docs.archive);
 }
 

@@ -20,8 +20,6 @@
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "player/plrfile.h"
 #include "replay/replay.h"
-// The recording fixture uses the state layout without including it.
-#include "race/packed_state.h"
 #include "replay/tests/recording_fixture.h"
 #include "shell/game.h"
 #include "tests/harness/game_globals.h"

@@ -34,6 +34,7 @@
 #include "tools/lib/demo_front_end_profiles.h"
 #include "tools/lib/demo_front_end_screens.h"
 #include "tools/lib/demo_race_weekend_screens.h"
+#include "tools/lib/demo_replay_screens.h"
 #include "tools/lib/demo_option_pages.h"
 #include "tools/lib/demo_readouts.h"
 
@@ -331,6 +332,7 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     demo_front_end::GameScreensLayout(layout);
     demo_front_end::OptionPagesLayout(layout);
     demo_front_end::RaceWeekendLayout(layout);
+    demo_front_end::ReplayScreensLayout(layout);
     demo_front_end::ProfileScreensLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
     MasWriter archive;

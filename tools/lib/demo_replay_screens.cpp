@@ -1,0 +1,162 @@
+#include "tools/lib/demo_replay_screens.h"
+
+#include <strings.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/lib/demo_front_end.h"
+#include "tools/lib/demo_front_end_screens.h"
+#include "tools/lib/demo_front_end_select_box.h"
+
+namespace demo_front_end {
+
+namespace {
+
+using Actions = std::vector<std::pair<std::string, std::string>>;
+
+// A menu button of one of the game's button types; without actions of its own the game's
+// click is all it does.
+osc::Gizmo GameButton(const char* type, const char* name, const char* caption, int x, int y, Actions release = {}) {
+  osc::Gizmo g = Button(name, caption, x, y, std::move(release));
+  g.type = type;
+  if (g.actions.size() == 1 && g.actions[0].actions.empty()) g.actions.clear();
+  return g;
+}
+
+osc::Layer& LayerOfType(osc::Description& d, const char* type, const char* name) {
+  for (osc::Layer& layer : d.layers) {
+    if (strcasecmp(layer.name.c_str(), name) == 0) return layer;
+  }
+  for (osc::Layer& layer : d.layers) {
+    if (strcasecmp(layer.type.c_str(), type) == 0) return layer;
+  }
+  d.layers.emplace_back();
+  d.layers.back().type = type;
+  d.layers.back().name = name;
+  return d.layers.back();
+}
+
+osc::Page Popup(const char* name, const char* question) {
+  osc::Page page;
+  page.name = name;
+  page.surface = kPopupPanel;
+  page.enterTarget = "YES";
+  page.escTarget = "NO";
+  page.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", question, 200, 220, 400, 40));
+  return page;
+}
+
+// A yes/no popup whose Yes is the game's button of `yesType` and closes the popup after it.
+osc::Page Confirm(const char* name, const char* question, const char* yesType) {
+  osc::Page page = Popup(name, question);
+  page.gizmos.push_back(GameButton(yesType, "YES", "Yes", 256, 320, {{"DROP_POPUPS", ""}}));
+  page.gizmos.push_back(Button("NO", "No", 416, 320, {{"DROP_POPUPS", ""}}));
+  return page;
+}
+
+osc::Page ReplayPage() {
+  osc::Page page;
+  page.name = kReplayPage;
+  page.surface = kMenuBackground;
+  page.gizmos.push_back(Label("Generic_Text_Align_Center", "HEADING", "Replays", 200, 110, 400, 40));
+  osc::Gizmo list = PlacedGizmo("APP_Unique_Selbox_ReplayFileList", "REPLAY FILES", kReplayListX, kReplayListY,
+                                kListWidth, kListHeight);
+  list.attributeSet = "LISTBOX";
+  page.gizmos.push_back(list);
+  page.gizmos.push_back(Label("APP_TextValue_SelectedReplayFileName", "SELECTED REPLAY", "", kReplayListX,
+                              kReplayListY + kListHeight + 8, kListWidth, 24));
+  osc::Gizmo record = GameButton("APP_ToggleButton_Replay", "RECORD REPLAYS", "Record", kReplayRecordX, kReplayRecordY);
+  page.gizmos.push_back(record);
+  page.gizmos.push_back(GameButton("APP_Button_PlayReplay", "PLAY REPLAY", "Play", kReplayPlayX, kReplayRowY));
+  page.gizmos.push_back(GameButton("APP_Button_ToDeleteReplay", "DELETE", "Delete", kReplayDeleteX, kReplayRowY));
+  page.gizmos.push_back(Button("RENAME", "Rename", kReplayRenameX, kReplayRowY, {{"DO_PAGE", kReplayRenamePopup}}));
+  page.gizmos.push_back(Button("BACK", "Back", kReplayBackX, kReplayRowY, {{"DO_LAST_PAGE", ""}}));
+  return page;
+}
+
+// Shown over the replay: no background, so the played session shows round it.
+osc::Page ControlsPage() {
+  osc::Page page;
+  page.name = kReplayControlsPage;
+  const struct {
+    const char* type;
+    const char* name;
+  } readouts[] = {{"APP_TextValue_ReplayName", "REPLAY NAME"},
+                  {"APP_TextValue_ReplayMode", "REPLAY MODE"},
+                  {"APP_TextValue_ReplayCurrentPosition", "REPLAY POSITION"},
+                  {"APP_TextValue_ReplayLength", "REPLAY LENGTH"},
+                  {"APP_TextValue_ReplayCurrentDriver", "REPLAY DRIVER"}};
+  int y = 20;
+  for (const auto& r : readouts) {
+    page.gizmos.push_back(Label(r.type, r.name, "", 20, y, 360, 24));
+    y += 26;
+  }
+  page.gizmos.push_back(SliderGizmo("APP_Slider_Replay_Position", "REPLAY POSITION SLIDER", 200, 440, "Position"));
+  const struct {
+    const char* type;
+    const char* name;
+    const char* caption;
+  } transport[] = {{"APP_Button_ReplayToBeginning", "TO BEGINNING", "|<"},
+                   {"APP_Button_ReplayRewind", "REWIND", "<<"},
+                   {"APP_Button_ReplayStop", "STOP", "Stop"},
+                   {"APP_Button_ReplayPlay", "PLAYBACK", "Play"},
+                   {"APP_Button_ReplayFastForward", "FAST FORWARD", ">>"},
+                   {"APP_Button_ReplayToEnd", "TO END", ">|"}};
+  int x = kTransportX;
+  for (const auto& t : transport) {
+    page.gizmos.push_back(GameButton(t.type, t.name, t.caption, x, kTransportY));
+    x += kTransportStep;
+  }
+  const struct {
+    const char* type;
+    const char* name;
+    const char* caption;
+  } side[] = {{"APP_Button_ReplayDropBookmark", "DROP BOOKMARK", "Bookmark"},
+              {"APP_Button_ReplayGotoPrevBookmark", "PREVIOUS BOOKMARK", "Prev Mark"},
+              {"APP_Button_ReplayGotoNextBookmark", "NEXT BOOKMARK", "Next Mark"},
+              {"APP_Button_ReplayRemoveBookmark", "REMOVE BOOKMARK", "Remove Mark"},
+              {"APP_Button_ReplayRemoveAllBookmarks", "REMOVE ALL BOOKMARKS", "Remove All"},
+              {"APP_Button_ReplaySaveBookmarks", "SAVE BOOKMARKS", "Save Marks"},
+              {"APP_Button_ReplayChangeVehicle", "CHANGE CAR", "Next Car"},
+              {"APP_Button_ReplayChangeCamera", "CHANGE CAMERA", "Camera"},
+              {"APP_Button_ReplayMinimize", "MINIMIZE", "Hide"},
+              {"APP_Button_BackToMain", "REPLAY BACK TO MAIN", "Back to Main"}};
+  y = 20;
+  for (const auto& s : side) {
+    page.gizmos.push_back(GameButton(s.type, s.name, s.caption, 800 - 8 - kButtonWidth, y));
+    y += 40;
+  }
+  return page;
+}
+
+osc::Page RenamePopup() {
+  osc::Page page = Popup(kReplayRenamePopup, "New name of the replay");
+  osc::Gizmo input = PlacedGizmo("F1_TextInput_RenameReplay", "NEW NAME", 200, 270, kInputBoxWidth, kInputBoxHeight);
+  input.attributeSet = "INPUTBOX";
+  input.offsets = {{8, 4}, {kInputBoxWidth - 8, kInputBoxHeight - 4}};
+  page.gizmos.push_back(input);
+  page.gizmos.push_back(GameButton("APP_Button_ReplayRenameConfirm", "YES", "Rename", 256, 320, {{"DROP_POPUPS", ""}}));
+  page.gizmos.push_back(Button("NO", "Cancel", 416, 320, {{"DROP_POPUPS", ""}}));
+  return page;
+}
+
+}  // namespace
+
+void ReplayScreensLayout(osc::Description& d) {
+  osc::Layer& normal = LayerOfType(d, "NORMAL", "MAIN");
+  if (osc::Page* menu = FindPage(d, "MAIN MENU")) {
+    menu->gizmos.push_back(Button("REPLAYS", "Replays", kReplaysButtonX, kReplaysButtonY, {{"DO_PAGE", kReplayPage}}));
+  }
+  normal.pages.push_back(ReplayPage());
+  normal.pages.push_back(ControlsPage());
+
+  osc::Layer& modal = LayerOfType(d, "MODAL", "POPUPS");
+  modal.pages.push_back(Confirm(kReplayDeletePopup, "Delete this replay?", "APP_Button_DeleteReplay"));
+  modal.pages.push_back(RenamePopup());
+  modal.pages.push_back(Confirm(kReplayOverwritePopup, "A replay of that name exists. Replace it?",
+                                "APP_Button_ReplayRenameSelect"));
+}
+
+}  // namespace demo_front_end
