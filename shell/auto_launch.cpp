@@ -115,6 +115,10 @@ void AutoLaunch::UpdateWith(const Frame& frame) {
   Replay& replay = GetReplay();
   if (!started_) {
     started_ = true;
+    // The launch opened the session monitor as a started session has it; nobody is there to
+    // leave it, so the session is shown at once, as after the monitor's Drive.
+    Options& options = GetOptions();
+    if (options.IsMonitorMode()) options.PlayEventMovies();
     GetSound().StopMusic();
     if (mode_ == kAutoLaunchReplay) {
       GetHudPages().SetBanner(kDemoBanner);
@@ -156,18 +160,40 @@ std::vector<std::string> AutoLaunch::ReplayFiles() {
   return files;
 }
 
+namespace {
+
+// A profile value and a way to put it back.
+template <class Key>
+std::function<void()> Keeper(Key& key) {
+  return [&key, value = key.Get()] { key.Set(value); };
+}
+
+}  // namespace
+
 bool AutoLaunch::Launch() {
   HideMouseCursor();
   PlayerFile& profile = GetPlayerFile();
   Options& options = GetOptions();
+  // Keeps what the launch and the session's profile reload change: the game mode, the race
+  // length of the mode's block, the no-player flag, and the current block, which the reload
+  // overwrites with the launched mode's (a profile whose own mode is none would keep it).
   auto keep = [this, &profile](int block) {
-    // Settings already kept by a launch whose End has not run stay the ones to put back.
-    if (saved_.valid) return;
-    saved_.valid = true;
-    saved_.gameMode = profile.game.settingsType.Get();
-    saved_.block = block;
-    saved_.raceLength = profile.game.raceLength[block].Get();
-    saved_.playerless = profile.IsPlayerless();
+    // Values kept by a launch whose End has not run stay the ones to put back.
+    if (!restore_.empty()) return;
+    constexpr int kCurrent = 0;
+    auto& g = profile.game;
+    auto& rc = profile.raceConditions;
+    restore_ = {Keeper(g.settingsType), Keeper(g.raceLength[block]), Keeper(g.raceSession),
+                Keeper(profile.mechanicalFailures.failureRate[kCurrent]), Keeper(rc.runSessions[kCurrent]),
+                Keeper(rc.reconnaissance[kCurrent]), Keeper(rc.gridWalkthrough[kCurrent]),
+                Keeper(rc.formationLap[kCurrent]), Keeper(rc.unsportsmanlikeSensitivitity[kCurrent]),
+                Keeper(rc.flagRules[kCurrent]), Keeper(rc.weather[kCurrent]), Keeper(rc.ambientTempFahr[kCurrent]),
+                Keeper(rc.timeScaledWeather[kCurrent]), Keeper(g.qualifyLaps[kCurrent]), Keeper(g.raceLaps[kCurrent]),
+                Keeper(g.raceTime[kCurrent]), Keeper(g.raceLength[kCurrent]), Keeper(g.opponents[kCurrent]),
+                Keeper(g.fuelConsumptionMultiplier[kCurrent]), Keeper(g.tireWearMultiplier[kCurrent]),
+                Keeper(g.allVehiclesEqual[kCurrent]), Keeper(g.speedCompensation[kCurrent])};
+    const bool playerless = profile.IsPlayerless();
+    restore_.push_back([&profile, playerless] { profile.SetPlayerless(playerless); });
   };
   switch (mode_) {
     case kAutoLaunchReplay: {
@@ -218,12 +244,7 @@ void AutoLaunch::End() {
       if (ScreenManager* manager = GetScreenManager()) manager->GoToPage(kMainMenu, true);
     }
   }
-  if (saved_.valid) {
-    PlayerFile& profile = GetPlayerFile();
-    profile.game.settingsType.Set(saved_.gameMode);
-    profile.game.raceLength[saved_.block].Set(saved_.raceLength);
-    profile.SetPlayerless(saved_.playerless);
-    saved_ = Saved();
-  }
+  for (auto it = restore_.rbegin(); it != restore_.rend(); ++it) (*it)();
+  restore_.clear();
   active_ = false;
 }

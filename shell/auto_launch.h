@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ class AutoLaunch {
   // Once a front-end frame (in Setup) and once a session frame. On "MAIN MENU" in Setup the
   // idle timer grows by the frame time (at most kMaxIdleStep a call) while the watched input
   // is unchanged and returns to 0 at any change; at the launch time the session is launched.
-  // In an auto-launched session: the music stopped and the replay banner asked for once, and
-  // a replay that has played through ends the session and brings the main menu back.
+  // In an auto-launched session: once, the session monitor left for the session's picture,
+  // the music stopped and the replay banner asked for; a replay that has played through ends
+  // the session and brings the main menu back.
   void Update();
   // What Update reads, for one call: the game's phase, the current page, the frame time and
   // the watched input words (pointer x and y, mouse buttons, wheel, this frame's key events).
@@ -96,15 +98,9 @@ class AutoLaunch {
   int32_t lastWords_[5] = {};
   int replayIndex_ = 0;
   int storedWrapCount_ = 0;
-  // The settings Launch changed, put back by End.
-  struct Saved {
-    bool valid = false;
-    int gameMode = 0;
-    int block = 0;
-    float raceLength = 0.0f;
-    bool playerless = false;
-  };
-  Saved saved_;
+  // Puts back, in reverse order, every profile value Launch changed or that the profile's
+  // reload before the session overwrites (the game mode's block copied over the current one).
+  std::vector<std::function<void()>> restore_;
 };
 
 AutoLaunch& GetAutoLaunch();

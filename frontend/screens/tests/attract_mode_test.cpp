@@ -185,8 +185,13 @@ TEST_F(AttractModeTest, ReplaysPlayInTurnAndAnEmptyFolderStartsNothing) {
 TEST_F(AttractModeTest, AQuickRaceRunsWithoutAPlayerAndItsSettingsComeBack) {
   ASSERT_EQ(GetPlayerFile().Create("Attract"), 0);
   PlayerFile& p = GetPlayerFile();
-  p.game.settingsType.Set(3);
+  // A profile without a game mode of its own: nothing would copy a mode's block over the
+  // current one again after the attract race.
+  p.game.settingsType.Set(0);
   p.game.raceLength[2].Set(kDefaultLength);
+  p.game.raceLength[0].Set(0.75f);
+  p.game.raceLaps[2].Set(40);
+  p.game.raceLaps[0].Set(9);
   AutoLaunch& al = GetAutoLaunch();
   al.SetMode(kAutoLaunchQuickRace);
   al.Reset();
@@ -204,10 +209,14 @@ TEST_F(AttractModeTest, AQuickRaceRunsWithoutAPlayerAndItsSettingsComeBack) {
   EXPECT_EQ(p.game.settingsType.Get(), 2);
   EXPECT_FLOAT_EQ(p.game.raceLength[0].Get(), AutoLaunch::kAttractRaceLength);
 
+  EXPECT_NE(p.game.raceLaps[0].Get(), 9);
+
   al.End();
   EXPECT_FALSE(al.IsActive());
-  EXPECT_EQ(p.game.settingsType.Get(), 3);
+  EXPECT_EQ(p.game.settingsType.Get(), 0);
   EXPECT_FLOAT_EQ(p.game.raceLength[2].Get(), kDefaultLength);
+  EXPECT_FLOAT_EQ(p.game.raceLength[0].Get(), 0.75f);
+  EXPECT_EQ(p.game.raceLaps[0].Get(), 9);
   EXPECT_FALSE(p.IsPlayerless());
 }
 
@@ -225,8 +234,11 @@ TEST_F(AttractModeTest, AReplayThatHasPlayedThroughEndsTheSession) {
   tape.SetTime(4.0f);
   const int wraps = tape.GetWrapCount();
   GetGame().SetPhase(kPhaseFrame);
+  EXPECT_TRUE(GetOptions().IsMonitorMode());
   al.UpdateWith(Menu(0.1, {}, nullptr, kPhaseFrame));
   EXPECT_TRUE(al.IsStarted());
+  // Nobody is there to leave the session monitor: the first frame leaves it.
+  EXPECT_FALSE(GetOptions().IsMonitorMode());
   tape.SetTime(9.0f);
   al.UpdateWith(Menu(0.1, {}, nullptr, kPhaseFrame));
   EXPECT_TRUE(al.IsActive());
