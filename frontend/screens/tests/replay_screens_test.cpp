@@ -19,6 +19,8 @@
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "player/plrfile.h"
+#include "presentation/camera_def.h"
+#include "presentation/camera_manager.h"
 #include "replay/replay.h"
 #include "replay/tests/recording_fixture.h"
 #include "shell/game.h"
@@ -132,6 +134,26 @@ TEST_F(ReplayReadoutTest, CurrentDriverWithThePlaceAndItsSuffix) {
   for (const Case& c : cases) {
     slot->GetStatus().SetPlace(c.place);
     EXPECT_EQ(Shown(*driver), std::string("#7 - Ann Example (") + c.text + ")") << c.place;
+  }
+}
+
+TEST_F(ReplayReadoutTest, ChangeCameraTakesTheNextCameraPassingOverARefusedCockpit) {
+  CameraManager& cams = GetCameraManager();
+  for (const char* name : {"Onboard", "Cockpit", "Swingman"}) {
+    auto c = std::make_unique<CameraDef>();
+    c->SetName(name);
+    c->SetKind(CameraDef::kLocal);
+    cams.AddCamera(std::move(c));
+  }
+  std::unique_ptr<ReplayButton> button(
+      dynamic_cast<ReplayButton*>(CreateReplayScreenGizmo("APP_Button_ReplayChangeCamera", 67)));
+  ASSERT_NE(button, nullptr);
+  auto current = [&cams] { return std::string(cams.GetCurrentCamera() ? cams.GetCurrentCamera()->GetName() : "(none)"); };
+  // No player's car is viewed, so the cockpit is refused.
+  const char* expected[] = {"Onboard", "Swingman", "Onboard", "Swingman"};
+  for (const char* name : expected) {
+    button->Click();
+    EXPECT_EQ(current(), name);
   }
 }
 
