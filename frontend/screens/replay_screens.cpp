@@ -15,6 +15,7 @@
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
 #include "replay/replay.h"
+#include "replay/replay_controls.h"
 #include "shell/auto_launch.h"
 #include "shell/config.h"
 #include "vehicles/dynman.h"
@@ -46,14 +47,6 @@ std::string PlaceSuffix(int place) {
     if (last == 3) return "rd";
   }
   return readout::Translate("th");
-}
-
-std::string ControlFileOf(const std::string& replayPath) {
-  std::string name = replayPath;
-  const size_t slash = name.find_last_of("/\\");
-  const size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
-  return name + ".rhf";
 }
 
 namespace {
@@ -98,8 +91,8 @@ bool MoveReplay(const std::string& from, const std::string& to) {
     TRACE(1, "Could not rename the replay %s to %s", from.c_str(), to.c_str());
     return false;
   }
-  const std::string controlFrom = ControlFileOf(from);
-  const std::string controlTo = ControlFileOf(to);
+  const std::string controlFrom = ControlEventFileName(from);
+  const std::string controlTo = ControlEventFileName(to);
   if (os::FileExists(controlFrom.c_str())) {
     if (!os::RenameFile(controlFrom.c_str(), controlTo.c_str())) {
       TRACE(1, "Could not rename the replay's control file %s", controlFrom.c_str());
@@ -315,7 +308,7 @@ int ReplayButton::Click() {
       const std::string path = SelectedReplayPath();
       if (path.empty()) return 0;
       if (!DeleteFileForced(path.c_str())) TRACE(1, "Could not delete the replay %s", path.c_str());
-      const std::string control = ControlFileOf(path);
+      const std::string control = ControlEventFileName(path);
       if (os::FileExists(control.c_str())) DeleteFileForced(control.c_str());
       RefillFileList();
       return 0;

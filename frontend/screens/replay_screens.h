@@ -38,8 +38,6 @@ bool FormatReplayTime(double seconds, std::string* out);
 // The English ordinal suffix of a place: "st", "nd", "rd" by the last digit outside the
 // teens, else "th" (translated).
 std::string PlaceSuffix(int place);
-// The replay's control-event file beside it (its extension replaced by ".rhf").
-std::string ControlFileOf(const std::string& replayPath);
 // The file list's selected replay (full path), or "" without the list or a selection.
 std::string SelectedReplayPath();
 }  // namespace replay_screens

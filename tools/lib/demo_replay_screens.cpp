@@ -14,30 +14,6 @@ namespace demo_front_end {
 
 namespace {
 
-using Actions = std::vector<std::pair<std::string, std::string>>;
-
-// A menu button of one of the game's button types; without actions of its own the game's
-// click is all it does.
-osc::Gizmo GameButton(const char* type, const char* name, const char* caption, int x, int y, Actions release = {}) {
-  osc::Gizmo g = Button(name, caption, x, y, std::move(release));
-  g.type = type;
-  if (g.actions.size() == 1 && g.actions[0].actions.empty()) g.actions.clear();
-  return g;
-}
-
-osc::Layer& LayerOfType(osc::Description& d, const char* type, const char* name) {
-  for (osc::Layer& layer : d.layers) {
-    if (strcasecmp(layer.name.c_str(), name) == 0) return layer;
-  }
-  for (osc::Layer& layer : d.layers) {
-    if (strcasecmp(layer.type.c_str(), type) == 0) return layer;
-  }
-  d.layers.emplace_back();
-  d.layers.back().type = type;
-  d.layers.back().name = name;
-  return d.layers.back();
-}
-
 osc::Page Popup(const char* name, const char* question) {
   osc::Page page;
   page.name = name;
