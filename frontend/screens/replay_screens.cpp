@@ -80,9 +80,7 @@ void GoTo(const char* page) {
 }
 
 void RefillFileList() {
-  ScreenManager* m = GetScreenManager();
-  if (m == nullptr) return;
-  if (auto* list = dynamic_cast<ReplayFileList*>(m->GetUniqueGizmo(kUniqueFileList))) list->Refill();
+  if (ReplayFileList* list = FileList()) list->Refill();
 }
 
 // Moves a replay and its control-event file to another path; the control file is optional.
@@ -185,8 +183,7 @@ int ReplayText::ComputeText() {
   const ReplayTape& tape = replay.GetTape();
   switch (kind_) {
     case kSelectedFile: {
-      ReplayFileList* list = nullptr;
-      if (ScreenManager* m = GetScreenManager()) list = dynamic_cast<ReplayFileList*>(m->GetUniqueGizmo(kUniqueFileList));
+      ReplayFileList* list = FileList();
       const char* text = list != nullptr ? list->GetSelectedText() : nullptr;
       Show(text != nullptr ? text : "");
       return 0;
