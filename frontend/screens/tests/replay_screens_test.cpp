@@ -166,13 +166,6 @@ constexpr int kTravel = 100;
 class ReplayPositionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldPhase_ = GetGame().GetPhase();
-    GetGame().SetPhase(kPhaseFrame);
-    auto& g = GetPlayerFile().game;
-    oldReplays_ = g.recordReplays.Get();
-    oldFidelity_ = g.replayFidelity.Get();
-    g.recordReplays.Set(true);
-    g.replayFidelity.Set(1);
     {
       replay_fixture::OneCar car(replay_fixture::OneCar::kStraight);
       replay_fixture::Recorder session(car);
@@ -197,20 +190,14 @@ class ReplayPositionTest : public ::testing::Test {
   void TearDown() override {
     slider_.reset();
     GetReplay().CloseReplay();
-    auto& g = GetPlayerFile().game;
-    g.recordReplays.Set(oldReplays_);
-    g.replayFidelity.Set(oldFidelity_);
-    GetGame().SetPhase(oldPhase_);
   }
 
+  replay_fixture::RecordingSettings settings_;
   replay_fixture::ReplayFolder folder_;
   HeadlessFrontEnd fe_;
   TestScreenManager* manager_ = nullptr;
   std::unique_ptr<ReplayPositionSlider> slider_;
   std::string path_;
-  int oldPhase_ = 0;
-  bool oldReplays_ = false;
-  int oldFidelity_ = 0;
 };
 
 TEST_F(ReplayPositionTest, TheKnobFollowsPlaybackAndAMoveSeeks) {
