@@ -60,6 +60,16 @@ osc::Layer& LayerOfType(osc::Description& d, const char* type, const char* name)
   return d.layers.back();
 }
 
+osc::Page QuestionPopup(const char* name, const char* question) {
+  osc::Page page;
+  page.name = name;
+  page.surface = kPopupPanel;
+  page.enterTarget = "YES";
+  page.escTarget = "NO";
+  page.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", question, 200, 220, 400, 40));
+  return page;
+}
+
 osc::Gizmo GameButton(const char* type, const char* name, const char* caption, int x, int y,
                       std::vector<std::pair<std::string, std::string>> release) {
   osc::Gizmo g = Button(name, caption, x, y, std::move(release));

@@ -38,6 +38,9 @@ void GameScreensLayout(osc::Description& layout);
 osc::Page* FindPage(osc::Description& layout, const char* name);
 // The layer of that name, else the first of that type, else a new one of both.
 osc::Layer& LayerOfType(osc::Description& layout, const char* type, const char* name);
+// A popup page on the popup panel asking `question`, whose Enter presses its gizmo "YES" and
+// whose Escape presses "NO" (the caller adds both).
+osc::Page QuestionPopup(const char* name, const char* question);
 // A menu button of one of the game's button types, acting on its release; the game acts on
 // the click itself, so without actions of its own it carries no action block.
 osc::Gizmo GameButton(const char* type, const char* name, const char* caption, int x, int y,

@@ -47,12 +47,7 @@ std::vector<osc::Gizmo> MonitorButtons() {
 }
 
 osc::Page Confirm(const char* name, const char* question, const char* yesType) {
-  osc::Page page;
-  page.name = name;
-  page.surface = kPopupPanel;
-  page.enterTarget = "YES";
-  page.escTarget = "NO";
-  page.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", question, 200, 220, 400, 40));
+  osc::Page page = QuestionPopup(name, question);
   page.gizmos.push_back(GameButton(yesType, "YES", "Yes", kYesX, kPopupY));
   page.gizmos.push_back(Button("NO", "No", kNoX, kPopupY, {{"DROP_POPUPS", ""}}));
   return page;

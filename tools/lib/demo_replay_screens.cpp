@@ -14,19 +14,9 @@ namespace demo_front_end {
 
 namespace {
 
-osc::Page Popup(const char* name, const char* question) {
-  osc::Page page;
-  page.name = name;
-  page.surface = kPopupPanel;
-  page.enterTarget = "YES";
-  page.escTarget = "NO";
-  page.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", question, 200, 220, 400, 40));
-  return page;
-}
-
 // A yes/no popup whose Yes is the game's button of `yesType` and closes the popup after it.
 osc::Page Confirm(const char* name, const char* question, const char* yesType) {
-  osc::Page page = Popup(name, question);
+  osc::Page page = QuestionPopup(name, question);
   page.gizmos.push_back(GameButton(yesType, "YES", "Yes", 256, 320, {{"DROP_POPUPS", ""}}));
   page.gizmos.push_back(Button("NO", "No", 416, 320, {{"DROP_POPUPS", ""}}));
   return page;
@@ -108,7 +98,7 @@ osc::Page ControlsPage() {
 }
 
 osc::Page RenamePopup() {
-  osc::Page page = Popup(kReplayRenamePopup, "New name of the replay");
+  osc::Page page = QuestionPopup(kReplayRenamePopup, "New name of the replay");
   osc::Gizmo input = PlacedGizmo("F1_TextInput_RenameReplay", "NEW NAME", 200, 270, kInputBoxWidth, kInputBoxHeight);
   input.attributeSet = "INPUTBOX";
   input.offsets = {{8, 4}, {kInputBoxWidth - 8, kInputBoxHeight - 4}};
