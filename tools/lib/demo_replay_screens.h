@@ -16,7 +16,7 @@ inline constexpr const char kReplayRenamePopup[] = "REPLAY RENAME";
 inline constexpr const char kReplayOverwritePopup[] = "REPLAY OVERWRITE CONFIRM";
 
 // MAIN MENU's button to the replay page (virtual screen corner).
-inline constexpr int kReplaysButtonX = 176, kReplaysButtonY = 350;
+inline constexpr int kReplaysButtonX = 496, kReplaysButtonY = 350;
 // The replay page: the list's corner and the buttons' row under it.
 inline constexpr int kReplayListX = 200, kReplayListY = 160;
 inline constexpr int kReplayRowY = 470;
