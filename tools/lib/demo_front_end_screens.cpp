@@ -3,8 +3,6 @@
 #include <strings.h>
 
 #include <cstdint>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "tools/lib/demo_front_end.h"
@@ -45,37 +43,6 @@ osc::Page* FindPage(osc::Description& d, const char* name) {
     }
   }
   return nullptr;
-}
-
-osc::Layer& LayerOfType(osc::Description& d, const char* type, const char* name) {
-  for (osc::Layer& layer : d.layers) {
-    if (strcasecmp(layer.name.c_str(), name) == 0) return layer;
-  }
-  for (osc::Layer& layer : d.layers) {
-    if (strcasecmp(layer.type.c_str(), type) == 0) return layer;
-  }
-  d.layers.emplace_back();
-  d.layers.back().type = type;
-  d.layers.back().name = name;
-  return d.layers.back();
-}
-
-osc::Page QuestionPopup(const char* name, const char* question) {
-  osc::Page page;
-  page.name = name;
-  page.surface = kPopupPanel;
-  page.enterTarget = "YES";
-  page.escTarget = "NO";
-  page.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", question, 200, 220, 400, 40));
-  return page;
-}
-
-osc::Gizmo GameButton(const char* type, const char* name, const char* caption, int x, int y,
-                      std::vector<std::pair<std::string, std::string>> release) {
-  osc::Gizmo g = Button(name, caption, x, y, std::move(release));
-  g.type = type;
-  if (g.actions.size() == 1 && g.actions[0].actions.empty()) g.actions.clear();
-  return g;
 }
 
 void GameScreensLayout(osc::Description& d) {

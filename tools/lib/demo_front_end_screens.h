@@ -5,10 +5,6 @@
 // step adds them to the toolkit's description (tools/gen/step_game_screens.cpp).
 #pragma once
 
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "tools/lib/image_writer.h"
 #include "tools/lib/mas_writer.h"
 #include "tools/lib/osc_writer.h"
@@ -36,15 +32,6 @@ ArgbPicture GameTitlePicture();
 void GameScreensLayout(osc::Description& layout);
 // The first page of that name (any case) on any layer; null when none.
 osc::Page* FindPage(osc::Description& layout, const char* name);
-// The layer of that name, else the first of that type, else a new one of both.
-osc::Layer& LayerOfType(osc::Description& layout, const char* type, const char* name);
-// A popup page on the popup panel asking `question`, whose Enter presses its gizmo "YES" and
-// whose Escape presses "NO" (the caller adds both).
-osc::Page QuestionPopup(const char* name, const char* question);
-// A menu button of one of the game's button types, acting on its release; the game acts on
-// the click itself, so without actions of its own it carries no action block.
-osc::Gizmo GameButton(const char* type, const char* name, const char* caption, int x, int y,
-                      std::vector<std::pair<std::string, std::string>> release = {});
 // The screens' pictures into the options archive; false when one could not be made.
 bool GameScreensPictures(MasWriter& archive);
 

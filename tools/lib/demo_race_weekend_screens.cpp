@@ -11,6 +11,30 @@
 
 namespace demo_front_end {
 
+// A menu button of one of the game's button types.
+osc::Gizmo GameButton(const char* type, const char* name, const char* caption, int x, int y,
+                      std::vector<std::pair<std::string, std::string>> release) {
+  osc::Gizmo g = Button(name, caption, x, y, std::move(release));
+  g.type = type;
+  // The game acts on the click itself; an empty action block is left out.
+  if (g.actions.size() == 1 && g.actions[0].actions.empty()) g.actions.clear();
+  return g;
+}
+
+// The layer of that name, else the first of that type, else a new one.
+osc::Layer& LayerOfType(osc::Description& d, const char* type, const char* name) {
+  for (osc::Layer& layer : d.layers) {
+    if (strcasecmp(layer.name.c_str(), name) == 0) return layer;
+  }
+  for (osc::Layer& layer : d.layers) {
+    if (strcasecmp(layer.type.c_str(), type) == 0) return layer;
+  }
+  d.layers.emplace_back();
+  d.layers.back().type = type;
+  d.layers.back().name = name;
+  return d.layers.back();
+}
+
 namespace {
 
 osc::Page Titled(const char* name, const char* heading, const char* surface) {
@@ -21,6 +45,8 @@ osc::Page Titled(const char* name, const char* heading, const char* surface) {
   return page;
 }
 
+}  // namespace
+
 // The page of that name, which another part of the screens may have made already (its
 // gizmos stay), else a new titled page on the layer.
 osc::Page& PageOn(osc::Description& d, osc::Layer& layer, const char* name, const char* heading) {
@@ -28,6 +54,8 @@ osc::Page& PageOn(osc::Description& d, osc::Layer& layer, const char* name, cons
   layer.pages.push_back(Titled(name, heading, kMenuBackground));
   return layer.pages.back();
 }
+
+namespace {
 
 // A session monitor: drive (asking first over unsaved garage changes), the garage, the next
 // session, finishing the session and back to the menus.
@@ -46,14 +74,19 @@ std::vector<osc::Gizmo> MonitorButtons() {
   return page;
 }
 
+}  // namespace
+
 osc::Page Confirm(const char* name, const char* question, const char* yesType) {
-  osc::Page page = QuestionPopup(name, question);
+  osc::Page page;
+  page.name = name;
+  page.surface = kPopupPanel;
+  page.enterTarget = "YES";
+  page.escTarget = "NO";
+  page.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", question, 200, 220, 400, 40));
   page.gizmos.push_back(GameButton(yesType, "YES", "Yes", kYesX, kPopupY));
   page.gizmos.push_back(Button("NO", "No", kNoX, kPopupY, {{"DROP_POPUPS", ""}}));
   return page;
 }
-
-}  // namespace
 
 void RaceWeekendLayout(osc::Description& d) {
   osc::Layer& normal = LayerOfType(d, "NORMAL", "MAIN");

@@ -4,6 +4,10 @@
 // where the game acts on its click.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tools/lib/osc_writer.h"
 
 namespace demo_front_end {
@@ -30,6 +34,19 @@ inline constexpr int kLeftX = 96, kRightX = 576;
 inline constexpr int kMonitorX = 336, kMonitorY = 200, kMonitorStep = 50;
 // The popups' Yes and No.
 inline constexpr int kYesX = 256, kNoX = 416, kPopupY = 320;
+
+// A menu button of one of the game's button types acting on its release (an empty action
+// list is left out).
+osc::Gizmo GameButton(const char* type, const char* name, const char* caption, int x, int y,
+                      std::vector<std::pair<std::string, std::string>> release = {});
+// The layer of that name, else the first of that type, else a new one.
+osc::Layer& LayerOfType(osc::Description& d, const char* type, const char* name);
+// The page of that name, which another part of the screens may have made already (its
+// gizmos stay), else a new page on the layer with the menu background and the heading.
+osc::Page& PageOn(osc::Description& d, osc::Layer& layer, const char* name, const char* heading);
+// A popup page: the question, Yes (a button of `yesType`, Enter) and No (drops the popups,
+// Escape).
+osc::Page Confirm(const char* name, const char* question, const char* yesType);
 
 // Adds the pages and their buttons to the description; a page that is there already (MAIN
 // MENU, the circuit page of the option screens) keeps its gizmos and gains the buttons.

@@ -1,7 +1,5 @@
 #include "tools/lib/demo_replay_screens.h"
 
-#include <strings.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,16 +7,19 @@
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_screens.h"
 #include "tools/lib/demo_front_end_select_box.h"
+#include "tools/lib/demo_race_weekend_screens.h"
 
 namespace demo_front_end {
 
 namespace {
 
-// A yes/no popup whose Yes is the game's button of `yesType` and closes the popup after it.
-osc::Page Confirm(const char* name, const char* question, const char* yesType) {
-  osc::Page page = QuestionPopup(name, question);
-  page.gizmos.push_back(GameButton(yesType, "YES", "Yes", 256, 320, {{"DROP_POPUPS", ""}}));
-  page.gizmos.push_back(Button("NO", "No", 416, 320, {{"DROP_POPUPS", ""}}));
+// The race weekend's confirmation whose Yes also closes the popup once the game's click has
+// done its work (the replay buttons answer 0 then, so the release actions run).
+osc::Page ClosingConfirm(const char* name, const char* question, const char* yesType) {
+  osc::Page page = Confirm(name, question, yesType);
+  for (osc::Gizmo& g : page.gizmos) {
+    if (g.name == "YES") g.actions = {osc::ActionBlock{"RELEASE", {{"DROP_POPUPS", ""}}}};
+  }
   return page;
 }
 
@@ -98,13 +99,14 @@ osc::Page ControlsPage() {
 }
 
 osc::Page RenamePopup() {
-  osc::Page page = QuestionPopup(kReplayRenamePopup, "New name of the replay");
+  osc::Page page = ClosingConfirm(kReplayRenamePopup, "New name of the replay", "APP_Button_ReplayRenameConfirm");
+  for (osc::Gizmo& g : page.gizmos) {
+    if (g.name == "YES") g.captions[0] = "Rename";
+  }
   osc::Gizmo input = PlacedGizmo("F1_TextInput_RenameReplay", "NEW NAME", 200, 270, kInputBoxWidth, kInputBoxHeight);
   input.attributeSet = "INPUTBOX";
   input.offsets = {{8, 4}, {kInputBoxWidth - 8, kInputBoxHeight - 4}};
   page.gizmos.push_back(input);
-  page.gizmos.push_back(GameButton("APP_Button_ReplayRenameConfirm", "YES", "Rename", 256, 320, {{"DROP_POPUPS", ""}}));
-  page.gizmos.push_back(Button("NO", "Cancel", 416, 320, {{"DROP_POPUPS", ""}}));
   return page;
 }
 
@@ -119,9 +121,9 @@ void ReplayScreensLayout(osc::Description& d) {
   normal.pages.push_back(ControlsPage());
 
   osc::Layer& modal = LayerOfType(d, "MODAL", "POPUPS");
-  modal.pages.push_back(Confirm(kReplayDeletePopup, "Delete this replay?", "APP_Button_DeleteReplay"));
+  modal.pages.push_back(ClosingConfirm(kReplayDeletePopup, "Delete this replay?", "APP_Button_DeleteReplay"));
   modal.pages.push_back(RenamePopup());
-  modal.pages.push_back(Confirm(kReplayOverwritePopup, "A replay of that name exists. Replace it?",
+  modal.pages.push_back(ClosingConfirm(kReplayOverwritePopup, "A replay of that name exists. Replace it?",
                                 "APP_Button_ReplayRenameSelect"));
 }
 
