@@ -1,9 +1,13 @@
 // Auto-launch (attract mode): starts replays or a quick race when the front end sits idle.
-// This holds the settings Config.ini's [AUTOLAUNCH] section gives; the idle timer and the
-// launching itself come with the front end.
+// This holds the settings Config.ini's [AUTOLAUNCH] section gives, the idle timer of the main
+// menu and the attract session it launches (docs/config.md).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 enum AutoLaunchMode {
   kAutoLaunchOff = 0,
@@ -35,14 +39,46 @@ class AutoLaunch {
   bool IsLocalModeActive() const {
     return active_ && (mode_ == kAutoLaunchQuickRace || mode_ == kAutoLaunchReplay);
   }
-  void Reset() { active_ = false; }
-  // Once a front-end frame and once a session frame: the idle timer and the launch. Nothing
-  // yet: the attract mode itself comes later.
-  void Update() {}
-  // Ends the auto-launched session: it is no longer active.
-  void End() { active_ = false; }
+  // The front end's rounds begin: no session active or started, the idle timer at 0.
+  void Reset();
+  // Once a front-end frame (in Setup) and once a session frame. On "MAIN MENU" in Setup the
+  // idle timer grows by the frame time (at most kMaxIdleStep a call) while the watched input
+  // is unchanged and returns to 0 at any change; at the launch time the session is launched.
+  // In an auto-launched session: once, the session monitor left for the session's picture,
+  // the music stopped and the replay banner asked for; a replay that has played through ends
+  // the session and brings the main menu back.
+  void Update();
+  // What Update reads, for one call: the game's phase, the current page, the frame time and
+  // the watched input words (pointer x and y, mouse buttons, wheel, this frame's key events).
+  struct Frame {
+    int phase = 0;
+    const char* page = nullptr;
+    double frameTime = 0.0;
+    int32_t words[5] = {};
+  };
+  static Frame ReadFrame();
+  void UpdateWith(const Frame& frame);
+  // Starts the attract session of the mode: false when none was started (no replay to play,
+  // a network mode, Off). Each setting it changes is kept for End.
+  bool Launch();
+  // Ends the auto-launched session: the front end back on "MAIN MENU", the settings Launch
+  // changed put back, no longer active.
+  void End();
   // The front end marks the launched session running (and tests do).
   void SetActive(bool active) { active_ = active; }
+  bool IsStarted() const { return started_; }
+  double GetIdleTime() const { return idleTime_; }
+  int GetReplayIndex() const { return replayIndex_; }
+  // The replay files Launch plays in turn: the replay folder's "*.vcr", by name, each path at
+  // most kMaxReplayPath characters (longer ones are passed over, not cut).
+  static std::vector<std::string> ReplayFiles();
+  static constexpr double kMaxIdleStep = 0.5;
+  static constexpr size_t kMaxReplayPath = 255;
+  // The short race length of the attract sessions.
+  static constexpr float kAttractRaceLength = 0.05f;
+  // The fade out and back in when an attract replay has played through (seconds each way).
+  static constexpr float kFadeSeconds = 0.5f;
+
   // The remaining time (seconds) of the front end's attract-mode overlay; while it is
   // positive the overlay covers the picture (the screen mirror stays off). 0 until the
   // attract mode sets it.
@@ -57,6 +93,14 @@ class AutoLaunch {
   std::string address_;
   bool active_ = false;
   double overlayTime_ = 0.0;
+  bool started_ = false;
+  double idleTime_ = 0.0;
+  int32_t lastWords_[5] = {};
+  int replayIndex_ = 0;
+  int storedWrapCount_ = 0;
+  // Puts back, in reverse order, every profile value Launch changed or that the profile's
+  // reload before the session overwrites (the game mode's block copied over the current one).
+  std::vector<std::function<void()>> restore_;
 };
 
 AutoLaunch& GetAutoLaunch();

@@ -12,6 +12,7 @@
 #include "frontend/screens/option_sliders.h"
 #include "frontend/screens/option_spin_boxes.h"
 #include "frontend/screens/profile_buttons.h"
+#include "frontend/screens/replay_screens.h"
 #include "frontend/screens/selection_spin_boxes.h"
 #include "frontend/screens/stats_lists.h"
 #include "frontend/screens/text_inputs.h"
@@ -65,6 +66,7 @@ Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
   if (Gizmo* g = CreateAppList(entry.name, index)) return g;
   if (Gizmo* g = CreateChampionshipGizmo(entry.name, index)) return g;
   if (Gizmo* g = CreateCareerScreenGizmo(entry.name, index)) return g;
+  if (Gizmo* g = CreateReplayScreenGizmo(entry.name, index)) return g;
   return CreateAppPicture(entry.name, index);
 }
 

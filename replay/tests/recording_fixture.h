@@ -7,9 +7,12 @@
 
 #include "engine/timer/tests/fake_tick_clock.h"
 #include "engine/util/tests/temp_folder.h"
+#include "player/plrfile.h"
+#include "race/packed_state.h"
 #include "replay/recorded_car.h"
 #include "replay/replay.h"
 #include "shell/config.h"
+#include "shell/game.h"
 #include "vehicles/vehicle_state.h"
 
 namespace replay_fixture {
@@ -62,6 +65,32 @@ struct Recorder {
     replay.Restart();
     replay.GetTape().SetSamplingClock(clock);
   }
+};
+
+// While it lives, the game is in its frame loop and the profile records replays at fidelity
+// 1, as a recording test needs; the phase and both settings are put back at its end.
+class RecordingSettings {
+ public:
+  RecordingSettings()
+      : phase_(GetGame().GetPhase()),
+        replays_(GetPlayerFile().game.recordReplays.Get()),
+        fidelity_(GetPlayerFile().game.replayFidelity.Get()) {
+    GetGame().SetPhase(kPhaseFrame);
+    GetPlayerFile().game.recordReplays.Set(true);
+    GetPlayerFile().game.replayFidelity.Set(1);
+  }
+  ~RecordingSettings() {
+    GetPlayerFile().game.recordReplays.Set(replays_);
+    GetPlayerFile().game.replayFidelity.Set(fidelity_);
+    GetGame().SetPhase(phase_);
+  }
+  RecordingSettings(const RecordingSettings&) = delete;
+  RecordingSettings& operator=(const RecordingSettings&) = delete;
+
+ private:
+  int phase_;
+  bool replays_;
+  int fidelity_;
 };
 
 // A scratch folder that is the replay folder while it lives.

@@ -50,13 +50,6 @@ std::vector<int> Numbers(const std::vector<EventRecord>& records) {
 class ReplayPlaybackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldPhase_ = GetGame().GetPhase();
-    GetGame().SetPhase(kPhaseFrame);
-    auto& g = GetPlayerFile().game;
-    oldReplays_ = g.recordReplays.Get();
-    oldFidelity_ = g.replayFidelity.Get();
-    g.recordReplays.Set(true);
-    g.replayFidelity.Set(1);
     Record();
     GetSecondRaceEventQueue().SetHandler([this](const EventRecord& r) { dispatched_.push_back(r); });
     replay_ = std::make_unique<Replay>();
@@ -67,10 +60,6 @@ class ReplayPlaybackTest : public ::testing::Test {
     replay_.reset();
     GetSecondRaceEventQueue().SetHandler(nullptr);
     GetSecondRaceEventQueue().Clear();
-    auto& g = GetPlayerFile().game;
-    g.recordReplays.Set(oldReplays_);
-    g.replayFidelity.Set(oldFidelity_);
-    GetGame().SetPhase(oldPhase_);
   }
 
   // A 20 s recording of one car, with marker event n at n x 0.5 s.
@@ -114,9 +103,7 @@ class ReplayPlaybackTest : public ::testing::Test {
 
   replay_fixture::ReplayFolder folder_;
   std::string path_;
-  int oldPhase_ = 0;
-  bool oldReplays_ = false;
-  int oldFidelity_ = 0;
+  replay_fixture::RecordingSettings settings_;
   std::vector<EventRecord> dispatched_;
   std::vector<std::string> music_;
   std::unique_ptr<Replay> replay_;

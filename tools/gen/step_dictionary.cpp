@@ -22,6 +22,7 @@ const DictionaryLine kLines[] = {
     {"Simulating Qualification", "Simulating qualifying..."},
     {"Profile already exists", "A profile of that name already exists"},
     {"Invalid profile name", "That name cannot name a profile"},
+    {"DEMO MODE - Press 'ESC' to exit", "Demo - press Esc to return to the menu"},
     {"Reserved Key", "That key is kept by the game"},
 };
 

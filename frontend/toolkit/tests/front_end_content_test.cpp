@@ -38,6 +38,7 @@
 #include "tools/lib/demo_front_end_screens.h"
 #include "tools/lib/demo_garage_screens.h"
 #include "tools/lib/demo_race_weekend_screens.h"
+#include "tools/lib/demo_replay_screens.h"
 #include "tools/lib/demo_option_pages.h"
 #include "tools/lib/demo_readouts.h"
 
@@ -339,6 +340,7 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     demo_front_end::RaceListsLayout(layout);
     demo_championship::ChampionshipLayout(layout);
     demo_front_end::CareerScreensLayout(layout);
+    demo_front_end::ReplayScreensLayout(layout);
     demo_front_end::ProfileScreensLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
     MasWriter archive;
