@@ -24,8 +24,8 @@ inline constexpr const char kCareerFundsError[] = "2003_CAREER_ERROR_FUNDS";
 inline constexpr const char kCareerSponsorError[] = "2003_CAREER_ERROR_SPONSOR";
 inline constexpr const char kColourPickerPopup[] = "2003_CAREER_COLOUR_PICKER";
 
-// MAIN MENU's Career button (top-left corner).
-inline constexpr int kCareerButtonX = 176, kCareerButtonY = 350;
+// MAIN MENU's Career button (top-left corner), left of Exit.
+inline constexpr int kCareerButtonX = 176, kCareerButtonY = 400;
 
 // The colour field picture (kColourFieldWidth x kColourFieldHeight) and where the picker
 // shows it.
