@@ -349,6 +349,9 @@ class NetComm {
   // The chat lines not yet handed to the front end (at most kPendingChatLines, oldest first).
   static constexpr size_t kPendingChatLines = 32;
   const std::vector<std::string>& GetPendingChatLines() const;
+  // Called with every chat line as it arrives (the line the front end's list gets), on the
+  // receiving thread; a test-support program writes them down. Null: nobody listens.
+  void SetChatListener(std::function<void(const std::string&)> listener);
   // Messages the receive gate dropped since the program started.
   long GetDroppedMessageCount() const;
   // The player index of a node (63 when the node is no player).
