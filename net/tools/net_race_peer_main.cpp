@@ -17,8 +17,10 @@
 //   --log FILE                  the per-frame log: "P <time> <session> <slot> <mode> <x> <y> <z>"
 //                               for every car of the field each frame
 // Lines on stdout: every trace line of the game, "hosting port=P", "joined node=N index=I",
-// "session type=T", "loaded slot=S node=N", "unloaded slot=S", "chat TEXT", "place slot=S
-// start=P", "behind ms=N" when a frame started late, "done frames=N".
+// "session type=T", "loaded slot=S node=N", "unloaded slot=S", "table players=P joining=J
+// claims=C", "chat TEXT", "place slot=S start=P" (the race's start places), "behind ms=N"
+// when a frame started late, "done frames=N". The per-frame log also has "S <session>
+// <expected> <time>" where the game clock jumped (a client taking the host's time).
 #include <unistd.h>
 
 #include <algorithm>
@@ -328,6 +330,7 @@ class RacePeer {
     }
     if (own != nullptr && driver_) driver_->Drive(own->GetVehicle(), kFrameStep);
     ReportSlots(net);
+    ReportTable(net);
     if (session == 7 && !placesShown_ && sessionFrames_ == 2) {
       placesShown_ = true;
       for (int slot = 0; slot < o_.players; ++slot) {
@@ -376,6 +379,19 @@ class RacePeer {
     return RaceHarness::kGoOn;
   }
 
+  // The player table as the session sees it: players (slots a player holds), members still
+  // joining and vehicle claims, printed when it changes.
+  void ReportTable(NetComm& net) {
+    int players = 0;
+    for (int slot = 0; slot < 10; ++slot) players += net.GetSlotPlayerState(slot) != 0 ? 1 : 0;
+    const std::string table = "table players=" + std::to_string(players) +
+                              " joining=" + std::to_string(net.GetJoiningPlayerCount()) +
+                              " claims=" + std::to_string(net.GetVehicleClaims().size());
+    if (table == lastTable_) return;
+    lastTable_ = table;
+    std::printf("%s\n", table.c_str());
+  }
+
   void ReportSlots(NetComm& net) {
     for (int slot = 0; slot < NetComm::kSlots && slot < 10; ++slot) {
       const int32_t node = net.GetLoadedSlotNode(slot);
@@ -393,6 +409,11 @@ class RacePeer {
     if (log_ == nullptr) return;
     DynMan& dyn = GetDynMan();
     const double t = GetVidMan().GetGameTime();
+    // A client's clock jumps where it takes the host's time: "S <session> <expected> <time>".
+    if (sessionFrames_ > 1 && std::fabs(t - (lastTime_ + kFrameStep)) > 1e-3) {
+      std::fprintf(log_, "S %d %.4f %.4f\n", session, lastTime_ + kFrameStep, t);
+    }
+    lastTime_ = t;
     for (int slot = 0; slot < o_.players; ++slot) {
       VehicleSlot* car = dyn.GetSlotById(slot);
       if (car == nullptr) continue;
@@ -410,7 +431,9 @@ class RacePeer {
   std::FILE* log_ = nullptr;
   int ownIndex_ = 0;
   int port_ = 0;
+  std::string lastTable_;
   double start_ = 0.0;
+  double lastTime_ = 0.0;
   int framesRun_ = 0;
   int sessionFrames_ = 0;
   size_t sessionIndex_ = 0;

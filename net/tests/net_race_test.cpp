@@ -1,0 +1,252 @@
+// A LAN race across processes: three network race peers (each the whole game headless in the
+// race harness, on 127.0.0.1 with ports of its own, paced to the wall clock and bounded by its
+// frame count and a time limit) host and join, drive their own cars through practice,
+// qualifying and the race, chat and leave. The test reads their output lines and their
+// per-frame logs, which it writes into a folder of its own and removes afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "net/tests/peer_process.h"
+
+namespace {
+
+using peer_process::Field;
+
+// A whole run of a peer, on a loaded machine.
+constexpr double kRunSeconds = 180.0;
+// Where a remote car stands on a peer against where its own peer put it at the same game
+// time, once the clocks are synchronised (docs/network-protocol.md).
+constexpr double kPositionTolerance = 4.0;
+// After a client takes the host's time its samples wait this long (the smoothing settles).
+constexpr double kAfterSync = 0.5;
+
+class RacePeer : public peer_process::Peer {
+ public:
+  explicit RacePeer(std::vector<std::string> args)
+      : peer_process::Peer(VORTREK_NET_RACE_PEER, std::move(args), kRunSeconds) {}
+};
+
+struct Sample {
+  double t;
+  int slot, mode;
+  double x, y, z;
+};
+
+// One peer's per-frame log: its samples by session, and where each session's clock took the
+// host's (none for the host): the time, and the samples logged before it. A client's clock
+// is its own until then, and its first frames may still show the last session's time.
+struct PeerLog {
+  struct Sync {
+    double time;
+    size_t before;
+  };
+  std::map<int, std::vector<Sample>> samples;
+  std::map<int, Sync> synced;
+};
+
+PeerLog ReadLog(const std::string& path) {
+  PeerLog log;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    int session = -1;
+    if (kind == "P") {
+      Sample s{};
+      words >> s.t >> session >> s.slot >> s.mode >> s.x >> s.y >> s.z;
+      if (words) log.samples[session].push_back(s);
+    } else if (kind == "S") {
+      double expected = 0.0, now = 0.0;
+      words >> session >> expected >> now;
+      // The first frames of a session repeat the clock's start; a sync comes later.
+      if (words && expected > 0.1 && !log.synced.count(session)) {
+        log.synced[session] = {now, log.samples[session].size()};
+      }
+    }
+  }
+  return log;
+}
+
+// The sender's own car at time t, between its two samples around it (false outside them).
+bool OwnPositionAt(const std::vector<Sample>& own, double t, Sample* out) {
+  const auto after = std::lower_bound(own.begin(), own.end(), t, [](const Sample& s, double v) { return s.t < v; });
+  if (after == own.begin() || after == own.end()) return false;
+  const Sample& a = *(after - 1);
+  const Sample& b = *after;
+  if (b.t - a.t > 0.2 || b.t <= a.t) return false;
+  const double w = (t - a.t) / (b.t - a.t);
+  *out = a;
+  out->x = a.x + (b.x - a.x) * w;
+  out->y = a.y + (b.y - a.y) * w;
+  out->z = a.z + (b.z - a.z) * w;
+  return true;
+}
+
+struct Spread {
+  int samples = 0;
+  double median = 0.0, worst = 0.0;
+};
+
+// How far `receiver` shows the car of `slot` from where `sender` (whose car it is) logged it
+// at the same game time, in `session`, from the later of the two clocks' synchronisation on.
+Spread Agreement(const PeerLog& receiver, const PeerLog& sender, int slot, int session) {
+  Spread spread;
+  const auto seen = receiver.samples.find(session);
+  const auto sent = sender.samples.find(session);
+  if (seen == receiver.samples.end() || sent == sender.samples.end()) return spread;
+  // Each log from its own synchronisation on, and both from the later one's time on.
+  double from = 0.0;
+  size_t firstSeen = 0, firstSent = 0;
+  for (const PeerLog* log : {&receiver, &sender}) {
+    const auto sync = log->synced.find(session);
+    if (sync == log->synced.end()) continue;
+    from = std::max(from, sync->second.time + kAfterSync);
+    (log == &receiver ? firstSeen : firstSent) = sync->second.before;
+  }
+  std::vector<Sample> own;
+  for (size_t i = firstSent; i < sent->second.size(); ++i) {
+    const Sample& s = sent->second[i];
+    if (s.slot == slot && s.mode != 2) own.push_back(s);
+  }
+  std::vector<double> distances;
+  for (size_t i = firstSeen; i < seen->second.size(); ++i) {
+    const Sample& s = seen->second[i];
+    Sample at;
+    if (s.slot != slot || s.mode != 2 || s.t < from || !OwnPositionAt(own, s.t, &at)) continue;
+    distances.push_back(std::sqrt((s.x - at.x) * (s.x - at.x) + (s.y - at.y) * (s.y - at.y) + (s.z - at.z) * (s.z - at.z)));
+  }
+  if (distances.empty()) return spread;
+  std::sort(distances.begin(), distances.end());
+  spread.samples = static_cast<int>(distances.size());
+  spread.median = distances[distances.size() / 2];
+  spread.worst = distances.back();
+  return spread;
+}
+
+// The session types a peer ran, in order, each once.
+std::vector<int> Sessions(const peer_process::Peer& p) {
+  std::vector<int> out;
+  for (const std::string& l : p.Lines()) {
+    if (l.rfind("session type=", 0) == 0) out.push_back(std::stoi(Field(l, "type")));
+  }
+  return out;
+}
+
+std::vector<std::string> Matching(const peer_process::Peer& p, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& l : p.Lines()) {
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  }
+  return out;
+}
+
+class NetRaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::path(::testing::TempDir()) /
+              ("vortrek-net-race-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    if (HasFailure()) {
+      for (size_t i = 0; i < peers_.size(); ++i) {
+        for (const std::string& l : peers_[i]->Lines()) std::fprintf(stderr, "peer %zu: %s\n", i, l.c_str());
+      }
+    }
+    peers_.clear();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  RacePeer& Start(std::vector<std::string> args) {
+    peers_.push_back(std::make_unique<RacePeer>(std::move(args)));
+    return *peers_.back();
+  }
+  std::string LogPath(const std::string& name) const { return (folder_ / (name + ".log")).string(); }
+
+  std::filesystem::path folder_;
+  std::vector<std::unique_ptr<RacePeer>> peers_;
+};
+
+// Own process: three games paced to the wall clock run beside it for about a minute; other
+// tests of the program sharing the cores would make every peer fall behind.
+TEST_F(NetRaceTest, AHostAndTwoClientsRacePracticeQualifyingAndTheRaceTogether) {
+  RacePeer& a = Start({"--host", "--name", "A", "--sessions", "1:400,5:400,7:0", "--frames", "1500", "--seconds",
+                       "150", "--chat", "200:hello from A", "--log", LogPath("a")});
+  const std::string hosting = a.Await("hosting port=");
+  ASSERT_FALSE(hosting.empty());
+  const std::string address = "127.0.0.1:" + Field(hosting, "port");
+  RacePeer& b = Start({"--join", address, "--name", "B", "--frames", "1500", "--seconds", "150", "--chat",
+                       "220:hello from B", "--leave", "1150", "--log", LogPath("b")});
+  RacePeer& c = Start({"--join", address, "--name", "C", "--frames", "1500", "--seconds", "150", "--chat",
+                       "240:hello from C", "--leave", "1200", "--log", LogPath("c")});
+  for (RacePeer* p : {&a, &b, &c}) EXPECT_EQ(p->Finish(), 0);
+
+  // The clients' player indexes are their cars' slots on every peer.
+  std::map<std::string, int> slotOf{{"A", 0}};
+  for (auto [p, name] : {std::pair{&b, "B"}, std::pair{&c, "C"}}) {
+    const std::vector<std::string> joined = Matching(*p, "joined ");
+    ASSERT_EQ(joined.size(), 1u) << name;
+    slotOf[name] = std::stoi(Field(joined[0], "index"));
+  }
+  EXPECT_NE(slotOf["B"], slotOf["C"]);
+
+  // Every peer ran practice, qualifying and the race, in that order (a client first stands in
+  // the session its own Init chose, then follows the host).
+  for (RacePeer* p : {&a, &b, &c}) {
+    std::vector<int> sessions = Sessions(*p);
+    const auto practice = std::find(sessions.begin(), sessions.end(), 1);
+    ASSERT_NE(practice, sessions.end());
+    EXPECT_EQ(std::vector<int>(practice, sessions.end()), (std::vector<int>{1, 5, 7}));
+  }
+
+  // The race's start places: every client applies the host's.
+  const std::vector<std::string> hostPlaces = Matching(a, "place ");
+  EXPECT_EQ(hostPlaces.size(), 3u);
+  for (RacePeer* p : {&b, &c}) EXPECT_EQ(Matching(*p, "place "), hostPlaces);
+
+  // A chat line from each peer reaches the other two once.
+  for (auto [p, name] : {std::pair{&a, "A"}, std::pair{&b, "B"}, std::pair{&c, "C"}}) {
+    const std::string line = std::string("chat ") + name + ": hello from " + name;
+    for (RacePeer* other : {&a, &b, &c}) EXPECT_EQ(other->Count(line), other == p ? 0 : 1) << line;
+  }
+
+  // Every peer's view of every remote car, in each session once the clocks agree.
+  const std::map<std::string, PeerLog> logs{
+      {"A", ReadLog(LogPath("a"))}, {"B", ReadLog(LogPath("b"))}, {"C", ReadLog(LogPath("c"))}};
+  for (const int session : {1, 5, 7}) {
+    for (const auto& [receiver, seen] : logs) {
+      for (const auto& [sender, sent] : logs) {
+        if (receiver == sender) continue;
+        const Spread s = Agreement(seen, sent, slotOf[sender], session);
+        const std::string what = receiver + " sees " + sender + " in session " + std::to_string(session);
+        std::fprintf(stderr, "%s: %d samples, median %.2f m, worst %.2f m\n", what.c_str(), s.samples, s.median, s.worst);
+        EXPECT_GT(s.samples, 40) << what;
+        EXPECT_LE(s.worst, kPositionTolerance) << what;
+      }
+    }
+  }
+
+  // The clients left: the host unloaded their slots and its table holds itself again.
+  for (const char* name : {"B", "C"}) {
+    EXPECT_EQ(a.Count("unloaded slot=" + std::to_string(slotOf[name])), 1) << name;
+  }
+  const std::vector<std::string> tables = Matching(a, "table ");
+  ASSERT_FALSE(tables.empty());
+  EXPECT_EQ(tables.back(), "table players=1 joining=0 claims=1");
+  for (RacePeer* p : {&a, &b, &c}) EXPECT_EQ(p->Count("error"), 0);
+}
+
+}  // namespace
