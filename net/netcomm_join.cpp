@@ -616,6 +616,9 @@ void NetComm::LeaveSession() {
   Impl& s = *impl_;
   if (s.link && s.libraryStarted) s.link->LeaveSession();
   s.mode = kModeNone;
+  // The index the host gave is for this stay only.
+  s.ownInfo.slot = -1;
+  s.ownInfo.flags &= static_cast<uint8_t>(~PlayerInfo::kBound);
   auto lock = netcomm_join::LockTable(s.playerTableMutex);
   s.joiningNodes.clear();
   s.CountPlayers();

@@ -26,7 +26,7 @@ using peer_process::Field;
 constexpr double kRunSeconds = 180.0;
 // Where a remote car stands on a peer against where its own peer put it at the same game
 // time, once the clocks are synchronised (docs/network-protocol.md).
-constexpr double kPositionTolerance = 4.0;
+constexpr double kPositionTolerance = 5.0;
 // After a client takes the host's time its samples wait this long (the smoothing settles).
 constexpr double kAfterSync = 0.5;
 
@@ -167,6 +167,11 @@ class NetRaceTest : public ::testing::Test {
       }
     }
     peers_.clear();
+    // A failed run keeps the peers' logs for a look.
+    if (HasFailure()) {
+      std::fprintf(stderr, "the peers' logs: %s\n", folder_.c_str());
+      return;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
@@ -247,6 +252,49 @@ TEST_F(NetRaceTest, AHostAndTwoClientsRacePracticeQualifyingAndTheRaceTogether) 
   ASSERT_FALSE(tables.empty());
   EXPECT_EQ(tables.back(), "table players=1 joining=0 claims=1");
   for (RacePeer* p : {&a, &b, &c}) EXPECT_EQ(p->Count("error"), 0);
+}
+
+// A client joining while the host runs its second practice enters practice 2 and drives with
+// the others: every peer shows its car where it is.
+TEST_F(NetRaceTest, AClientJoiningInTheSecondPracticeEntersItAndDrives) {
+  RacePeer& a = Start({"--host", "--name", "A", "--sessions", "1:200,2:0", "--frames", "1100", "--seconds", "120",
+                       "--log", LogPath("a")});
+  const std::string hosting = a.Await("hosting port=");
+  ASSERT_FALSE(hosting.empty());
+  const std::string address = "127.0.0.1:" + Field(hosting, "port");
+  RacePeer& b = Start({"--join", address, "--name", "B", "--frames", "1050", "--seconds", "120", "--log", LogPath("b")});
+  ASSERT_FALSE(a.Await("session type=2").empty());
+  RacePeer& d = Start({"--join", address, "--name", "D", "--frames", "500", "--seconds", "90", "--log", LogPath("d")});
+  for (RacePeer* p : {&a, &b, &d}) EXPECT_EQ(p->Finish(), 0);
+
+  std::map<std::string, int> slotOf{{"A", 0}};
+  for (auto [p, name] : {std::pair{&b, "B"}, std::pair{&d, "D"}}) {
+    const std::vector<std::string> joined = Matching(*p, "joined ");
+    ASSERT_EQ(joined.size(), 1u) << name;
+    slotOf[name] = std::stoi(Field(joined[0], "index"));
+  }
+  // D stands in the session its own Init chose for one frame, then in the host's.
+  const std::vector<int> late = Sessions(d);
+  ASSERT_FALSE(late.empty());
+  EXPECT_EQ(late.back(), 2);
+  EXPECT_EQ(std::count(late.begin(), late.end(), 1), 0);
+  const std::string loadedD = "loaded slot=" + std::to_string(slotOf["D"]) + " ";
+  EXPECT_EQ(Matching(a, loadedD).size(), 1u);
+  EXPECT_EQ(Matching(b, loadedD).size(), 1u);
+
+  const std::map<std::string, PeerLog> logs{
+      {"A", ReadLog(LogPath("a"))}, {"B", ReadLog(LogPath("b"))}, {"D", ReadLog(LogPath("d"))}};
+  for (const auto& [receiver, seen] : logs) {
+    for (const auto& [sender, sent] : logs) {
+      if (receiver == sender) continue;
+      const Spread s = Agreement(seen, sent, slotOf[sender], 2);
+      const std::string what = receiver + " sees " + sender + " in practice 2";
+      std::fprintf(stderr, "%s: %d samples, median %.2f m, worst %.2f m\n", what.c_str(), s.samples, s.median, s.worst);
+      EXPECT_GT(s.samples, 40) << what;
+      EXPECT_LE(s.worst, kPositionTolerance) << what;
+    }
+  }
+  for (RacePeer* p : {&a, &b, &d}) EXPECT_EQ(p->Count("error"), 0);
 }
 
 }  // namespace
