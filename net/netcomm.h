@@ -362,6 +362,9 @@ class NetComm {
   void SetTrackChangeDelayForTest(float seconds);
   // Seconds between a client's time-sync requests (10.0 unless changed).
   void SetResyncInterval(float seconds);
+  // How long the library keeps a silent node (its own default until set; tests shorten it so
+  // a killed peer leaves within the test).
+  void SetConnectionTimeoutForTest(uint64_t milliseconds);
   // ===== End of messages =====
 
   // ===== Hosting and joining =====

@@ -350,3 +350,6 @@ void NetComm::SetTrackChangeDelayForTest(float seconds) {
 }
 
 void NetComm::SetResyncInterval(float seconds) { impl_->resyncInterval = seconds; }
+void NetComm::SetConnectionTimeoutForTest(uint64_t milliseconds) {
+  if (impl_->link && impl_->libraryStarted) impl_->link->SetConnectionTimeoutMs(milliseconds);
+}

@@ -648,6 +648,17 @@ void NetComm::RefreshSlots() {
       want[slot] = node;
       wanted[slot] = s.players[index];
     }
+    // A node gone from the session (left, timed out, booted) gives its car back: the host's
+    // claim list holds only its players' and joining members' claims, however many nodes came
+    // and went.
+    if (netcomm_join::HostsSession(s.mode)) {
+      const auto gone = [&s](const VehicleClaim& c) {
+        return c.owner != static_cast<int32_t>(s.localNodeId) &&
+               std::find(std::begin(s.playerNodes), std::end(s.playerNodes), c.owner) == std::end(s.playerNodes) &&
+               std::find(s.joiningNodes.begin(), s.joiningNodes.end(), c.owner) == s.joiningNodes.end();
+      };
+      s.claims.erase(std::remove_if(s.claims.begin(), s.claims.end(), gone), s.claims.end());
+    }
   }
   for (int slot = 0; slot < Impl::kPlayers; ++slot) {
     const int32_t loaded = s.loadedNodes[slot];

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,9 @@ constexpr double kRunSeconds = 180.0;
 // Where a remote car stands on a peer against where its own peer put it at the same game
 // time, once the clocks are synchronised (docs/network-protocol.md).
 constexpr double kPositionTolerance = 5.0;
+// The same over a session of more than a minute, with or without an attack: a few samples of
+// such a run stand further off (docs/network-protocol.md).
+constexpr double kLongRunTolerance = 8.0;
 // After a client takes the host's time its samples wait this long (the smoothing settles).
 constexpr double kAfterSync = 0.5;
 
@@ -40,6 +44,8 @@ struct Sample {
   double t;
   int slot, mode;
   double x, y, z;
+  double stamp;  // the time of the last state received for the car
+  bool late;     // the frame started late: the peer's own process was held up
 };
 
 // One peer's per-frame log: its samples by session, and where each session's clock took the
@@ -58,6 +64,9 @@ PeerLog ReadLog(const std::string& path) {
   PeerLog log;
   std::ifstream in(path);
   std::string line;
+  // A late frame's "L" line comes before its samples; a frame's samples run up the slots.
+  bool lateNext = false, late = false;
+  int lastSlot = 1 << 30;
   while (std::getline(in, line)) {
     std::istringstream words(line);
     std::string kind;
@@ -65,8 +74,16 @@ PeerLog ReadLog(const std::string& path) {
     int session = -1;
     if (kind == "P") {
       Sample s{};
-      words >> s.t >> session >> s.slot >> s.mode >> s.x >> s.y >> s.z;
+      words >> s.t >> session >> s.slot >> s.mode >> s.x >> s.y >> s.z >> s.stamp;
+      if (s.slot <= lastSlot) {
+        late = lateNext;
+        lateNext = false;
+      }
+      lastSlot = s.slot;
+      s.late = late;
       if (words) log.samples[session].push_back(s);
+    } else if (kind == "L") {
+      lateNext = true;
     } else if (kind == "S") {
       double expected = 0.0, now = 0.0;
       words >> session >> expected >> now;
@@ -134,6 +151,26 @@ Spread Agreement(const PeerLog& receiver, const PeerLog& sender, int slot, int s
   spread.worst = distances.back();
   return spread;
 }
+
+// The longest time between two states a peer received for the car of `slot` in `session`,
+// counted on the sender's stamps from the peer's clock synchronisation on; a gap that ends on
+// a frame the peer itself started late is its own process held up, not the network's gap.
+double LongestGap(const PeerLog& log, int slot, int session) {
+  const auto seen = log.samples.find(session);
+  if (seen == log.samples.end()) return 0.0;
+  const auto sync = log.synced.find(session);
+  const size_t first = sync == log.synced.end() ? 0 : sync->second.before;
+  double last = -1.0, longest = 0.0;
+  for (size_t i = first; i < seen->second.size(); ++i) {
+    const Sample& s = seen->second[i];
+    if (s.slot != slot || s.mode != 2 || s.stamp <= 0.0) continue;
+    if (last >= 0.0 && s.stamp > last && !s.late) longest = std::max(longest, s.stamp - last);
+    if (s.stamp > last) last = s.stamp;
+  }
+  return longest;
+}
+
+long Kib(const std::string& line) { return line.empty() ? -1 : std::stol(Field(line, "rss-kb")); }
 
 // The session types a peer ran, in order, each once.
 std::vector<int> Sessions(const peer_process::Peer& p) {
@@ -295,6 +332,117 @@ TEST_F(NetRaceTest, AClientJoiningInTheSecondPracticeEntersItAndDrives) {
     }
   }
   for (RacePeer* p : {&a, &b, &d}) EXPECT_EQ(p->Count("error"), 0);
+}
+
+// Under attack during a practice, bounded in counts and in time, loopback only: a probe floods
+// the host's session port with malformed datagrams and malformed and oversized records over
+// TCP; a rogue client sends NetComm records of every type at every refused size, states naming
+// other cars, 1,000 chat lines, 1,000 claims and a boot naming a real client; then 50 clients
+// join and leave, every other one killed. The real clients keep their states and their cars,
+// and the host ends with its three players and its memory grown by at most 4 MB.
+TEST_F(NetRaceTest, TheHostKeepsServingItsClientsUnderAFloodAndAStormOfJoins) {
+  RacePeer& a = Start({"--host", "--name", "A", "--sessions", "1:0", "--frames", "4800", "--seconds", "170",
+                       "--memory-every", "40", "--connection-timeout-ms", "4000", "--log", LogPath("a")});
+  const std::string hosting = a.Await("hosting port=");
+  ASSERT_FALSE(hosting.empty());
+  const std::string port = Field(hosting, "port");
+  const std::string address = "127.0.0.1:" + port;
+  RacePeer& b = Start({"--join", address, "--name", "B", "--frames", "4600", "--seconds", "160", "--log", LogPath("b")});
+  RacePeer& c = Start({"--join", address, "--name", "C", "--frames", "4600", "--seconds", "160", "--log", LogPath("c")});
+  const std::string bJoined = b.Await("joined ");
+  ASSERT_FALSE(bJoined.empty());
+  ASSERT_FALSE(c.Await("joined ").empty());
+  for (RacePeer* p : {&a, &b, &c}) ASSERT_FALSE(p->Await("table players=3 joining=0").empty());
+  // The memory before the attack: the host's latest report (one a second).
+  ASSERT_FALSE(a.Await("memory ").empty());
+  const std::string before = Matching(a, "memory ").back();
+  const auto attack = std::chrono::steady_clock::now();
+
+  {
+    peer_process::Peer probe(VORTREK_TRANSPORT_PROBE, {"--lifetime-s", "60"}, 60.0, true);
+    ASSERT_TRUE(probe.Say("rogue " + address + " 10000"));
+    const std::string done = probe.Await("rogue-done");
+    EXPECT_EQ(Field(done, "datagrams"), "10000") << done;
+    probe.Say("exit");
+  }
+  {
+    peer_process::Peer rogue(VORTREK_NET_PEER,
+                             {"--join", address, "--name", "R", "--frames", "600", "--hostile", "2000", "--chat-flood",
+                              "1000", "--claim-flood", "1000", "--boot", Field(bJoined, "node")},
+                             60.0);
+    EXPECT_FALSE(rogue.Await("rogue-done").empty());
+    EXPECT_EQ(rogue.Finish(), 0);
+  }
+  for (int i = 0; i < 50 && std::chrono::steady_clock::now() - attack < std::chrono::seconds(55); ++i) {
+    const bool clean = i % 2 == 0;
+    std::vector<std::string> args{"--join", address, "--name", "S" + std::to_string(i), "--frames", "60"};
+    if (clean) args.insert(args.end(), {"--leave", "20"});
+    peer_process::Peer storm(VORTREK_NET_PEER, args, 20.0);
+    EXPECT_FALSE(storm.Await("joined node=").empty()) << i;
+    if (clean) {
+      EXPECT_FALSE(storm.Await("left").empty()) << i;
+      EXPECT_EQ(storm.Finish(), 0) << i;
+    } else {
+      storm.Kill();
+    }
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - attack, std::chrono::seconds(60));
+
+  // Once the killed peers' nodes timed out (4 s of silence on this host; a request already on
+  // its way may still bind one first), while the clients still drive, the host holds its three
+  // players again: the table, the claims (its own), the slots. The table must stand so for
+  // five of the host's memory reports (5 s).
+  const std::string three = "table players=3 joining=0 claims=1";
+  for (int wait = 0; wait < 12; ++wait) {
+    const size_t changes = Matching(a, "table ").size();
+    const bool settled = Matching(a, "table ").back() == three;
+    ASSERT_TRUE(a.AwaitCount("memory ", a.Count("memory ") + 5));
+    if (settled && Matching(a, "table ").size() == changes) break;
+  }
+  const std::vector<std::string> tables = Matching(a, "table ");
+  ASSERT_FALSE(tables.empty());
+  EXPECT_EQ(tables.back(), three);
+  std::map<int, int> loaded;
+  for (const std::string& l : Matching(a, "loaded slot=")) ++loaded[std::stoi(Field(l, "slot"))];
+  for (const std::string& l : Matching(a, "unloaded slot=")) --loaded[std::stoi(Field(l, "slot"))];
+  for (const auto& [slot, count] : loaded) EXPECT_EQ(count, slot <= 2 ? 1 : 0) << "slot " << slot;
+  // Memory: the pools keep what they grew, within the bound (docs/network-protocol.md).
+  const std::string after = Matching(a, "memory ").back();
+  const long growth = Kib(after) - Kib(before);
+  std::fprintf(stderr, "the host's memory: %ld KiB before the attack, %ld KiB after (%+ld KiB)\n", Kib(before),
+               Kib(after), growth);
+  EXPECT_LE(growth, 4 * 1024);
+
+  for (RacePeer* p : {&a, &b, &c}) EXPECT_EQ(p->Finish(), 0);
+  std::map<std::string, int> slotOf{{"A", 0}};
+  for (auto [p, name] : {std::pair{&b, "B"}, std::pair{&c, "C"}}) {
+    slotOf[name] = std::stoi(Field(Matching(*p, "joined ").at(0), "index"));
+  }
+
+  // The real clients stayed: not booted, not cut off, every remote car's states on time and
+  // where its own peer put it.
+  for (RacePeer* p : {&b, &c}) {
+    EXPECT_EQ(p->Count("You have been booted"), 0);
+    EXPECT_EQ(p->Count("left"), 0);
+    EXPECT_EQ(p->Count("done frames=4600"), 1);
+  }
+  const std::map<std::string, PeerLog> logs{
+      {"A", ReadLog(LogPath("a"))}, {"B", ReadLog(LogPath("b"))}, {"C", ReadLog(LogPath("c"))}};
+  for (const auto& [receiver, seen] : logs) {
+    for (const auto& [sender, sent] : logs) {
+      if (receiver == sender) continue;
+      const Spread s = Agreement(seen, sent, slotOf[sender], 1);
+      const double gap = LongestGap(seen, slotOf[sender], 1);
+      const std::string what = receiver + " sees " + sender + " under attack";
+      std::fprintf(stderr, "%s: %d samples, median %.2f m, worst %.2f m, longest gap %.2f s\n", what.c_str(), s.samples,
+                   s.median, s.worst, gap);
+      EXPECT_GT(s.samples, 1000) << what;
+      EXPECT_LE(s.worst, kLongRunTolerance) << what;
+      EXPECT_LE(gap, 1.0) << what;
+    }
+  }
+
+  for (RacePeer* p : {&a, &b, &c}) EXPECT_EQ(p->Count("error"), 0);
 }
 
 }  // namespace

@@ -398,6 +398,26 @@ TEST_F(NetJoinTest, AClientsClaimStateFollowsTheHostsAnswer) {
   EXPECT_EQ(b->GetClaimState(), NetComm::kClaimAccepted);
 }
 
+// However many nodes come and go, the host's claim list holds its players' claims only: a
+// node that leaves gives its car back at the host's next slot refresh.
+TEST_F(NetJoinTest, AClaimGoesWithItsNodeWhenTheNodeLeaves) {
+  Host();
+  b = Client("B");
+  c = Client("C");
+  ASSERT_TRUE(b->SendVehicleClaim("stock_b"));
+  ASSERT_TRUE(c->SendVehicleClaim("stock_c"));
+  host->ReceiveMessages();
+  host->RefreshSlots();
+  EXPECT_EQ(host->GetVehicleClaims().size(), 3u);
+  const auto bNode = static_cast<int32_t>(b->GetLocalNodeId());
+  b->LeaveSession();
+  host->ReceiveMessages();
+  host->RefreshSlots();
+  const auto claims = host->GetVehicleClaims();
+  ASSERT_EQ(claims.size(), 2u);
+  for (const auto& claim : claims) EXPECT_NE(claim.owner, bNode) << claim.vehicleName;
+}
+
 // ===== Session services =====
 
 TEST_F(NetJoinTest, CreateGameBindsTheHostClaimsItsCarAndClampsTheNodeLimit) {

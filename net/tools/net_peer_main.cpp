@@ -12,6 +12,14 @@
 //   --chat FRAME:TEXT           a chat line at a frame
 //   --leave FRAME               leave the session at a frame and end
 //   --claim NAME                the vehicle claim a client sends once joined
+// A rogue client's roles, each bounded by its count and sent at most 50 a frame once the host
+// has readied it (the hostile records first, then the chat lines, the claims and the boot):
+//   --hostile N                 NetComm records of every type at every wrong payload size,
+//                               and vehicle states naming other cars' slots
+//   --chat-flood N              chat lines
+//   --claim-flood N             vehicle claims
+//   --boot NODE                 a boot naming a node (a client's own boot, which only the host
+//                               may send)
 // Lines: every NetComm log line as "log TEXT", "chat TEXT", "claim state=S", "behind ms=N"
 // when a frame started late, "done".
 #include <unistd.h>
@@ -20,11 +28,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "net/netcomm.h"
+#include "net/netcomm_messages.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "shell/game.h"
@@ -47,6 +57,10 @@ struct Options {
   std::string chat;
   int leaveFrame = -1;
   std::string claim;
+  int hostile = 0;
+  int chatFlood = 0;
+  int claimFlood = 0;
+  int boot = -1;
 };
 
 bool Parse(int argc, char** argv, Options* o) {
@@ -83,6 +97,14 @@ bool Parse(int argc, char** argv, Options* o) {
       o->leaveFrame = std::atoi(value.c_str());
     } else if (key == "--claim") {
       o->claim = value;
+    } else if (key == "--hostile") {
+      o->hostile = std::max(0, std::atoi(value.c_str()));
+    } else if (key == "--chat-flood") {
+      o->chatFlood = std::max(0, std::atoi(value.c_str()));
+    } else if (key == "--claim-flood") {
+      o->claimFlood = std::max(0, std::atoi(value.c_str()));
+    } else if (key == "--boot") {
+      o->boot = std::atoi(value.c_str());
     } else {
       return false;
     }
@@ -109,9 +131,86 @@ bool StartOnFreePort(NetComm& net, bool host, const Options& o, int* port) {
   return false;
 }
 
+// The rogue's records: first every NetComm type at every payload size its gate refuses,
+// then full vehicle states naming each car slot (the host rewrites the slot to the sender's).
+class HostileRecords {
+ public:
+  HostileRecords() {
+    const struct {
+      int type, size;
+    } kinds[] = {{netmsg::kNextSession, 42}, {netmsg::kServerOkRequest, 0}, {netmsg::kServerVerify, 44},
+                 {netmsg::kNextTrack, 0},    {netmsg::kChat, 5},            {netmsg::kBoot, 4},
+                 {netmsg::kDatabaseStep, 2}, {netmsg::kFileCheck, 17},      {netmsg::kClosingTrack, 0},
+                 {netmsg::kOpeningTrack, 0}, {netmsg::kVehicleClaim, 132},  {netmsg::kClaimAccepted, 0},
+                 {netmsg::kClaimRefused, 0}, {netmsg::kTimeSync, 2}};
+    const int sizes[] = {0, 1, 2, 3, 4, 5, 8, 16, 43, 45, 64, 100, 131, 132};
+    for (const auto& k : kinds) {
+      for (int size : sizes) {
+        if (size != k.size) records_.push_back({netmsg::kClassControl, k.type, size, EventRecord::kNoCar});
+      }
+    }
+    for (int size : {0, 13, 15, 39, 41, 51, 53, 100}) {
+      records_.push_back({netmsg::kClassVehicleState, netmsg::kStateFull, size, 0});
+    }
+    for (int slot = 0; slot < 10; ++slot) {
+      records_.push_back({netmsg::kClassVehicleState, netmsg::kStateFull, netmsg::kFullStateSize, slot});
+    }
+  }
+  // The n-th record (the table over and over).
+  void Fill(int n, EventRecord* r) const {
+    const Kind& k = records_[static_cast<size_t>(n) % records_.size()];
+    r->SetHeader(k.cls, k.type, k.size, k.sub, static_cast<float>(GetVidMan().GetGameTime()), netmsg::kRouteEveryone);
+    // Far off the track, so a state that reached a car would show.
+    for (int at = 0; at + 4 <= k.size; at += 4) r->SetF32(at, 1.0e6f);
+  }
+
+ private:
+  struct Kind {
+    int cls, type, size, sub;
+  };
+  std::vector<Kind> records_;
+};
+
 double Now() {
   using Clock = std::chrono::steady_clock;
   return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+// What the rogue has sent so far.
+struct RogueState {
+  int hostile = 0, chats = 0, claims = 0;
+  bool booted = false, reported = false;
+};
+
+// The rogue's roles, in order, at most 50 messages a frame.
+void RunRogue(NetComm& net, const Options& o, RogueState* r) {
+  static const HostileRecords kHostile;
+  int budget = 50;
+  for (; r->hostile < o.hostile && budget > 0; ++r->hostile, --budget) {
+    EventRecord record;
+    kHostile.Fill(r->hostile, &record);
+    net.SendMessage(record, netmsg::kDeliveryDatagram, -1, netmsg::kSendStepTimeToLive);
+  }
+  for (; r->chats < o.chatFlood && budget > 0; ++r->chats, --budget) {
+    net.SendChatMessage(("flood " + std::to_string(r->chats)).c_str());
+  }
+  for (; r->claims < o.claimFlood && budget > 0; ++r->claims, --budget) {
+    net.SendVehicleClaim(("rogue_car_" + std::to_string(r->claims % 7)).c_str());
+  }
+  if (o.boot >= 0 && !r->booted && budget > 0) {
+    EventRecord boot;
+    boot.SetHeader(netmsg::kClassControl, netmsg::kBoot, 4, EventRecord::kNoCar,
+                   static_cast<float>(GetVidMan().GetGameTime()), netmsg::kRouteEveryone);
+    boot.SetI32(0, o.boot);
+    net.SendMessage(boot, netmsg::kDeliveryGuaranteed, -1, netmsg::kNoTimeToLive);
+    r->booted = true;
+  }
+  const bool busy = o.hostile + o.chatFlood + o.claimFlood > 0 || o.boot >= 0;
+  if (busy && !r->reported && r->hostile >= o.hostile && r->chats >= o.chatFlood && r->claims >= o.claimFlood &&
+      (o.boot < 0 || r->booted)) {
+    r->reported = true;
+    std::printf("rogue-done hostile=%d chats=%d claims=%d boot=%d\n", r->hostile, r->chats, r->claims, o.boot);
+  }
 }
 
 }  // namespace
@@ -169,6 +268,7 @@ int main(int argc, char** argv) {
 
   // Frames paced to the wall clock: a frame's time never runs ahead of the session's.
   const double start = Now();
+  RogueState rogue;
   bool claimed = false;
   int lastClaim = -1;
   for (int f = 0; f < o.frames; ++f) {
@@ -195,6 +295,7 @@ int main(int argc, char** argv) {
       std::printf("claim state=%d\n", lastClaim);
     }
     if (f == o.chatFrame) net.SendChatMessage(o.chat.c_str());
+    if (!o.host && net.GetPlayerIndexOfNode(static_cast<int32_t>(net.GetLocalNodeId())) != 63) RunRogue(net, o, &rogue);
     if (f == o.leaveFrame) {
       net.LeaveSession();
       std::printf("left\n");

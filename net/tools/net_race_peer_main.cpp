@@ -14,13 +14,17 @@
 //   --seconds N                 the wall-clock limit of the whole run (120)
 //   --chat FRAME:TEXT           a chat line at a frame of the run
 //   --leave FRAME               leave the session at a frame of the run and end
-//   --log FILE                  the per-frame log: "P <time> <session> <slot> <mode> <x> <y> <z>"
-//                               for every car of the field each frame
+//   --log FILE                  the per-frame log: "P <time> <session> <slot> <mode> <x> <y> <z>
+//                               <stamp>" for every car of the field each frame (the stamp: the
+//                               time of the last state received for it)
+//   --memory-every N            "memory rss-kb=K frame=F" every N frames (and the last frame)
+//   --connection-timeout-ms N   how long the library keeps a silent node (its default: 90 s)
 // Lines on stdout: every trace line of the game, "hosting port=P", "joined node=N index=I",
 // "session type=T", "loaded slot=S node=N", "unloaded slot=S", "table players=P joining=J
 // claims=C", "chat TEXT", "place slot=S start=P" (the race's start places), "behind ms=N"
 // when a frame started late, "done frames=N". The per-frame log also has "S <session>
-// <expected> <time>" where the game clock jumped (a client taking the host's time).
+// <expected> <time>" where the game clock jumped (a client taking the host's time) and "L
+// <session> <ms>" before a frame that started late.
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +75,8 @@ struct PeerOptions {
   std::string chat;
   int leaveFrame = -1;
   std::string log;
+  int memoryEvery = 0;
+  int connectionTimeoutMs = 0;
 };
 
 bool ParseSessions(const std::string& text, std::vector<std::pair<int, int>>* out) {
@@ -125,11 +131,25 @@ bool Parse(int argc, char** argv, PeerOptions* o) {
       o->leaveFrame = std::atoi(value.c_str());
     } else if (key == "--log") {
       o->log = value;
+    } else if (key == "--connection-timeout-ms") {
+      o->connectionTimeoutMs = std::max(0, std::atoi(value.c_str()));
+    } else if (key == "--memory-every") {
+      o->memoryEvery = std::max(0, std::atoi(value.c_str()));
     } else {
       return false;
     }
   }
   return o->host != !o->join.empty();
+}
+
+// The process's resident memory in KiB (0 when it cannot be read).
+long ResidentKiB() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  long pages = 0, resident = 0;
+  const bool ok = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
+  std::fclose(f);
+  return ok ? resident * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
 double Now() {
@@ -239,6 +259,7 @@ class RacePeer {
     }
     int session = o_.sessions.front().first;
     port_ = port;
+    if (o_.connectionTimeoutMs > 0) net.SetConnectionTimeoutForTest(static_cast<uint64_t>(o_.connectionTimeoutMs));
     if (!o_.host) {
       if (!JoinAndBeReady(net, o_, end)) {
         h.Finish();
@@ -311,7 +332,8 @@ class RacePeer {
     if (now < due) {
       std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
     } else if (now - due > 4 * kFrameStep) {
-      std::printf("behind ms=%d\n", static_cast<int>((now - due) * 1000.0));
+      lateMs_ = static_cast<int>((now - due) * 1000.0);
+      std::printf("behind ms=%d\n", lateMs_);
       // Late frames are not run faster to catch up: the run's clock moves on.
       start_ = now - framesRun_ * kFrameStep;
     }
@@ -340,6 +362,9 @@ class RacePeer {
       }
     }
     WriteLog(session);
+    if (o_.memoryEvery > 0 && (framesRun_ % o_.memoryEvery == 0 || framesRun_ == o_.frames)) {
+      std::printf("memory rss-kb=%ld frame=%d\n", ResidentKiB(), framesRun_);
+    }
     if (framesRun_ == o_.chatFrame) net.SendChatMessage(o_.chat.c_str());
     if (framesRun_ == o_.leaveFrame) {
       net.LeaveSession();
@@ -414,13 +439,16 @@ class RacePeer {
       std::fprintf(log_, "S %d %.4f %.4f\n", session, lastTime_ + kFrameStep, t);
     }
     lastTime_ = t;
+    // A frame that started late: "L <session> <ms>" (this process was held up, not the network).
+    if (lateMs_ > 0) std::fprintf(log_, "L %d %d\n", session, lateMs_);
+    lateMs_ = 0;
     for (int slot = 0; slot < o_.players; ++slot) {
       VehicleSlot* car = dyn.GetSlotById(slot);
       if (car == nullptr) continue;
       const Vehicle& v = car->GetVehicle();
       const Vec3f p = v.GetPosition();
-      std::fprintf(log_, "P %.4f %d %d %d %.3f %.3f %.3f\n", t, session, slot, v.GetControlMode(), double(p.x),
-                   double(p.y), double(p.z));
+      std::fprintf(log_, "P %.4f %d %d %d %.3f %.3f %.3f %.4f\n", t, session, slot, v.GetControlMode(), double(p.x),
+                   double(p.y), double(p.z), double(car->GetLastMessageTime()));
     }
   }
 
@@ -434,6 +462,7 @@ class RacePeer {
   std::string lastTable_;
   double start_ = 0.0;
   double lastTime_ = 0.0;
+  int lateMs_ = 0;
   int framesRun_ = 0;
   int sessionFrames_ = 0;
   size_t sessionIndex_ = 0;
