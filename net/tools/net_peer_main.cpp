@@ -29,11 +29,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
-#include <random>
 #include <string>
 #include <thread>
 
 #include "net/netcomm.h"
+#include "net/tools/peer_support.h"
 #include "net/netcomm_messages.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
@@ -112,24 +112,6 @@ bool Parse(int argc, char** argv, Options* o) {
   return o->host != !o->join.empty();
 }
 
-// Starts the library on a free port of its own: the profile's "Port Start" taken at random
-// from a wide range, so peers on one machine (and parallel tests) do not meet.
-bool StartOnFreePort(NetComm& net, bool host, const Options& o, int* port) {
-  std::mt19937 pick(static_cast<unsigned>(::getpid()) * 2654435761u);
-  std::uniform_int_distribution<int> range(20000, 59999);
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    *port = range(pick);
-    GetPlayerFile().multiplayer.portStart.Set(*port);
-    net.Enter();
-    if (!net.IsLibraryStarted()) continue;
-    if (!host) return true;
-    SessionInfo info;
-    info.SetHostName(o.name.c_str());
-    if (net.CreateGame(info)) return true;
-    net.Exit();
-  }
-  return false;
-}
 
 // The rogue's records: first every NetComm type at every payload size its gate refuses,
 // then full vehicle states naming each car slot (the host rewrites the slot to the sender's).
@@ -171,10 +153,6 @@ class HostileRecords {
   std::vector<Kind> records_;
 };
 
-double Now() {
-  using Clock = std::chrono::steady_clock;
-  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
 
 // What the rogue has sent so far.
 struct RogueState {
@@ -233,7 +211,7 @@ int main(int argc, char** argv) {
   if (o.session != 0) GetGame().SetSession(o.session);
 
   int port = 0;
-  if (!StartOnFreePort(net, o.host, o, &port)) {
+  if (!peer_support::StartOnFreePort(net, o.host, o.name, &port)) {
     std::printf("error no-port\n");
     return 1;
   }
@@ -249,15 +227,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     // Waits for the connection or the library's answer, bounded in time.
-    const double end = Now() + 10.0;
-    int failure = 0;
-    while (!net.IsConnected() && Now() < end) {
-      failure = net.GetJoinFailure();
-      if (failure != 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!net.IsConnected()) {
-      if (failure == 0) failure = NetComm::kJoinTimedOut;
+    const int failure = peer_support::AwaitConnection(net, peer_support::Now() + 10.0);
+    if (failure != 0) {
       std::printf("join-failure code=%d text=%s\n", failure, NetComm::GetJoinFailureText(failure));
       net.Exit();
       return 0;
@@ -267,13 +238,13 @@ int main(int argc, char** argv) {
   }
 
   // Frames paced to the wall clock: a frame's time never runs ahead of the session's.
-  const double start = Now();
+  const double start = peer_support::Now();
   RogueState rogue;
   bool claimed = false;
   int lastClaim = -1;
   for (int f = 0; f < o.frames; ++f) {
     const double due = start + f * frame;
-    const double now = Now();
+    const double now = peer_support::Now();
     if (now < due) {
       std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
     } else if (now - due > 4 * frame) {

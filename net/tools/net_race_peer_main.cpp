@@ -33,13 +33,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
+#include "net/tools/peer_support.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "shell/game.h"
@@ -152,30 +152,7 @@ long ResidentKiB() {
   return ok ? resident * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
-double Now() {
-  using Clock = std::chrono::steady_clock;
-  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
 
-// Starts the library again on a port of its own: the profile's "Port Start" taken at random
-// from a wide range, so peers on one machine (and parallel tests) do not meet. The game's
-// Enter started it on the profile's port, which every peer of the machine shares.
-bool StartOnFreePort(NetComm& net, const PeerOptions& o, int* port) {
-  std::mt19937 pick(static_cast<unsigned>(::getpid()) * 2654435761u);
-  std::uniform_int_distribution<int> range(20000, 59999);
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    net.Exit();
-    *port = range(pick);
-    GetPlayerFile().multiplayer.portStart.Set(*port);
-    net.Enter();
-    if (!net.IsLibraryStarted()) continue;
-    if (!o.host) return true;
-    SessionInfo info;
-    info.SetHostName(o.name.c_str());
-    if (net.CreateGame(info)) return true;
-  }
-  return false;
-}
 
 // A client before its first session: joined, then readied by the host, so the field can be
 // planned with its own car at the player index the host gave. Bounded by `end`.
@@ -185,20 +162,14 @@ bool JoinAndBeReady(NetComm& net, const PeerOptions& o, double end) {
                 NetComm::GetJoinFailureText(NetComm::kJoinInProgress));
     return false;
   }
-  int failure = 0;
-  while (!net.IsConnected() && Now() < end) {
-    failure = net.GetJoinFailure();
-    if (failure != 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (!net.IsConnected()) {
-    if (failure == 0) failure = NetComm::kJoinTimedOut;
+  const int failure = peer_support::AwaitConnection(net, end);
+  if (failure != 0) {
     std::printf("join-failure code=%d text=%s\n", failure, NetComm::GetJoinFailureText(failure));
     return false;
   }
   net.SendServerOkRequest();
   const int32_t self = static_cast<int32_t>(net.GetLocalNodeId());
-  while (net.GetPlayerIndexOfNode(self) == EventRecord::kNoCar && Now() < end) {
+  while (net.GetPlayerIndexOfNode(self) == EventRecord::kNoCar && peer_support::Now() < end) {
     net.ReceiveMessages();
     // Nothing runs yet to take the events the host sent; the session posts them again.
     GetFirstRaceEventQueue().Clear();
@@ -251,9 +222,9 @@ class RacePeer {
     net.SetNoticeWait([](int) {});
     net.SetChatListener([](const std::string& line) { std::printf("chat %s\n", line.c_str()); });
 
-    const double end = Now() + o_.seconds;
+    const double end = peer_support::Now() + o_.seconds;
     int port = 0;
-    if (!StartOnFreePort(net, o_, &port)) {
+    if (!peer_support::StartOnFreePort(net, o_.host, o_.name, &port)) {
       std::printf("error no-port\n");
       return 1;
     }
@@ -269,16 +240,16 @@ class RacePeer {
       session = GetGame().GetSession();
     }
     ownIndex_ = o_.host ? 0 : net.GetPlayerIndexOfNode(static_cast<int32_t>(net.GetLocalNodeId()));
-    start_ = Now();
+    start_ = peer_support::Now();
 
     // Sessions until the run's frames or time are spent, or the peer left.
-    while (!stop_ && framesRun_ < o_.frames && Now() < end) {
+    while (!stop_ && framesRun_ < o_.frames && peer_support::Now() < end) {
       if (!h.BeginSession(Plan(session))) break;
       sessionFrames_ = 0;
       for (;;) {
         restarted_ = false;
         ended_ = false;
-        h.RunWhile([&] { return !stop_ && framesRun_ < o_.frames && Now() < end; },
+        h.RunWhile([&] { return !stop_ && framesRun_ < o_.frames && peer_support::Now() < end; },
                    [&](RaceHarness&) { return Frame(); });
         if (!restarted_) break;
         // A restart into the session the host moved to: the same field, the same session.
@@ -328,7 +299,7 @@ class RacePeer {
     DynMan& dyn = GetDynMan();
     // Wall-clock pacing: a frame's time never runs ahead of the time since the run began.
     const double due = start_ + framesRun_ * kFrameStep;
-    const double now = Now();
+    const double now = peer_support::Now();
     if (now < due) {
       std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
     } else if (now - due > 4 * kFrameStep) {
