@@ -43,19 +43,11 @@
 
 namespace {
 
-struct Options {
-  bool host = false;
-  std::string join;
-  std::string password;
-  std::string name = "Peer";
-  int maxPlayers = 10;
+struct Options : peer_support::CommonOptions {
   float version = 1.006f;
   int session = 0;
   int frames = 300;
   int frameMs = 10;
-  int chatFrame = -1;
-  std::string chat;
-  int leaveFrame = -1;
   std::string claim;
   int hostile = 0;
   int chatFlood = 0;
@@ -64,23 +56,8 @@ struct Options {
 };
 
 bool Parse(int argc, char** argv, Options* o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string key = argv[i];
-    if (key == "--host") {
-      o->host = true;
-      continue;
-    }
-    if (i + 1 >= argc) return false;
-    const std::string value = argv[++i];
-    if (key == "--join") {
-      o->join = value;
-    } else if (key == "--password") {
-      o->password = value;
-    } else if (key == "--name") {
-      o->name = value;
-    } else if (key == "--max-players") {
-      o->maxPlayers = std::atoi(value.c_str());
-    } else if (key == "--version") {
+  return peer_support::ParseArguments(argc, argv, o, [o](const std::string& key, const std::string& value) {
+    if (key == "--version") {
       o->version = std::strtof(value.c_str(), nullptr);
     } else if (key == "--session") {
       o->session = std::atoi(value.c_str());
@@ -88,13 +65,6 @@ bool Parse(int argc, char** argv, Options* o) {
       o->frames = std::atoi(value.c_str());
     } else if (key == "--frame-ms") {
       o->frameMs = std::max(1, std::atoi(value.c_str()));
-    } else if (key == "--chat") {
-      const size_t colon = value.find(':');
-      if (colon == std::string::npos) return false;
-      o->chatFrame = std::atoi(value.substr(0, colon).c_str());
-      o->chat = value.substr(colon + 1);
-    } else if (key == "--leave") {
-      o->leaveFrame = std::atoi(value.c_str());
     } else if (key == "--claim") {
       o->claim = value;
     } else if (key == "--hostile") {
@@ -108,8 +78,8 @@ bool Parse(int argc, char** argv, Options* o) {
     } else {
       return false;
     }
-  }
-  return o->host != !o->join.empty();
+    return true;
+  });
 }
 
 

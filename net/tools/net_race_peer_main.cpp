@@ -61,19 +61,11 @@ constexpr double kFrameStep = 1.0 / 40.0;  // one whole-field tick a frame for t
 constexpr double kLaunchSpeed = 30.0;      // m/s, the own car's speed where it is placed
 constexpr int kMultiplayerMode = 5;
 
-struct PeerOptions {
-  bool host = false;
-  std::string join;
-  std::string password;
-  std::string name = "Peer";
-  int maxPlayers = 10;
+struct PeerOptions : peer_support::CommonOptions {
   int players = 3;
   std::vector<std::pair<int, int>> sessions = {{1, 400}, {5, 400}, {7, 0}};
   int frames = 1200;
   double seconds = 120.0;
-  int chatFrame = -1;
-  std::string chat;
-  int leaveFrame = -1;
   std::string log;
   int memoryEvery = 0;
   int connectionTimeoutMs = 0;
@@ -98,37 +90,15 @@ bool ParseSessions(const std::string& text, std::vector<std::pair<int, int>>* ou
 }
 
 bool Parse(int argc, char** argv, PeerOptions* o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string key = argv[i];
-    if (key == "--host") {
-      o->host = true;
-      continue;
-    }
-    if (i + 1 >= argc) return false;
-    const std::string value = argv[++i];
-    if (key == "--join") {
-      o->join = value;
-    } else if (key == "--password") {
-      o->password = value;
-    } else if (key == "--name") {
-      o->name = value;
-    } else if (key == "--max-players") {
-      o->maxPlayers = std::atoi(value.c_str());
-    } else if (key == "--players") {
+  return peer_support::ParseArguments(argc, argv, o, [o](const std::string& key, const std::string& value) {
+    if (key == "--players") {
       o->players = std::clamp(std::atoi(value.c_str()), 1, NetComm::kSlots);
     } else if (key == "--sessions") {
-      if (!ParseSessions(value, &o->sessions)) return false;
+      return ParseSessions(value, &o->sessions);
     } else if (key == "--frames") {
       o->frames = std::max(0, std::atoi(value.c_str()));
     } else if (key == "--seconds") {
       o->seconds = std::max(1.0, std::atof(value.c_str()));
-    } else if (key == "--chat") {
-      const size_t colon = value.find(':');
-      if (colon == std::string::npos) return false;
-      o->chatFrame = std::atoi(value.substr(0, colon).c_str());
-      o->chat = value.substr(colon + 1);
-    } else if (key == "--leave") {
-      o->leaveFrame = std::atoi(value.c_str());
     } else if (key == "--log") {
       o->log = value;
     } else if (key == "--connection-timeout-ms") {
@@ -138,8 +108,8 @@ bool Parse(int argc, char** argv, PeerOptions* o) {
     } else {
       return false;
     }
-  }
-  return o->host != !o->join.empty();
+    return true;
+  });
 }
 
 // The process's resident memory in KiB (0 when it cannot be read).
@@ -185,12 +155,9 @@ bool JoinAndBeReady(NetComm& net, const PeerOptions& o, double end) {
   return true;
 }
 
-// A pose on the racing surface at lap distance s: level with the bank, heading along the track.
+// The harness's banked pose at lap distance s, as the car's float matrix.
 Mat3f BankedPose(const track::TrackDescription& track, double s) {
-  Mat3d o;
-  o.SetColumn(0, track.BankedLeft(s));
-  o.SetColumn(1, track.SurfaceNormal(s));
-  o.SetColumn(2, track.Heading(s) * -1.0);
+  const Mat3d o = harness::BankedPose(track, s);
   Mat3f f;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) f(r, c) = float(o(r, c));
