@@ -32,6 +32,21 @@ constexpr double kPositionTolerance = 5.0;
 // send intervals and the way there); where states came late the car is carried forward on
 // its last motion, which the gap check bounds instead (docs/network-protocol.md).
 constexpr double kFreshState = 0.25;
+// The instrumented build: freed blocks wait in the address sanitizer's quarantine, so the
+// process's resident memory says nothing of what the host keeps, and the library's receive
+// path runs several times slower under a flood. There the attack's memory growth and its
+// longest gap are only reported.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPlainBuild = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPlainBuild = false;
+#else
+constexpr bool kPlainBuild = true;
+#endif
+#else
+constexpr bool kPlainBuild = true;
+#endif
 // After a client takes the host's time its samples wait this long (the smoothing settles).
 constexpr double kAfterSync = 0.5;
 
@@ -343,6 +358,36 @@ TEST_F(NetRaceTest, AClientJoiningInTheSecondPracticeEntersItAndDrives) {
   for (RacePeer* p : {&a, &b, &d}) EXPECT_EQ(p->Count("error"), 0);
 }
 
+// A client autojoining while the host runs qualifying with "Closed MP Qualify Sessions" on
+// shows the refusal's text and tries again every 10 s; once the host moves to the warm-up
+// (session 6, joins open) the next attempt is in, and the client enters the warm-up.
+TEST_F(NetRaceTest, AnAutojoinWaitsOutClosedQualifyingAndEntersTheWarmUp) {
+  RacePeer& a = Start({"--host", "--name", "A", "--closed-qualify", "1", "--sessions", "5:600,6:0", "--frames", "1500",
+                       "--seconds", "100"});
+  ASSERT_FALSE(a.Await("session type=5").empty());
+  const std::string address = "127.0.0.1:" + Field(a.Await("hosting port="), "port");
+  RacePeer& j = Start({"--join", address, "--autojoin", "1", "--name", "J", "--frames", "300", "--seconds", "90"});
+  for (RacePeer* p : {&a, &j}) EXPECT_EQ(p->Finish(), 0);
+
+  EXPECT_EQ(j.Count("autojoin message=Qualifying or Race session in progress,|wait for next session before "
+                    "attempting to join."),
+            1);
+  EXPECT_EQ(j.Count("NetComm::AutoJoin(): attempt 2"), 1);
+  const std::vector<std::string> success = Matching(j, "vortrek: AutoJoin attempt ");
+  ASSERT_EQ(success.size(), 1u);
+  EXPECT_NE(success[0], "vortrek: AutoJoin attempt 1 succeeded");
+  ASSERT_EQ(Matching(j, "joined ").size(), 1u);
+  const std::vector<int> sessions = Sessions(j);
+  ASSERT_FALSE(sessions.empty());
+  EXPECT_EQ(sessions.back(), 6);
+  // The host loaded the newcomer's car in the warm-up, not before.
+  const std::vector<std::string>& lines = a.Lines();
+  const auto warmUp = std::find(lines.begin(), lines.end(), "session type=6");
+  const auto loaded = std::find(lines.begin(), lines.end(), "loaded slot=1 node=" + Field(Matching(j, "joined ")[0], "node"));
+  EXPECT_LT(warmUp, loaded);
+  EXPECT_NE(loaded, lines.end());
+}
+
 // Under attack during a practice, bounded in counts and in time, loopback only: a probe floods
 // the host's session port with malformed datagrams and malformed and oversized records over
 // TCP; a rogue client sends NetComm records of every type at every refused size, states naming
@@ -420,7 +465,9 @@ TEST_F(NetRaceTest, TheHostKeepsServingItsClientsUnderAFloodAndAStormOfJoins) {
   const long growth = Kib(after) - Kib(before);
   std::fprintf(stderr, "the host's memory: %ld KiB before the attack, %ld KiB after (%+ld KiB)\n", Kib(before),
                Kib(after), growth);
-  EXPECT_LE(growth, 4 * 1024);
+  if (kPlainBuild) {
+    EXPECT_LE(growth, 4 * 1024);
+  }
 
   for (RacePeer* p : {&a, &b, &c}) EXPECT_EQ(p->Finish(), 0);
   std::map<std::string, int> slotOf{{"A", 0}};
@@ -447,7 +494,9 @@ TEST_F(NetRaceTest, TheHostKeepsServingItsClientsUnderAFloodAndAStormOfJoins) {
                    what.c_str(), s.samples, s.stale, s.median, s.worst, gap);
       EXPECT_GT(s.samples, 1000) << what;
       EXPECT_LE(s.worst, kPositionTolerance) << what;
-      EXPECT_LE(gap, 1.0) << what;
+      if (kPlainBuild) {
+        EXPECT_LE(gap, 1.0) << what;
+      }
     }
   }
 

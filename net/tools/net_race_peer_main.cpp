@@ -19,6 +19,12 @@
 //                               time of the last state received for it)
 //   --memory-every N            "memory rss-kb=K frame=F" every N frames (and the last frame)
 //   --connection-timeout-ms N   how long the library keeps a silent node (its default: 90 s)
+//   --closed-qualify 1          a host keeps joins closed in qualifying ("Closed MP Qualify
+//                               Sessions")
+//   --autojoin 1                a client joins as the front end's autojoin does ("+connect"):
+//                               NetComm's AutoJoin steps on a stand-in of the wait page, trying
+//                               again every 10 s while the host refuses ("autojoin message=T"
+//                               when its failure text changes)
 // Lines on stdout: every trace line of the game, "hosting port=P", "joined node=N index=I",
 // "session type=T", "loaded slot=S node=N", "unloaded slot=S", "table players=P joining=J
 // claims=C", "chat TEXT", "place slot=S start=P" (the race's start places), "behind ms=N"
@@ -37,7 +43,9 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/options.h"
+#include "frontend/toolkit/screen_manager.h"
 #include "net/netcomm.h"
 #include "net/tools/peer_support.h"
 #include "player/plrfile.h"
@@ -69,6 +77,8 @@ struct PeerOptions : peer_support::CommonOptions {
   std::string log;
   int memoryEvery = 0;
   int connectionTimeoutMs = 0;
+  bool closedQualify = false;
+  bool autojoin = false;
 };
 
 bool ParseSessions(const std::string& text, std::vector<std::pair<int, int>>* out) {
@@ -103,6 +113,8 @@ bool Parse(int argc, char** argv, PeerOptions* o) {
       o->log = value;
     } else if (key == "--connection-timeout-ms") {
       o->connectionTimeoutMs = std::max(0, std::atoi(value.c_str()));
+    } else if (key == "--closed-qualify" || key == "--autojoin") {
+      (key == "--autojoin" ? o->autojoin : o->closedQualify) = value == "1";
     } else if (key == "--memory-every") {
       o->memoryEvery = std::max(0, std::atoi(value.c_str()));
     } else {
@@ -126,8 +138,58 @@ long ResidentKiB() {
 
 // A client before its first session: joined, then readied by the host, so the field can be
 // planned with its own car at the player index the host gave. Bounded by `end`.
+// The pages the autojoin goes through, and nothing else: no layout, gizmos or input.
+class AutoJoinPages final : public ScreenManager {
+ public:
+  void SetName(const char* /*name*/) override {}
+  const char* GetName() const override { return "AUTOJOIN"; }
+  const char* GetLayoutFile() const override { return ""; }
+  const char* GetDictionaryFile() const override { return ""; }
+  const char* GetArchiveFile() const override { return ""; }
+  Gizmo* CreateGizmo(const char* /*typeName*/) override { return nullptr; }
+  Gizmo* GetUniqueGizmo(int /*index*/) override { return nullptr; }
+  void OnKeys(int /*count*/, const uint16_t* /*codes*/, uint32_t /*previousButtons*/) override {}
+  void SetUpInput() override {}
+};
+
+// The front end's autojoin: NetComm's AutoJoin steps with the wait page standing in a screen
+// manager of its own, a frame every 25 ms of wall clock until `end`. True once connected.
+bool AutoJoin(NetComm& net, const PeerOptions& o, double end) {
+  AutoJoinPages pages;
+  auto* layer = new Layer(Layer::kNormal);
+  layer->SetName("AUTOJOIN");
+  pages.AddLayer(layer);
+  for (const char* name : {"AutoJoin Wait Page", "AutoJoin Failure Page", "CLIENT VEHICLE SELECT"}) {
+    auto* page = new Page;
+    page->SetName(name);
+    page->SetManager(&pages);
+    layer->AddPage(page);
+  }
+  SetScreenManager(&pages);
+  net.ParseCommandLine(("+connect " + o.join).c_str());
+  std::string shown;
+  const bool joined = net.AutoJoin([&]() -> double {
+    if (peer_support::Now() >= end) return -1.0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const std::string message = net.GetJoinFailureMessage();
+    if (message != shown) {
+      shown = message;
+      std::printf("autojoin message=%s\n", shown.c_str());
+    }
+    return 0.025;
+  });
+  SetScreenManager(nullptr);
+  return joined;
+}
+
 bool JoinAndBeReady(NetComm& net, const PeerOptions& o, double end) {
-  if (!net.Join(o.join.c_str(), o.password.c_str())) {
+  if (o.autojoin) {
+    if (!AutoJoin(net, o, end)) {
+      std::printf("join-failure code=%d text=%s\n", NetComm::kJoinTimedOut,
+                  NetComm::GetJoinFailureText(NetComm::kJoinTimedOut));
+      return false;
+    }
+  } else if (!net.Join(o.join.c_str(), o.password.c_str())) {
     std::printf("join-failure code=%d text=%s\n", NetComm::kJoinInProgress,
                 NetComm::GetJoinFailureText(NetComm::kJoinInProgress));
     return false;
@@ -184,6 +246,7 @@ class RacePeer {
     PlayerFile& profile = GetPlayerFile();
     profile.game.settingsType.Set(kMultiplayerMode);
     profile.multiplayer.maxMPPlayers.Set(o_.maxPlayers);
+    profile.multiplayer.closedMPQualifySessions.Set(o_.closedQualify);
     net.SetMultiplayerNameForTest(o_.name.c_str());
     net.SetGamePassword(o_.password.c_str());
     net.SetNoticeWait([](int) {});
