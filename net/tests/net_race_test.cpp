@@ -244,8 +244,8 @@ class NetRaceTest : public ::testing::Test {
   std::vector<std::unique_ptr<RacePeer>> peers_;
 };
 
-// Own process: three games paced to the wall clock run beside it for about a minute; other
-// tests of the program sharing the cores would make every peer fall behind.
+// The LAN race: practice, qualifying and the race, 10 s each, with chat, start places and the
+// clients leaving at the end.
 TEST_F(NetRaceTest, AHostAndTwoClientsRacePracticeQualifyingAndTheRaceTogether) {
   RacePeer& a = Start({"--host", "--name", "A", "--sessions", "1:400,5:400,7:0", "--frames", "1500", "--seconds",
                        "150", "--chat", "200:hello from A", "--log", LogPath("a")});
