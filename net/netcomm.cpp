@@ -117,9 +117,20 @@ void NetComm::Init() {
   PlayerFile& profile = GetPlayerFile();
   // This machine's player record: a dedicated server has no player.
   if (!IsDedicatedServer()) {
+    const PlayerInfo before = s.ownInfo;
     s.ownInfo = s.MakeOwnInfo();
     s.ownInfo.slot = -1;
     s.ownInfo.flags = PlayerInfo::kNotActive;
+    // A client the host has already given an index keeps it, with its car's slot, through a
+    // new session's Init: the host answers its next server OK request with -1 ("already
+    // known"), so a record put unbound here would stay unbound on every other peer (its car's
+    // slot never loaded there, its chat without a sender, its race place lost). A new join
+    // is a new node and starts unbound.
+    if (IsClientMode(mode) && (before.flags & PlayerInfo::kBound) != 0 && before.slot >= 0 &&
+        before.slot < kMaxPlayers && before.nodeId == s.ownInfo.nodeId) {
+      s.ownInfo.slot = before.slot;
+      s.ownInfo.flags |= PlayerInfo::kBound;
+    }
     s.PutOwnRecord();
   }
   s.connectionLostCountdown = Impl::kConnectionLostSeconds;

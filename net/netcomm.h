@@ -349,6 +349,9 @@ class NetComm {
   // The chat lines not yet handed to the front end (at most kPendingChatLines, oldest first).
   static constexpr size_t kPendingChatLines = 32;
   const std::vector<std::string>& GetPendingChatLines() const;
+  // Called with every chat line as it arrives (the line the front end's list gets), on the
+  // receiving thread; a test-support program writes them down. Null: nobody listens.
+  void SetChatListener(std::function<void(const std::string&)> listener);
   // Messages the receive gate dropped since the program started.
   long GetDroppedMessageCount() const;
   // The player index of a node (63 when the node is no player).
@@ -359,6 +362,9 @@ class NetComm {
   void SetTrackChangeDelayForTest(float seconds);
   // Seconds between a client's time-sync requests (10.0 unless changed).
   void SetResyncInterval(float seconds);
+  // How long the library keeps a silent node (its own default until set; tests shorten it so
+  // a killed peer leaves within the test).
+  void SetConnectionTimeoutForTest(uint64_t milliseconds);
   // ===== End of messages =====
 
   // ===== Hosting and joining =====

@@ -281,6 +281,7 @@ void NetComm::Impl::HandleChat(EventRecord& record) {
   }
   if (line.empty()) return;
   if (show) GetMessageLog().AddMessage(line.c_str(), level);
+  if (chatListener) chatListener(line);
   pendingChat.push_back(line);
   if (pendingChat.size() > kPendingChatLines) {
     pendingChat.erase(pendingChat.begin(), pendingChat.end() - static_cast<long>(kPendingChatLines));
@@ -326,6 +327,9 @@ void NetComm::Impl::CheckTimeSync(const EventRecord& record) {
 void NetComm::SetNoticeWait(std::function<void(int)> wait) { impl_->noticeWait = std::move(wait); }
 void NetComm::SetChatCommandHandler(ChatCommandHandler handler) { impl_->chatCommandHandler = std::move(handler); }
 const std::vector<std::string>& NetComm::GetPendingChatLines() const { return impl_->pendingChat; }
+void NetComm::SetChatListener(std::function<void(const std::string&)> listener) {
+  impl_->chatListener = std::move(listener);
+}
 long NetComm::GetDroppedMessageCount() const { return impl_->droppedMessages; }
 int NetComm::GetPlayerIndexOfNode(int32_t node) const { return impl_->PlayerIndexOf(node); }
 
@@ -349,3 +353,6 @@ void NetComm::SetTrackChangeDelayForTest(float seconds) {
 }
 
 void NetComm::SetResyncInterval(float seconds) { impl_->resyncInterval = seconds; }
+void NetComm::SetConnectionTimeoutForTest(uint64_t milliseconds) {
+  if (impl_->link && impl_->libraryStarted) impl_->link->SetConnectionTimeoutMs(milliseconds);
+}

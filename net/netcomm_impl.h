@@ -178,6 +178,7 @@ struct NetComm::Impl {
   long droppedMessages = 0;
   double lastDropTrace = -1e9;
   ChatCommandHandler chatCommandHandler;
+  std::function<void(const std::string&)> chatListener;
   std::function<void(int)> noticeWait;
   // A dropped message: counted, traced at most once a second.
   void NoteDrop(int32_t node, const char* why);

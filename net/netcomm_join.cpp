@@ -617,6 +617,9 @@ void NetComm::LeaveSession() {
   Impl& s = *impl_;
   if (s.link && s.libraryStarted) s.link->LeaveSession();
   s.mode = kModeNone;
+  // The index the host gave is for this stay only.
+  s.ownInfo.slot = -1;
+  s.ownInfo.flags &= static_cast<uint8_t>(~PlayerInfo::kBound);
   auto lock = netcomm_join::LockTable(s.playerTableMutex);
   s.joiningNodes.clear();
   s.CountPlayers();
@@ -645,6 +648,17 @@ void NetComm::RefreshSlots() {
       }
       want[slot] = node;
       wanted[slot] = s.players[index];
+    }
+    // A node gone from the session (left, timed out, booted) gives its car back: the host's
+    // claim list holds only its players' and joining members' claims, however many nodes came
+    // and went.
+    if (netcomm_join::HostsSession(s.mode)) {
+      const auto gone = [&s](const VehicleClaim& c) {
+        return c.owner != static_cast<int32_t>(s.localNodeId) &&
+               std::find(std::begin(s.playerNodes), std::end(s.playerNodes), c.owner) == std::end(s.playerNodes) &&
+               std::find(s.joiningNodes.begin(), s.joiningNodes.end(), c.owner) == s.joiningNodes.end();
+      };
+      s.claims.erase(std::remove_if(s.claims.begin(), s.claims.end(), gone), s.claims.end());
     }
   }
   for (int slot = 0; slot < Impl::kPlayers; ++slot) {

@@ -70,6 +70,9 @@ class TransportLink final : public NetLink {
   bool TakeTimeSync(float* time) override {
     return handle_ != nullptr && driftwire::TakeTimeSync(handle_, time, nullptr, nullptr);
   }
+  void SetConnectionTimeoutMs(uint64_t milliseconds) override {
+    if (handle_ != nullptr) handle_->SetConnectionTimeoutMs(milliseconds);
+  }
   int ConnectTo(const char* address, const char* password) override {
     if (handle_ == nullptr) return driftwire::kFailed;
     joinResult_ = 0;

@@ -63,6 +63,8 @@ class NetLink {
   virtual int RequestTimeSync() { return 1; }
   // The host's clock as estimated from the last reply (false when none is pending).
   virtual bool TakeTimeSync(float* /*time*/) { return false; }
+  // How long a silent node stays a member before the library drops it (ms).
+  virtual void SetConnectionTimeoutMs(uint64_t /*milliseconds*/) {}
   // ===== End of message delivery =====
 
   // ===== Hosting and joining =====

@@ -1,108 +1,23 @@
 // Hosting and joining across processes: network peers (one NetComm each over the real
 // transport on 127.0.0.1, each on its own ports) host, join, chat, leave and are refused, and
 // the test reads their output lines. Every wait is bounded; no test sleeps.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "net/tests/peer_process.h"
 
 namespace {
 
-// Generous for a loaded two-core machine; a healthy run takes a fraction.
-constexpr double kWaitSeconds = 20.0;
+using peer_process::Field;
 
-// A peer process whose stdout the test reads line by line.
-class Peer {
+// The network peer program with these arguments.
+class Peer : public peer_process::Peer {
  public:
-  explicit Peer(std::vector<std::string> args) {
-    args.insert(args.begin(), VORTREK_NET_PEER);
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return;
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&files, out[1], STDERR_FILENO);
-    if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&files);
-    ::close(out[1]);
-    fd_ = out[0];
-  }
-  ~Peer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Peer(const Peer&) = delete;
-  Peer& operator=(const Peer&) = delete;
-
-  // The first line holding `text`, read until the limit passes ("" when none came).
-  std::string Await(const std::string& text) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitSeconds);
-    for (size_t i = 0;; ++i) {
-      while (i >= lines_.size()) {
-        const double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
-        if (left <= 0.0 || !Read(static_cast<int>(left * 1000.0) + 1)) return "";
-      }
-      if (lines_[i].find(text) != std::string::npos) return lines_[i];
-    }
-  }
-  // Reads to the end of its output and reaps it; its exit status (-1 when it did not end).
-  int Finish() {
-    Await("\x01never");
-    int status = -1;
-    if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) pid_ = -1;
-    return status;
-  }
-  int Count(const std::string& text) const {
-    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
-                                          [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-  }
-  const std::vector<std::string>& Lines() const { return lines_; }
-
- private:
-  bool Read(int ms) {
-    pollfd p{fd_, POLLIN, 0};
-    if (fd_ < 0 || ::poll(&p, 1, ms) <= 0) return false;
-    char chunk[4096];
-    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-    if (n <= 0) return false;
-    rest_.append(chunk, static_cast<size_t>(n));
-    for (size_t nl; (nl = rest_.find('\n')) != std::string::npos; rest_.erase(0, nl + 1)) {
-      lines_.push_back(rest_.substr(0, nl));
-    }
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  std::string rest_;
-  std::vector<std::string> lines_;
+  explicit Peer(std::vector<std::string> args) : peer_process::Peer(VORTREK_NET_PEER, std::move(args)) {}
 };
-
-std::string Field(const std::string& line, const std::string& key) {
-  const size_t at = line.find(key + "=");
-  if (at == std::string::npos) return "";
-  const size_t begin = at + key.size() + 1;
-  return line.substr(begin, line.find(' ', begin) - begin);
-}
 
 class NetPeerTest : public ::testing::Test {
  protected:

@@ -195,6 +195,51 @@ TEST_F(NetJoinTest, AServerOkRequestIsAnsweredWithAnIndexThenTheDatabaseStepAndR
   EXPECT_EQ(self.flags & PlayerInfo::kBound, PlayerInfo::kBound);
 }
 
+// A client bound before a session's Init (a new session, or readied before its first one)
+// keeps its index through the Init: the host answers its next request with -1, and the others
+// must still find its record at its index. A new join starts unbound.
+TEST_F(NetJoinTest, ABoundClientKeepsItsIndexThroughANewSessionsInit) {
+  Host();
+  b = Client("B");
+  c = Started();
+  c->SetMultiplayerNameForTest("C");
+  ASSERT_TRUE(c->Join("127.0.0.1:30128", ""));
+  c->SendServerOkRequest();
+  host->ReceiveMessages();
+  c->ReceiveMessages();
+  const auto cNode = static_cast<int32_t>(c->GetLocalNodeId());
+  ASSERT_EQ(host->GetPlayerIndexOfNode(cNode), 2);
+
+  c->Init();
+  c->SendServerOkRequest();
+  host->ReceiveMessages();
+  c->ReceiveMessages();
+  b->ReceiveMessages();
+  for (NetComm* peer : {host.get(), b.get(), c.get()}) {
+    EXPECT_EQ(peer->GetPlayerIndexOfNode(cNode), 2);
+    PlayerInfo seen;
+    ASSERT_TRUE(peer->FindPlayer(cNode, &seen));
+    EXPECT_EQ(seen.slot, 2);
+    EXPECT_EQ(seen.flags & PlayerInfo::kBound, PlayerInfo::kBound);
+  }
+  EXPECT_EQ(b->GetJoiningPlayerCount(), 0);
+
+  // Leaving ends the binding: joined again, the client is bound only by the host's answer.
+  c->LeaveSession();
+  host->ReceiveMessages();
+  b->ReceiveMessages();
+  ASSERT_TRUE(c->Join("127.0.0.1:30128", ""));
+  const auto again = static_cast<int32_t>(c->GetLocalNodeId());
+  c->Init();
+  host->ReceiveMessages();
+  EXPECT_EQ(host->GetPlayerIndexOfNode(again), EventRecord::kNoCar);
+  c->SendServerOkRequest();
+  host->ReceiveMessages();
+  c->ReceiveMessages();
+  EXPECT_NE(host->GetPlayerIndexOfNode(again), EventRecord::kNoCar);
+  EXPECT_EQ(host->GetPlayerIndexOfNode(again), c->GetPlayerIndexOfNode(again));
+}
+
 TEST_F(NetJoinTest, AnEleventhPlayerGetsMinusOneAndIsBoundNowhere) {
   Host();
   for (int i = 1; i < 10; ++i) host->SetPlayerForTest(i, 100 + i, i, PlayerInfo::kBound, "X");
@@ -351,6 +396,26 @@ TEST_F(NetJoinTest, AClientsClaimStateFollowsTheHostsAnswer) {
   host->ReceiveMessages();
   b->ReceiveMessages();
   EXPECT_EQ(b->GetClaimState(), NetComm::kClaimAccepted);
+}
+
+// However many nodes come and go, the host's claim list holds its players' claims only: a
+// node that leaves gives its car back at the host's next slot refresh.
+TEST_F(NetJoinTest, AClaimGoesWithItsNodeWhenTheNodeLeaves) {
+  Host();
+  b = Client("B");
+  c = Client("C");
+  ASSERT_TRUE(b->SendVehicleClaim("stock_b"));
+  ASSERT_TRUE(c->SendVehicleClaim("stock_c"));
+  host->ReceiveMessages();
+  host->RefreshSlots();
+  EXPECT_EQ(host->GetVehicleClaims().size(), 3u);
+  const auto bNode = static_cast<int32_t>(b->GetLocalNodeId());
+  b->LeaveSession();
+  host->ReceiveMessages();
+  host->RefreshSlots();
+  const auto claims = host->GetVehicleClaims();
+  ASSERT_EQ(claims.size(), 2u);
+  for (const auto& claim : claims) EXPECT_NE(claim.owner, bNode) << claim.vehicleName;
 }
 
 // ===== Session services =====

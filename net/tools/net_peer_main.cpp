@@ -12,6 +12,14 @@
 //   --chat FRAME:TEXT           a chat line at a frame
 //   --leave FRAME               leave the session at a frame and end
 //   --claim NAME                the vehicle claim a client sends once joined
+// A rogue client's roles, each bounded by its count and sent at most 50 a frame once the host
+// has readied it (the hostile records first, then the chat lines, the claims and the boot):
+//   --hostile N                 NetComm records of every type at every wrong payload size,
+//                               and vehicle states naming other cars' slots
+//   --chat-flood N              chat lines
+//   --claim-flood N             vehicle claims
+//   --boot NODE                 a boot naming a node (a client's own boot, which only the host
+//                               may send)
 // Lines: every NetComm log line as "log TEXT", "chat TEXT", "claim state=S", "behind ms=N"
 // when a frame started late, "done".
 #include <unistd.h>
@@ -20,11 +28,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <algorithm>
 #include <string>
 #include <thread>
 
 #include "net/netcomm.h"
+#include "net/tools/peer_support.h"
+#include "net/netcomm_messages.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "shell/game.h"
@@ -33,40 +43,21 @@
 
 namespace {
 
-struct Options {
-  bool host = false;
-  std::string join;
-  std::string password;
-  std::string name = "Peer";
-  int maxPlayers = 10;
+struct Options : peer_support::CommonOptions {
   float version = 1.006f;
   int session = 0;
   int frames = 300;
   int frameMs = 10;
-  int chatFrame = -1;
-  std::string chat;
-  int leaveFrame = -1;
   std::string claim;
+  int hostile = 0;
+  int chatFlood = 0;
+  int claimFlood = 0;
+  int boot = -1;
 };
 
 bool Parse(int argc, char** argv, Options* o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string key = argv[i];
-    if (key == "--host") {
-      o->host = true;
-      continue;
-    }
-    if (i + 1 >= argc) return false;
-    const std::string value = argv[++i];
-    if (key == "--join") {
-      o->join = value;
-    } else if (key == "--password") {
-      o->password = value;
-    } else if (key == "--name") {
-      o->name = value;
-    } else if (key == "--max-players") {
-      o->maxPlayers = std::atoi(value.c_str());
-    } else if (key == "--version") {
+  return peer_support::ParseArguments(argc, argv, o, [o](const std::string& key, const std::string& value) {
+    if (key == "--version") {
       o->version = std::strtof(value.c_str(), nullptr);
     } else if (key == "--session") {
       o->session = std::atoi(value.c_str());
@@ -74,44 +65,100 @@ bool Parse(int argc, char** argv, Options* o) {
       o->frames = std::atoi(value.c_str());
     } else if (key == "--frame-ms") {
       o->frameMs = std::max(1, std::atoi(value.c_str()));
-    } else if (key == "--chat") {
-      const size_t colon = value.find(':');
-      if (colon == std::string::npos) return false;
-      o->chatFrame = std::atoi(value.substr(0, colon).c_str());
-      o->chat = value.substr(colon + 1);
-    } else if (key == "--leave") {
-      o->leaveFrame = std::atoi(value.c_str());
     } else if (key == "--claim") {
       o->claim = value;
+    } else if (key == "--hostile") {
+      o->hostile = std::max(0, std::atoi(value.c_str()));
+    } else if (key == "--chat-flood") {
+      o->chatFlood = std::max(0, std::atoi(value.c_str()));
+    } else if (key == "--claim-flood") {
+      o->claimFlood = std::max(0, std::atoi(value.c_str()));
+    } else if (key == "--boot") {
+      o->boot = std::atoi(value.c_str());
     } else {
       return false;
     }
-  }
-  return o->host != !o->join.empty();
+    return true;
+  });
 }
 
-// Starts the library on a free port of its own: the profile's "Port Start" taken at random
-// from a wide range, so peers on one machine (and parallel tests) do not meet.
-bool StartOnFreePort(NetComm& net, bool host, const Options& o, int* port) {
-  std::mt19937 pick(static_cast<unsigned>(::getpid()) * 2654435761u);
-  std::uniform_int_distribution<int> range(20000, 59999);
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    *port = range(pick);
-    GetPlayerFile().multiplayer.portStart.Set(*port);
-    net.Enter();
-    if (!net.IsLibraryStarted()) continue;
-    if (!host) return true;
-    SessionInfo info;
-    info.SetHostName(o.name.c_str());
-    if (net.CreateGame(info)) return true;
-    net.Exit();
-  }
-  return false;
-}
 
-double Now() {
-  using Clock = std::chrono::steady_clock;
-  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+// The rogue's records: first every NetComm type at every payload size its gate refuses,
+// then full vehicle states naming each car slot (the host rewrites the slot to the sender's).
+class HostileRecords {
+ public:
+  HostileRecords() {
+    const struct {
+      int type, size;
+    } kinds[] = {{netmsg::kNextSession, 42}, {netmsg::kServerOkRequest, 0}, {netmsg::kServerVerify, 44},
+                 {netmsg::kNextTrack, 0},    {netmsg::kChat, 5},            {netmsg::kBoot, 4},
+                 {netmsg::kDatabaseStep, 2}, {netmsg::kFileCheck, 17},      {netmsg::kClosingTrack, 0},
+                 {netmsg::kOpeningTrack, 0}, {netmsg::kVehicleClaim, 132},  {netmsg::kClaimAccepted, 0},
+                 {netmsg::kClaimRefused, 0}, {netmsg::kTimeSync, 2}};
+    const int sizes[] = {0, 1, 2, 3, 4, 5, 8, 16, 43, 45, 64, 100, 131, 132};
+    for (const auto& k : kinds) {
+      for (int size : sizes) {
+        if (size != k.size) records_.push_back({netmsg::kClassControl, k.type, size, EventRecord::kNoCar});
+      }
+    }
+    for (int size : {0, 13, 15, 39, 41, 51, 53, 100}) {
+      records_.push_back({netmsg::kClassVehicleState, netmsg::kStateFull, size, 0});
+    }
+    for (int slot = 0; slot < 10; ++slot) {
+      records_.push_back({netmsg::kClassVehicleState, netmsg::kStateFull, netmsg::kFullStateSize, slot});
+    }
+  }
+  // The n-th record (the table over and over).
+  void Fill(int n, EventRecord* r) const {
+    const Kind& k = records_[static_cast<size_t>(n) % records_.size()];
+    r->SetHeader(k.cls, k.type, k.size, k.sub, static_cast<float>(GetVidMan().GetGameTime()), netmsg::kRouteEveryone);
+    // Far off the track, so a state that reached a car would show.
+    for (int at = 0; at + 4 <= k.size; at += 4) r->SetF32(at, 1.0e6f);
+  }
+
+ private:
+  struct Kind {
+    int cls, type, size, sub;
+  };
+  std::vector<Kind> records_;
+};
+
+
+// What the rogue has sent so far.
+struct RogueState {
+  int hostile = 0, chats = 0, claims = 0;
+  bool booted = false, reported = false;
+};
+
+// The rogue's roles, in order, at most 50 messages a frame.
+void RunRogue(NetComm& net, const Options& o, RogueState* r) {
+  static const HostileRecords kHostile;
+  int budget = 50;
+  for (; r->hostile < o.hostile && budget > 0; ++r->hostile, --budget) {
+    EventRecord record;
+    kHostile.Fill(r->hostile, &record);
+    net.SendMessage(record, netmsg::kDeliveryDatagram, -1, netmsg::kSendStepTimeToLive);
+  }
+  for (; r->chats < o.chatFlood && budget > 0; ++r->chats, --budget) {
+    net.SendChatMessage(("flood " + std::to_string(r->chats)).c_str());
+  }
+  for (; r->claims < o.claimFlood && budget > 0; ++r->claims, --budget) {
+    net.SendVehicleClaim(("rogue_car_" + std::to_string(r->claims % 7)).c_str());
+  }
+  if (o.boot >= 0 && !r->booted && budget > 0) {
+    EventRecord boot;
+    boot.SetHeader(netmsg::kClassControl, netmsg::kBoot, 4, EventRecord::kNoCar,
+                   static_cast<float>(GetVidMan().GetGameTime()), netmsg::kRouteEveryone);
+    boot.SetI32(0, o.boot);
+    net.SendMessage(boot, netmsg::kDeliveryGuaranteed, -1, netmsg::kNoTimeToLive);
+    r->booted = true;
+  }
+  const bool busy = o.hostile + o.chatFlood + o.claimFlood > 0 || o.boot >= 0;
+  if (busy && !r->reported && r->hostile >= o.hostile && r->chats >= o.chatFlood && r->claims >= o.claimFlood &&
+      (o.boot < 0 || r->booted)) {
+    r->reported = true;
+    std::printf("rogue-done hostile=%d chats=%d claims=%d boot=%d\n", r->hostile, r->chats, r->claims, o.boot);
+  }
 }
 
 }  // namespace
@@ -134,7 +181,7 @@ int main(int argc, char** argv) {
   if (o.session != 0) GetGame().SetSession(o.session);
 
   int port = 0;
-  if (!StartOnFreePort(net, o.host, o, &port)) {
+  if (!peer_support::StartOnFreePort(net, o.host, o.name, &port)) {
     std::printf("error no-port\n");
     return 1;
   }
@@ -150,15 +197,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     // Waits for the connection or the library's answer, bounded in time.
-    const double end = Now() + 10.0;
-    int failure = 0;
-    while (!net.IsConnected() && Now() < end) {
-      failure = net.GetJoinFailure();
-      if (failure != 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!net.IsConnected()) {
-      if (failure == 0) failure = NetComm::kJoinTimedOut;
+    const int failure = peer_support::AwaitConnection(net, peer_support::Now() + 10.0);
+    if (failure != 0) {
       std::printf("join-failure code=%d text=%s\n", failure, NetComm::GetJoinFailureText(failure));
       net.Exit();
       return 0;
@@ -168,12 +208,13 @@ int main(int argc, char** argv) {
   }
 
   // Frames paced to the wall clock: a frame's time never runs ahead of the session's.
-  const double start = Now();
+  const double start = peer_support::Now();
+  RogueState rogue;
   bool claimed = false;
   int lastClaim = -1;
   for (int f = 0; f < o.frames; ++f) {
     const double due = start + f * frame;
-    const double now = Now();
+    const double now = peer_support::Now();
     if (now < due) {
       std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
     } else if (now - due > 4 * frame) {
@@ -195,6 +236,7 @@ int main(int argc, char** argv) {
       std::printf("claim state=%d\n", lastClaim);
     }
     if (f == o.chatFrame) net.SendChatMessage(o.chat.c_str());
+    if (!o.host && net.GetPlayerIndexOfNode(static_cast<int32_t>(net.GetLocalNodeId())) != 63) RunRogue(net, o, &rogue);
     if (f == o.leaveFrame) {
       net.LeaveSession();
       std::printf("left\n");

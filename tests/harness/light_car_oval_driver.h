@@ -14,6 +14,15 @@
 
 namespace harness {
 
+// A pose on the racing surface at lap distance s: level with the bank, heading along the track.
+inline Mat3d BankedPose(const track::TrackDescription& track, double s) {
+  Mat3d o;
+  o.SetColumn(0, track.BankedLeft(s));
+  o.SetColumn(1, track.SurfaceNormal(s));
+  o.SetColumn(2, track.Heading(s) * -1.0);
+  return o;
+}
+
 class LightOvalDriver {
  public:
   LightOvalDriver(const track::TrackDescription& track, const OvalSpeedPlan& plan, double lane = 0.0)

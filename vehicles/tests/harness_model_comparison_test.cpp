@@ -24,6 +24,7 @@
 
 namespace {
 
+using harness::BankedPose;
 using harness::HarnessOptions;
 using harness::RaceHarness;
 using harness::SessionPlan;
@@ -80,15 +81,6 @@ struct LapRecord {
   bool hasLast_ = false;
   double lastS_ = 0.0, lastTime_ = 0.0, lastSpeed_ = 0.0;
 };
-
-// A pose on the racing surface at lap distance s: level with the bank, heading along the track.
-Mat3d BankedPose(const track::TrackDescription& track, double s) {
-  Mat3d o;
-  o.SetColumn(0, track.BankedLeft(s));
-  o.SetColumn(1, track.SurfaceNormal(s));
-  o.SetColumn(2, track.Heading(s) * -1.0);
-  return o;
-}
 
 Vec3f ToF(const Vec3d& v) { return Vec3f(float(v.x), float(v.y), float(v.z)); }
 

@@ -1,0 +1,506 @@
+// A LAN race across processes: three network race peers (each the whole game headless in the
+// race harness, on 127.0.0.1 with ports of its own, paced to the wall clock and bounded by its
+// frame count and a time limit) host and join, drive their own cars through practice,
+// qualifying and the race, chat and leave. The test reads their output lines and their
+// per-frame logs, which it writes into a folder of its own and removes afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "net/tests/peer_process.h"
+
+namespace {
+
+using peer_process::Field;
+
+// A whole run of a peer, on a loaded machine.
+constexpr double kRunSeconds = 180.0;
+// Where a remote car stands on a peer against where its own peer put it at the same game
+// time, once the clocks are synchronised (docs/network-protocol.md).
+constexpr double kPositionTolerance = 5.0;
+// The agreement is measured where the peer's newest state of the car is at most this old (two
+// send intervals and the way there); where states came late the car is carried forward on
+// its last motion, which the gap check bounds instead (docs/network-protocol.md).
+constexpr double kFreshState = 0.25;
+// The instrumented build: freed blocks wait in the address sanitizer's quarantine, so the
+// process's resident memory says nothing of what the host keeps, and the library's receive
+// path runs several times slower under a flood. There the attack's memory growth and its
+// longest gap are only reported.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPlainBuild = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPlainBuild = false;
+#else
+constexpr bool kPlainBuild = true;
+#endif
+#else
+constexpr bool kPlainBuild = true;
+#endif
+// After a client takes the host's time its samples wait this long (the smoothing settles).
+constexpr double kAfterSync = 0.5;
+
+class RacePeer : public peer_process::Peer {
+ public:
+  explicit RacePeer(std::vector<std::string> args)
+      : peer_process::Peer(VORTREK_NET_RACE_PEER, std::move(args), kRunSeconds) {}
+};
+
+struct Sample {
+  double t;
+  int slot, mode;
+  double x, y, z;
+  double stamp;  // the time of the last state received for the car
+  bool late;     // the frame started late: the peer's own process was held up
+};
+
+// One peer's per-frame log: its samples by session, and where each session's clock took the
+// host's (none for the host): the time, and the samples logged before it. A client's clock
+// is its own until then, and its first frames may still show the last session's time.
+struct PeerLog {
+  struct Sync {
+    double time;
+    size_t before;
+  };
+  std::map<int, std::vector<Sample>> samples;
+  std::map<int, Sync> synced;
+};
+
+PeerLog ReadLog(const std::string& path) {
+  PeerLog log;
+  std::ifstream in(path);
+  std::string line;
+  // A late frame's "L" line comes before its samples; a frame's samples run up the slots.
+  bool lateNext = false, late = false;
+  int lastSlot = 1 << 30;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    int session = -1;
+    if (kind == "P") {
+      Sample s{};
+      words >> s.t >> session >> s.slot >> s.mode >> s.x >> s.y >> s.z >> s.stamp;
+      if (s.slot <= lastSlot) {
+        late = lateNext;
+        lateNext = false;
+      }
+      lastSlot = s.slot;
+      s.late = late;
+      if (words) log.samples[session].push_back(s);
+    } else if (kind == "L") {
+      lateNext = true;
+    } else if (kind == "S") {
+      double expected = 0.0, now = 0.0;
+      words >> session >> expected >> now;
+      // The first frames of a session repeat the clock's start; a sync comes later.
+      if (words && expected > 0.1 && !log.synced.count(session)) {
+        log.synced[session] = {now, log.samples[session].size()};
+      }
+    }
+  }
+  return log;
+}
+
+// The sender's own car at time t, between its two samples around it (false outside them).
+bool OwnPositionAt(const std::vector<Sample>& own, double t, Sample* out) {
+  const auto after = std::lower_bound(own.begin(), own.end(), t, [](const Sample& s, double v) { return s.t < v; });
+  if (after == own.begin() || after == own.end()) return false;
+  const Sample& a = *(after - 1);
+  const Sample& b = *after;
+  if (b.t - a.t > 0.2 || b.t <= a.t) return false;
+  const double w = (t - a.t) / (b.t - a.t);
+  *out = a;
+  out->x = a.x + (b.x - a.x) * w;
+  out->y = a.y + (b.y - a.y) * w;
+  out->z = a.z + (b.z - a.z) * w;
+  return true;
+}
+
+struct Spread {
+  int samples = 0;
+  int stale = 0;  // samples left out: the newest state was older than kFreshState
+  double median = 0.0, worst = 0.0;
+};
+
+// How far `receiver` shows the car of `slot` from where `sender` (whose car it is) logged it
+// at the same game time, in `session`, from the later of the two clocks' synchronisation on,
+// where its newest state of the car was fresh.
+Spread Agreement(const PeerLog& receiver, const PeerLog& sender, int slot, int session) {
+  Spread spread;
+  const auto seen = receiver.samples.find(session);
+  const auto sent = sender.samples.find(session);
+  if (seen == receiver.samples.end() || sent == sender.samples.end()) return spread;
+  // Each log from its own synchronisation on, and both from the later one's time on.
+  double from = 0.0;
+  size_t firstSeen = 0, firstSent = 0;
+  for (const PeerLog* log : {&receiver, &sender}) {
+    const auto sync = log->synced.find(session);
+    if (sync == log->synced.end()) continue;
+    from = std::max(from, sync->second.time + kAfterSync);
+    (log == &receiver ? firstSeen : firstSent) = sync->second.before;
+  }
+  std::vector<Sample> own;
+  for (size_t i = firstSent; i < sent->second.size(); ++i) {
+    const Sample& s = sent->second[i];
+    if (s.slot == slot && s.mode != 2) own.push_back(s);
+  }
+  std::vector<double> distances;
+  for (size_t i = firstSeen; i < seen->second.size(); ++i) {
+    const Sample& s = seen->second[i];
+    Sample at;
+    if (s.slot != slot || s.mode != 2 || s.t < from || !OwnPositionAt(own, s.t, &at)) continue;
+    if (s.t - s.stamp > kFreshState) {
+      ++spread.stale;
+      continue;
+    }
+    distances.push_back(std::sqrt((s.x - at.x) * (s.x - at.x) + (s.y - at.y) * (s.y - at.y) + (s.z - at.z) * (s.z - at.z)));
+  }
+  if (distances.empty()) return spread;
+  std::sort(distances.begin(), distances.end());
+  spread.samples = static_cast<int>(distances.size());
+  spread.median = distances[distances.size() / 2];
+  spread.worst = distances.back();
+  return spread;
+}
+
+// The longest time between two states a peer received for the car of `slot` in `session`,
+// counted on the sender's stamps from the peer's clock synchronisation on; a gap that ends on
+// a frame the peer itself started late is its own process held up, not the network's gap.
+double LongestGap(const PeerLog& log, int slot, int session) {
+  const auto seen = log.samples.find(session);
+  if (seen == log.samples.end()) return 0.0;
+  const auto sync = log.synced.find(session);
+  const size_t first = sync == log.synced.end() ? 0 : sync->second.before;
+  double last = -1.0, longest = 0.0;
+  for (size_t i = first; i < seen->second.size(); ++i) {
+    const Sample& s = seen->second[i];
+    if (s.slot != slot || s.mode != 2 || s.stamp <= 0.0) continue;
+    if (last >= 0.0 && s.stamp > last && !s.late) longest = std::max(longest, s.stamp - last);
+    if (s.stamp > last) last = s.stamp;
+  }
+  return longest;
+}
+
+long Kib(const std::string& line) { return line.empty() ? -1 : std::stol(Field(line, "rss-kb")); }
+
+// The session types a peer ran, in order, each once.
+std::vector<int> Sessions(const peer_process::Peer& p) {
+  std::vector<int> out;
+  for (const std::string& l : p.Lines()) {
+    if (l.rfind("session type=", 0) == 0) out.push_back(std::stoi(Field(l, "type")));
+  }
+  return out;
+}
+
+std::vector<std::string> Matching(const peer_process::Peer& p, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& l : p.Lines()) {
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  }
+  return out;
+}
+
+class NetRaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::path(::testing::TempDir()) /
+              ("vortrek-net-race-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    if (HasFailure()) {
+      for (size_t i = 0; i < peers_.size(); ++i) {
+        for (const std::string& l : peers_[i]->Lines()) std::fprintf(stderr, "peer %zu: %s\n", i, l.c_str());
+      }
+    }
+    peers_.clear();
+    // A failed run keeps the peers' logs for a look.
+    if (HasFailure()) {
+      std::fprintf(stderr, "the peers' logs: %s\n", folder_.c_str());
+      return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  RacePeer& Start(std::vector<std::string> args) {
+    peers_.push_back(std::make_unique<RacePeer>(std::move(args)));
+    return *peers_.back();
+  }
+  std::string LogPath(const std::string& name) const { return (folder_ / (name + ".log")).string(); }
+
+  std::filesystem::path folder_;
+  std::vector<std::unique_ptr<RacePeer>> peers_;
+};
+
+// The LAN race: practice, qualifying and the race, 10 s each, with chat, start places and the
+// clients leaving at the end.
+TEST_F(NetRaceTest, AHostAndTwoClientsRacePracticeQualifyingAndTheRaceTogether) {
+  RacePeer& a = Start({"--host", "--name", "A", "--sessions", "1:400,5:400,7:0", "--frames", "1500", "--seconds",
+                       "150", "--chat", "200:hello from A", "--log", LogPath("a")});
+  const std::string hosting = a.Await("hosting port=");
+  ASSERT_FALSE(hosting.empty());
+  const std::string address = "127.0.0.1:" + Field(hosting, "port");
+  RacePeer& b = Start({"--join", address, "--name", "B", "--frames", "1500", "--seconds", "150", "--chat",
+                       "220:hello from B", "--leave", "1150", "--log", LogPath("b")});
+  RacePeer& c = Start({"--join", address, "--name", "C", "--frames", "1500", "--seconds", "150", "--chat",
+                       "240:hello from C", "--leave", "1200", "--log", LogPath("c")});
+  for (RacePeer* p : {&a, &b, &c}) EXPECT_EQ(p->Finish(), 0);
+
+  // The clients' player indexes are their cars' slots on every peer.
+  std::map<std::string, int> slotOf{{"A", 0}};
+  for (auto [p, name] : {std::pair{&b, "B"}, std::pair{&c, "C"}}) {
+    const std::vector<std::string> joined = Matching(*p, "joined ");
+    ASSERT_EQ(joined.size(), 1u) << name;
+    slotOf[name] = std::stoi(Field(joined[0], "index"));
+  }
+  EXPECT_NE(slotOf["B"], slotOf["C"]);
+
+  // Every peer ran practice, qualifying and the race, in that order (a client first stands in
+  // the session its own Init chose, then follows the host).
+  for (RacePeer* p : {&a, &b, &c}) {
+    std::vector<int> sessions = Sessions(*p);
+    const auto practice = std::find(sessions.begin(), sessions.end(), 1);
+    ASSERT_NE(practice, sessions.end());
+    EXPECT_EQ(std::vector<int>(practice, sessions.end()), (std::vector<int>{1, 5, 7}));
+  }
+
+  // The race's start places: every client applies the host's.
+  const std::vector<std::string> hostPlaces = Matching(a, "place ");
+  EXPECT_EQ(hostPlaces.size(), 3u);
+  for (RacePeer* p : {&b, &c}) EXPECT_EQ(Matching(*p, "place "), hostPlaces);
+
+  // A chat line from each peer reaches the other two once.
+  for (auto [p, name] : {std::pair{&a, "A"}, std::pair{&b, "B"}, std::pair{&c, "C"}}) {
+    const std::string line = std::string("chat ") + name + ": hello from " + name;
+    for (RacePeer* other : {&a, &b, &c}) EXPECT_EQ(other->Count(line), other == p ? 0 : 1) << line;
+  }
+
+  // Every peer's view of every remote car, in each session once the clocks agree.
+  const std::map<std::string, PeerLog> logs{
+      {"A", ReadLog(LogPath("a"))}, {"B", ReadLog(LogPath("b"))}, {"C", ReadLog(LogPath("c"))}};
+  for (const int session : {1, 5, 7}) {
+    for (const auto& [receiver, seen] : logs) {
+      for (const auto& [sender, sent] : logs) {
+        if (receiver == sender) continue;
+        const Spread s = Agreement(seen, sent, slotOf[sender], session);
+        const std::string what = receiver + " sees " + sender + " in session " + std::to_string(session);
+        std::fprintf(stderr, "%s: %d samples (%d with a late state), median %.2f m, worst %.2f m\n", what.c_str(),
+                     s.samples, s.stale, s.median, s.worst);
+        EXPECT_GT(s.samples, 40) << what;
+        EXPECT_LE(s.worst, kPositionTolerance) << what;
+      }
+    }
+  }
+
+  // The clients left: the host unloaded their slots and its table holds itself again.
+  for (const char* name : {"B", "C"}) {
+    EXPECT_EQ(a.Count("unloaded slot=" + std::to_string(slotOf[name])), 1) << name;
+  }
+  const std::vector<std::string> tables = Matching(a, "table ");
+  ASSERT_FALSE(tables.empty());
+  EXPECT_EQ(tables.back(), "table players=1 joining=0 claims=1");
+  for (RacePeer* p : {&a, &b, &c}) EXPECT_EQ(p->Count("error"), 0);
+}
+
+// A client joining while the host runs its second practice enters practice 2 and drives with
+// the others: every peer shows its car where it is.
+TEST_F(NetRaceTest, AClientJoiningInTheSecondPracticeEntersItAndDrives) {
+  RacePeer& a = Start({"--host", "--name", "A", "--sessions", "1:200,2:0", "--frames", "1100", "--seconds", "120",
+                       "--log", LogPath("a")});
+  const std::string hosting = a.Await("hosting port=");
+  ASSERT_FALSE(hosting.empty());
+  const std::string address = "127.0.0.1:" + Field(hosting, "port");
+  RacePeer& b = Start({"--join", address, "--name", "B", "--frames", "1050", "--seconds", "120", "--log", LogPath("b")});
+  ASSERT_FALSE(a.Await("session type=2").empty());
+  RacePeer& d = Start({"--join", address, "--name", "D", "--frames", "500", "--seconds", "90", "--log", LogPath("d")});
+  for (RacePeer* p : {&a, &b, &d}) EXPECT_EQ(p->Finish(), 0);
+
+  std::map<std::string, int> slotOf{{"A", 0}};
+  for (auto [p, name] : {std::pair{&b, "B"}, std::pair{&d, "D"}}) {
+    const std::vector<std::string> joined = Matching(*p, "joined ");
+    ASSERT_EQ(joined.size(), 1u) << name;
+    slotOf[name] = std::stoi(Field(joined[0], "index"));
+  }
+  // D stands in the session its own Init chose for one frame, then in the host's.
+  const std::vector<int> late = Sessions(d);
+  ASSERT_FALSE(late.empty());
+  EXPECT_EQ(late.back(), 2);
+  EXPECT_EQ(std::count(late.begin(), late.end(), 1), 0);
+  const std::string loadedD = "loaded slot=" + std::to_string(slotOf["D"]) + " ";
+  EXPECT_EQ(Matching(a, loadedD).size(), 1u);
+  EXPECT_EQ(Matching(b, loadedD).size(), 1u);
+
+  const std::map<std::string, PeerLog> logs{
+      {"A", ReadLog(LogPath("a"))}, {"B", ReadLog(LogPath("b"))}, {"D", ReadLog(LogPath("d"))}};
+  for (const auto& [receiver, seen] : logs) {
+    for (const auto& [sender, sent] : logs) {
+      if (receiver == sender) continue;
+      const Spread s = Agreement(seen, sent, slotOf[sender], 2);
+      const std::string what = receiver + " sees " + sender + " in practice 2";
+      std::fprintf(stderr, "%s: %d samples (%d with a late state), median %.2f m, worst %.2f m\n", what.c_str(),
+                     s.samples, s.stale, s.median, s.worst);
+      EXPECT_GT(s.samples, 40) << what;
+      EXPECT_LE(s.worst, kPositionTolerance) << what;
+    }
+  }
+  for (RacePeer* p : {&a, &b, &d}) EXPECT_EQ(p->Count("error"), 0);
+}
+
+// A client autojoining while the host runs qualifying with "Closed MP Qualify Sessions" on
+// shows the refusal's text and tries again every 10 s; once the host moves to the warm-up
+// (session 6, joins open) the next attempt is in, and the client enters the warm-up.
+TEST_F(NetRaceTest, AnAutojoinWaitsOutClosedQualifyingAndEntersTheWarmUp) {
+  RacePeer& a = Start({"--host", "--name", "A", "--closed-qualify", "1", "--sessions", "5:600,6:0", "--frames", "1500",
+                       "--seconds", "100"});
+  ASSERT_FALSE(a.Await("session type=5").empty());
+  const std::string address = "127.0.0.1:" + Field(a.Await("hosting port="), "port");
+  RacePeer& j = Start({"--join", address, "--autojoin", "1", "--name", "J", "--frames", "300", "--seconds", "90"});
+  for (RacePeer* p : {&a, &j}) EXPECT_EQ(p->Finish(), 0);
+
+  EXPECT_EQ(j.Count("autojoin message=Qualifying or Race session in progress,|wait for next session before "
+                    "attempting to join."),
+            1);
+  EXPECT_EQ(j.Count("NetComm::AutoJoin(): attempt 2"), 1);
+  const std::vector<std::string> success = Matching(j, "vortrek: AutoJoin attempt ");
+  ASSERT_EQ(success.size(), 1u);
+  EXPECT_NE(success[0], "vortrek: AutoJoin attempt 1 succeeded");
+  ASSERT_EQ(Matching(j, "joined ").size(), 1u);
+  const std::vector<int> sessions = Sessions(j);
+  ASSERT_FALSE(sessions.empty());
+  EXPECT_EQ(sessions.back(), 6);
+  // The host loaded the newcomer's car in the warm-up, not before.
+  const std::vector<std::string>& lines = a.Lines();
+  const auto warmUp = std::find(lines.begin(), lines.end(), "session type=6");
+  const auto loaded = std::find(lines.begin(), lines.end(), "loaded slot=1 node=" + Field(Matching(j, "joined ")[0], "node"));
+  EXPECT_LT(warmUp, loaded);
+  EXPECT_NE(loaded, lines.end());
+}
+
+// Under attack during a practice, bounded in counts and in time, loopback only: a probe floods
+// the host's session port with malformed datagrams and malformed and oversized records over
+// TCP; a rogue client sends NetComm records of every type at every refused size, states naming
+// other cars, 1,000 chat lines, 1,000 claims and a boot naming a real client; then 50 clients
+// join and leave, every other one killed. The real clients keep their states and their cars,
+// and the host ends with its three players and its memory grown by at most 4 MB.
+TEST_F(NetRaceTest, TheHostKeepsServingItsClientsUnderAFloodAndAStormOfJoins) {
+  RacePeer& a = Start({"--host", "--name", "A", "--sessions", "1:0", "--frames", "4800", "--seconds", "170",
+                       "--memory-every", "40", "--connection-timeout-ms", "4000", "--log", LogPath("a")});
+  const std::string hosting = a.Await("hosting port=");
+  ASSERT_FALSE(hosting.empty());
+  const std::string port = Field(hosting, "port");
+  const std::string address = "127.0.0.1:" + port;
+  RacePeer& b = Start({"--join", address, "--name", "B", "--frames", "4600", "--seconds", "160", "--log", LogPath("b")});
+  RacePeer& c = Start({"--join", address, "--name", "C", "--frames", "4600", "--seconds", "160", "--log", LogPath("c")});
+  const std::string bJoined = b.Await("joined ");
+  ASSERT_FALSE(bJoined.empty());
+  ASSERT_FALSE(c.Await("joined ").empty());
+  for (RacePeer* p : {&a, &b, &c}) ASSERT_FALSE(p->Await("table players=3 joining=0").empty());
+  // The memory before the attack: the host's latest report (one a second).
+  ASSERT_FALSE(a.Await("memory ").empty());
+  const std::string before = Matching(a, "memory ").back();
+  const auto attack = std::chrono::steady_clock::now();
+
+  {
+    peer_process::Peer probe(VORTREK_TRANSPORT_PROBE, {"--lifetime-s", "60"}, 60.0, true);
+    ASSERT_TRUE(probe.Say("rogue " + address + " 10000"));
+    const std::string done = probe.Await("rogue-done");
+    EXPECT_EQ(Field(done, "datagrams"), "10000") << done;
+    probe.Say("exit");
+  }
+  {
+    peer_process::Peer rogue(VORTREK_NET_PEER,
+                             {"--join", address, "--name", "R", "--frames", "600", "--hostile", "2000", "--chat-flood",
+                              "1000", "--claim-flood", "1000", "--boot", Field(bJoined, "node")},
+                             60.0);
+    EXPECT_FALSE(rogue.Await("rogue-done").empty());
+    EXPECT_EQ(rogue.Finish(), 0);
+  }
+  for (int i = 0; i < 50 && std::chrono::steady_clock::now() - attack < std::chrono::seconds(55); ++i) {
+    const bool clean = i % 2 == 0;
+    std::vector<std::string> args{"--join", address, "--name", "S" + std::to_string(i), "--frames", "60"};
+    if (clean) args.insert(args.end(), {"--leave", "20"});
+    peer_process::Peer storm(VORTREK_NET_PEER, args, 20.0);
+    EXPECT_FALSE(storm.Await("joined node=").empty()) << i;
+    if (clean) {
+      EXPECT_FALSE(storm.Await("left").empty()) << i;
+      EXPECT_EQ(storm.Finish(), 0) << i;
+    } else {
+      storm.Kill();
+    }
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - attack, std::chrono::seconds(60));
+
+  // Once the killed peers' nodes timed out (4 s of silence on this host; a request already on
+  // its way may still bind one first), while the clients still drive, the host holds its three
+  // players again: the table, the claims (its own), the slots. The table must stand so for
+  // five of the host's memory reports (5 s).
+  const std::string three = "table players=3 joining=0 claims=1";
+  for (int wait = 0; wait < 12; ++wait) {
+    const size_t changes = Matching(a, "table ").size();
+    const bool settled = Matching(a, "table ").back() == three;
+    ASSERT_TRUE(a.AwaitCount("memory ", a.Count("memory ") + 5));
+    if (settled && Matching(a, "table ").size() == changes) break;
+  }
+  const std::vector<std::string> tables = Matching(a, "table ");
+  ASSERT_FALSE(tables.empty());
+  EXPECT_EQ(tables.back(), three);
+  std::map<int, int> loaded;
+  for (const std::string& l : Matching(a, "loaded slot=")) ++loaded[std::stoi(Field(l, "slot"))];
+  for (const std::string& l : Matching(a, "unloaded slot=")) --loaded[std::stoi(Field(l, "slot"))];
+  for (const auto& [slot, count] : loaded) EXPECT_EQ(count, slot <= 2 ? 1 : 0) << "slot " << slot;
+  // Memory: the pools keep what they grew, within the bound (docs/network-protocol.md).
+  const std::string after = Matching(a, "memory ").back();
+  const long growth = Kib(after) - Kib(before);
+  std::fprintf(stderr, "the host's memory: %ld KiB before the attack, %ld KiB after (%+ld KiB)\n", Kib(before),
+               Kib(after), growth);
+  if (kPlainBuild) {
+    EXPECT_LE(growth, 4 * 1024);
+  }
+
+  for (RacePeer* p : {&a, &b, &c}) EXPECT_EQ(p->Finish(), 0);
+  std::map<std::string, int> slotOf{{"A", 0}};
+  for (auto [p, name] : {std::pair{&b, "B"}, std::pair{&c, "C"}}) {
+    slotOf[name] = std::stoi(Field(Matching(*p, "joined ").at(0), "index"));
+  }
+
+  // The real clients stayed: not booted, not cut off, every remote car's states on time and
+  // where its own peer put it.
+  for (RacePeer* p : {&b, &c}) {
+    EXPECT_EQ(p->Count("You have been booted"), 0);
+    EXPECT_EQ(p->Count("left"), 0);
+    EXPECT_EQ(p->Count("done frames=4600"), 1);
+  }
+  const std::map<std::string, PeerLog> logs{
+      {"A", ReadLog(LogPath("a"))}, {"B", ReadLog(LogPath("b"))}, {"C", ReadLog(LogPath("c"))}};
+  for (const auto& [receiver, seen] : logs) {
+    for (const auto& [sender, sent] : logs) {
+      if (receiver == sender) continue;
+      const Spread s = Agreement(seen, sent, slotOf[sender], 1);
+      const double gap = LongestGap(seen, slotOf[sender], 1);
+      const std::string what = receiver + " sees " + sender + " under attack";
+      std::fprintf(stderr, "%s: %d samples (%d with a late state), median %.2f m, worst %.2f m, longest gap %.2f s\n",
+                   what.c_str(), s.samples, s.stale, s.median, s.worst, gap);
+      EXPECT_GT(s.samples, 1000) << what;
+      EXPECT_LE(s.worst, kPositionTolerance) << what;
+      if (kPlainBuild) {
+        EXPECT_LE(gap, 1.0) << what;
+      }
+    }
+  }
+
+  for (RacePeer* p : {&a, &b, &c}) EXPECT_EQ(p->Count("error"), 0);
+}
+
+}  // namespace

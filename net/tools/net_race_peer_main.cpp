@@ -1,0 +1,490 @@
+// The network race peer: a test-support program that runs the real game headless in the race
+// harness (one game per process) as a host or a joining client on this machine, drives its own
+// car round the demo oval, follows the host through its sessions and writes what happens.
+//
+// Options:
+//   --host | --join HOST:PORT   host a session, or join one
+//   --name TEXT --password TEXT --max-players N
+//   --players K                 the field's car slots 0..K-1 (3): this peer's car at its own
+//                               player index, every other slot a networked car
+//   --sessions T:F,T:F,...      the host's sessions in order, each run F frames before the host
+//                               advances the clients and itself to the next (the last runs
+//                               until the run ends); "1:400,5:400,7:0" by default
+//   --frames N                  frames to run in all (wall-clock paced at the frame step)
+//   --seconds N                 the wall-clock limit of the whole run (120)
+//   --chat FRAME:TEXT           a chat line at a frame of the run
+//   --leave FRAME               leave the session at a frame of the run and end
+//   --log FILE                  the per-frame log: "P <time> <session> <slot> <mode> <x> <y> <z>
+//                               <stamp>" for every car of the field each frame (the stamp: the
+//                               time of the last state received for it)
+//   --memory-every N            "memory rss-kb=K frame=F" every N frames (and the last frame)
+//   --connection-timeout-ms N   how long the library keeps a silent node (its default: 90 s)
+//   --closed-qualify 1          a host keeps joins closed in qualifying ("Closed MP Qualify
+//                               Sessions")
+//   --autojoin 1                a client joins as the front end's autojoin does ("+connect"):
+//                               NetComm's AutoJoin steps on a stand-in of the wait page, trying
+//                               again every 10 s while the host refuses ("autojoin message=T"
+//                               when its failure text changes)
+// Lines on stdout: every trace line of the game, "hosting port=P", "joined node=N index=I",
+// "session type=T", "loaded slot=S node=N", "unloaded slot=S", "table players=P joining=J
+// claims=C", "chat TEXT", "place slot=S start=P" (the race's start places), "behind ms=N"
+// when a frame started late, "done frames=N". The per-frame log also has "S <session>
+// <expected> <time>" where the game clock jumped (a client taking the host's time) and "L
+// <session> <ms>" before a frame that started late.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/toolkit/layer.h"
+#include "frontend/toolkit/options.h"
+#include "frontend/toolkit/screen_manager.h"
+#include "net/netcomm.h"
+#include "net/tools/peer_support.h"
+#include "player/plrfile.h"
+#include "race/event_queue.h"
+#include "shell/game.h"
+#include "shell/trace_log.h"
+#include "shell/vidman.h"
+#include "tests/harness/full_car_oval_driver.h"
+#include "tests/harness/light_car_oval_driver.h"
+#include "tests/harness/race_harness.h"
+#include "tools/lib/track_description.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
+
+namespace {
+
+using harness::RaceHarness;
+
+constexpr double kFrameStep = 1.0 / 40.0;  // one whole-field tick a frame for the light cars
+constexpr double kLaunchSpeed = 30.0;      // m/s, the own car's speed where it is placed
+constexpr int kMultiplayerMode = 5;
+
+struct PeerOptions : peer_support::CommonOptions {
+  int players = 3;
+  std::vector<std::pair<int, int>> sessions = {{1, 400}, {5, 400}, {7, 0}};
+  int frames = 1200;
+  double seconds = 120.0;
+  std::string log;
+  int memoryEvery = 0;
+  int connectionTimeoutMs = 0;
+  bool closedQualify = false;
+  bool autojoin = false;
+};
+
+bool ParseSessions(const std::string& text, std::vector<std::pair<int, int>>* out) {
+  out->clear();
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(at, end - at);
+    const size_t colon = item.find(':');
+    if (colon == std::string::npos) return false;
+    const int type = std::atoi(item.substr(0, colon).c_str());
+    const int frames = std::atoi(item.substr(colon + 1).c_str());
+    if (type < 0 || type > 7 || frames < 0) return false;
+    out->emplace_back(type, frames);
+    at = end + 1;
+  }
+  return !out->empty();
+}
+
+bool Parse(int argc, char** argv, PeerOptions* o) {
+  return peer_support::ParseArguments(argc, argv, o, [o](const std::string& key, const std::string& value) {
+    if (key == "--players") {
+      o->players = std::clamp(std::atoi(value.c_str()), 1, NetComm::kSlots);
+    } else if (key == "--sessions") {
+      return ParseSessions(value, &o->sessions);
+    } else if (key == "--frames") {
+      o->frames = std::max(0, std::atoi(value.c_str()));
+    } else if (key == "--seconds") {
+      o->seconds = std::max(1.0, std::atof(value.c_str()));
+    } else if (key == "--log") {
+      o->log = value;
+    } else if (key == "--connection-timeout-ms") {
+      o->connectionTimeoutMs = std::max(0, std::atoi(value.c_str()));
+    } else if (key == "--closed-qualify" || key == "--autojoin") {
+      (key == "--autojoin" ? o->autojoin : o->closedQualify) = value == "1";
+    } else if (key == "--memory-every") {
+      o->memoryEvery = std::max(0, std::atoi(value.c_str()));
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+// The process's resident memory in KiB (0 when it cannot be read).
+long ResidentKiB() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  long pages = 0, resident = 0;
+  const bool ok = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
+  std::fclose(f);
+  return ok ? resident * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+
+
+// A client before its first session: joined, then readied by the host, so the field can be
+// planned with its own car at the player index the host gave. Bounded by `end`.
+// The pages the autojoin goes through, and nothing else: no layout, gizmos or input.
+class AutoJoinPages final : public ScreenManager {
+ public:
+  void SetName(const char* /*name*/) override {}
+  const char* GetName() const override { return "AUTOJOIN"; }
+  const char* GetLayoutFile() const override { return ""; }
+  const char* GetDictionaryFile() const override { return ""; }
+  const char* GetArchiveFile() const override { return ""; }
+  Gizmo* CreateGizmo(const char* /*typeName*/) override { return nullptr; }
+  Gizmo* GetUniqueGizmo(int /*index*/) override { return nullptr; }
+  void OnKeys(int /*count*/, const uint16_t* /*codes*/, uint32_t /*previousButtons*/) override {}
+  void SetUpInput() override {}
+};
+
+// The front end's autojoin: NetComm's AutoJoin steps with the wait page standing in a screen
+// manager of its own, a frame every 25 ms of wall clock until `end`. True once connected.
+bool AutoJoin(NetComm& net, const PeerOptions& o, double end) {
+  AutoJoinPages pages;
+  auto* layer = new Layer(Layer::kNormal);
+  layer->SetName("AUTOJOIN");
+  pages.AddLayer(layer);
+  for (const char* name : {"AutoJoin Wait Page", "AutoJoin Failure Page", "CLIENT VEHICLE SELECT"}) {
+    auto* page = new Page;
+    page->SetName(name);
+    page->SetManager(&pages);
+    layer->AddPage(page);
+  }
+  SetScreenManager(&pages);
+  net.ParseCommandLine(("+connect " + o.join).c_str());
+  std::string shown;
+  const bool joined = net.AutoJoin([&]() -> double {
+    if (peer_support::Now() >= end) return -1.0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const std::string message = net.GetJoinFailureMessage();
+    if (message != shown) {
+      shown = message;
+      std::printf("autojoin message=%s\n", shown.c_str());
+    }
+    return 0.025;
+  });
+  SetScreenManager(nullptr);
+  return joined;
+}
+
+bool JoinAndBeReady(NetComm& net, const PeerOptions& o, double end) {
+  if (o.autojoin) {
+    if (!AutoJoin(net, o, end)) {
+      std::printf("join-failure code=%d text=%s\n", NetComm::kJoinTimedOut,
+                  NetComm::GetJoinFailureText(NetComm::kJoinTimedOut));
+      return false;
+    }
+  } else if (!net.Join(o.join.c_str(), o.password.c_str())) {
+    std::printf("join-failure code=%d text=%s\n", NetComm::kJoinInProgress,
+                NetComm::GetJoinFailureText(NetComm::kJoinInProgress));
+    return false;
+  }
+  const int failure = peer_support::AwaitConnection(net, end);
+  if (failure != 0) {
+    std::printf("join-failure code=%d text=%s\n", failure, NetComm::GetJoinFailureText(failure));
+    return false;
+  }
+  net.SendServerOkRequest();
+  const int32_t self = static_cast<int32_t>(net.GetLocalNodeId());
+  while (net.GetPlayerIndexOfNode(self) == EventRecord::kNoCar && peer_support::Now() < end) {
+    net.ReceiveMessages();
+    // Nothing runs yet to take the events the host sent; the session posts them again.
+    GetFirstRaceEventQueue().Clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const int index = net.GetPlayerIndexOfNode(self);
+  if (index == EventRecord::kNoCar) {
+    std::printf("join-failure code=%d text=%s\n", NetComm::kJoinTimedOut,
+                NetComm::GetJoinFailureText(NetComm::kJoinTimedOut));
+    return false;
+  }
+  std::printf("joined node=%u index=%d\n", net.GetLocalNodeId(), index);
+  return true;
+}
+
+// The harness's banked pose at lap distance s, as the car's float matrix.
+Mat3f BankedPose(const track::TrackDescription& track, double s) {
+  const Mat3d o = harness::BankedPose(track, s);
+  Mat3f f;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) f(r, c) = float(o(r, c));
+  return f;
+}
+
+Vec3f ToF(const Vec3d& v) { return Vec3f(float(v.x), float(v.y), float(v.z)); }
+
+class RacePeer {
+ public:
+  explicit RacePeer(const PeerOptions& o) : o_(o), speeds_(track_, 6.0, 0.95) {}
+
+  int Run() {
+    // Opened before the harness makes the installation the current folder.
+    if (!o_.log.empty()) log_ = std::fopen(o_.log.c_str(), "w");
+    harness::HarnessOptions ho;
+    ho.frameStep = kFrameStep;
+    RaceHarness h(ho);
+    if (!h.Start()) {
+      std::printf("error harness-start\n");
+      return 1;
+    }
+    NetComm& net = GetNetComm();
+    PlayerFile& profile = GetPlayerFile();
+    profile.game.settingsType.Set(kMultiplayerMode);
+    profile.multiplayer.maxMPPlayers.Set(o_.maxPlayers);
+    profile.multiplayer.closedMPQualifySessions.Set(o_.closedQualify);
+    net.SetMultiplayerNameForTest(o_.name.c_str());
+    net.SetGamePassword(o_.password.c_str());
+    net.SetNoticeWait([](int) {});
+    net.SetChatListener([](const std::string& line) { std::printf("chat %s\n", line.c_str()); });
+
+    const double end = peer_support::Now() + o_.seconds;
+    int port = 0;
+    if (!peer_support::StartOnFreePort(net, o_.host, o_.name, &port)) {
+      std::printf("error no-port\n");
+      return 1;
+    }
+    int session = o_.sessions.front().first;
+    port_ = port;
+    if (o_.connectionTimeoutMs > 0) net.SetConnectionTimeoutForTest(static_cast<uint64_t>(o_.connectionTimeoutMs));
+    if (!o_.host) {
+      if (!JoinAndBeReady(net, o_, end)) {
+        h.Finish();
+        return 0;
+      }
+      // The host's session, which its database step named.
+      session = GetGame().GetSession();
+    }
+    ownIndex_ = o_.host ? 0 : net.GetPlayerIndexOfNode(static_cast<int32_t>(net.GetLocalNodeId()));
+    start_ = peer_support::Now();
+
+    // Sessions until the run's frames or time are spent, or the peer left.
+    while (!stop_ && framesRun_ < o_.frames && peer_support::Now() < end) {
+      if (!h.BeginSession(Plan(session))) break;
+      sessionFrames_ = 0;
+      for (;;) {
+        restarted_ = false;
+        ended_ = false;
+        h.RunWhile([&] { return !stop_ && framesRun_ < o_.frames && peer_support::Now() < end; },
+                   [&](RaceHarness&) { return Frame(); });
+        if (!restarted_) break;
+        // A restart into the session the host moved to: the same field, the same session.
+        sessionFrames_ = 0;
+      }
+      if (ended_) {
+        // The session ended at the network's request; the next one is the game's session.
+        session = GetGame().GetSession();
+        h.EndSession();
+        continue;
+      }
+      break;
+    }
+    if (h.IsRunning()) h.EndSession();
+    h.Finish();
+    if (log_ != nullptr) std::fclose(log_);
+    std::printf("done frames=%d\n", framesRun_);
+    return 0;
+  }
+
+ private:
+  harness::SessionPlan Plan(int session) const {
+    harness::SessionPlan plan;
+    for (int slot = 0; slot < o_.players; ++slot) plan.modes.push_back(slot == ownIndex_ ? kModeSimplified : kModeNetworked);
+    plan.sessionType = session;
+    plan.raceControl = true;
+    plan.beforeInit = [] {
+      PlayerFile& p = GetPlayerFile();
+      p.game.settingsType.Set(kMultiplayerMode);
+      p.game.crashRecovery.Set(0);
+    };
+    return plan;
+  }
+
+  // Places this peer's car on the centre line, a share of the lap ahead of the line by its
+  // index, already moving: the peers' cars run the same speed plan spread round the lap.
+  void PlaceOwnCar(Vehicle& car) {
+    const double s = 50.0 + track_.Length() * ownIndex_ / std::max(1, o_.players);
+    car.SetMotion(ToF(track_.SurfacePoint(s, 0.0) + track_.SurfaceNormal(s) * 0.6), BankedPose(track_, s),
+                  ToF(track_.Heading(s)) * static_cast<float>(kLaunchSpeed));
+    car.ResetEngineSpeed(true);
+    driver_ = std::make_unique<harness::LightOvalDriver>(track_, speeds_);
+  }
+
+  int Frame() {
+    NetComm& net = GetNetComm();
+    DynMan& dyn = GetDynMan();
+    // Wall-clock pacing: a frame's time never runs ahead of the time since the run began.
+    const double due = start_ + framesRun_ * kFrameStep;
+    const double now = peer_support::Now();
+    if (now < due) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(due - now));
+    } else if (now - due > 4 * kFrameStep) {
+      lateMs_ = static_cast<int>((now - due) * 1000.0);
+      std::printf("behind ms=%d\n", lateMs_);
+      // Late frames are not run faster to catch up: the run's clock moves on.
+      start_ = now - framesRun_ * kFrameStep;
+    }
+    ++framesRun_;
+    ++sessionFrames_;
+    const int session = GetGame().GetSession();
+    VehicleSlot* own = dyn.GetSlotById(ownIndex_);
+    if (sessionFrames_ == 1) {
+      // A host is open to joins from its first session's synchronisation on.
+      if (o_.host && framesRun_ == 1) std::printf("hosting port=%d\n", port_);
+      std::printf("session type=%d\n", session);
+      if (own != nullptr) {
+        own->SetScriptedControl(true);
+        PlaceOwnCar(own->GetVehicle());
+      }
+    }
+    if (own != nullptr && driver_) driver_->Drive(own->GetVehicle(), kFrameStep);
+    ReportSlots(net);
+    ReportTable(net);
+    if (session == 7 && !placesShown_ && sessionFrames_ == 2) {
+      placesShown_ = true;
+      for (int slot = 0; slot < o_.players; ++slot) {
+        if (VehicleSlot* car = dyn.GetSlotById(slot)) {
+          std::printf("place slot=%d start=%d\n", slot, car->GetStatus().GetStartPlace());
+        }
+      }
+    }
+    WriteLog(session);
+    if (o_.memoryEvery > 0 && (framesRun_ % o_.memoryEvery == 0 || framesRun_ == o_.frames)) {
+      std::printf("memory rss-kb=%ld frame=%d\n", ResidentKiB(), framesRun_);
+    }
+    if (framesRun_ == o_.chatFrame) net.SendChatMessage(o_.chat.c_str());
+    if (framesRun_ == o_.leaveFrame) {
+      net.LeaveSession();
+      std::printf("left\n");
+      stop_ = true;
+      return RaceHarness::kEndSession;
+    }
+    // The host's schedule: the clients first, then itself. Its first session is the one the
+    // game's Init chose for a multiplayer game, which the host leaves at once for the first
+    // one scheduled when they differ.
+    if (o_.host) {
+      int next = -1;
+      if (session != o_.sessions[sessionIndex_].first) {
+        next = o_.sessions[sessionIndex_].first;
+      } else if (sessionIndex_ + 1 < o_.sessions.size() && o_.sessions[sessionIndex_].second > 0 &&
+                 sessionFrames_ >= o_.sessions[sessionIndex_].second) {
+        next = o_.sessions[++sessionIndex_].first;
+      }
+      if (next >= 0) {
+        net.AdvanceSession(next);
+        GetGame().SetSession(next);
+        restarted_ = true;
+        return RaceHarness::kRestart;
+      }
+    }
+    // The front end's requests that NetComm makes, honoured as the bridge honours them in a
+    // multiplayer game: a restart at once, an end at the next decision.
+    Options& options = GetOptions();
+    if (options.IsRestartRequested()) {
+      restarted_ = true;
+      return RaceHarness::kRestart;
+    }
+    if (options.IsEndRequested() || options.IsDirectSession()) {
+      ended_ = true;
+      return RaceHarness::kEndSession;
+    }
+    return RaceHarness::kGoOn;
+  }
+
+  // The player table as the session sees it: players (slots a player holds), members still
+  // joining and vehicle claims, printed when it changes.
+  void ReportTable(NetComm& net) {
+    int players = 0;
+    for (int slot = 0; slot < 10; ++slot) players += net.GetSlotPlayerState(slot) != 0 ? 1 : 0;
+    const std::string table = "table players=" + std::to_string(players) +
+                              " joining=" + std::to_string(net.GetJoiningPlayerCount()) +
+                              " claims=" + std::to_string(net.GetVehicleClaims().size());
+    if (table == lastTable_) return;
+    lastTable_ = table;
+    std::printf("%s\n", table.c_str());
+  }
+
+  void ReportSlots(NetComm& net) {
+    for (int slot = 0; slot < NetComm::kSlots && slot < 10; ++slot) {
+      const int32_t node = net.GetLoadedSlotNode(slot);
+      if (node == loaded_[slot]) continue;
+      if (node < 0) {
+        std::printf("unloaded slot=%d\n", slot);
+      } else {
+        std::printf("loaded slot=%d node=%d\n", slot, static_cast<int>(node));
+      }
+      loaded_[slot] = node;
+    }
+  }
+
+  void WriteLog(int session) {
+    if (log_ == nullptr) return;
+    DynMan& dyn = GetDynMan();
+    const double t = GetVidMan().GetGameTime();
+    // A client's clock jumps where it takes the host's time: "S <session> <expected> <time>".
+    if (sessionFrames_ > 1 && std::fabs(t - (lastTime_ + kFrameStep)) > 1e-3) {
+      std::fprintf(log_, "S %d %.4f %.4f\n", session, lastTime_ + kFrameStep, t);
+    }
+    lastTime_ = t;
+    // A frame that started late: "L <session> <ms>" (this process was held up, not the network).
+    if (lateMs_ > 0) std::fprintf(log_, "L %d %d\n", session, lateMs_);
+    lateMs_ = 0;
+    for (int slot = 0; slot < o_.players; ++slot) {
+      VehicleSlot* car = dyn.GetSlotById(slot);
+      if (car == nullptr) continue;
+      const Vehicle& v = car->GetVehicle();
+      const Vec3f p = v.GetPosition();
+      std::fprintf(log_, "P %.4f %d %d %d %.3f %.3f %.3f %.4f\n", t, session, slot, v.GetControlMode(), double(p.x),
+                   double(p.y), double(p.z), double(car->GetLastMessageTime()));
+    }
+  }
+
+  const PeerOptions& o_;
+  const track::TrackDescription track_;
+  const harness::OvalSpeedPlan speeds_;
+  std::unique_ptr<harness::LightOvalDriver> driver_;
+  std::FILE* log_ = nullptr;
+  int ownIndex_ = 0;
+  int port_ = 0;
+  std::string lastTable_;
+  double start_ = 0.0;
+  double lastTime_ = 0.0;
+  int lateMs_ = 0;
+  int framesRun_ = 0;
+  int sessionFrames_ = 0;
+  size_t sessionIndex_ = 0;
+  bool restarted_ = false;
+  bool ended_ = false;
+  bool stop_ = false;
+  bool placesShown_ = false;
+  int32_t loaded_[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PeerOptions o;
+  if (!Parse(argc, argv, &o)) {
+    std::fprintf(stderr, "usage: vortrek_net_race_peer --host | --join HOST:PORT [options]\n");
+    return 2;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // The game's error lines (NetComm's among them) come on stdout with this program's own.
+  GetTraceLog().SetErrorStream(stdout);
+  RacePeer peer(o);
+  return peer.Run();
+}
