@@ -30,9 +30,6 @@ bool IsClientMode(int mode) { return mode == NetComm::kModeClient || mode == Net
 
 // The front end's game mode of the multiplayer pages ("Settings Type").
 constexpr int kMultiplayerGameMode = 5;
-// Session types in which a host closes its session to new players.
-constexpr int kQualifyingSession = 5;
-constexpr int kRaceSession = 7;
 // The fewest messages per second a send interval is made from.
 constexpr int kMinMessageRate = 4;
 // Messages per second for each "Net Connection Type" (1-4); anything else gets kSlowestRate.
@@ -155,6 +152,7 @@ void NetComm::Init() {
   }
   s.link->SetBundleSize(static_cast<size_t>(std::max(0, profile.multiplayer.netFlushThreshold.Get())));
   s.connectionLostShown = false;
+  if (IsHostMode(mode)) s.StartReporting();
   PublishFrameSnapshot();
 }
 
@@ -174,10 +172,7 @@ void NetComm::SynchronizeWithServer() {
     s.resyncDelay = Impl::kClientResyncDelay;
     s.syncTolerance = Impl::kDefaultSyncTolerance;
   } else {
-    const int session = GetGame().GetSession();
-    const bool closed = session == kRaceSession ||
-                        (session == kQualifyingSession && profile.multiplayer.closedMPQualifySessions.Get());
-    s.link->SetSessionFlag(closed ? 0 : 1);
+    s.link->SetSessionFlag(s.JoinsClosed() ? 0 : 1);
   }
   const int a = profile.multiplayer.netDataRate.Get();
   const int b = profile.multiplayer.netDataRateMax.Get();
@@ -188,6 +183,7 @@ void NetComm::SynchronizeWithServer() {
   s.noticeTimer = 0.0f;
   s.clock.Reset(true);
   PublishFrameSnapshot();
+  s.ReportStateChanged();
 }
 
 void NetComm::Update() { Update(GetVidMan().GetFrameTime()); }
@@ -228,6 +224,7 @@ void NetComm::Update(double dt) {
   s.updateTime += dt;
   for (const std::string& line : s.pendingChat) GetOptions().AddChatMessage(line.c_str());
   s.pendingChat.clear();
+  if (IsHostMode(mode)) s.ReportThink();
 }
 
 void NetComm::CheckConnection() { CheckConnection(GetVidMan().GetFrameTime()); }
@@ -256,11 +253,13 @@ void NetComm::Post() {
   // The chat input (the front end's services) ends here once it exists.
   if (!IsDedicatedServer()) GetPlayerFile().RestoreVehicleChoice();
   if (SessionMode() != kModeNone) LeaveSession();
+  s.StopReporting();
   if (s.autoJoin || s.autoHost) GetOptions().SetAutoFrontEnd(true);
 }
 
 void NetComm::Exit() {
   Impl& s = *impl_;
+  s.StopReporting();
   if (s.link && s.libraryStarted) {
     s.link->RemoveNode(s.localNodeId);
     s.link->Stop();

@@ -20,6 +20,8 @@ class NetLink;
 class SessionClock;
 namespace query {
 struct ServerRecord;
+struct QueryEnvironment;
+struct QueryReportState;
 }
 class TransportEventSink;
 
@@ -429,6 +431,17 @@ class NetComm {
   // Players known to the library but not yet bound to an index.
   int GetJoiningPlayerCount() const;
   // ===== End of hosting and joining =====
+
+  // ===== Query and reporting =====
+  // A host answers queries from its Init to its Post (or Exit): on the first free port from
+  // the profile's "Gamespy Query Port Start", announcing itself to Config.ini's master server
+  // when "Announce Host" is on and one is configured. Tests give the engine its sockets,
+  // clock, resolver and local addresses (null: the game's own); the master server's setting
+  // always comes from Config.ini.
+  void SetQueryEnvironmentForTest(const query::QueryEnvironment* environment);
+  // The host's running engine (null when none runs).
+  const query::QueryReportState* GetQueryReportState() const;
+  // ===== End of query and reporting =====
 
   struct Impl;
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "net/tests/master_stand_in.h"
+
 extern char** environ;
 
 namespace {
@@ -206,6 +208,51 @@ TEST_F(NetPeerTest, JoinsAreRefusedWithTheirTexts) {
   Peer& late = Start({"--join", raceAddress, "--frames", "10"});
   EXPECT_FALSE(late.Await("text=Qualifying or Race session in progress,|wait for next session before attempting to join.")
                    .empty());
+}
+
+// Game hosts over loopback answer the master-server stand-in's backslash query with their
+// session, and announce a session change 10 s after their last heartbeat (the hosts' query
+// clocks run a second a frame).
+TEST_F(NetPeerTest, HostsAnswerTheMasterStandInAndAnnounceASessionChange) {
+  const uint64_t refusedBefore = net::RefusedCount();
+  query_test::MasterStandIn master(net::SystemSocketLayer());
+  ASSERT_TRUE(master.Start());
+  const char* const kUntilKilled = "100000";
+  Peer& open = Start({"--host", "--name", "Evening Oval", "--track", "Demo Oval", "--max-players", "8", "--master",
+                      master.Setting(), "--query-ms-per-frame", "1000", "--sync", "10", "--frames", kUntilKilled});
+  Peer& racing = Start({"--host", "--name", "Race Night", "--track", "Demo Oval", "--session", "7", "--password", "pw",
+                        "--frames", kUntilKilled});
+  const std::string openPort = Field(open.Await("hosting port="), "port");
+  const std::string openQuery = Field(open.Await("query port="), "port");
+  const std::string racingQuery = Field(racing.Await("query port="), "port");
+  ASSERT_FALSE(openQuery.empty());
+  ASSERT_FALSE(racingQuery.empty());
+
+  const net::Endpoint openHost{net::kLoopbackAddress, static_cast<uint16_t>(std::stoi(openQuery))};
+  master.QueryBackslash(openHost);
+  const std::vector<uint8_t> reply = master.TakeReply(openHost, 10000);
+  EXPECT_EQ(std::string(reply.begin(), reply.end()),
+            "\\hostname\\Evening Oval\\gamename\\kvortrek2004d\\gamever\\1.006\\hostport\\" + openPort +
+                "\\mapname\\Demo Oval\\numplayers\\1\\maxplayers\\8\\gamemode\\openplaying\\password\\0\\"
+                "player_0\\Evening Oval\\final\\\\queryid\\1.1");
+
+  const net::Endpoint racingHost{net::kLoopbackAddress, static_cast<uint16_t>(std::stoi(racingQuery))};
+  master.QueryBackslash(racingHost);
+  const std::vector<uint8_t> raceReply = master.TakeReply(racingHost, 10000);
+  const std::string race(raceReply.begin(), raceReply.end());
+  EXPECT_NE(race.find("\\gamemode\\closedplaying\\password\\1\\"), std::string::npos) << race;
+
+  // The open host's heartbeats: the first while no challenge came, then the change at frame 10.
+  ASSERT_FALSE(open.Await("synchronized frame=10").empty());
+  for (int round = 0; round < 100 && master.Heartbeats().size() < 2; ++round) master.Pump(100);
+  ASSERT_GE(master.Heartbeats().size(), 2u);
+  EXPECT_EQ(master.Heartbeats()[0].Value("statechanged"), "3");
+  EXPECT_EQ(master.Heartbeats()[0].Value("hostname"), "Evening Oval");
+  EXPECT_EQ(master.Heartbeats()[1].Value("statechanged"), "1");
+  EXPECT_EQ(master.Heartbeats()[1].Value("numplayers"), "1");
+  EXPECT_EQ(racing.Count("announced to the master server"), 0) << "no master configured";
+  EXPECT_EQ(net::RefusedCount(), refusedBefore);
+  master.Stop();
 }
 
 }  // namespace

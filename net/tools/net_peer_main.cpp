@@ -12,8 +12,13 @@
 //   --chat FRAME:TEXT           a chat line at a frame
 //   --leave FRAME               leave the session at a frame and end
 //   --claim NAME                the vehicle claim a client sends once joined
+//   --master HOST:PORT          a host announces itself to this master server
+//   --track NAME                the track a host reports
+//   --sync FRAME                the host's session changes at a frame (SynchronizeWithServer)
+//   --query-ms-per-frame N      the host's query engine runs on a clock of N ms a frame
+//                               (so that minutes of reporting pass in a few frames)
 // Lines: every NetComm log line as "log TEXT", "chat TEXT", "claim state=S", "behind ms=N"
-// when a frame started late, "done".
+// when a frame started late, "query port=P" once a host answers queries, "done".
 #include <unistd.h>
 
 #include <chrono>
@@ -25,8 +30,10 @@
 #include <thread>
 
 #include "net/netcomm.h"
+#include "net/query/query_report.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
+#include "shell/config.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
 #include "shell/vidman.h"
@@ -47,6 +54,10 @@ struct Options {
   std::string chat;
   int leaveFrame = -1;
   std::string claim;
+  std::string master;
+  std::string track;
+  int syncFrame = -1;
+  int queryMsPerFrame = 0;
 };
 
 bool Parse(int argc, char** argv, Options* o) {
@@ -83,6 +94,14 @@ bool Parse(int argc, char** argv, Options* o) {
       o->leaveFrame = std::atoi(value.c_str());
     } else if (key == "--claim") {
       o->claim = value;
+    } else if (key == "--master") {
+      o->master = value;
+    } else if (key == "--track") {
+      o->track = value;
+    } else if (key == "--sync") {
+      o->syncFrame = std::atoi(value.c_str());
+    } else if (key == "--query-ms-per-frame") {
+      o->queryMsPerFrame = std::max(1, std::atoi(value.c_str()));
     } else {
       return false;
     }
@@ -103,6 +122,7 @@ bool StartOnFreePort(NetComm& net, bool host, const Options& o, int* port) {
     if (!host) return true;
     SessionInfo info;
     info.SetHostName(o.name.c_str());
+    info.SetTrack(o.track.c_str());
     if (net.CreateGame(info)) return true;
     net.Exit();
   }
@@ -132,6 +152,17 @@ int main(int argc, char** argv) {
   net.SetGamePassword(o.password.c_str());
   net.SetNoticeWait([](int) {});
   if (o.session != 0) GetGame().SetSession(o.session);
+  // A host reports its session under its own name.
+  if (o.host) net.SetGameName(o.name.c_str());
+  GetConfig().SetMasterServer(o.master);
+  int frameNumber = 0;
+  query::QueryEnvironment queryEnvironment;
+  if (o.queryMsPerFrame > 0) {
+    queryEnvironment.clockMs = [&frameNumber, &o] {
+      return 1000000 + static_cast<uint64_t>(frameNumber) * static_cast<uint64_t>(o.queryMsPerFrame);
+    };
+    net.SetQueryEnvironmentForTest(&queryEnvironment);
+  }
 
   int port = 0;
   if (!StartOnFreePort(net, o.host, o, &port)) {
@@ -143,6 +174,9 @@ int main(int argc, char** argv) {
     net.SynchronizeWithServer();
     net.Init();
     std::printf("hosting port=%d\n", port);
+    if (const query::QueryReportState* report = net.GetQueryReportState()) {
+      std::printf("query port=%d\n", report->queryPort);
+    }
   } else {
     if (!net.Join(o.join.c_str(), o.password.c_str())) {
       std::printf("join-failure code=%d text=%s\n", NetComm::kJoinInProgress,
@@ -172,6 +206,7 @@ int main(int argc, char** argv) {
   bool claimed = false;
   int lastClaim = -1;
   for (int f = 0; f < o.frames; ++f) {
+    frameNumber = f;
     const double due = start + f * frame;
     const double now = Now();
     if (now < due) {
@@ -195,6 +230,10 @@ int main(int argc, char** argv) {
       std::printf("claim state=%d\n", lastClaim);
     }
     if (f == o.chatFrame) net.SendChatMessage(o.chat.c_str());
+    if (f == o.syncFrame) {
+      net.SynchronizeWithServer();
+      std::printf("synchronized frame=%d\n", f);
+    }
     if (f == o.leaveFrame) {
       net.LeaveSession();
       std::printf("left\n");
