@@ -1,0 +1,116 @@
+// The project's list-server stand-in for tests: the stream a list server sends (its plain
+// header, then the enciphered prelude, key list, popular values, server records, end marker
+// and messages), and a TCP endpoint on 127.0.0.1 that a test starts itself, points the
+// game's list-server setting at and stops at its end. Every wait is bounded in time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/query/stream_cipher.h"
+#include "platform/net/net_layer.h"
+
+namespace query_test {
+
+// One server as the stand-in lists it. `values` holds one raw field per key of the key list
+// (a popular index, 255 and a text, a byte, two bytes); flag 0x40 sends them, 0x80 the rules.
+struct ListedServer {
+  uint8_t flags = 0;
+  uint32_t address = 0;  // host order
+  uint16_t port = 0;
+  uint32_t privateAddress = 0;
+  uint16_t privatePort = 0;
+  uint32_t third = 0;
+  std::vector<std::vector<uint8_t>> values;
+  std::vector<std::pair<std::string, std::string>> rules;
+};
+
+// The bytes of a list server's stream, built in order and enciphered as they are taken.
+class ListStream {
+ public:
+  // The plain header carrying `serverChallenge`; the cipher is keyed from the client's
+  // challenge and the secret key the way a list server does it.
+  std::vector<uint8_t> Header(const uint8_t clientChallenge[8], const std::string& secretKey,
+                              const std::string& serverChallenge);
+  // Enciphers the plain bytes (not when `plain`, the game's plain-stream switch for tests).
+  std::vector<uint8_t> Seal(std::vector<uint8_t> bytes);
+  bool plain = false;
+
+  static std::vector<uint8_t> Prelude(uint32_t publicAddress, uint16_t defaultPort);
+  static std::vector<uint8_t> KeyList(const std::vector<std::pair<uint8_t, std::string>>& keys);
+  static std::vector<uint8_t> PopularValues(const std::vector<std::string>& values);
+  static std::vector<uint8_t> Record(const ListedServer& server);
+  static std::vector<uint8_t> EndMarker(uint8_t flags = 0);
+  // A message after the list: the length (counting the 3-byte header), the type, the body.
+  static std::vector<uint8_t> Message(uint8_t type, const std::vector<uint8_t>& body);
+  // A text field of a pushed record or an inline popular value: the text and its 0.
+  static std::vector<uint8_t> Text(const std::string& text);
+
+ private:
+  query::StreamCipherState cipher_ = {};
+};
+
+// What the stand-in read of a list request.
+struct ListRequest {
+  std::vector<uint8_t> bytes;  // the whole packet
+  uint16_t length = 0;
+  uint8_t head[3] = {};  // bytes 2-4
+  uint32_t creationWord = 0;
+  std::string queryFor, queryFrom;
+  uint8_t challenge[8] = {};
+  std::string filter, fields;
+  uint32_t options = 0;
+  bool valid = false;
+  static ListRequest Parse(const std::vector<uint8_t>& packet);
+};
+
+class ListStandIn {
+ public:
+  explicit ListStandIn(net::Sockets& sockets);
+  ~ListStandIn() { Stop(); }
+  ListStandIn(const ListStandIn&) = delete;
+  ListStandIn& operator=(const ListStandIn&) = delete;
+
+  // Listens on 127.0.0.1 at `port` (0: a free one). False when it cannot.
+  bool Start(uint16_t port = 0);
+  void Stop();
+  // "127.0.0.1:<port>", the list-server setting that points at this stand-in.
+  std::string Setting() const;
+
+  // Takes the next connection and its request (waiting at most `waitMs`); false when none
+  // came. `pump` runs between waits (the game's step, when it shares the thread).
+  bool AwaitRequest(int waitMs, ListRequest* request, const std::function<void()>& pump = {});
+  // The whole list: header, prelude, key list, popular values, the servers, end marker;
+  // sent in pieces of `chunk` bytes (0: at once).
+  void ServeList(uint32_t publicAddress, uint16_t defaultPort, const std::vector<std::pair<uint8_t, std::string>>& keys,
+                 const std::vector<std::string>& popular, const std::vector<ListedServer>& servers, size_t chunk = 0);
+  // The header and a prelude announcing an error text.
+  void ServeError(const std::string& text);
+  // A message after the list (enciphered).
+  void SendMessage(uint8_t type, const std::vector<uint8_t>& body);
+  // The next `count` bytes the game sent on the connection (waiting at most `waitMs`).
+  std::vector<uint8_t> Read(size_t count, int waitMs, const std::function<void()>& pump = {});
+  // Closes the game's connection.
+  void Drop();
+  // The secret key the stream's cipher is keyed with (the game's own unless a test changes it).
+  std::string secretKey;
+  // The stream of the current connection, for messages a test builds itself.
+  ListStream& Stream() { return stream_; }
+
+ private:
+  void SendBytes(const std::vector<uint8_t>& bytes, size_t chunk);
+  std::vector<uint8_t> Begin(const ListRequest& request);
+
+  net::Sockets& sockets_;
+  net::SocketHandle listen_ = net::kNoSocket;
+  net::SocketHandle client_ = net::kNoSocket;
+  uint16_t port_ = 0;
+  ListStream stream_;
+  ListRequest request_;
+  std::vector<uint8_t> pending_;
+};
+
+}  // namespace query_test
