@@ -80,6 +80,8 @@ void NetComm::UseLink(std::unique_ptr<NetLink> link) {
 void NetComm::Enter() {
   Impl& s = *impl_;
   if (s.libraryStarted) return;
+  // The server list works without a library too: it only queries.
+  s.CreateBrowser();
   if (!s.link) s.link = MakeTransportLink();
   StartParams params;
   params.port = static_cast<uint16_t>(GetPlayerFile().multiplayer.portStart.Get());
@@ -260,6 +262,7 @@ void NetComm::Post() {
 void NetComm::Exit() {
   Impl& s = *impl_;
   s.StopReporting();
+  s.FreeBrowser();
   if (s.link && s.libraryStarted) {
     s.link->RemoveNode(s.localNodeId);
     s.link->Stop();

@@ -14,6 +14,7 @@
 #include "net/netcomm_link.h"
 #include "net/player_info.h"
 #include "net/query/host_report.h"
+#include "net/query/server_browser.h"
 #include "net/session_clock.h"
 #include "net/transport/start_params.h"
 #include "net/transport/transport_event_sink.h"
@@ -70,6 +71,8 @@ struct NetComm::Impl {
 
   explicit Impl(NetComm* owner) : owner(owner), sink(this) {}
   ~Impl() {
+    StopReporting();
+    FreeBrowser();
     if (link) link->Stop();
   }
 
@@ -154,6 +157,19 @@ struct NetComm::Impl {
   void ReportStateChanged();
   void StopReporting();
   // ===== End of query and reporting =====
+
+  // ===== The server list (net/netcomm_server_list.cpp) =====
+  query::ServerBrowser* browser = nullptr;
+  std::optional<query::BrowserEnvironment> browserEnvironmentForTest;
+  std::string browserStatus;
+  bool serverListChanged = false;
+  int sortColumn = -1;
+  bool sortAscending = true;
+  void CreateBrowser();
+  void FreeBrowser();
+  void SetBrowserStatus(const char* format, const char* value);
+  static void OnBrowserEvent(query::ServerBrowser* browser, int event, query::ServerRecord* server, void* user);
+  // ===== End of the server list =====
 
   // Beyond the list above: the lifecycle's own bookkeeping.
   std::atomic<int> mode = kModeNone;
