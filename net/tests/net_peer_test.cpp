@@ -14,9 +14,17 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "net/netcomm.h"
+#include "net/query/server_browser.h"
+#include "net/tests/list_stand_in.h"
 #include "net/tests/master_stand_in.h"
+#include "player/plrfile.h"
+#include "shell/config.h"
+#include "shell/game.h"
+#include "tests/harness/game_globals.h"
 
 extern char** environ;
 
@@ -253,6 +261,122 @@ TEST_F(NetPeerTest, HostsAnswerTheMasterStandInAndAnnounceASessionChange) {
   EXPECT_EQ(racing.Count("announced to the master server"), 0) << "no master configured";
   EXPECT_EQ(net::RefusedCount(), refusedBefore);
   master.Stop();
+}
+
+// The whole way of the server list over loopback: two game hosts report to the stand-in's
+// master; an Internet update through the stand-in's list server lists both, whose keys and
+// pings come from querying them; a LAN search finds both; one is added by address and joined.
+TEST_F(NetPeerTest, TwoHostsAreListedSearchedAddedAndJoined) {
+  const uint64_t refusedBefore = net::RefusedCount();
+  net::Sockets& sockets = net::SystemSocketLayer();
+  query_test::MasterStandIn master(sockets);
+  query_test::ListStandIn lists(sockets);
+  ASSERT_TRUE(master.Start());
+  ASSERT_TRUE(lists.Start());
+  const char* const kUntilKilled = "100000";
+  Peer& a = Start({"--host", "--name", "Alpha Oval", "--track", "Demo Oval", "--master", master.Setting(), "--frames",
+                   kUntilKilled});
+  Peer& b = Start({"--host", "--name", "Bravo Oval", "--track", "Demo Oval", "--master", master.Setting(), "--frames",
+                   kUntilKilled});
+  const std::string aPort = Field(a.Await("hosting port="), "port");
+  const std::string aQuery = Field(a.Await("query port="), "port");
+  const std::string bQuery = Field(b.Await("query port="), "port");
+  ASSERT_FALSE(aQuery.empty());
+  ASSERT_FALSE(bQuery.empty());
+
+  // Both heartbeats reach the master, each naming its query port.
+  std::vector<std::string> reported;
+  for (int round = 0; round < 200 && reported.size() < 2; ++round) {
+    master.Pump(50);
+    reported.clear();
+    for (const auto& h : master.Heartbeats()) {
+      const std::string port = h.Value("localport");
+      if (std::find(reported.begin(), reported.end(), port) == reported.end()) reported.push_back(port);
+    }
+  }
+  std::sort(reported.begin(), reported.end());
+  std::vector<std::string> expected = {aQuery, bQuery};
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(reported, expected);
+
+  // The client: a browser on the system's sockets, the list server the stand-in.
+  harness::RenewGameGlobals();
+  GetConfig().SetListServer(lists.Setting());
+  GetConfig().SetBroadcastAddress("127.0.0.1");
+  GetPlayerFile().multiplayer.multiplayerEnumType.Set(1);
+  GetPlayerFile().multiplayer.portStart.Set(20000 + static_cast<int>(::getpid() % 30000));
+  GetGame().SetVersion(1.006f);  // the hosts' version: joins compare them
+  NetComm client;
+  client.Enter();
+  ASSERT_TRUE(client.IsLibraryStarted());
+  ASSERT_EQ(client.StartServerListUpdate(), 0);
+  query_test::ListRequest request;
+  ASSERT_TRUE(lists.AwaitRequest(10000, &request, [&] { client.ServiceServerList(); }));
+  EXPECT_EQ(request.fields, "\\hostname\\hostport\\mapname\\numplayers\\maxplayers\\gamemode\\password");
+  std::vector<query_test::ListedServer> servers;
+  for (const std::string& port : expected) {
+    query_test::ListedServer s;
+    s.flags = 0x10;
+    s.address = net::kLoopbackAddress;
+    s.port = static_cast<uint16_t>(std::stoi(port));
+    servers.push_back(s);
+  }
+  lists.ServeList(net::kLoopbackAddress, 30028, {{0, "hostname"}}, {}, servers, 7);
+  const auto serviceUntilIdle = [&client] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    do {
+      client.ServiceServerList();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while ((client.GetBrowserState() != 0 || client.GetServerCount() == 0) && std::chrono::steady_clock::now() < end);
+  };
+  serviceUntilIdle();
+  ASSERT_EQ(client.GetServerCount(), 2);
+  std::vector<std::string> names;
+  for (int i = 0; i < 2; ++i) {
+    SessionInfo info;
+    std::string map;
+    bool inProgress = true;
+    ASSERT_TRUE(client.GetServerInfo(i, &info, &map, &inProgress));
+    names.push_back(info.hostName);
+    EXPECT_EQ(map, "Demo Oval");
+    EXPECT_FALSE(inProgress);
+    EXPECT_LT(info.ping, 2500u) << "a measured round trip";
+    EXPECT_EQ(client.GetServerBrowser()->GetServer(i)->state & query::kServerBasicKeys, query::kServerBasicKeys);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha Oval", "Bravo Oval"}));
+  EXPECT_STREQ(client.GetBrowserStatus(), "Update Complete");
+
+  // The LAN search over the query ports, the probe to "BROADCAST" 127.0.0.1.
+  GetPlayerFile().multiplayer.multiplayerEnumType.Set(0);
+  ASSERT_EQ(client.StartServerListUpdate(), 0);
+  serviceUntilIdle();
+  std::vector<std::string> found;
+  for (int i = 0; i < client.GetServerCount(); ++i) {
+    const query::ServerRecord* s = client.GetServerBrowser()->GetServer(i);
+    found.push_back(std::to_string(s->publicPort) + " " + s->GetStringValue("hostname", ""));
+  }
+  for (const auto& [port, name] : {std::pair{aQuery, "Alpha Oval"}, std::pair{bQuery, "Bravo Oval"}}) {
+    EXPECT_NE(std::find(found.begin(), found.end(), port + " " + name), found.end()) << port << " " << name;
+  }
+
+  // One added by address, then joined at its "hostport".
+  client.GetServerBrowser()->Clear();
+  ASSERT_EQ(client.MatcherAddServer(("127.0.0.1:" + aQuery).c_str()), 0);
+  serviceUntilIdle();
+  ASSERT_EQ(client.GetServerCount(), 1);
+  const query::ServerRecord* entry = client.GetServerBrowser()->GetServer(0);
+  EXPECT_STREQ(entry->GetStringValue("hostname", ""), "Alpha Oval");
+  EXPECT_EQ(std::to_string(entry->GetIntValue("hostport", 0)), aPort);
+  ASSERT_TRUE(client.JoinServer(entry));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kWaitSeconds));
+  while (!client.IsConnected() && client.GetJoinFailure() == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(client.IsConnected());
+  client.Exit();
+  EXPECT_EQ(net::RefusedCount(), refusedBefore);
+  harness::RenewGameGlobals();
 }
 
 }  // namespace
