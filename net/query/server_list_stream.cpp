@@ -14,6 +14,7 @@
 #include "net/query/server_list.h"
 #include "net/query/server_record.h"
 #include "net/query/string_pool.h"
+#include "net/query/wire_bytes.h"
 #include "shell/trace_log.h"
 
 namespace query {
@@ -34,19 +35,11 @@ enum RecordFlag : uint8_t {
   kRecordRules = 0x80,
 };
 
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t Be32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-void PutBe16(std::vector<uint8_t>* out, uint32_t v) {
-  out->push_back(static_cast<uint8_t>(v >> 8));
-  out->push_back(static_cast<uint8_t>(v));
-}
-void PutBe32(std::vector<uint8_t>* out, uint32_t v) {
-  PutBe16(out, v >> 16);
-  PutBe16(out, v & 0xFFFF);
-}
+using wire::Be16;
+using wire::Be32;
+using wire::PutBe16;
+using wire::PutBe32;
+
 void PutText(std::vector<uint8_t>* out, const char* text) {
   out->insert(out->end(), text, text + std::strlen(text));
   out->push_back(0);

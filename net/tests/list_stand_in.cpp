@@ -6,19 +6,12 @@
 #include <cstring>
 
 #include "net/query/host_report.h"
+#include "net/query/wire_bytes.h"
 
 namespace query_test {
 namespace {
 
-void PutBe16(std::vector<uint8_t>* out, uint32_t v) {
-  out->push_back(static_cast<uint8_t>(v >> 8));
-  out->push_back(static_cast<uint8_t>(v));
-}
-void PutBe32(std::vector<uint8_t>* out, uint32_t v) {
-  PutBe16(out, v >> 16);
-  PutBe16(out, v & 0xFFFF);
-}
-void Append(std::vector<uint8_t>* out, const std::vector<uint8_t>& more) { out->insert(out->end(), more.begin(), more.end()); }
+using query::wire::Append;
 
 using Clock = std::chrono::steady_clock;
 
@@ -28,86 +21,6 @@ int LeftMs(Clock::time_point end) {
 }
 
 }  // namespace
-
-std::vector<uint8_t> ListStream::Header(const uint8_t clientChallenge[8], const std::string& secretKey,
-                                        const std::string& serverChallenge) {
-  // Three bytes before the challenge: n = (0xED ^ 0xEC) + 2 = 3; the last gives its length.
-  std::vector<uint8_t> out = {0xED, 0x5A, static_cast<uint8_t>(serverChallenge.size() ^ 0xEA)};
-  out.insert(out.end(), serverChallenge.begin(), serverChallenge.end());
-  uint8_t key[8];
-  std::memcpy(key, clientChallenge, sizeof key);
-  for (size_t i = 0; i < serverChallenge.size(); ++i) {
-    const int s = secretKey.empty() ? 0 : static_cast<signed char>(secretKey[i % secretKey.size()]);
-    const int product = s * static_cast<int>(i);
-    const size_t k = static_cast<size_t>(((product % 8) + 8) % 8);
-    key[k] ^= static_cast<uint8_t>(key[i % 8] ^ static_cast<uint8_t>(serverChallenge[i]));
-  }
-  query::StreamCipher::Init(&cipher_, key, 8);
-  return out;
-}
-
-std::vector<uint8_t> ListStream::Seal(std::vector<uint8_t> bytes) {
-  if (!plain && !bytes.empty()) query::StreamCipher::Encrypt(&cipher_, bytes.data(), bytes.size());
-  return bytes;
-}
-
-std::vector<uint8_t> ListStream::Prelude(uint32_t publicAddress, uint16_t defaultPort) {
-  std::vector<uint8_t> out;
-  PutBe32(&out, publicAddress);
-  PutBe16(&out, defaultPort);
-  return out;
-}
-
-std::vector<uint8_t> ListStream::KeyList(const std::vector<std::pair<uint8_t, std::string>>& keys) {
-  std::vector<uint8_t> out = {static_cast<uint8_t>(keys.size())};
-  for (const auto& [type, name] : keys) {
-    out.push_back(type);
-    Append(&out, Text(name));
-  }
-  return out;
-}
-
-std::vector<uint8_t> ListStream::PopularValues(const std::vector<std::string>& values) {
-  std::vector<uint8_t> out = {static_cast<uint8_t>(values.size())};
-  for (const std::string& v : values) Append(&out, Text(v));
-  return out;
-}
-
-std::vector<uint8_t> ListStream::Record(const ListedServer& s) {
-  std::vector<uint8_t> out = {s.flags};
-  PutBe32(&out, s.address);
-  if ((s.flags & 0x10) != 0) PutBe16(&out, s.port);
-  if ((s.flags & 0x02) != 0) PutBe32(&out, s.privateAddress);
-  if ((s.flags & 0x20) != 0) PutBe16(&out, s.privatePort);
-  if ((s.flags & 0x08) != 0) PutBe32(&out, s.third);
-  if ((s.flags & 0x40) != 0) {
-    for (const auto& v : s.values) Append(&out, v);
-  }
-  if ((s.flags & 0x80) != 0) {
-    for (const auto& [key, value] : s.rules) {
-      Append(&out, Text(key));
-      Append(&out, Text(value));
-    }
-    out.push_back(0);
-  }
-  return out;
-}
-
-std::vector<uint8_t> ListStream::EndMarker(uint8_t flags) { return {flags, 0xFF, 0xFF, 0xFF, 0xFF}; }
-
-std::vector<uint8_t> ListStream::Message(uint8_t type, const std::vector<uint8_t>& body) {
-  std::vector<uint8_t> out;
-  PutBe16(&out, static_cast<uint32_t>(body.size() + 3));
-  out.push_back(type);
-  Append(&out, body);
-  return out;
-}
-
-std::vector<uint8_t> ListStream::Text(const std::string& text) {
-  std::vector<uint8_t> out(text.begin(), text.end());
-  out.push_back(0);
-  return out;
-}
 
 ListRequest ListRequest::Parse(const std::vector<uint8_t>& p) {
   ListRequest r;
