@@ -83,27 +83,26 @@ int ReadRecord(const uint8_t* data, size_t size, bool inList, uint16_t defaultPo
   r.flags = data[0];
   r.address = Be32(data + 1);
   const auto need = [&](size_t n) { return size - pos >= n; };
+  // The optional address fields, each present by its flag: false while its bytes are missing.
+  const auto take16 = [&](uint8_t flag, uint16_t* into) {
+    if ((r.flags & flag) == 0) return true;
+    if (!need(2)) return false;
+    *into = Be16(data + pos);
+    pos += 2;
+    return true;
+  };
+  const auto take32 = [&](uint8_t flag, uint32_t* into) {
+    if ((r.flags & flag) == 0) return true;
+    if (!need(4)) return false;
+    *into = Be32(data + pos);
+    pos += 4;
+    return true;
+  };
   r.port = defaultPort;
-  if ((r.flags & kRecordPublicPort) != 0) {
-    if (!need(2)) return kRecordIncomplete;
-    r.port = Be16(data + pos);
-    pos += 2;
-  }
-  if ((r.flags & kRecordPrivateAddress) != 0) {
-    if (!need(4)) return kRecordIncomplete;
-    r.privateAddress = Be32(data + pos);
-    pos += 4;
-  }
   r.privatePort = defaultPort;
-  if ((r.flags & kRecordPrivatePort) != 0) {
-    if (!need(2)) return kRecordIncomplete;
-    r.privatePort = Be16(data + pos);
-    pos += 2;
-  }
-  if ((r.flags & kRecordThirdWord) != 0) {
-    if (!need(4)) return kRecordIncomplete;
-    r.third = Be32(data + pos);
-    pos += 4;
+  if (!take16(kRecordPublicPort, &r.port) || !take32(kRecordPrivateAddress, &r.privateAddress) ||
+      !take16(kRecordPrivatePort, &r.privatePort) || !take32(kRecordThirdWord, &r.third)) {
+    return kRecordIncomplete;
   }
   if ((r.flags & kRecordKeyValues) != 0) {
     r.hasValues = true;
