@@ -166,4 +166,18 @@ void ListStandIn::SendMessage(uint8_t type, const std::vector<uint8_t>& body) {
   SendBytes(stream_.Seal(ListStream::Message(type, body)), 0);
 }
 
+bool ListStandIn::AnswerServerInfo(const std::vector<std::pair<std::string, std::string>>& keys, int waitMs,
+                                   const std::function<void()>& pump) {
+  const std::vector<uint8_t> m = Read(9, waitMs, pump);
+  if (m.size() != 9 || m[0] != 0 || m[1] != 9 || m[2] != 1) return false;
+  lastInfo_ = {query::wire::Be32(m.data() + 3), query::wire::Be16(m.data() + 7)};
+  ListedServer server;
+  server.flags = 0x90;  // its port, and its keys as rules
+  server.address = lastInfo_.address;
+  server.port = lastInfo_.port;
+  server.rules = keys;
+  SendMessage(2, ListStream::Record(server));
+  return true;
+}
+
 }  // namespace query_test

@@ -56,6 +56,12 @@ class ListStandIn {
   void ServeError(const std::string& text);
   // A message after the list (enciphered).
   void SendMessage(uint8_t type, const std::vector<uint8_t>& body);
+  // Reads a server-information request (waiting at most `waitMs`) and answers it with a
+  // pushed record of that server carrying `keys` as its rules. False when no request came.
+  bool AnswerServerInfo(const std::vector<std::pair<std::string, std::string>>& keys, int waitMs,
+                        const std::function<void()>& pump = {});
+  // The server the last information request asked for.
+  net::Endpoint LastInfoRequest() const { return lastInfo_; }
   // The next `count` bytes the game sent on the connection (waiting at most `waitMs`).
   std::vector<uint8_t> Read(size_t count, int waitMs, const std::function<void()>& pump = {});
   // Closes the game's connection.
@@ -76,6 +82,7 @@ class ListStandIn {
   ListStream stream_;
   ListRequest request_;
   std::vector<uint8_t> pending_;
+  net::Endpoint lastInfo_;
 };
 
 }  // namespace query_test

@@ -360,6 +360,26 @@ TEST_F(NetPeerTest, TwoHostsAreListedSearchedAddedAndJoined) {
     EXPECT_NE(std::find(found.begin(), found.end(), port + " " + name), found.end()) << port << " " << name;
   }
 
+  // One server's keys through the list server: a connection asking for no list, the
+  // request, and the pushed record that answers it.
+  client.GetServerBrowser()->Clear();
+  ASSERT_EQ(client.GetServerBrowser()->AuxUpdate("127.0.0.1", static_cast<uint16_t>(std::stoi(bQuery)), true, true, true), 0);
+  ASSERT_TRUE(lists.AwaitRequest(10000, &request, [&] { client.ServiceServerList(); }));
+  EXPECT_EQ(request.options, 0x02u);
+  lists.ServeList(net::kLoopbackAddress, 30028, {}, {}, {});
+  ASSERT_TRUE(lists.AnswerServerInfo({{"hostname", "Bravo Oval"}, {"gamemode", "closedplaying"}}, 10000,
+                                     [&] { client.ServiceServerList(); }));
+  EXPECT_EQ(lists.LastInfoRequest(), (net::Endpoint{net::kLoopbackAddress, static_cast<uint16_t>(std::stoi(bQuery))}));
+  for (int round = 0; round < 2000 && client.GetServerCount() == 0; ++round) {
+    client.ServiceServerList();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(client.GetServerCount(), 1);
+  bool inProgress = false;
+  ASSERT_TRUE(client.GetServerInfo(0, nullptr, nullptr, &inProgress));
+  EXPECT_TRUE(inProgress);
+  EXPECT_STREQ(client.GetBrowserStatus(), "Updated Bravo Oval");
+
   // One added by address, then joined at its "hostport".
   client.GetServerBrowser()->Clear();
   ASSERT_EQ(client.MatcherAddServer(("127.0.0.1:" + aQuery).c_str()), 0);
