@@ -9,6 +9,7 @@
 #include "ai/ai_db.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm_impl.h"
+#include "platform/net/net_layer.h"
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
 #include "race/event_queue.h"
@@ -51,7 +52,11 @@ NetComm& GetNetComm() {
   return net;
 }
 
-NetComm::NetComm() : impl_(std::make_unique<Impl>(this)) {}
+NetComm::NetComm() : impl_(std::make_unique<Impl>(this)) {
+  // The socket layer is made first, so that it outlives a manager that lives to the end of
+  // the program: a browser or query engine still open then closes its sockets through it.
+  net::SystemSocketLayer();
+}
 
 NetComm::~NetComm() = default;
 
