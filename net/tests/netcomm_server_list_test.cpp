@@ -86,6 +86,8 @@ TEST_F(NetServerListTest, AnInternetUpdateListsServersWithItsStatusTexts) {
   const ListRequest request = TakeRequest();
   EXPECT_EQ(request.fields, "\\hostname\\hostport\\mapname\\numplayers\\maxplayers\\gamemode\\password");
   EXPECT_EQ(client->GetBrowserState(), 1);
+  EXPECT_TRUE(client->HasServerListChanged());
+  EXPECT_TRUE(client->HasServerListChanged()) << "not cleared while the list arrives";
   EXPECT_EQ(client->StartServerListUpdate(), 0) << "nothing while listing";
   EXPECT_TRUE(sockets.TakeSent(ListSocket()).empty());
 
