@@ -160,6 +160,17 @@ bool Store(const RecordFields& r, ServerRecord* server) {
   return true;
 }
 
+// A new server made of a record and appended to the list (its added event raised); null
+// when memory is short.
+ServerRecord* AddServer(ServerList* list, const RecordFields& fields) {
+  ServerRecord* server = ServerRecord::New(fields.address, fields.port, fields.flags);
+  if (server == nullptr || !Store(fields, server) || list->Add(server) != kBrowserOk) {
+    ServerRecord::Free(server);
+    return nullptr;
+  }
+  return server;
+}
+
 // A key list: the count byte, then a type byte and a 0-terminated name per key. Types other
 // than text, byte and 16-bit number are malformed: no record could be read with them.
 int ReadKey(const uint8_t* data, size_t size, size_t* pos, ServerList::ListKey* out, bool* complete) {
@@ -618,15 +629,7 @@ int ServerList::ParseServers(size_t* pos, bool* stop) {
     if (taken == kRecordMalformed) return kBrowserMalformed;
     if (taken == kRecordIncomplete) return kBrowserOk;
     *pos += static_cast<size_t>(taken);
-    ServerRecord* server = ServerRecord::New(fields.address, fields.port, fields.flags);
-    if (server == nullptr || !Store(fields, server)) {
-      ServerRecord::Free(server);
-      return kBrowserMemory;
-    }
-    if (Add(server) != kBrowserOk) {
-      ServerRecord::Free(server);
-      return kBrowserMemory;
-    }
+    if (AddServer(this, fields) == nullptr) return kBrowserMemory;
   }
   *stop = true;
   return kBrowserOk;
@@ -675,15 +678,8 @@ int ServerList::HandleMessage(const uint8_t* message, size_t length) {
       if (taken <= 0) return kBrowserMalformed;  // the record runs past its message
       ServerRecord* server = Find(fields.address, fields.port);
       if (server == nullptr) {
-        server = ServerRecord::New(fields.address, fields.port, fields.flags);
-        if (server == nullptr || !Store(fields, server)) {
-          ServerRecord::Free(server);
-          return kBrowserMemory;
-        }
-        if (Add(server) != kBrowserOk) {
-          ServerRecord::Free(server);
-          return kBrowserMemory;
-        }
+        server = AddServer(this, fields);
+        if (server == nullptr) return kBrowserMemory;
       } else if (!Store(fields, server)) {
         return kBrowserMemory;
       }
