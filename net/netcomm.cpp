@@ -9,6 +9,7 @@
 #include "ai/ai_db.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm_impl.h"
+#include "platform/net/net_layer.h"
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
 #include "race/event_queue.h"
@@ -30,9 +31,6 @@ bool IsClientMode(int mode) { return mode == NetComm::kModeClient || mode == Net
 
 // The front end's game mode of the multiplayer pages ("Settings Type").
 constexpr int kMultiplayerGameMode = 5;
-// Session types in which a host closes its session to new players.
-constexpr int kQualifyingSession = 5;
-constexpr int kRaceSession = 7;
 // The fewest messages per second a send interval is made from.
 constexpr int kMinMessageRate = 4;
 // Messages per second for each "Net Connection Type" (1-4); anything else gets kSlowestRate.
@@ -54,7 +52,11 @@ NetComm& GetNetComm() {
   return net;
 }
 
-NetComm::NetComm() : impl_(std::make_unique<Impl>(this)) {}
+NetComm::NetComm() : impl_(std::make_unique<Impl>(this)) {
+  // The socket layer is made first, so that it outlives a manager that lives to the end of
+  // the program: a browser or query engine still open then closes its sockets through it.
+  net::SystemSocketLayer();
+}
 
 NetComm::~NetComm() = default;
 
@@ -83,6 +85,8 @@ void NetComm::UseLink(std::unique_ptr<NetLink> link) {
 void NetComm::Enter() {
   Impl& s = *impl_;
   if (s.libraryStarted) return;
+  // The server list works without a library too: it only queries.
+  s.CreateBrowser();
   if (!s.link) s.link = MakeTransportLink();
   StartParams params;
   params.port = static_cast<uint16_t>(GetPlayerFile().multiplayer.portStart.Get());
@@ -167,6 +171,7 @@ void NetComm::Init() {
   }
   s.link->SetBundleSize(static_cast<size_t>(std::max(0, profile.multiplayer.netFlushThreshold.Get())));
   s.connectionLostShown = false;
+  if (IsHostMode(mode)) s.StartReporting();
   PublishFrameSnapshot();
 }
 
@@ -186,10 +191,7 @@ void NetComm::SynchronizeWithServer() {
     s.resyncDelay = Impl::kClientResyncDelay;
     s.syncTolerance = Impl::kDefaultSyncTolerance;
   } else {
-    const int session = GetGame().GetSession();
-    const bool closed = session == kRaceSession ||
-                        (session == kQualifyingSession && profile.multiplayer.closedMPQualifySessions.Get());
-    s.link->SetSessionFlag(closed ? 0 : 1);
+    s.link->SetSessionFlag(s.JoinsClosed() ? 0 : 1);
   }
   const int a = profile.multiplayer.netDataRate.Get();
   const int b = profile.multiplayer.netDataRateMax.Get();
@@ -200,6 +202,7 @@ void NetComm::SynchronizeWithServer() {
   s.noticeTimer = 0.0f;
   s.clock.Reset(true);
   PublishFrameSnapshot();
+  s.ReportStateChanged();
 }
 
 void NetComm::Update() { Update(GetVidMan().GetFrameTime()); }
@@ -240,6 +243,7 @@ void NetComm::Update(double dt) {
   s.updateTime += dt;
   for (const std::string& line : s.pendingChat) GetOptions().AddChatMessage(line.c_str());
   s.pendingChat.clear();
+  if (IsHostMode(mode)) s.ReportThink();
 }
 
 void NetComm::CheckConnection() { CheckConnection(GetVidMan().GetFrameTime()); }
@@ -268,11 +272,14 @@ void NetComm::Post() {
   // The chat input (the front end's services) ends here once it exists.
   if (!IsDedicatedServer()) GetPlayerFile().RestoreVehicleChoice();
   if (SessionMode() != kModeNone) LeaveSession();
+  s.StopReporting();
   if (s.autoJoin || s.autoHost) GetOptions().SetAutoFrontEnd(true);
 }
 
 void NetComm::Exit() {
   Impl& s = *impl_;
+  s.StopReporting();
+  s.FreeBrowser();
   if (s.link && s.libraryStarted) {
     s.link->RemoveNode(s.localNodeId);
     s.link->Stop();

@@ -20,6 +20,10 @@ class NetLink;
 class SessionClock;
 namespace query {
 struct ServerRecord;
+struct QueryEnvironment;
+struct QueryReportState;
+struct BrowserEnvironment;
+class ServerBrowser;
 }
 class TransportEventSink;
 
@@ -435,6 +439,51 @@ class NetComm {
   // Players known to the library but not yet bound to an index.
   int GetJoiningPlayerCount() const;
   // ===== End of hosting and joining =====
+
+  // ===== Query and reporting =====
+  // A host answers queries from its Init to its Post (or Exit): on the first free port from
+  // the profile's "Gamespy Query Port Start", announcing itself to Config.ini's master server
+  // when "Announce Host" is on and one is configured. Tests give the engine its sockets,
+  // clock, resolver and local addresses (null: the game's own); the master server's setting
+  // always comes from Config.ini.
+  void SetQueryEnvironmentForTest(const query::QueryEnvironment* environment);
+  // The host's running engine (null when none runs).
+  const query::QueryReportState* GetQueryReportState() const;
+  // ===== End of query and reporting =====
+
+  // ===== The server list of the multiplayer screens (net/netcomm_server_list.cpp) =====
+  // The browser is made by Enter and freed by Exit. Starts an update: through the list
+  // server ("Multiplayer Enum Type" 1) for the keys the list shows, else a search of the
+  // local network on the 100 query ports from the profile's "Gamespy Query Port Start".
+  // Nothing while the browser lists or queries. The browser's error (-1: no browser); an
+  // error shows at once as "Query Error: ..." in the status.
+  int StartServerListUpdate();
+  // The front end's stop button: the list connection and every query end; the servers stay.
+  void StopServerListUpdate();
+  // Adds one server by "address" or "address:port" (the query port start without one) and
+  // queries it in full. The browser's error.
+  int MatcherAddServer(const char* address);
+  // Entry `index` as the game list shows it: false for no such entry, another game's, or
+  // one in "openstaging"; in progress unless its "gamemode" (default "openplaying") is
+  // "openplaying".
+  bool GetServerInfo(int index, SessionInfo* info, std::string* mapName, bool* inProgress) const;
+  // The browser's step, once a front-end frame (nothing without a browser).
+  void ServiceServerList();
+  // The last status text of the browser's events, translated.
+  const char* GetBrowserStatus() const;
+  // 0 idle or no browser, 1 listing, 2 querying.
+  int GetBrowserState() const;
+  int GetServerCount() const;
+  // True when the list changed since it was last asked while the browser was idle.
+  bool HasServerListChanged();
+  // 1 "ping", 2 "mapname", 3 "numplayers", any other "hostname"; the same column again
+  // reverses the order.
+  void SortServerList(int column);
+  // The browser the list shows (null before Enter and after Exit).
+  query::ServerBrowser* GetServerBrowser() const;
+  // The next Enter makes the browser on these sockets, clock and settings (null: the game's).
+  void SetBrowserEnvironmentForTest(const query::BrowserEnvironment* environment);
+  // ===== End of the server list =====
 
   struct Impl;
 

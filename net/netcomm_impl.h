@@ -13,6 +13,8 @@
 #include "net/netcomm.h"
 #include "net/netcomm_link.h"
 #include "net/player_info.h"
+#include "net/query/host_report.h"
+#include "net/query/server_browser.h"
 #include "net/session_clock.h"
 #include "net/transport/start_params.h"
 #include "net/transport/transport_event_sink.h"
@@ -69,6 +71,8 @@ struct NetComm::Impl {
 
   explicit Impl(NetComm* owner) : owner(owner), sink(this) {}
   ~Impl() {
+    StopReporting();
+    FreeBrowser();
     if (link) link->Stop();
   }
 
@@ -140,7 +144,32 @@ struct NetComm::Impl {
   uint8_t databaseStepsReceived[2] = {};
   std::vector<NetComm::VehicleClaim> claims;
   std::vector<std::string> pendingChat;
-  // The query-and-reporting state arrives with the query engine's wiring.
+  // ===== Query and reporting (net/netcomm_query.cpp) =====
+  // A host's query engine (null when none runs) and what its callbacks report.
+  query::QueryReportState* queryReport = nullptr;
+  query::HostReportInfo reportInfo;
+  std::optional<query::QueryEnvironment> queryEnvironmentForTest;
+  // Joins are closed in the race, and in qualifying when the closed-qualifying option is on.
+  bool JoinsClosed() const;
+  void StartReporting();
+  void RefreshReportInfo();
+  void ReportThink();
+  void ReportStateChanged();
+  void StopReporting();
+  // ===== End of query and reporting =====
+
+  // ===== The server list (net/netcomm_server_list.cpp) =====
+  query::ServerBrowser* browser = nullptr;
+  std::optional<query::BrowserEnvironment> browserEnvironmentForTest;
+  std::string browserStatus;
+  bool serverListChanged = false;
+  int sortColumn = -1;
+  bool sortAscending = true;
+  void CreateBrowser();
+  void FreeBrowser();
+  void SetBrowserStatus(const char* format, const char* value);
+  static void OnBrowserEvent(query::ServerBrowser* browser, int event, query::ServerRecord* server, void* user);
+  // ===== End of the server list =====
 
   // Beyond the list above: the lifecycle's own bookkeeping.
   std::atomic<int> mode = kModeNone;

@@ -237,6 +237,9 @@ void Config::ResetToDefaults() {
   vbStrategy_ = 1;
   version_ = -1.0;
   broadcastAddress_ = kDefaultBroadcastAddress;
+  masterServer_.clear();
+  listServer_.clear();
+  serviceDomain_.clear();
   soundCard_ = 1;
   soundEnabled_ = true;
 }
@@ -409,7 +412,15 @@ void Config::ParseLine(const char* line, int* sectionState) {
     } else if (section == kVersion) {
       if (parser.FindKey("VERSION") && parser.GetDoubles("VERSION", &d)) version_ = d;
     } else if (section == kNetwork) {
-      if (parser.FindKey("BROADCAST")) broadcastAddress_ = text;
+      if (parser.FindKey("BROADCAST")) {
+        broadcastAddress_ = text;
+      } else if (parser.FindKey("MASTERSERVER")) {
+        masterServer_ = text;
+      } else if (parser.FindKey("LISTSERVER")) {
+        listServer_ = text;
+      } else if (parser.FindKey("SERVICEDOMAIN")) {
+        serviceDomain_ = text;
+      }
     }
   }
 }

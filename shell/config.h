@@ -127,6 +127,15 @@ class Config {
   static constexpr const char* kDefaultBroadcastAddress = "255.255.255.255";
   const std::string& GetBroadcastAddress() const { return broadcastAddress_; }
   void SetBroadcastAddress(const std::string& v) { broadcastAddress_ = v; }
+  // [NETWORK] MASTERSERVER, LISTSERVER and SERVICEDOMAIN: the outside query services' hosts
+  // ("name" or "name:port") and their domain. Empty by default, read and never written: the
+  // game talks to no outside service until the player names one.
+  const std::string& GetMasterServer() const { return masterServer_; }
+  void SetMasterServer(const std::string& v) { masterServer_ = v; }
+  const std::string& GetListServer() const { return listServer_; }
+  void SetListServer(const std::string& v) { listServer_ = v; }
+  const std::string& GetServiceDomain() const { return serviceDomain_; }
+  void SetServiceDomain(const std::string& v) { serviceDomain_ = v; }
   // Sound card setting of Config.ini (stored 0 or 1) and the "sound=" switch's result.
   int GetSoundCard() const { return soundCard_; }
   void SetSoundCard(int v) { soundCard_ = v ? 1 : 0; }
@@ -176,6 +185,7 @@ class Config {
   bool commandLineRefused_ = false;
   double version_ = -1.0;
   std::string broadcastAddress_ = kDefaultBroadcastAddress;
+  std::string masterServer_, listServer_, serviceDomain_;
 };
 
 Config& GetConfig();

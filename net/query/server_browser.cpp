@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "net/query/query_report.h"
 #include "net/query/query_sockets.h"
 #include "net/query/string_pool.h"
 #include "shell/config.h"
@@ -137,6 +138,36 @@ int ServerBrowser::State() const {
   return kBrowserIdle;
 }
 
+void ServerBrowser::ApplyListServerSetting() {
+  ListServerSetting setting;
+  const bool own = !environment_.listServer.empty() || !environment_.serviceDomain.empty();
+  setting.listServer = own ? environment_.listServer : GetConfig().GetListServer();
+  setting.serviceDomain = own ? environment_.serviceDomain : GetConfig().GetServiceDomain();
+  setting.resolve = environment_.resolve;
+  list_->SetListServer(setting);
+}
+
+int ServerBrowser::Update(bool async, bool disconnectOnComplete, const uint8_t* keyIds, int keyCount,
+                          const char* filter, uint32_t options, uint32_t resultLimit) {
+  disconnectOnComplete_ = disconnectOnComplete;
+  engine_->ClearBasicKeys();
+  std::string fields;
+  for (int i = 0; i < keyCount && keyIds != nullptr; ++i) {
+    const std::string field = std::string("\\") + QueryReport::KeyName(keyIds[i]);
+    if (fields.size() + field.size() >= static_cast<size_t>(kMaxRequestText)) break;
+    fields += field;
+    engine_->AddBasicKey(keyIds[i]);
+  }
+  ApplyListServerSetting();
+  int error = list_->Request(filter, fields.c_str(), options, resultLimit);
+  if (error != kBrowserOk || async) return error;
+  while (list_->state == kListReceiving || (engine_->InFlight() > 0 && error == kBrowserOk)) {
+    Pause();
+    error = Think();
+  }
+  return error;
+}
+
 int ServerBrowser::LanUpdate(bool async, int firstPort, int lastPort) {
   Halt();
   bool resolved = false;
@@ -158,10 +189,9 @@ int ServerBrowser::AuxUpdate(const char* address, uint16_t port, bool viaListSer
     return kBrowserResolve;
   }
   if (viaListServer) {
-    // The list server's information request belongs to its connection, which this build
-    // does not make.
-    TRACE(1, "server update: no list server connection for %s", address);
-    return kBrowserConnection;
+    // The answer comes as a pushed record on the list server's connection.
+    ApplyListServerSetting();
+    return list_->RequestServerInfo(ip, port);
   }
   noAutoQuery_ = true;
   int error = kBrowserOk;

@@ -46,6 +46,12 @@ struct BrowserEnvironment {
   std::function<void(int milliseconds)> sleep;
   // Where the LAN probe goes: dotted text or a host name.
   std::string broadcastAddress;
+  // The list server ("name" or "name:port") and the service domain its name is made under;
+  // both empty: Config.ini's [NETWORK] LISTSERVER and SERVICEDOMAIN at each request.
+  std::string listServer;
+  std::string serviceDomain;
+  // Name resolution of the list server (empty: the socket layer's).
+  std::function<bool(const char*, uint32_t*)> resolve;
 };
 
 inline constexpr int kSyncPauseMs = 10;
@@ -60,6 +66,13 @@ class ServerBrowser {
   // Disconnects, frees every server (no events) and the browser. Null is accepted.
   static void Free(ServerBrowser* browser);
 
+  // Asks the list server for the list: the basic keys `keyIds` (the field list stops before
+  // it would reach 256 characters), a filter, request options and a result limit (option
+  // 0x80). Synchronous: returns once the list arrived and its queries ended.
+  int Update(bool async, bool disconnectOnComplete, const uint8_t* keyIds, int keyCount, const char* filter,
+             uint32_t options = 0, uint32_t resultLimit = 0);
+  // The list server's error text ("" when none).
+  const char* ListError() const { return list_->ErrorText(); }
   // Stops what runs, then probes the query ports `firstPort`..`lastPort` of the local
   // network. Synchronous: returns once the window closed and the queries ended.
   int LanUpdate(bool async, int firstPort, int lastPort);
@@ -93,6 +106,7 @@ class ServerBrowser {
   void ClearTriggerFor(const ServerRecord* server);
   void Pause();
   uint32_t BroadcastAddress(bool* resolved) const;
+  void ApplyListServerSetting();
 
   QueryEngine* engine_ = nullptr;
   ServerList* list_ = nullptr;

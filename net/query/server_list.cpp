@@ -107,6 +107,11 @@ void ServerList::Disconnect() {
     socket = net::kNoSocket;
   }
   state = kListDisconnected;
+  // The list server's stream state goes with its connection; the servers stay.
+  buffer_.reset();
+  fill_ = 0;
+  ReleaseKeys();
+  expected = -1;
 }
 
 int ServerList::Count() const { return servers_ != nullptr ? servers_->Length() : 0; }
@@ -233,6 +238,7 @@ int ServerList::LanStep() {
 int ServerList::Step() {
   FreeDead();
   if (state == kListLanWindow) return LanStep();
+  if (state == kListConnected || state == kListReceiving) return StreamStep();
   return kBrowserOk;
 }
 

@@ -5,9 +5,18 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "net/netcomm.h"
+#include "net/query/server_browser.h"
+#include "net/tests/list_stand_in.h"
+#include "net/tests/master_stand_in.h"
 #include "net/tests/peer_process.h"
+#include "player/plrfile.h"
+#include "shell/config.h"
+#include "shell/game.h"
+#include "tests/harness/game_globals.h"
 
 namespace {
 
@@ -121,6 +130,187 @@ TEST_F(NetPeerTest, JoinsAreRefusedWithTheirTexts) {
   Peer& late = Start({"--join", raceAddress, "--frames", "10"});
   EXPECT_FALSE(late.Await("text=Qualifying or Race session in progress,|wait for next session before attempting to join.")
                    .empty());
+}
+
+// Game hosts over loopback answer the master-server stand-in's backslash query with their
+// session, and announce a session change 10 s after their last heartbeat (the hosts' query
+// clocks run a second a frame).
+TEST_F(NetPeerTest, HostsAnswerTheMasterStandInAndAnnounceASessionChange) {
+  const uint64_t refusedBefore = net::RefusedCount();
+  query_test::MasterStandIn master(net::SystemSocketLayer());
+  ASSERT_TRUE(master.Start());
+  const char* const kUntilKilled = "100000";
+  Peer& open = Start({"--host", "--name", "Evening Oval", "--track", "Demo Oval", "--max-players", "8", "--master",
+                      master.Setting(), "--query-ms-per-frame", "1000", "--sync", "10", "--frames", kUntilKilled});
+  Peer& racing = Start({"--host", "--name", "Race Night", "--track", "Demo Oval", "--session", "7", "--password", "pw",
+                        "--frames", kUntilKilled});
+  const std::string openPort = Field(open.Await("hosting port="), "port");
+  const std::string openQuery = Field(open.Await("query port="), "port");
+  const std::string racingQuery = Field(racing.Await("query port="), "port");
+  ASSERT_FALSE(openQuery.empty());
+  ASSERT_FALSE(racingQuery.empty());
+
+  const net::Endpoint openHost{net::kLoopbackAddress, static_cast<uint16_t>(std::stoi(openQuery))};
+  master.QueryBackslash(openHost);
+  const std::vector<uint8_t> reply = master.TakeReply(openHost, 10000);
+  EXPECT_EQ(std::string(reply.begin(), reply.end()),
+            "\\hostname\\Evening Oval\\gamename\\kvortrek2004d\\gamever\\1.006\\hostport\\" + openPort +
+                "\\mapname\\Demo Oval\\numplayers\\1\\maxplayers\\8\\gamemode\\openplaying\\password\\0\\"
+                "player_0\\Evening Oval\\final\\\\queryid\\1.1");
+
+  const net::Endpoint racingHost{net::kLoopbackAddress, static_cast<uint16_t>(std::stoi(racingQuery))};
+  master.QueryBackslash(racingHost);
+  const std::vector<uint8_t> raceReply = master.TakeReply(racingHost, 10000);
+  const std::string race(raceReply.begin(), raceReply.end());
+  EXPECT_NE(race.find("\\gamemode\\closedplaying\\password\\1\\"), std::string::npos) << race;
+
+  // The open host's heartbeats: the first while no challenge came, then the change at frame 10.
+  ASSERT_FALSE(open.Await("synchronized frame=10").empty());
+  for (int round = 0; round < 100 && master.Heartbeats().size() < 2; ++round) master.Pump(100);
+  ASSERT_GE(master.Heartbeats().size(), 2u);
+  EXPECT_EQ(master.Heartbeats()[0].Value("statechanged"), "3");
+  EXPECT_EQ(master.Heartbeats()[0].Value("hostname"), "Evening Oval");
+  EXPECT_EQ(master.Heartbeats()[1].Value("statechanged"), "1");
+  EXPECT_EQ(master.Heartbeats()[1].Value("numplayers"), "1");
+  EXPECT_EQ(racing.Count("announced to the master server"), 0) << "no master configured";
+  EXPECT_EQ(net::RefusedCount(), refusedBefore);
+  master.Stop();
+}
+
+// The whole way of the server list over loopback: two game hosts report to the stand-in's
+// master; an Internet update through the stand-in's list server lists both, whose keys and
+// pings come from querying them; a LAN search finds both; one is added by address and joined.
+TEST_F(NetPeerTest, TwoHostsAreListedSearchedAddedAndJoined) {
+  const uint64_t refusedBefore = net::RefusedCount();
+  net::Sockets& sockets = net::SystemSocketLayer();
+  query_test::MasterStandIn master(sockets);
+  query_test::ListStandIn lists(sockets);
+  ASSERT_TRUE(master.Start());
+  ASSERT_TRUE(lists.Start());
+  const char* const kUntilKilled = "100000";
+  Peer& a = Start({"--host", "--name", "Alpha Oval", "--track", "Demo Oval", "--master", master.Setting(), "--frames",
+                   kUntilKilled});
+  Peer& b = Start({"--host", "--name", "Bravo Oval", "--track", "Demo Oval", "--master", master.Setting(), "--frames",
+                   kUntilKilled});
+  const std::string aPort = Field(a.Await("hosting port="), "port");
+  const std::string aQuery = Field(a.Await("query port="), "port");
+  const std::string bQuery = Field(b.Await("query port="), "port");
+  ASSERT_FALSE(aQuery.empty());
+  ASSERT_FALSE(bQuery.empty());
+
+  // Both heartbeats reach the master, each naming its query port.
+  std::vector<std::string> reported;
+  for (int round = 0; round < 200 && reported.size() < 2; ++round) {
+    master.Pump(50);
+    reported.clear();
+    for (const auto& h : master.Heartbeats()) {
+      const std::string port = h.Value("localport");
+      if (std::find(reported.begin(), reported.end(), port) == reported.end()) reported.push_back(port);
+    }
+  }
+  std::sort(reported.begin(), reported.end());
+  std::vector<std::string> expected = {aQuery, bQuery};
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(reported, expected);
+
+  // The client: a browser on the system's sockets, the list server the stand-in.
+  harness::RenewGameGlobals();
+  GetConfig().SetListServer(lists.Setting());
+  GetConfig().SetBroadcastAddress("127.0.0.1");
+  GetPlayerFile().multiplayer.multiplayerEnumType.Set(1);
+  GetPlayerFile().multiplayer.portStart.Set(20000 + static_cast<int>(::getpid() % 30000));
+  GetGame().SetVersion(1.006f);  // the hosts' version: joins compare them
+  NetComm client;
+  client.Enter();
+  ASSERT_TRUE(client.IsLibraryStarted());
+  ASSERT_EQ(client.StartServerListUpdate(), 0);
+  query_test::ListRequest request;
+  ASSERT_TRUE(lists.AwaitRequest(10000, &request, [&] { client.ServiceServerList(); }));
+  EXPECT_EQ(request.fields, "\\hostname\\hostport\\mapname\\numplayers\\maxplayers\\gamemode\\password");
+  std::vector<query_test::ListedServer> servers;
+  for (const std::string& port : expected) {
+    query_test::ListedServer s;
+    s.flags = 0x10;
+    s.address = net::kLoopbackAddress;
+    s.port = static_cast<uint16_t>(std::stoi(port));
+    servers.push_back(s);
+  }
+  lists.ServeList(net::kLoopbackAddress, 30028, {{0, "hostname"}}, {}, servers, 7);
+  const auto serviceUntilIdle = [&client] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    do {
+      client.ServiceServerList();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while ((client.GetBrowserState() != 0 || client.GetServerCount() == 0) && std::chrono::steady_clock::now() < end);
+  };
+  serviceUntilIdle();
+  ASSERT_EQ(client.GetServerCount(), 2);
+  std::vector<std::string> names;
+  for (int i = 0; i < 2; ++i) {
+    SessionInfo info;
+    std::string map;
+    bool inProgress = true;
+    ASSERT_TRUE(client.GetServerInfo(i, &info, &map, &inProgress));
+    names.push_back(info.hostName);
+    EXPECT_EQ(map, "Demo Oval");
+    EXPECT_FALSE(inProgress);
+    EXPECT_LT(info.ping, 2500u) << "a measured round trip";
+    EXPECT_EQ(client.GetServerBrowser()->GetServer(i)->state & query::kServerBasicKeys, query::kServerBasicKeys);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha Oval", "Bravo Oval"}));
+  EXPECT_STREQ(client.GetBrowserStatus(), "Update Complete");
+
+  // The LAN search over the query ports, the probe to "BROADCAST" 127.0.0.1.
+  GetPlayerFile().multiplayer.multiplayerEnumType.Set(0);
+  ASSERT_EQ(client.StartServerListUpdate(), 0);
+  serviceUntilIdle();
+  std::vector<std::string> found;
+  for (int i = 0; i < client.GetServerCount(); ++i) {
+    const query::ServerRecord* s = client.GetServerBrowser()->GetServer(i);
+    found.push_back(std::to_string(s->publicPort) + " " + s->GetStringValue("hostname", ""));
+  }
+  for (const auto& [port, name] : {std::pair{aQuery, "Alpha Oval"}, std::pair{bQuery, "Bravo Oval"}}) {
+    EXPECT_NE(std::find(found.begin(), found.end(), port + " " + name), found.end()) << port << " " << name;
+  }
+
+  // One server's keys through the list server: a connection asking for no list, the
+  // request, and the pushed record that answers it.
+  client.GetServerBrowser()->Clear();
+  ASSERT_EQ(client.GetServerBrowser()->AuxUpdate("127.0.0.1", static_cast<uint16_t>(std::stoi(bQuery)), true, true, true), 0);
+  ASSERT_TRUE(lists.AwaitRequest(10000, &request, [&] { client.ServiceServerList(); }));
+  EXPECT_EQ(request.options, 0x02u);
+  lists.ServeList(net::kLoopbackAddress, 30028, {}, {}, {});
+  ASSERT_TRUE(lists.AnswerServerInfo({{"hostname", "Bravo Oval"}, {"gamemode", "closedplaying"}}, 10000,
+                                     [&] { client.ServiceServerList(); }));
+  EXPECT_EQ(lists.LastInfoRequest(), (net::Endpoint{net::kLoopbackAddress, static_cast<uint16_t>(std::stoi(bQuery))}));
+  for (int round = 0; round < 2000 && client.GetServerCount() == 0; ++round) {
+    client.ServiceServerList();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(client.GetServerCount(), 1);
+  bool inProgress = false;
+  ASSERT_TRUE(client.GetServerInfo(0, nullptr, nullptr, &inProgress));
+  EXPECT_TRUE(inProgress);
+  EXPECT_STREQ(client.GetBrowserStatus(), "Updated Bravo Oval");
+
+  // One added by address, then joined at its "hostport".
+  client.GetServerBrowser()->Clear();
+  ASSERT_EQ(client.MatcherAddServer(("127.0.0.1:" + aQuery).c_str()), 0);
+  serviceUntilIdle();
+  ASSERT_EQ(client.GetServerCount(), 1);
+  const query::ServerRecord* entry = client.GetServerBrowser()->GetServer(0);
+  EXPECT_STREQ(entry->GetStringValue("hostname", ""), "Alpha Oval");
+  EXPECT_EQ(std::to_string(entry->GetIntValue("hostport", 0)), aPort);
+  ASSERT_TRUE(client.JoinServer(entry));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kWaitSeconds));
+  while (!client.IsConnected() && client.GetJoinFailure() == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(client.IsConnected());
+  client.Exit();
+  EXPECT_EQ(net::RefusedCount(), refusedBefore);
+  harness::RenewGameGlobals();
 }
 
 }  // namespace

@@ -432,7 +432,8 @@ TEST(ServerBrowserAux, ListedNewAndSynchronous) {
   EXPECT_EQ(next[0].to, added->Public()) << "the auxiliary update went first in line";
 
   EXPECT_EQ(b.AuxUpdate("not an address", 1, false, true, true), query::kBrowserResolve);
-  EXPECT_EQ(b.AuxUpdate("127.0.0.18", 2, true, true, true), query::kBrowserConnection);
+  // Through the list server, with none configured: no connection is made.
+  EXPECT_EQ(b.AuxUpdate("127.0.0.18", 2, true, true, true), query::kBrowserResolve);
 }
 
 TEST(ServerBrowserAux, SynchronousFormReturnsOnceTheUpdateEnded) {

@@ -20,8 +20,13 @@
 //   --claim-flood N             vehicle claims
 //   --boot NODE                 a boot naming a node (a client's own boot, which only the host
 //                               may send)
+//   --master HOST:PORT          a host announces itself to this master server
+//   --track NAME                the track a host reports
+//   --sync FRAME                the host's session changes at a frame (SynchronizeWithServer)
+//   --query-ms-per-frame N      the host's query engine runs on a clock of N ms a frame
+//                               (so that minutes of reporting pass in a few frames)
 // Lines: every NetComm log line as "log TEXT", "chat TEXT", "claim state=S", "behind ms=N"
-// when a frame started late, "done".
+// when a frame started late, "query port=P" once a host answers queries, "done".
 #include <unistd.h>
 
 #include <chrono>
@@ -33,10 +38,12 @@
 #include <thread>
 
 #include "net/netcomm.h"
-#include "net/tools/peer_support.h"
 #include "net/netcomm_messages.h"
+#include "net/query/query_report.h"
+#include "net/tools/peer_support.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
+#include "shell/config.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
 #include "shell/vidman.h"
@@ -53,6 +60,10 @@ struct Options : peer_support::CommonOptions {
   int chatFlood = 0;
   int claimFlood = 0;
   int boot = -1;
+  std::string master;
+  std::string track;
+  int syncFrame = -1;
+  int queryMsPerFrame = 0;
 };
 
 bool Parse(int argc, char** argv, Options* o) {
@@ -75,6 +86,14 @@ bool Parse(int argc, char** argv, Options* o) {
       o->claimFlood = std::max(0, std::atoi(value.c_str()));
     } else if (key == "--boot") {
       o->boot = std::atoi(value.c_str());
+    } else if (key == "--master") {
+      o->master = value;
+    } else if (key == "--track") {
+      o->track = value;
+    } else if (key == "--sync") {
+      o->syncFrame = std::atoi(value.c_str());
+    } else if (key == "--query-ms-per-frame") {
+      o->queryMsPerFrame = std::max(1, std::atoi(value.c_str()));
     } else {
       return false;
     }
@@ -179,9 +198,20 @@ int main(int argc, char** argv) {
   net.SetGamePassword(o.password.c_str());
   net.SetNoticeWait([](int) {});
   if (o.session != 0) GetGame().SetSession(o.session);
+  // A host reports its session under its own name.
+  if (o.host) net.SetGameName(o.name.c_str());
+  GetConfig().SetMasterServer(o.master);
+  int frameNumber = 0;
+  query::QueryEnvironment queryEnvironment;
+  if (o.queryMsPerFrame > 0) {
+    queryEnvironment.clockMs = [&frameNumber, &o] {
+      return 1000000 + static_cast<uint64_t>(frameNumber) * static_cast<uint64_t>(o.queryMsPerFrame);
+    };
+    net.SetQueryEnvironmentForTest(&queryEnvironment);
+  }
 
   int port = 0;
-  if (!peer_support::StartOnFreePort(net, o.host, o.name, &port)) {
+  if (!peer_support::StartOnFreePort(net, o.host, o.name, &port, o.track)) {
     std::printf("error no-port\n");
     return 1;
   }
@@ -190,6 +220,9 @@ int main(int argc, char** argv) {
     net.SynchronizeWithServer();
     net.Init();
     std::printf("hosting port=%d\n", port);
+    if (const query::QueryReportState* report = net.GetQueryReportState()) {
+      std::printf("query port=%d\n", report->queryPort);
+    }
   } else {
     if (!net.Join(o.join.c_str(), o.password.c_str())) {
       std::printf("join-failure code=%d text=%s\n", NetComm::kJoinInProgress,
@@ -213,6 +246,7 @@ int main(int argc, char** argv) {
   bool claimed = false;
   int lastClaim = -1;
   for (int f = 0; f < o.frames; ++f) {
+    frameNumber = f;
     const double due = start + f * frame;
     const double now = peer_support::Now();
     if (now < due) {
@@ -237,6 +271,10 @@ int main(int argc, char** argv) {
     }
     if (f == o.chatFrame) net.SendChatMessage(o.chat.c_str());
     if (!o.host && net.GetPlayerIndexOfNode(static_cast<int32_t>(net.GetLocalNodeId())) != 63) RunRogue(net, o, &rogue);
+    if (f == o.syncFrame) {
+      net.SynchronizeWithServer();
+      std::printf("synchronized frame=%d\n", f);
+    }
     if (f == o.leaveFrame) {
       net.LeaveSession();
       std::printf("left\n");

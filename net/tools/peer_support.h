@@ -73,7 +73,8 @@ inline double Now() {
 // wide range, so peers on one machine (and parallel tests) do not meet; a host creates its
 // game named `name` there. A library already started (on the profile's port) is stopped
 // first. False when no port of 16 tries served.
-inline bool StartOnFreePort(NetComm& net, bool host, const std::string& name, int* port) {
+inline bool StartOnFreePort(NetComm& net, bool host, const std::string& name, int* port,
+                            const std::string& track = "") {
   std::mt19937 pick(static_cast<unsigned>(::getpid()) * 2654435761u);
   std::uniform_int_distribution<int> range(20000, 59999);
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -85,6 +86,7 @@ inline bool StartOnFreePort(NetComm& net, bool host, const std::string& name, in
     if (!host) return true;
     SessionInfo info;
     info.SetHostName(name.c_str());
+    if (!track.empty()) info.SetTrack(track.c_str());
     if (net.CreateGame(info)) return true;
   }
   return false;

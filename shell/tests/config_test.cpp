@@ -118,6 +118,9 @@ TEST_F(ConfigTest, SaveWritesTheExactDefaultLayout) {
   EXPECT_EQ(ReadAll(install_ + "/out.ini"), DefaultConfigText("VCR\\", "Log\\", "Save\\"));
   // The read-only [NETWORK] section is never written; its default stands.
   EXPECT_EQ(config.GetBroadcastAddress(), "255.255.255.255");
+  EXPECT_EQ(config.GetMasterServer(), "");
+  EXPECT_EQ(config.GetListServer(), "");
+  EXPECT_EQ(config.GetServiceDomain(), "");
   EXPECT_EQ(access((install_ + "/out.TMP").c_str(), F_OK), -1) << "the temporary file is renamed away";
 }
 
@@ -359,6 +362,9 @@ TEST_F(ConfigTest, WriteBackKeepsWhatItDoesNotWrite) {
       "\n"
       "[NETWORK]\n"
       "BROADCAST=127.0.0.1\n"
+      "MASTERSERVER=127.0.0.1:27901\n"
+      "LISTSERVER=127.0.0.1\n"
+      "SERVICEDOMAIN=example.invalid\n"
       "\n"
       "[MYSECTION]\n"
       "OTHER=1\n";
@@ -366,7 +372,8 @@ TEST_F(ConfigTest, WriteBackKeepsWhatItDoesNotWrite) {
   const std::vector<std::string> texts = ThreeStarts(ConfigPath());
   for (const char* kept : {"// my settings\n[COMPONENTS]\nWINDOWEDMODE=1 // keep it windowed\nMYKEY=hello\n",
                            "VCRCYCLE=1\nVCRFILE=Race 1.Vcr\nIPADDRESS=10.0.0.7\n// autolaunch note\n",
-                           "[NETWORK]\nBROADCAST=127.0.0.1\n\n[MYSECTION]\nOTHER=1\n"}) {
+                           "[NETWORK]\nBROADCAST=127.0.0.1\nMASTERSERVER=127.0.0.1:27901\nLISTSERVER=127.0.0.1\n"
+                           "SERVICEDOMAIN=example.invalid\n\n[MYSECTION]\nOTHER=1\n"}) {
     EXPECT_NE(texts[0].find(kept), std::string::npos) << kept << "\n---\n" << texts[0];
   }
   EXPECT_EQ(texts[1], texts[0]);
@@ -381,6 +388,9 @@ TEST_F(ConfigTest, WriteBackKeepsWhatItDoesNotWrite) {
   EXPECT_EQ(GetAutoLaunch().GetReplayFile(), "Race 1.Vcr");
   EXPECT_EQ(GetAutoLaunch().GetAddress(), "10.0.0.7");
   EXPECT_EQ(config.GetBroadcastAddress(), "127.0.0.1");
+  EXPECT_EQ(config.GetMasterServer(), "127.0.0.1:27901");
+  EXPECT_EQ(config.GetListServer(), "127.0.0.1");
+  EXPECT_EQ(config.GetServiceDomain(), "example.invalid");
 
   // Unchanged: not rewritten at all (the same file, not a renamed copy).
   const ino_t before = InodeOf(ConfigPath());
