@@ -303,7 +303,7 @@ TEST_F(NetPeerTest, TwoHostsAreListedSearchedAddedAndJoined) {
   EXPECT_STREQ(entry->GetStringValue("hostname", ""), "Alpha Oval");
   EXPECT_EQ(std::to_string(entry->GetIntValue("hostport", 0)), aPort);
   ASSERT_TRUE(client.JoinServer(entry));
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kWaitSeconds));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(peer_process::kWaitSeconds));
   while (!client.IsConnected() && client.GetJoinFailure() == 0 && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
