@@ -159,6 +159,9 @@ class DedicatedServerWindow : public OperatorEventSink {
   // terminal allows: settings read, the operator's thread started and its pages filled, the
   // frame loop until the server shuts down, the settings written. True at its end.
   bool Run();
+  // Reads "+dedicated" (a whole argument) from the joined command line: NetComm is asked to
+  // run this program as a dedicated server and given the server's life to run. True when found.
+  static bool ParseCommandLine(const char* commandLine);
   bool Run(DedicatedServerWorld& world, std::unique_ptr<OperatorConsole> console);
   // A chat line that reached the server (main thread): true when it was a vote command.
   bool HandleChatCommand(const char* text, int32_t node);
