@@ -217,6 +217,8 @@ class NetComm {
   // The dedicated server's whole life, handed over by the dedicated server's command-line
   // reader: DedicatedStartQuery runs it once the request is set, then lets it go.
   void SetDedicatedServerRunner(std::function<bool()> runner);
+  // While the dedicated server's own loop runs (it runs the sessions without the menus).
+  bool IsDedicatedServerRunning() const;
   // ===== End of front-end services =====
 
   // ===== Session changes =====

@@ -17,9 +17,13 @@ bool NetComm::DedicatedStartQuery() {
   // The runner goes before it runs: the server's life happens once a program.
   const std::function<bool()> run = std::move(s.dedicatedRunner);
   s.dedicatedRunner = nullptr;
+  s.dedicatedRunning = true;
   run();
+  s.dedicatedRunning = false;
   return true;
 }
+
+bool NetComm::IsDedicatedServerRunning() const { return impl_->dedicatedRunning; }
 
 void NetComm::SetDedicatedServerRunner(std::function<bool()> runner) { impl_->dedicatedRunner = std::move(runner); }
 

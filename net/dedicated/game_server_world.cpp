@@ -15,6 +15,7 @@
 #include "race/steward.h"
 #include "shell/game.h"
 #include "shell/game_database.h"
+#include "shell/quit_request.h"
 #include "shell/vidman.h"
 #include "vehicles/dynman.h"
 #include "vehicles/scene_list.h"
@@ -48,6 +49,8 @@ double GameServerWorld::Now() {
 void GameServerWorld::SleepSeconds(double seconds) {
   if (seconds > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
+
+bool GameServerWorld::QuitRequested() { return IsQuitRequested(); }
 
 int GameServerWorld::FrameRate() { return GetPlayerFile().multiplayer.dedicatedTargetRate.Get(); }
 

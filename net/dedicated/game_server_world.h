@@ -8,6 +8,7 @@ class GameServerWorld final : public DedicatedServerWorld {
   double Now() override;
   void SleepSeconds(double seconds) override;
   int FrameRate() override;
+  bool QuitRequested() override;
   bool HostSession() override;
   void ApplyHosting(const ServerHostingValues& values) override;
   std::string SessionName() override;

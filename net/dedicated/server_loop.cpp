@@ -168,6 +168,11 @@ bool DedicatedServerWindow::UpdateFrame(double frameTime) {
       (before == kStateConfiguring || before == kStateRunning)) {
     SetServerState(kStateShuttingDown);
   }
+  // A quit request (SIGTERM, SIGINT) shuts the server down in order, whatever it is doing.
+  if (before != kStateShuttingDown && world_->QuitRequested()) {
+    TRACE(1, "Dedicated server: quit requested; shutting down");
+    SetServerState(kStateShuttingDown);
+  }
   RefreshStatus();
   RefreshButtons(false);
   switch (GetServerState()) {

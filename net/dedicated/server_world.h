@@ -38,6 +38,8 @@ class DedicatedServerWorld {
   virtual void SleepSeconds(double seconds) = 0;
   // The loop's frame rate (frames per second).
   virtual int FrameRate() = 0;
+  // The program was asked to end (a signal, the window system).
+  virtual bool QuitRequested() = 0;
 
   // Hosts the session with this machine's record, names that record "[Server]" and adds it.
   virtual bool HostSession() = 0;

@@ -32,6 +32,7 @@ class FakeServerWorld : public DedicatedServerWorld {
   ServerHostingValues hosted;
   bool paused = false;
   int sleeps = 0;
+  bool quit = false;
 
   // The world advances its clock by what the server sleeps, so a loop runs without waiting.
   double Now() override { return now; }
@@ -40,6 +41,7 @@ class FakeServerWorld : public DedicatedServerWorld {
     now += seconds;
   }
   int FrameRate() override { return rate; }
+  bool QuitRequested() override { return quit; }
   bool HostSession() override {
     log.push_back("Host");
     return hostOk;

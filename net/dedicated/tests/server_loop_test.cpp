@@ -127,6 +127,7 @@ TEST_F(ServerLoopTest, FailuresAndExitBeforeTheStartShutDown) {
        },
        "Host, Hosting My Server"},
       {"Exit while configuring", [](ServerLoopTest&) { HandshakeWord().Set(kHandshakeLoopEnded); }, ""},
+      {"a quit request while starting", [](ServerLoopTest& t) { t.world.quit = true; t.Post(kCommandFinish); }, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
