@@ -255,7 +255,9 @@ void NetComm::Post() {
   Impl& s = *impl_;
   // The chat input (the front end's services) ends here once it exists.
   if (!IsDedicatedServer()) GetPlayerFile().RestoreVehicleChoice();
-  if (SessionMode() != kModeNone) LeaveSession();
+  // A dedicated server's session outlives its events: its own loop posts one event before
+  // it loads the next, and the clients stay (Exit ends the session with the library).
+  if (SessionMode() != kModeNone && !IsDedicatedServerRunning()) LeaveSession();
   if (s.autoJoin || s.autoHost) GetOptions().SetAutoFrontEnd(true);
 }
 
