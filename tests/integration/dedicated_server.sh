@@ -29,6 +29,11 @@ say() { echo "$1" >&7; }
 need() { wait_for_line "$1" "$2" || { stop; fail "$3: $(tail -n 5 "$1"; tail -n 20 "$WORK/err")"; }; }
 
 need "$WORK/out" "^page 4" "the events page never came"
+# The operator's settings, written back at the exit.
+say "page 5"
+say "track 1198 25"
+say "combo 1029 3"
+say "check 1011 1"
 say finish
 need "$WORK/out" "Session Info: Practice" "the event never loaded"
 grep -q "Game Name: Demo" "$WORK/out" || { stop; fail "the server is not named Demo"; }
@@ -79,5 +84,5 @@ wait "$ann" "$bob" 2>/dev/null || true
 [ "$rc" = 0 ] || fail "exit status $rc: $(tail -n 20 "$WORK/err")"
 ini="$HOME/.local/share/vortrek/DedicatedServer.ini"
 [ -f "$ini" ] || fail "DedicatedServer.ini was not written"
-grep -q '^\[TRACKS\]' "$ini" || fail "DedicatedServer.ini has no event list: $(cat "$ini")"
+cmp -s "$ini" "$golden/dedicated_server.ini" || fail "DedicatedServer.ini differs from its golden file: $(diff "$golden/dedicated_server.ini" "$ini")"
 echo OK
