@@ -153,11 +153,17 @@ double GameServerWorld::SessionEndTime() { return GetSteward().GetEndTime(); }
 bool GameServerWorld::AllCarsFinished() { return GetSteward().AllCarsFinished(); }
 
 int GameServerWorld::VehiclesInUse() {
+  // The cars network players drive: a client's car is loaded into its slot when the client
+  // arrives and unloaded when it leaves; a networked car of a slot no client holds any more
+  // is not in use.
   DynMan& dyn = GetDynMan();
+  NetComm& net = GetNetComm();
   int count = 0;
-  for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
-    VehicleSlot* slot = dyn.GetSlot(i);
-    if (slot != nullptr && slot->GetVehicle().GetControlMode() == kModeNetworked) ++count;
+  for (int i = 0; i < DynMan::kSlots; ++i) {
+    VehicleSlot* slot = dyn.GetSlotById(i);
+    if (slot != nullptr && net.GetLoadedSlotNode(i) != -1 && slot->GetVehicle().GetControlMode() == kModeNetworked) {
+      ++count;
+    }
   }
   return count;
 }

@@ -1,7 +1,8 @@
 # The dedicated server run headless with its line-mode operator view through a pipe: "finish"
 # hosts and loads its event, two network peers join with the password, the operator's chat
 # reaches both, a client's chat line reaches the operator, a vote loads the next event, the
-# operator boots a client (who leaves the session), and "exit" ends the program with status 0 and the settings written.
+# operator boots a client (who leaves the session), the last client's leaving loads the next
+# event at once, and "exit" ends the program with status 0 and the settings written.
 . "$(dirname "$0")/lib.sh"
 
 peer="$(dirname "$GAME")/vortrek_net_peer"
@@ -41,9 +42,9 @@ port=$(grep -o 'Port Start="[0-9]*"' "$HOME/.local/share/vortrek/"*/*.PLR 2>/dev
 port=${port:-30128}
 
 "$peer" --join "127.0.0.1:$port" --password pw --name Ann --frames 6000 --chat 300:"/callvote nextevent" \
-  >"$WORK/ann" 2>&1 &
+  --leave 1600 >"$WORK/ann" 2>&1 &
 ann=$!
-"$peer" --join "127.0.0.1:$port" --password pw --name Bob --frames 6000 >"$WORK/bob" 2>&1 &
+"$peer" --join "127.0.0.1:$port" --password pw --name Bob --frames 6000 --chat 450:"/vote yes" >"$WORK/bob" 2>&1 &
 bob=$!
 need "$WORK/ann" "^joined node=" "Ann did not join"
 need "$WORK/bob" "^joined node=" "Bob did not join"
@@ -55,7 +56,9 @@ need "$WORK/bob" "^chat hi$" "Bob did not get the operator's chat"
 
 # Ann's vote line reaches the operator's chat list, and the vote loads the next event.
 need "$WORK/out" "^chat Ann: /callvote nextevent" "Ann's chat line never reached the operator"
-need "$WORK/ann" "proposed by Ann" "the vote was not announced"
+need "$WORK/ann" "proposed by Ann. Vote needs 1 to pass." "the vote was not announced"
+need "$WORK/out" "^chat Bob: /vote yes" "Bob's vote never reached the operator"
+need "$WORK/ann" "Bob voted YES to advance to next event. Vote passed." "Bob's vote did not pass it"
 # The status read-outs show "Loading..." again once the vote has passed.
 loaded_again() { awk '/^chat Ann: \/callvote nextevent/ { seen = 1 } seen && /Game Name: Loading/ { found = 1 } END { exit !found }' "$WORK/out"; }
 for _ in $(seq 1 80); do
@@ -75,12 +78,26 @@ bobnode=$(grep -o '^joined node=[0-9]*' "$WORK/bob" | grep -o '[0-9]*$')
 say "boot $bobnode"
 need "$WORK/bob" "^session-ended" "Bob (node $bobnode) was not booted: $(grep -v "^status" "$WORK/out" | tail -n 4)"
 need "$WORK/out" "Clients: 1 / " "the status still counts Bob after his boot"
+# A client that arrives on the running event and then leaves, the last one: the server moves
+# to the next event at once.
+need "$WORK/ann" "^left" "Ann did not leave"
+need "$WORK/out" "Clients: 0 / " "the status still counts Ann after she left"
+"$peer" --join "127.0.0.1:$port" --password pw --name Cy --frames 6000 --leave 400 >"$WORK/cy" 2>&1 &
+cy=$!
+need "$WORK/cy" "^joined node=" "Cy did not join"
+need "$WORK/cy" "^left" "Cy did not leave"
+left_and_loaded() { awk '/^status/ && /Clients: 1 \// { a = 1 } a && /Game Name: Loading/ { b = 1 } b && /Clients: 0 \// { found = 1 } END { exit !found }' "$WORK/out"; }
+for _ in $(seq 1 80); do
+  left_and_loaded && break
+  sleep 0.125
+done
+left_and_loaded || { stop; fail "the last client's leaving did not load the next event: $(grep -c Loading "$WORK/out")"; }
 
 say exit
 exec 7>&-
 wait_for_exit "$pid"
-kill -KILL "$ann" "$bob" 2>/dev/null || true
-wait "$ann" "$bob" 2>/dev/null || true
+kill -KILL "$ann" "$bob" "$cy" 2>/dev/null || true
+wait "$ann" "$bob" "$cy" 2>/dev/null || true
 [ "$rc" = 0 ] || fail "exit status $rc: $(tail -n 20 "$WORK/err")"
 ini="$HOME/.local/share/vortrek/DedicatedServer.ini"
 [ -f "$ini" ] || fail "DedicatedServer.ini was not written"
