@@ -271,8 +271,13 @@ void NetComm::Post() {
   Impl& s = *impl_;
   // The chat input (the front end's services) ends here once it exists.
   if (!IsDedicatedServer()) GetPlayerFile().RestoreVehicleChoice();
-  if (SessionMode() != kModeNone) LeaveSession();
-  s.StopReporting();
+  // A dedicated server's session outlives its events: its own loop posts one event before
+  // it loads the next, and the clients stay and the server goes on answering queries (Exit
+  // ends the session and the reporting with the library).
+  if (!IsDedicatedServerRunning()) {
+    if (SessionMode() != kModeNone) LeaveSession();
+    s.StopReporting();
+  }
   if (s.autoJoin || s.autoHost) GetOptions().SetAutoFrontEnd(true);
 }
 

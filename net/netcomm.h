@@ -218,6 +218,11 @@ class NetComm {
   // ("NetComm::DedicatedStartQuery").
   bool DedicatedStartQuery();
   void SetDedicatedStartAnswerForTest(bool answer);
+  // The dedicated server's whole life, handed over by the dedicated server's command-line
+  // reader: DedicatedStartQuery runs it once the request is set, then lets it go.
+  void SetDedicatedServerRunner(std::function<bool()> runner);
+  // While the dedicated server's own loop runs (it runs the sessions without the menus).
+  bool IsDedicatedServerRunning() const;
   // ===== End of front-end services =====
 
   // ===== Session changes =====
@@ -438,6 +443,10 @@ class NetComm {
   int32_t GetLoadedSlotNode(int slot) const;
   // Players known to the library but not yet bound to an index.
   int GetJoiningPlayerCount() const;
+  // The records that have a node, in index order (net/netcomm_dedicated.cpp).
+  std::vector<PlayerInfo> GetPlayers() const;
+  // This machine's own record's name (index 0 of a hosted session).
+  void SetOwnPlayerName(const char* name);
   // ===== End of hosting and joining =====
 
   // ===== Query and reporting =====

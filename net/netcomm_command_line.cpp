@@ -24,6 +24,26 @@ constexpr long kUnsetPort = 0;
 constexpr long kReservedPort = 6500;
 constexpr long kHighestPort = 65535;
 
+
+// The value cut to `length` characters once its double quotes are gone.
+std::string StoredValue(const std::string& value, size_t length) { return RemoveDoubleQuotes(value).substr(0, length); }
+
+// A whole decimal number, optionally signed; a number beyond the range of long reads as
+// LONG_MIN or LONG_MAX (it is clamped afterwards anyway). False for anything else.
+bool ReadNumber(const std::string& text, long* out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != '\0') return false;
+  // strtol skips leading white space: the text must start with the number itself.
+  if (text[0] != '-' && text[0] != '+' && (text[0] < '0' || text[0] > '9')) return false;
+  *out = n;
+  return true;
+}
+
+}  // namespace
+
 // The arguments of a joined command line. An argument that starts with a double quote runs
 // to the next double quote (to the end of the line when none follows), without the quotes;
 // any other runs to the next blank, a double quote inside it included.
@@ -46,25 +66,6 @@ std::vector<std::string> SplitArguments(const char* line) {
   }
   return arguments;
 }
-
-// The value cut to `length` characters once its double quotes are gone.
-std::string StoredValue(const std::string& value, size_t length) { return RemoveDoubleQuotes(value).substr(0, length); }
-
-// A whole decimal number, optionally signed; a number beyond the range of long reads as
-// LONG_MIN or LONG_MAX (it is clamped afterwards anyway). False for anything else.
-bool ReadNumber(const std::string& text, long* out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long n = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != '\0') return false;
-  // strtol skips leading white space: the text must start with the number itself.
-  if (text[0] != '-' && text[0] != '+' && (text[0] < '0' || text[0] > '9')) return false;
-  *out = n;
-  return true;
-}
-
-}  // namespace
 
 std::string RemoveDoubleQuotes(const std::string& text) {
   std::string out;

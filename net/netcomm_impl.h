@@ -101,6 +101,8 @@ struct NetComm::Impl {
   std::string joinAddress;
   // ===== The command line's roles and the relaunch =====
   int commandLineMaxPlayers = 0;  // "+maxplayers" within 2..10; 0 when not given
+  std::function<bool()> dedicatedRunner;  // the dedicated server's life, until run
+  bool dedicatedRunning = false;          // the dedicated server's own loop runs
   bool startedAsServer = false;   // the command line holds "+dedicated"
   NetComm::ServerLauncher* serverLauncher = nullptr;  // null: the game's own
   // ===== End of the command line's roles and the relaunch =====

@@ -263,6 +263,28 @@ bool NetComm::FindPlayer(int32_t node, PlayerInfo* out) const {
   return true;
 }
 
+std::vector<PlayerInfo> NetComm::GetPlayers() const {
+  std::vector<PlayerInfo> players;
+  std::vector<int32_t> nodes;
+  {
+    auto lock = netcomm_join::LockTable(impl_->playerTableMutex);
+    for (int i = 0; i < Impl::kPlayers; ++i) {
+      if (impl_->playerNodes[i] != Impl::kNoNode) nodes.push_back(impl_->playerNodes[i]);
+    }
+  }
+  for (int32_t node : nodes) {
+    PlayerInfo info;
+    if (FindPlayer(node, &info)) players.push_back(info);
+  }
+  return players;
+}
+
+void NetComm::SetOwnPlayerName(const char* name) {
+  auto lock = netcomm_join::LockTable(impl_->playerTableMutex);
+  impl_->players[0].name = name != nullptr ? name : "";
+  impl_->players[0].name.resize(std::min(impl_->players[0].name.size(), PlayerInfo::kTextSize - 1));
+}
+
 int NetComm::GetSlotPlayerState(int slot) const {
   const Impl& s = *impl_;
   if (slot < 0 || slot >= kMaxPlayers) return 0;

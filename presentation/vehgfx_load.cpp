@@ -640,10 +640,17 @@ void VehicleGraphics::Restart(bool keepDamage) {
 void VehicleGraphics::Unload() {
   for (int part = 0; part < kPartNumbers; ++part) SetPartDetached(part, false);
   if (root_ != nullptr) {
-    // The root leaves the scene only while that scene still holds it.
-    if (Scene* scene = GetVidMan().GetTrackScene(); scene != nullptr && scene->FindInstance(root_->Name().c_str()) == root_) {
-      scene->DestroyInstance(root_);
+    // The root leaves the scene only while that scene still holds it. It is looked for by
+    // address: after a track change the old scene freed it, and its name can no longer be
+    // read.
+    if (Scene* scene = GetVidMan().GetTrackScene(); scene != nullptr) {
+      for (int i = 0; i < scene->GetInstanceCount(); ++i) {
+        if (scene->GetInstance(i) != root_) continue;
+        scene->DestroyInstance(root_);
+        break;
+      }
     }
+    root_ = nullptr;
   }
   if (loaded_) {
     LogCall("DynObjectManager::AttachVehicleParts", SlotId());

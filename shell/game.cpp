@@ -397,7 +397,8 @@ int Game::Update() {
     }
     RunSteps(GameTable::kFrameEnd);
 
-    // A dedicated server runs Restart between any two frames.
+    // On a dedicated server Update returns after every frame: the server's own loop calls it
+    // once per tick and runs Setup, Init, Restart and Post itself.
     if (dedicated) return 0;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "engine/gfx/device/graphics_device.h"
 #include "frontend/toolkit/options.h"
+#include "net/dedicated/dedicated_server_window.h"
 #include "net/netcomm.h"
 #include "platform/audio/audio_layer.h"
 #include "platform/gpu/gpu.h"
@@ -78,6 +79,7 @@ int PrepareProgram(const std::string& commandLine) {
   GetTraceLog().ParseCommandLine(line);
   GetOptions().ParseCommandLine(line);
   GetPlayerFile().ParseCommandLine(line);
+  DedicatedServerWindow::ParseCommandLine(line);
   GetNetComm().ParseCommandLine(line);
   SetGraphicsBackEnd(GetNetComm().IsDedicatedServer());
   SetAudioBackEnd(GetNetComm().IsDedicatedServer());

@@ -1,6 +1,8 @@
 // Options: the lifecycle, the requests and the small services of the front end.
 #include "frontend/toolkit/options.h"
 
+#include "net/netcomm.h"
+
 #include "shell/trace_log.h"
 #include "player/career.h"
 #include "player/plrfile.h"
@@ -45,6 +47,8 @@ int Options::Setup() {
     w.SetFieldFixed(true);
     return 0;
   }
+  // The dedicated server's own loop chooses and starts its sessions: no menus between them.
+  if (GetNetComm().IsDedicatedServerRunning()) return 0;
   // Without a front end the first call starts the session and every later one quits.
   if (skipMode_ != 0) {
     if (oneShotStart_) {

@@ -322,6 +322,11 @@ void DedicatedServerWindow::StatusPage(int id, OperatorEvent event) {
     v.Enable(kPageStatus, 1007, !v.GetText(kPageStatus, 1024).empty());
     return;
   }
+  if (id == 1033 && event == OperatorEvent::kSelectionChanged) {
+    // The button refresh's rule at once, so a selection can be booted without waiting for it.
+    v.Enable(kPageStatus, 1006, !v.ListSelection(kPageStatus, 1033).empty());
+    return;
+  }
   if (event != OperatorEvent::kPressed) return;
   switch (id) {
     case 1007: {

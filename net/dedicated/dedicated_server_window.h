@@ -17,6 +17,7 @@
 #include "net/dedicated/dedicated_settings.h"
 #include "net/dedicated/locked_value.h"
 #include "net/dedicated/page_model.h"
+#include "net/dedicated/server_world.h"
 
 // One scene as the events page shows it: the texts the fill step copied from the scene list
 // and the game database, so that the operator's thread never reads either.
@@ -127,7 +128,84 @@ class DedicatedServerWindow : public OperatorEventSink {
   // The operator thread's body (public for tests that run it on their own thread).
   void RunOperatorLoop(OperatorConsole& console);
 
+  // ===== The main thread's server (server_loop.cpp) =====
+  // Server states.
+  static constexpr int kStateConfiguring = 0;
+  static constexpr int kStateStartRequested = 1;
+  static constexpr int kStateLoadEvent = 2;
+  static constexpr int kStateNextSession = 3;
+  static constexpr int kStateRunning = 4;
+  static constexpr int kStateShuttingDown = 7;
+  // Vote issues.
+  static constexpr int kIssueNone = 0;
+  static constexpr int kIssueNextSession = 1;
+  static constexpr int kIssueNextEvent = 2;
+  static constexpr double kVoteIdle = -15.0;
+  static constexpr double kVoteLength = 45.0;
+
+  struct VoteState {
+    double lastUpdate = 0.0;  // the vote timer's start
+    double time = kVoteIdle;  // seconds left; below 0 the pause after a vote
+    int called = 0;
+    int needed = 0;
+    int voters = 0;
+    int issue = kIssueNone;
+    std::vector<int32_t> votedNodes;
+    int yes = 0;
+    int no = 0;
+  };
+
+  // The whole life of the server with the game's own world and the operator console the
+  // terminal allows: settings read, the operator's thread started and its pages filled, the
+  // frame loop until the server shuts down, the settings written. True at its end.
+  bool Run();
+  // Reads "+dedicated" (a whole argument) from the joined command line: NetComm is asked to
+  // run this program as a dedicated server and given the server's life to run. True when found.
+  static bool ParseCommandLine(const char* commandLine);
+  bool Run(DedicatedServerWorld& world, std::unique_ptr<OperatorConsole> console);
+  // A chat line that reached the server (main thread): true when it was a vote command.
+  bool HandleChatCommand(const char* text, int32_t node);
+  // A text from the server to one node or, with -1, to every node (cut to 127 characters).
+  void BroadcastText(const std::string& text, int32_t node);
+
+  // The steps of one frame, for tests that drive the server without its loop.
+  void UseWorld(DedicatedServerWorld* world);
+  void ResetServer();
+  void DrainCommands();
+  // One frame of `frameTime` seconds; false once the server has shut down.
+  bool UpdateFrame(double frameTime);
+  void ApplySettings();
+  const VoteState& Vote() const { return vote_; }
+  size_t EventCursor() const { return eventCursor_; }
+  void SetIniPath(std::string path) { iniPath_ = std::move(path); }
+
  private:
+  void StartServer();
+  void LoadNextEvent();
+  void NextSession();
+  void ShutDown();
+  void RefreshButtons(bool now);
+  void RefreshStatus();
+  void CheckAutoAdvance(double frameTime);
+  void CallVote(int issue, int32_t caller);
+  void CastVote(int32_t voter, bool yes);
+  void UpdateVote();
+  void EndVote() { vote_.issue = kIssueNone; }
+  std::string PlayerName(int32_t node);
+  void ShowChatLine(const std::string& text);
+
+  DedicatedServerWorld* world_ = nullptr;
+  std::string iniPath_;
+  size_t eventCursor_ = 0;
+  double statusTimer_ = 0.0;
+  double buttonTimer_ = 0.0;
+  double startTime_ = 0.0;
+  int frames_ = 0;
+  VoteState vote_;
+  double advanceClock_ = 0.0;
+  int lastVehicleCount_ = 0;
+  std::string currentScene_;
+
   void StatusPage(int id, OperatorEvent event);
   void EventsPage(int id, OperatorEvent event);
   void OptionsPage(int id, OperatorEvent event);
@@ -147,7 +225,7 @@ class DedicatedServerWindow : public OperatorEventSink {
   std::atomic<int> serverState_{0};
   OperatorView* view_ = nullptr;
   std::vector<OperatorScene> scenes_;
-  bool filled_ = false;
+  std::atomic<bool> filled_{false};
   bool finishPosted_ = false;
   bool quit_ = false;
   bool closing_ = false;

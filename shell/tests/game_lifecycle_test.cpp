@@ -323,7 +323,7 @@ std::vector<LifecycleCase> LifecycleCases() {
                    Expect().Enter().Setup().Init().Restart().LeavingFrame(true)
                        .Post().SetupQuits().Exit().Get(),
                    "Next state 9 was not expected"});
-  cases.push_back({"a dedicated server runs Restart before every frame",
+  cases.push_back({"on a dedicated server Update returns after every frame",
                    {{"NetComm::IsDedicatedServer", {1}}, {"Options::Setup", {0, 1}}},
                    "VidMan::BeginScene", 4, false,
                    Expect().Enter().Setup().Init()
