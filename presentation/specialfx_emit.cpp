@@ -92,6 +92,8 @@ void TerrainReaction::ShiftRain(const Vec3f& oldPosition, const Vec3f& newPositi
 }
 
 bool TerrainMaterial::HasActiveReaction(float tireSmoke, float dust, float spray) const {
+  // A rolling tyre gives none of the three: no reaction of any kind can be active.
+  if (tireSmoke == 0.0f && dust == 0.0f && spray == 0.0f) return false;
   for (int i = 0; i < reactionCount; ++i) {
     const TerrainReaction* r = reactions[i];
     if (r == nullptr) continue;
