@@ -347,7 +347,14 @@ void Driver::PlanSpeed() {
     }
     if (step == most) break;  // a walk that never slows ends at the waypoint count
     // b, c: the next waypoint and its corner limit.
-    Waypoint* next = NextOnRoute(w, &took);
+    // Most waypoints have no branch to weigh: their next one is read in place.
+    Waypoint* next;
+    if (w->branch == nullptr) {
+      took = false;
+      next = w->next;
+    } else {
+      next = NextOnRoute(w, &took);
+    }
     if (next == nullptr) {
       limit = CornerLimit(*w, line, CurvatureRuleB(line, *w), false, true);
     } else if (took) {
