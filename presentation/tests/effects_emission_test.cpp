@@ -282,6 +282,31 @@ TEST_F(EffectsTest, SkidMarkAfterUnlaidSegmentsStartsAtTheirEnd) {
   EXPECT_EQ(Vertex(marks, 1, 1).position, Vec3f(1, 0, 1.5f));
 }
 
+// A tyre that stops skidding lays one more segment, fading the mark out to nothing; only the
+// segments after that lay nothing.
+TEST_F(EffectsTest, SkidMarkFadesOutOnceTheTyreStopsSkidding) {
+  Create(kTerrain);
+  const Vec3f up(0, 1, 0);
+  SkidEffects skid;
+  skid.halfWidth = 0.2f;
+  SpecialFX& fx = GetSpecialFX();
+  TerrainReaction& marks = *Reaction(kSkid);
+  const struct {
+    float skid;
+    int marks;  // SKID segments after the step
+  } steps[] = {{1.0f, 0}, {1.0f, 1}, {0.0f, 2}, {0.0f, 2}, {0.0f, 2}, {0.5f, 3}, {0.0f, 4}, {0.0f, 4}};
+  float z = 0.0f;
+  for (const auto& s : steps) {
+    skid.skid = s.skid;
+    fx.EmitSkidMarks(Material(0), skid, Vec3f(0, 0, z), up);
+    EXPECT_EQ(marks.liveCount, s.marks) << z;
+    z += 1.0f;
+  }
+  // The fading segment runs from the mark's alpha to 0.
+  EXPECT_EQ(Vertex(marks, 1, 0).diffuse >> 24, 254u);
+  EXPECT_EQ(Vertex(marks, 1, 2).diffuse >> 24, 0u);
+}
+
 TEST_F(EffectsTest, SkidAlphasByKindAndInvisibleSegmentsSkipped) {
   Create(kTerrain);
   struct Case {
