@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "presentation/tests/effects_test_fixture.h"
 
@@ -286,25 +287,22 @@ TEST_F(EffectsTest, SkidMarkAfterUnlaidSegmentsStartsAtTheirEnd) {
 // segments after that lay nothing.
 TEST_F(EffectsTest, SkidMarkFadesOutOnceTheTyreStopsSkidding) {
   Create(kTerrain);
-  const Vec3f up(0, 1, 0);
-  SkidEffects skid;
-  skid.halfWidth = 0.2f;
-  SpecialFX& fx = GetSpecialFX();
-  TerrainReaction& marks = *Reaction(kSkid);
+  SkidEffects tyre;
+  tyre.halfWidth = 0.2f;
+  // Each step: the tyre's skid level over the next metre along z, and the SKID segments laid
+  // after it.
   const struct {
     float skid;
-    int marks;  // SKID segments after the step
+    int marks;
   } steps[] = {{1.0f, 0}, {1.0f, 1}, {0.0f, 2}, {0.0f, 2}, {0.0f, 2}, {0.5f, 3}, {0.0f, 4}, {0.0f, 4}};
-  float z = 0.0f;
-  for (const auto& s : steps) {
-    skid.skid = s.skid;
-    fx.EmitSkidMarks(Material(0), skid, Vec3f(0, 0, z), up);
-    EXPECT_EQ(marks.liveCount, s.marks) << z;
-    z += 1.0f;
+  for (int i = 0; i < static_cast<int>(std::size(steps)); ++i) {
+    tyre.skid = steps[i].skid;
+    GetSpecialFX().EmitSkidMarks(Material(0), tyre, Vec3f(0, 0, static_cast<float>(i)), Vec3f(0, 1, 0));
+    EXPECT_EQ(Reaction(kSkid)->liveCount, steps[i].marks) << i;
   }
   // The fading segment runs from the mark's alpha to 0.
-  EXPECT_EQ(Vertex(marks, 1, 0).diffuse >> 24, 254u);
-  EXPECT_EQ(Vertex(marks, 1, 2).diffuse >> 24, 0u);
+  EXPECT_EQ(Vertex(*Reaction(kSkid), 1, 0).diffuse >> 24, 254u);
+  EXPECT_EQ(Vertex(*Reaction(kSkid), 1, 2).diffuse >> 24, 0u);
 }
 
 TEST_F(EffectsTest, SkidAlphasByKindAndInvisibleSegmentsSkipped) {
