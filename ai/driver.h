@@ -205,6 +205,8 @@ class Driver {
   static float YawOf(const Vec3f& d);
   static float AngleDifference(float a, float b);
   float CarYaw() const;
+  // The yaw of the car's track forward direction (its traffic heading).
+  float ForwardYaw() const;
 
   // --- Lines and lateral bounds (driver_lines.cpp) -----------------------------------------
   // Asks for a line; false when refused. A change to another line starts a blend at `rate`
@@ -712,6 +714,16 @@ class Driver {
   }
 
  private:
+  // The last yaw worked out for a direction, by the bits of the x and z it read: a car's
+  // heading is asked for several times a step (and its traffic heading by every car near
+  // it) while the direction stands.
+  struct YawMemo {
+    uint32_t x = 0, z = 0;
+    float yaw = 0.0f;
+    bool known = false;
+    float Of(const Vec3f& d);
+  };
+  mutable YawMemo carYaw_, forwardYaw_;
   bool IsPaceCar() const;
   bool IsPlayerCar() const;
   // Whether the car is disabled (damage state 2 or an empty tank) and so belongs in mode 4.

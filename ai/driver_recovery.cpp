@@ -5,6 +5,7 @@
 // recovers it marks itself on the path as a slow car so the cars behind brake and steer
 // around it (docs/ai-driver.md).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "ai/driver.h"
@@ -43,7 +44,20 @@ float Driver::AngleDifference(float a, float b) {
   return d;
 }
 
-float Driver::CarYaw() const { return YawOf(-vehicle_.GetOrientation().Column(2)); }
+float Driver::YawMemo::Of(const Vec3f& d) {
+  const uint32_t bx = std::bit_cast<uint32_t>(d.x), bz = std::bit_cast<uint32_t>(d.z);
+  if (!known || bx != x || bz != z) {
+    yaw = YawOf(d);
+    x = bx;
+    z = bz;
+    known = true;
+  }
+  return yaw;
+}
+
+float Driver::CarYaw() const { return carYaw_.Of(-vehicle_.GetOrientation().Column(2)); }
+
+float Driver::ForwardYaw() const { return forwardYaw_.Of(track.forward); }
 
 void Driver::MarkSelfAsSlow() {
   Waypoint* w = track.lookAhead[0];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "ai/driver.h"
 #include "ai/planning_point.h"
@@ -111,7 +112,9 @@ float Driver::CornerLimit(const Waypoint& w, int line, float curvature, bool ful
       }
     }
   } else {
-    limit = vehicle_.SolveCornerSpeed(w.grade, ToPlanningPoint(w.banking), curvature, kSolveStep);
+    // The walk asks about the same waypoints frame after frame: each keeps its own memo slot.
+    const auto slot = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&w) / sizeof(Waypoint));
+    limit = vehicle_.SolveCornerSpeedInSlot(slot, w.grade, ToPlanningPoint(w.banking), curvature, kSolveStep);
     if (!fullPace) limit *= referenceFactor[0];
   }
   return limit + plan.speedOffset;
@@ -344,7 +347,14 @@ void Driver::PlanSpeed() {
     }
     if (step == most) break;  // a walk that never slows ends at the waypoint count
     // b, c: the next waypoint and its corner limit.
-    Waypoint* next = NextOnRoute(w, &took);
+    // Most waypoints have no branch to weigh: their next one is read in place.
+    Waypoint* next;
+    if (w->branch == nullptr) {
+      took = false;
+      next = w->next;
+    } else {
+      next = NextOnRoute(w, &took);
+    }
     if (next == nullptr) {
       limit = CornerLimit(*w, line, CurvatureRuleB(line, *w), false, true);
     } else if (took) {

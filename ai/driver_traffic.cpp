@@ -351,7 +351,6 @@ void Driver::UpdateTraffic() {
   int sidesTaken = 0;
   for (int s = 0; s < kTrafficSlots; ++s)
     if (t.slots[s] >= 0 && IsSide(s)) ++sidesTaken;
-  const Vec3f forward(track.forward.x, 0.0f, track.forward.z);
   // The car's own heading, worked out at the first slot that asks for it.
   float ownYaw = 0.0f;
   bool ownYawKnown = false;
@@ -362,10 +361,9 @@ void Driver::UpdateTraffic() {
     if (n.car == nullptr || !(n.squaredDistance < kDroppedDistance)) continue;
     DecidePass(k, sidesTaken, s);
     // Only for a car heading the same way within reach along the path.
-    const Vec3f of = n.car->track.forward;
-    const float otherYaw = YawOf(of);
+    const float otherYaw = n.car->ForwardYaw();
     if (!ownYawKnown) {
-      ownYaw = YawOf(forward);
+      ownYaw = ForwardYaw();
       ownYawKnown = true;
     }
     const float heading = std::fabs(AngleDifference(otherYaw, ownYaw));

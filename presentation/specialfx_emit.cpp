@@ -92,6 +92,8 @@ void TerrainReaction::ShiftRain(const Vec3f& oldPosition, const Vec3f& newPositi
 }
 
 bool TerrainMaterial::HasActiveReaction(float tireSmoke, float dust, float spray) const {
+  // A rolling tyre gives none of the three: no reaction of any kind can be active.
+  if (tireSmoke == 0.0f && dust == 0.0f && spray == 0.0f) return false;
   for (int i = 0; i < reactionCount; ++i) {
     const TerrainReaction* r = reactions[i];
     if (r == nullptr) continue;
@@ -414,8 +416,14 @@ void SpecialFX::EmitSkidMarks(const TerrainMaterial* material, SkidEffects& skid
     to[0] = point - side;
     to[1] = point + side;
   };
-  const double now = context_->Now();
-  for (int i = 0; i < material->reactionCount; ++i) {
+  // A tyre that neither skids now nor laid a mark on the last segment gives every mark
+  // reaction an invisible colour after an invisible one: nothing to write.
+  const uint32_t* last = skid.lastColour;
+  const bool nothingToLay = skid.skid == 0.0f && skid.softSkid == 0.0f && skid.wetSkid == 0.0f &&
+                            last[0] == SkidEffects::kInvisible && last[1] == SkidEffects::kInvisible &&
+                            last[2] == SkidEffects::kInvisible;
+  const double now = nothingToLay ? 0.0 : context_->Now();
+  for (int i = 0; i < material->reactionCount && !nothingToLay; ++i) {
     TerrainReaction* r = material->reactions[i];
     if (r == nullptr) continue;
     int k;

@@ -50,29 +50,15 @@ double VidManGameTime() { return GetVidMan().GetGameTime(); }
 
 }  // namespace
 
-DynMan& GetDynMan() {
-  static DynMan manager;
-  return manager;
-}
-
 DynMan::DynMan() {
   VehicleSlot* slots = Slots();
+  slots_ = slots;
   for (int i = 0; i < kListSize; ++i) list_[i] = &slots[i];
 }
 
 double DynMan::GetGameClock() const { return clock_ != nullptr ? clock_() : VidManGameTime(); }
 
 // --- Lists and queries ------------------------------------------------------------------
-
-VehicleSlot* DynMan::GetSlotById(int slotId) {
-  if (slotId < 0 || slotId >= kSlots) return nullptr;
-  return &Slots()[slotId];
-}
-
-VehicleSlot* DynMan::GetListEntry(int index) const {
-  if (index < 0 || index >= kListSize) return nullptr;
-  return list_[index];
-}
 
 VehicleSlot* DynMan::GetSlot(int index) {
   if (index < 0 || index >= count_) return nullptr;

@@ -117,9 +117,9 @@ class DynMan {
   // Kept within 0..10.
   void SetVehicleCount(int count);
   // Entry i of the whole list (0..9), in use or not; null outside.
-  VehicleSlot* GetListEntry(int index) const;
+  VehicleSlot* GetListEntry(int index) const { return index >= 0 && index < kListSize ? list_[index] : nullptr; }
   // Slot by id (0..10); null outside.
-  VehicleSlot* GetSlotById(int slotId);
+  VehicleSlot* GetSlotById(int slotId) { return slotId >= 0 && slotId < kSlots ? slots_ + slotId : nullptr; }
   // The player's slot while HasPlayerVehicle, else null.
   VehicleSlot* GetPlayerSlot();
   VehicleSlot* GetViewedSlot() const { return viewedSlot_; }
@@ -198,6 +198,7 @@ class DynMan {
   int ListPosition(const VehicleSlot* slot) const;
 
   VehicleSlot* list_[kListSize] = {};
+  VehicleSlot* slots_ = nullptr;  // the eleven slots, by id
   DraftTable draftTable_;
   int32_t count_ = 1;
   VehicleSlot* paceCars_[1] = {};
@@ -215,4 +216,9 @@ class DynMan {
   ClockSource clock_ = nullptr;
 };
 
-DynMan& GetDynMan();
+// The one manager (its slots are built before it, and so outlive it). In line: the cars ask
+// for it many times a frame.
+inline DynMan& GetDynMan() {
+  static DynMan manager;
+  return manager;
+}

@@ -193,7 +193,7 @@ const PlanningTable& Vehicle::LateralTable(float need) const {
   return planning_[need >= 0.0f ? kTableLateralPositive : kTableLateralNegative];
 }
 
-float Vehicle::SolveCornerSpeed(float a, const PlanningPoint& point, float curvature, float step) const {
+Vehicle::CornerSpeedMemo& Vehicle::StampedCornerSpeedMemo() const {
   CornerSpeedMemo& memo = cornerSpeedMemo_;
   const uint32_t mass = std::bit_cast<uint32_t>(mass_), downforce = std::bit_cast<uint32_t>(downforce_[0]);
   if (!memo.stamped || memo.tables != planningTables_ || memo.mass != mass || memo.downforce != downforce) {
@@ -203,6 +203,23 @@ float Vehicle::SolveCornerSpeed(float a, const PlanningPoint& point, float curva
     memo.downforce = downforce;
     memo.stamped = true;
   }
+  return memo;
+}
+
+float Vehicle::MemoisedCornerSpeed(CornerSpeedMemo::Entry& e, const uint32_t (&key)[5], float a,
+                                   const PlanningPoint& point, float curvature, float step) const {
+  if (e.used && e.key[0] == key[0] && e.key[1] == key[1] && e.key[2] == key[2] && e.key[3] == key[3] &&
+      e.key[4] == key[4])
+    return e.speed;
+  const float speed = SolveCornerSpeedAnew(a, point, curvature, step);
+  std::memcpy(e.key, key, sizeof key);
+  e.speed = speed;
+  e.used = true;
+  return speed;
+}
+
+float Vehicle::SolveCornerSpeed(float a, const PlanningPoint& point, float curvature, float step) const {
+  CornerSpeedMemo& memo = StampedCornerSpeedMemo();
   const uint32_t key[5] = {std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(point.lateral),
                            std::bit_cast<uint32_t>(point.vertical), std::bit_cast<uint32_t>(curvature),
                            std::bit_cast<uint32_t>(step)};
@@ -213,12 +230,16 @@ float Vehicle::SolveCornerSpeed(float a, const PlanningPoint& point, float curva
     h ^= h >> 29;
   }
   CornerSpeedMemo::Entry& e = memo.entries[(h * 0xBF58476D1CE4E5B9ull) >> (64 - CornerSpeedMemo::kIndexBits)];
-  if (e.used && std::memcmp(e.key, key, sizeof key) == 0) return e.speed;
-  const float speed = SolveCornerSpeedAnew(a, point, curvature, step);
-  std::memcpy(e.key, key, sizeof key);
-  e.speed = speed;
-  e.used = true;
-  return speed;
+  return MemoisedCornerSpeed(e, key, a, point, curvature, step);
+}
+
+float Vehicle::SolveCornerSpeedInSlotAnew(uint32_t slot, float a, const PlanningPoint& point, float curvature,
+                                          float step) const {
+  CornerSpeedMemo& memo = StampedCornerSpeedMemo();
+  const uint32_t key[5] = {std::bit_cast<uint32_t>(a), std::bit_cast<uint32_t>(point.lateral),
+                           std::bit_cast<uint32_t>(point.vertical), std::bit_cast<uint32_t>(curvature),
+                           std::bit_cast<uint32_t>(step)};
+  return MemoisedCornerSpeed(memo.entries[slot % CornerSpeedMemo::kEntries], key, a, point, curvature, step);
 }
 
 float Vehicle::SolveCornerSpeedAnew(float a, const PlanningPoint& point, float curvature, float step) const {

@@ -6,6 +6,7 @@
 // (mode 2), PitStop, VehicleGraphics, VehicleSounds, the AI database's speed profile.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -542,6 +543,21 @@ class Vehicle {
   float GetCornerSpeedGuess(float radius, float factor) const;
   float GetSpeedAfterBraking(float speed, float distance, float factor) const;
   float SolveCornerSpeed(float a, const PlanningPoint& point, float curvature, float step) const;
+  // The same answer, memoised in a slot the caller picks instead of one found by hashing the
+  // arguments: a caller that asks about the same place again and again (the speed plan's
+  // walk, by waypoint) names the place and saves the hash. The arguments are still compared
+  // in full, so any slot gives the right answer; a poor one only solves more often.
+  float SolveCornerSpeedInSlot(uint32_t slot, float a, const PlanningPoint& point, float curvature, float step) const {
+    // The answer already held there is read in line; anything else goes the long way.
+    const CornerSpeedMemo& memo = cornerSpeedMemo_;
+    const CornerSpeedMemo::Entry& e = memo.entries[slot % CornerSpeedMemo::kEntries];
+    if (e.used && memo.stamped && memo.tables == planningTables_ && memo.mass == std::bit_cast<uint32_t>(mass_) &&
+        memo.downforce == std::bit_cast<uint32_t>(downforce_[0]) && e.key[0] == std::bit_cast<uint32_t>(a) &&
+        e.key[1] == std::bit_cast<uint32_t>(point.lateral) && e.key[2] == std::bit_cast<uint32_t>(point.vertical) &&
+        e.key[3] == std::bit_cast<uint32_t>(curvature) && e.key[4] == std::bit_cast<uint32_t>(step))
+      return e.speed;
+    return SolveCornerSpeedInSlotAnew(slot, a, point, curvature, step);
+  }
   float GetCornerBraking(float speed, float a, const PlanningPoint& point, float curvature) const;
   float GetCornerAcceleration(float speed, float a, const PlanningPoint& point, float curvature) const;
   enum PlanningTableId { kTableCornerSpeed, kTableLateralPositive, kTableLateralNegative, kTableBraking, kTableTraction };
@@ -895,7 +911,7 @@ class Vehicle {
   // the mass and the downforce it was worked out with stand (the stamp: any change of those
   // empties the memo).
   struct CornerSpeedMemo {
-    static constexpr int kIndexBits = 8;
+    static constexpr int kIndexBits = 9;
     static constexpr int kEntries = 1 << kIndexBits;
     struct Entry {
       uint32_t key[5];
@@ -909,6 +925,12 @@ class Vehicle {
   };
   mutable CornerSpeedMemo cornerSpeedMemo_{};
   uint32_t planningTables_ = 0;  // counts the refreshes of planning_
+  float SolveCornerSpeedInSlotAnew(uint32_t slot, float a, const PlanningPoint& point, float curvature, float step) const;
+  // The memo, emptied first when the tables, the mass or the downforce changed.
+  CornerSpeedMemo& StampedCornerSpeedMemo() const;
+  // The answer held in `e` for `key`, or solved and kept there.
+  float MemoisedCornerSpeed(CornerSpeedMemo::Entry& e, const uint32_t (&key)[5], float a, const PlanningPoint& point,
+                            float curvature, float step) const;
   float SolveCornerSpeedAnew(float a, const PlanningPoint& point, float curvature, float step) const;
   float dragFactor_ = 0.0f;
   float drivenRadius_ = 0.0f;

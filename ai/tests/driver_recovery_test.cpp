@@ -62,6 +62,19 @@ class RecoveryTest : public OvalDriverTest {
   const Waypoint* w_ = nullptr;
 };
 
+// The car's yaw and its track direction's yaw follow every turn of the car, back and forth,
+// though each is kept between turns.
+TEST_F(RecoveryTest, HeadingsFollowTheCarAsItTurns) {
+  for (const float heading : {0.0f, 0.3f, -0.3f, 0.3f, 2.5f, 0.0f}) {
+    Place(0.0f, heading, 10.0f, 0.0f);
+    const Vehicle& car = slot_.GetVehicle();
+    EXPECT_EQ(slot_.CarYaw(), Driver::YawOf(-car.GetOrientation().Column(2))) << heading;
+    EXPECT_EQ(slot_.CarYaw(), Driver::YawOf(-car.GetOrientation().Column(2))) << heading;
+    slot_.track.forward = Turned(w_->direction, -heading);
+    EXPECT_EQ(slot_.ForwardYaw(), Driver::YawOf(slot_.track.forward)) << heading;
+  }
+}
+
 TEST_F(RecoveryTest, LineMoves) {
   struct Case {
     const char* name;

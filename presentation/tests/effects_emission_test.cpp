@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "presentation/tests/effects_test_fixture.h"
 
@@ -280,6 +281,28 @@ TEST_F(EffectsTest, SkidMarkAfterUnlaidSegmentsStartsAtTheirEnd) {
   ASSERT_EQ(marks.liveCount, 2);
   EXPECT_EQ(Vertex(marks, 1, 0).position, Vec3f(1, 0, 0.5f));
   EXPECT_EQ(Vertex(marks, 1, 1).position, Vec3f(1, 0, 1.5f));
+}
+
+// A tyre that stops skidding lays one more segment, fading the mark out to nothing; only the
+// segments after that lay nothing.
+TEST_F(EffectsTest, SkidMarkFadesOutOnceTheTyreStopsSkidding) {
+  Create(kTerrain);
+  SkidEffects tyre;
+  tyre.halfWidth = 0.2f;
+  // Each step: the tyre's skid level over the next metre along z, and the SKID segments laid
+  // after it.
+  const struct {
+    float skid;
+    int marks;
+  } steps[] = {{1.0f, 0}, {1.0f, 1}, {0.0f, 2}, {0.0f, 2}, {0.0f, 2}, {0.5f, 3}, {0.0f, 4}, {0.0f, 4}};
+  for (int i = 0; i < static_cast<int>(std::size(steps)); ++i) {
+    tyre.skid = steps[i].skid;
+    GetSpecialFX().EmitSkidMarks(Material(0), tyre, Vec3f(0, 0, static_cast<float>(i)), Vec3f(0, 1, 0));
+    EXPECT_EQ(Reaction(kSkid)->liveCount, steps[i].marks) << i;
+  }
+  // The fading segment runs from the mark's alpha to 0.
+  EXPECT_EQ(Vertex(*Reaction(kSkid), 1, 0).diffuse >> 24, 254u);
+  EXPECT_EQ(Vertex(*Reaction(kSkid), 1, 2).diffuse >> 24, 0u);
 }
 
 TEST_F(EffectsTest, SkidAlphasByKindAndInvisibleSegmentsSkipped) {

@@ -590,6 +590,48 @@ TEST_F(SimpleCarTest, CornerSpeedsFollowTheMassAndTheTablesOfTheirTime) {
   EXPECT_EQ(std::bit_cast<uint32_t>(racing), std::bit_cast<uint32_t>(fresh(fuel * 0.5f, 0, 0.02f, banked)));
 }
 
+// A memo slot the caller names holds one question at a time: questions sharing a slot,
+// asked in turn, each get their own answer, and a slot filled before the mass or the tables
+// changed answers as a car that was never asked.
+TEST_F(SimpleCarTest, CornerSpeedsInANamedSlotAnswerTheQuestionAsked) {
+  PlanningPoint banked;
+  banked.lateral = 2.0f;
+  banked.vertical = -9.5f;
+  const struct {
+    float grade;
+    PlanningPoint point;
+    float curvature;
+  } questions[] = {{0.0f, PlanningPoint(), 0.01f}, {0.01f, banked, 0.02f}, {0.01f, banked, -0.02f}, {-0.02f, banked, 0.005f}};
+  const auto hashed = [&](float fuel, int form, const auto& q) {
+    Vehicle other;
+    Build(other);
+    other.SetFuel(fuel);
+    if (form >= 0) other.RefreshPlanningTables(form);
+    return std::bit_cast<uint32_t>(other.SolveCornerSpeed(q.grade, q.point, q.curvature, 16.0f));
+  };
+  Vehicle car;
+  Build(car);
+  const float fuel = car.GetFuel();
+  // Slots 7 and 7 + 4096 share one entry (the memo's size divides 4096).
+  for (const uint32_t slot : {7u, 7u + 4096u}) {
+    for (int round = 0; round < 2; ++round) {
+      for (const auto& q : questions) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(car.SolveCornerSpeedInSlot(slot, q.grade, q.point, q.curvature, 16.0f)),
+                  hashed(fuel, -1, q))
+            << q.curvature << " round " << round;
+      }
+    }
+  }
+  const auto& q = questions[1];
+  EXPECT_EQ(std::bit_cast<uint32_t>(car.SolveCornerSpeedInSlot(3, q.grade, q.point, q.curvature, 16.0f)), hashed(fuel, -1, q));
+  car.SetFuel(fuel * 0.5f);
+  EXPECT_EQ(std::bit_cast<uint32_t>(car.SolveCornerSpeedInSlot(3, q.grade, q.point, q.curvature, 16.0f)),
+            hashed(fuel * 0.5f, -1, q));
+  car.RefreshPlanningTables(1);
+  EXPECT_EQ(std::bit_cast<uint32_t>(car.SolveCornerSpeedInSlot(3, q.grade, q.point, q.curvature, 16.0f)),
+            hashed(fuel * 0.5f, 1, q));
+}
+
 TEST_F(SimpleCarTest, PlanningTablesLookUpExtrapolateAndScaleByForm) {
   PlanningTable table;
   for (int i = 0; i < PlanningTable::kEntries; ++i) table.entries[i] = static_cast<float>(i * i);
