@@ -52,24 +52,33 @@ const char* AppGizmoFactory::GetArchiveFile() const { return BuildPath(archivePa
 
 // The screens' own classes: each family's builder answers for the names it builds and gives
 // null for the rest, which keep their row's creator (the family's stand-in).
-Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
-  if (Gizmo* g = CreateOptionSpinBox(entry.name)) return g;
-  if (Gizmo* g = CreateOptionSlider(entry.name)) return g;
-  if (Gizmo* g = CreateVideoSpinBox(entry.name)) return g;
-  if (Gizmo* g = CreateTextValue(entry.name, index)) return g;
-  if (Gizmo* g = CreateStatsList(entry.name, index)) return g;
-  if (Gizmo* g = CreateAppButton(entry.name, index)) return g;
-  if (Gizmo* g = CreateTextInput(entry.name, index)) return g;
-  if (Gizmo* g = CreateProfileButton(entry.name, index)) return g;
-  if (Gizmo* g = CreateProfileIconSpinBox(entry.name, index)) return g;
-  if (Gizmo* g = CreateSelectionScreenGizmo(entry.name, index)) return g;
-  if (Gizmo* g = CreateAppList(entry.name, index)) return g;
-  if (Gizmo* g = CreateChampionshipGizmo(entry.name, index)) return g;
-  if (Gizmo* g = CreateCareerScreenGizmo(entry.name, index)) return g;
-  if (Gizmo* g = CreateReplayScreenGizmo(entry.name, index)) return g;
-  return CreateAppPicture(entry.name, index);
+std::span<const ScreenBuilder> ScreenBuilders() {
+  static const ScreenBuilder kBuilders[] = {
+      {"option spin boxes", [](const char* n, int) { return static_cast<Gizmo*>(CreateOptionSpinBox(n)); }},
+      {"option sliders", [](const char* n, int) { return static_cast<Gizmo*>(CreateOptionSlider(n)); }},
+      {"video spin boxes", [](const char* n, int) { return static_cast<Gizmo*>(CreateVideoSpinBox(n)); }},
+      {"text values", CreateTextValue},
+      {"statistics lists", CreateStatsList},
+      {"application buttons", CreateAppButton},
+      {"text inputs", CreateTextInput},
+      {"profile buttons", CreateProfileButton},
+      {"profile icon box", CreateProfileIconSpinBox},
+      {"choosers and garage", CreateSelectionScreenGizmo},
+      {"race weekend lists", CreateAppList},
+      {"championship", CreateChampionshipGizmo},
+      {"career and paint shop", CreateCareerScreenGizmo},
+      {"replay screens", CreateReplayScreenGizmo},
+      {"pictures", CreateAppPicture},
+  };
+  return kBuilders;
 }
 
+Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
+  for (const ScreenBuilder& builder : ScreenBuilders()) {
+    if (Gizmo* g = builder.create(entry.name, index)) return g;
+  }
+  return nullptr;
+}
 
 Gizmo* AppGizmoFactory::CreateGizmo(const char* typeName) {
   const int index = FindAppType(typeName);

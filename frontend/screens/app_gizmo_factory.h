@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "frontend/toolkit/screen_manager.h"
@@ -17,6 +18,13 @@ struct AppTypeEntry;
 // The screens' own class for a type name: each family builder answers for the names it
 // builds; null for the rest, which keep their table row's creator (a family stand-in).
 Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index);
+
+// The family builders CreateScreenClass asks, in order (a name is meant to have at most one).
+struct ScreenBuilder {
+  const char* name;
+  Gizmo* (*create)(const char* typeName, int typeIndex);
+};
+std::span<const ScreenBuilder> ScreenBuilders();
 
 class AppGizmoFactory : public ScreenManager {
  public:

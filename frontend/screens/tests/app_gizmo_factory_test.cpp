@@ -164,6 +164,26 @@ TEST(AppGizmoFactoryCreate, EveryNameMakesItsFamilysKindAndUniquesOnce) {
   fe.DestroyManager();
 }
 
+// A name served by two family builders would silently get the first one's class: every name
+// has at most one.
+TEST(AppGizmoFactoryCreate, NoNameIsServedByTwoBuilders) {
+  HeadlessFrontEnd fe;
+  fe.MakeManager<AppGizmoFactory>();
+  for (int i = 0; i < kAppTypeCount; ++i) {
+    const AppTypeEntry& e = kAppTypes[i];
+    std::string claimed;
+    int claims = 0;
+    for (const ScreenBuilder& builder : ScreenBuilders()) {
+      std::unique_ptr<Gizmo> g(builder.create(e.name, i));
+      if (g == nullptr) continue;
+      ++claims;
+      claimed += std::string(claimed.empty() ? "" : ", ") + builder.name;
+    }
+    EXPECT_LE(claims, 1) << e.name << " is built by " << claimed;
+  }
+  fe.DestroyManager();
+}
+
 TEST(AppGizmoFactoryCreate, ARebuiltObjectMakesEveryUniqueGizmoAgain) {
   HeadlessFrontEnd fe;
   for (int round = 0; round < 2; ++round) {
