@@ -18,6 +18,7 @@
 #include "presentation/camera_manager.h"
 #include "presentation/hud_context.h"
 #include "presentation/info_pages.h"
+#include "presentation/onscreen_context.h"
 #include "presentation/screen_item.h"
 #include "presentation/tests/gl_camera_context.h"
 #include "presentation/tests/hud_field_context.h"
@@ -134,6 +135,9 @@ class InfoPagesGl : public ::testing::Test {
   }
   void TearDown() override {
     page_.reset();
+    // The game's display drawing (the lines the pages draw) goes with this test's engine; a
+    // later engine would otherwise be handed the old one's line.
+    GameOnScreenContext().ReleaseDrawing();
     GameHudContext().ReleaseFonts();
     cams_.Post();
     cams_.SetContext(nullptr);
@@ -197,6 +201,7 @@ class InfoPagesModesGl : public ::testing::TestWithParam<InfoPageMode> {
   }
   void TearDown() override {
     text2d::SetDrawObserver(nullptr);
+    GameOnScreenContext().ReleaseDrawing();
     GameHudContext().ReleaseFonts();
   }
 
