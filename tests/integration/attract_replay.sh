@@ -1,0 +1,77 @@
+# The attract mode's replay: with [AUTOLAUNCH] MODE=Replay and LAUNCHTIME=3 in Config.ini
+# and the demo profile as the only profile (so no profile popup comes first), the game left
+# alone on MAIN MENU plays the replay of the replay folder (the demo's one recording of about
+# 90 s) by itself. Played through, the session ends by itself and MAIN MENU comes back; left
+# alone again, the game plays the folder's first (here its only) replay once more, and Escape
+# ends that one. The profile the game writes holds the settings it had before (the game mode
+# and the replay block's race length, which each launch changes). Nothing is traced as an
+# error.
+NEEDS_X=1
+. "$(dirname "$0")/lib.sh"
+
+data="$XDG_DATA_HOME/vortrek"
+mkdir -p "$data/Save"
+cp -r Save/Demo "$data/Save/"
+profile="$data/Save/Demo/Demo.PLR"
+settings() { grep -E '^(Settings Type|RPLAY Race Length|CURNT Race Length)=' "$profile"; }
+before=$(settings)
+[ "$(echo "$before" | grep -c .)" = 3 ] || fail "the demo profile lacks a setting: $before"
+replays=$(find VCR -iname '*.vcr' | wc -l)
+[ "$replays" = 1 ] || fail "the demo's replay folder holds $replays recordings, not one"
+
+sed -i 's/^MODE=.*/MODE=Replay/; s/^LAUNCHTIME=.*/LAUNCHTIME=3/' Config.ini
+grep -q '^MODE=Replay' Config.ini || fail "Config.ini has no [AUTOLAUNCH] MODE"
+
+start_game_window trace=2
+wait_for_page "MAIN MENU" 1
+# The pointer rests away from every gizmo; nothing else moves.
+xdotool mousemove --window "$win" 4 4
+launches() { trace_lines "Attract mode: playing the replay"; }
+wait_for_trace "Attract mode: playing the replay" || fail "no replay was started: $(tail -n 5 "$(trace_file)")"
+grep -F "Attract mode: playing the replay" "$(trace_file)" | grep -qF "Demo Oval Exhibition.Vcr" ||
+  fail "the attract mode played another file: $(grep -F "Attract mode:" "$(trace_file)")"
+wait_for_trace "Loading VCR File for playback" || fail "the replay was not opened for playback"
+wait_for_trace "Entered Options::Restart()" || fail "the replay's session did not start"
+[ "$(trace_lines "Entered Game::Post()")" = 0 ] || fail "the replay's session ended at once"
+menus=$(page_lines "MAIN MENU")
+
+# Played through (bounded: the recording's length and a margin), the session ends by itself
+# and MAIN MENU is shown again.
+for _ in $(seq 1 300); do
+  [ "$(trace_lines "Entered Game::Post()")" -ge 1 ] && break
+  kill -0 $pid 2>/dev/null || fail "the game ended during the replay: $(cat "$WORK/game.err")"
+  sleep 0.5
+done
+[ "$(trace_lines "Entered Game::Post()")" -ge 1 ] || fail "the replay did not end by itself: $(tail -n 5 "$(trace_file)")"
+[ "$(page_lines "MAIN MENU")" -gt "$menus" ] || fail "MAIN MENU did not come back after the replay"
+[ "$(launches)" = 1 ] || fail "the replay was launched $(launches) times while it played"
+
+# Left alone on MAIN MENU, the game plays the replay again; Escape ends that playback and
+# brings MAIN MENU back (bounded: a key reaches the game once a frame).
+wait_for_lines "Attract mode: playing the replay" 2
+wait_for_lines "Entered Options::Restart()" 2
+sleep 3
+kill -0 $pid 2>/dev/null || fail "the game ended during the second replay: $(cat "$WORK/game.err")"
+menus=$(page_lines "MAIN MENU")
+for _ in $(seq 1 20); do
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool key Escape
+  sleep 0.5
+  [ "$(page_lines "MAIN MENU")" -gt "$menus" ] && break
+done
+wait_for_page "MAIN MENU" $((menus + 1))
+wait_for_lines "Entered Game::Post()" 2
+
+kill -TERM $pid
+wait_for_exit $pid
+[ "$rc" = 0 ] || fail "exit status $rc after SIGTERM: $(cat "$WORK/game.err")"
+after=$(settings)
+# The game mode exactly; the race lengths within a hundredth, as the option screens' race
+# length slider, bound again when the menus come back, writes the value of its thumb's pixel.
+same=$(awk -F'"' 'NR == FNR { v[$1] = $2; next }
+  { d = $2 - v[$1]; if (d < 0) d = -d
+    if ($1 ~ /Settings Type/ ? $2 != v[$1] : d > 0.01) bad = bad " " $1 }
+  END { print bad == "" ? "yes" : bad }' <(echo "$before") <(echo "$after"))
+[ "$same" = yes ] || fail "the profile's settings changed ($same): before $before, after $after"
+[ ! -s "$WORK/game.err" ] || fail "errors were traced: $(cat "$WORK/game.err")"
+echo OK
