@@ -52,26 +52,7 @@ wait_for_lines "Attract mode: playing the replay" 2
 wait_for_lines "Entered Options::Restart()" 2
 sleep 3
 kill -0 $pid 2>/dev/null || fail "the game ended during the second replay: $(cat "$WORK/game.err")"
-menus=$(page_lines "MAIN MENU")
-for _ in $(seq 1 20); do
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  xdotool key Escape
-  sleep 0.5
-  [ "$(page_lines "MAIN MENU")" -gt "$menus" ] && break
-done
-wait_for_page "MAIN MENU" $((menus + 1))
+escape_to_main_menu "$(page_lines "MAIN MENU")"
 wait_for_lines "Entered Game::Post()" 2
-
-kill -TERM $pid
-wait_for_exit $pid
-[ "$rc" = 0 ] || fail "exit status $rc after SIGTERM: $(cat "$WORK/game.err")"
-after=$(settings)
-# The game mode exactly; the race lengths within a hundredth, as the option screens' race
-# length slider, bound again when the menus come back, writes the value of its thumb's pixel.
-same=$(awk -F'"' 'NR == FNR { v[$1] = $2; next }
-  { d = $2 - v[$1]; if (d < 0) d = -d
-    if ($1 ~ /Settings Type/ ? $2 != v[$1] : d > 0.01) bad = bad " " $1 }
-  END { print bad == "" ? "yes" : bad }' <(echo "$before") <(echo "$after"))
-[ "$same" = yes ] || fail "the profile's settings changed ($same): before $before, after $after"
-[ ! -s "$WORK/game.err" ] || fail "errors were traced: $(cat "$WORK/game.err")"
+end_with_settings_kept "$before"
 echo OK
