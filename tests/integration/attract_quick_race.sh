@@ -6,16 +6,7 @@
 NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 
-data="$XDG_DATA_HOME/vortrek"
-mkdir -p "$data/Save"
-cp -r Save/Demo "$data/Save/"
-profile="$data/Save/Demo/Demo.PLR"
-settings() { grep -E '^(Settings Type|QUICK Race Length|CURNT Race Length)=' "$profile"; }
-before=$(settings)
-[ "$(echo "$before" | grep -c .)" = 3 ] || fail "the demo profile lacks a setting: $before"
-
-sed -i 's/^MODE=.*/MODE=QuickRace/; s/^LAUNCHTIME=.*/LAUNCHTIME=3/' Config.ini
-grep -q '^MODE=QuickRace' Config.ini || fail "Config.ini has no [AUTOLAUNCH] MODE"
+attract_setup QuickRace QUICK
 
 start_game_window trace=2
 wait_for_page "MAIN MENU" 1

@@ -9,18 +9,9 @@
 NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 
-data="$XDG_DATA_HOME/vortrek"
-mkdir -p "$data/Save"
-cp -r Save/Demo "$data/Save/"
-profile="$data/Save/Demo/Demo.PLR"
-settings() { grep -E '^(Settings Type|RPLAY Race Length|CURNT Race Length)=' "$profile"; }
-before=$(settings)
-[ "$(echo "$before" | grep -c .)" = 3 ] || fail "the demo profile lacks a setting: $before"
+attract_setup Replay RPLAY
 replays=$(find VCR -iname '*.vcr' | wc -l)
 [ "$replays" = 1 ] || fail "the demo's replay folder holds $replays recordings, not one"
-
-sed -i 's/^MODE=.*/MODE=Replay/; s/^LAUNCHTIME=.*/LAUNCHTIME=3/' Config.ini
-grep -q '^MODE=Replay' Config.ini || fail "Config.ini has no [AUTOLAUNCH] MODE"
 
 start_game_window trace=2
 wait_for_page "MAIN MENU" 1

@@ -320,6 +320,23 @@ shot() {
 
 # --- The attract mode -------------------------------------------------------------------------
 
+# Sets the attract mode up: the demo profile copied into the per-user save folder as the only
+# profile (so no profile popup comes first), its lines of "Settings Type", "CURNT Race Length"
+# and "$2 Race Length" (the block of the mode's game mode) kept in $before for
+# end_with_settings_kept, and Config.ini's [AUTOLAUNCH] MODE=$1 with LAUNCHTIME=3.
+attract_setup() {
+  local data="$XDG_DATA_HOME/vortrek"
+  mkdir -p "$data/Save"
+  cp -r Save/Demo "$data/Save/"
+  profile="$data/Save/Demo/Demo.PLR"
+  settings_keys="Settings Type|$2 Race Length|CURNT Race Length"
+  before=$(attract_settings)
+  [ "$(echo "$before" | grep -c .)" = 3 ] || fail "the demo profile lacks a setting: $before"
+  sed -i "s/^MODE=.*/MODE=$1/; s/^LAUNCHTIME=.*/LAUNCHTIME=3/" Config.ini
+  grep -q "^MODE=$1" Config.ini || fail "Config.ini has no [AUTOLAUNCH] MODE"
+}
+attract_settings() { grep -E "^($settings_keys)=" "$profile"; }
+
 # Presses Escape (bounded: a key reaches the game once a frame) until the trace has shown
 # MAIN MENU more than $1 times, then waits for that line: an attract session ended.
 escape_to_main_menu() {
@@ -333,7 +350,7 @@ escape_to_main_menu() {
 }
 
 # Ends the game with SIGTERM and fails unless it exits with status 0, the profile lines
-# `settings` prints (key="value") then match $1 (the game mode, "Settings Type", exactly;
+# attract_setup kept (key="value") then match $1 (the game mode, "Settings Type", exactly;
 # the race lengths within a hundredth, since the option screens' race length slider, bound
 # again when the menus come back, writes the value of its thumb's pixel) and nothing was
 # traced as an error.
@@ -342,7 +359,7 @@ end_with_settings_kept() {
   kill -TERM $pid
   wait_for_exit $pid
   [ "$rc" = 0 ] || fail "exit status $rc after SIGTERM: $(cat "$WORK/game.err")"
-  after=$(settings)
+  after=$(attract_settings)
   same=$(awk -F'"' 'NR == FNR { v[$1] = $2; next }
     { d = $2 - v[$1]; if (d < 0) d = -d
       if ($1 ~ /Settings Type/ ? $2 != v[$1] : d > 0.01) bad = bad " " $1 }
