@@ -122,6 +122,10 @@ void AutoLaunch::UpdateWith(const Frame& frame) {
     GetSound().StopMusic();
     if (mode_ == kAutoLaunchReplay) {
       GetHudPages().SetBanner(kDemoBanner);
+      // The replay manager opens a replay stopped at its start; nobody is there to press
+      // Play, so the attract mode plays it. Set on the tape itself: the manager's Play
+      // command would start the replay music the attract mode has just turned off.
+      replay.GetTape().SetCommand(Replay::kCommandPlay);
       // Counted from the session's first frame: the tape's count restarts when the replay
       // is opened for this session.
       storedWrapCount_ = replay.GetTape().GetWrapCount();

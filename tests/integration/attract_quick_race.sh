@@ -6,16 +6,7 @@
 NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 
-data="$XDG_DATA_HOME/vortrek"
-mkdir -p "$data/Save"
-cp -r Save/Demo "$data/Save/"
-profile="$data/Save/Demo/Demo.PLR"
-settings() { grep -E '^(Settings Type|QUICK Race Length|CURNT Race Length)=' "$profile"; }
-before=$(settings)
-[ "$(echo "$before" | grep -c .)" = 3 ] || fail "the demo profile lacks a setting: $before"
-
-sed -i 's/^MODE=.*/MODE=QuickRace/; s/^LAUNCHTIME=.*/LAUNCHTIME=3/' Config.ini
-grep -q '^MODE=QuickRace' Config.ini || fail "Config.ini has no [AUTOLAUNCH] MODE"
+attract_setup QuickRace QUICK
 
 start_game_window trace=2
 wait_for_page "MAIN MENU" 1
@@ -26,26 +17,7 @@ wait_for_trace "Entered Options::Restart()" || fail "the attract race's session 
 sleep 3
 kill -0 $pid 2>/dev/null || fail "the game ended during the attract race: $(cat "$WORK/game.err")"
 
-# Escape ends the race and brings MAIN MENU back (bounded: a key reaches the game once a
-# frame).
-for _ in $(seq 1 20); do
-  xdotool windowfocus --sync "$win" 2>/dev/null || true
-  xdotool key Escape
-  sleep 0.5
-  [ "$(page_lines "MAIN MENU")" -ge 2 ] && break
-done
-wait_for_page "MAIN MENU" 2
-
-kill -TERM $pid
-wait_for_exit $pid
-[ "$rc" = 0 ] || fail "exit status $rc after SIGTERM: $(cat "$WORK/game.err")"
-after=$(settings)
-# The game mode exactly; the race lengths within a hundredth, since the option screens' race
-# length slider, bound again when the menus come back, writes the value of its thumb's pixel.
-same=$(awk -F'"' 'NR == FNR { v[$1] = $2; next }
-  { d = $2 - v[$1]; if (d < 0) d = -d
-    if ($1 ~ /Settings Type/ ? $2 != v[$1] : d > 0.01) bad = bad " " $1 }
-  END { print bad == "" ? "yes" : bad }' <(echo "$before") <(echo "$after"))
-[ "$same" = yes ] || fail "the profile's settings changed ($same): before $before, after $after"
-[ ! -s "$WORK/game.err" ] || fail "errors were traced: $(cat "$WORK/game.err")"
+# Escape ends the race and brings MAIN MENU back.
+escape_to_main_menu 1
+end_with_settings_kept "$before"
 echo OK

@@ -317,3 +317,53 @@ shot() {
   [ -x "$compare" ] || fail "no comparison tool at $compare"
   "$compare" "${rect[@]}" "$grab" "$golden/$name.png" || fail "$name: the picture differs from its golden one"
 }
+
+# --- The attract mode -------------------------------------------------------------------------
+
+# Sets the attract mode up: the demo profile copied into the per-user save folder as the only
+# profile (so no profile popup comes first), its lines of "Settings Type", "CURNT Race Length"
+# and "$2 Race Length" (the block of the mode's game mode) kept in $before for
+# end_with_settings_kept, and Config.ini's [AUTOLAUNCH] MODE=$1 with LAUNCHTIME=3.
+attract_setup() {
+  local data="$XDG_DATA_HOME/vortrek"
+  mkdir -p "$data/Save"
+  cp -r Save/Demo "$data/Save/"
+  profile="$data/Save/Demo/Demo.PLR"
+  settings_keys="Settings Type|$2 Race Length|CURNT Race Length"
+  before=$(attract_settings)
+  [ "$(echo "$before" | grep -c .)" = 3 ] || fail "the demo profile lacks a setting: $before"
+  sed -i "s/^MODE=.*/MODE=$1/; s/^LAUNCHTIME=.*/LAUNCHTIME=3/" Config.ini
+  grep -q "^MODE=$1" Config.ini || fail "Config.ini has no [AUTOLAUNCH] MODE"
+}
+attract_settings() { grep -E "^($settings_keys)=" "$profile"; }
+
+# Presses Escape (bounded: a key reaches the game once a frame) until the trace has shown
+# MAIN MENU more than $1 times, then waits for that line: an attract session ended.
+escape_to_main_menu() {
+  for _ in $(seq 1 20); do
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    xdotool key Escape
+    sleep 0.5
+    [ "$(page_lines "MAIN MENU")" -gt "$1" ] && break
+  done
+  wait_for_page "MAIN MENU" $(($1 + 1))
+}
+
+# Ends the game with SIGTERM and fails unless it exits with status 0, the profile lines
+# attract_setup kept (key="value") then match $1 (the game mode, "Settings Type", exactly;
+# the race lengths within a hundredth, since the option screens' race length slider, bound
+# again when the menus come back, writes the value of its thumb's pixel) and nothing was
+# traced as an error.
+end_with_settings_kept() {
+  local after same
+  kill -TERM $pid
+  wait_for_exit $pid
+  [ "$rc" = 0 ] || fail "exit status $rc after SIGTERM: $(cat "$WORK/game.err")"
+  after=$(attract_settings)
+  same=$(awk -F'"' 'NR == FNR { v[$1] = $2; next }
+    { d = $2 - v[$1]; if (d < 0) d = -d
+      if ($1 ~ /Settings Type/ ? $2 != v[$1] : d > 0.01) bad = bad " " $1 }
+    END { print bad == "" ? "yes" : bad }' <(echo "$1") <(echo "$after"))
+  [ "$same" = yes ] || fail "the profile's settings changed ($same): before $1, after $after"
+  [ ! -s "$WORK/game.err" ] || fail "errors were traced: $(cat "$WORK/game.err")"
+}

@@ -235,10 +235,14 @@ TEST_F(AttractModeTest, AReplayThatHasPlayedThroughEndsTheSession) {
   const int wraps = tape.GetWrapCount();
   GetGame().SetPhase(kPhaseFrame);
   EXPECT_TRUE(GetOptions().IsMonitorMode());
+  tape.SetCommand(Replay::kCommandStop);  // as the replay manager opens a replay
   al.UpdateWith(Menu(0.1, {}, nullptr, kPhaseFrame));
   EXPECT_TRUE(al.IsStarted());
-  // Nobody is there to leave the session monitor: the first frame leaves it.
+  // Nobody is there to leave the session monitor or to press Play: the first frame leaves
+  // the monitor and plays the replay.
   EXPECT_FALSE(GetOptions().IsMonitorMode());
+  EXPECT_EQ(tape.GetCommand(), Replay::kCommandPlay);
+  EXPECT_TRUE(GetReplay().IsTimeMovingForward());
   tape.SetTime(9.0f);
   al.UpdateWith(Menu(0.1, {}, nullptr, kPhaseFrame));
   EXPECT_TRUE(al.IsActive());

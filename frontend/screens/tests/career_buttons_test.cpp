@@ -1,8 +1,8 @@
 // The career walked through on the headless front end with scripted clicks: a new season of
 // the chosen length, an offer refused and one signed after its confirmation, research and
 // spending refused without the money, a car bought, sold, repaired and renamed, the race's
-// fee charged once when the bank covers it and the race weekend started, the walk from race
-// to race and into the next season.
+// fee charged once when the bank covers it and the race weekend started, a race finished by
+// the session simulator and paid, the walk from race to race and into the next season.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/screens/app_lists.h"
 #include "frontend/screens/career_buttons.h"
 #include "frontend/screens/career_view.h"
 #include "frontend/screens/tests/screens_test_support.h"
@@ -20,9 +21,11 @@
 #include "player/tests/paint_shop_fixture.h"
 #include "player/season_race_control.h"
 #include "race/race_control.h"
+#include "race/steward.h"
 #include "race/vehicle_status.h"
 #include "shell/config.h"
 #include "shell/game.h"
+#include "shell/game_database.h"
 #include "vehicles/dynman.h"
 #include "vehicles/scene_list.h"
 #include "vehicles/vehicle.h"
@@ -98,6 +101,10 @@ class CareerWalk : public FrontEndPasses {
     }
     dyn.ResetSlots();
     dyn.SetVehicleCount(dyn.BuildVehicleList());
+    dyn.SetFieldFixed(false);
+    GetSteward().Restart();
+    GetGame().SetPaused(0);
+    GetGame().SetSession(0);
     GetGame().SetSessionCalls(nullptr);
     GetCareerView() = CareerView{};
     // An inactive season writes no save file when the front end's end saves the profile.
@@ -308,6 +315,95 @@ TEST_F(CareerWalk, LoadTrackChargesTheFeeOnceAndResultsPayTheRace) {
   EXPECT_GT(player->NewestYear()->Points, 0);
   EXPECT_EQ(player->NewestYear()->Standing, 1);
   EXPECT_EQ(player->NewestYear()->CountWins(), 1);
+  GetPlayerFile().driver.vehicleFile.Reset();
+}
+
+// One career race run to its end by the session simulator, as the results grid completes a
+// race whose cars have not all finished, and paid by Results: every car of the field the
+// race prepared gets a place, and each participant's season record holds the place its car
+// took, with the standings ranked by the points that gave.
+TEST_F(CareerWalk, ARaceTheSimulatorFinishesIsPaidByResults) {
+  // The season's scoring and purse come from the game database, as the game loads it.
+  struct Database {
+    Database() {
+      GetGameDatabase().Clear();
+      loaded = GetGameDatabase().Load(VORTREK_DEMO_PATH("/Season04/game.gdb"));
+    }
+    ~Database() { GetGameDatabase().Clear(); }
+    bool loaded = false;
+  } database;
+  ASSERT_TRUE(database.loaded);
+  ASSERT_GT(GetVehicleList().LoadFrom(VORTREK_DEMO_PATH("/Vehicles/")), 0);
+  ASSERT_GT(GetSceneList().LoadFrom(VORTREK_DEMO_PATH("/Tracks/")), 0);
+  GetPlayerFile().driver.vehicleFile.Set(GetVehicleList().GetDefinition(0)->filePath.c_str());
+  GetPlayerFile().game.careerSeasonLength.Set(0);
+  Click("APP_Button_CareerStart");
+  const int32_t fee = Season().GetRaceEntryCost(0);
+  Team().SetBank(fee + 100);
+  ASSERT_EQ(Click("APP_Button_CareerLoadTrack"), 1);
+  DynMan& dyn = GetDynMan();
+  const int field = dyn.GetVehicleCount();
+  ASSERT_GE(field, 2);
+  ASSERT_NE(dyn.GetPlayerSlot(), nullptr);
+
+  // The weekend at its race, the green flag given, no car over the line; the results grid,
+  // marked as the end of a session marks it, simulates the race when it is drawn.
+  ReachTheRace();
+  for (int i = 0; i < field; ++i) dyn.GetSlot(i)->GetStatus().Reset();
+  GetSteward().Restart();
+  GetSteward().ApplyGreenFlag(0.0f);
+  RaceGridList results(FindAppType("APP_Unique_SelBox_PostRaceGrid"), false, false);
+  results.SetManager(GetFrontEndManager());
+  results.MarkForRebuild();
+  ASSERT_FALSE(GetSteward().AllCarsFinished());
+  int box[4] = {};
+  results.Draw(&box[0], &box[1], &box[2], &box[3]);
+  ASSERT_TRUE(GetSteward().AllCarsFinished());
+  EXPECT_EQ(results.RowCount(), field);
+  std::vector<bool> placed(static_cast<size_t>(field), false);
+  for (int i = 0; i < field; ++i) {
+    const int place = dyn.GetSlot(i)->GetStatus().GetPlace();
+    ASSERT_GE(place, 1) << i;
+    ASSERT_LE(place, field) << i;
+    EXPECT_FALSE(placed[static_cast<size_t>(place - 1)]) << place;
+    placed[static_cast<size_t>(place - 1)] = true;
+  }
+  const int playerPlace = dyn.GetPlayerSlot()->GetStatus().GetPlace();
+
+  const int32_t bank = Team().GetBank();
+  Click("APP_Button_CareerPostRace");
+  EXPECT_EQ(Season().GetRaceIndex(), 1);
+  EXPECT_EQ(CurrentPage(), career_pages::kMain);
+  const CareerYearStats* year = Season().GetPlayerParticipant()->NewestYear();
+  ASSERT_NE(year, nullptr);
+  ASSERT_FALSE(year->finishing.empty());
+  EXPECT_EQ(year->finishing[0], playerPlace);
+  EXPECT_EQ(year->CountStarts(), 1);
+  EXPECT_EQ(year->CountWins(), playerPlace == 1 ? 1 : 0);
+  EXPECT_GT(year->Points, 0);
+  EXPECT_GT(year->Earnings, 0);
+  EXPECT_NE(Team().GetBank(), bank) << "the race was paid";
+  // Every racing participant's record holds its car's place; the standings follow the points.
+  int raced = 0;
+  for (int i = 0; i < Season().GetParticipantCount(); ++i) {
+    const CareerParticipant* p = Season().GetParticipant(i);
+    const CareerYearStats* stats = p->NewestYear();
+    ASSERT_NE(stats, nullptr) << i;
+    for (int n = 0; n < field; ++n) {
+      const VehicleSlot* car = dyn.GetSlot(n);
+      if (std::strcmp(car->GetVehicleFile(), p->VehicleFile.CStr()) != 0) continue;
+      ++raced;
+      ASSERT_FALSE(stats->finishing.empty()) << i;
+      EXPECT_EQ(stats->finishing[0], car->GetStatus().GetPlace()) << i;
+    }
+    for (int j = 0; j < Season().GetParticipantCount(); ++j) {
+      const CareerYearStats* other = Season().GetParticipant(j)->NewestYear();
+      if (other != nullptr && other->Standing < stats->Standing) {
+        EXPECT_GE(other->Points, stats->Points) << i << " " << j;
+      }
+    }
+  }
+  EXPECT_EQ(raced, field);
   GetPlayerFile().driver.vehicleFile.Reset();
 }
 

@@ -1,16 +1,19 @@
 // The demo installation's championship on the headless front end: what the generator wrote
 // for it read back (the pages, the cars' makes, the oval's date, the car icons in the options
-// archive), and a season begun with the mouse from MAIN MENU to the start of its first race,
-// with the warning before a running season is replaced.
+// archive), a season begun with the mouse from MAIN MENU to the start of its first race, with
+// the warning before a running season is replaced, and its race run to the season's end.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "frontend/screens/app_gizmo_factory.h"
+#include "frontend/screens/app_lists.h"
 #include "frontend/screens/championship_lists.h"
 #include "frontend/screens/tests/screens_test_support.h"
 #include "player/career_history.h"
 #include "player/plrfile.h"
+#include "race/steward.h"
 #include "race/vehicle_status.h"
 #include "shell/game.h"
 #include "shell/game_database.h"
@@ -30,6 +33,9 @@ namespace {
 namespace dfe = demo_front_end;
 namespace dch = demo_championship;
 
+// The profile's "Run Sessions" value that runs the race alone.
+constexpr int kRunRaceOnly = 2;
+
 // The demo's season, tracks and cars loaded as the game loads them; put back afterwards.
 class DemoChampionship : public screens_test::FrontEndPasses {
  protected:
@@ -46,12 +52,30 @@ class DemoChampionship : public screens_test::FrontEndPasses {
   }
   void TearDown() override {
     for (int slot = 0; slot < DynMan::kListSize; ++slot) GetDynMan().GetSlotById(slot)->GetStatus() = VehicleStatus();
+    GetDynMan().ResetSlots();
+    GetDynMan().SetVehicleCount(0);
+    GetSteward().Restart();
+    GetGame().SetPaused(0);
     GetGame().SetSession(0);
     FrontEndPasses::TearDown();
     GetPlayerFile().GetCareerHistory().Clear();
     GetGameDatabase().Clear();
     GetSceneList() = savedScenes_;
     GetVehicleList() = savedVehicles_;
+  }
+  // The field a championship session loads: the player's car in slot 0 and computer cars
+  // in slots 1 .. count - 1, every race status fresh.
+  static void LoadField(int count) {
+    DynMan& dyn = GetDynMan();
+    dyn.ResetSlots();
+    for (int slot = 0; slot < count; ++slot) {
+      VehicleSlot* car = dyn.GetSlotById(slot);
+      car->GetVehicle().SetControlMode(slot == 0 ? kModeFullModel : kModeSimplified, 0);
+      car->SetAIMode(Driver::kModeIdle);
+      car->GetStatus().Reset();
+    }
+    dyn.SetVehicleCount(dyn.BuildVehicleList());
+    GetSteward().Restart();
   }
   template <typename T>
   static T* Unique(int index) {
@@ -143,11 +167,14 @@ TEST_F(DemoChampionship, ASeasonBegunFromMainMenuAndTheWarningOverARunningOne) {
   EXPECT_TRUE(Called("Options::ShowSessionMonitor"));
 }
 
-// The season's one race started from the front end, its result set on the cars as the race
-// would leave them (slot n finishes n + 1), then followed from the post-race monitor: the
-// championship's monitor records the race, the standings after it list the result, and the
-// season, over after the demo's one race, ends on the main page and in its summary.
-TEST_F(DemoChampionship, TheRacesResultReachesTheStandingsAndTheSeasonEnds) {
+// The season's one race run from the front end as the game runs it: the field the session
+// loads, the championship monitor's Next Session over to the race (qualifying passed over and
+// simulated), the green flag, Finish Session, and the post-race monitor's results grid, whose
+// next drawing completes the race with the session simulator. The race is then followed from
+// the post-race monitor: the championship's monitor records it, the standings after it list
+// the simulated result, and the season, over after the demo's one race, ends on the main page
+// and in its summary.
+TEST_F(DemoChampionship, TheSimulatedRaceReachesTheStandingsAndTheSeasonEnds) {
   CareerHistory& history = GetPlayerFile().GetCareerHistory();
   ASSERT_EQ(Pass(0), kFrontEndExitNothing);
   history.Clear();
@@ -161,33 +188,90 @@ TEST_F(DemoChampionship, TheRacesResultReachesTheStandingsAndTheSeasonEnds) {
   Season& season = *history.GetCurrentSeason();
   const int field = 1 + season.CountActiveOpponents();
   ASSERT_GE(field, 2);
+  const int startSession = GetGame().GetSession();
+  ASSERT_LT(startSession, Season::kRace);
 
-  // The race run: every car over the line, slot n in place n + 1.
-  GetGame().SetSession(Season::kRace);
-  GetPlayerFile().game.raceSession.Set(Season::kRace);
-  season.SetRaceSession(Season::kRace);
-  for (int slot = 0; slot < field; ++slot) {
-    VehicleStatus& status = GetDynMan().GetSlotById(slot)->GetStatus();
-    status.SetPlace(slot + 1);
-    status.finishState = 1;
+  // The session loaded: the player's car in slot 0, the opponents' behind it, the front end
+  // in the frame loop on the championship's monitor.
+  LoadField(field);
+  GetGame().SetPhase(kPhaseFrame);
+  // Only the race is run: Next Session passes over the sessions before it and qualifying.
+  GetPlayerFile().raceConditions.runSessions[0].Set(kRunRaceOnly);
+  GetFrontEndManager()->GoToPage(dch::kMonitorPage, false);
+  Pass(1);
+  ClickDemoButton(dch::kMonitorX, dch::kMonitorY + dch::kMonitorStep);  // Next Session
+  ASSERT_EQ(GetGame().GetSession(), Season::kRace);
+  EXPECT_EQ(season.GetRaceSession(), Season::kRace);
+  Pass(1);
+  // Qualifying passed over was simulated when the race was reached: every computer car has a lap.
+  for (int slot = 1; slot < field; ++slot) {
+    EXPECT_GT(GetDynMan().GetSlotById(slot)->GetStatus().bestLap, 0.0f) << slot;
   }
-  // The race's end shows the shared post-race monitor; in the championship its Standings
-  // leads to the championship's monitor, whose Standings records the race.
+  // The race session loaded: every car on the grid, none finished.
+  for (int slot = 0; slot < field; ++slot) GetDynMan().GetSlotById(slot)->GetStatus().Reset();
+  GetSteward().Restart();
+
+  // The race under way; Finish Session ends it and the results grid completes it when drawn.
+  GetGame().SetPaused(0);
+  GetSteward().ApplyGreenFlag(0.0f);
+  Pass(1);
+  ClickDemoButton(dch::kMonitorX, dch::kMonitorY + 2 * dch::kMonitorStep);  // Finish Session
+  RaceGridList* results = Unique<RaceGridList>(kUniquePostRaceGrid);
+  ASSERT_NE(results, nullptr);
+  EXPECT_TRUE(results->IsMarkedForRebuild());
+  EXPECT_FALSE(GetSteward().AllCarsFinished());
   GetFrontEndManager()->GoToPage(dfe::kPostRaceMonitor, false);
   Pass(1);
+  ASSERT_TRUE(GetSteward().AllCarsFinished());
+  EXPECT_FALSE(results->IsMarkedForRebuild());
+  EXPECT_EQ(results->RowCount(), field);
+  // Places 1..field, each once; the winner is the entrant whose car took the first.
+  std::vector<bool> placed(static_cast<size_t>(field), false);
+  for (int slot = 0; slot < field; ++slot) {
+    const int place = GetDynMan().GetSlotById(slot)->GetStatus().GetPlace();
+    ASSERT_GE(place, 1) << slot;
+    ASSERT_LE(place, field) << slot;
+    EXPECT_FALSE(placed[static_cast<size_t>(place - 1)]) << place;
+    placed[static_cast<size_t>(place - 1)] = true;
+  }
+  std::string winner;
+  for (int i = -1; i < season.CountActiveOpponents(); ++i) {
+    const SeasonEntrant* entrant = i < 0 ? season.GetPlayerEntrant() : season.GetOpponent(i);
+    const VehicleSlot* car = GetDynMan().GetSlotById(entrant->GetSlot());
+    if (car != nullptr && car->GetStatus().GetPlace() == 1) winner = entrant->name;
+  }
+  ASSERT_FALSE(winner.empty());
+
+  // The post-race monitor's Standings leads to the championship's monitor, whose Standings
+  // records the race.
   ClickDemoButton(dch::kPostRaceStandingsX, dch::kPostRaceStandingsY);
   ASSERT_EQ(CurrentPage(), dch::kMonitorPage);
   ClickDemoButton(dch::kMonitorX, dch::kMonitorY + 3 * dch::kMonitorStep);
   ASSERT_EQ(CurrentPage(), dch::kPostRaceDrivers);
   EXPECT_EQ(season.GetStatus(), Season::kStatusFinished);
+  // The season holds the race as the cars finished it; the player did not drive it, so the
+  // history's own totals do not count it.
+  for (int i = -1; i < season.CountActiveOpponents(); ++i) {
+    const SeasonEntrant* entrant = i < 0 ? season.GetPlayerEntrant() : season.GetOpponent(i);
+    EXPECT_EQ(entrant->finishPosition[0], GetDynMan().GetSlotById(entrant->GetSlot())->GetStatus().GetPlace())
+        << entrant->name;
+  }
+  EXPECT_EQ(history.totalRaces, 0);
   ChampionshipStandingsList* drivers = Unique<ChampionshipStandingsList>(17);
   ASSERT_NE(drivers, nullptr);
   ASSERT_EQ(drivers->RowCount(), field);
-  // The winner takes the first place's points and the bonus of the most laps led.
-  EXPECT_EQ(std::string(drivers->GetChildText(0)), "1\t" + season.GetOpponent(0)->name + "\t185");
-  EXPECT_EQ(std::string(drivers->GetChildText(field - 1)).rfind(std::to_string(field) + "\t" +
-                                                                 season.GetPlayerEntrant()->name + "\t", 0),
-            0u);
+  // The winner leads; every row has its position and no row more points than the one above.
+  EXPECT_EQ(std::string(drivers->GetChildText(0)).rfind("1\t" + winner + "\t", 0), 0u) << drivers->GetChildText(0);
+  int above = -1;
+  for (int row = 0; row < field; ++row) {
+    const std::string text = drivers->GetChildText(row);
+    EXPECT_EQ(text.rfind(std::to_string(row + 1) + "\t", 0), 0u) << text;
+    const int points = std::stoi(text.substr(text.rfind('\t') + 1));
+    if (above >= 0) {
+      EXPECT_LE(points, above) << text;
+    }
+    above = points;
+  }
 
   ClickDemoButton(dch::kContinueX, dch::kRowY);
   ASSERT_EQ(CurrentPage(), dch::kPostRaceMakes);

@@ -1,0 +1,49 @@
+# The attract mode's replay: with [AUTOLAUNCH] MODE=Replay and LAUNCHTIME=3 in Config.ini
+# and the demo profile as the only profile (so no profile popup comes first), the game left
+# alone on MAIN MENU plays the replay of the replay folder (the demo's one recording of about
+# 90 s) by itself. Played through, the session ends by itself and MAIN MENU comes back; left
+# alone again, the game plays the folder's first (here its only) replay once more, and Escape
+# ends that one. The profile the game writes holds the settings it had before (the game mode
+# and the replay block's race length, which each launch changes). Nothing is traced as an
+# error.
+NEEDS_X=1
+. "$(dirname "$0")/lib.sh"
+
+attract_setup Replay RPLAY
+replays=$(find VCR -iname '*.vcr' | wc -l)
+[ "$replays" = 1 ] || fail "the demo's replay folder holds $replays recordings, not one"
+
+start_game_window trace=2
+wait_for_page "MAIN MENU" 1
+# The pointer rests away from every gizmo; nothing else moves.
+xdotool mousemove --window "$win" 4 4
+launches() { trace_lines "Attract mode: playing the replay"; }
+wait_for_trace "Attract mode: playing the replay" || fail "no replay was started: $(tail -n 5 "$(trace_file)")"
+grep -F "Attract mode: playing the replay" "$(trace_file)" | grep -qF "Demo Oval Exhibition.Vcr" ||
+  fail "the attract mode played another file: $(grep -F "Attract mode:" "$(trace_file)")"
+wait_for_trace "Loading VCR File for playback" || fail "the replay was not opened for playback"
+wait_for_trace "Entered Options::Restart()" || fail "the replay's session did not start"
+[ "$(trace_lines "Entered Game::Post()")" = 0 ] || fail "the replay's session ended at once"
+menus=$(page_lines "MAIN MENU")
+
+# Played through (bounded: the recording's length and a margin), the session ends by itself
+# and MAIN MENU is shown again.
+for _ in $(seq 1 300); do
+  [ "$(trace_lines "Entered Game::Post()")" -ge 1 ] && break
+  kill -0 $pid 2>/dev/null || fail "the game ended during the replay: $(cat "$WORK/game.err")"
+  sleep 0.5
+done
+[ "$(trace_lines "Entered Game::Post()")" -ge 1 ] || fail "the replay did not end by itself: $(tail -n 5 "$(trace_file)")"
+[ "$(page_lines "MAIN MENU")" -gt "$menus" ] || fail "MAIN MENU did not come back after the replay"
+[ "$(launches)" = 1 ] || fail "the replay was launched $(launches) times while it played"
+
+# Left alone on MAIN MENU, the game plays the replay again; Escape ends that playback and
+# brings MAIN MENU back (bounded: a key reaches the game once a frame).
+wait_for_lines "Attract mode: playing the replay" 2
+wait_for_lines "Entered Options::Restart()" 2
+sleep 3
+kill -0 $pid 2>/dev/null || fail "the game ended during the second replay: $(cat "$WORK/game.err")"
+escape_to_main_menu "$(page_lines "MAIN MENU")"
+wait_for_lines "Entered Game::Post()" 2
+end_with_settings_kept "$before"
+echo OK
