@@ -20,6 +20,14 @@ wait_for_line() {
 }
 
 ulimit -c unlimited 2>/dev/null || true
+# The server runs on the demo profile, given ports of its own: parallel runs never share one.
+data="$XDG_DATA_HOME/vortrek"
+mkdir -p "$data/Save"
+cp -r Save/Demo "$data/Save/"
+read -r port query < <(free_udp_ports 2)
+sed -i "s/^Port Start=.*/Port Start=\"$port\"/; s/^Gamespy Query Port Start=.*/Gamespy Query Port Start=\"$query\"/" \
+  "$data/Save/Demo/Demo.PLR"
+grep -q "^Port Start=\"$port\"" "$data/Save/Demo/Demo.PLR" || fail "the demo profile has no port to set"
 mkfifo "$WORK/operator"
 env --default-signal=INT,HUP,TERM "$GAME" +dedicated +gamename "Demo" +password "pw" \
   <"$WORK/operator" >"$WORK/out" 2>"$WORK/err" &
@@ -38,8 +46,6 @@ say "check 1011 1"
 say finish
 need "$WORK/out" "Session Info: Practice" "the event never loaded"
 grep -q "Game Name: Demo" "$WORK/out" || { stop; fail "the server is not named Demo"; }
-port=$(grep -o 'Port Start="[0-9]*"' "$HOME/.local/share/vortrek/"*/*.PLR 2>/dev/null | head -n 1 | grep -o '[0-9]*' || true)
-port=${port:-30128}
 
 "$peer" --join "127.0.0.1:$port" --password pw --name Ann --frames 6000 --chat 300:"/callvote nextevent" \
   --leave 1600 >"$WORK/ann" 2>&1 &

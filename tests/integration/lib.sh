@@ -119,6 +119,30 @@ cd "$WORK/install"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Prints $1 (default 1) UDP port numbers on 127.0.0.1 that are free now, each with the port
+# after it free as well, so tests running side by side do not share fixed ports.
+free_udp_ports() {
+  python3 - "${1:-1}" <<'PYEOF'
+import socket, sys
+held, ports = [], []
+while len(ports) < int(sys.argv[1]):
+    a = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    a.bind(("127.0.0.1", 0))
+    port = a.getsockname()[1]
+    held.append(a)
+    if port >= 65535:
+        continue
+    b = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        b.bind(("127.0.0.1", port + 1))
+    except OSError:
+        continue
+    held.append(b)
+    ports.append(port)
+print(" ".join(str(p) for p in ports))
+PYEOF
+}
+
 # Waits (bounded) for the game started as process $1 to end and sets rc to its exit status
 # ("hung" if it did not end, after which it is killed). The bound is generous (a game that
 # ends returns at once): 30 s, longer in a slower build, since a machine crowded far beyond
