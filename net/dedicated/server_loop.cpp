@@ -253,7 +253,10 @@ void DedicatedServerWindow::ApplySettings() {
     values.sessionName = world_->SessionName();
     if (values.sessionName.empty()) values.sessionName = kDefaultSessionName;
   }
-  values.password = s.password;
+  // As with the name: the session's password (the command line's "+password") stands until
+  // the operator types one. Taking the empty field cleared NetComm's password while the
+  // hosted session still asked for it, so the session was published as open.
+  values.password = !s.password.empty() ? s.password : world_->SessionPassword();
   values.settings = s;
   world_->ApplyHosting(values);
   SetServerState(GetServerState() != kStateConfiguring ? kStateLoadEvent : kStateStartRequested);

@@ -47,6 +47,11 @@ say finish
 need "$WORK/out" "Session Info: Practice" "the event never loaded"
 grep -q "Game Name: Demo" "$WORK/out" || { stop; fail "the server is not named Demo"; }
 
+# The command line's password guards the session: a wrong one is refused.
+"$peer" --join "127.0.0.1:$port" --password wrong --name Eve --frames 600 >"$WORK/eve" 2>&1 &
+eve=$!
+need "$WORK/eve" "^join-failure" "a client with a wrong password was not refused: $(tail -n 3 "$WORK/eve")"
+wait "$eve" 2>/dev/null || true
 "$peer" --join "127.0.0.1:$port" --password pw --name Ann --frames 6000 --chat 300:"/callvote nextevent" \
   --leave 1600 >"$WORK/ann" 2>&1 &
 ann=$!

@@ -390,22 +390,28 @@ TEST_F(ServerLoopTest, SettingsGoToTheSessionWithItsName) {
     int type, upload;
     const char* name;
     int cls;
+    // The operator's password field, the session's password before (the command line's),
+    // and the session's after.
+    const char* password;
+    const char* currentPassword;
+    const char* passwordAfter;
   };
-  for (const Case& c : std::vector<Case>{{"", "", 0, 22, "My Server", 1},
-                                         {"", "Old Name", 4, 10000, "Old Name", 4},
-                                         {"Friday Night", "Old Name", 5, 200, "Friday Night", 3}}) {
+  for (const Case& c : std::vector<Case>{{"", "", 0, 22, "My Server", 1, "", "", ""},
+                                         {"", "Old Name", 4, 10000, "Old Name", 4, "", "pw", "pw"},
+                                         {"Friday Night", "Old Name", 5, 200, "Friday Night", 3, "new", "pw", "new"}}) {
     SCOPED_TRACE(c.name);
     DedicatedSettings s;
     s.raceName = c.raceName;
-    s.password = "pw";
+    s.password = c.password;
     s.connectionType = c.type;
     s.uploadSpeed = c.upload;
     window.SetSettings(s);
     world.sessionName = c.current;
+    world.sessionPassword = c.currentPassword;
     window.SetServerState(W::kStateRunning);
     window.ApplySettings();
     EXPECT_EQ(world.hosted.sessionName, c.name);
-    EXPECT_EQ(world.hosted.password, "pw");
+    EXPECT_EQ(world.hosted.password, c.passwordAfter);
     EXPECT_EQ(world.hosted.connectionClass, c.cls);
     EXPECT_EQ(world.hosted.uploadSpeed, c.upload);
     EXPECT_EQ(window.GetServerState(), W::kStateLoadEvent);
