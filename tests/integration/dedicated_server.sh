@@ -20,14 +20,7 @@ wait_for_line() {
 }
 
 ulimit -c unlimited 2>/dev/null || true
-# The server runs on the demo profile, given ports of its own: parallel runs never share one.
-data="$XDG_DATA_HOME/vortrek"
-mkdir -p "$data/Save"
-cp -r Save/Demo "$data/Save/"
-read -r port query < <(free_udp_ports 2)
-sed -i "s/^Port Start=.*/Port Start=\"$port\"/; s/^Gamespy Query Port Start=.*/Gamespy Query Port Start=\"$query\"/" \
-  "$data/Save/Demo/Demo.PLR"
-grep -q "^Port Start=\"$port\"" "$data/Save/Demo/Demo.PLR" || fail "the demo profile has no port to set"
+use_demo_profile_on_free_ports
 mkfifo "$WORK/operator"
 env --default-signal=INT,HUP,TERM "$GAME" +dedicated +gamename "Demo" +password "pw" \
   <"$WORK/operator" >"$WORK/out" 2>"$WORK/err" &

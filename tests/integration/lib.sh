@@ -143,6 +143,18 @@ print(" ".join(str(p) for p in ports))
 PYEOF
 }
 
+# The demo profile as the game's only profile, with its game and query ports picked free
+# (the game port in $port): parallel runs of a network test never share a port.
+use_demo_profile_on_free_ports() {
+  local data="$XDG_DATA_HOME/vortrek" query
+  mkdir -p "$data/Save"
+  cp -r Save/Demo "$data/Save/"
+  read -r port query < <(free_udp_ports 2)
+  sed -i "s/^Port Start=.*/Port Start=\"$port\"/; s/^Gamespy Query Port Start=.*/Gamespy Query Port Start=\"$query\"/" \
+    "$data/Save/Demo/Demo.PLR"
+  grep -q "^Port Start=\"$port\"" "$data/Save/Demo/Demo.PLR" || fail "the demo profile has no port to set"
+}
+
 # Waits (bounded) for the game started as process $1 to end and sets rc to its exit status
 # ("hung" if it did not end, after which it is killed). The bound is generous (a game that
 # ends returns at once): 30 s, longer in a slower build, since a machine crowded far beyond
