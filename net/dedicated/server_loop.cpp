@@ -105,7 +105,12 @@ bool DedicatedServerWindow::Run(DedicatedServerWorld& world, std::unique_ptr<Ope
     frameStart = now;
     DrainCommands();
     if (!UpdateFrame(period)) break;
-    if (world.VehiclesInUse() == 0) world.SleepSeconds(kIdleSleepSeconds);
+    if (world.VehiclesInUse() == 0) {
+      world.SleepSeconds(kIdleSleepSeconds);
+      // The idle pause is not lateness: carried on, it would fill the catch-up to its cap and
+      // the first frames with a client would run half a second's worth back to back.
+      carry = 0.0;
+    }
   }
   WriteSettingsTo(iniPath_);
   JoinOperatorThread();

@@ -515,4 +515,53 @@ TEST(ServerRun, RunsFromItsSettingsToTheWrittenFile) {
   operator_test::ResetShared();
 }
 
+// Idle frames pause 5 ms each. That pause is not lateness: once a client's car is in use
+// the frames keep to the frame rate instead of catching up on the idle time.
+TEST(ServerRun, FramesAfterAnIdleStretchKeepToTheRate) {
+  operator_test::ResetShared();
+  TempFolder dir;
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  close(in[1]);  // no operator
+  struct World : FakeServerWorld {
+    int updates = 0;
+    double drivenFrom = -1.0;  // the clock when the first client's car came into use
+    int drivenUpdates = 0;
+    void SleepSeconds(double seconds) override {
+      FakeServerWorld::SleepSeconds(seconds);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    void GameUpdate() override {
+      FakeServerWorld::GameUpdate();
+      ++updates;
+      if (updates == 200) {
+        vehicles = 1;
+        drivenFrom = now;
+      }
+      if (drivenFrom >= 0.0) ++drivenUpdates;
+      // A quarter second of driving, however many frames it took.
+      if (drivenFrom >= 0.0 && (now - drivenFrom >= 0.25 || drivenUpdates > 2000)) HandshakeWord().Set(kHandshakeClosing);
+    }
+  } world;
+  world.rate = 512;  // the default: a frame period shorter than the idle pause
+  std::thread reader([fd = out[0]] {
+    char buffer[4096];
+    while (read(fd, buffer, sizeof buffer) > 0) {
+    }
+  });
+  W window;
+  window.SetIniPath(dir / "DedicatedServer.ini");
+  EXPECT_TRUE(window.Run(world, std::make_unique<LineModeView>(in[0], out[1])));
+  close(out[1]);
+  reader.join();
+  close(in[0]);
+  close(out[0]);
+  // 0.25 s at 512 frames a second: 128 frames, and a frame or two for the first one's step.
+  EXPECT_GE(world.drivenUpdates, 128);
+  EXPECT_LE(world.drivenUpdates, 131);
+  operator_test::ResetShared();
+}
+
 }  // namespace
