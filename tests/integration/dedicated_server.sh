@@ -10,25 +10,9 @@ peer="$(dirname "$GAME")/vortrek_net_peer"
 unset DISPLAY
 export SDL_AUDIODRIVER=dummy
 
-# Waits (bounded) until file $1 holds a line matching $2.
-wait_for_line() {
-  for _ in $(seq 1 $((160 * ${VORTREK_TEST_SLOWDOWN:-1}))); do
-    grep -q -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.125
-  done
-  return 1
-}
-
 ulimit -c unlimited 2>/dev/null || true
 use_demo_profile_on_free_ports
-mkfifo "$WORK/operator"
-env --default-signal=INT,HUP,TERM "$GAME" +dedicated +gamename "Demo" +password "pw" \
-  <"$WORK/operator" >"$WORK/out" 2>"$WORK/err" &
-pid=$!
-exec 7>"$WORK/operator"
-stop() { kill -KILL "$pid" 2>/dev/null || true; }
-say() { echo "$1" >&7; }
-need() { wait_for_line "$1" "$2" || { stop; fail "$3: $(tail -n 5 "$1"; tail -n 20 "$WORK/err")"; }; }
+start_operated env --default-signal=INT,HUP,TERM "$GAME" +dedicated +gamename "Demo" +password "pw"
 
 need "$WORK/out" "^page 4" "the events page never came"
 # The operator's settings, written back at the exit.

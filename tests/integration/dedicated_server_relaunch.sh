@@ -13,22 +13,7 @@ unset DISPLAY
 export SDL_AUDIODRIVER=dummy
 use_demo_profile_on_free_ports
 
-wait_for_line() {
-  for _ in $(seq 1 $((160 * ${VORTREK_TEST_SLOWDOWN:-1}))); do
-    grep -q -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.125
-  done
-  return 1
-}
-
-mkfifo "$WORK/operator"
-"$peer" --host --name Relaunched --password pw2 --frames 20 --serve-at-exit "$GAME" \
-  <"$WORK/operator" >"$WORK/out" 2>"$WORK/err" &
-pid=$!
-exec 7>"$WORK/operator"
-stop() { kill -KILL "$pid" 2>/dev/null || true; }
-say() { echo "$1" >&7; }
-need() { wait_for_line "$1" "$2" || { stop; fail "$3: $(tail -n 5 "$1"; tail -n 20 "$WORK/err")"; }; }
+start_operated "$peer" --host --name Relaunched --password pw2 --frames 20 --serve-at-exit "$GAME"
 
 need "$WORK/out" "^hosting port=" "the game never hosted"
 need "$WORK/out" "^page 4" "the game did not become the dedicated server"

@@ -143,6 +143,29 @@ print(" ".join(str(p) for p in ports))
 PYEOF
 }
 
+# Waits (bounded) until file $1 holds a line matching $2.
+wait_for_line() {
+  for _ in $(seq 1 $((160 * ${VORTREK_TEST_SLOWDOWN:-1}))); do
+    grep -q -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.125
+  done
+  return 1
+}
+
+# Starts the command "$@" in the background as an operated program: its standard input a
+# pipe that say() writes lines to, its output in $WORK/out and $WORK/err, its process id in
+# $pid. need FILE PATTERN TEXT waits for a line and fails with TEXT (the program killed) when
+# none comes.
+start_operated() {
+  mkfifo "$WORK/operator"
+  "$@" <"$WORK/operator" >"$WORK/out" 2>"$WORK/err" &
+  pid=$!
+  exec 7>"$WORK/operator"
+}
+stop() { kill -KILL "$pid" 2>/dev/null || true; }
+say() { echo "$1" >&7; }
+need() { wait_for_line "$1" "$2" || { stop; fail "$3: $(tail -n 5 "$1"; tail -n 20 "$WORK/err")"; }; }
+
 # The demo profile as the game's only profile, with its game and query ports picked free
 # (the game port in $port): parallel runs of a network test never share a port.
 use_demo_profile_on_free_ports() {

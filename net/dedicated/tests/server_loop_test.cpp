@@ -3,6 +3,8 @@
 // settings handed to the session and the button rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -464,6 +466,27 @@ TEST_F(ServerLoopTest, ButtonRulesByStateAndPage) {
   EXPECT_FALSE(view.IsEnabled(kPageEvents, 1005));
 }
 
+// Runs `window` on `world` with a line-mode operator view whose input has ended (so it
+// presses Finish itself), its output read and dropped.
+void RunWithoutOperator(W& window, FakeServerWorld& world, const std::filesystem::path& ini) {
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  close(in[1]);  // no operator
+  std::thread reader([fd = out[0]] {
+    char buffer[4096];
+    while (read(fd, buffer, sizeof buffer) > 0) {
+    }
+  });
+  window.SetIniPath(ini);
+  EXPECT_TRUE(window.Run(world, std::make_unique<LineModeView>(in[0], out[1])));
+  close(out[1]);
+  reader.join();
+  close(in[0]);
+  close(out[0]);
+}
+
 // The whole life through Run: the operator's thread on a line-mode view whose input has ended
 // (so it presses Finish itself), the first event loaded, the operator's close taken as Exit,
 // Post run and the settings written.
@@ -474,11 +497,6 @@ TEST(ServerRun, RunsFromItsSettingsToTheWrittenFile) {
     std::ofstream ini(dir / "DedicatedServer.ini");
     ini << "[SETTINGS]\nRaceName=\"Demo\"\n[TRACKS]\nBRAVO\n";
   }
-  int in[2];
-  int out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  close(in[1]);  // no operator
   struct World : FakeServerWorld {
     int updates = 0;
     void SleepSeconds(double seconds) override {
@@ -490,18 +508,8 @@ TEST(ServerRun, RunsFromItsSettingsToTheWrittenFile) {
       if (++updates == 5) HandshakeWord().Set(kHandshakeClosing);
     }
   } world;
-  std::thread reader([fd = out[0]] {
-    char buffer[4096];
-    while (read(fd, buffer, sizeof buffer) > 0) {
-    }
-  });
   W window;
-  window.SetIniPath(dir / "DedicatedServer.ini");
-  EXPECT_TRUE(window.Run(world, std::make_unique<LineModeView>(in[0], out[1])));
-  close(out[1]);
-  reader.join();
-  close(in[0]);
-  close(out[0]);
+  RunWithoutOperator(window, world, dir / "DedicatedServer.ini");
   const std::string log = world.TakeLog();
   EXPECT_EQ(log.substr(0, log.find(", Update")),
             "Host, Hosting Demo, Select BRAVO, ChangeTrack BRAVO, Slots, Setup, Init, Restart");
@@ -520,11 +528,6 @@ TEST(ServerRun, RunsFromItsSettingsToTheWrittenFile) {
 TEST(ServerRun, FramesAfterAnIdleStretchKeepToTheRate) {
   operator_test::ResetShared();
   TempFolder dir;
-  int in[2];
-  int out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  close(in[1]);  // no operator
   struct World : FakeServerWorld {
     int updates = 0;
     double drivenFrom = -1.0;  // the clock when the first client's car came into use
@@ -546,18 +549,8 @@ TEST(ServerRun, FramesAfterAnIdleStretchKeepToTheRate) {
     }
   } world;
   world.rate = 512;  // the default: a frame period shorter than the idle pause
-  std::thread reader([fd = out[0]] {
-    char buffer[4096];
-    while (read(fd, buffer, sizeof buffer) > 0) {
-    }
-  });
   W window;
-  window.SetIniPath(dir / "DedicatedServer.ini");
-  EXPECT_TRUE(window.Run(world, std::make_unique<LineModeView>(in[0], out[1])));
-  close(out[1]);
-  reader.join();
-  close(in[0]);
-  close(out[0]);
+  RunWithoutOperator(window, world, dir / "DedicatedServer.ini");
   // 0.25 s at 512 frames a second: 128 frames, and a frame or two for the first one's step.
   EXPECT_GE(world.drivenUpdates, 128);
   EXPECT_LE(world.drivenUpdates, 131);
