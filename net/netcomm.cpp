@@ -274,7 +274,16 @@ void NetComm::Post() {
   // A dedicated server's session outlives its events: its own loop posts one event before
   // it loads the next, and the clients stay and the server goes on answering queries (Exit
   // ends the session and the reporting with the library).
-  if (!IsDedicatedServerRunning()) {
+  const bool keepSession = IsDedicatedServerRunning();
+  // DynMan's Post has posted every car and emptied the slots: no slot holds a player's car
+  // any more. Players who stay in the session get theirs back at the next slot refresh, once
+  // the next event runs; a table still naming them loaded would never load them again.
+  for (int slot = 0; slot < Impl::kPlayers; ++slot) {
+    s.carriedNodes[slot] = keepSession ? s.loadedNodes[slot] : Impl::kNoNode;
+    s.loadedNodes[slot] = Impl::kNoNode;
+    s.loadedNames[slot].clear();
+  }
+  if (!keepSession) {
     if (SessionMode() != kModeNone) LeaveSession();
     s.StopReporting();
   }

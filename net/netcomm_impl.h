@@ -240,6 +240,11 @@ struct NetComm::Impl {
                                    kNoNode, kNoNode, kNoNode, kNoNode, kNoNode};
   // The name each loaded slot was loaded with, for its leaving line.
   std::string loadedNames[kPlayers];
+  // The node whose car an event's end posted while its player stays in the session (a
+  // dedicated server between events): its car is loaded again for the next event without a
+  // second "entered" line (-1: none).
+  int32_t carriedNodes[kPlayers] = {kNoNode, kNoNode, kNoNode, kNoNode, kNoNode,
+                                    kNoNode, kNoNode, kNoNode, kNoNode, kNoNode};
   int claimState = NetComm::kClaimNone;
   // The names of the last players whose records were reset: the library's removal of a booted
   // node usually arrives before the boot message that names it.

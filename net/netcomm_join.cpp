@@ -685,6 +685,7 @@ void NetComm::RefreshSlots() {
   }
   for (int slot = 0; slot < Impl::kPlayers; ++slot) {
     const int32_t loaded = s.loadedNodes[slot];
+    if (s.carriedNodes[slot] != want[slot]) s.carriedNodes[slot] = Impl::kNoNode;
     if (loaded == want[slot]) continue;
     if (loaded != Impl::kNoNode) s.UnloadSlot(slot, et);
     if (want[slot] != Impl::kNoNode) s.LoadSlot(slot, wanted[slot], et);
@@ -716,7 +717,12 @@ void NetComm::Impl::LoadSlot(int slot, const PlayerRecord& player, double et) {
   clock.ResetSlot(slot);
   if (!own && owner->IsHost()) GetNetStateBuffers().SetSlotRate(slot, player.connectionType);
   if (own) NETCOMM_TRACE(1, "*** Slot is tagged as player slot");
-  if (!player.name.empty()) netcomm_join::LogPlayerLine(player.name, "has entered the game.", netcomm_join::kEnteredLevel);
+  // A player carried over from the last event has entered once already.
+  const bool carried = carriedNodes[slot] == player.nodeId;
+  carriedNodes[slot] = kNoNode;
+  if (!carried && !player.name.empty()) {
+    netcomm_join::LogPlayerLine(player.name, "has entered the game.", netcomm_join::kEnteredLevel);
+  }
 }
 
 void NetComm::Impl::UnloadSlot(int slot, double et) {

@@ -91,6 +91,7 @@ void GameServerWorld::ApplyHosting(const ServerHostingValues& values) {
 }
 
 std::string GameServerWorld::SessionName() { return GetNetComm().GetSessionInfo().hostName; }
+std::string GameServerWorld::SessionPassword() { return GetNetComm().GetGamePassword(); }
 
 float GameServerWorld::Version() { return GetGame().GetVersion(); }
 

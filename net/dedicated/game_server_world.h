@@ -12,6 +12,7 @@ class GameServerWorld final : public DedicatedServerWorld {
   bool HostSession() override;
   void ApplyHosting(const ServerHostingValues& values) override;
   std::string SessionName() override;
+  std::string SessionPassword() override;
   float Version() override;
   void ListScenes(std::vector<OperatorScene>* out) override;
   std::string SceneFileOfEvent(const std::string& eventName) override;

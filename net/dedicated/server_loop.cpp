@@ -105,7 +105,12 @@ bool DedicatedServerWindow::Run(DedicatedServerWorld& world, std::unique_ptr<Ope
     frameStart = now;
     DrainCommands();
     if (!UpdateFrame(period)) break;
-    if (world.VehiclesInUse() == 0) world.SleepSeconds(kIdleSleepSeconds);
+    if (world.VehiclesInUse() == 0) {
+      world.SleepSeconds(kIdleSleepSeconds);
+      // The idle pause is not lateness: carried on, it would fill the catch-up to its cap and
+      // the first frames with a client would run half a second's worth back to back.
+      carry = 0.0;
+    }
   }
   WriteSettingsTo(iniPath_);
   JoinOperatorThread();
@@ -253,7 +258,10 @@ void DedicatedServerWindow::ApplySettings() {
     values.sessionName = world_->SessionName();
     if (values.sessionName.empty()) values.sessionName = kDefaultSessionName;
   }
-  values.password = s.password;
+  // As with the name: the session's password (the command line's "+password") stands until
+  // the operator types one. Taking the empty field cleared NetComm's password while the
+  // hosted session still asked for it, so the session was published as open.
+  values.password = !s.password.empty() ? s.password : world_->SessionPassword();
   values.settings = s;
   world_->ApplyHosting(values);
   SetServerState(GetServerState() != kStateConfiguring ? kStateLoadEvent : kStateStartRequested);

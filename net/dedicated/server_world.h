@@ -45,6 +45,7 @@ class DedicatedServerWorld {
   virtual bool HostSession() = 0;
   virtual void ApplyHosting(const ServerHostingValues& values) = 0;
   virtual std::string SessionName() = 0;  // "" when none
+  virtual std::string SessionPassword() = 0;  // the session's password now ("" when none)
   virtual float Version() = 0;
 
   // The scenes the events page offers, with their texts.

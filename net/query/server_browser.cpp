@@ -191,7 +191,22 @@ int ServerBrowser::AuxUpdate(const char* address, uint16_t port, bool viaListSer
   if (viaListServer) {
     // The answer comes as a pushed record on the list server's connection.
     ApplyListServerSetting();
-    return list_->RequestServerInfo(ip, port);
+    int error = list_->RequestServerInfo(ip, port);
+    if (error != kBrowserOk || async) return error;
+    // The synchronous form waits for that record (any list event naming the server ends the
+    // wait), for the connection's end, or at most kAuxAnswerWaitMs: a list server that never
+    // answers is a connection error, not a finished update.
+    trigger_ = {ip, port};
+    for (int waited = 0; trigger_.address != 0 && error == kBrowserOk; waited += kSyncPauseMs) {
+      if (list_->state == kListDisconnected || waited >= kAuxAnswerWaitMs) {
+        error = kBrowserConnection;
+        break;
+      }
+      Pause();
+      error = Think();
+    }
+    trigger_ = {};
+    return error;
   }
   noAutoQuery_ = true;
   int error = kBrowserOk;

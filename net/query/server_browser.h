@@ -55,6 +55,8 @@ struct BrowserEnvironment {
 };
 
 inline constexpr int kSyncPauseMs = 10;
+// The longest a synchronous update through the list server waits for its answer.
+inline constexpr int kAuxAnswerWaitMs = 5000;
 
 class ServerBrowser {
  public:

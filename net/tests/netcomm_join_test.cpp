@@ -26,6 +26,9 @@
 #include "shell/message_log.h"
 #include "shell/trace_log.h"
 #include "tests/harness/game_globals.h"
+#include "vehicles/dynman.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_slot.h"
 
 namespace {
 
@@ -416,6 +419,46 @@ TEST_F(NetJoinTest, AClaimGoesWithItsNodeWhenTheNodeLeaves) {
   const auto claims = host->GetVehicleClaims();
   ASSERT_EQ(claims.size(), 2u);
   for (const auto& claim : claims) EXPECT_NE(claim.owner, bNode) << claim.vehicleName;
+}
+
+// An event's end posts every car. A dedicated server keeps its session across events, so its
+// clients' cars must load again for the next event (else they no longer count as driven:
+// votes find no voters and the last leaving moves nothing); a game that leaves the session
+// with its end keeps no slot loaded.
+TEST_F(NetJoinTest, AClientsCarLoadsAgainAfterTheDedicatedServersEventChange) {
+  Host();
+  b = Client("B");
+  const auto bNode = static_cast<int32_t>(b->GetLocalNodeId());
+  const int slot = host->GetPlayerIndexOfNode(bNode);
+  ASSERT_GE(slot, 1);
+  const auto controlMode = [slot] { return GetDynMan().GetSlotById(slot)->GetVehicle().GetControlMode(); };
+  host->RefreshSlots();
+  ASSERT_EQ(host->GetLoadedSlotNode(slot), bNode);
+  ASSERT_EQ(controlMode(), kModeNetworked);
+  const int entered = CountLogLines("B has entered the game.");
+
+  host->SetDedicatedServerRequest(true);
+  host->SetDedicatedServerRunner([&] {
+    GetDynMan().Post();
+    host->Post();
+    EXPECT_EQ(host->GetMode(), NetComm::kModeHost);
+    EXPECT_EQ(host->GetLoadedSlotNode(slot), -1);
+    EXPECT_EQ(controlMode(), kModeUnused);
+    host->RefreshSlots();
+    EXPECT_EQ(host->GetLoadedSlotNode(slot), bNode);
+    EXPECT_EQ(controlMode(), kModeNetworked);
+    return true;
+  });
+  EXPECT_TRUE(host->DedicatedStartQuery());
+  host->SetDedicatedServerRequest(false);
+  // The carried-over player is not announced a second time.
+  EXPECT_EQ(CountLogLines("B has entered the game."), entered);
+
+  GetDynMan().Post();
+  host->Post();
+  EXPECT_EQ(host->GetMode(), NetComm::kModeNone);
+  EXPECT_EQ(host->GetLoadedSlotNode(slot), -1);
+  EXPECT_EQ(controlMode(), kModeUnused);
 }
 
 // ===== Session services =====

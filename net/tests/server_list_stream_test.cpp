@@ -62,17 +62,23 @@ struct ListBrowser {
   uint64_t now = 50000;
   std::vector<Event> events;
   int resolutions = 0;
+  int sleeps = 0;
   ServerBrowser* browser = nullptr;
   ListStream stream;
   ListRequest request;
   uint32_t savedRandom = query::Random::Current();
   std::function<void(int)> onEvent;
+  std::function<void()> onSleep;  // called at each of the browser's pauses
 
   explicit ListBrowser(std::string listServer = "127.0.0.1:28910", std::string domain = "") {
     query::BrowserEnvironment env;
     env.sockets = &sockets;
     env.clockMs = [this] { return now; };
-    env.sleep = [this](int ms) { now += static_cast<uint64_t>(ms); };
+    env.sleep = [this](int ms) {
+      now += static_cast<uint64_t>(ms);
+      ++sleeps;
+      if (onSleep) onSleep();
+    };
     env.listServer = listServer;
     env.serviceDomain = domain;
     env.resolve = [this](const char*, uint32_t*) {
@@ -420,3 +426,49 @@ TEST(ServerListStream, ServerInformationRequest) {
 }
 
 }  // namespace
+
+// The synchronous form waits (bounded) for the pushed record that answers it: it returns
+// with the server listed, or with error 3 when no answer comes or the connection ends.
+TEST(ServerListStream, ASynchronousServerInformationRequestWaitsForItsAnswer) {
+  const std::vector<uint8_t> pushed =
+      ListStream::Message(2, Join({{0x50, 0x7F, 0, 0, 0x61, 0x75, 0x4C}, ListStream::Text("Host 97")}));
+  struct Case {
+    const char* what;
+    int answerAtPause;  // the pause at which the list server answers (0: never)
+    bool closeInstead;  // the list server closes the connection instead
+    int result;
+    int servers;
+  };
+  const Case cases[] = {
+      {"answered at the third pause", 3, false, 0, 1},
+      {"never answered", 0, false, query::kBrowserConnection, 0},
+      {"the connection closed", 2, true, query::kBrowserConnection, 0},
+  };
+  for (const Case& k : cases) {
+    ListBrowser b;
+    b.onSleep = [&] {
+      if (b.sleeps != k.answerAtPause) return;
+      if (k.closeInstead) {
+        b.sockets.PutPeerClose(b.Socket());
+        return;
+      }
+      // The request the connection began with keys the stream; the answer follows the prelude.
+      const std::vector<net::MemorySockets::Sent> sent = b.sockets.TakeSent(b.Socket());
+      ASSERT_FALSE(sent.empty());
+      b.request = ListRequest::Parse(sent[0].bytes);
+      b.stream = ListStream();
+      b.sockets.PutStream(b.Socket(), Join({b.Header(), b.stream.Seal(Join({ListStream::Prelude(0, 30029),
+                                                                            ListStream::Message(1, ListStream::KeyList({{0, "hostname"}})),
+                                                                            pushed}))}));
+    };
+    EXPECT_EQ(b.browser->AuxUpdate("127.0.0.97", 30028, true, false, true), k.result) << k.what;
+    EXPECT_EQ(b.browser->Count(), k.servers) << k.what;
+    if (k.servers > 0) {
+      EXPECT_STREQ(b.browser->GetServer(0)->GetStringValue("hostname", ""), "Host 97") << k.what;
+      EXPECT_EQ(b.sleeps, k.answerAtPause) << "the wait ends with the answer";
+    }
+    if (k.answerAtPause == 0) {
+      EXPECT_EQ(b.sleeps, query::kAuxAnswerWaitMs / query::kSyncPauseMs) << k.what;
+    }
+  }
+}

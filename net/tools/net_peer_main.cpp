@@ -25,6 +25,9 @@
 //   --sync FRAME                the host's session changes at a frame (SynchronizeWithServer)
 //   --query-ms-per-frame N      the host's query engine runs on a clock of N ms a frame
 //                               (so that minutes of reporting pass in a few frames)
+//   --serve-at-exit PROGRAM     at its end the peer asks for the dedicated server, as the
+//                               game does at its exit, and becomes PROGRAM run as that server
+//                               with the peer's session name and password
 // Lines: every NetComm log line as "log TEXT", "chat TEXT", "claim state=S", "behind ms=N"
 // when a frame started late, "query port=P" once a host answers queries, "done".
 #include <unistd.h>
@@ -36,11 +39,14 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "net/netcomm.h"
 #include "net/netcomm_messages.h"
 #include "net/query/query_report.h"
 #include "net/tools/peer_support.h"
+#include "platform/os/os_process.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "shell/config.h"
@@ -64,6 +70,25 @@ struct Options : peer_support::CommonOptions {
   std::string track;
   int syncFrame = -1;
   int queryMsPerFrame = 0;
+  std::string serveAtExit;
+};
+
+// The game's relaunch at its exit with the game's program in place of this one: the
+// process becomes the server (the operator view takes its standard input and output).
+class ProgramLauncher final : public NetComm::ServerLauncher {
+ public:
+  explicit ProgramLauncher(std::string program) : program_(std::move(program)) {}
+  std::string OwnPath() override { return program_; }
+  bool Launch(const std::vector<std::string>& argv) override {
+    std::fflush(stdout);
+    std::string error;
+    if (os::ReplaceProgram(argv, &error)) return true;
+    std::printf("serve-failure %s\n", error.c_str());
+    return false;
+  }
+
+ private:
+  std::string program_;
 };
 
 bool Parse(int argc, char** argv, Options* o) {
@@ -94,6 +119,8 @@ bool Parse(int argc, char** argv, Options* o) {
       o->syncFrame = std::atoi(value.c_str());
     } else if (key == "--query-ms-per-frame") {
       o->queryMsPerFrame = std::max(1, std::atoi(value.c_str()));
+    } else if (key == "--serve-at-exit") {
+      o->serveAtExit = value;
     } else {
       return false;
     }
@@ -287,5 +314,11 @@ int main(int argc, char** argv) {
   }
   net.Exit();
   std::printf("done\n");
+  if (!o.serveAtExit.empty()) {
+    ProgramLauncher launcher(o.serveAtExit);
+    net.SetServerLauncher(&launcher);
+    net.SetLaunchDedicatedServer(true);
+    return net.LaunchDedicatedServer();
+  }
   return 0;
 }

@@ -204,7 +204,7 @@ int FlushBundles(DriftwireHandle handle, int minBytes) {
 int ReceiveMessage(DriftwireHandle handle, void* buffer, size_t* length, uint32_t* senderNodeId) {
   if (handle == nullptr) return kFailed;
   handle->FlushLogToTrace();
-  handle->WakeNetworkThread();
+  handle->WakeForReceive();
   Packet* packet = handle->TakeIncoming();
   if (packet == nullptr) return kNothingWaiting;
   if (senderNodeId != nullptr) *senderNodeId = packet->GetSenderNodeId();

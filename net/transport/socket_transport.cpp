@@ -308,19 +308,22 @@ void SocketTransport::Step() {
 
 void SocketTransport::WaitForNetwork(int timeoutMs) {
   std::vector<net::PollEntry> entries;
+  bool connected = false;
   {
     std::lock_guard<std::recursive_mutex> io(ioMutex_);
     if (udp_ != net::kNoSocket) entries.push_back(net::PollEntry{udp_});
     if (listening_) entries.push_back(net::PollEntry{tcp_});
     for (ConnectionRecord* c : SnapshotConnections()) {
+      connected = true;
       if (c->dropFlag || c->tcpSocket == net::kNoSocket) continue;
       net::PollEntry e{c->tcpSocket};
       e.wantWrite = c->connecting || !c->streamOut.empty();
       entries.push_back(e);
     }
   }
+  connected_.store(connected, std::memory_order_relaxed);
   // A lone wait without sockets still ends at its time-out or the wake-up.
-  const net::PollResult result = sockets_->Poll(entries, &wake_, timeoutMs);
+  const net::PollResult result = sockets_->Poll(entries, &wake_, connected ? timeoutMs : std::max(timeoutMs, kIdleWaitMs));
   if (result.woken) wake_.Clear();
   std::lock_guard<std::recursive_mutex> io(ioMutex_);
   nothingReady_ = result.error == net::SocketError::Ok && result.ready == 0 && !result.woken;
@@ -337,12 +340,15 @@ void SocketTransport::FlushBundles(int minBytes) {
   const int wanted = std::max(minBytes, 0);
   while ((current < 0 || wanted < current) && !flushRequest_.compare_exchange_weak(current, wanted)) {
   }
-  wake_.Set();
+  // The game asks for a flush every frame; waking the thread for nothing new would cost an
+  // idle server a wake-up per frame.
+  if (queuedSinceFlush_.exchange(false)) wake_.Set();
 }
 
 bool SocketTransport::QueuePacket(Packet* packet) {
   if (packet == nullptr) return false;
   if (!lists_.outgoing.Push(packet)) return false;
+  queuedSinceFlush_.store(true);
   wake_.Set();
   return true;
 }

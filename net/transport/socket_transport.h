@@ -70,6 +70,9 @@ class SocketTransport final : public NodeManager {
   static constexpr double kMaxStepSeconds = 10.0;
   static constexpr double kUpdateSeconds = 0.333;
   static constexpr int kWaitMs = 5;
+  // The wait without any peer connection: nothing is paced then, and a joining peer's
+  // packets, queued packets and requests wake the thread at once.
+  static constexpr int kIdleWaitMs = 50;
   static constexpr int kMaxSendAttempts = 6;
   static constexpr int kMaxConnectRetries = 50;
 
@@ -129,6 +132,12 @@ class SocketTransport final : public NodeManager {
   bool SuspendNetworkThread();
   void ResumeNetworkThread();
   void WakeNetworkThread() { wake_.Set(); }
+  // The owner's receive call: wakes the thread only while it has a peer connection. Without
+  // one there is nothing of the owner's to pass on, and a peer's first packets wake the
+  // thread's wait themselves.
+  void WakeForReceive() {
+    if (connected_.load(std::memory_order_relaxed)) wake_.Set();
+  }
   // A step's dt: 0 when negative or not a number, at most kMaxStepSeconds.
   static double ClampStepDt(double dt);
   double GetLastStepDt() const { return lastStepDt_.load(); }
@@ -356,6 +365,11 @@ class SocketTransport final : public NodeManager {
   bool parked_ = false;
   std::atomic<bool> stopFlag_{false};
   std::atomic<int> flushRequest_{-1};
+  // A packet was queued since the last flush request: only then does a flush request wake the
+  // thread at once (a request with nothing new waits for the thread's next step).
+  std::atomic<bool> queuedSinceFlush_{false};
+  // The thread's last wait had a peer connection to watch.
+  std::atomic<bool> connected_{false};
   // Set by a wait whose poll found nothing ready and no wake-up: the next receive step has
   // no socket to read.
   bool nothingReady_ = false;

@@ -10,24 +10,9 @@ peer="$(dirname "$GAME")/vortrek_net_peer"
 unset DISPLAY
 export SDL_AUDIODRIVER=dummy
 
-# Waits (bounded) until file $1 holds a line matching $2.
-wait_for_line() {
-  for _ in $(seq 1 $((160 * ${VORTREK_TEST_SLOWDOWN:-1}))); do
-    grep -q -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.125
-  done
-  return 1
-}
-
 ulimit -c unlimited 2>/dev/null || true
-mkfifo "$WORK/operator"
-env --default-signal=INT,HUP,TERM "$GAME" +dedicated +gamename "Demo" +password "pw" \
-  <"$WORK/operator" >"$WORK/out" 2>"$WORK/err" &
-pid=$!
-exec 7>"$WORK/operator"
-stop() { kill -KILL "$pid" 2>/dev/null || true; }
-say() { echo "$1" >&7; }
-need() { wait_for_line "$1" "$2" || { stop; fail "$3: $(tail -n 5 "$1"; tail -n 20 "$WORK/err")"; }; }
+use_demo_profile_on_free_ports
+start_operated env --default-signal=INT,HUP,TERM "$GAME" +dedicated +gamename "Demo" +password "pw"
 
 need "$WORK/out" "^page 4" "the events page never came"
 # The operator's settings, written back at the exit.
@@ -38,9 +23,12 @@ say "check 1011 1"
 say finish
 need "$WORK/out" "Session Info: Practice" "the event never loaded"
 grep -q "Game Name: Demo" "$WORK/out" || { stop; fail "the server is not named Demo"; }
-port=$(grep -o 'Port Start="[0-9]*"' "$HOME/.local/share/vortrek/"*/*.PLR 2>/dev/null | head -n 1 | grep -o '[0-9]*' || true)
-port=${port:-30128}
 
+# The command line's password guards the session: a wrong one is refused.
+"$peer" --join "127.0.0.1:$port" --password wrong --name Eve --frames 600 >"$WORK/eve" 2>&1 &
+eve=$!
+need "$WORK/eve" "^join-failure" "a client with a wrong password was not refused: $(tail -n 3 "$WORK/eve")"
+wait "$eve" 2>/dev/null || true
 "$peer" --join "127.0.0.1:$port" --password pw --name Ann --frames 6000 --chat 300:"/callvote nextevent" \
   --leave 1600 >"$WORK/ann" 2>&1 &
 ann=$!

@@ -119,6 +119,65 @@ cd "$WORK/install"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Prints $1 (default 1) UDP port numbers on 127.0.0.1 that are free now, each with the port
+# after it free as well, so tests running side by side do not share fixed ports.
+free_udp_ports() {
+  python3 - "${1:-1}" <<'PYEOF'
+import socket, sys
+held, ports = [], []
+while len(ports) < int(sys.argv[1]):
+    a = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    a.bind(("127.0.0.1", 0))
+    port = a.getsockname()[1]
+    held.append(a)
+    if port >= 65535:
+        continue
+    b = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        b.bind(("127.0.0.1", port + 1))
+    except OSError:
+        continue
+    held.append(b)
+    ports.append(port)
+print(" ".join(str(p) for p in ports))
+PYEOF
+}
+
+# Waits (bounded) until file $1 holds a line matching $2.
+wait_for_line() {
+  for _ in $(seq 1 $((160 * ${VORTREK_TEST_SLOWDOWN:-1}))); do
+    grep -q -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.125
+  done
+  return 1
+}
+
+# Starts the command "$@" in the background as an operated program: its standard input a
+# pipe that say() writes lines to, its output in $WORK/out and $WORK/err, its process id in
+# $pid. need FILE PATTERN TEXT waits for a line and fails with TEXT (the program killed) when
+# none comes.
+start_operated() {
+  mkfifo "$WORK/operator"
+  "$@" <"$WORK/operator" >"$WORK/out" 2>"$WORK/err" &
+  pid=$!
+  exec 7>"$WORK/operator"
+}
+stop() { kill -KILL "$pid" 2>/dev/null || true; }
+say() { echo "$1" >&7; }
+need() { wait_for_line "$1" "$2" || { stop; fail "$3: $(tail -n 5 "$1"; tail -n 20 "$WORK/err")"; }; }
+
+# The demo profile as the game's only profile, with its game and query ports picked free
+# (the game port in $port): parallel runs of a network test never share a port.
+use_demo_profile_on_free_ports() {
+  local data="$XDG_DATA_HOME/vortrek" query
+  mkdir -p "$data/Save"
+  cp -r Save/Demo "$data/Save/"
+  read -r port query < <(free_udp_ports 2)
+  sed -i "s/^Port Start=.*/Port Start=\"$port\"/; s/^Gamespy Query Port Start=.*/Gamespy Query Port Start=\"$query\"/" \
+    "$data/Save/Demo/Demo.PLR"
+  grep -q "^Port Start=\"$port\"" "$data/Save/Demo/Demo.PLR" || fail "the demo profile has no port to set"
+}
+
 # Waits (bounded) for the game started as process $1 to end and sets rc to its exit status
 # ("hung" if it did not end, after which it is killed). The bound is generous (a game that
 # ends returns at once): 30 s, longer in a slower build, since a machine crowded far beyond

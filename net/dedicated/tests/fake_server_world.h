@@ -15,6 +15,7 @@ class FakeServerWorld : public DedicatedServerWorld {
   int rate = 60;
   bool hostOk = true;
   std::string sessionName;
+  std::string sessionPassword;
   int phase = kPhaseSetup;
   int session = 1;
   int racePhase = 0;
@@ -50,8 +51,10 @@ class FakeServerWorld : public DedicatedServerWorld {
     log.push_back("Hosting " + values.sessionName);
     hosted = values;
     sessionName = values.sessionName;
+    sessionPassword = values.password;
   }
   std::string SessionName() override { return sessionName; }
+  std::string SessionPassword() override { return sessionPassword; }
   float Version() override { return 1.006f; }
   void ListScenes(std::vector<OperatorScene>* out) override {
     *out = {{"Alpha 500", "ALPHA", "Alpha Speedway", "Speedway", "1.5 miles"},

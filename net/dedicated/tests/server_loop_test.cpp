@@ -3,6 +3,8 @@
 // settings handed to the session and the button rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -390,22 +392,28 @@ TEST_F(ServerLoopTest, SettingsGoToTheSessionWithItsName) {
     int type, upload;
     const char* name;
     int cls;
+    // The operator's password field, the session's password before (the command line's),
+    // and the session's after.
+    const char* password;
+    const char* currentPassword;
+    const char* passwordAfter;
   };
-  for (const Case& c : std::vector<Case>{{"", "", 0, 22, "My Server", 1},
-                                         {"", "Old Name", 4, 10000, "Old Name", 4},
-                                         {"Friday Night", "Old Name", 5, 200, "Friday Night", 3}}) {
+  for (const Case& c : std::vector<Case>{{"", "", 0, 22, "My Server", 1, "", "", ""},
+                                         {"", "Old Name", 4, 10000, "Old Name", 4, "", "pw", "pw"},
+                                         {"Friday Night", "Old Name", 5, 200, "Friday Night", 3, "new", "pw", "new"}}) {
     SCOPED_TRACE(c.name);
     DedicatedSettings s;
     s.raceName = c.raceName;
-    s.password = "pw";
+    s.password = c.password;
     s.connectionType = c.type;
     s.uploadSpeed = c.upload;
     window.SetSettings(s);
     world.sessionName = c.current;
+    world.sessionPassword = c.currentPassword;
     window.SetServerState(W::kStateRunning);
     window.ApplySettings();
     EXPECT_EQ(world.hosted.sessionName, c.name);
-    EXPECT_EQ(world.hosted.password, "pw");
+    EXPECT_EQ(world.hosted.password, c.passwordAfter);
     EXPECT_EQ(world.hosted.connectionClass, c.cls);
     EXPECT_EQ(world.hosted.uploadSpeed, c.upload);
     EXPECT_EQ(window.GetServerState(), W::kStateLoadEvent);
@@ -458,6 +466,27 @@ TEST_F(ServerLoopTest, ButtonRulesByStateAndPage) {
   EXPECT_FALSE(view.IsEnabled(kPageEvents, 1005));
 }
 
+// Runs `window` on `world` with a line-mode operator view whose input has ended (so it
+// presses Finish itself), its output read and dropped.
+void RunWithoutOperator(W& window, FakeServerWorld& world, const std::filesystem::path& ini) {
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  close(in[1]);  // no operator
+  std::thread reader([fd = out[0]] {
+    char buffer[4096];
+    while (read(fd, buffer, sizeof buffer) > 0) {
+    }
+  });
+  window.SetIniPath(ini);
+  EXPECT_TRUE(window.Run(world, std::make_unique<LineModeView>(in[0], out[1])));
+  close(out[1]);
+  reader.join();
+  close(in[0]);
+  close(out[0]);
+}
+
 // The whole life through Run: the operator's thread on a line-mode view whose input has ended
 // (so it presses Finish itself), the first event loaded, the operator's close taken as Exit,
 // Post run and the settings written.
@@ -468,11 +497,6 @@ TEST(ServerRun, RunsFromItsSettingsToTheWrittenFile) {
     std::ofstream ini(dir / "DedicatedServer.ini");
     ini << "[SETTINGS]\nRaceName=\"Demo\"\n[TRACKS]\nBRAVO\n";
   }
-  int in[2];
-  int out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  close(in[1]);  // no operator
   struct World : FakeServerWorld {
     int updates = 0;
     void SleepSeconds(double seconds) override {
@@ -484,18 +508,8 @@ TEST(ServerRun, RunsFromItsSettingsToTheWrittenFile) {
       if (++updates == 5) HandshakeWord().Set(kHandshakeClosing);
     }
   } world;
-  std::thread reader([fd = out[0]] {
-    char buffer[4096];
-    while (read(fd, buffer, sizeof buffer) > 0) {
-    }
-  });
   W window;
-  window.SetIniPath(dir / "DedicatedServer.ini");
-  EXPECT_TRUE(window.Run(world, std::make_unique<LineModeView>(in[0], out[1])));
-  close(out[1]);
-  reader.join();
-  close(in[0]);
-  close(out[0]);
+  RunWithoutOperator(window, world, dir / "DedicatedServer.ini");
   const std::string log = world.TakeLog();
   EXPECT_EQ(log.substr(0, log.find(", Update")),
             "Host, Hosting Demo, Select BRAVO, ChangeTrack BRAVO, Slots, Setup, Init, Restart");
@@ -506,6 +520,40 @@ TEST(ServerRun, RunsFromItsSettingsToTheWrittenFile) {
   text << ini.rdbuf();
   EXPECT_NE(text.str().find("RaceName=\"Demo\"\n"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("[TRACKS]\nBRAVO\n"), std::string::npos) << text.str();
+  operator_test::ResetShared();
+}
+
+// Idle frames pause 5 ms each. That pause is not lateness: once a client's car is in use
+// the frames keep to the frame rate instead of catching up on the idle time.
+TEST(ServerRun, FramesAfterAnIdleStretchKeepToTheRate) {
+  operator_test::ResetShared();
+  TempFolder dir;
+  struct World : FakeServerWorld {
+    int updates = 0;
+    double drivenFrom = -1.0;  // the clock when the first client's car came into use
+    int drivenUpdates = 0;
+    void SleepSeconds(double seconds) override {
+      FakeServerWorld::SleepSeconds(seconds);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    void GameUpdate() override {
+      FakeServerWorld::GameUpdate();
+      ++updates;
+      if (updates == 200) {
+        vehicles = 1;
+        drivenFrom = now;
+      }
+      if (drivenFrom >= 0.0) ++drivenUpdates;
+      // A quarter second of driving, however many frames it took.
+      if (drivenFrom >= 0.0 && (now - drivenFrom >= 0.25 || drivenUpdates > 2000)) HandshakeWord().Set(kHandshakeClosing);
+    }
+  } world;
+  world.rate = 512;  // the default: a frame period shorter than the idle pause
+  W window;
+  RunWithoutOperator(window, world, dir / "DedicatedServer.ini");
+  // 0.25 s at 512 frames a second: 128 frames, and a frame or two for the first one's step.
+  EXPECT_GE(world.drivenUpdates, 128);
+  EXPECT_LE(world.drivenUpdates, 131);
   operator_test::ResetShared();
 }
 
