@@ -9,6 +9,7 @@
 #include "frontend/screens/career_screens.h"
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/championship_lists.h"
+#include "frontend/screens/multiplayer_screens.h"
 #include "frontend/screens/option_sliders.h"
 #include "frontend/screens/option_spin_boxes.h"
 #include "frontend/screens/profile_buttons.h"
@@ -53,6 +54,7 @@ const char* AppGizmoFactory::GetArchiveFile() const { return BuildPath(archivePa
 // The screens' own classes: each family's builder answers for the names it builds and gives
 // null for the rest, which keep their row's creator (the family's stand-in).
 Gizmo* CreateScreenClass(const AppTypeEntry& entry, int index) {
+  if (Gizmo* g = CreateMultiplayerGizmo(entry.name, index)) return g;
   if (Gizmo* g = CreateOptionSpinBox(entry.name)) return g;
   if (Gizmo* g = CreateOptionSlider(entry.name)) return g;
   if (Gizmo* g = CreateVideoSpinBox(entry.name)) return g;
