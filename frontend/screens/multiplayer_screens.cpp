@@ -8,12 +8,12 @@
 #include <string>
 
 #include "engine/util/ascii.h"
+#include "frontend/screens/row_lamps.h"
 #include "frontend/screens/text_inputs.h"
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/options.h"
 #include "frontend/toolkit/options_world.h"
 #include "frontend/toolkit/screen_manager.h"
-#include "frontend/toolkit/surface.h"
 #include "net/netcomm.h"
 #include "net/netcomm_session_info.h"
 #include "net/query/server_browser.h"
@@ -151,33 +151,9 @@ std::string NetworkGameList::LampOf(int row) const {
 
 int NetworkGameList::DrawRows(int box[4]) {
   const int result = Generic_SelectBox::DrawRows(box);
-  ScreenManager* manager = Manager();
-  if (result != 0 || manager == nullptr) return result;
+  if (result != 0) return result;
   static const char* const kLamps[] = {kLampBlack, kLampRed, kLampGrey};
-  for (int i = 0; i < GetRowsPerView(); ++i) {
-    const int index = GetFirstRow() + i;
-    const std::string lamp = LampOf(index);
-    const Gizmo* row = GetRow(index);
-    if (lamp.empty() || row == nullptr) continue;
-    for (int k = 0; k < 3; ++k) {
-      if (lamp != kLamps[k]) continue;
-      AttributeFrame& frame = lampFrames_[k];
-      if (frame.surface == nullptr) {
-        Surface* surface = manager->LoadSurface(kLamps[k], false, true, true);
-        if (surface == nullptr) break;
-        frame.surface = surface;
-        frame.right = surface->Width();
-        frame.bottom = surface->Height();
-      }
-      if (FindSurface(frame.surface->Name().c_str()) == nullptr) AddSurface(&frame, true);
-      // The lamp stands at the row's left end, centred on the row.
-      const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-      const int x = row->Left();
-      const int y = row->Top() + (row->Bottom() - row->Top() - height) / 2;
-      PlaceNamedSurface(frame.surface->Name().c_str(), x, y, x + width, y + height);
-      break;
-    }
-  }
+  DrawRowLamps(*this, [this](int row) { return LampOf(row); }, kLamps, lampFrames_, 3);
   return result;
 }
 
