@@ -6,6 +6,13 @@
 #include <string>
 
 #include "frontend/screens/multiplayer_screens.h"
+#include "frontend/screens/text_inputs.h"
+#include "net/netcomm.h"
+#include "net/netcomm_memory_link.h"
+#include "net/query/server_browser.h"
+#include "net/query/server_record.h"
+#include "platform/net/net_layer.h"
+#include "tests/harness/game_globals.h"
 #include "frontend/screens/tests/screens_test_support.h"
 #include "tools/lib/demo_multiplayer_screens.h"
 
@@ -44,6 +51,63 @@ TEST_F(DemoMultiplayerScreens, MainMenuLeadsToTheLobbyAndEveryPageOpens) {
   }
   GetFrontEndManager()->GoToPage(dfe::kMultiplayerPasswordPopup, true);
   EXPECT_TRUE(AsciiEqualNoCase(CurrentPage().c_str(), dfe::kMultiplayerPasswordPopup));
+}
+
+// Join: a server that asks for a password and none typed opens the password popup; with one
+// typed, the join goes ahead with it.
+TEST_F(DemoMultiplayerScreens, JoinAsksForAPasswordOnlyWhenTheServerWantsOneAndNoneIsTyped) {
+  struct Restore {
+    FrontEndTextBuffers buffers = GetFrontEndTextBuffers();
+    ~Restore() {
+      GetFrontEndTextBuffers() = buffers;
+      harness::RenewNetComm();
+    }
+  } restore;
+  ASSERT_EQ(Pass(0), kFrontEndExitNothing);
+  ClickDemoButton(dfe::kMultiplayerButtonX, dfe::kMultiplayerButtonY);
+  ASSERT_EQ(CurrentPage(), "MPLOBBY");
+  net::MemorySockets sockets;
+  query::BrowserEnvironment environment;
+  environment.sockets = &sockets;
+  environment.clockMs = [] { return uint64_t(1000); };
+  environment.resolve = [](const char*, uint32_t*) { return false; };
+  environment.broadcastAddress = "127.0.0.1";
+  MemoryNetwork network;
+  NetComm& net = GetNetComm();
+  net.SetBrowserEnvironmentForTest(&environment);
+  net.UseLink(network.MakeLink());
+  net.Enter();
+  ASSERT_NE(net.GetServerBrowser(), nullptr);
+  for (const bool password : {true, false}) {
+    query::ServerRecord* r = query::ServerRecord::New(password ? 0x7F000002 : 0x7F000003, 30028, 0x11);
+    r->AddKeyValue("hostname", password ? "Locked" : "Open");
+    r->AddKeyValue("hostport", "34297");
+    r->AddKeyValue("password", password ? "1" : "0");
+    r->state = query::kServerFullKeys;
+    r->time = 20;
+    ASSERT_EQ(net.GetServerBrowser()->List().Add(r), 0);
+  }
+  auto* list = Find<NetworkGameList>("GAME LIST");
+  auto* join = Find<MultiplayerButton>("JOIN");
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(join, nullptr);
+  list->Fill();
+  ASSERT_EQ(list->RowCount(), 2);
+  EXPECT_EQ(join->Click(), 0) << "nothing selected";
+
+  GetFrontEndTextBuffers().gamePassword[0] = '\0';
+  ASSERT_EQ(list->SelectRow(1, false), 0);
+  EXPECT_EQ(join->Click(), -1);
+  EXPECT_TRUE(AsciiEqualNoCase(CurrentPage().c_str(), dfe::kMultiplayerPasswordPopup));
+  GetFrontEndManager()->DropPopups();
+
+  CopyToTextBuffer(GetFrontEndTextBuffers().gamePassword, "secret");
+  EXPECT_EQ(join->Click(), -1);
+  EXPECT_EQ(CurrentPage(), "MPLOBBY");
+  EXPECT_STREQ(net.GetGamePassword(), "secret");
+  EXPECT_TRUE(GameChosenForJoin());
+  net.Exit();
+  net.UseLink(nullptr);
 }
 
 }  // namespace
