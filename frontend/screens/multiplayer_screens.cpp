@@ -99,17 +99,24 @@ void NetworkGameList::Bind() {
   Generic_SelectBox::Bind();
   GameChosenForJoin() = false;
   Fill();
-  const PlayerFile& profile = GetPlayerFile();
-  if (profile.multiplayer.multiplayerEnumType.Get() == 0 && profile.multiplayer.gamelistAutoRefreshLan.Get() &&
-      words_[kStartedWord] == 0) {
-    GetNetComm().StartServerListUpdate();
-    words_[kStartedWord] = 1;
-  }
+  // The front end binds every gizmo when it reads the description; the search itself waits
+  // for the first frame the list is shown, so no network search runs for a player who never
+  // opens the multiplayer pages.
+  words_[kAutoStartWord] = 1;
 }
 
 void NetworkGameList::OnFrame() {
   Generic_SelectBox::OnFrame();
   NetComm& net = GetNetComm();
+  if (words_[kAutoStartWord] != 0) {
+    words_[kAutoStartWord] = 0;
+    const PlayerFile& profile = GetPlayerFile();
+    if (profile.multiplayer.multiplayerEnumType.Get() == 0 && profile.multiplayer.gamelistAutoRefreshLan.Get() &&
+        words_[kStartedWord] == 0) {
+      net.StartServerListUpdate();
+      words_[kStartedWord] = 1;
+    }
+  }
   net.ServiceServerList();
   if (net.HasServerListChanged()) Fill();
 }

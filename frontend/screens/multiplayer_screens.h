@@ -69,8 +69,10 @@ class NetworkGameList : public Generic_SelectBox {
 
   explicit NetworkGameList(int typeIndex) : typeIndex_(typeIndex) {}
 
+  // Fills the list and asks for the automatic local-network search.
   void Bind() override;
-  // The browser's step, and a refill when its list changed.
+  // The automatic search once per gizmo when asked for, the browser's step, and a refill
+  // when its list changed.
   void OnFrame() override;
   int DrawRows(int box[4]) override;
 
@@ -82,8 +84,10 @@ class NetworkGameList : public Generic_SelectBox {
 
  private:
   static constexpr int kStartedWord = 0;
+  static constexpr int kAutoStartWord = 1;
   int typeIndex_;
-  // Three words of state; word 0 records that this gizmo started a server-list update.
+  // Three words of state: word 0 records that this gizmo started a server-list update, word 1
+  // that a bind asked for the automatic one, which the next shown frame starts.
   int32_t words_[3] = {};
   std::vector<std::string> lamps_;
   AttributeFrame lampFrames_[3];

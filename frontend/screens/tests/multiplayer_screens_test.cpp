@@ -203,12 +203,15 @@ TEST_F(NetworkGameListTest, BindStartsOneLocalUpdateOnlyWhenAutomaticListingIsOn
     NetworkGameList list(FindAppType("APP_Unique_Selbox_Multiplayer_GameList"));
     list.Bind();
     EXPECT_FALSE(GameChosenForJoin());
+    EXPECT_EQ(GetNetComm().GetBrowserState(), 0) << "the search waits for the list to be shown";
+    list.OnFrame();
     EXPECT_EQ(list.StartedUpdate(), c.starts);
     EXPECT_EQ(GetNetComm().GetBrowserState() != 0, c.starts);
     if (!c.starts) continue;
     // A second bind of the same gizmo starts none.
     GetNetComm().StopServerListUpdate();
     list.Bind();
+    list.OnFrame();
     EXPECT_EQ(GetNetComm().GetBrowserState(), 0);
   }
 }
