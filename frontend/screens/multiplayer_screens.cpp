@@ -284,7 +284,16 @@ bool MultiplayerButton::SelectedOtherPlayer(int32_t* node) const {
   const long slot = std::strtol(data, &end, 10);
   if (end == data || *end != '\0') return false;
   NetComm& net = GetNetComm();
-  const int32_t n = net.GetLoadedSlotNode(static_cast<int>(slot));
+  // The player bound to the car's slot; a car loaded for a player the table no longer
+  // binds still names its node.
+  int32_t n = -1;
+  for (const PlayerInfo& p : net.GetPlayers()) {
+    if (p.slot == slot) {
+      n = p.nodeId;
+      break;
+    }
+  }
+  if (n < 0) n = net.GetLoadedSlotNode(static_cast<int>(slot));
   PlayerInfo player;
   if (n < 0 || !net.FindPlayer(n, &player)) return false;
   if (static_cast<uint32_t>(n) == net.GetLocalNodeId()) return false;

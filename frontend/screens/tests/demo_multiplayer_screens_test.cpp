@@ -110,4 +110,40 @@ TEST_F(DemoMultiplayerScreens, JoinAsksForAPasswordOnlyWhenTheServerWantsOneAndN
   net.UseLink(nullptr);
 }
 
+// Kick: enabled for a car of another machine in the host's grid, disabled for this machine's
+// own player and without a selection.
+TEST_F(DemoMultiplayerScreens, KickIsOnlyForAnotherMachinesPlayer) {
+  ASSERT_EQ(Pass(0), kFrontEndExitNothing);
+  GetFrontEndManager()->GoToPage("2003_MULTI_HOST_MONITOR", true);
+  auto* grid = dynamic_cast<Generic_SelectBox*>(GetFrontEndManager()->GetUniqueGizmo(7));
+  auto* kick = Find<MultiplayerButton>("KICK");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(kick, nullptr);
+  NetComm& net = GetNetComm();
+  struct Restore {
+    NetComm& net;
+    ~Restore() {
+      net.SetPlayerForTest(1, -1, -1, 0, nullptr);
+      net.SetPlayerForTest(2, -1, -1, 0, nullptr);
+      net.SetRoleForTest(false, false, false);
+    }
+  } restore{net};
+  net.SetRoleForTest(true, true, false);
+  const auto own = static_cast<int32_t>(net.GetLocalNodeId());
+  net.SetPlayerForTest(1, own + 101, 1, NetComm::kPlayerReady, "Other");
+  net.SetPlayerForTest(2, own, 2, NetComm::kPlayerReady, "Me");
+  grid->ClearRows();
+  grid->AddRow("Other", nullptr, nullptr, "1", false);
+  grid->AddRow("Me", nullptr, nullptr, "2", false);
+  kick->RefreshState();
+  EXPECT_TRUE(kick->IsDisabled()) << "no selection";
+  grid->SelectRow(1, false);
+  kick->RefreshState();
+  EXPECT_FALSE(kick->IsDisabled());
+  grid->SelectRow(2, false);
+  kick->RefreshState();
+  EXPECT_TRUE(kick->IsDisabled());
+  EXPECT_EQ(kick->Click(), 0);
+}
+
 }  // namespace
