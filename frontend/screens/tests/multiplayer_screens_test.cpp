@@ -281,6 +281,21 @@ TEST_F(MultiplayerButtonTest, VoteButtonsShowOnlyOnADedicatedServerAndSendTheirC
   net.SetSessionInfo(info);
   yes.RefreshState();
   EXPECT_TRUE(yes.IsVisible());
+
+  // A connected client's click sends the vote as a chat line to the host.
+  network.SetConnectionState(net.GetLocalNodeId(), NetLink::kStateConnected);
+  net.SetSessionMode(NetComm::kModeClient);
+  network.ClearSent();
+  EXPECT_EQ(yes.Click(), 0);
+  bool sent = false;
+  for (const MemoryNetwork::SentMessage& m : network.GetSent()) {
+    const std::string bytes(m.bytes.begin(), m.bytes.end());
+    if (bytes.find("/vote yes") != std::string::npos) sent = true;
+  }
+  EXPECT_TRUE(sent);
+  net.SetSessionMode(0);
+  net.Exit();
+  net.UseLink(nullptr);
 }
 
 TEST_F(MultiplayerButtonTest, TheDedicatedChoiceRequestsTheLaunchWithTheTypedNameAndQuits) {
