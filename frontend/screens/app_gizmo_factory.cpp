@@ -9,6 +9,7 @@
 #include "frontend/screens/career_screens.h"
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/championship_lists.h"
+#include "frontend/screens/multiplayer_screens.h"
 #include "frontend/screens/option_sliders.h"
 #include "frontend/screens/option_spin_boxes.h"
 #include "frontend/screens/profile_buttons.h"
@@ -54,6 +55,7 @@ const char* AppGizmoFactory::GetArchiveFile() const { return BuildPath(archivePa
 // null for the rest, which keep their row's creator (the family's stand-in).
 std::span<const ScreenBuilder> ScreenBuilders() {
   static const ScreenBuilder kBuilders[] = {
+      {"multiplayer screens", CreateMultiplayerGizmo},
       {"option spin boxes", [](const char* n, int) { return static_cast<Gizmo*>(CreateOptionSpinBox(n)); }},
       {"option sliders", [](const char* n, int) { return static_cast<Gizmo*>(CreateOptionSlider(n)); }},
       {"video spin boxes", [](const char* n, int) { return static_cast<Gizmo*>(CreateVideoSpinBox(n)); }},

@@ -11,6 +11,7 @@
 
 #include "ai/ai_db.h"
 #include "frontend/screens/app_lists.h"
+#include "frontend/screens/row_lamps.h"
 #include "frontend/toolkit/screen_manager.h"
 #include "frontend/toolkit/surface.h"
 #include "net/netcomm.h"
@@ -279,32 +280,8 @@ void RaceGridList::Draw(int* top, int* bottom, int* left, int* right) {
 
 int RaceGridList::DrawRows(int box[4]) {
   const int result = Generic_SelectBox::DrawRows(box);
-  ScreenManager* manager = Manager();
-  if (result != 0 || manager == nullptr) return result;
+  if (result != 0) return result;
   static const char* const kLamps[] = {kLampGrey, kLampGreen, kLampRed};
-  for (int i = 0; i < GetRowsPerView(); ++i) {
-    const int index = GetFirstRow() + i;
-    const std::string lamp = LampOf(index);
-    const Gizmo* row = GetRow(index);
-    if (lamp.empty() || row == nullptr) continue;
-    for (int k = 0; k < 3; ++k) {
-      if (lamp != kLamps[k]) continue;
-      AttributeFrame& frame = lampFrames_[k];
-      if (frame.surface == nullptr) {
-        Surface* surface = manager->LoadSurface(kLamps[k], false, true, true);
-        if (surface == nullptr) break;
-        frame.surface = surface;
-        frame.right = surface->Width();
-        frame.bottom = surface->Height();
-      }
-      if (FindSurface(frame.surface->Name().c_str()) == nullptr) AddSurface(&frame, true);
-      // The lamp stands at the row's right end, centred on the row.
-      const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-      const int x = row->Right() - width;
-      const int y = row->Top() + (row->Bottom() - row->Top() - height) / 2;
-      PlaceNamedSurface(frame.surface->Name().c_str(), x, y, x + width, y + height);
-      break;
-    }
-  }
+  DrawRowLamps(*this, [this](int row) { return LampOf(row); }, kLamps, lampFrames_, 3);
   return result;
 }

@@ -24,6 +24,9 @@ const DictionaryLine kLines[] = {
     {"Invalid profile name", "That name cannot name a profile"},
     {"DEMO MODE - Press 'ESC' to exit", "Demo - press Esc to return to the menu"},
     {"Reserved Key", "That key is kept by the game"},
+    {"Searching...", "Searching for games..."},
+    {"No races available...", "No games found"},
+    {"Starting Session...", "Starting the session..."},
 };
 
 bool WriteDictionary(GenContext& ctx) {

@@ -6,6 +6,7 @@
 #include "tools/lib/demo_front_end_race_lists.h"
 #include "tools/lib/demo_front_end_screens.h"
 #include "tools/lib/demo_garage_screens.h"
+#include "tools/lib/demo_multiplayer_screens.h"
 #include "tools/lib/demo_option_pages.h"
 #include "tools/lib/demo_race_weekend_screens.h"
 #include "tools/lib/demo_replay_screens.h"
@@ -21,6 +22,7 @@ bool AddGameScreens(GenContext&, FrontEndDocuments& docs) {
   demo_championship::ChampionshipLayout(docs.layout);
   demo_front_end::CareerScreensLayout(docs.layout);
   demo_front_end::ReplayScreensLayout(docs.layout);
+  demo_front_end::MultiplayerScreensLayout(docs.layout);
   return demo_front_end::GameScreensPictures(docs.archive) && demo_front_end::RaceListsPictures(docs.archive) &&
          demo_championship::ChampionshipPictures(docs.archive) && demo_front_end::CareerScreensPictures(docs.archive);
 }

@@ -85,6 +85,15 @@ const std::vector<OptionPage>& OptionPages() {
         "APP_SpinBox_RaceCond_RunSessions"},
        {"APP_Slider_GameOpt_RaceLength", "APP_Slider_GameOpt_AIDriverStrength",
         "APP_Slider_GameOpt_AIDriverAggression"}},
+      {"MPRULESSETTINGS",
+       {"APP_SpinBox_RaceCond_MP_FlagRules", "APP_SpinBox_GameOpt_MP_FuelUsage", "APP_SpinBox_GameOpt_MP_TireWear",
+        "APP_Spinbox_MP_MechFail_MechFailure", "APP_SpinBox_MultiAllowedAid_Throttle",
+        "APP_SpinBox_MultiAllowedAid_Antilock", "APP_SpinBox_MultiAllowedAid_Stability",
+        "APP_SpinBox_MultiAllowedAid_AutoShift", "APP_SpinBox_MultiAllowedAid_AutoClutch",
+        "APP_SpinBox_MultiAllowedAid_Invulnerable", "APP_SpinBox_MultiAllowedAid_Opposite",
+        "APP_SpinBox_MultiAllowedAid_Steering", "APP_SpinBox_MultiAllowedAid_Braking",
+        "APP_SpinBox_MultiAllowedAid_SpinRecovery", "APP_SpinBox_MultiAllowedAid_AutoPit",
+        "APP_SpinBox_MultiAllowedAid_AutoPaceLap"}},
   };
   return pages;
 }

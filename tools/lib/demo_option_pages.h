@@ -18,8 +18,8 @@ struct OptionPage {
   std::vector<const char*> boxes;
   std::vector<const char*> others = {};
 };
-// The game options, display, sound, controls, force-feedback, joystick and driving-aid pages
-// and the race conditions of "SELECTCIRCUITPAGE".
+// The game options, display, sound, controls, force-feedback, joystick and driving-aid pages,
+// the race conditions of "SELECTCIRCUITPAGE" and the multiplayer rules of "MPRULESSETTINGS".
 const std::vector<OptionPage>& OptionPages();
 
 // Where row `row` of a page sits: one column of up to kOptionRowsPerColumn rows, two beyond.

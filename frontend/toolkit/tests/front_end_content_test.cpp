@@ -39,6 +39,7 @@
 #include "tools/lib/demo_garage_screens.h"
 #include "tools/lib/demo_race_weekend_screens.h"
 #include "tools/lib/demo_replay_screens.h"
+#include "tools/lib/demo_multiplayer_screens.h"
 #include "tools/lib/demo_option_pages.h"
 #include "tools/lib/demo_readouts.h"
 
@@ -341,6 +342,7 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     demo_championship::ChampionshipLayout(layout);
     demo_front_end::CareerScreensLayout(layout);
     demo_front_end::ReplayScreensLayout(layout);
+    demo_front_end::MultiplayerScreensLayout(layout);
     demo_front_end::ProfileScreensLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
     MasWriter archive;

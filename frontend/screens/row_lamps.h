@@ -1,0 +1,17 @@
+// The lamp pictures some lists draw beside their rows (the race grids' ready lamps, the game
+// list's joinable lamps).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "frontend/toolkit/attribute_set.h"
+
+class Generic_SelectBox;
+
+// Draws the lamp of every row in view at the row's right end, centred on the row.
+// `lampOf(row)` names the row's lamp ("" for none); `names` are the `count` lamp pictures
+// and `frames` their cached frames, loaded through the list's manager on first use.
+// Nothing without a manager.
+void DrawRowLamps(Generic_SelectBox& list, const std::function<std::string(int)>& lampOf, const char* const* names,
+                  AttributeFrame* frames, int count);
