@@ -159,11 +159,17 @@ void NetComm::ReceiveMessages() {
     const auto& net = GetPlayerFile().multiplayer;
     if (sends > 0 && !net.netLazyFlush.Get() && net.netDataRate.Get() >= 9) s.link->FlushBundles(0);
   } else {
-    // A client's clock follows the host's once a time-sync reply is in.
+    // A client's clock follows the host's once a time-sync reply is in. The reply is the
+    // host's precise time now (its frame's game time and what its frame timer counted since);
+    // VidMan's game time is this frame's reading, and its precise time runs on from there by
+    // the same timer. Setting the game time to the reply itself would put this peer ahead by
+    // what its own timer has counted since its frame began, up to a whole frame.
     float hostTime = 0.0f;
     if (s.link->TakeTimeSync(&hostTime)) {
-      GetVidMan().SetGameTime(hostTime);
-      GetDynMan().SetPhysicsTime(hostTime);
+      VidMan& vidMan = GetVidMan();
+      const double frameTime = hostTime - (vidMan.GetPreciseTime() - vidMan.GetGameTime());
+      vidMan.SetGameTime(frameTime);
+      GetDynMan().SetPhysicsTime(frameTime);
     }
   }
 }

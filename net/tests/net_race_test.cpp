@@ -27,9 +27,9 @@ using peer_process::Field;
 constexpr double kRunSeconds = 180.0;
 // Where a remote car stands on a peer against where its own peer put it at the same game
 // time, once the clocks are synchronised (docs/network-protocol.md).
-constexpr double kPositionTolerance = 5.0;
+constexpr double kPositionTolerance = 2.0;
 // A single sample may stand further off when a peer was held up for a frame on a busy machine
-// (5.1 m seen in a CI run with every core busy); the median keeps the tolerance above.
+// (CI runs with every core busy); each view's median keeps the tolerance above.
 constexpr double kWorstPosition = 2.0 * kPositionTolerance;
 // The agreement is measured where the peer's newest state of the car is at most this old (two
 // send intervals and the way there); where states came late the car is carried forward on
@@ -54,6 +54,10 @@ constexpr bool kPlainBuild = true;
 #else
 constexpr bool kPlainBuild = true;
 #endif
+// A client's game clock against the host's at the same moment, once it took the host's time:
+// what the time reply's round trip and the two processes' frame phases leave (a frame is
+// 25 ms; a client a frame off would show every remote car 2 m from where it is).
+constexpr double kClockAgreement = 0.005;
 // After a client takes the host's time its samples wait this long (the smoothing settles).
 constexpr double kAfterSync = 0.5;
 
@@ -79,8 +83,13 @@ struct PeerLog {
     double time;
     size_t before;
   };
+  // A frame's game time and the monotonic clock's reading when it was logged.
+  struct Frame {
+    double t, wall;
+  };
   std::map<int, std::vector<Sample>> samples;
   std::map<int, Sync> synced;
+  std::map<int, std::vector<Frame>> frames;
 };
 
 PeerLog ReadLog(const std::string& path) {
@@ -107,6 +116,10 @@ PeerLog ReadLog(const std::string& path) {
       if (words) log.samples[session].push_back(s);
     } else if (kind == "L") {
       lateNext = true;
+    } else if (kind == "W") {
+      PeerLog::Frame f{};
+      words >> session >> f.t >> f.wall;
+      if (words) log.frames[session].push_back(f);
     } else if (kind == "S") {
       double expected = 0.0, now = 0.0;
       words >> session >> expected >> now;
@@ -179,6 +192,45 @@ Spread Agreement(const PeerLog& receiver, const PeerLog& sender, int slot, int s
   spread.median = distances[distances.size() / 2];
   spread.worst = distances.back();
   return spread;
+}
+
+// How far the car of `slot` went on its own peer in `session`: a car left standing would agree
+// with every view of it and show nothing of how states follow a moving car.
+double Travelled(const PeerLog& own, int slot, int session) {
+  const auto it = own.samples.find(session);
+  if (it == own.samples.end()) return 0.0;
+  double metres = 0.0;
+  const Sample* last = nullptr;
+  for (const Sample& s : it->second) {
+    if (s.slot != slot || s.mode == 2) continue;
+    if (last != nullptr) metres += std::hypot(s.x - last->x, s.y - last->y, s.z - last->z);
+    last = &s;
+  }
+  return metres;
+}
+
+// How far a client's game clock stands from the host's at the same moment in `session`, from
+// half a second after the client took the host's time: for each client frame, its game time
+// less the host's at that monotonic-clock reading (the host's last frame before it and the
+// time since). Both peers log at the same point of their frames. The median, in seconds.
+double ClockOffset(const PeerLog& client, const PeerLog& host, int session) {
+  const auto mine = client.frames.find(session);
+  const auto hosts = host.frames.find(session);
+  const auto sync = client.synced.find(session);
+  if (mine == client.frames.end() || hosts == host.frames.end() || sync == client.synced.end()) return 1e9;
+  std::vector<double> offsets;
+  const std::vector<PeerLog::Frame>& h = hosts->second;
+  for (const PeerLog::Frame& f : mine->second) {
+    if (f.t < sync->second.time + kAfterSync) continue;
+    const auto after = std::upper_bound(h.begin(), h.end(), f.wall, [](double w, const PeerLog::Frame& x) { return w < x.wall; });
+    // Only between two host frames a frame step apart: the host's clock ran on at its pace.
+    if (after == h.begin() || after == h.end() || after->wall - (after - 1)->wall > 0.05) continue;
+    const PeerLog::Frame& before = *(after - 1);
+    offsets.push_back(f.t - (before.t + (f.wall - before.wall)));
+  }
+  if (offsets.empty()) return 1e9;
+  std::sort(offsets.begin(), offsets.end());
+  return offsets[offsets.size() / 2];
 }
 
 // The longest time between two states a peer received for the car of `slot` in `session`,
@@ -298,6 +350,15 @@ TEST_F(NetRaceTest, AHostAndTwoClientsRacePracticeQualifyingAndTheRaceTogether) 
   const std::map<std::string, PeerLog> logs{
       {"A", ReadLog(LogPath("a"))}, {"B", ReadLog(LogPath("b"))}, {"C", ReadLog(LogPath("c"))}};
   for (const int session : {1, 5, 7}) {
+    for (const auto& [name, log] : logs) {
+      EXPECT_GT(Travelled(log, slotOf[name], session), 200.0) << name << "'s car in session " << session;
+    }
+    // A client that took the host's time reads the host's clock at the same moment.
+    for (const char* client : {"B", "C"}) {
+      const double offset = ClockOffset(logs.at(client), logs.at("A"), session);
+      std::fprintf(stderr, "%s's clock against A's in session %d: %+.4f s\n", client, session, offset);
+      EXPECT_LE(std::fabs(offset), kClockAgreement) << client << " in session " << session;
+    }
     for (const auto& [receiver, seen] : logs) {
       for (const auto& [sender, sent] : logs) {
         if (receiver == sender) continue;
@@ -352,6 +413,7 @@ TEST_F(NetRaceTest, AClientJoiningInTheSecondPracticeEntersItAndDrives) {
 
   const std::map<std::string, PeerLog> logs{
       {"A", ReadLog(LogPath("a"))}, {"B", ReadLog(LogPath("b"))}, {"D", ReadLog(LogPath("d"))}};
+  for (const auto& [name, log] : logs) EXPECT_GT(Travelled(log, slotOf[name], 2), 200.0) << name;
   for (const auto& [receiver, seen] : logs) {
     for (const auto& [sender, sent] : logs) {
       if (receiver == sender) continue;
@@ -493,6 +555,7 @@ TEST_F(NetRaceTest, TheHostKeepsServingItsClientsUnderAFloodAndAStormOfJoins) {
   }
   const std::map<std::string, PeerLog> logs{
       {"A", ReadLog(LogPath("a"))}, {"B", ReadLog(LogPath("b"))}, {"C", ReadLog(LogPath("c"))}};
+  for (const auto& [name, log] : logs) EXPECT_GT(Travelled(log, slotOf[name], 1), 200.0) << name;
   for (const auto& [receiver, seen] : logs) {
     for (const auto& [sender, sent] : logs) {
       if (receiver == sender) continue;

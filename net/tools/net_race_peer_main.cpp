@@ -29,8 +29,9 @@
 // "session type=T", "loaded slot=S node=N", "unloaded slot=S", "table players=P joining=J
 // claims=C", "chat TEXT", "place slot=S start=P" (the race's start places), "behind ms=N"
 // when a frame started late, "done frames=N". The per-frame log also has "S <session>
-// <expected> <time>" where the game clock jumped (a client taking the host's time) and "L
-// <session> <ms>" before a frame that started late.
+// <expected> <time>" where the game clock jumped (a client taking the host's time), "W
+// <session> <time> <wall>" every frame (the monotonic clock's seconds when it was written)
+// and "L <session> <ms>" before a frame that started late.
 #include <unistd.h>
 
 #include <algorithm>
@@ -348,6 +349,10 @@ class RacePeer {
       std::printf("session type=%d\n", session);
       if (own != nullptr) {
         own->SetScriptedControl(true);
+        // Outside the race a session parks the cars that no player drives; the front end's
+        // drive-out takes the player's car into the session, as here.
+        own->SetInputControl(true);
+        own->SetPhysicsActive(true);
         PlaceOwnCar(own->GetVehicle());
       }
     }
@@ -440,6 +445,9 @@ class RacePeer {
       std::fprintf(log_, "S %d %.4f %.4f\n", session, lastTime_ + kFrameStep, t);
     }
     lastTime_ = t;
+    // The frame's game time against the machine's monotonic clock, which every process
+    // shares: how far a client's clock stands from the host's at the same moment.
+    std::fprintf(log_, "W %d %.4f %.6f\n", session, t, peer_support::Now());
     // A frame that started late: "L <session> <ms>" (this process was held up, not the network).
     if (lateMs_ > 0) std::fprintf(log_, "L %d %d\n", session, lateMs_);
     lateMs_ = 0;
