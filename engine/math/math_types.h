@@ -181,10 +181,13 @@ constexpr Vec3T<T> operator*(const Vec3T<T>& v, const Mat3T<T>& a) {
   return {v.x * a[0] + v.y * a[3] + v.z * a[6], v.x * a[1] + v.y * a[4] + v.z * a[7],
           v.x * a[2] + v.y * a[5] + v.z * a[8]};
 }
-// Matrix times column vector: M x v.
+// Matrix times column vector: M x v. The car models call this for every wheel on every pass;
+// kept in line at each caller (g++ otherwise calls one out-of-line copy per file). Each row is
+// summed left to right, as Dot does.
 template <typename T>
-constexpr Vec3T<T> operator*(const Mat3T<T>& a, const Vec3T<T>& v) {
-  return {Dot(a.Row(0), v), Dot(a.Row(1), v), Dot(a.Row(2), v)};
+[[gnu::always_inline]] constexpr Vec3T<T> operator*(const Mat3T<T>& a, const Vec3T<T>& v) {
+  return {a[0] * v.x + a[1] * v.y + a[2] * v.z, a[3] * v.x + a[4] * v.y + a[5] * v.z,
+          a[6] * v.x + a[7] * v.y + a[8] * v.z};
 }
 
 // 4x4 matrix, row-major; as a transform, rows 0 to 2 are the axes and row 3 the position
