@@ -167,12 +167,21 @@ struct Mat3T {
   constexpr bool operator==(const Mat3T&) const = default;
 };
 
+// Written out element by element: the body's turn multiplies two of these every step, and the
+// loops were left rolled. Each element is a(i,0) b(0,j) + a(i,1) b(1,j) + a(i,2) b(2,j),
+// summed left to right.
 template <typename T>
 constexpr Mat3T<T> operator*(const Mat3T<T>& a, const Mat3T<T>& b) {
-  Mat3T<T> r = Mat3T<T>::Zero();
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      r(i, j) = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j);
+  Mat3T<T> r;
+  r[0] = a[0] * b[0] + a[1] * b[3] + a[2] * b[6];
+  r[1] = a[0] * b[1] + a[1] * b[4] + a[2] * b[7];
+  r[2] = a[0] * b[2] + a[1] * b[5] + a[2] * b[8];
+  r[3] = a[3] * b[0] + a[4] * b[3] + a[5] * b[6];
+  r[4] = a[3] * b[1] + a[4] * b[4] + a[5] * b[7];
+  r[5] = a[3] * b[2] + a[4] * b[5] + a[5] * b[8];
+  r[6] = a[6] * b[0] + a[7] * b[3] + a[8] * b[6];
+  r[7] = a[6] * b[1] + a[7] * b[4] + a[8] * b[7];
+  r[8] = a[6] * b[2] + a[7] * b[5] + a[8] * b[8];
   return r;
 }
 // Row vector times matrix: v x M.
