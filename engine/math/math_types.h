@@ -88,8 +88,10 @@ template <typename T>
 constexpr T LengthSquared(const Vec3T<T>& v) {
   return Dot(v, v);
 }
+// In line: g++ otherwise calls an out-of-line copy per file, and the car models and drivers
+// ask for lengths on every pass.
 template <typename T>
-T Length(const Vec3T<T>& v) {
+[[gnu::always_inline]] inline T Length(const Vec3T<T>& v) {
   return std::sqrt(Dot(v, v));
 }
 template <typename T>
