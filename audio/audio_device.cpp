@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "audio/audio_files.h"
@@ -280,7 +281,20 @@ AudioStream* AudioDevice::CreateStream() {
 }
 
 SoundVoice* AudioDevice::AllocateVoice(int32_t priority, float distance, bool reclaimFinished) {
-  const auto weightOf = [](int32_t p, float d) { return d * d / std::ldexp(1.0f, p & 31); };
+  // A voice's weight: its squared distance scaled down by two to the power of its priority.
+  // The powers are exact floats, so a table gives the same quotient as ldexpf without a libm
+  // call for every voice on every allocation.
+  static constexpr auto kPowersOfTwo = [] {
+    std::array<float, 32> powers{};
+    float p = 1.0f;
+    for (float& e : powers) {
+      e = p;
+      p *= 2.0f;
+    }
+    return powers;
+  }();
+  static_assert(kPowersOfTwo[31] == 2147483648.0f);
+  const auto weightOf = [](int32_t p, float d) { return d * d / kPowersOfTwo[p & 31]; };
   const float request = weightOf(priority, distance);
   SoundVoice* taken = nullptr;
   float best = request;

@@ -30,7 +30,8 @@ constexpr double kGearEventInterval = 4.5;  // s of game time
 // The wet look of a wheel: compound code 5.
 constexpr int kWetCompoundCode = 5;
 
-Vec3f SafeNormalized(const Vec3f& v, const Vec3f& fallback) {
+// In line: every grounded wheel normalises its contact frame on every pass.
+[[gnu::always_inline]] inline Vec3f SafeNormalized(const Vec3f& v, const Vec3f& fallback) {
   const float len = Length(v);
   return len > 0.0f ? v / len : fallback;
 }

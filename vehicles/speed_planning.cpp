@@ -22,7 +22,12 @@ float PlanningTable::Lookup(float argument) const {
   const float x = argument * scale;
   if (!(x >= 0.0f)) return entries[0];  // negative or NaN
   if (std::isinf(x)) return entries[kEntries - 1];
-  const float i = std::min(std::floor(x), static_cast<float>(kEntries - 2));
+  // The whole part of x, at most the last interval's start. x is 0 or more here, so floor is
+  // the truncation, with x's sign kept for -0 as floor keeps it; this avoids the long inline
+  // floor sequence of a build without SSE4.1 (the speed plan looks up several tables per
+  // waypoint of its walk).
+  constexpr float kLast = static_cast<float>(kEntries - 2);
+  const float i = x < kLast ? std::copysign(static_cast<float>(static_cast<int>(x)), x) : kLast;
   const int k = static_cast<int>(i);
   return entries[k] + (x - i) * (entries[k + 1] - entries[k]);
 }

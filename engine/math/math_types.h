@@ -88,8 +88,10 @@ template <typename T>
 constexpr T LengthSquared(const Vec3T<T>& v) {
   return Dot(v, v);
 }
+// In line: g++ otherwise calls an out-of-line copy per file, and the car models and drivers
+// ask for lengths on every pass.
 template <typename T>
-T Length(const Vec3T<T>& v) {
+[[gnu::always_inline]] inline T Length(const Vec3T<T>& v) {
   return std::sqrt(Dot(v, v));
 }
 template <typename T>
@@ -167,12 +169,21 @@ struct Mat3T {
   constexpr bool operator==(const Mat3T&) const = default;
 };
 
+// Written out element by element: the body's turn multiplies two of these every step, and the
+// loops were left rolled. Each element is a(i,0) b(0,j) + a(i,1) b(1,j) + a(i,2) b(2,j),
+// summed left to right.
 template <typename T>
 constexpr Mat3T<T> operator*(const Mat3T<T>& a, const Mat3T<T>& b) {
-  Mat3T<T> r = Mat3T<T>::Zero();
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      r(i, j) = a(i, 0) * b(0, j) + a(i, 1) * b(1, j) + a(i, 2) * b(2, j);
+  Mat3T<T> r;
+  r[0] = a[0] * b[0] + a[1] * b[3] + a[2] * b[6];
+  r[1] = a[0] * b[1] + a[1] * b[4] + a[2] * b[7];
+  r[2] = a[0] * b[2] + a[1] * b[5] + a[2] * b[8];
+  r[3] = a[3] * b[0] + a[4] * b[3] + a[5] * b[6];
+  r[4] = a[3] * b[1] + a[4] * b[4] + a[5] * b[7];
+  r[5] = a[3] * b[2] + a[4] * b[5] + a[5] * b[8];
+  r[6] = a[6] * b[0] + a[7] * b[3] + a[8] * b[6];
+  r[7] = a[6] * b[1] + a[7] * b[4] + a[8] * b[7];
+  r[8] = a[6] * b[2] + a[7] * b[5] + a[8] * b[8];
   return r;
 }
 // Row vector times matrix: v x M.
@@ -181,10 +192,13 @@ constexpr Vec3T<T> operator*(const Vec3T<T>& v, const Mat3T<T>& a) {
   return {v.x * a[0] + v.y * a[3] + v.z * a[6], v.x * a[1] + v.y * a[4] + v.z * a[7],
           v.x * a[2] + v.y * a[5] + v.z * a[8]};
 }
-// Matrix times column vector: M x v.
+// Matrix times column vector: M x v. The car models call this for every wheel on every pass;
+// kept in line at each caller (g++ otherwise calls one out-of-line copy per file). Each row is
+// summed left to right, as Dot does.
 template <typename T>
-constexpr Vec3T<T> operator*(const Mat3T<T>& a, const Vec3T<T>& v) {
-  return {Dot(a.Row(0), v), Dot(a.Row(1), v), Dot(a.Row(2), v)};
+[[gnu::always_inline]] constexpr Vec3T<T> operator*(const Mat3T<T>& a, const Vec3T<T>& v) {
+  return {a[0] * v.x + a[1] * v.y + a[2] * v.z, a[3] * v.x + a[4] * v.y + a[5] * v.z,
+          a[6] * v.x + a[7] * v.y + a[8] * v.z};
 }
 
 // 4x4 matrix, row-major; as a transform, rows 0 to 2 are the axes and row 3 the position
