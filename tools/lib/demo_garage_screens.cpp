@@ -31,12 +31,6 @@ osc::Gizmo GarageLabel(const std::string& name, const std::string& caption, int 
   return text;
 }
 
-// A labelled box: the label at x, the box 150 pixels to its right.
-void LabelledBox(std::vector<osc::Gizmo>& page, const char* type, const char* caption, int x, int y) {
-  page.push_back(GarageLabel(std::string(type) + " LABEL", caption, x, y, 144));
-  page.push_back(GarageSpinBox(type, type, x + 150, y));
-}
-
 osc::Gizmo GarageList(const char* type, const char* name, int x, int y, int h) {
   osc::Gizmo g = PlacedGizmo(type, name, x, y, kListWidth, h);
   g.attributeSet = "LISTBOX";
@@ -65,6 +59,12 @@ const std::vector<const char*>& GarageSettingBoxes() {
       "APP_SpinBox_Garage_GearFour",     "APP_SpinBox_Garage_FuelLevel",    "APP_SpinBox_Garage_NumPitstops",
       "APP_SpinBox_Garage_PitStopOne"};
   return boxes;
+}
+
+// A labelled box: the label at x, the box 150 pixels to its right.
+void LabelledBox(std::vector<osc::Gizmo>& page, const char* type, const char* caption, int x, int y) {
+  page.push_back(GarageLabel(std::string(type) + " LABEL", caption, x, y, 144));
+  page.push_back(GarageSpinBox(type, type, x + 150, y));
 }
 
 void GarageScreensLayout(osc::Description& d) {

@@ -29,6 +29,7 @@
 #include "frontend/toolkit/text_label.h"
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/bitmap_font_writer.h"
+#include "tools/lib/demo_car_manager_screens.h"
 #include "tools/lib/demo_career_screens.h"
 #include "tools/lib/demo_championship_screens.h"
 #include "tools/lib/demo_front_end.h"
@@ -341,6 +342,7 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     demo_championship::ChampionshipLayout(layout);
     demo_front_end::CareerScreensLayout(layout);
     demo_front_end::ReplayScreensLayout(layout);
+    demo_front_end::CarManagerLayout(layout);
     demo_front_end::ProfileScreensLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
     MasWriter archive;
