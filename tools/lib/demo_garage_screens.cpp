@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/lib/demo_front_end.h"
+#include "tools/lib/demo_front_end_profiles.h"
 #include "tools/lib/demo_front_end_screens.h"
 #include "tools/lib/demo_front_end_select_box.h"
 #include "tools/lib/demo_race_weekend_screens.h"
@@ -78,7 +79,7 @@ void GarageScreensLayout(osc::Description& d) {
   LabelledBox(circuit, "APP_SpinBox_TrackSelect", "Track", 10, 70);
   LabelledBox(circuit, "APP_SpinBox_EventSelect", "Event", 405, 70);
   std::vector<osc::Gizmo>& players = PageOn(d, normal, kPlayersPage, "Players").gizmos;
-  LabelledBox(players, "APP_SpinBox_ProfileSelect", "Profile", 200, 200);
+  LabelledBox(players, "APP_SpinBox_ProfileSelect", "Profile", 200, kPlayersChooserY);
 
   // The garage: the setup chooser and the current setup on top, the settings in two
   // columns, the file page and the way to the track at the bottom.
