@@ -10,6 +10,7 @@
 #include "tools/lib/demo_option_pages.h"
 #include "tools/lib/demo_race_weekend_screens.h"
 #include "tools/lib/demo_replay_screens.h"
+#include "tools/lib/demo_screen_set.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ bool AddGameScreens(GenContext&, FrontEndDocuments& docs) {
   demo_front_end::CareerScreensLayout(docs.layout);
   demo_front_end::ReplayScreensLayout(docs.layout);
   demo_front_end::CarManagerLayout(docs.layout);
+  demo_front_end::ScreenSetLayout(docs.layout);
   return demo_front_end::GameScreensPictures(docs.archive) && demo_front_end::RaceListsPictures(docs.archive) &&
          demo_championship::ChampionshipPictures(docs.archive) && demo_front_end::CareerScreensPictures(docs.archive);
 }

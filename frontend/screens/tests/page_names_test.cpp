@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,26 @@ std::string WithoutPage(const std::string& text, const std::string& page) {
   const size_t end = text.find("\n  }\n", begin + head.size());
   if (end == std::string::npos) return text;
   return text.substr(0, begin) + text.substr(end + 4);
+}
+
+// The pages a page's gizmos lead to (their DO_PAGE actions and tab entries), page by page.
+std::map<std::string, std::set<std::string>> PageLinks(const std::string& text) {
+  std::map<std::string, std::set<std::string>> links;
+  std::string page;
+  std::istringstream in(text);
+  auto quoted = [](const std::string& line) {
+    const size_t open = line.find('"');
+    const size_t close = line.rfind('"');
+    return open != std::string::npos && close > open ? line.substr(open + 1, close - open - 1) : std::string();
+  };
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("  PAGE=\"", 0) == 0) {
+      page = quoted(line);
+    } else if (!page.empty() && (line.find("DO_PAGE=\"") != std::string::npos || line.find(" Page=\"") != std::string::npos)) {
+      links[page].insert(quoted(line));
+    }
+  }
+  return links;
 }
 
 class PageNames : public screens_test::FrontEndPasses {
@@ -85,6 +108,27 @@ TEST_F(PageNames, APageTakenOutOfTheDescriptionIsNamed) {
   fe_.Put("Options/optionsLayout.osc", std::vector<uint8_t>(cut.begin(), cut.end()));
   ASSERT_EQ(Pass(0), kFrontEndExitNothing);
   EXPECT_EQ(Missing(SinglePlayerPages()), std::vector<std::string>{"2003_SLPLYR_CAR_MANAGER"});
+}
+
+// Every option page can be reached from MAIN MENU with the mouse.
+TEST(DemoPageLinks, EveryOptionPageIsReachedFromMainMenu) {
+  const auto links = PageLinks(ReadText(VORTREK_DEMO_PATH("/Options/optionsLayout.osc")));
+  std::set<std::string> reached = {"MAIN MENU"};
+  std::vector<std::string> open = {"MAIN MENU"};
+  while (!open.empty()) {
+    const std::string page = open.back();
+    open.pop_back();
+    const auto it = links.find(page);
+    if (it == links.end()) continue;
+    for (const std::string& to : it->second) {
+      if (reached.insert(to).second) open.push_back(to);
+    }
+  }
+  for (const char* page : {"OPTIONS", "GAME OPTIONS", "DISPLAY OPTIONS", "SOUND OPTIONS", "CONTROL OPTIONS",
+                           "CONTROL ASSIGNMENT", "FORCE FEEDBACK OPTIONS", "FORCE FEEDBACK EFFECTS",
+                           "JOYSTICK 1 OPTIONS", "JOYSTICK 2 OPTIONS", "DRIVING AIDS", "2003_PLAYERS_GENERAL"}) {
+    EXPECT_EQ(reached.count(page), 1u) << page << " cannot be reached from MAIN MENU";
+  }
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "tools/lib/demo_garage_screens.h"
 #include "tools/lib/demo_race_weekend_screens.h"
 #include "tools/lib/demo_replay_screens.h"
+#include "tools/lib/demo_screen_set.h"
 #include "tools/lib/demo_option_pages.h"
 #include "tools/lib/demo_readouts.h"
 
@@ -343,6 +344,7 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     demo_front_end::CareerScreensLayout(layout);
     demo_front_end::ReplayScreensLayout(layout);
     demo_front_end::CarManagerLayout(layout);
+    demo_front_end::ScreenSetLayout(layout);
     demo_front_end::ProfileScreensLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
     MasWriter archive;
