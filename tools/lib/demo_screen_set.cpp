@@ -26,7 +26,8 @@ const ScreenWay kWays[] = {
     {"CONTROL OPTIONS", "TO JOYSTICK 1", "Joysticks", kRightX, kRowY, "JOYSTICK 1 OPTIONS"},
     {"JOYSTICK 1 OPTIONS", "TO JOYSTICK 2", "Joystick 2", kRightX, kRowY, "JOYSTICK 2 OPTIONS"},
     {"FORCE FEEDBACK OPTIONS", "TO EFFECTS", "Effects", kRightX, kRowY, "FORCE FEEDBACK EFFECTS"},
-    // Back, on the left of the bottom row, to the page each was reached from.
+    // Back, on the left of the bottom row, to the page each was reached from (the page
+    // named here is that page when reached through these buttons).
     {"GAME OPTIONS", "BACK", "Back", kLeftX, kRowY, "OPTIONS"},
     {"DISPLAY OPTIONS", "BACK", "Back", kLeftX, kRowY, "OPTIONS"},
     {"SOUND OPTIONS", "BACK", "Back", kLeftX, kRowY, "OPTIONS"},
@@ -49,9 +50,16 @@ void ScreenSetLayout(osc::Description& d) {
   for (const ScreenWay& way : kWays) {
     osc::Page* page = FindPage(d, way.from);
     if (page == nullptr || FindPage(d, way.to) == nullptr) continue;
-    page->gizmos.push_back(Button(way.name, way.caption, way.x, way.y, {{"DO_PAGE", way.to}}));
-    // Escape goes back as Back does.
-    if (std::string(way.name) == "BACK" && page->escTarget.empty()) page->escTarget = way.name;
+    const bool back = std::string(way.name) == "BACK";
+    // Back returns through the page history, so that a page left with Back is not where
+    // the next Back (OPTIONS' own, which goes back to MAIN MENU) returns to.
+    if (back) {
+      page->gizmos.push_back(Button(way.name, way.caption, way.x, way.y, {{"DO_LAST_PAGE", "1"}}));
+      // Escape goes back as Back does.
+      if (page->escTarget.empty()) page->escTarget = way.name;
+    } else {
+      page->gizmos.push_back(Button(way.name, way.caption, way.x, way.y, {{"DO_PAGE", way.to}}));
+    }
   }
 }
 
