@@ -157,6 +157,8 @@ int AddProfileButton::Click() {
   profile.user.homeTown.Set(homeTown.c_str());
   profile.user.teamName.Set(teamName.c_str());
   profile.Save();
+  // The profile a first start asked for now exists: MAIN MENU no longer forces the popup.
+  profile.TakeNewProfileFlag(1);
   ScreenManager* manager = Manager();
   if (manager != nullptr) manager->BindAllGizmos();
 

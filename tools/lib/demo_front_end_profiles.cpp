@@ -82,7 +82,7 @@ void ProfileScreensLayout(osc::Description& d) {
                            "F1_TextInput_EditProfileTeamName"};
     const char* names[] = {"EDIT BIRTH DATE", "EDIT HOME TOWN", "EDIT TEAM NAME"};
     for (int i = 0; i < 3; ++i) {
-      players->gizmos.push_back(Field(types[i], names[i], kProfileFieldX, 200 + i * kProfileFieldStep));
+      players->gizmos.push_back(Field(types[i], names[i], kProfileFieldX, kPlayersFieldY + i * kPlayersFieldStep));
     }
     players->gizmos.push_back(DropDownMenuGizmo("APP_DropDownSpinbox_ProfileIcon", "PROFILE ICON", kProfileIconX, kProfileIconY));
     players->gizmos.push_back(Button("ADD PROFILE", "Add", kPlayersAddX, kPlayersAddY, {{"DO_PAGE", kProfileAddPopup}}));

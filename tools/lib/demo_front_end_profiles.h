@@ -27,9 +27,13 @@ inline constexpr const char kDefaultProfileIcon[] = "ProfileIcon_DFT.bmp";
 inline constexpr int kProfileFieldX = 200, kProfileFieldY = 60, kProfileFieldStep = 40;
 inline constexpr int kAddProfileX = 176, kAddProfileY = 320;
 inline constexpr int kCancelProfileX = 496, kCancelProfileY = 320;
-inline constexpr int kPlayersAddX = 136, kPlayersAddY = 400;
-inline constexpr int kProfileIconX = 280, kProfileIconY = 330;
-inline constexpr int kPlayersDeleteX = 536, kPlayersDeleteY = 400;
+inline constexpr int kPlayersAddX = 136, kPlayersAddY = 450;
+// The players' page, top to bottom below its heading: the profile list, the profile chooser,
+// the three detail fields, the icon, then Add, Back and Delete on one row.
+inline constexpr int kPlayersChooserY = 290;
+inline constexpr int kPlayersFieldY = 320, kPlayersFieldStep = 32;
+inline constexpr int kProfileIconX = 280, kProfileIconY = 416;
+inline constexpr int kPlayersDeleteX = 536, kPlayersDeleteY = 450;
 
 // Adds the profile screens to a description that already holds the game's screens.
 void ProfileScreensLayout(osc::Description& layout);

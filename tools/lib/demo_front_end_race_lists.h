@@ -30,7 +30,7 @@ inline constexpr int kSeriesPictureHeight = 16;
 
 // Where the lists stand (top-left corners, virtual screen).
 inline constexpr int kCarListX = 200, kCarListY = 170;
-inline constexpr int kProfileListX = 200, kProfileListY = 170;
+inline constexpr int kProfileListX = 200, kProfileListY = 165;
 inline constexpr int kTrackListX = 200, kTrackListY = 40;
 inline constexpr int kControlListX = 200, kControlListY = 170;
 // The monitor's grid stands right of its button column, without the list look.

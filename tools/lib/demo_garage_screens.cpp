@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/lib/demo_front_end.h"
+#include "tools/lib/demo_front_end_profiles.h"
 #include "tools/lib/demo_front_end_screens.h"
 #include "tools/lib/demo_front_end_select_box.h"
 #include "tools/lib/demo_race_weekend_screens.h"
@@ -29,12 +30,6 @@ osc::Gizmo GarageLabel(const std::string& name, const std::string& caption, int 
   text.attributeSet = "OPTION LABEL";
   text.captions[0] = caption;
   return text;
-}
-
-// A labelled box: the label at x, the box 150 pixels to its right.
-void LabelledBox(std::vector<osc::Gizmo>& page, const char* type, const char* caption, int x, int y) {
-  page.push_back(GarageLabel(std::string(type) + " LABEL", caption, x, y, 144));
-  page.push_back(GarageSpinBox(type, type, x + 150, y));
 }
 
 osc::Gizmo GarageList(const char* type, const char* name, int x, int y, int h) {
@@ -67,6 +62,12 @@ const std::vector<const char*>& GarageSettingBoxes() {
   return boxes;
 }
 
+// A labelled box: the label at x, the box 150 pixels to its right.
+void LabelledBox(std::vector<osc::Gizmo>& page, const char* type, const char* caption, int x, int y) {
+  page.push_back(GarageLabel(std::string(type) + " LABEL", caption, x, y, 144));
+  page.push_back(GarageSpinBox(type, type, x + 150, y));
+}
+
 void GarageScreensLayout(osc::Description& d) {
   osc::Layer& normal = LayerOfType(d, "NORMAL", "MAIN");
 
@@ -78,7 +79,7 @@ void GarageScreensLayout(osc::Description& d) {
   LabelledBox(circuit, "APP_SpinBox_TrackSelect", "Track", 10, 70);
   LabelledBox(circuit, "APP_SpinBox_EventSelect", "Event", 405, 70);
   std::vector<osc::Gizmo>& players = PageOn(d, normal, kPlayersPage, "Players").gizmos;
-  LabelledBox(players, "APP_SpinBox_ProfileSelect", "Profile", 200, 200);
+  LabelledBox(players, "APP_SpinBox_ProfileSelect", "Profile", 200, kPlayersChooserY);
 
   // The garage: the setup chooser and the current setup on top, the settings in two
   // columns, the file page and the way to the track at the bottom.

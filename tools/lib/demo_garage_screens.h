@@ -19,6 +19,10 @@ inline constexpr const char kGarageDeleteConfirmPopup[] = "GARAGE DELETE CONFIRM
 // The garage's setting boxes, in their rows' order.
 const std::vector<const char*>& GarageSettingBoxes();
 
+// A labelled spin box of a game type (the gizmo named after the type): the label at x, the
+// box 150 pixels to its right.
+void LabelledBox(std::vector<osc::Gizmo>& page, const char* type, const char* caption, int x, int y);
+
 // Adds the boxes, lists, buttons, pages and popups; pages that exist keep their gizmos.
 void GarageScreensLayout(osc::Description& layout);
 

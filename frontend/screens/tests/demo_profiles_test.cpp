@@ -105,4 +105,19 @@ TEST_F(DemoProfiles, AFirstStartClosedWithoutAProfileForcesThePopupAtMainMenu) {
   EXPECT_STREQ(GetFrontEndManager()->GetCurrentLayerName(), dfe::kForcedProfileLayer);
 }
 
+// A profile made in the first start's popup is the profile the first start needed: MAIN
+// MENU's first click does not ask for another.
+TEST_F(DemoProfiles, AProfileMadeOnAFirstStartIsNotAskedForAgainAtMainMenu) {
+  ASSERT_EQ(Pass(0), kFrontEndExitNothing);
+  ASSERT_EQ(Page(), dfe::kProfileAddPopup);
+  ClickAt(dfe::kProfileFieldX + 20, dfe::kProfileFieldY + 10);
+  TypeKeys("kim");
+  ClickDemoButton(dfe::kAddProfileX, dfe::kAddProfileY);
+  ASSERT_EQ(Page(), dfe::kPlayersPage);
+  ClickDemoButton(dfe::kBackButtonX, dfe::kBackButtonY);
+  EXPECT_EQ(Page(), "MAIN MENU");
+  ClickDemoButton(dfe::kPlayersButtonX, dfe::kPlayersButtonY);
+  EXPECT_EQ(Page(), dfe::kPlayersPage);
+}
+
 }  // namespace

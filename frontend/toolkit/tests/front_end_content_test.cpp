@@ -29,6 +29,7 @@
 #include "frontend/toolkit/text_label.h"
 #include "tests/harness/headless_front_end.h"
 #include "tools/lib/bitmap_font_writer.h"
+#include "tools/lib/demo_car_manager_screens.h"
 #include "tools/lib/demo_career_screens.h"
 #include "tools/lib/demo_championship_screens.h"
 #include "tools/lib/demo_front_end.h"
@@ -40,6 +41,7 @@
 #include "tools/lib/demo_race_weekend_screens.h"
 #include "tools/lib/demo_replay_screens.h"
 #include "tools/lib/demo_multiplayer_screens.h"
+#include "tools/lib/demo_screen_set.h"
 #include "tools/lib/demo_option_pages.h"
 #include "tools/lib/demo_readouts.h"
 
@@ -343,6 +345,8 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     demo_front_end::CareerScreensLayout(layout);
     demo_front_end::ReplayScreensLayout(layout);
     demo_front_end::MultiplayerScreensLayout(layout);
+    demo_front_end::CarManagerLayout(layout);
+    demo_front_end::ScreenSetLayout(layout);
     demo_front_end::ProfileScreensLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
     MasWriter archive;

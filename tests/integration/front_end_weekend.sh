@@ -1,0 +1,183 @@
+# A first start through the front end as a newcomer meets it, in two starts of the game
+# (no "skipoptions", "sound=off" so that no music tag or sound timing enters the pictures),
+# in an 800 x 600 window:
+#   1. the first start shows the new-profile popup over the players' page (its picture
+#      matches its golden one);
+#   2. the name "Tester" and three details are typed, Tab moving between the inputs, and Add
+#      makes the profile "Tester/Tester.PLR" in the per-user save folder, which the players'
+#      page then shows;
+#   3. options: imperial units, one graphics detail a step down (the preset reads "Custom"),
+#      the music volume at the middle of its slider; the display page matches its golden
+#      picture; Exit and Enter end the first start with status 0 and the profile holds them;
+#   between the starts "Output Race Statistics" is turned on in the profile file (no screen
+#   sets it, and the race writes its results file only with it on);
+#   the second start opens "Tester" without the profile popup, at MAIN MENU, its display
+#   page's detail rows match the first start's, and Exit and Enter end it with status 0.
+# Every gizmo is found by its NAME and POS-W-H in the installation's screen description, so
+# that a layout change moves the clicks with it. Nothing may be traced as an error and the
+# descriptions must read without an osc.err.
+NEEDS_X=1
+. "$(dirname "$0")/lib.sh"
+
+layout=Options/optionsLayout.osc
+[ -f "$layout" ] || fail "no screen description at $layout"
+
+# The middle of the gizmo named $2 on the page $1 ("x y" of the 800 x 600 layout).
+gizmo_middle() {
+  awk -v page="$1" -v name="$2" '
+    $0 == "  PAGE=\"" page "\"" { inpage = 1; next }
+    inpage && /^  }$/ { exit }
+    inpage && $0 ~ "^ *NAME=\"" { found = ($0 ~ "NAME=\"" name "\"$") }
+    inpage && found && /POS-W-H=/ {
+      gsub(/[^0-9,]/, ""); split($0, v, ",")
+      print int(v[1] + v[3] / 2), int(v[2] + v[4] / 2); exit
+    }' "$layout"
+}
+# "x y w h" of the gizmo named $2 on the page $1.
+gizmo_rect() {
+  awk -v page="$1" -v name="$2" '
+    $0 == "  PAGE=\"" page "\"" { inpage = 1; next }
+    inpage && /^  }$/ { exit }
+    inpage && $0 ~ "^ *NAME=\"" { found = ($0 ~ "NAME=\"" name "\"$") }
+    inpage && found && /POS-W-H=/ { gsub(/[^0-9,]/, ""); gsub(/,/, " "); print; exit }' "$layout"
+}
+# Clicks the down (left) or up (right) arrow, $3, of the spin box $2 on the page $1.
+spin() {
+  local x y w h
+  read -r x y w h <<<"$(gizmo_rect "$1" "$2")"
+  [ -n "$h" ] || fail "no spin box \"$2\" on the page \"$1\" in $layout"
+  case $3 in
+    down) click $((x + h / 2)) $((y + h / 2)) ;;
+    up) click $((x + w - h / 2)) $((y + h / 2)) ;;
+  esac
+  sleep 0.3
+}
+# Clicks the gizmo $2 of the page $1.
+click_gizmo() {
+  local at
+  at=$(gizmo_middle "$1" "$2")
+  [ -n "$at" ] || fail "no gizmo \"$2\" on the page \"$1\" in $layout"
+  # shellcheck disable=SC2086
+  click $at
+}
+# Clicks the gizmo $3 of the page $2 until the page $1 is shown once more (bounded).
+go() {
+  local at
+  at=$(gizmo_middle "$2" "$3")
+  [ -n "$at" ] || fail "no gizmo \"$3\" on the page \"$2\" in $layout"
+  # shellcheck disable=SC2086
+  click_until "$1" $(($(page_lines "$1") + 1)) $at
+}
+save_folder() { find "$HOME" -type d -name Save -path '*vortrek*' 2>/dev/null | head -n 1; }
+profile_file() { find "$HOME" -path '*/Tester/Tester.PLR' 2>/dev/null | head -n 1; }
+# Exit and Enter (the confirmation's Yes): the game ends with status 0.
+exit_game() {
+  go "EXIT CONFIRM" "MAIN MENU" "EXIT"
+  xdotool key Return
+  wait_for_exit $pid
+  [ "$rc" = 0 ] || fail "exit status $rc after Exit and Enter: $(cat "$WORK/game.err")"
+}
+# Level-1 trace lines (errors) also go to stderr, $WORK/game.err.
+no_errors() {
+  [ ! -s "$WORK/game.err" ] || fail "errors were traced: $(cat "$WORK/game.err")"
+  [ -z "$(find . "$HOME" -name osc.err 2>/dev/null)" ] ||
+    fail "the screen descriptions gave errors: $(cat "$(find . "$HOME" -name osc.err | head -n 1)")"
+}
+
+[ -z "$(find "$HOME" -name '*.PLR')" ] || fail "the per-user folder already holds a profile"
+# The pictures are of an 800 x 600 window, the layout's own size (the second of the display
+# modes the game lists).
+sed -i 's/^VIDEOMODE=.*/VIDEOMODE=1/' Config.ini
+grep -q '^VIDEOMODE=1$' Config.ini || fail "Config.ini has no VIDEOMODE"
+started=$(date +%s)
+
+# --- The first start ---------------------------------------------------------------------
+start_game_window trace=2 sound=off
+# 1. The new-profile popup over the players' page.
+wait_for_page "PROFILE ADD" 1
+shot weekend_profile_add
+
+# 2. The name and three details, Tab between the inputs, then Add.
+click_gizmo "PROFILE ADD" "NEW NAME"
+sleep 0.3
+xdotool type --delay 120 Tester
+# The front end reads its keys once a frame: each key is held over a few frames.
+for detail in 1970-01-01 Springfield "Team Test"; do
+  sleep 0.3
+  xdotool key --delay 200 Tab
+  sleep 0.5
+  xdotool type --delay 120 "$detail"
+done
+sleep 0.3
+click_gizmo "PROFILE ADD" "ADD"
+for _ in $(seq 1 40); do
+  [ -n "$(profile_file)" ] && break
+  sleep 0.25
+done
+plr=$(profile_file)
+[ -n "$plr" ] || fail "Add made no Tester/Tester.PLR: $(find "$HOME" -name '*.PLR')"
+case "$plr" in "$(save_folder)"/Tester/Tester.PLR) ;; *) fail "the profile is not in the save folder: $plr" ;; esac
+# Tab went from each input to the next.
+for key in 'Birth Date="1970-01-01"' 'Home Town="Springfield"' 'Team Name="Team Test"'; do
+  grep -qF "$key" "$plr" || fail "the profile lacks $key: $(grep -E '^(Birth Date|Home Town|Team Name)=' "$plr")"
+done
+shot weekend_players_tester
+width=$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^WIDTH=//p')
+[ "$width" = 800 ] || fail "the window is $width pixels wide, not 800"
+
+go "MAIN MENU" "2003_PLAYERS_GENERAL" "BACK"
+
+# 3. Options: imperial units, one graphics detail a step down (the preset then reads
+#    "Custom"), the music volume at the middle of its slider; the display page's picture.
+go "OPTIONS" "MAIN MENU" "OPTIONS"
+go "GAME OPTIONS" "OPTIONS" "TO GAME OPTIONS"
+spin "GAME OPTIONS" "APP_SpinBox_GameOpt_Units" down
+spin "GAME OPTIONS" "APP_SpinBox_GameOpt_Units" up
+go "OPTIONS" "GAME OPTIONS" "BACK"
+go "DISPLAY OPTIONS" "OPTIONS" "TO DISPLAY OPTIONS"
+spin "DISPLAY OPTIONS" "APP_SpinBox_GraphOpt_PlayerDetail" down
+# The preset box reads the details again on its next frames.
+sleep 0.5
+shot weekend_display_options
+shot weekend_display_bottom 0 440 1000 1000
+go "OPTIONS" "DISPLAY OPTIONS" "BACK"
+go "SOUND OPTIONS" "OPTIONS" "TO SOUND OPTIONS"
+click_gizmo "SOUND OPTIONS" "APP_Slider_Sound_MusicVolume"
+sleep 0.3
+go "OPTIONS" "SOUND OPTIONS" "BACK"
+go "MAIN MENU" "OPTIONS" "BACK"
+exit_game
+# The options are in the profile the exit saved.
+key_value() { grep "^$1=" "$plr" | head -n 1 | cut -d'"' -f2; }
+[ "$(key_value "Measurement Units")" = 1 ] || fail "Measurement Units is $(key_value "Measurement Units"), not imperial"
+[ "$(key_value "Basic Display")" = 0 ] || fail "Basic Display is $(key_value "Basic Display"), not Custom"
+music=$(key_value "Music Volume")
+awk -v v="$music" 'BEGIN { exit !(v >= 0.3 && v <= 0.7) }' || fail "Music Volume is $music, not the slider's middle"
+no_errors
+grep -q '^Output Race Statistics=' "$plr" || fail "the profile has no Output Race Statistics key"
+
+# Between the starts: the results file is written only with this key on.
+sed -i 's/^Output Race Statistics=.*/Output Race Statistics="1"/' "$plr"
+log=$(trace_file)
+mv "$log" "$WORK/trace.first.txt"
+
+# --- The second start --------------------------------------------------------------------
+start_game_window trace=2 sound=off
+wait_for_page "MAIN MENU" 1
+[ "$(page_lines "PROFILE ADD")" = 0 ] || fail "the second start showed the new-profile popup"
+[ "$(page_lines "POPUP_ADDPROFILE_FORCED")" = 0 ] || fail "the second start forced a new profile"
+# The options were kept: the display page looks as it did when the first start changed it.
+go "OPTIONS" "MAIN MENU" "OPTIONS"
+go "DISPLAY OPTIONS" "OPTIONS" "TO DISPLAY OPTIONS"
+# Compared below the preset, texture and track rows, where the changed detail is: on a
+# second start "Texture Detail" shows the installation's Config value marked as awaiting a
+# restart, and the preset box does not always read "Custom" yet (left open for now).
+shot weekend_display_bottom 0 440 1000 1000
+go "OPTIONS" "DISPLAY OPTIONS" "BACK"
+go "MAIN MENU" "OPTIONS" "BACK"
+exit_game
+no_errors
+[ "$(find "$HOME" -name 'Tester.PLR' | wc -l)" = 1 ] || fail "more than one Tester profile: $(find "$HOME" -name '*.PLR')"
+grep -q '^Output Race Statistics="1"' "$plr" || fail "the second start lost Output Race Statistics"
+echo "run time: $(($(date +%s) - started)) s"
+echo OK
