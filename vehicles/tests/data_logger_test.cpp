@@ -358,8 +358,8 @@ std::string WriteStub(const std::string& folder) {
   return path;
 }
 
-// Children of this process that ended and were not reaped.
-int Zombies() {
+// Children of this process: all of them, or only those that ended and were not reaped.
+int Children(bool zombiesOnly) {
   int n = 0;
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return 0;
@@ -372,7 +372,7 @@ int Zombies() {
     if (close == std::string::npos) continue;
     char state = 0;
     int ppid = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid() && state == 'Z') ++n;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid() && (!zombiesOnly || state == 'Z')) ++n;
   }
   ::closedir(proc);
   return n;
@@ -399,9 +399,12 @@ TEST_F(DataLoggerTest, TheViewerGetsTheLogsAbsolutePathAsItsOneArgument) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "1\n" + expected + "\n");
-  // The ended viewer is reaped without the game waiting for it.
-  while (Zombies() > 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_EQ(Zombies(), 0);
+  // The ended viewer is reaped without the game waiting for it. The viewer may still be
+  // running (it has only just written its file), so wait until no child is left at all:
+  // one left unreaped stays behind as a zombie.
+  while (Children(false) > 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(Children(true), 0);
+  EXPECT_EQ(Children(false), 0);
   // A program that does not exist.
   GetPlayerFile().drivingAids.telemetryEXE.Set((home_.Folder() + "/no such viewer").c_str());
   EXPECT_FALSE(logger.LaunchViewer());
