@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "audio/audio_device.h"
 #include "audio/commentary.h"
@@ -63,6 +65,11 @@ constexpr int kStandingsGizmo = 9;
 
 VehicleSlot* PlayerSlot() { return GetDynMan().GetPlayerSlot(); }
 
+std::function<void()>& InputFeed() {
+  static std::function<void()> feed;
+  return feed;
+}
+
 class GameOptionsWorld final : public OptionsWorld {
  public:
   int GamePhase() override { return GetGame().GetPhase(); }
@@ -85,7 +92,10 @@ class GameOptionsWorld final : public OptionsWorld {
 
   int RunFrontEnd(int frameCounter, bool quit) override { return ::RunFrontEnd(frameCounter, quit); }
   int FrontEndExitCode() override { return GetFrontEndExitCode(); }
-  void PollInput(double dt) override { GetHWInput().Poll(dt); }
+  void PollInput(double dt) override {
+    if (InputFeed()) InputFeed()();
+    GetHWInput().Poll(dt);
+  }
   void ServiceSpeech() override { GetSpeechPlayer().Service(); }
   void AdvanceClock() override { GetVidMan().AdvanceClock(); }
   void PumpMessages() override { GetOSMan().PumpMessages(); }
@@ -369,6 +379,8 @@ class GameOptionsWorld final : public OptionsWorld {
 };
 
 }  // namespace
+
+void SetOptionsInputFeed(std::function<void()> feed) { InputFeed() = std::move(feed); }
 
 OptionsWorld& GetDefaultOptionsWorld() {
   static GameOptionsWorld world;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/math/math_types.h"
@@ -218,3 +219,9 @@ class OptionsWorld {
 
 // The running game's world.
 OptionsWorld& GetDefaultOptionsWorld();
+
+// A test's stand-in for the player: the running game's world calls it at each input poll,
+// just before the devices are read, so that it can move the pointer, press and release
+// buttons or queue keys as a player would between two frames. Empty (the default) leaves
+// the poll as it is.
+void SetOptionsInputFeed(std::function<void()> feed);
