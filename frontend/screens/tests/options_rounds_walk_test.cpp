@@ -56,7 +56,9 @@ class OptionsRoundsWalk : public screens_test::FrontEndPasses {
     SetOptionsInputFeed(nullptr);
     ClearQuitRequest();
     FrontEndPasses::TearDown();
-    // Back to Main loads the paint shop for the menus; the game unloads it when it shuts down.
+    // Back to Main loads the paint shop for the menus and the game unloads it only when it
+    // shuts down; its composite texture lives on this fixture's graphics device, so it goes
+    // before the device does (a later unload would reach the freed device).
     GetCreateACar().Unload();
     GetOptions().Post();
     GetOptions().SetMonitorMode(false);
