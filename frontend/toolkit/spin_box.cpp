@@ -8,6 +8,7 @@
 
 #include "frontend/toolkit/attribute_set.h"
 #include "frontend/toolkit/screen_manager.h"
+#include "shell/trace_log.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ int SpinBox::OnMouseDown() {
     ChangeValue(direction);
     if (textZone) OnTextZonePressed();
     SetEditing(textZone);
+    // What the press made of the value, for the trace's readers (scripted walks wait on it).
+    TRACE(2, "Spin box \"%s\" shows \"%s\"", Name().c_str(), GetText() != nullptr ? GetText() : "");
   };
   switch (style_) {
     case 0:
