@@ -31,6 +31,7 @@
 #include "platform/gpu/gl/gl_backend.h"
 #include "shell/game.h"
 #include "tests/harness/ai_race.h"
+#include "tests/harness/headless_front_end.h"
 #include "tests/harness/race_harness.h"
 
 namespace {
@@ -59,18 +60,9 @@ double ProcessCpuMillis() {
 // except Config.ini, copied with the 800 x 600 mode.
 bool LinkedInstallation(const std::filesystem::path& from, const std::filesystem::path& to) {
   namespace fs = std::filesystem;
+  if (!HeadlessFrontEnd::LinkTree(from, to)) return false;
   std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(from, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error)) {
-    const fs::path target = to / fs::relative(it->path(), from, error);
-    if (error) return false;
-    if (it->is_directory(error)) {
-      fs::create_directories(target, error);
-    } else if (it->path().filename() != "Config.ini") {
-      fs::create_symlink(it->path(), target, error);
-    }
-  }
-  if (error) return false;
+  fs::remove(to / "Config.ini", error);
   std::ifstream in(from / "Config.ini", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
