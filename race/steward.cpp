@@ -397,6 +397,7 @@ void Steward::Restart() {
   TRACE(2, "Entered Steward::Restart()");
   GetOptions().ResetJetFlyover();
   resultsEligible_ = skipRequested_ = presentationRunning_ = greenGiven_ = restartHeld_ = false;
+  flaggedCars_ = 0;
   raceLengthFactor_ = 1.0f;
   gapTime_ = 0.0;
   runningOrderTimer_ = 0.0f;
@@ -573,12 +574,24 @@ void Steward::Step() {
       }
     }
   }
+  if (game.GetSession() == kRace) TraceFinishers();
   // The players' rule checks: every other car here, the player's car from DynMan's tick.
   const float interval = lastStepTime_ >= 0.0f ? now - lastStepTime_ : 0.0f;
   ForEachCar([&](VehicleSlot& slot) {
     if (!slot.IsDrivenByPlayer()) slot.GetStatus().CheckRules(interval, slot.GetVehicle().GetControlMode());
   });
   lastStepTime_ = now;
+}
+
+void Steward::TraceFinishers() {
+  ForEachCar([&](VehicleSlot& slot) {
+    const int id = slot.GetSlotId();
+    if (id < 0 || id >= 32 || slot.GetStatus().finishState != VehicleStatus::kFinished) return;
+    const uint32_t bit = 1u << id;
+    if ((flaggedCars_ & bit) != 0) return;
+    flaggedCars_ |= bit;
+    TRACE(2, "Car %d took the chequered flag", slot.GetCarNumber());
+  });
 }
 
 void Steward::Post() {

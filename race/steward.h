@@ -260,6 +260,8 @@ class Steward {
   void UpdatePitLight();
   void UpdateGaps(float now);
   void UpdateSections(float now);
+  // Traces each car of a race once, when it has taken the chequered flag.
+  void TraceFinishers();
   void PostPhase(int phase, float endTime);
   // The race's state posted again for a newcomer (RaiseStateChanged).
   void RepostRaceState();
@@ -325,6 +327,8 @@ class Steward {
   // per slot id.
   uint32_t disabledCars_ = 0;
   uint32_t disabledSeen_ = 0;
+  // Cars whose finish at the chequered flag has been traced, one bit per slot id.
+  uint32_t flaggedCars_ = 0;
   double gapTime_ = 0.0;
   float runningOrderTimer_ = 0.0f;
   int sendCounter_ = 0;

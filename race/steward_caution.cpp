@@ -163,6 +163,9 @@ void Steward::DetectIncidents() {
     const bool sideways =
         car.GetPitLaneFlag() == 0 && IsSlidingSideways(car.GetVelocity(), -car.GetOrientation().Column(2));
     if (!standing && !sideways) continue;
+    // A car that has stood in its grid spot since the green (one whose driver never drove
+    // off) blocks nobody: it is no incident, as the stuck check leaves it alone too.
+    if (standing && !sideways && slot->GetStatus().HasNotCrossed() && car.IsNearGridSpot()) continue;
     const float lap = GetAIDatabase().GetLapLength();
     if (lap > 0.0f && sectionCount_ > 0) {
       const int section = static_cast<int>(slot->GetStatus().GetLapDistance() / lap * static_cast<float>(sectionCount_));

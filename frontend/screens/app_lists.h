@@ -246,7 +246,7 @@ class RaceGridList : public Generic_SelectBox, public StandingsList {
       : typeIndex_(typeIndex), host_(host), readyColumn_(readyColumn) {}
 
   void Bind() override;
-  // A marked list is rebuilt first (completing an unfinished session), then drawn.
+  // A marked list is rebuilt first, then drawn.
   void Draw(int* top, int* bottom, int* left, int* right) override;
   // The rows, then the ready lamps beside the rows on show.
   int DrawRows(int box[4]) override;
@@ -258,7 +258,8 @@ class RaceGridList : public Generic_SelectBox, public StandingsList {
 
   // The rows made anew from the field.
   void Fill();
-  // The marked rebuild: an unfinished session simulated to its end, then Fill.
+  // The marked rebuild: Fill, after simulating an unfinished session to its end when this is
+  // the post-race grid (a monitor's grid only refills).
   void Rebuild();
   // The lamp of row n ("" outside a network game, for the post-race grid or out of range).
   std::string LampOf(int row) const;

@@ -226,7 +226,11 @@ void RaceGridList::Rebuild() {
   const NetComm& net = GetNetComm();
   // Only the machine that runs the session completes it; a client shows what it is sent.
   const bool authoritative = !net.IsNetworkGame() || net.IsHost();
-  if (authoritative && dyn.GetVehicleCount() > 0 && !GetSteward().AllCarsFinished()) {
+  // Only the post-race grid (the one without a ready column) completes a session: the skip
+  // buttons mark it. The monitors' grids are marked when a session is started, before its
+  // green flag, and simulating then would finish the race the player is about to drive.
+  const bool completesSession = !readyColumn_;
+  if (completesSession && authoritative && dyn.GetVehicleCount() > 0 && !GetSteward().AllCarsFinished()) {
     const bool race = GetGame().GetSession() == race::kRace;
     if (ScreenManager* manager = Manager()) {
       manager->SetTimedMessage(race ? kSimulatingResults : kSimulatingQualifying, kGridSimulatingMessageTime);

@@ -8,6 +8,7 @@
 
 #include "frontend/toolkit/attribute_set.h"
 #include "frontend/toolkit/screen_manager.h"
+#include "shell/trace_log.h"
 
 namespace {
 
@@ -32,6 +33,12 @@ void PutBox(int* top, int* bottom, int* left, int* right, int t, int b, int l, i
   if (bottom != nullptr) *bottom = b;
   if (left != nullptr) *left = l;
   if (right != nullptr) *right = r;
+}
+
+// What a press or a held repeat made of the box's value, for the trace's readers (scripted
+// walks wait on it; a long frame can repeat a held press).
+void TraceShown(const SpinBox& box) {
+  TRACE(2, "Spin box \"%s\" shows \"%s\"", box.Name().c_str(), box.GetText() != nullptr ? box.GetText() : "");
 }
 
 }  // namespace
@@ -67,6 +74,7 @@ int SpinBox::OnMouseDown() {
     ChangeValue(direction);
     if (textZone) OnTextZonePressed();
     SetEditing(textZone);
+    TraceShown(*this);
   };
   switch (style_) {
     case 0:
@@ -128,8 +136,10 @@ int SpinBox::OnMouseDrag() {
   const int steps = std::clamp(static_cast<int>(2.0f * d), 1, kMaxStepsPerFrame);
   const int direction = HeldDirection();
   for (int i = 0; i < steps; ++i) ChangeValue(direction);
+  TraceShown(*this);
   return 0;
 }
+
 
 void SpinBox::Bind() {
   const std::string& alignment = GetCaptionText(2);

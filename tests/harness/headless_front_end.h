@@ -272,8 +272,6 @@ class HeadlessFrontEnd {
     return out;
   }
 
- private:
-  static MouseState& Mouse() { return GetHWInput().GetMouse(); }
   // The folders of `from` made anew under `to`, each file a link to the original.
   static bool LinkTree(const std::filesystem::path& from, const std::filesystem::path& to) {
     namespace fs = std::filesystem;
@@ -290,6 +288,9 @@ class HeadlessFrontEnd {
     }
     return !error;
   }
+
+ private:
+  static MouseState& Mouse() { return GetHWInput().GetMouse(); }
 
   int width_;
   int height_;

@@ -7,12 +7,18 @@
 #      makes the profile "Tester/Tester.PLR" in the per-user save folder, which the players'
 #      page then shows;
 #   3. options: imperial units, one graphics detail a step down (the preset reads "Custom"),
-#      the music volume at the middle of its slider; the display page matches its golden
-#      picture; Exit and Enter end the first start with status 0 and the profile holds them;
+#      the music volume at the middle of its slider, "Steer Left" bound to K through the
+#      capture popup; the display page matches its golden picture; Exit and Enter end the
+#      first start with status 0 and the profile holds them;
 #   between the starts "Output Race Statistics" is turned on in the profile file (no screen
 #   sets it, and the race writes its results file only with it on);
 #   the second start opens "Tester" without the profile popup, at MAIN MENU, its display
-#   page's detail rows match the first start's, and Exit and Enter end it with status 0.
+#   page's detail rows match the first start's;
+#   4. Quick Race: car 24, then three opponents, no formation lap, "Cloudy" and the race
+#      length at its left end on the circuit page, which matches its golden picture;
+#   Back to MAIN MENU, and Exit and Enter end the second start with status 0.
+# Spin boxes are stepped until the trace shows the wanted value (each press is traced with
+# what the box shows), so a slow frame that repeats a held press does not throw a step off.
 # Every gizmo is found by its NAME and POS-W-H in the installation's screen description, so
 # that a layout change moves the clicks with it. Nothing may be traced as an error and the
 # descriptions must read without an osc.err.
@@ -84,6 +90,61 @@ no_errors() {
     fail "the screen descriptions gave errors: $(cat "$(find . "$HOME" -name osc.err | head -n 1)")"
 }
 
+# How many presses the trace has shown of the spin box $1, and the last value shown.
+spin_lines() { grep -ciF "Spin box \"$1\" shows" "$(trace_file)" 2>/dev/null || true; }
+spin_shown() { grep -iF "Spin box \"$1\" shows" "$(trace_file)" | tail -n 1 | sed 's/.* shows "\(.*\)"$/\1/'; }
+# Presses the arrow $3 (down or up) of the spin box $2 on the page $1, waiting for the trace
+# of each press, until the box shows a text that matches the pattern $4 (at most $5 presses,
+# 30 by default).
+spin_to() {
+  local n before
+  for n in $(seq 1 "${5:-30}"); do
+    before=$(spin_lines "$2")
+    spin "$1" "$2" "$3"
+    for _ in $(seq 1 20); do
+      [ "$(spin_lines "$2")" -gt "$before" ] && break
+      sleep 0.1
+    done
+    [ "$(spin_lines "$2")" -gt "$before" ] || fail "a press of \"$2\" was not traced"
+    # shellcheck disable=SC2254
+    case "$(spin_shown "$2")" in $4) return 0 ;; esac
+  done
+  fail "\"$2\" never showed \"$4\" (shown: $(grep -iF "Spin box \"$2\" shows" "$(trace_file)" | sed 's/.* shows //' | sort -u | tr '\n' ' '))"
+}
+# The middle y of the text row $2 (0 the first) inside the rectangle "x y w h" $3 of the picture $1: the rows are the bands of lines that hold light
+# pixels (the lists write light text on a dark ground), so neither the row height nor the
+# font is written in here.
+text_row_middle() {
+  python3 - "$1" "$2" $3 <<'PYEOF'
+import struct, sys
+path, row, x0, y0, w, h = sys.argv[1], sys.argv[2], *map(int, sys.argv[3:7])
+data = open(path, 'rb').read()
+offset, = struct.unpack_from('<I', data, 10)
+width, height = struct.unpack_from('<ii', data, 18)
+bpp, = struct.unpack_from('<H', data, 28)
+step = bpp // 8
+stride = (width * step + 3) & ~3
+def pixel(x, y):
+    yy = height - 1 - y if height > 0 else y
+    at = offset + yy * stride + x * step
+    return data[at:at + 3]
+def light(p):
+    return 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2] > 160
+bands, start = [], None
+for y in range(y0, y0 + h):
+    ink = any(light(pixel(x, y)) for x in range(x0, x0 + w))
+    if ink and start is None:
+        start = y
+    if not ink and start is not None:
+        bands.append((start, y))
+        start = None
+row = int(row)
+if row >= len(bands):
+    sys.exit("only %d rows of text" % len(bands))
+print((bands[row][0] + bands[row][1]) // 2)
+PYEOF
+}
+
 [ -z "$(find "$HOME" -name '*.PLR')" ] || fail "the per-user folder already holds a profile"
 # The pictures are of an 800 x 600 window, the layout's own size (the second of the display
 # modes the game lists).
@@ -100,13 +161,13 @@ shot weekend_profile_add
 # 2. The name and three details, Tab between the inputs, then Add.
 click_gizmo "PROFILE ADD" "NEW NAME"
 sleep 0.3
-xdotool type --delay 120 Tester
+xdotool type --delay 250 Tester
 # The front end reads its keys once a frame: each key is held over a few frames.
 for detail in 1970-01-01 Springfield "Team Test"; do
   sleep 0.3
   xdotool key --delay 200 Tab
   sleep 0.5
-  xdotool type --delay 120 "$detail"
+  xdotool type --delay 250 "$detail"
 done
 sleep 0.3
 click_gizmo "PROFILE ADD" "ADD"
@@ -131,11 +192,10 @@ go "MAIN MENU" "2003_PLAYERS_GENERAL" "BACK"
 #    "Custom"), the music volume at the middle of its slider; the display page's picture.
 go "OPTIONS" "MAIN MENU" "OPTIONS"
 go "GAME OPTIONS" "OPTIONS" "TO GAME OPTIONS"
-spin "GAME OPTIONS" "APP_SpinBox_GameOpt_Units" down
-spin "GAME OPTIONS" "APP_SpinBox_GameOpt_Units" up
+spin_to "GAME OPTIONS" "APP_SpinBox_GameOpt_Units" up "Imperial"
 go "OPTIONS" "GAME OPTIONS" "BACK"
 go "DISPLAY OPTIONS" "OPTIONS" "TO DISPLAY OPTIONS"
-spin "DISPLAY OPTIONS" "APP_SpinBox_GraphOpt_PlayerDetail" down
+spin_to "DISPLAY OPTIONS" "APP_SpinBox_GraphOpt_PlayerDetail" down "Low"
 # The preset box reads the details again on its next frames.
 sleep 0.5
 shot weekend_display_options
@@ -145,6 +205,21 @@ go "SOUND OPTIONS" "OPTIONS" "TO SOUND OPTIONS"
 click_gizmo "SOUND OPTIONS" "APP_Slider_Sound_MusicVolume"
 sleep 0.3
 go "OPTIONS" "SOUND OPTIONS" "BACK"
+# "Steer Left" (the list's third row) bound to K through the capture popup: the row is found
+# in a picture of the list.
+go "CONTROL OPTIONS" "OPTIONS" "TO CONTROL OPTIONS"
+go "CONTROL ASSIGNMENT" "CONTROL OPTIONS" "ASSIGN CONTROLS"
+read -r lx ly lw lh <<<"$(gizmo_rect "CONTROL ASSIGNMENT" "CONTROL LIST")"
+[ -n "$lh" ] || fail "no control list in $layout"
+# The rows' first column, inside the list's frame.
+row_y=$(text_row_middle "$(grab_picture "the control list")" 2 "$((lx + 4)) $((ly + 2)) $((lw / 2)) $((lh - 4))") ||
+  fail "the control list's rows were not found: $row_y"
+click_until "POPUP_CONTROL_SET" 1 $((lx + lw / 4)) "$row_y"
+sleep 0.5
+xdotool key --delay 200 k
+wait_for_page "CONTROL ASSIGNMENT" 2
+go "CONTROL OPTIONS" "CONTROL ASSIGNMENT" "BACK"
+go "OPTIONS" "CONTROL OPTIONS" "BACK"
 go "MAIN MENU" "OPTIONS" "BACK"
 exit_game
 # The options are in the profile the exit saved.
@@ -154,6 +229,7 @@ key_value() { grep "^$1=" "$plr" | head -n 1 | cut -d'"' -f2; }
 music=$(key_value "Music Volume")
 awk -v v="$music" 'BEGIN { exit !(v >= 0.3 && v <= 0.7) }' || fail "Music Volume is $music, not the slider's middle"
 no_errors
+[ "$(key_value "Control - Steer Left")" = "(0, 37)" ] || fail "Steer Left is $(key_value "Control - Steer Left"), not K"
 grep -q '^Output Race Statistics=' "$plr" || fail "the profile has no Output Race Statistics key"
 
 # Between the starts: the results file is written only with this key on.
@@ -175,6 +251,24 @@ go "DISPLAY OPTIONS" "OPTIONS" "TO DISPLAY OPTIONS"
 shot weekend_display_bottom 0 440 1000 1000
 go "OPTIONS" "DISPLAY OPTIONS" "BACK"
 go "MAIN MENU" "OPTIONS" "BACK"
+
+# 4. Quick Race: car 24; three opponents, the shortest race, no formation lap, cloudy.
+go "TEAMDRIVERPAGE" "MAIN MENU" "QUICK RACE"
+spin_to "TEAMDRIVERPAGE" "APP_SpinBox_DriverSelect" up "*024 *"
+go "SELECTCIRCUITPAGE" "TEAMDRIVERPAGE" "CONTINUE"
+spin_to "SELECTCIRCUITPAGE" "APP_SpinBox_GameOpt_Opponents" down "3"
+spin_to "SELECTCIRCUITPAGE" "APP_SpinBox_RaceCond_FormationLap" down "No Formation Lap"
+spin_to "SELECTCIRCUITPAGE" "APP_SpinBox_RaceCond_Weather" up "Cloudy"
+# The race length slider pressed at its left end.
+read -r sx sy _ sh <<<"$(gizmo_rect "SELECTCIRCUITPAGE" "APP_Slider_GameOpt_RaceLength")"
+[ -n "$sh" ] || fail "no race length slider in $layout"
+click "$sx" $((sy + sh / 2))
+sleep 0.5
+shot weekend_circuit
+
+# Back to MAIN MENU; Exit and Y end the second start with status 0.
+go "TEAMDRIVERPAGE" "SELECTCIRCUITPAGE" "BACK"
+go "MAIN MENU" "TEAMDRIVERPAGE" "BACK"
 exit_game
 no_errors
 [ "$(find "$HOME" -name 'Tester.PLR' | wc -l)" = 1 ] || fail "more than one Tester profile: $(find "$HOME" -name '*.PLR')"

@@ -345,11 +345,10 @@ click_until() {
 }
 
 # Taps F12 (bounded retries) until a new picture is written whole (its size as its header
-# gives it), with the pointer moved off every gizmo, and compares it with golden/$1.png;
-# with four more arguments only that rectangle of the picture (thousandths of its width and
-# height: x0 y0 x1 y1, the far edges excluded) is compared.
-shot() {
-  local name=$1 before grab whole= rect=() width height
+# gives it), with the pointer moved off every gizmo, and prints its path; $1 names the
+# picture in the messages.
+grab_picture() {
+  local before grab
   xdotool mousemove --window "$win" 4 4
   for _ in $(seq 1 10); do
     before=$(grabs)
@@ -362,12 +361,20 @@ shot() {
     [ "$(grabs)" -gt "$before" ] && break
   done
   grab=$(find "$XDG_DATA_HOME/vortrek" -maxdepth 1 -name 'GRAB_*.BMP' | sort | tail -n 1)
-  [ -n "$grab" ] || fail "F12 wrote no picture of $name"
+  [ -n "$grab" ] || fail "F12 wrote no picture of $1"
   for _ in $(seq 1 40); do
-    if [ "$(stat -c %s "$grab")" = "$(od -An -tu4 -j2 -N4 "$grab" | tr -d ' ')" ]; then whole=1; break; fi
+    [ "$(stat -c %s "$grab")" = "$(od -An -tu4 -j2 -N4 "$grab" | tr -d ' ')" ] && { echo "$grab"; return 0; }
     sleep 0.05
   done
-  [ -n "$whole" ] || fail "the picture $grab of $name stayed incomplete"
+  fail "the picture $grab of $1 stayed incomplete"
+}
+
+# Takes a picture (grab_picture) and compares it with golden/$1.png; with four more
+# arguments only that rectangle of the picture (thousandths of its width and height:
+# x0 y0 x1 y1, the far edges excluded) is compared.
+shot() {
+  local name=$1 grab rect=() width height
+  grab=$(grab_picture "$name") || exit 1
   if [ $# -eq 5 ]; then
     width=$(od -An -tu4 -j18 -N4 "$grab" | tr -d ' ')
     height=$(od -An -tu4 -j22 -N4 "$grab" | tr -d ' ')

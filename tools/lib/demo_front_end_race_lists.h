@@ -29,9 +29,9 @@ inline constexpr int kSeriesPictureWidth = 24;
 inline constexpr int kSeriesPictureHeight = 16;
 
 // Where the lists stand (top-left corners, virtual screen).
-inline constexpr int kCarListX = 200, kCarListY = 170;
+inline constexpr int kCarListX = 200, kCarListY = 290;
 inline constexpr int kProfileListX = 200, kProfileListY = 165;
-inline constexpr int kTrackListX = 200, kTrackListY = 40;
+inline constexpr int kTrackListX = 400, kTrackListY = 280;
 inline constexpr int kControlListX = 200, kControlListY = 170;
 // The monitor's grid stands right of its button column, without the list look.
 inline constexpr int kMonitorGridX = 480, kMonitorGridY = 170, kMonitorGridWidth = 310, kMonitorGridHeight = 240;

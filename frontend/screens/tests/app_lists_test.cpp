@@ -619,6 +619,37 @@ TEST(RaceGridSession, FinishingTheRaceFillsThePostRaceGridAfterTheSimulation) {
   });
 }
 
+// Start marks the monitor's grid for a rebuild before the race has its green flag: the grid
+// then shows the field on its grid spots, and nothing of the race is simulated (a simulated
+// race would leave every car finished before the player could drive).
+TEST(RaceGridSession, TheMonitorsGridBeforeTheGreenSimulatesNothing) {
+  harness::HarnessOptions options;
+  options.virtualController = false;
+  options.frameStep = 1.0 / 20.0;
+  harness::RaceHarness h(options);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(harness::SessionPlan{{1, 1, 1, 1}}));
+  h.RunFrames(1, [&](harness::RaceHarness&) -> int {
+    EXPECT_FALSE(GetSteward().IsGreenGiven());
+    AppGizmoFactory manager;
+    RaceGridList grid(FindAppType("APP_Unique_SelBox_RaceGrid"), false, true);
+    grid.SetManager(&manager);
+    grid.MarkForRebuild();
+    int box[4] = {};
+    grid.Draw(&box[0], &box[1], &box[2], &box[3]);
+    EXPECT_FALSE(grid.IsMarkedForRebuild());
+    EXPECT_EQ(manager.GetTimedMessage(), std::string());
+    EXPECT_EQ(grid.RowCount(), GetDynMan().GetVehicleCount());
+    for (int i = 0; i < GetDynMan().GetVehicleCount(); ++i) {
+      const VehicleStatus& status = GetDynMan().GetSlot(i)->GetStatus();
+      EXPECT_EQ(status.laps, 0) << i;
+      EXPECT_EQ(status.finishState, VehicleStatus::kRunning) << i;
+    }
+    EXPECT_FALSE(GetSteward().AllCarsFinished());
+    return harness::RaceHarness::kEndSession;
+  });
+}
+
 // --- The exit confirmation ---------------------------------------------------------------------
 
 // A menu page and the exit popup on a modal layer with the confirmation picture, whose

@@ -3,6 +3,7 @@
 // a page taken out of the description the check names exactly that page.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -128,6 +129,53 @@ TEST(DemoPageLinks, EveryOptionPageIsReachedFromMainMenu) {
                            "CONTROL ASSIGNMENT", "FORCE FEEDBACK OPTIONS", "FORCE FEEDBACK EFFECTS",
                            "JOYSTICK 1 OPTIONS", "JOYSTICK 2 OPTIONS", "DRIVING AIDS", "2003_PLAYERS_GENERAL"}) {
     EXPECT_EQ(reached.count(page), 1u) << page << " cannot be reached from MAIN MENU";
+  }
+}
+
+// The gizmos (NAME and POS-W-H) of a page of the description's text, in their order.
+struct PlacedRect {
+  std::string name;
+  int x, y, w, h;
+};
+std::vector<PlacedRect> PageRects(const std::string& text, const std::string& page) {
+  std::vector<PlacedRect> rects;
+  std::istringstream in(text);
+  bool inPage = false;
+  std::string name;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "  PAGE=\"" + page + "\"") {
+      inPage = true;
+      continue;
+    }
+    if (!inPage) continue;
+    if (line == "  }") break;
+    const size_t at = line.find_first_not_of(' ');
+    if (at == std::string::npos) continue;
+    if (line.compare(at, 6, "NAME=\"") == 0) {
+      name = line.substr(at + 6, line.size() - at - 7);
+    } else if (line.compare(at, 9, "POS-W-H=(") == 0) {
+      PlacedRect r{name, 0, 0, 0, 0};
+      if (std::sscanf(line.c_str() + at, "POS-W-H=(%d, %d, %d, %d)", &r.x, &r.y, &r.w, &r.h) == 4) rects.push_back(r);
+    }
+  }
+  return rects;
+}
+
+// On the pages where a list stands beside choosers and read-outs, no gizmo lies over another:
+// a list drawn over a chooser takes the presses meant for the chooser's arrows.
+TEST(DemoPageLayout, NoGizmoCoversAnotherOnTheRaceSetupPages) {
+  const std::string text = ReadText(VORTREK_DEMO_PATH("/Options/optionsLayout.osc"));
+  for (const char* page : {"TEAMDRIVERPAGE", "SELECTCIRCUITPAGE", "2003_PLAYERS_GENERAL"}) {
+    const std::vector<PlacedRect> rects = PageRects(text, page);
+    EXPECT_GE(rects.size(), 4u) << page;
+    for (size_t i = 0; i < rects.size(); ++i) {
+      for (size_t j = i + 1; j < rects.size(); ++j) {
+        const PlacedRect& a = rects[i];
+        const PlacedRect& b = rects[j];
+        const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+        EXPECT_TRUE(apart) << page << ": \"" << a.name << "\" and \"" << b.name << "\" overlap";
+      }
+    }
   }
 }
 

@@ -1,0 +1,144 @@
+// One front-end pass of the demo's MAIN MENU on the OpenGL back end at 800 x 600 (Mesa
+// llvmpipe under the offscreen driver): the screen manager's update and draw, without the
+// present, timed between two waits for the device (median of 121 passes; target: at most
+// 5 ms). The processor time per pass (all threads, the rasteriser's included) is printed
+// beside it, as a check when the machine is busy; compare with bench_race_frame_gl.cpp's
+// race frame.
+// Taken in a child process (the game's globals exist once per process) on the race harness's
+// window, in a frame callback on the game's thread, which owns the GL context. The window
+// takes the configured mode, so the child runs on a linked copy of the demo installation
+// whose Config.ini asks for the 800 x 600 mode.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_child.h"
+#include "engine/gfx/device/graphics_device.h"
+#include "engine/gfx/view/view.h"
+#include "engine/util/tests/temp_folder.h"
+#include "frontend/screens/app_gizmo_factory.h"
+#include "frontend/screens/run_front_end.h"
+#include "frontend/toolkit/tests/toolkit_test_support.h"
+#include "platform/gpu/gl/gl_backend.h"
+#include "shell/game.h"
+#include "tests/harness/ai_race.h"
+#include "tests/harness/headless_front_end.h"
+#include "tests/harness/race_harness.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPasses = 121;
+// The demo's second display mode: 800 x 600.
+constexpr const char* kVideoMode = "VIDEOMODE=1";
+
+struct Figures {
+  int ok = 0;
+  double passMillis = 0.0;
+  double cpuMillis = 0.0;
+  int width = 0;
+  int height = 0;
+};
+
+double ProcessCpuMillis() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+}
+
+// The demo installation under `to`: its folders made anew, every file a link to the original
+// except Config.ini, copied with the 800 x 600 mode.
+bool LinkedInstallation(const std::filesystem::path& from, const std::filesystem::path& to) {
+  namespace fs = std::filesystem;
+  if (!HeadlessFrontEnd::LinkTree(from, to)) return false;
+  std::error_code error;
+  fs::remove(to / "Config.ini", error);
+  std::ifstream in(from / "Config.ini", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string config = std::regex_replace(text.str(), std::regex("VIDEOMODE=[0-9]+"), kVideoMode);
+  if (config.find(kVideoMode) == std::string::npos) return false;
+  std::ofstream out(to / "Config.ini", std::ios::binary);
+  out << config;
+  return static_cast<bool>(out);
+}
+
+Figures Measure() {
+  Figures r;
+  TempFolder installation;
+  if (!LinkedInstallation(VORTREK_DEMO_DIR, installation.Path())) return r;
+  harness::HarnessOptions options;
+  options.commandLine = "trace=1";
+  options.openGlWindow = true;
+  options.installation = installation.Path();
+  harness::RaceHarness h(options);
+  if (!h.Start() || !h.BeginSession(harness::GreenRace(4))) return r;
+  h.RunFrames(1, [&](harness::RaceHarness&) {
+    GraphicsDevice& device = GraphicsDevice::Global();
+    if (!gpu::IsGlDevice(device.Device())) return harness::RaceHarness::kGoOn;
+    // The menus as a start opens them, without the title, the movies or the reading floor.
+    QuickFrontEndStarts quick(installation.Path() + "/");
+    const int phase = GetGame().GetPhase();
+    GetGame().SetPhase(kPhaseSetup);
+    RunFrontEnd(0, false);
+    AppGizmoFactory* manager = GetFrontEndManager();
+    if (manager == nullptr) return harness::RaceHarness::kGoOn;
+    manager->DropPopups();
+    manager->GoToPage("MAIN MENU", false);
+    manager->Update();
+    manager->Draw(false);
+    const char* page = manager->GetCurrentPageName();
+    if (page != nullptr && std::strcmp(page, "MAIN MENU") == 0) {
+      std::vector<double> times;
+      const double cpuStart = ProcessCpuMillis();
+      for (int k = 0; k < kPasses; ++k) {
+        gpu::FinishGl(device.Device());
+        const auto start = Clock::now();
+        manager->Update();
+        manager->Draw(false);
+        gpu::FinishGl(device.Device());
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      }
+      r.cpuMillis = (ProcessCpuMillis() - cpuStart) / kPasses;
+      std::sort(times.begin(), times.end());
+      r.passMillis = times[times.size() / 2];
+      r.width = View::ScreenWidth();
+      r.height = View::ScreenHeight();
+      r.ok = 1;
+    }
+    RunFrontEnd(1, true);
+    GetGame().SetPhase(phase);
+    return harness::RaceHarness::kGoOn;
+  });
+  h.EndSession();
+  h.Finish();
+  return r;
+}
+
+void BM_MainMenuPassGl(benchmark::State& state) {
+  for (auto _ : state) {
+    const Figures f = benchchild::InChild<Figures>(Measure);
+    if (f.ok == 0) {
+      state.SkipWithError("no OpenGL window, no MAIN MENU, or the harness did not start");
+      return;
+    }
+    state.SetIterationTime(f.passMillis * 1e-3);
+    state.counters["ms_pass"] = f.passMillis;
+    state.counters["cpu_ms_pass"] = f.cpuMillis;
+    state.counters["width"] = f.width;
+    state.counters["height"] = f.height;
+  }
+}
+BENCHMARK(BM_MainMenuPassGl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
