@@ -233,6 +233,10 @@ function(vortrek_add_integration_tests)
   # scripts beside the game in the build folder.
   add_executable(vortrek_golden_compare ${CMAKE_SOURCE_DIR}/tests/tools/golden_compare.cpp)
   target_link_libraries(vortrek_golden_compare PRIVATE vortrek_tools)
+  # The demo race's first seconds as the installation's replay, for the attract replay test
+  # (tests/tools/short_replay.cpp), also found beside the game.
+  add_executable(vortrek_short_replay ${CMAKE_SOURCE_DIR}/tests/tools/short_replay.cpp)
+  target_link_libraries(vortrek_short_replay PRIVATE vortrek_tools)
   file(GLOB scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/integration/*.sh)
   list(FILTER scripts EXCLUDE REGEX "/lib\\.sh$")
   foreach(s IN LISTS scripts)
