@@ -97,11 +97,11 @@ if [ "${NEEDS_X:-}" = 1 ]; then
   fi
   # The servers of tests running side by side start one at a time (a lock held until the new
   # server answers), so that a crowd of starting servers cannot leave one without its display
-  # for a moment. -noreset: the server does not reset itself whenever its last client leaves
-  # (as it does by default), which would refuse a game that connects during the reset.
+  # for a moment. The server keeps its default reset when its last client leaves: a test that
+  # starts the game twice gets the screen's own mode back for the second start.
   exec 9>>/tmp/vortrek_it_xvfb.lock
   flock -w 120 9 || true
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "${font_path[@]}" 3>"$WORK/display" \
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "${font_path[@]}" 3>"$WORK/display" \
     2>"$WORK/xvfb.log" 9>&- &
   xvfb_pid=$!
   for _ in $(seq 1 200); do
