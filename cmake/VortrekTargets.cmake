@@ -233,10 +233,22 @@ function(vortrek_add_integration_tests)
   # scripts beside the game in the build folder.
   add_executable(vortrek_golden_compare ${CMAKE_SOURCE_DIR}/tests/tools/golden_compare.cpp)
   target_link_libraries(vortrek_golden_compare PRIVATE vortrek_tools)
+  # The demo race's first seconds as the installation's replay, for the attract replay test
+  # (tests/tools/short_replay.cpp), also found beside the game.
+  add_executable(vortrek_short_replay ${CMAKE_SOURCE_DIR}/tests/tools/short_replay.cpp)
+  target_link_libraries(vortrek_short_replay PRIVATE vortrek_tools)
   file(GLOB scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/integration/*.sh)
   list(FILTER scripts EXCLUDE REGEX "/lib\\.sh$")
   foreach(s IN LISTS scripts)
     get_filename_component(n ${s} NAME_WE)
+    # The start-up cases run in the plain build only. Under the sanitizers their forty-odd
+    # game starts cost 140-165 CPU seconds and, as they run alone, 150-240 s of the stage's
+    # wall time, for the address and undefined-behaviour checks of start-up paths that every
+    # other integration test's start and the unit tests of the start's parts run instrumented
+    # as well: too dear for what they add there.
+    if(VORTREK_SANITIZE AND n STREQUAL "start_cases")
+      continue()
+    endif()
     # The setup programs' script also gets them and the install medium.
     if(n STREQUAL "install_uninstall")
       add_test(NAME integration.${n} COMMAND bash ${s} $<TARGET_FILE:vortrek> ${CMAKE_BINARY_DIR}/demo
@@ -257,11 +269,7 @@ function(vortrek_add_integration_tests)
     # shorter than a frame): they run alone, so other tests cannot slow the game down.
     # Their forty-odd game starts take minutes on a busy machine: they get twice the time.
     if(n STREQUAL "start_cases")
-      if(VORTREK_SANITIZE)
-        set_tests_properties(integration.${n} PROPERTIES RUN_SERIAL TRUE TIMEOUT 1800)
-      else()
-        set_tests_properties(integration.${n} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
-      endif()
+      set_tests_properties(integration.${n} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
     endif()
   endforeach()
 endfunction()
@@ -289,17 +297,14 @@ function(vortrek_add_benchmarks)
   add_executable(vortrek_bench ${srcs})
   target_link_libraries(vortrek_bench PRIVATE vortrek_tools vortrek_all benchmark::benchmark)
   add_dependencies(vortrek_bench demo)
-  if(VORTREK_TESTS)
-    # Under the sanitizers the minute-long harness races that the race tests run already are
-    # left to the plain build, all but the caution race, which runs the benchmarks' own race
-    # code there once.
-    set(smokeFilter "")
-    if(VORTREK_SANITIZE)
-      set(smokeFilter "--benchmark_filter=-BM_(AIFieldRace60s|HarnessRace60s)/")
-    endif()
+  # The smoke run is the plain build's only: under the sanitizers it cost about 65 CPU
+  # seconds, for the benchmarks' own code (their set-up and the caution race's driving), while
+  # the game code they time runs instrumented in the unit and harness tests. The instrumented
+  # build still compiles the benchmarks.
+  if(VORTREK_TESTS AND NOT VORTREK_SANITIZE)
     add_test(NAME bench.smoke
       COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:vortrek_bench>
-        --benchmark_min_time=0.0001 --benchmark_repetitions=1 ${smokeFilter})
+        --benchmark_min_time=0.0001 --benchmark_repetitions=1)
     vortrek_test_environment(env)
     set_tests_properties(bench.smoke PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
   endif()

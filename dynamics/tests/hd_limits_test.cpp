@@ -292,6 +292,9 @@ TEST_F(HDLimitsTest, TheLightModelsCornerSpeedGuessAgainstItsHundredMetreCircle)
   EXPECT_NEAR(guess, lite.speed, 0.1 * lite.speed);
 }
 
+// Plain build only: the full model's run on this circle is SkidpadOnAHundredMetreCircle's, and
+// the light car's circles run in TheLightModelsCornerSpeedGuessAgainstItsHundredMetreCircle and
+// TheLightCarsPlanningRanksTheLeftAndRightCirclesAsTheCarHoldsThem; only the comparison is new.
 // Both models of the car on the 100 m circle, turning left: the light car's highest steady
 // speed within 10 % of the full model's. The full model's limit there is its front tyres (and
 // the inside rear tyre, which the near-locked live axle makes drive the car); the light model

@@ -150,6 +150,60 @@ TEST_F(DemoReplay, WrittenAgainItIsTheSameFileByteForByte) {
   EXPECT_EQ(ReadAll(packed, false), ReadAll(kDemoPath, false));
 }
 
+// The demo race recorded up to 20 s only, as the attract replay test plays it
+// (tests/tools/short_replay.cpp): the same cars and the same frames, record for record, as the
+// whole recording's first 20 s, and the one bookmark dropped by then. Only the samples still
+// pending when the recording ended (each car's newest ones, the tape's thinning window) are
+// thinned by the save: every frame and record left of them is one of the whole recording's,
+// and the last frame is the end's.
+TEST_F(DemoReplay, ItsStartRecordedAloneIsTheWholeRecordingsStart) {
+  constexpr float kShort = 20.0f;
+  const float pending = kShort - ReplayTape::kThinWindow * demo_replay::kSampleInterval;
+  const std::string path = File("short.Vcr");
+  ASSERT_TRUE(demo_replay::WriteDemoReplay(path, kShort));
+  ReplayTape start;
+  ASSERT_TRUE(start.OpenForPlayback(path.c_str(), path.c_str()));
+  EXPECT_EQ(start.GetTrackName(), tape_.GetTrackName());
+  EXPECT_EQ(start.GetSessionKind(), tape_.GetSessionKind());
+  EXPECT_EQ(start.GetStartTime(), 0.0f);
+  EXPECT_EQ(start.GetEndTime(), kShort);
+  ASSERT_EQ(start.GetBookmarkCount(), 1);
+  EXPECT_EQ(start.GetBookmarkTime(0), tape_.GetBookmarkTime(0));
+  for (int slot = 0; slot < 11; ++slot) {
+    ASSERT_EQ(start.GetEntryCount(slot), 1) << slot;
+    EXPECT_EQ(start.FindEntry(slot, 1.0f)->driverName, tape_.FindEntry(slot, 1.0f)->driverName) << slot;
+  }
+
+  const std::vector<ReplayTape::FrameNode>& mine = start.GetFrames();
+  const std::vector<ReplayTape::FrameNode>& theirs = tape_.GetFrames();
+  ASSERT_FALSE(mine.empty());
+  EXPECT_EQ(mine.back().time, kShort);
+  size_t settled = 0;
+  while (settled < theirs.size() && theirs[settled].time < pending) ++settled;
+  ASSERT_GE(mine.size(), settled);
+  std::vector<EventRecord> a, b;
+  auto bytes = [](const EventRecord& r) { return std::vector<uint8_t>(r.Bytes(), r.Bytes() + r.WireLength()); };
+  for (size_t i = 0, j = 0; i < mine.size(); ++i, ++j) {
+    // Among the pending samples a frame thinned away whole is passed over.
+    while (i >= settled && j < theirs.size() && theirs[j].time < mine[i].time) ++j;
+    SCOPED_TRACE("frame " + std::to_string(i) + " at " + std::to_string(mine[i].time));
+    ASSERT_LT(j, theirs.size());
+    ASSERT_EQ(mine[i].time, theirs[j].time);
+    ASSERT_TRUE(start.ReadFrame(static_cast<int>(i), &a));
+    ASSERT_TRUE(tape_.ReadFrame(static_cast<int>(j), &b));
+    if (i < settled) {
+      ASSERT_EQ(i, j);
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(bytes(a[k]), bytes(b[k])) << "record " << k;
+      continue;
+    }
+    // A pending frame keeps some of the whole recording's records, in their order.
+    size_t k = 0;
+    for (const EventRecord& r : b) k += k < a.size() && bytes(a[k]) == bytes(r) ? 1 : 0;
+    EXPECT_EQ(k, a.size()) << "a record the whole recording lacks";
+  }
+}
+
 TEST_F(DemoReplay, AClipBetweenTheBookmarksHoldsExactlyTheirSpan) {
   const float from = tape_.GetBookmarkTime(0), to = tape_.GetBookmarkTime(1);
   std::vector<float> expected;

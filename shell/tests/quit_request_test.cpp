@@ -36,14 +36,27 @@ int WaitForChild(pid_t child, double seconds) {
   return -1;
 }
 
-// Runs `body` in a child process with the handlers installed; the child exits with the
-// body's result.
+// A child's waits are bounded generously (a loaded machine can hold a forked child back for
+// many seconds); each ends as soon as the child does.
+constexpr double kChildSeconds = 120.0;
+constexpr int kChildMilliseconds = 120000;
+
+// The quit signals back at their default actions in a child. A test program started in the
+// background by a script inherits SIGINT ignored, and the handlers rightly leave an ignored
+// signal alone: each case starts from the defaults and sets its own ignored signal itself.
+void DefaultQuitSignals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
+}
+
+// Runs `body` in a child process, its quit signals at their defaults; the child exits with
+// the body's result.
 int RunInChild(const std::function<int()>& body) {
   const pid_t child = ::fork();
   if (child == 0) {
+    DefaultQuitSignals();
     ::_exit(body());
   }
-  return WaitForChild(child, 10.0);
+  return WaitForChild(child, kChildSeconds);
 }
 
 TEST(QuitRequest, SignalsAskOnceThenEndTheProcess) {
@@ -106,6 +119,7 @@ TEST(QuitRequest, SecondSigtermEndsAGameStuckInAPhase) {
       }
     } runner;
     runner.out = out;
+    DefaultQuitSignals();
     InstallQuitSignalHandlers();
     Game game;
     game.SetStepRunner(&runner);
@@ -113,14 +127,14 @@ TEST(QuitRequest, SecondSigtermEndsAGameStuckInAPhase) {
     ::_exit(0);
   }
   ::close(pipeFds[1]);
-  ASSERT_EQ(ReadByte(pipeFds[0], 10000), 'h') << "the child never reached Init";
+  ASSERT_EQ(ReadByte(pipeFds[0], kChildMilliseconds), 'h') << "the child never reached Init";
   ::kill(child, SIGTERM);
-  EXPECT_EQ(ReadByte(pipeFds[0], 10000), 'q') << "the first SIGTERM set no request";
+  EXPECT_EQ(ReadByte(pipeFds[0], kChildMilliseconds), 'q') << "the first SIGTERM set no request";
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   int status = 0;
   EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the first SIGTERM ended the process";
   ::kill(child, SIGTERM);
-  status = WaitForChild(child, 5.0);
+  status = WaitForChild(child, kChildSeconds);
   EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   ::close(pipeFds[0]);
 }

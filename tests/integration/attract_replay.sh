@@ -1,23 +1,29 @@
 # The attract mode's replay: with [AUTOLAUNCH] MODE=Replay and LAUNCHTIME=3 in Config.ini
 # and the demo profile as the only profile (so no profile popup comes first), the game left
-# alone on MAIN MENU plays the replay of the replay folder (the demo's one recording of about
-# 90 s) by itself. Played through, the session ends by itself and MAIN MENU comes back; left
-# alone again, the game plays the folder's first (here its only) replay once more, and Escape
-# ends that one. The profile the game writes holds the settings it had before (the game mode
-# and the replay block's race length, which each launch changes). Nothing is traced as an
-# error.
+# alone on MAIN MENU plays the replay of the replay folder (the demo's one recording, of which
+# this test keeps the first 20 s, written over it by vortrek_short_replay, so that playing it
+# through takes 20 s rather than 90) by itself. Played through, the session ends by itself and
+# MAIN MENU comes back; left alone again, the game plays the folder's first (here its only)
+# replay once more, and Escape ends that one. The profile the game writes holds the settings
+# it had before (the game mode and the replay block's race length, which each launch
+# changes). Nothing is traced as an error.
 NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 
 attract_setup Replay RPLAY
 replays=$(find VCR -iname '*.vcr' | wc -l)
 [ "$replays" = 1 ] || fail "the demo's replay folder holds $replays recordings, not one"
+"$(dirname "$GAME")/vortrek_short_replay" . 20 || fail "the short recording was not written"
 
 start_game_window trace=2
 wait_for_page "MAIN MENU" 1
 # The pointer rests away from every gizmo; nothing else moves.
 xdotool mousemove --window "$win" 4 4
-launches() { trace_lines "Attract mode: playing the replay"; }
+# The launches traced before the first session ended: the next launch may follow the MAIN
+# MENU after it within seconds, before this script looks.
+launches_while_playing() {
+  awk '/Entered Game::Post\(\)/ { exit } /Attract mode: playing the replay/ { n++ } END { print n + 0 }' "$(trace_file)"
+}
 wait_for_trace "Attract mode: playing the replay" || fail "no replay was started: $(tail -n 5 "$(trace_file)")"
 grep -F "Attract mode: playing the replay" "$(trace_file)" | grep -qF "Demo Oval Exhibition.Vcr" ||
   fail "the attract mode played another file: $(grep -F "Attract mode:" "$(trace_file)")"
@@ -35,7 +41,7 @@ for _ in $(seq 1 300); do
 done
 [ "$(trace_lines "Entered Game::Post()")" -ge 1 ] || fail "the replay did not end by itself: $(tail -n 5 "$(trace_file)")"
 [ "$(page_lines "MAIN MENU")" -gt "$menus" ] || fail "MAIN MENU did not come back after the replay"
-[ "$(launches)" = 1 ] || fail "the replay was launched $(launches) times while it played"
+[ "$(launches_while_playing)" = 1 ] || fail "the replay was launched $(launches_while_playing) times while it played"
 
 # Left alone on MAIN MENU, the game plays the replay again; Escape ends that playback and
 # brings MAIN MENU back (bounded: a key reaches the game once a frame).

@@ -76,9 +76,11 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
 
 if [ "${NEEDS_X:-}" = 1 ]; then
-  command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is needed" >&2; exit 1; }
+  command -v Xvfb >/dev/null || fail "Xvfb is needed"
+  command -v xdpyinfo >/dev/null || fail "xdpyinfo is needed"
   # The server picks a free display number itself and reports it, so tests running side by
   # side never race for the same display (as picking a number beforehand can).
   # The server has only its built-in "fixed" font, whose set width is "semicondensed"; SDL's
@@ -93,8 +95,14 @@ if [ "${NEEDS_X:-}" = 1 ]; then
       -misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso8859-1 >"$WORK/xfonts/fonts.alias"
     font_path=(-fp "built-ins,$WORK/xfonts")
   fi
+  # The servers of tests running side by side start one at a time (a lock held until the new
+  # server answers), so that a crowd of starting servers cannot leave one without its display
+  # for a moment. The server keeps its default reset when its last client leaves: a test that
+  # starts the game twice gets the screen's own mode back for the second start.
+  exec 9>>/tmp/vortrek_it_xvfb.lock
+  flock -w 120 9 || true
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "${font_path[@]}" 3>"$WORK/display" \
-    2>"$WORK/xvfb.log" &
+    2>"$WORK/xvfb.log" 9>&- &
   xvfb_pid=$!
   for _ in $(seq 1 200); do
     [ -s "$WORK/display" ] && break
@@ -103,6 +111,19 @@ if [ "${NEEDS_X:-}" = 1 ]; then
   done
   [ -s "$WORK/display" ] || { echo "FAIL: Xvfb reported no display" >&2; exit 1; }
   export DISPLAY=":$(head -n 1 "$WORK/display")"
+  # Waits (bounded: 30 s) until the display answers a client; fails when it does not. A test
+  # that starts the game many times calls it before each start.
+  display_ready() {
+    for _ in $(seq 1 600); do
+      xdpyinfo >/dev/null 2>&1 && return 0
+      kill -0 "$xvfb_pid" 2>/dev/null || fail "the X server ended: $(cat "$WORK/xvfb.log")"
+      command sleep 0.05
+    done
+    fail "the display $DISPLAY does not answer: $(cat "$WORK/xvfb.log")"
+  }
+  display_ready
+  flock -u 9
+  exec 9>&-
   unset SDL_VIDEODRIVER
   title="Korvan Vortrek TM 2004 Demo"
 else
@@ -116,8 +137,6 @@ export XDG_CONFIG_HOME="$HOME/.config"
 export XDG_DATA_HOME="$HOME/.local/share"
 mkdir -p "$HOME"
 cd "$WORK/install"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Prints $1 (default 1) UDP port numbers on 127.0.0.1 that are free now, each with the port
 # after it free as well, so tests running side by side do not share fixed ports.
@@ -344,6 +363,15 @@ click_until() {
   fail "the page $1 was not shown $2 times (trace: $(tail -n 5 "$(trace_file)"))"
 }
 
+# Waits (bounded) until the BMP picture $1 is written whole: its size as its header gives it.
+picture_whole() {
+  for _ in $(seq 1 40); do
+    [ "$(stat -c %s "$1")" = "$(od -An -tu4 -j2 -N4 "$1" | tr -d ' ')" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # Taps F12 (bounded retries) until a new picture is written whole (its size as its header
 # gives it), with the pointer moved off every gizmo, and prints its path; $1 names the
 # picture in the messages.
@@ -362,11 +390,8 @@ grab_picture() {
   done
   grab=$(find "$XDG_DATA_HOME/vortrek" -maxdepth 1 -name 'GRAB_*.BMP' | sort | tail -n 1)
   [ -n "$grab" ] || fail "F12 wrote no picture of $1"
-  for _ in $(seq 1 40); do
-    [ "$(stat -c %s "$grab")" = "$(od -An -tu4 -j2 -N4 "$grab" | tr -d ' ')" ] && { echo "$grab"; return 0; }
-    sleep 0.05
-  done
-  fail "the picture $grab of $1 stayed incomplete"
+  picture_whole "$grab" || fail "the picture $grab of $1 stayed incomplete"
+  echo "$grab"
 }
 
 # Takes a picture (grab_picture) and compares it with golden/$1.png; with four more

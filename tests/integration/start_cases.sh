@@ -37,8 +37,13 @@ end_case() {
   cd "$WORK"
 }
 
+# Every start first waits (bounded) until the test's X server answers, when the row has a
+# display: a game that cannot reach it would fail its row for the server's sake.
+display_first() { [ -z "${DISPLAY:-}" ] || display_ready; }
+
 # Starts the game in the background (default signal actions, stderr to $CASE/err).
 start_game() {
+  display_first
   env --default-signal=INT,HUP,TERM "$GAME" "$@" >/dev/null 2>"$CASE/err" &
   pid=$!
 }
@@ -48,6 +53,7 @@ run_game() {
   local limit=$1
   shift
   rc=0
+  display_first
   timeout -s KILL "$limit" env --default-signal=INT,HUP,TERM "$GAME" "$@" >/dev/null 2>"$CASE/err" || rc=$?
   [ "$rc" != 137 ] || rc=hung
 }
@@ -127,7 +133,9 @@ done
 # Nothing changed: the file is not rewritten at all.
 before=$(stat -c '%i %Y %s' "$CFG")
 sum=$(md5sum <"$CFG")
-sleep 1
+# A rewrite would show in the modification time's second: one second of the clock, whatever
+# the build (not scaled as the waits are).
+command sleep 1
 session
 [ "$(stat -c '%i %Y %s' "$CFG")" = "$before" ] || bad "an unchanged Config.ini was rewritten"
 [ "$(md5sum <"$CFG")" = "$sum" ] || bad "Config.ini changed on a start that changed nothing"
@@ -356,18 +364,30 @@ wait_for_exit "$pid"
 expect_rc 0
 end_case
 
-# The game runs on after a screenshot it could not write: no partial file, a message.
+# The game runs on after a screenshot it could not write: no partial file, a message. F12 is
+# tapped (bounded) until the message comes: taps before the frame loop takes keys are lost.
+# The full file system is filled once a first picture, written whole, shows the frame loop
+# running; that picture stays, so its space is not freed again.
 screenshot_fails() {  # how the write is stopped ("ulimit" or "full")
+  local kept=0 first
   if [ "$1" = ulimit ]; then
+    display_first
     (ulimit -f 64 && exec env --default-signal=INT,HUP,TERM "$GAME" trace=1 skipoptions) >/dev/null 2>"$CASE/err" &
     pid=$!
+    wait_for_window || bad "no window"
   else
     start_game trace=1 skipoptions
+    if first_grab "$DATA"; then
+      first=$(find "$DATA" -maxdepth 1 -name 'GRAB_*.BMP' | head -n 1)
+      picture_whole "$first" || bad "the first picture stayed incomplete"
+    else
+      bad "F12 saved no first picture"
+    fi
+    kept=$(grabs "$DATA")
+    dd if=/dev/zero of="$DATA/fill" bs=1M 2>/dev/null || true
   fi
-  wait_for_window || bad "no window"
-  sleep 3
-  [ "$1" != full ] || dd if=/dev/zero of="$DATA/fill" bs=1M 2>/dev/null || true
-  for _ in $(seq 1 10); do
+  for _ in $(seq 1 60); do
+    kill -0 "$pid" 2>/dev/null || break
     xdotool windowfocus --sync "$win" 2>/dev/null || true
     xdotool key F12
     sleep 0.5
@@ -375,7 +395,7 @@ screenshot_fails() {  # how the write is stopped ("ulimit" or "full")
   done
   expect_err "Could not save screenshot"
   kill -0 "$pid" 2>/dev/null || bad "the game ended"
-  [ "$(grabs "$DATA")" = 0 ] || bad "a partial picture was left: $(ls -l "$DATA"/GRAB_* 2>&1)"
+  [ "$(grabs "$DATA")" = "$kept" ] || bad "a partial picture was left: $(ls -l "$DATA"/GRAB_* 2>&1)"
   kill -TERM "$pid" 2>/dev/null || true
   wait_for_exit "$pid"
   expect_rc 0

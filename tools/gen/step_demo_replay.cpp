@@ -2,23 +2,18 @@
 // replays; Config's first run copies it to the player's replay folder, so a new player has a
 // race to watch. Beside it, its control-event file: the camera keys of the race.
 #include <cstdio>
-#include <vector>
+#include <string>
 
-#include "engine/util/data_file.h"
 #include "replay/replay_controls.h"
 #include "tools/gen/gen_registry.h"
 #include "tools/lib/demo_replay.h"
 
 namespace {
 
-bool WriteDemoReplay(GenContext& ctx) {
-  const std::vector<uint8_t> bytes = demo_replay::DemoReplayBytes();
-  const std::string path = ctx.Path(demo_replay::kFile);
+bool WriteDemoReplayFiles(GenContext& ctx) {
   if (!GenMakeDirs(ctx.Path("VCR"))) return false;
-  DataFile file;
-  if (!file.OpenWrite(path.c_str(), DataFile::kGzipBest, false, true) ||
-      file.Write(bytes.data(), bytes.size()) != bytes.size() || !file.Close()) {
-    std::fprintf(stderr, "gen: cannot write %s\n", path.c_str());
+  if (!demo_replay::WriteDemoReplay(ctx.Path(demo_replay::kFile))) {
+    std::fprintf(stderr, "gen: the demo replay was not written\n");
     return false;
   }
   const std::string controls = ctx.Path(demo_replay::kControlFile);
@@ -32,4 +27,4 @@ bool WriteDemoReplay(GenContext& ctx) {
 }  // namespace
 
 // After the track and the field it shows.
-VORTREK_GEN_STEP("demo_replay", 57, WriteDemoReplay);
+VORTREK_GEN_STEP("demo_replay", 57, WriteDemoReplayFiles);

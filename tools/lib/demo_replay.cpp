@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/timer/tick_clock.h"
+#include "engine/util/data_file.h"
 #include "race/event_queue.h"
 #include "race/packed_state.h"
 #include "replay/recorded_car.h"
@@ -135,22 +136,22 @@ EventRecord Crossing(int slot, double time, int line, float lapTime, int laps) {
   return e;
 }
 
-// Every timing-line crossing of a runner within the recording, in time order, as the
-// car's race status posts them: the first crossing of the finish line starts its timing (a
-// crossing before the start, laps 65535), later ones count laps. The pace car's carry time 0
-// and 65535.
-std::vector<EventRecord> Crossings(const Runner& r) {
-  const double length = Track().Length();
+// Every timing-line crossing of a runner within the recording's `length` seconds, in time
+// order, as the car's race status posts them: the first crossing of the finish line starts its
+// timing (a crossing before the start, laps 65535), later ones count laps. The pace car's
+// carry time 0 and 65535.
+std::vector<EventRecord> Crossings(const Runner& r, double length) {
+  const double lap = Track().Length();
   struct Hit {
     double time;
     int line;
   };
   std::vector<Hit> hits;
   for (int line = 0; line < 3; ++line) {
-    const double mark = length * line / 3.0;
-    for (double c = mark + std::floor((r.s0 - mark) / length + 1.0) * length;; c += length) {
+    const double mark = lap * line / 3.0;
+    for (double c = mark + std::floor((r.s0 - mark) / lap + 1.0) * lap;; c += lap) {
       const double t = (c - r.s0) / r.pace;
-      if (t > kLength) break;
+      if (t > length) break;
       if (t > 0.0) hits.push_back({t, line});
     }
   }
@@ -269,9 +270,9 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return bytes;
 }
 
-// Records the demo into `destination` through a tape whose temporary file lies in Config's
-// replay folder.
-bool Record(const std::string& destination) {
+// Records the demo's first `length` seconds into `destination` through a tape whose temporary
+// file lies in Config's replay folder.
+bool Record(const std::string& destination, double length) {
   const vcr::Header header = DemoHeader();
   const std::vector<Runner> runners = Runners();
   DemoCars cars;
@@ -282,7 +283,7 @@ bool Record(const std::string& destination) {
   }
   std::vector<EventRecord> crossings;
   for (const Runner& r : runners) {
-    const std::vector<EventRecord> c = Crossings(r);
+    const std::vector<EventRecord> c = Crossings(r, length);
     crossings.insert(crossings.end(), c.begin(), c.end());
   }
   std::stable_sort(crossings.begin(), crossings.end(), [](const EventRecord& a, const EventRecord& b) {
@@ -305,7 +306,7 @@ bool Record(const std::string& destination) {
 
   // The first frame comes one frame step after the recording opened.
   const double step = kSampleInterval;
-  const int frames = static_cast<int>(std::lround(kLength / kSampleInterval));
+  const int frames = static_cast<int>(std::lround(length / kSampleInterval));
   size_t next = 0;
   int bookmark = 0;
   for (int k = 0; k <= frames; ++k) {
@@ -329,7 +330,7 @@ bool Record(const std::string& destination) {
 
 }  // namespace
 
-std::vector<uint8_t> DemoReplayBytes() {
+std::vector<uint8_t> DemoReplayBytes(float length) {
   char pattern[] = "/tmp/vortrek_demo_replay_XXXXXX";
   const char* made = mkdtemp(pattern);
   if (made == nullptr) return {};
@@ -338,12 +339,27 @@ std::vector<uint8_t> DemoReplayBytes() {
   const std::string oldReplayDir = GetConfig().GetReplayDir();
   GetConfig().SetReplayDir((folder + "/").c_str());
   std::vector<uint8_t> bytes;
-  if (Record(destination)) bytes = ReadFile(destination);
+  if (Record(destination, length)) bytes = ReadFile(destination);
   GetConfig().SetReplayDir(oldReplayDir.c_str());
   std::remove(destination.c_str());
   std::remove((folder + "/" + ReplayTape::kTemporaryName).c_str());
   rmdir(folder.c_str());
   return bytes;
+}
+
+bool WriteDemoReplay(const std::string& path, float length) {
+  const std::vector<uint8_t> bytes = DemoReplayBytes(length);
+  if (bytes.empty()) {
+    std::fprintf(stderr, "the demo replay could not be recorded\n");
+    return false;
+  }
+  DataFile file;
+  if (!file.OpenWrite(path.c_str(), DataFile::kGzipBest, false, true) ||
+      file.Write(bytes.data(), bytes.size()) != bytes.size() || !file.Close()) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
 }
 
 ReplayControls DemoControls() {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "replay/replay_controls.h"
@@ -48,7 +49,11 @@ ReplayControls DemoControls();
 // The names and the entries the recording is opened with.
 vcr::Header DemoHeader();
 // The whole file uncompressed, as the tape saves it at compression level 0 (empty when the
-// recording could not be made).
-std::vector<uint8_t> DemoReplayBytes();
+// recording could not be made). With a shorter `length` the same race is recorded up to that
+// time only: the integration tests that watch a replay play through take its first seconds.
+std::vector<uint8_t> DemoReplayBytes(float length = kLength);
+// The recording of `length` seconds written to `path` at gzip level 9, as the game saves
+// replays; false (with a message on stderr) when it could not be made or written.
+bool WriteDemoReplay(const std::string& path, float length = kLength);
 
 }  // namespace demo_replay
