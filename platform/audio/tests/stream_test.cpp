@@ -3,8 +3,11 @@
 // sources that do not open, lengths learnt by seeking, and streams mixed with voices.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
+#include "platform/audio/stream_internal.h"
 #include "platform/audio/tests/audio_test_support.h"
 #include "platform/audio/tests/stream_test_support.h"
 
@@ -248,6 +251,37 @@ TEST(StreamsOnTheDevice, EndAndCloseWhileTheDeviceMixes) {
   snd::CloseStream(shortOne);
   EXPECT_EQ(EndRecorder::AfterPasses(), 1);
   EXPECT_EQ(files.Closes(), 2);
+  snd::CloseDriver(driver);
+  snd::Shutdown();
+  snd::SelectOutput(snd::OutputKind::kDevice);
+}
+
+// With no stream open the feeder sleeps (it has nothing to top up) until a stream opens, which
+// it then fills and plays to its end as usual; closing the last stream lets it sleep again.
+TEST(StreamsOnTheDevice, TheFeederSleepsWithoutStreamsAndWakesForANewOne) {
+  MemoryFiles files;
+  EndRecorder::Reset();
+  snd::SelectOutput(snd::OutputKind::kDevice, "dummy");
+  snd::Startup();
+  snd::Driver* driver = snd::OpenDigitalDriver(22050, 16, 2);
+  ASSERT_NE(driver, nullptr);
+  snd::SetPreference(snd::kPreferenceFeederInterval, 5);
+  const auto passesOver = [](int ms) {
+    const uint64_t before = snd::FeederPasses();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return snd::FeederPasses() - before;
+  };
+  // 200 ms at a 5 ms interval would be 40 passes.
+  EXPECT_LE(passesOver(200), 1u);
+  files.Add("SHORT.WAV", WritePcmWav16(2, 22050, Noise(2 * 2205, 3)));
+  snd::Stream* stream = snd::OpenStream(driver, "SHORT.WAV");
+  ASSERT_NE(stream, nullptr);
+  snd::RegisterStreamCallback(stream, &EndRecorder::Callback);
+  snd::StartStream(stream);
+  EXPECT_EQ(EndRecorder::WaitFor(1), 1);
+  snd::CloseStream(stream);
+  passesOver(20);  // a pass under way when the stream closed
+  EXPECT_LE(passesOver(200), 1u);
   snd::CloseDriver(driver);
   snd::Shutdown();
   snd::SelectOutput(snd::OutputKind::kDevice);
