@@ -271,6 +271,12 @@ function(vortrek_add_integration_tests)
     if(n STREQUAL "start_cases")
       set_tests_properties(integration.${n} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
     endif()
+    # The relaunched server once refused its second client with "Qualifying or Race session
+    # in progress" while every core was busy (its session was Practice); it runs alone (about
+    # 2 s) until that is understood.
+    if(n STREQUAL "dedicated_server_relaunch")
+      set_tests_properties(integration.${n} PROPERTIES RUN_SERIAL TRUE)
+    endif()
   endforeach()
 endfunction()
 

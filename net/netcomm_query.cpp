@@ -1,6 +1,6 @@
 // A host's query engine: started by Init, stepped by Update, told of session changes by
 // SynchronizeWithServer and shut down by Post (or Exit). The callbacks read a HostReportInfo
-// that is refreshed from the session before every step.
+// that every step marks stale and the first read after it refreshes from the session.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +64,7 @@ void NetComm::Impl::StartReporting() {
   PlayerFile& profile = GetPlayerFile();
   const bool announce = configured && profile.multiplayer.announceHost.Get();
   const auto base = static_cast<uint16_t>(std::clamp(static_cast<int>(profile.multiplayer.gamespyQueryPortStart.Get()), 1, 65535));
+  reportInfo.refresh = [this](query::HostReportInfo&) { RefreshReportInfo(); };
   RefreshReportInfo();
   int error = query::HostReport::Start(&queryReport, &reportInfo, base, announce, environment);
   if (error == query::kErrorMasterName) {
@@ -83,13 +84,13 @@ void NetComm::Impl::StartReporting() {
 
 void NetComm::Impl::ReportThink() {
   if (queryReport == nullptr) return;
-  RefreshReportInfo();
+  reportInfo.MarkStale();
   query::QueryReport::Think(queryReport);
 }
 
 void NetComm::Impl::ReportStateChanged() {
   if (queryReport == nullptr) return;
-  RefreshReportInfo();
+  reportInfo.MarkStale();
   query::QueryReport::StateChanged(queryReport);
 }
 

@@ -22,7 +22,7 @@ void FrameRateDisplay::Reset() {
   instant_ = 0.0;
   seconds_ = 0.0;
   frames_ = 0;
-  Format();
+  stale_ = true;
 }
 
 void FrameRateDisplay::CountFrame(double seconds) {
@@ -31,7 +31,7 @@ void FrameRateDisplay::CountFrame(double seconds) {
     seconds_ += seconds;
     instant_ = std::min(1.0 / seconds, kCap);
   }
-  Format();
+  stale_ = true;
 }
 
 double FrameRateDisplay::OverallRate() const {
@@ -39,7 +39,13 @@ double FrameRateDisplay::OverallRate() const {
   return std::min(static_cast<double>(frames_) / seconds_, kCap);
 }
 
-void FrameRateDisplay::Format() {
+const char* FrameRateDisplay::Line(int n) const {
+  if (stale_) Format();
+  return n == 0 ? instant_text_ : overall_text_;
+}
+
+void FrameRateDisplay::Format() const {
+  stale_ = false;
   SafeSnprintf(instant_text_, sizeof(instant_text_) - 1, "Ins: %3.2f", instant_);
   SafeSnprintf(overall_text_, sizeof(overall_text_) - 1, "Ovr: %d", static_cast<int>(OverallRate()));
 }
@@ -65,12 +71,11 @@ Font* FrameRateDisplay::LoadFont() {
 
 int FrameRateDisplay::Draw(View* target) {
   if (mode_ != kShown) return 0;
-  if (instant_text_[0] == '\0') Format();
   Font* font = LoadFont();
   if (font == nullptr) return -1;
   const int lineHeight = font->CellHeight();
-  int result = font->DrawText(instant_text_, x_, y_, target, 0);
-  if (result == 0) result = font->DrawText(overall_text_, x_, y_ + lineHeight, target, 0);
+  int result = font->DrawText(Line(0), x_, y_, target, 0);
+  if (result == 0) result = font->DrawText(Line(1), x_, y_ + lineHeight, target, 0);
   return result;
 }
 

@@ -37,8 +37,9 @@ class FrameRateDisplay {
   void CountFrame(double seconds);
   double InstantRate() const { return instant_; }
   double OverallRate() const;
-  // The two lines as drawn.
-  const char* Line(int n) const { return n == 0 ? instant_text_ : overall_text_; }
+  // The two lines as drawn. They are formatted when read, not at every frame: most frames
+  // (every one on a server) have nobody reading them.
+  const char* Line(int n) const;
 
   // Draws both lines while shown (loading the font on first use). 0, or -1 when the font
   // cannot be loaded or drawn.
@@ -47,7 +48,7 @@ class FrameRateDisplay {
   void Release();
 
  private:
-  void Format();
+  void Format() const;
   Font* LoadFont();
 
   int mode_ = kOff;
@@ -57,8 +58,9 @@ class FrameRateDisplay {
   double seconds_ = 0.0;
   long frames_ = 0;
   bool holdsFont_ = false;  // the reference this read-out took
-  char instant_text_[32] = {};
-  char overall_text_[32] = {};
+  mutable bool stale_ = true;  // the texts lag the counts
+  mutable char instant_text_[32] = {};
+  mutable char overall_text_[32] = {};
 };
 
 FrameRateDisplay& GetFrameRateDisplay();

@@ -1,5 +1,6 @@
 // The Game lifecycle: the phase tables, the frame loop and Game's own start and stop.
 #include "shell/game.h"
+#include "shell/game_dedicated_frame.h"
 
 #include <cstring>
 #include <type_traits>
@@ -200,6 +201,24 @@ const GameStep kFrameSimulationSteps[] = {
     {"EventQueue::ProcessAll(second)", ProcessSecondRaceEvents, kGoOn},
 };
 
+// A paused dedicated server's frame (no client's car in use): only what serves the session
+// runs. The clock is stopped, so DynMan would step nothing (it only re-posed the car
+// drawings); the pit crew, input, sound, commentary and shared telemetry have nobody to serve.
+// The network's steps, race control, the posting of car states and the weather's records go
+// on: clients may join, and the session's state stays current for them.
+const GameStep kDedicatedPausedSimulationSteps[] = {
+    MANAGER_STEP(Replay, FrameStart, kGoOn),
+    MANAGER_STEP(NetComm, ReceiveMessages, kGoOn),
+    MANAGER_STEP(Replay, AfterReceive, kGoOn),
+    {"EventQueue::ProcessAll(first)", ProcessFirstRaceEvents, kGoOn},
+    MANAGER_STEP(Steward, Update, kGoOn),
+    {"EventQueue::PostVehicleStates", PostVehicleStates, kGoOn},
+    MANAGER_STEP(NetComm, Update, kGoOn),
+    MANAGER_STEP(NetComm, SendMessages, kGoOn),
+    MANAGER_STEP(Replay, FrameEnd, kGoOn),
+    {"EventQueue::ProcessAll(second)", ProcessSecondRaceEvents, kGoOn},
+};
+
 const GameStep kFramePresentationSteps[] = {
     MANAGER_STEP(CameraManager, Update, kGoOn),
     kSpecialFXUpdate,
@@ -213,6 +232,13 @@ const GameStep kFrameEndSteps[] = {
     {"Commentary::Update", [](Game&) { GetCommentary().Update(0); return 0; }, kGoOn},
     MANAGER_STEP(VidMan, Update, kGoOn),
     MANAGER_STEP(SharedTelemetry, Fill, kGoOn),
+    MANAGER_STEP(Weather, Update, kGoOn),
+    MANAGER_STEP(OSMan, PumpMessages, kGoOn),
+};
+
+const GameStep kDedicatedPausedEndSteps[] = {
+    MANAGER_STEP(VidMan, EndScene, kGoOn),
+    MANAGER_STEP(VidMan, Update, kGoOn),
     MANAGER_STEP(Weather, Update, kGoOn),
     MANAGER_STEP(OSMan, PumpMessages, kGoOn),
 };
@@ -295,6 +321,11 @@ std::span<const GameStep> GetGameSteps(GameTable table) {
     case GameTable::kExit: return kExitSteps;
   }
   return {};
+}
+
+std::span<const GameStep> GetDedicatedPausedSteps(DedicatedPausedTable table) {
+  if (table == DedicatedPausedTable::kSimulation) return kDedicatedPausedSimulationSteps;
+  return kDedicatedPausedEndSteps;
 }
 
 Game& GetGame() {
@@ -387,6 +418,14 @@ int Game::Update() {
       const int next = RunStep(kGetNextState);
       paused = RunStep(kIsPaused) != 0;
       if (next != Options::kStateRun) return LeaveFrameLoop(next);
+    }
+
+    // A dedicated server nobody drives on runs its trimmed frame.
+    if (dedicated && IsPaused()) {
+      // None of these steps stops anything: their results are not read.
+      for (const GameStep& step : kDedicatedPausedSimulationSteps) RunStep(step);
+      for (const GameStep& step : kDedicatedPausedEndSteps) RunStep(step);
+      return 0;
     }
 
     RunSteps(GameTable::kFrameSimulation);

@@ -10,12 +10,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/dedicated/dedicated_settings.h"
 #include "net/dedicated/locked_value.h"
+#include "net/dedicated/loop_times.h"
 #include "net/dedicated/page_model.h"
 #include "net/dedicated/server_world.h"
 
@@ -205,6 +207,11 @@ class DedicatedServerWindow : public OperatorEventSink {
   double advanceClock_ = 0.0;
   int lastVehicleCount_ = 0;
   std::string currentScene_;
+  // The commands of the frame, swapped out of CommandQueue: the two lists trade their storage
+  // so that taking the commands allocates nothing from frame to frame.
+  std::deque<OperatorCommand> drained_;
+  // The loop's timing windows, kept while the trace is at level 2 or more.
+  std::optional<LoopTimes> loopTimes_;
 
   void StatusPage(int id, OperatorEvent event);
   void EventsPage(int id, OperatorEvent event);

@@ -91,6 +91,11 @@ bool DedicatedServerWindow::Run(DedicatedServerWorld& world, std::unique_ptr<Ope
   }
 
   const double period = 1.0 / std::max(1, world.FrameRate());
+  if (GetTraceLog().GetLevel() >= 2) {
+    loopTimes_.emplace(period);
+  } else {
+    loopTimes_.reset();
+  }
   double frameStart = world.Now();
   double carry = 0.0;
   for (;;) {
@@ -103,6 +108,10 @@ bool DedicatedServerWindow::Run(DedicatedServerWorld& world, std::unique_ptr<Ope
     }
     carry = std::clamp(elapsed - period, 0.0, kMaxCarrySeconds);
     frameStart = now;
+    LoopTimes::Window window;
+    if (loopTimes_ && loopTimes_->FrameStart(now, ThreadCpuSeconds(), &window)) {
+      TRACE(2, "Dedicated server: %s", LoopTimes::Line(window).c_str());
+    }
     DrainCommands();
     if (!UpdateFrame(period)) break;
     if (world.VehiclesInUse() == 0) {
@@ -118,12 +127,9 @@ bool DedicatedServerWindow::Run(DedicatedServerWorld& world, std::unique_ptr<Ope
 }
 
 void DedicatedServerWindow::DrainCommands() {
-  const std::deque<OperatorCommand> commands = CommandQueue().With([](std::deque<OperatorCommand>& q) {
-    std::deque<OperatorCommand> taken;
-    taken.swap(q);
-    return taken;
-  });
-  for (const OperatorCommand& c : commands) {
+  drained_.clear();
+  CommandQueue().With([this](std::deque<OperatorCommand>& q) { drained_.swap(q); });
+  for (const OperatorCommand& c : drained_) {
     const int state = GetServerState();
     switch (c.code) {
       case kCommandNextSession:
@@ -156,12 +162,9 @@ void DedicatedServerWindow::DrainCommands() {
       default: break;
     }
   }
-  if (!commands.empty()) RefreshButtons(true);
-  const std::string chat = PendingChatLine().With([](std::string& line) {
-    std::string taken;
-    taken.swap(line);
-    return taken;
-  });
+  if (!drained_.empty()) RefreshButtons(true);
+  std::string chat;
+  PendingChatLine().With([&chat](std::string& line) { chat.swap(line); });
   if (!chat.empty()) BroadcastText(chat, -1);
 }
 
@@ -186,7 +189,13 @@ bool DedicatedServerWindow::UpdateFrame(double frameTime) {
     case kStateNextSession: NextSession(); break;
     case kStateRunning:
       UpdateVote();
-      world_->GameUpdate();
+      if (loopTimes_) {
+        const double before = ThreadCpuSeconds();
+        world_->GameUpdate();
+        loopTimes_->AddGameCpu(ThreadCpuSeconds() - before);
+      } else {
+        world_->GameUpdate();
+      }
       CheckAutoAdvance(frameTime);
       break;
     case kStateShuttingDown: ShutDown(); return false;

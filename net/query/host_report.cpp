@@ -14,7 +14,7 @@ constexpr int kMaxTrackName = 128;
 constexpr char kKeyBase = 'A';
 constexpr int8_t kKeyTable[] = {21, 46, 49, 51, 49, 36, 42, -17, -9, -14};
 
-const HostReportInfo& Info(void* user) { return *static_cast<const HostReportInfo*>(user); }
+const HostReportInfo& Info(void* user) { return static_cast<HostReportInfo*>(user)->Current(); }
 
 }  // namespace
 

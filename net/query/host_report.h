@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,20 @@ struct HostReportInfo {
   bool joinsOpen = true;
   bool hasPassword = false;
   std::vector<std::string> playerNames;  // the players in order; their count is "numplayers"
+
+  // Filling the fields from the session is left until something reads them: a host steps
+  // its query engine every frame, and most frames no query or heartbeat goes out. MarkStale
+  // says the session may have changed; the first callback after it runs `refresh` once.
+  std::function<void(HostReportInfo&)> refresh;
+  bool stale = false;
+  void MarkStale() { stale = true; }
+  const HostReportInfo& Current() {
+    if (stale && refresh) {
+      stale = false;
+      refresh(*this);
+    }
+    return *this;
+  }
 };
 
 class HostReport {

@@ -238,6 +238,42 @@ std::string ReferenceResponse(const std::string& challenge, const std::string& k
   return out;
 }
 
+// The host's values are refreshed from the session only when a reply reads them, once per
+// stale mark however many keys the reply has; frames without a query refresh nothing.
+TEST(QueryReportBinary, StaleHostValuesAreRefreshedOnceWhenRead) {
+  MemoryHost host;
+  int refreshes = 0;
+  host.info.refresh = [&refreshes](HostReportInfo& info) {
+    info.hostName = "Refresh " + std::to_string(++refreshes);
+    info.playerNames.push_back("P" + std::to_string(refreshes));
+  };
+  const std::vector<uint8_t> nameAndCount = {2, 1, 8, 0, 0};
+  const struct {
+    const char* what;
+    int staleFrames;  // frames marked stale and stepped before the step's query
+    bool query;
+    int refreshesAfter;
+    std::vector<std::string> strings;
+  } steps[] = {
+      {"frames without a query", 3, false, 0, {}},
+      {"the first query after them", 0, true, 1, {"Refresh 1", "3"}},
+      {"a query with nothing marked stale", 0, true, 1, {"Refresh 1", "3"}},
+      {"a query after another frame", 1, true, 2, {"Refresh 2", "4"}},
+  };
+  for (const auto& step : steps) {
+    for (int i = 0; i < step.staleFrames; ++i) {
+      host.info.MarkStale();
+      QueryReport::Think(host.state);
+    }
+    if (step.query) {
+      const auto sent = host.Send(Query(nameAndCount));
+      ASSERT_EQ(sent.size(), 1u) << step.what;
+      EXPECT_EQ(Strings(sent[0].bytes, 5), step.strings) << step.what;
+    }
+    EXPECT_EQ(refreshes, step.refreshesAfter) << step.what;
+  }
+}
+
 TEST(QueryReportBinary, ChallengeEchoAddErrorClientMessages) {
   MemoryHost host;
   const std::string secret = HostReport::SecretKey();

@@ -278,7 +278,26 @@ void Mixer::AdvanceStreams(size_t frames) {
   }
 }
 
+bool Mixer::Silent() const {
+  for (const VoiceState& voice : voices_) {
+    const VoiceControl& v = voice.control;
+    if (v.status == kVoicePlaying && v.hasImage && v.rateHz >= 1) return false;
+  }
+  for (const Stream* s : streams_) {
+    if (s->run.load(std::memory_order_relaxed) == kStreamPlaying && !s->playedOut.load(std::memory_order_relaxed)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void Mixer::Mix(int16_t* out, size_t frames) {
+  // The output thread asks for samples all the time, with nothing playing most of it on a
+  // server or in the menus: zeros then, without the block-by-block pass.
+  if (Silent()) {
+    std::fill(out, out + 2 * frames, int16_t{0});
+    return;
+  }
   while (frames > 0) {
     const size_t n = std::min(frames, kBlockFrames);
     std::fill(acc_.begin(), acc_.begin() + 2 * n, 0.0f);

@@ -67,8 +67,10 @@ class Mixer {
   explicit Mixer(int rate);
   int Rate() const { return rate_; }
   void Apply(const VoiceCommand& command);
-  // Mixes `frames` stereo frames (left first) into out.
+  // Mixes `frames` stereo frames (left first) into out; plain zeros when nothing plays.
   void Mix(int16_t* out, size_t frames);
+  // True when no voice and no stream would add a sample (a mix would be all zeros).
+  bool Silent() const;
   // Moves every voice on by `frames` as Mix would (positions, loops, ends) without making its
   // samples, and drains the streams as Mix does: for a recording nobody listens to. The
   // voices' filters are not run, so they keep the history they last had when mixed.

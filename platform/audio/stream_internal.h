@@ -104,6 +104,8 @@ uint64_t FramesNeeded(const Stream& stream, int driverRate, size_t frames);
 // The feeder thread: started when the first driver opens, stopped when the last closes.
 void StartFeeder();
 void StopFeeder();
+// The feeder's passes so far (tests: an idle feeder makes none).
+uint64_t FeederPasses();
 // Recording output: waits until every playing stream of the list holds enough frames for
 // the next `frames` output frames (or has reached its source's end).
 void WaitForStreams(const std::vector<Stream*>& streams, int driverRate, size_t frames);

@@ -100,11 +100,22 @@ void FeederMain() {
     FeedPass(feeder);
     int32_t interval = GetPreference(kPreferenceFeederInterval);
     if (interval <= 0) interval = kDefaultFeederIntervalMs;
+    bool idle = false;
+    {
+      Lock pass(feeder.pass);
+      idle = feeder.streams.empty();
+    }
     std::unique_lock<std::mutex> hold(feeder.wakeLock);
     ++feeder.passes;
     feeder.fed.notify_all();
-    feeder.wake.wait_for(hold, std::chrono::milliseconds(interval),
-                         [&] { return feeder.serve || feeder.stop; });
+    const auto woken = [&] { return feeder.serve || feeder.stop; };
+    // With no stream open there is nothing to top up: the feeder sleeps until it is served
+    // (OpenStream serves it once the new stream is listed) or stopped.
+    if (idle) {
+      feeder.wake.wait(hold, woken);
+    } else {
+      feeder.wake.wait_for(hold, std::chrono::milliseconds(interval), woken);
+    }
     if (feeder.stop) return;
     feeder.serve = false;
   }
@@ -170,6 +181,12 @@ void Serve() {
     ReapFreedBlocks(Lib());
   }
   WakeFeeder();
+}
+
+uint64_t FeederPasses() {
+  Feeder& feeder = TheFeeder();
+  Lock hold(feeder.wakeLock);
+  return feeder.passes;
 }
 
 uint64_t ServeCount() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/config.h"
+#include "shell/game_dedicated_frame.h"
 #include "shell/quit_request.h"
 #include "shell/trace_log.h"
 
@@ -72,6 +73,16 @@ const std::vector<PartStep> kFrameEnd = {
     {"VidMan::EndScene"},         {"Sound::Update"},  {"Commentary::Update"},
     {"VidMan::Update"},           {"SharedTelemetry::Fill"}, {"Weather::Update"},
     {"OSMan::PumpMessages"},
+};
+// A paused dedicated server's frame: the session's own steps only.
+const std::vector<PartStep> kDedicatedPausedSimulation = {
+    {"Replay::FrameStart"},  {"NetComm::ReceiveMessages"},      {"Replay::AfterReceive"},
+    {"EventQueue::ProcessAll(first)"}, {"Steward::Update"},     {"EventQueue::PostVehicleStates"},
+    {"NetComm::Update"},     {"NetComm::SendMessages"},         {"Replay::FrameEnd"},
+    {"EventQueue::ProcessAll(second)"},
+};
+const std::vector<PartStep> kDedicatedPausedEnd = {
+    {"VidMan::EndScene"}, {"VidMan::Update"}, {"Weather::Update"}, {"OSMan::PumpMessages"},
 };
 const std::vector<PartStep> kPost = {
     {"SearchGrid::Clear"}, {"Sound::Post"},          {"Weather::Post"},     {"SpecialFX::Post"},
@@ -370,6 +381,28 @@ TEST_F(GameLifecycleTest, CallOrderOverScriptedManagers) {
     } else {
       EXPECT_EQ(trace.find("was not expected"), std::string::npos) << trace;
     }
+  }
+}
+
+// A dedicated server with no client's car in use pauses its game: its frames leave out the
+// pit crew, input, the car models, sound, commentary and shared telemetry, and still run the
+// network, race control and the weather. Each frame returns to the server's loop.
+TEST_F(GameLifecycleTest, APausedDedicatedServerFrameRunsOnlyTheSessionsSteps) {
+  ScriptedRunner runner;
+  runner.answers = {{"NetComm::IsDedicatedServer", {1}}};
+  Game game;
+  game.SetStepRunner(&runner);
+  game.SetPaused(1);
+  EXPECT_EQ(game.Update(), 0);
+  EXPECT_EQ(game.Update(), 0);
+  Names frame = {"VidMan::BeginScene"};
+  for (const Names& part : {NamesOf(kDedicatedPausedSimulation), NamesOf(kDedicatedPausedEnd)}) {
+    frame.insert(frame.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(runner.calls, Expect().Frame(true, frame).Frame(false, frame).Get());
+  // The paused frame reads no step's result, so none of its steps may be a stop step.
+  for (DedicatedPausedTable table : {DedicatedPausedTable::kSimulation, DedicatedPausedTable::kEnd}) {
+    for (const GameStep& step : GetDedicatedPausedSteps(table)) EXPECT_FALSE(step.stop) << step.name;
   }
 }
 

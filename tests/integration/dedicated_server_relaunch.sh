@@ -26,7 +26,16 @@ grep -q "Game Name: Relaunched" "$WORK/out" || { stop; fail "the server is not n
 "$peer" --join "127.0.0.1:$port" --password pw --name Eve --frames 300 >"$WORK/eve" 2>&1
 grep -q "^join-failure" "$WORK/eve" || { stop; fail "a wrong password was not refused: $(tail -n 3 "$WORK/eve")"; }
 "$peer" --join "127.0.0.1:$port" --password pw2 --name Ann --frames 300 >"$WORK/ann" 2>&1
-grep -q "^joined node=" "$WORK/ann" || { stop; fail "the game's password did not let Ann in: $(tail -n 3 "$WORK/ann")"; }
+# A refusal's text does not tell a closed session from a connection that failed (any result
+# the library gives without a text of its own reads "Qualifying or Race session in
+# progress"): the failure shows the client's lines and the server's network trace.
+grep -q "^joined node=" "$WORK/ann" || {
+  trace=$(trace_file)
+  stop
+  fail "the game's password did not let Ann in: $(tail -n 20 "$WORK/ann")
+server: $(tail -n 5 "$WORK/out")
+server trace: $([ -n "$trace" ] && grep -a -i "join\|refus\|connect\|session" "$trace" | tail -n 30)"
+}
 
 say exit
 exec 7>&-

@@ -2,6 +2,7 @@
 // frames would leave it (position, passes left, status), however the frames are split.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -78,6 +79,24 @@ TEST(MixerAdvance, VoicesEndUpWhereMixingLeavesThem) {
       ASSERT_EQ(a.playsLeft, m.playsLeft);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Once the voice has played out, the mixer takes its silent path: the output must still be
+// written, all zeros, whatever the buffer held.
+TEST(MixerSilence, APlayedOutVoiceLeavesZerosInTheOutput) {
+  MixerPair pair({"one pass", 300, kOutputRate, 1, -1, {}});
+  EXPECT_FALSE(pair.mixed.Silent());
+  std::vector<int16_t> out(2 * 800, 0x5555);
+  pair.mixed.Mix(out.data(), 800);
+  for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], i < 2 * 300 ? 1000 : 0) << i;
+  EXPECT_TRUE(pair.mixed.Silent());
+  std::fill(out.begin(), out.end(), int16_t{0x5555});
+  pair.mixed.Mix(out.data(), 800);
+  EXPECT_EQ(std::count(out.begin(), out.end(), int16_t{0}), static_cast<long>(out.size()));
 }
 
 }  // namespace

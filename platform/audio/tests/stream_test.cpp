@@ -3,8 +3,11 @@
 // sources that do not open, lengths learnt by seeking, and streams mixed with voices.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
+#include "platform/audio/stream_internal.h"
 #include "platform/audio/tests/audio_test_support.h"
 #include "platform/audio/tests/stream_test_support.h"
 
@@ -223,13 +226,26 @@ TEST_F(Streams, ThreeStreamsAtTheirOwnRatesPlayWithADozenVoices) {
 
 // The device output (SDL's dummy driver) mixes on its own thread while the feeder fills:
 // streams end there on the feeder thread, and closing one in mid-play is safe.
-TEST(StreamsOnTheDevice, EndAndCloseWhileTheDeviceMixes) {
+// A 22050 Hz stereo driver on SDL's dummy device.
+class StreamsOnTheDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EndRecorder::Reset();
+    snd::SelectOutput(snd::OutputKind::kDevice, "dummy");
+    snd::Startup();
+    driver = snd::OpenDigitalDriver(22050, 16, 2);
+    ASSERT_NE(driver, nullptr);
+  }
+  void TearDown() override {
+    if (driver != nullptr) snd::CloseDriver(driver);
+    snd::Shutdown();
+    snd::SelectOutput(snd::OutputKind::kDevice);
+  }
   MemoryFiles files;
-  EndRecorder::Reset();
-  snd::SelectOutput(snd::OutputKind::kDevice, "dummy");
-  snd::Startup();
-  snd::Driver* driver = snd::OpenDigitalDriver(22050, 16, 2);
-  ASSERT_NE(driver, nullptr);
+  snd::Driver* driver = nullptr;
+};
+
+TEST_F(StreamsOnTheDevice, EndAndCloseWhileTheDeviceMixes) {
   snd::SetPreference(snd::kPreferenceFeederInterval, 8);
   files.Add("SHORT.WAV", WritePcmWav16(2, 22050, Noise(2 * 2205, 1)));
   files.Add("LONG.WAV", WritePcmWav16(2, 22050, Noise(2 * 22050 * 3, 2)));
@@ -248,9 +264,28 @@ TEST(StreamsOnTheDevice, EndAndCloseWhileTheDeviceMixes) {
   snd::CloseStream(shortOne);
   EXPECT_EQ(EndRecorder::AfterPasses(), 1);
   EXPECT_EQ(files.Closes(), 2);
-  snd::CloseDriver(driver);
-  snd::Shutdown();
-  snd::SelectOutput(snd::OutputKind::kDevice);
+}
+
+// With no stream open the feeder sleeps (it has nothing to top up) until a stream opens, which
+// it then fills and plays to its end as usual; closing the last stream lets it sleep again.
+TEST_F(StreamsOnTheDevice, TheFeederSleepsWithoutStreamsAndWakesForANewOne) {
+  snd::SetPreference(snd::kPreferenceFeederInterval, 5);
+  const auto passesOver = [](int ms) {
+    const uint64_t before = snd::FeederPasses();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return snd::FeederPasses() - before;
+  };
+  // 200 ms at a 5 ms interval would be 40 passes.
+  EXPECT_LE(passesOver(200), 1u);
+  files.Add("SHORT.WAV", WritePcmWav16(2, 22050, Noise(2 * 2205, 3)));
+  snd::Stream* stream = snd::OpenStream(driver, "SHORT.WAV");
+  ASSERT_NE(stream, nullptr);
+  snd::RegisterStreamCallback(stream, &EndRecorder::Callback);
+  snd::StartStream(stream);
+  EXPECT_EQ(EndRecorder::WaitFor(1), 1);
+  snd::CloseStream(stream);
+  passesOver(20);  // a pass under way when the stream closed
+  EXPECT_LE(passesOver(200), 1u);
 }
 
 }  // namespace
