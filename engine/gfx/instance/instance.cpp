@@ -289,6 +289,19 @@ bool Instance::TreeCurrentAt(const Mat4f& world) const {
   return current(*this, current);
 }
 
+void Instance::PlaceAlone(const Mat4f& local) {
+  using namespace instance_flags;
+  // Every build of the world matrix marks the meshes' world data stale, so an unchanged world
+  // matrix keeps theirs valid too.
+  if (parent_ == nullptr && std::memcmp(&world_, &local, sizeof local) == 0) return;
+  const uint32_t given = flags_ & kLocalMatrixGiven;
+  local_ = local;
+  flags_ |= kLocalMatrixGiven;
+  RebuildMatrices(nullptr);
+  MarkMeshesStale(nullptr);
+  flags_ = (flags_ & ~(kLocalMatrixGiven | kTransformCurrent)) | given;
+}
+
 int Instance::UpdateTransform(const View* camera, Mesh* mesh) {
   using namespace instance_flags;
   if ((flags_ & (kBillboard | kBillboardUpright)) != 0) flags_ &= ~kTransformCurrent;
