@@ -577,13 +577,16 @@ TEST_F(VehicleGraphicsDemo, TheArmsTurnWithThePlayersSteering) {
 // Unseen frames leave the arms where they are; the first seen frame poses them as a frame
 // that is always seen would: the player's arms with the steering of that frame, another
 // car's (whose unseen frames came first) straight ahead.
-TEST_F(VehicleGraphicsDemo, UnseenFramesLeaveTheArmsAndTheNextSeenFramePosesThem) {
+// Puts the graphics device's drawing-seen switch back as the test found it.
+struct DrawingSeenKept {
   GraphicsDevice& device = GraphicsDevice::Global();
-  struct PutBack {
-    GraphicsDevice& device;
-    bool seen;
-    ~PutBack() { device.SetDrawingSeen(seen); }
-  } putBack{device, device.IsDrawingSeen()};
+  bool seen = device.IsDrawingSeen();
+  ~DrawingSeenKept() { device.SetDrawingSeen(seen); }
+};
+
+TEST_F(VehicleGraphicsDemo, UnseenFramesLeaveTheArmsAndTheNextSeenFramePosesThem) {
+  DrawingSeenKept kept;
+  GraphicsDevice& device = kept.device;
   device.SetDrawingSeen(true);
   VehicleGraphics& player = LoadCar(0);
   ASSERT_TRUE(Slot(0).IsPlayer());
@@ -616,12 +619,8 @@ TEST_F(VehicleGraphicsDemo, UnseenFramesLeaveTheArmsAndTheNextSeenFramePosesThem
 // The root's position follows the pose every frame; its angles (worked out from the pose's
 // matrix) only on a seen frame, which places it whole again.
 TEST_F(VehicleGraphicsDemo, AnUnseenFrameMovesTheRootButLeavesItsAngles) {
-  GraphicsDevice& device = GraphicsDevice::Global();
-  struct PutBack {
-    GraphicsDevice& device;
-    bool seen;
-    ~PutBack() { device.SetDrawingSeen(seen); }
-  } putBack{device, device.IsDrawingSeen()};
+  DrawingSeenKept kept;
+  GraphicsDevice& device = kept.device;
   VehicleGraphics& g = LoadCar(1);
   Instance* root = g.GetRootInstance();
   ASSERT_NE(root, nullptr);
