@@ -265,7 +265,8 @@ TEST_F(KeyboardTest, ResetStateClearsKeysBlocksAndQueue) {
 // as any other, and a key let go is cleared when the rest of its group is at rest too.
 TEST_F(KeyboardTest, KeysAtTheEndsOfEachGroupOfEight) {
   uint8_t recorded[kNumScanCodes] = {};
-  const std::vector<uint16_t> codes = {1, 7, 8, 15, 16, 23, 127, 128, 248, 255};
+  // (Code 1, Escape, is read live during playback.)
+  const std::vector<uint16_t> codes = {2, 7, 8, 15, 16, 23, 127, 128, 248, 255};
   for (uint16_t c : codes) recorded[c] = input::kKeyDown;
   recorded[0] = input::kKeyDown;  // no key: never reported
   ctx_.playingBack = true;
@@ -274,7 +275,7 @@ TEST_F(KeyboardTest, KeysAtTheEndsOfEachGroupOfEight) {
   EXPECT_EQ(Events(), codes);
   EXPECT_EQ(kb_.GetKeyState(0), 0);
   for (uint16_t c : codes) EXPECT_EQ(kb_.GetKeyState(c), kKeyHeld | kKeyEvent) << c;
-  for (int c : {2, 6, 9, 14, 17, 126, 129, 247, 254}) EXPECT_EQ(kb_.GetKeyState(c), 0) << c;
+  for (int c : {3, 6, 9, 14, 17, 126, 129, 247, 254}) EXPECT_EQ(kb_.GetKeyState(c), 0) << c;
   // 8 alone in its group and 255 with 248 still down in its own: both cleared.
   recorded[8] = 0;
   recorded[255] = 0;
