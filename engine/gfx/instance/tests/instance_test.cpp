@@ -155,7 +155,7 @@ TEST(InstanceTest, TreeCurrentAtItsGivenMatrixUntilSomethingMoves) {
 
 // Placed alone, an instance has the world matrix a whole-tree update at the same local
 // matrix gives, its children keep theirs, and the next update rebuilds the whole tree from the
-// instances' own placements, as if the lone placement had not been.
+// instances' own placements, though nothing placed them since.
 TEST(InstanceTest, PlacedAloneOnlyItsOwnMatricesAreBuilt) {
   Mat3f turn;
   turn.m[0] = 0.0f, turn.m[2] = -1.0f, turn.m[6] = 1.0f, turn.m[8] = 0.0f;  // a quarter turn about y
@@ -185,8 +185,10 @@ TEST(InstanceTest, PlacedAloneOnlyItsOwnMatricesAreBuilt) {
   root.PlaceAlone(given);
   EXPECT_EQ(std::memcmp(&root.WorldMatrix(), &given, sizeof(Mat4f)), 0);
 
-  // The next update: both trees from their angles and positions, the child on its parent.
+  // The next update builds the whole tree again from the root's own placement (the reference,
+  // left current at the given matrix, is placed again as the drawing places a car each frame).
   root.UpdateTransform(nullptr, nullptr);
+  reference.SetPlacement(1, 0, 0, 0.2f, 0.3f, 0.4f);
   reference.UpdateTransform(nullptr, nullptr);
   EXPECT_NE(std::memcmp(&root.WorldMatrix(), &given, sizeof(Mat4f)), 0);
   EXPECT_EQ(std::memcmp(&root.WorldMatrix(), &reference.WorldMatrix(), sizeof(Mat4f)), 0);
