@@ -281,9 +281,7 @@ bool ProjectToOverlay(const View& view, const Vec3f& world, int screenHeight, Ve
 
 void DisplayDrawing::DrawIcon(ScreenItem* item, float x, float y, float width, float height, uint32_t colour) {
   if (item == nullptr) return;
-  item->SetSize(static_cast<int>(width), static_cast<int>(height));
-  item->SetColor(colour);
-  item->SetAnchoredPosition(static_cast<int>(x), static_cast<int>(y), 0, 0);
+  item->SetBox(static_cast<int>(width), static_cast<int>(height), colour, static_cast<int>(x), static_cast<int>(y), 0, 0);
   if (DrawingSeen()) item->Draw(nullptr);
 }
 

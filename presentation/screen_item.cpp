@@ -152,13 +152,7 @@ void ScreenItem::SetSize(int width, int height) {
 void ScreenItem::SetSizeRelative(float width, float height) { SetSize(ScreenPixelsX(width), ScreenPixelsY(height)); }
 
 void ScreenItem::SetAnchoredPosition(int x, int y, int depth, int anchor) {
-  int dx = 0, dy = 0;
-  if (AnchorOffset<int>(anchor, width_, height_, &dx, &dy)) {
-    x_ = x - dx;
-    y_ = y - dy;
-  }
-  depth_ = depth;
-  WriteCorners();
+  SetBox(width_, height_, colour_, x, y, depth, anchor);
 }
 
 void ScreenItem::SetAnchoredPositionRelative(float x, float y, int depth, int anchor) {
@@ -167,6 +161,19 @@ void ScreenItem::SetAnchoredPositionRelative(float x, float y, int depth, int an
 
 void ScreenItem::SetColor(uint32_t colour) {
   colour_ = colour;
+  WriteCorners();
+}
+
+void ScreenItem::SetBox(int width, int height, uint32_t colour, int x, int y, int depth, int anchor) {
+  width_ = width;
+  height_ = height;
+  colour_ = colour;
+  int dx = 0, dy = 0;
+  if (AnchorOffset<int>(anchor, width_, height_, &dx, &dy)) {
+    x_ = x - dx;
+    y_ = y - dy;
+  }
+  depth_ = depth;
   WriteCorners();
 }
 

@@ -71,6 +71,8 @@ class ScreenItem {
   void SetAnchoredPosition(int x, int y, int depth, int anchor);
   void SetAnchoredPositionRelative(float x, float y, int depth, int anchor);
   void SetColor(uint32_t colour);
+  // SetSize, SetColor and SetAnchoredPosition in that order, with the corners written once.
+  void SetBox(int width, int height, uint32_t colour, int x, int y, int depth, int anchor);
   void SetScale(float u, float v);
   void GetSize(int* width, int* height) const;
   void GetPosition(int* x, int* y, int* depth) const;

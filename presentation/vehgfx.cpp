@@ -56,6 +56,7 @@ void VehicleGraphics::ClearRecords() {
   instancePosition_ = velocity_ = graphicalOffset_ = carPosition_ = Vec3f();
   orientation_ = Mat3f();
   angles_ = EulerAngles();
+  anglesPending_ = false;
   loadBoxLow_ = loadBoxHigh_ = shiftBoxLow_ = shiftBoxHigh_ = Vec3f();
   for (WheelRecord& w : wheels_) w = WheelRecord();
   frontWing_ = rearWing_ = PartRecord();
@@ -95,6 +96,8 @@ bool VehicleGraphics::IsPlayerCar() const { return owner_ != nullptr && owner_->
 // ------------------------------------------------------------------ pose
 
 void VehicleGraphics::SetTransform(const Vec3f& position, const Vec3f& velocity, const Mat3f& orientation) {
+  // The angles still owed are those of the orientation being replaced.
+  GetAngles();
   carPosition_ = position;
   velocity_ = velocity;
   orientation_ = orientation;
@@ -103,9 +106,18 @@ void VehicleGraphics::SetTransform(const Vec3f& position, const Vec3f& velocity,
 
 void VehicleGraphics::SetPose(const Vec3f& position, const EulerAngles& angles, const Mat3f& orientation) {
   angles_ = angles;
+  anglesPending_ = false;
   if (owner_ != nullptr) graphicalOffset_ = owner_->GetVehicle().GetGraphicsOffset();
   const Vec3f velocity = owner_ != nullptr ? owner_->GetVehicle().GetVelocity() : velocity_;
   SetTransform(position, velocity, orientation);
+}
+
+void VehicleGraphics::SetPose(const Vec3f& position, const Mat3f& orientation) {
+  anglesPending_ = false;  // the angles still owed are replaced unread
+  if (owner_ != nullptr) graphicalOffset_ = owner_->GetVehicle().GetGraphicsOffset();
+  const Vec3f velocity = owner_ != nullptr ? owner_->GetVehicle().GetVelocity() : velocity_;
+  SetTransform(position, velocity, orientation);
+  anglesPending_ = true;
 }
 
 // ------------------------------------------------------------------ wheels
@@ -208,10 +220,17 @@ void VehicleGraphics::PlacePart(const PartRecord& record) {
 
 void VehicleGraphics::Update() {
   if (root_ == nullptr) return;
-  // 1. The root, the wheels and the brake discs' glow. The root is placed whoever looks: the
-  // cameras follow it (and the listener them). The rest only the drawing reads.
-  root_->SetPlacement(instancePosition_.x, instancePosition_.y, instancePosition_.z, angles_.x, angles_.y, angles_.z);
+  // 1. The root, the wheels and the brake discs' glow. The root's position is set whoever
+  // looks; its angles, the rest and the matrices built from them only the drawing reads (the
+  // cameras follow the pose through GetAngles, the probes place the root by the body's own
+  // matrix). Unseen, the angles are not worked out: the next seen frame places it whole.
   const bool seen = GraphicsDevice::Global().IsDrawingSeen();
+  if (seen) {
+    const EulerAngles& angles = GetAngles();
+    root_->SetPlacement(instancePosition_.x, instancePosition_.y, instancePosition_.z, angles.x, angles.y, angles.z);
+  } else {
+    root_->SetPosition(instancePosition_.x, instancePosition_.y, instancePosition_.z);
+  }
   for (WheelRecord& w : wheels_) {
     if (!seen) continue;
     RefreshWheelAngles(w);

@@ -149,9 +149,18 @@ class VehicleGraphics {
   void SetTransform(const Vec3f& position, const Vec3f& velocity, const Mat3f& orientation);
   // The drawn pose as the vehicle hands it over: position, Euler angles and orientation.
   void SetPose(const Vec3f& position, const EulerAngles& angles, const Mat3f& orientation);
+  // The same from the orientation alone: its Euler angles are worked out when first read
+  // (MatrixToEuler), which in a frame nobody sees may be never.
+  void SetPose(const Vec3f& position, const Mat3f& orientation);
   // The car's position (the placement), its Euler angles and orientation.
   const Vec3f& GetPosition() const { return carPosition_; }
-  const EulerAngles& GetAngles() const { return angles_; }
+  const EulerAngles& GetAngles() const {
+    if (anglesPending_) {
+      MatrixToEuler(orientation_, angles_);
+      anglesPending_ = false;
+    }
+    return angles_;
+  }
   const Mat3f& GetOrientation() const { return orientation_; }
   const Vec3f& GetVelocity() const { return velocity_; }
   // The root's place: the car position plus the orientation times the graphical offset.
@@ -178,7 +187,7 @@ class VehicleGraphics {
   // graphical offset away from the car's physical position.
   Vec3f PosePoint(const Vec3f& local) const {
     Mat3f m;
-    EulerToMatrix(angles_, m);
+    EulerToMatrix(GetAngles(), m);
     return instancePosition_ + m * local;
   }
   // The cockpit eye: the eye offset plus the head offset, posed.
@@ -428,7 +437,8 @@ class VehicleGraphics {
   Vec3f instancePosition_;
   Vec3f velocity_;
   Mat3f orientation_;
-  EulerAngles angles_;
+  mutable EulerAngles angles_;
+  mutable bool anglesPending_ = false;  // angles_ not yet worked out from orientation_
   Vec3f graphicalOffset_;
   Vec3f carPosition_;
   Vec3f loadBoxLow_, loadBoxHigh_;

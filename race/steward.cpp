@@ -75,9 +75,14 @@ const char* const kSkipMessage = "Press SPACE To Skip Pace Lap";
 const char* const kTrackOrderMessage = "Withholding Green Flag Until Track Order";
 
 // Each car's nearest-waypoint hint for its lap distance, and the last pit line its probes
-// reported with the time of that report.
+// reported with the time of that report. The nearest-waypoint search answers the same for the
+// same position and hint, so the last question and its answer are kept: a car standing still
+// (the parked pace car, a stopped car) is not searched for again every frame.
 struct CrossingTrack {
   const Waypoint* hint = nullptr;
+  Vec3f askedPosition;
+  const Waypoint* askedHint = nullptr;
+  Waypoint* answer = nullptr;
   int pitLine = 0;
   double pitTime = 0.0;
 };
@@ -915,12 +920,23 @@ float LapDistanceOf(const Vehicle& car, CrossingTrack& track) {
   AIDatabase& db = GetAIDatabase();
   const float lap = db.GetLapLength();
   if (!(lap > 0.0f) || db.GetWaypointCount() <= 0) return kNoLapDistance;
-  Waypoint* w = db.FindNearestWaypoint(car.GetPosition(), track.hint);
+  const Vec3f& position = car.GetPosition();
+  const bool same = track.answer != nullptr && track.askedHint == track.hint &&
+                    std::memcmp(&track.askedPosition, &position, sizeof position) == 0 &&
+                    db.IndexOf(track.answer) >= 0;
+  if (!same) {
+    track.answer = db.FindNearestWaypoint(position, track.hint);
+    track.askedPosition = position;
+    track.askedHint = track.hint;
+  }
+  Waypoint* w = track.answer;
   if (w == nullptr) return kNoLapDistance;
   // Only the main path measures the lap; a car nearest a pit-lane waypoint keeps its last.
   if (w->branchId != 0) return kOnPitLane;
   track.hint = w;
-  float d = w->pathDistance + Dot(car.GetPosition() - w->position, w->direction);
+  float d = w->pathDistance + Dot(position - w->position, w->direction);
+  // Within the lap the remainder is the distance itself.
+  if (d >= 0.0f && d < lap) return d;
   d = std::fmod(d, lap);
   if (d < 0.0f) d += lap;
   return d;

@@ -170,32 +170,6 @@ int ControlBinding::BindAxis(int id, KeyboardDevice* keyboard) {
   return 0;
 }
 
-void ControlBinding::Update(const KeyboardDevice& keyboard, bool locked) {
-  if (locked) {
-    pressed = 0;
-    value = 0.0f;
-    return;
-  }
-  switch (kind) {
-    case kBindingKey:
-      pressed = keyboard.IsEnabled() && (keyboard.GetKeyState(scanCode) & kKeyEvent) != 0 ? 1 : 0;
-      value = pressed != 0 ? 1.0f : 0.0f;
-      break;
-    case kBindingDigital:
-      pressed = digital != nullptr ? digital->pressed : 0;
-      value = pressed != 0 ? 1.0f : 0.0f;
-      break;
-    case kBindingAxis:
-      value = axis != nullptr ? std::fabs(axis->value) : 0.0f;
-      pressed = value > 0.5f ? 1 : 0;
-      break;
-    default:
-      pressed = 0;
-      value = 0.0f;
-      break;
-  }
-}
-
 // --- Tables -----------------------------------------------------------------------------
 
 const char* ControlName(int control) {

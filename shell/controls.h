@@ -2,6 +2,7 @@
 // their bindings to keys or input elements, and the driving inputs computed from them.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "shell/input_devices.h"
@@ -87,9 +88,35 @@ class ControlBinding {
   // Binds the axis half with that id; -1 (and no binding) when there is none.
   int BindAxis(int id, KeyboardDevice* keyboard);
   // Recomputes pressed and value; a locked control (auto-launched local mode in the
-  // frame loop) reads 0.
+  // frame loop) reads 0. In line: the frame loop updates every control each frame.
   void Update(const KeyboardDevice& keyboard, bool locked);
 };
+
+inline void ControlBinding::Update(const KeyboardDevice& keyboard, bool locked) {
+  if (locked) {
+    pressed = 0;
+    value = 0.0f;
+    return;
+  }
+  switch (kind) {
+    case kBindingKey:
+      pressed = keyboard.IsEnabled() && (keyboard.GetKeyState(scanCode) & kKeyEvent) != 0 ? 1 : 0;
+      value = pressed != 0 ? 1.0f : 0.0f;
+      break;
+    case kBindingDigital:
+      pressed = digital != nullptr ? digital->pressed : 0;
+      value = pressed != 0 ? 1.0f : 0.0f;
+      break;
+    case kBindingAxis:
+      value = axis != nullptr ? std::fabs(axis->value) : 0.0f;
+      pressed = value > 0.5f ? 1 : 0;
+      break;
+    default:
+      pressed = 0;
+      value = 0.0f;
+      break;
+  }
+}
 
 // The control's display name ("Accelerate", "Quick Chat #12"); nullptr for 60 and above.
 const char* ControlName(int control);

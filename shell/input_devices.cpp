@@ -96,35 +96,51 @@ void KeyboardDevice::Update(double dt, const KeyboardFrameContext& ctx) {
   if (Down(keys, 42) || Down(keys, 54)) mods |= kKeyModShift;
   if (Down(keys, 69)) mods |= kKeyModNumLock;
 
-  for (int c = 1; c < kNumScanCodes; ++c) {
-    if (!Down(keys, c) || ctx.now < blockedUntil_[c]) {
-      state_[c] = 0;
+  // Most keys are at rest: eight that are all up are passed over at once (their states are
+  // cleared; a key that is up queues nothing). Code 0 is no key.
+  static_assert(kNumScanCodes % 8 == 0);
+  constexpr uint64_t kDownBits = 0x0101010101010101ull * input::kKeyDown;
+  for (int block = 0; block < kNumScanCodes; block += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, keys + block, sizeof word);
+    const int first = block == 0 ? 1 : block;
+    if ((word & kDownBits) == 0) {
+      for (int c = first; c < block + 8; ++c) state_[c] = 0;
       continue;
     }
-    if ((state_[c] & kKeyHeld) == 0) {
-      state_[c] = kKeyHeld | kKeyEvent;
-      repeatTimer_[c] = delay_;
-    } else if (repeatMode_[c] == kRepeatTypematic) {
-      repeatTimer_[c] += dt;
-      state_[c] = kKeyHeld;
-      if (repeatTimer_[c] >= -kRepeatTolerance) {
-        state_[c] = kKeyHeld | kKeyEvent;
-        repeatTimer_[c] = interval_;
-      }
-    } else if (repeatMode_[c] != kRepeatEveryFrame) {
-      state_[c] = kKeyHeld;
-    }
-    if ((state_[c] & kKeyEvent) != 0 && eventCount_ < kQueueSize) {
-      if (!ctx.onlyEscapeQueued || ctx.playingBack || c == kScanEscape) {
-        queue_[eventCount_++] = static_cast<uint16_t>(mods | c);
-      }
-    }
+    for (int c = first; c < block + 8; ++c) UpdateKey(c, dt, ctx, keys, mods);
   }
 
   // Holding Caps Lock turns letters into capitals (and Shift+letter back).
   if (Down(keys, 58)) {
     for (int i = 0; i < eventCount_; ++i) {
       if (IsLetterKey(queue_[i] & 0xFF)) queue_[i] ^= kKeyModShift;
+    }
+  }
+}
+
+// One key of the frame's read: up or blocked, newly down, repeating or held.
+void KeyboardDevice::UpdateKey(int c, double dt, const KeyboardFrameContext& ctx, const uint8_t* keys, uint16_t mods) {
+  if (!Down(keys, c) || ctx.now < blockedUntil_[c]) {
+    state_[c] = 0;
+    return;
+  }
+  if ((state_[c] & kKeyHeld) == 0) {
+    state_[c] = kKeyHeld | kKeyEvent;
+    repeatTimer_[c] = delay_;
+  } else if (repeatMode_[c] == kRepeatTypematic) {
+    repeatTimer_[c] += dt;
+    state_[c] = kKeyHeld;
+    if (repeatTimer_[c] >= -kRepeatTolerance) {
+      state_[c] = kKeyHeld | kKeyEvent;
+      repeatTimer_[c] = interval_;
+    }
+  } else if (repeatMode_[c] != kRepeatEveryFrame) {
+    state_[c] = kKeyHeld;
+  }
+  if ((state_[c] & kKeyEvent) != 0 && eventCount_ < kQueueSize) {
+    if (!ctx.onlyEscapeQueued || ctx.playingBack || c == kScanEscape) {
+      queue_[eventCount_++] = static_cast<uint16_t>(mods | c);
     }
   }
 }
@@ -163,10 +179,6 @@ void KeyboardDevice::ResetState() {
   std::fill(std::begin(blockedUntil_), std::end(blockedUntil_), 0.0);
   eventCount_ = 0;
   std::memset(queue_, 0, sizeof(queue_));
-}
-
-uint8_t KeyboardDevice::GetKeyState(int scanCode) const {
-  return scanCode >= 0 && scanCode < kNumScanCodes ? state_[scanCode] : 0;
 }
 
 bool KeyboardDevice::IsLiveDown(int scanCode) const {

@@ -76,7 +76,9 @@ class KeyboardDevice {
   void SetClock(Clock clock) { clock_ = clock; }
   void ResetState();
 
-  uint8_t GetKeyState(int scanCode) const;
+  uint8_t GetKeyState(int scanCode) const {
+    return scanCode >= 0 && scanCode < kNumScanCodes ? state_[scanCode] : 0;
+  }
   // The key as the player holds it now, whatever the key states take during playback:
   // false while the keyboard cannot be read (no focus).
   bool IsLiveDown(int scanCode) const;
@@ -85,6 +87,7 @@ class KeyboardDevice {
 
  private:
   void KeepStatesWithoutEvents();
+  void UpdateKey(int c, double dt, const KeyboardFrameContext& ctx, const uint8_t* keys, uint16_t mods);
 
   int mode_ = kModeImmediate;
   bool present_ = false;

@@ -10,6 +10,7 @@
 #include "dynamics/hdvehicle.h"
 #include "dynamics/physics_body.h"
 #include "net/netcomm.h"
+#include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/instance/instance.h"
 #include "engine/gfx/material/material.h"
 #include "engine/gfx/mesh/mesh.h"
@@ -308,6 +309,13 @@ void Vehicle::PlaceInstance() {
   // are tested against the body's own matrix, not the drawing's angles...
   const Vec3f origin = position_ + orientation_ * graphicsOffset_;
   const Mat4f matrix = Mat4f::FromRotationTranslation(orientation_.Transposed(), origin);
+  // The probes read the root's matrices alone. While nobody sees the drawing only the root is
+  // placed: its wheels and parts follow when the scene is next walked, which rebuilds the
+  // whole tree from the drawn pose anyway.
+  if (!GraphicsDevice::Global().IsDrawingSeen()) {
+    root->PlaceAlone(matrix);
+    return;
+  }
   // A car tested against several others in one contact pass (and placed by their passes) is
   // mostly placed where it already stands, with nothing in its tree moved since: the
   // matrices would be built again as they are.

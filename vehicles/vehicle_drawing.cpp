@@ -43,10 +43,10 @@ void Vehicle::ExtrapolateGraphicsPose(float time) {
   const float dt = time - static_cast<float>(lastStepTime_);
   const Vec3f position = position_ + velocity_ * dt;
   Mat3f orientation = orientation_;
-  EulerAngles angles;  // the turn below gives them
-  // The simplified model turns the body the same way each pass.
-  MatrixRotateByVector(orientation, angularVelocity_ * -dt, angles);
-  graphics_.SetPose(position, angles, orientation);
+  // The simplified model turns the body the same way each pass. The drawing works out the
+  // Euler angles of the result when it reads them.
+  MatrixRotateByVector(orientation, angularVelocity_ * -dt);
+  graphics_.SetPose(position, orientation);
 }
 
 void Vehicle::UpdateDrawing(float time) {

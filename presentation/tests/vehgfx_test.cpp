@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -576,13 +577,16 @@ TEST_F(VehicleGraphicsDemo, TheArmsTurnWithThePlayersSteering) {
 // Unseen frames leave the arms where they are; the first seen frame poses them as a frame
 // that is always seen would: the player's arms with the steering of that frame, another
 // car's (whose unseen frames came first) straight ahead.
-TEST_F(VehicleGraphicsDemo, UnseenFramesLeaveTheArmsAndTheNextSeenFramePosesThem) {
+// Puts the graphics device's drawing-seen switch back as the test found it.
+struct DrawingSeenKept {
   GraphicsDevice& device = GraphicsDevice::Global();
-  struct PutBack {
-    GraphicsDevice& device;
-    bool seen;
-    ~PutBack() { device.SetDrawingSeen(seen); }
-  } putBack{device, device.IsDrawingSeen()};
+  bool seen = device.IsDrawingSeen();
+  ~DrawingSeenKept() { device.SetDrawingSeen(seen); }
+};
+
+TEST_F(VehicleGraphicsDemo, UnseenFramesLeaveTheArmsAndTheNextSeenFramePosesThem) {
+  DrawingSeenKept kept;
+  GraphicsDevice& device = kept.device;
   device.SetDrawingSeen(true);
   VehicleGraphics& player = LoadCar(0);
   ASSERT_TRUE(Slot(0).IsPlayer());
@@ -610,6 +614,35 @@ TEST_F(VehicleGraphicsDemo, UnseenFramesLeaveTheArmsAndTheNextSeenFramePosesThem
   device.SetDrawingSeen(true);
   other.Update();
   EXPECT_NEAR(ArmAngle(other), 0.0f, 1e-4f);
+}
+
+// The root's position follows the pose every frame; its angles (worked out from the pose's
+// matrix) only on a seen frame, which places it whole again.
+TEST_F(VehicleGraphicsDemo, AnUnseenFrameMovesTheRootButLeavesItsAngles) {
+  DrawingSeenKept kept;
+  GraphicsDevice& device = kept.device;
+  VehicleGraphics& g = LoadCar(1);
+  Instance* root = g.GetRootInstance();
+  ASSERT_NE(root, nullptr);
+  Mat3f first, second;
+  EulerToMatrix(EulerAngles(0.1f, 0.7f, -0.2f), first);
+  EulerToMatrix(EulerAngles(-0.3f, 2.5f, 0.1f), second);
+  const auto same = [](const Vec3f& a, const Vec3f& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+
+  device.SetDrawingSeen(true);
+  g.SetPose(Vec3f(1, 2, 3), first);
+  g.Update();
+  const Vec3f firstAngles = root->Orientation();
+  EXPECT_TRUE(same(firstAngles, g.GetAngles()));
+  device.SetDrawingSeen(false);
+  g.SetPose(Vec3f(7, 8, 9), second);
+  g.Update();
+  EXPECT_TRUE(same(root->Position(), g.GetInstancePosition()));
+  EXPECT_TRUE(same(root->Orientation(), firstAngles));
+  device.SetDrawingSeen(true);
+  g.Update();
+  EXPECT_TRUE(same(root->Orientation(), g.GetAngles()));
+  EXPECT_FALSE(same(root->Orientation(), firstAngles));
 }
 
 // A dent reaches the drawn vertices; a replay moved back before the hit shows the body at
@@ -685,6 +718,30 @@ TEST(VehicleGraphicsPose, TheEyeAndMirrorPointsCountFromTheModelsOrigin) {
     EXPECT_LT(Length(g.GetEyePosition() - (origin + m * Vec3f(0.37f, 1.10f, 0.25f))), 1e-5f);
     EXPECT_LT(Length(g.GetMirrorPosition() - (origin + m * Vec3f(0.0f, 1.02f, -0.4f))), 1e-5f);
   }
+}
+
+// A pose handed over by its matrix alone reads the Euler angles of that matrix; a transform
+// set before they were read keeps the angles of the pose it replaces, and a pose with angles
+// replaces owed ones unread.
+TEST(VehicleGraphicsPose, AnglesOwedByAMatrixPoseAreThoseOfItsMatrix) {
+  Mat3f first, second;
+  EulerToMatrix(EulerAngles(0.1f, -2.0f, 0.3f), first);
+  EulerToMatrix(EulerAngles(-0.2f, 1.0f, 0.05f), second);
+  EulerAngles firstAngles, secondAngles;
+  MatrixToEuler(first, firstAngles);
+  MatrixToEuler(second, secondAngles);
+  const auto same = [](const EulerAngles& a, const EulerAngles& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+
+  VehicleGraphics g;
+  g.SetPose(Vec3f(1, 2, 3), first);
+  EXPECT_TRUE(same(g.GetAngles(), firstAngles));
+  g.SetPose(Vec3f(1, 2, 3), second);
+  g.SetTransform(Vec3f(4, 5, 6), Vec3f(), first);
+  EXPECT_TRUE(same(g.GetAngles(), secondAngles));  // the owed angles, of the replaced matrix
+  const EulerAngles given(0.5f, 0.25f, 0.125f);
+  g.SetPose(Vec3f(1, 2, 3), second);
+  g.SetPose(Vec3f(1, 2, 3), given, first);
+  EXPECT_TRUE(same(g.GetAngles(), given));
 }
 
 }  // namespace

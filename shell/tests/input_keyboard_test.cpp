@@ -260,4 +260,35 @@ TEST_F(KeyboardTest, ResetStateClearsKeysBlocksAndQueue) {
   EXPECT_EQ(kb_.GetKeyState(30), kKeyHeld | kKeyEvent);  // held, so pressed anew
 }
 
+// Keys are read eight at a time and a group of eight keys at rest is passed over whole: keys
+// at either end of a group, in the first group (whose code 0 is no key) and the last, report
+// as any other, and a key let go is cleared when the rest of its group is at rest too.
+TEST_F(KeyboardTest, KeysAtTheEndsOfEachGroupOfEight) {
+  uint8_t recorded[kNumScanCodes] = {};
+  // (Code 1, Escape, is read live during playback.)
+  const std::vector<uint16_t> codes = {2, 7, 8, 15, 16, 23, 127, 128, 248, 255};
+  for (uint16_t c : codes) recorded[c] = input::kKeyDown;
+  recorded[0] = input::kKeyDown;  // no key: never reported
+  ctx_.playingBack = true;
+  ctx_.recordedKeys = recorded;
+  Step();
+  EXPECT_EQ(Events(), codes);
+  EXPECT_EQ(kb_.GetKeyState(0), 0);
+  for (uint16_t c : codes) EXPECT_EQ(kb_.GetKeyState(c), kKeyHeld | kKeyEvent) << c;
+  for (int c : {3, 6, 9, 14, 17, 126, 129, 247, 254}) EXPECT_EQ(kb_.GetKeyState(c), 0) << c;
+  // 8 alone in its group and 255 with 248 still down in its own: both cleared.
+  recorded[8] = 0;
+  recorded[255] = 0;
+  Step();
+  EXPECT_EQ(kb_.GetKeyState(8), 0);
+  EXPECT_EQ(kb_.GetKeyState(255), 0);
+  EXPECT_EQ(kb_.GetKeyState(15), kKeyHeld);
+  EXPECT_EQ(kb_.GetKeyState(248), kKeyHeld);
+  EXPECT_TRUE(Events().empty());
+  // Every group at rest: every state cleared.
+  for (uint8_t& k : recorded) k = 0;
+  Step();
+  for (int c = 0; c < kNumScanCodes; ++c) EXPECT_EQ(kb_.GetKeyState(c), 0) << c;
+}
+
 }  // namespace

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "dynamics/hdvehicle.h"
+#include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/probe/probe_table.h"
 #include "engine/gfx/scene/scene.h"
 #include "net/netcomm.h"
+#include "platform/gpu/recording_device.h"
 #include "player/plrfile.h"
 #include "race/event_record.h"
 #include "race/steward.h"
@@ -182,9 +184,15 @@ TEST(HarnessContacts, ALightCarAwayFromTheWallsIsDrawnWhereItIs) {
   };
   const WallApproach wall;
   const Place middle = placeAt(track.Length() * 0.5 + 60.0, 0.0);
+  // The drawing is seen (the recording device keeps its calls): an unseen frame moves the root
+  // but leaves its angles and its tree to the next seen frame, which places it whole.
+  auto* recording = dynamic_cast<gpu::RecordingSystem*>(GraphicsDevice::Global().System());
+  ASSERT_NE(recording, nullptr);
+  recording->Log().SetKeeping(true);
   int frame = 0;
   float worstNear = 0.0f, worstAway = 0.0f, worstTurn = 0.0f;
   h.RunFrames(60, [&](RaceHarness&) {
+    recording->Log().Clear();
     if (frame == 0) car.SetMotion(wall.position, wall.orientation, wall.out * 10.0f);
     if (frame == 20) car.SetMotion(middle.position, Facing(middle.along), middle.along * 30.0f);
     car.SetControls(0.0f, 0.0f, 0.0f);
@@ -207,6 +215,8 @@ TEST(HarnessContacts, ALightCarAwayFromTheWallsIsDrawnWhereItIs) {
   EXPECT_LT(worstNear, 0.05f) << "the car was drawn away from its pose by the wall";
   EXPECT_LT(worstAway, 0.05f) << "the car was drawn away from its pose away from the walls";
   EXPECT_LT(worstTurn, 0.01f) << "the car was drawn turned away from its body's axes";
+  recording->Log().SetKeeping(false);
+  recording->Log().Clear();
   h.EndSession();
   h.Finish();
 }

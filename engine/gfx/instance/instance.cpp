@@ -223,30 +223,30 @@ void Instance::RebuildMatrices(const View* camera) {
     animation_.SetRotation(animationAngles_);
     animation_.SetPosition(animationPosition_);
   }
-  // The same angles give the same matrix (compared bit for bit, so a signed zero or a NaN
-  // builds anew).
-  if (!rotationBuilt_ || std::memcmp(&rotationAngles_, &angles_, sizeof angles_) != 0) {
-    const float sa = std::sin(angles_.x), ca = std::cos(angles_.x);
-    const float sb = std::sin(angles_.y), cb = std::cos(angles_.y);
-    const float sc = std::sin(angles_.z), cc = std::cos(angles_.z);
-    Mat4f& r = rotation_;
-    r = Mat4f();
-    r(0, 0) = sb * sa * sc + cc * cb;
-    r(0, 1) = sc * ca;
-    r(0, 2) = sc * cb * sa - cc * sb;
-    r(1, 0) = sb * sa * cc - sc * cb;
-    r(1, 1) = cc * ca;
-    r(1, 2) = cc * cb * sa + sc * sb;
-    r(2, 0) = sb * ca;
-    r(2, 1) = -sa;
-    r(2, 2) = cb * ca;
-    rotationAngles_ = angles_;
-    rotationBuilt_ = true;
-  }
   // The built matrix (the rotation moved to the position) is the local matrix under a
   // parent, the world matrix without one. With flag 1 the caller's local matrix stands and
-  // nothing is built.
+  // nothing is built, the rotation neither (it is kept by its angles for the next build).
   if ((flags_ & kLocalMatrixGiven) == 0) {
+    // The same angles give the same matrix (compared bit for bit, so a signed zero or a NaN
+    // builds anew).
+    if (!rotationBuilt_ || std::memcmp(&rotationAngles_, &angles_, sizeof angles_) != 0) {
+      const float sa = std::sin(angles_.x), ca = std::cos(angles_.x);
+      const float sb = std::sin(angles_.y), cb = std::cos(angles_.y);
+      const float sc = std::sin(angles_.z), cc = std::cos(angles_.z);
+      Mat4f& r = rotation_;
+      r = Mat4f();
+      r(0, 0) = sb * sa * sc + cc * cb;
+      r(0, 1) = sc * ca;
+      r(0, 2) = sc * cb * sa - cc * sb;
+      r(1, 0) = sb * sa * cc - sc * cb;
+      r(1, 1) = cc * ca;
+      r(1, 2) = cc * cb * sa + sc * sb;
+      r(2, 0) = sb * ca;
+      r(2, 1) = -sa;
+      r(2, 2) = cb * ca;
+      rotationAngles_ = angles_;
+      rotationBuilt_ = true;
+    }
     Mat4f& built = parent_ != nullptr ? local_ : world_;
     built = rotation_;
     built.SetTranslation(position_);
@@ -287,6 +287,19 @@ bool Instance::TreeCurrentAt(const Mat4f& world) const {
     return true;
   };
   return current(*this, current);
+}
+
+void Instance::PlaceAlone(const Mat4f& local) {
+  using namespace instance_flags;
+  // Every build of the world matrix marks the meshes' world data stale, so an unchanged world
+  // matrix keeps theirs valid too.
+  if (parent_ == nullptr && std::memcmp(&world_, &local, sizeof local) == 0) return;
+  const uint32_t given = flags_ & kLocalMatrixGiven;
+  local_ = local;
+  flags_ |= kLocalMatrixGiven;
+  RebuildMatrices(nullptr);
+  MarkMeshesStale(nullptr);
+  flags_ = (flags_ & ~(kLocalMatrixGiven | kTransformCurrent)) | given;
 }
 
 int Instance::UpdateTransform(const View* camera, Mesh* mesh) {

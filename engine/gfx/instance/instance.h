@@ -130,6 +130,13 @@ class Instance {
   // its tree waits for a rebuild: placing it at `world` again would rebuild every matrix of
   // the tree as it stands.
   bool TreeCurrentAt(const Mat4f& world) const;
+  // Builds this instance's own matrices from the local matrix `local` (flag 1 for this build
+  // only), as UpdateTransform would, but not its children's: for a reader of this instance's
+  // matrices alone, such as its probes. The instance is left waiting for a rebuild, so the
+  // next update builds it and its whole tree again from its own placement. Nothing is built
+  // when the matrices already stand at `local` (the world matrix of an instance without a
+  // parent, compared bit for bit).
+  void PlaceAlone(const Mat4f& local);
 
   // ---------------------------------------------------------------- flags and visibility
   uint32_t Flags() const { return flags_; }

@@ -153,6 +153,49 @@ TEST(InstanceTest, TreeCurrentAtItsGivenMatrixUntilSomethingMoves) {
   }
 }
 
+// Placed alone, an instance has the world matrix a whole-tree update at the same local
+// matrix gives, its children keep theirs, and the next update rebuilds the whole tree from the
+// instances' own placements, though nothing placed them since.
+TEST(InstanceTest, PlacedAloneOnlyItsOwnMatricesAreBuilt) {
+  Mat3f turn;
+  turn.m[0] = 0.0f, turn.m[2] = -1.0f, turn.m[6] = 1.0f, turn.m[8] = 0.0f;  // a quarter turn about y
+  const Mat4f given = Mat4f::FromRotationTranslation(turn, Vec3f(10, 2, 3));
+  InstanceSceneLists scene;
+  Instance root, child, reference, referenceChild;
+  for (Instance* i : {&root, &child, &reference, &referenceChild}) scene.AddTopLevel(i);
+  root.AttachChild(&child, false);
+  reference.AttachChild(&referenceChild, false);
+  for (Instance* r : {&root, &reference}) r->SetPlacement(1, 0, 0, 0.2f, 0.3f, 0.4f);
+  for (Instance* c : {&child, &referenceChild}) c->SetPosition(0, 1, 0);
+  root.UpdateTransform(nullptr, nullptr);
+  const Mat4f childBefore = child.WorldMatrix();
+
+  root.PlaceAlone(given);
+  reference.ChangeOwnFlags(kLocalMatrixGiven, 0);
+  reference.SetLocalMatrix(given);
+  reference.UpdateTransform(nullptr, nullptr);
+  reference.ChangeOwnFlags(0, kLocalMatrixGiven);
+  EXPECT_EQ(std::memcmp(&root.WorldMatrix(), &reference.WorldMatrix(), sizeof(Mat4f)), 0);
+  EXPECT_EQ(std::memcmp(&root.DrawMatrix(), &reference.DrawMatrix(), sizeof(Mat4f)), 0);
+  EXPECT_EQ(std::memcmp(&child.WorldMatrix(), &childBefore, sizeof(Mat4f)), 0);
+  EXPECT_EQ(root.Flags() & kLocalMatrixGiven, 0u);
+  EXPECT_FALSE(root.TreeCurrentAt(given));
+  // Placed alone at the matrix it stands at: nothing is built again.
+  root.SetLocalMatrix(Mat4f());
+  root.PlaceAlone(given);
+  EXPECT_EQ(std::memcmp(&root.WorldMatrix(), &given, sizeof(Mat4f)), 0);
+
+  // The next update builds the whole tree again from the root's own placement (the reference,
+  // left current at the given matrix, is placed again as the drawing places a car each frame).
+  root.UpdateTransform(nullptr, nullptr);
+  reference.SetPlacement(1, 0, 0, 0.2f, 0.3f, 0.4f);
+  reference.UpdateTransform(nullptr, nullptr);
+  EXPECT_NE(std::memcmp(&root.WorldMatrix(), &given, sizeof(Mat4f)), 0);
+  EXPECT_EQ(std::memcmp(&root.WorldMatrix(), &reference.WorldMatrix(), sizeof(Mat4f)), 0);
+  EXPECT_EQ(std::memcmp(&child.WorldMatrix(), &referenceChild.WorldMatrix(), sizeof(Mat4f)), 0);
+  EXPECT_EQ(std::memcmp(&child.WorldMatrix(), &childBefore, sizeof(Mat4f)), 0);
+}
+
 TEST(InstanceTest, PlacementRules) {
   Instance i;
   i.SetOrientation(7.0f, -7.0f, 1.0f);
