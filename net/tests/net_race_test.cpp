@@ -101,6 +101,16 @@ struct PeerLog {
   std::map<int, std::vector<Sample>> samples;
   std::map<int, Sync> synced;
   std::map<int, std::vector<Frame>> frames;
+  // Game-time spans in which this peer's clock stood off after its process was held up.
+  std::map<int, std::vector<std::pair<double, double>>> held;
+  bool HeldAt(int session, double t) const {
+    const auto it = held.find(session);
+    if (it == held.end()) return false;
+    for (const auto& [from, to] : it->second) {
+      if (t >= from && t <= to) return true;
+    }
+    return false;
+  }
 };
 
 PeerLog ReadLog(const std::string& path) {
@@ -133,8 +143,12 @@ PeerLog ReadLog(const std::string& path) {
       lastSlot = s.slot;
       s.late = late;
       if (holding && holdSession != session) holding = false;
-      if (holding && holdFrom < 0.0) holdFrom = s.t;
+      if (holding && holdFrom < 0.0) {
+        holdFrom = s.t;
+        log.held[session].emplace_back(s.t, s.t);
+      }
       if (holding && s.t > holdFrom + kResync) holding = false;
+      if (holding) log.held[session].back().second = s.t;
       s.held = holding;
       if (words) log.samples[session].push_back(s);
     } else if (kind == "L") {
@@ -183,8 +197,10 @@ struct Spread {
 
 // How far `receiver` shows the car of `slot` from where `sender` (whose car it is) logged it
 // at the same game time, in `session`, from the later of the two clocks' synchronisation on,
-// where its newest state of the car was fresh.
-Spread Agreement(const PeerLog& receiver, const PeerLog& sender, int slot, int session) {
+// where its newest state of the car was fresh. Left out: where the receiver, the sender or
+// the host `host` stood held up (after the host's hold-up, every client's clock stands ahead
+// of the host's until its next synchronisation).
+Spread Agreement(const PeerLog& receiver, const PeerLog& sender, const PeerLog& host, int slot, int session) {
   Spread spread;
   const auto seen = receiver.samples.find(session);
   const auto sent = sender.samples.find(session);
@@ -208,7 +224,7 @@ Spread Agreement(const PeerLog& receiver, const PeerLog& sender, int slot, int s
     const Sample& s = seen->second[i];
     Sample at;
     if (s.slot != slot || s.mode != 2 || s.t < from || !OwnPositionAt(own, s.t, &at)) continue;
-    if (s.held) {
+    if (s.held || sender.HeldAt(session, s.t) || host.HeldAt(session, s.t)) {
       ++spread.held;
       continue;
     }
@@ -416,7 +432,7 @@ TEST_F(NetRaceTest, AnEventFromPracticeToTheFlagWithLateAndAutomaticJoins) {
   const std::string kFrames = "100000", kSeconds = "400";
   const std::string links = (folder_ / "links.txt").string();
   RacePeer& a = Start({"--host", "--name", "A", "--players", "5", "--closed-qualify", "1", "--sessions",
-                       "1:560,2:480,5:600,6:640,7:0", "--race-length", "0.001", "--frames", kFrames, "--seconds",
+                       "1:560,2:480,5:600,6:800,7:0", "--race-length", "0.001", "--frames", kFrames, "--seconds",
                        kSeconds, "--chat", "200:hello from A", "--count-links", links, "--commands", "1", "--log",
                        LogPath("A")},
                       true);
@@ -568,7 +584,7 @@ TEST_F(NetRaceTest, AnEventFromPracticeToTheFlagWithLateAndAutomaticJoins) {
       for (const auto& [sender, sent] : logs) {
         if (receiver == sender || (!seen.synced.count(session) && receiver != "A")) continue;
         if (!sent.synced.count(session) && sender != "A") continue;
-        const Spread s = Agreement(seen, sent, slotOf[sender], session);
+        const Spread s = Agreement(seen, sent, logs.at("A"), slotOf[sender], session);
         const std::string what = receiver + " sees " + sender + " in session " + std::to_string(session);
         std::fprintf(stderr,
                      "%s: %d samples (%d with a late state, %d held up), median %.2f m, 99 %% %.2f m, worst %.2f m\n",
@@ -739,7 +755,7 @@ TEST_F(NetRaceTest, TheHostKeepsServingItsClientsUnderAFloodAndAStormOfJoins) {
   for (const auto& [receiver, seen] : logs) {
     for (const auto& [sender, sent] : logs) {
       if (receiver == sender) continue;
-      const Spread s = Agreement(seen, sent, slotOf[sender], 1);
+      const Spread s = Agreement(seen, sent, logs.at("A"), slotOf[sender], 1);
       const double gap = LongestGap(seen, slotOf[sender], 1);
       const std::string what = receiver + " sees " + sender + " under attack";
       std::fprintf(stderr, "%s: %d samples (%d with a late state), median %.2f m, worst %.2f m, longest gap %.2f s\n",
