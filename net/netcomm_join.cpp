@@ -388,6 +388,13 @@ void NetComm::Impl::SendControl(int type, int32_t node) {
 void NetComm::Impl::HandleServerOkRequest(const EventRecord& record) {
   if (!netcomm_join::HostsSession(owner->GetMode())) return;
   const int32_t sender = record.GetLink();
+  // A node that left (closed its connection, timed out, was booted) may have sent its request
+  // just before: the library's removal has already cleared it from the table, and an index
+  // bound to it now would be held by nobody, with no removal left to free it.
+  if (link && (sender < 0 || !link->IsMember(static_cast<uint32_t>(sender)))) {
+    NETCOMM_TRACE(1, "NetComm: server OK request from node %d, which has left", static_cast<int>(sender));
+    return;
+  }
   int given = -1;
   float values[kPlayers];
   std::fill(std::begin(values), std::end(values), -1.0f);

@@ -33,6 +33,14 @@ class TransportLink final : public NetLink {
     }
     return 0;
   }
+  bool IsMember(uint32_t nodeId) override {
+    if (handle_ == nullptr) return false;
+    MemberRecord record;
+    for (uint32_t n = 0; driftwire::GetSessionRecord(handle_, n, &record); ++n) {
+      if (record.nodeId == nodeId) return true;
+    }
+    return false;
+  }
   int SendMessage(const void* bytes, size_t length, uint32_t toNode, bool reliable) override {
     if (handle_ == nullptr) return driftwire::kFailed;
     AddressList* to = nullptr;

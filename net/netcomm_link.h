@@ -38,6 +38,9 @@ class NetLink {
   virtual bool RemoveNode(uint32_t nodeId) = 0;
   // The round-trip time to a node in milliseconds; 0 when unknown.
   virtual uint32_t GetNodePing(uint32_t nodeId) = 0;
+  // Whether a node is a member of the session now: a node's message may still be waiting to
+  // be read after the library dropped the node. A link that keeps no member list says yes.
+  virtual bool IsMember(uint32_t /*nodeId*/) { return true; }
   // 0 when sent (the library's result codes otherwise).
   virtual int SendMessage(const void* bytes, size_t length, uint32_t toNode, bool reliable) = 0;
   // 0 and a message; 11 nothing waiting; 4 the buffer too small (the message gone).

@@ -267,6 +267,13 @@ class MemoryLink final : public NetLink {
     MemoryNetwork::State::Deliver(calls);
     return kMemoryOk;
   }
+  // The member list is kept for a session hosted through the network; links whose states a
+  // test set by hand, with no session hosted, take every node for a member.
+  bool IsMember(uint32_t nodeId) override {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    const auto& m = state_->members;
+    return !state_->hosting || std::find(m.begin(), m.end(), nodeId) != m.end();
+  }
   uint32_t GetNodePing(uint32_t nodeId) override {
     std::lock_guard<std::mutex> lock(state_->mutex);
     auto it = state_->nodes.find(nodeId);

@@ -455,7 +455,11 @@ void VehicleStatus::PreRaceCrossing(int line, float crossingTime) {
   }
   Steward& steward = GetSteward();
   if (phaseWord == kWaitingForGreen && !GetPaceCar().IsDeployed()) SetStatusWord(5);
-  if (GetGame().GetSessionPhase() == kPhaseFormation) {
+  // The leader's crossing in the formation lap gives the green where race control is
+  // decided: the host or a single-machine game. A client waits for the host's green (event
+  // 38); one of its own would start its race at another time and, when the host's came,
+  // start it again and count the leader a lap short.
+  if (GetGame().GetSessionPhase() == kPhaseFormation && IsAuthoritative()) {
     steward.GiveGreenFlag(crossingTime, slotId_);
   }
   if (sector == 2) ++cautionCrossings_;
@@ -689,6 +693,9 @@ void VehicleStatus::ApplyGreen(float time, bool tookGreen) {
     SetStatusWord(kWaitingForGreen);
     notYetCrossed_ = true;
     lapStart_ = time;
+    // Lap 1 is timed from the green. A race started from the formation lap has had no
+    // countdown to start the timing, and without it the car's first full lap would not count.
+    timingState_ = kTiming;
   }
   if (capacity_ > 0) lapStarts_[0] = time;
 }

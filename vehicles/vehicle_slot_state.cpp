@@ -82,6 +82,12 @@ void VehicleSlot::QueueStateRecord(EventQueue& queue) {
   // the replay, and a car's own record changes nothing on the machine that sends it. The
   // send interval paces the network, and the receivers time the states by the stamp.
   if (net.IsNetworkGame() && slotId_ >= 0 && slotId_ < NetComm::kSlots) {
+    // Another machine's player drives this car: its states come from there. A copy driven
+    // here for a moment (the computer taking the car over at the flag) must not post them:
+    // the send step stamps every state with this machine's own slot, so its peers would take
+    // this car's position for this machine's car.
+    const int32_t driver = net.GetLoadedSlotNode(slotId_);
+    if (driver >= 0 && driver != static_cast<int32_t>(net.GetLocalNodeId())) return;
     sendCountdown_ = std::clamp(sendCountdown_, 0.0f, 5.0f) - static_cast<float>(GetVidMan().GetFrameTime());
     if (sendCountdown_ > 0.0f) return;
     sendCountdown_ = static_cast<float>(std::clamp(net.GetSendInterval(slotId_), 0.0, 5.0));

@@ -243,6 +243,26 @@ TEST_F(NetJoinTest, ABoundClientKeepsItsIndexThroughANewSessionsInit) {
   EXPECT_EQ(host->GetPlayerIndexOfNode(again), c->GetPlayerIndexOfNode(again));
 }
 
+// A joiner whose connection closed just after it asked to be made ready: the library's
+// removal came first, and the request read afterwards must bind no index to the departed node
+// (nothing would free it again). The next joiner takes the first free index.
+TEST_F(NetJoinTest, AJoinersRequestReadAfterItLeftBindsNothing) {
+  Host();
+  b = Started();
+  ASSERT_TRUE(b->Join("127.0.0.1:30128", ""));
+  const auto gone = static_cast<int32_t>(b->GetLocalNodeId());
+  b->SendServerOkRequest();
+  b->LeaveSession();
+  TakeSent();
+  TakeLines();
+  host->ReceiveMessages();
+  EXPECT_TRUE(Has(TakeLines(), "NetComm: server OK request from node " + std::to_string(gone) + ", which has left"));
+  EXPECT_EQ(host->GetPlayerIndexOfNode(gone), EventRecord::kNoCar);
+  EXPECT_TRUE(TakeSent().empty()) << "nothing is answered to a node that left";
+  c = Client("C");
+  EXPECT_EQ(host->GetPlayerIndexOfNode(static_cast<int32_t>(c->GetLocalNodeId())), 1);
+}
+
 TEST_F(NetJoinTest, AnEleventhPlayerGetsMinusOneAndIsBoundNowhere) {
   Host();
   for (int i = 1; i < 10; ++i) host->SetPlayerForTest(i, 100 + i, i, PlayerInfo::kBound, "X");
@@ -459,6 +479,42 @@ TEST_F(NetJoinTest, AClientsCarLoadsAgainAfterTheDedicatedServersEventChange) {
   EXPECT_EQ(host->GetMode(), NetComm::kModeNone);
   EXPECT_EQ(host->GetLoadedSlotNode(slot), -1);
   EXPECT_EQ(controlMode(), kModeUnused);
+}
+
+// A client's copy of another player's car can be driven here for a while (the computer takes
+// the "player's car" over at the flag). Its states come from the machine of the player it is
+// loaded for: posted here too, the send step would stamp them with this client's own slot and
+// every peer would show this client's car where the other one is. The client's own car and
+// the computer's cars post as before.
+TEST_F(NetJoinTest, OnlyAClientsOwnCarPostsItsStateWhenItDrivesACopyOfAnotherPlayersCar) {
+  GetDynMan().ResetSlots();
+  Host();
+  host->SendServerOkRequest();  // the host's own record, ready on slot 0
+  NetComm& client = GetNetComm();
+  client.UseLink(net->MakeLink());
+  client.Enter();
+  client.SetMultiplayerNameForTest("B");
+  ASSERT_TRUE(client.Join("127.0.0.1:30128", ""));
+  client.Init();
+  client.SendServerOkRequest();
+  host->ReceiveMessages();
+  client.ReceiveMessages();
+  const int own = client.GetPlayerIndexOfNode(static_cast<int32_t>(client.GetLocalNodeId()));
+  ASSERT_EQ(own, 1);
+  client.RefreshSlots();
+  ASSERT_EQ(client.GetLoadedSlotNode(0), static_cast<int32_t>(host->GetLocalNodeId()));
+  constexpr int kComputerCar = 3;
+  for (int slot : {0, own, kComputerCar}) {
+    GetDynMan().GetSlotById(slot)->GetVehicle().SetControlMode(kModeSimplified, 0);
+  }
+  EventQueue& queue = GetFirstRaceEventQueue();
+  queue.Clear();
+  for (int slot : {0, own, kComputerCar}) GetDynMan().GetSlotById(slot)->QueueStateRecord(queue);
+  std::vector<int> posted;
+  for (const EventRecord& r : QueueRecords(queue)) {
+    if (r.GetClass() == EventRecord::kClassState && r.GetType() == 0) posted.push_back(r.GetSubIndex());
+  }
+  EXPECT_EQ(posted, (std::vector<int>{own, kComputerCar}));
 }
 
 // ===== Session services =====

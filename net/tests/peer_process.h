@@ -107,6 +107,9 @@ class Peer {
                                           [&](const std::string& l) { return l.find(text) != std::string::npos; }));
   }
   const std::vector<std::string>& Lines() const { return lines_; }
+  // Takes what the program wrote within `ms` milliseconds (false when nothing came): a test
+  // waiting on one of several programs keeps the others' output flowing with it.
+  bool Poll(int ms) { return Read(ms); }
 
  private:
   bool Read(int ms) {

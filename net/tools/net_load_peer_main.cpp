@@ -28,6 +28,7 @@
 
 #include "net/netcomm.h"
 #include "net/netcomm_link.h"
+#include "net/tools/peer_support.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "race/event_record.h"
@@ -76,53 +77,7 @@ bool Parse(int argc, char** argv, Options* o) {
   return o->host != !o->join.empty();
 }
 
-// The library link, counting the bytes NetComm hands it and takes from it per node.
-class CountingLink final : public NetLink {
- public:
-  explicit CountingLink(std::unique_ptr<NetLink> inner) : inner_(std::move(inner)) {}
-
-  std::map<uint32_t, long> sent, received;
-
-  bool Start(const StartParams& params, TransportEventSink* sink) override { return inner_->Start(params, sink); }
-  void Stop() override { inner_->Stop(); }
-  int GetConnectionState() override { return inner_->GetConnectionState(); }
-  uint32_t GetLocalNodeId() override { return inner_->GetLocalNodeId(); }
-  void SetSessionFlag(uint8_t flag) override { inner_->SetSessionFlag(flag); }
-  uint8_t GetSessionFlag() override { return inner_->GetSessionFlag(); }
-  int SetBundleSize(size_t size) override { return inner_->SetBundleSize(size); }
-  int LeaveSession() override { return inner_->LeaveSession(); }
-  bool RemoveNode(uint32_t nodeId) override { return inner_->RemoveNode(nodeId); }
-  uint32_t GetNodePing(uint32_t nodeId) override { return inner_->GetNodePing(nodeId); }
-  int SendMessage(const void* bytes, size_t length, uint32_t toNode, bool reliable) override {
-    sent[toNode] += static_cast<long>(length);
-    return inner_->SendMessage(bytes, length, toNode, reliable);
-  }
-  int ReceiveMessage(void* buffer, size_t* length, uint32_t* senderNodeId) override {
-    const int result = inner_->ReceiveMessage(buffer, length, senderNodeId);
-    if (result == 0) received[*senderNodeId] += static_cast<long>(*length);
-    return result;
-  }
-  int SendOnChannel(const void* bytes, size_t length, uint32_t toNode, int channel, bool reliable,
-                    uint32_t value) override {
-    sent[toNode] += static_cast<long>(length);
-    return inner_->SendOnChannel(bytes, length, toNode, channel, reliable, value);
-  }
-  int FlushBundles(int minBytes) override { return inner_->FlushBundles(minBytes); }
-  int RequestTimeSync() override { return inner_->RequestTimeSync(); }
-  bool TakeTimeSync(float* time) override { return inner_->TakeTimeSync(time); }
-  int ConnectTo(const char* address, const char* password) override { return inner_->ConnectTo(address, password); }
-  int GetJoinResult() override { return inner_->GetJoinResult(); }
-  int HostSession(const StartParams& params, const SessionDesc& desc, const char* password) override {
-    return inner_->HostSession(params, desc, password);
-  }
-  bool GetSessionDesc(SessionDesc* desc) override { return inner_->GetSessionDesc(desc); }
-  int SetSessionDesc(const SessionDesc& desc) override { return inner_->SetSessionDesc(desc); }
-  int PutSessionRecord(const void* data, size_t length) override { return inner_->PutSessionRecord(data, length); }
-  void ResumeNetworkThread() override { inner_->ResumeNetworkThread(); }
-
- private:
-  std::unique_ptr<NetLink> inner_;
-};
+using peer_support::CountingLink;
 
 double Now() {
   using Clock = std::chrono::steady_clock;

@@ -25,10 +25,22 @@
 //                               NetComm's AutoJoin steps on a stand-in of the wait page, trying
 //                               again every 10 s while the host refuses ("autojoin message=T"
 //                               when its failure text changes)
+//   --connection-type T         "Net Connection Type" (the link this player states; 4)
+//   --race-length X             "Race Length" (the race's share of the track's laps; 0.001 gives
+//                               the fewest, 3)
+//   --count-links FILE          the library runs behind a counting link: every second of the
+//                               run, "<second> <node> <bytes>" for the bytes NetComm handed the
+//                               library for each node that second
+//   --commands 1                lines on stdin, taken between frames: "leave" (leave the
+//                               session and end), "end" (end the run), "results FILE" (write
+//                               the race's results file and copy it to FILE: "results
+//                               written=0|1")
 // Lines on stdout: every trace line of the game, "hosting port=P", "joined node=N index=I",
 // "session type=T", "loaded slot=S node=N", "unloaded slot=S", "table players=P joining=J
-// claims=C", "chat TEXT", "place slot=S start=P" (the race's start places), "behind ms=N"
-// when a frame started late, "done frames=N". The per-frame log also has "S <session>
+// claims=C", "chat TEXT", "place slot=S start=P" (the race's start places), "finish
+// order=S,S,... laps=L,L,..." once every car of the field finished the race (slots by place),
+// "phase=P" and "laps slot=S laps=L" in the race when they change, "behind ms=N" when a
+// frame started late, "done frames=N". The per-frame log also has "S <session>
 // <expected> <time>" where the game clock jumped (a client taking the host's time), "W
 // <session> <time> <wall>" every frame (the monotonic clock's seconds when it was written)
 // and "L <session> <ms>" before a frame that started late.
@@ -39,7 +51,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <fstream>
+#include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +67,8 @@
 #include "net/tools/peer_support.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
+#include "race/steward.h"
+#include "race/vehicle_status.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
 #include "shell/vidman.h"
@@ -80,6 +98,10 @@ struct PeerOptions : peer_support::CommonOptions {
   int connectionTimeoutMs = 0;
   bool closedQualify = false;
   bool autojoin = false;
+  int connectionType = 4;
+  double raceLength = -1.0;
+  std::string countLinks;
+  bool commands = false;
 };
 
 bool ParseSessions(const std::string& text, std::vector<std::pair<int, int>>* out) {
@@ -114,8 +136,14 @@ bool Parse(int argc, char** argv, PeerOptions* o) {
       o->log = value;
     } else if (key == "--connection-timeout-ms") {
       o->connectionTimeoutMs = std::max(0, std::atoi(value.c_str()));
-    } else if (key == "--closed-qualify" || key == "--autojoin") {
-      (key == "--autojoin" ? o->autojoin : o->closedQualify) = value == "1";
+    } else if (key == "--closed-qualify" || key == "--autojoin" || key == "--commands") {
+      (key == "--autojoin" ? o->autojoin : key == "--commands" ? o->commands : o->closedQualify) = value == "1";
+    } else if (key == "--connection-type") {
+      o->connectionType = std::clamp(std::atoi(value.c_str()), 0, 4);
+    } else if (key == "--race-length") {
+      o->raceLength = std::atof(value.c_str());
+    } else if (key == "--count-links") {
+      o->countLinks = value;
     } else if (key == "--memory-every") {
       o->memoryEvery = std::max(0, std::atoi(value.c_str()));
     } else {
@@ -136,6 +164,46 @@ long ResidentKiB() {
 }
 
 
+
+// Lines from stdin, read on a thread of their own and taken between frames.
+class Commands {
+ public:
+  void Start() {
+    std::thread([this] {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back(line);
+      }
+    }).detach();
+  }
+  bool Take(std::string* line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (lines_.empty()) return false;
+    *line = lines_.front();
+    lines_.erase(lines_.begin());
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// The profile's keys a run sets, again before each session's Init (the profile is read
+// again there).
+void SetProfile(const PeerOptions& o) {
+  PlayerFile& p = GetPlayerFile();
+  p.game.settingsType.Set(kMultiplayerMode);
+  p.game.crashRecovery.Set(0);
+  p.multiplayer.netConnectionType.Set(o.connectionType);
+  // The race's results file is written only with the statistics option on.
+  p.game.outputRaceStatistics.Set(true);
+  if (o.raceLength > 0.0) {
+    p.game.raceLength[0].Set(static_cast<float>(o.raceLength));
+    p.game.raceLength[kMultiplayerMode].Set(static_cast<float>(o.raceLength));
+  }
+}
 
 // A client before its first session: joined, then readied by the host, so the field can be
 // planned with its own car at the player index the host gave. Bounded by `end`.
@@ -245,7 +313,7 @@ class RacePeer {
     }
     NetComm& net = GetNetComm();
     PlayerFile& profile = GetPlayerFile();
-    profile.game.settingsType.Set(kMultiplayerMode);
+    SetProfile(o_);
     profile.multiplayer.maxMPPlayers.Set(o_.maxPlayers);
     profile.multiplayer.closedMPQualifySessions.Set(o_.closedQualify);
     net.SetMultiplayerNameForTest(o_.name.c_str());
@@ -255,7 +323,9 @@ class RacePeer {
 
     const double end = peer_support::Now() + o_.seconds;
     int port = 0;
-    if (!peer_support::StartOnFreePort(net, o_.host, o_.name, &port)) {
+    if (!o_.countLinks.empty()) links_ = std::fopen(o_.countLinks.c_str(), "w");
+    if (o_.commands) commands_.Start();
+    if (!peer_support::StartOnFreePort(net, o_.host, o_.name, &port, "", links_ != nullptr ? &counting_ : nullptr)) {
       std::printf("error no-port\n");
       return 1;
     }
@@ -272,6 +342,7 @@ class RacePeer {
     }
     ownIndex_ = o_.host ? 0 : net.GetPlayerIndexOfNode(static_cast<int32_t>(net.GetLocalNodeId()));
     start_ = peer_support::Now();
+    firstFrame_ = start_;
 
     // Sessions until the run's frames or time are spent, or the peer left.
     while (!stop_ && framesRun_ < o_.frames && peer_support::Now() < end) {
@@ -297,6 +368,7 @@ class RacePeer {
     if (h.IsRunning()) h.EndSession();
     h.Finish();
     if (log_ != nullptr) std::fclose(log_);
+    if (links_ != nullptr) std::fclose(links_);
     std::printf("done frames=%d\n", framesRun_);
     return 0;
   }
@@ -307,11 +379,7 @@ class RacePeer {
     for (int slot = 0; slot < o_.players; ++slot) plan.modes.push_back(slot == ownIndex_ ? kModeSimplified : kModeNetworked);
     plan.sessionType = session;
     plan.raceControl = true;
-    plan.beforeInit = [] {
-      PlayerFile& p = GetPlayerFile();
-      p.game.settingsType.Set(kMultiplayerMode);
-      p.game.crashRecovery.Set(0);
-    };
+    plan.beforeInit = [this] { SetProfile(o_); };
     return plan;
   }
 
@@ -347,6 +415,11 @@ class RacePeer {
       // A host is open to joins from its first session's synchronisation on.
       if (o_.host && framesRun_ == 1) std::printf("hosting port=%d\n", port_);
       std::printf("session type=%d\n", session);
+      // This machine's car is the player's and the viewed one, as the game names them: the
+      // front end's hand-overs (at the flag) take the player's car, and states carry the
+      // viewed slot.
+      dyn.SetPlayerVehicleBySlot(ownIndex_);
+      dyn.SetViewedVehicleBySlot(ownIndex_);
       if (own != nullptr) {
         own->SetScriptedControl(true);
         // Outside the race a session parks the cars that no player drives; the front end's
@@ -367,12 +440,27 @@ class RacePeer {
         }
       }
     }
+    if (session == 7) ReportRace();
+    if (session == 7 && !finishShown_) ReportFinish();
     WriteLog(session);
+    CountLinks();
     if (o_.memoryEvery > 0 && (framesRun_ % o_.memoryEvery == 0 || framesRun_ == o_.frames)) {
       std::printf("memory rss-kb=%ld frame=%d\n", ResidentKiB(), framesRun_);
     }
     if (framesRun_ == o_.chatFrame) net.SendChatMessage(o_.chat.c_str());
-    if (framesRun_ == o_.leaveFrame) {
+    std::string command;
+    bool leave = framesRun_ == o_.leaveFrame;
+    while (commands_.Take(&command)) {
+      if (command == "leave") {
+        leave = true;
+      } else if (command == "end") {
+        stop_ = true;
+      } else if (command.rfind("results ", 0) == 0) {
+        WriteResults(command.substr(8));
+      }
+    }
+    if (stop_) return RaceHarness::kEndSession;
+    if (leave) {
       net.LeaveSession();
       std::printf("left\n");
       stop_ = true;
@@ -408,6 +496,73 @@ class RacePeer {
       return RaceHarness::kEndSession;
     }
     return RaceHarness::kGoOn;
+  }
+
+  // The race as this peer's race control has it: "phase=P" when the session phase changes,
+  // "laps slot=S laps=L" when a car's count of laps does.
+  void ReportRace() {
+    const int phase = GetGame().GetSessionPhase();
+    if (phase != lastPhase_) std::printf("phase=%d\n", phase);
+    lastPhase_ = phase;
+    for (int slot = 0; slot < o_.players && slot < 10; ++slot) {
+      VehicleSlot* car = GetDynMan().GetSlotById(slot);
+      if (car == nullptr || car->GetStatus().laps == lastLaps_[slot]) continue;
+      lastLaps_[slot] = car->GetStatus().laps;
+      std::printf("laps slot=%d laps=%d\n", slot, lastLaps_[slot]);
+    }
+  }
+
+  // Once every car of the field finished the race: the slots by place and their laps.
+  void ReportFinish() {
+    DynMan& dyn = GetDynMan();
+    std::vector<std::pair<int, int>> byPlace;
+    std::string laps;
+    for (int slot = 0; slot < o_.players; ++slot) {
+      VehicleSlot* car = dyn.GetSlotById(slot);
+      if (car == nullptr || car->GetStatus().finishState != VehicleStatus::kFinished) return;
+      byPlace.emplace_back(car->GetStatus().GetPlace(), slot);
+    }
+    std::sort(byPlace.begin(), byPlace.end());
+    std::string order;
+    for (const auto& [place, slot] : byPlace) {
+      order += (order.empty() ? "" : ",") + std::to_string(slot);
+      laps += (laps.empty() ? "" : ",") + std::to_string(dyn.GetSlotById(slot)->GetStatus().laps);
+    }
+    finishShown_ = true;
+    std::printf("finish order=%s laps=%s\n", order.c_str(), laps.c_str());
+  }
+
+  // The race's results file, copied to `to` (the game writes it into its own per-user folder,
+  // which goes with the harness).
+  static void WriteResults(const std::string& to) {
+    const std::string path = GetSteward().WriteResultsFile();
+    bool written = false;
+    if (!path.empty()) {
+      std::ifstream in(path, std::ios::binary);
+      std::ofstream out(to, std::ios::binary);
+      out << in.rdbuf();
+      out.flush();
+      written = in.is_open() && out.good();
+    }
+    std::printf("results written=%d\n", written ? 1 : 0);
+  }
+
+  // Every whole second of the run, the bytes NetComm handed the library for each node.
+  void CountLinks() {
+    if (links_ == nullptr || counting_ == nullptr) return;
+    const int second = static_cast<int>(peer_support::Now() - firstFrame_);
+    if (second == linkSecond_) return;
+    if (linkSecond_ >= 0) {
+      for (const auto& [node, bytes] : counting_->sent) {
+        if (node == NetLink::kAllNodes) continue;
+        std::fprintf(links_, "%d %u %ld\n", linkSecond_, node, bytes - linkCounted_[node]);
+        linkCounted_[node] = bytes;
+      }
+      std::fflush(links_);
+    } else {
+      linkCounted_ = counting_->sent;
+    }
+    linkSecond_ = second;
   }
 
   // The player table as the session sees it: players (slots a player holds), members still
@@ -466,6 +621,15 @@ class RacePeer {
   const harness::OvalSpeedPlan speeds_;
   std::unique_ptr<harness::LightOvalDriver> driver_;
   std::FILE* log_ = nullptr;
+  std::FILE* links_ = nullptr;
+  peer_support::CountingLink* counting_ = nullptr;
+  std::map<uint32_t, long> linkCounted_;
+  int linkSecond_ = -1;
+  double firstFrame_ = 0.0;
+  Commands commands_;
+  bool finishShown_ = false;
+  int lastPhase_ = -1;
+  int lastLaps_[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   int ownIndex_ = 0;
   int port_ = 0;
   std::string lastTable_;

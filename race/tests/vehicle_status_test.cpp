@@ -193,6 +193,50 @@ TEST_F(VehicleStatusTest, CrossingRules) {
   }
 }
 
+// A race started from the formation lap has no countdown: the leader's crossing gives the
+// green, and every car's first full lap after it counts, the leader's and the others' alike.
+// On a client the green is the host's alone: a crossing seen there starts nothing.
+TEST_F(VehicleStatusTest, AFormationLapStartCountsEveryCarsFirstLap) {
+  const auto greensPosted = [] {
+    const EventQueue& q = GetSecondRaceEventQueue();
+    int n = 0;
+    for (int i = q.GetFirstIndex(); i != q.GetEndIndex(); ++i) n += q.GetSlot(i).GetType() == 38 ? 1 : 0;
+    return n;
+  };
+  for (const bool client : {false, true}) {
+    SCOPED_TRACE(client ? "a client" : "a single machine");
+    SetUp();
+    GetGame().SetRole(client ? kRoleClient : kRoleOther);
+    GetGame().SetSessionPhase(race::kPhaseFormation);
+    for (int i = 0; i < 4; ++i) Car(i).SetLineState(2);
+    // Car 2, driven on another machine, leads the field over the line.
+    Car(2).ApplyLineCrossing(-1.0f, 7.5f, 0, VehicleStatus::kPreRaceLaps);
+    if (client) {
+      EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseFormation);
+      EXPECT_FALSE(GetSteward().IsGreenGiven());
+      EXPECT_EQ(greensPosted(), 0);
+      // The host's green, as its event 38 applies it here.
+      GetSteward().ApplyGreenFlag(7.5f, 2);
+    } else {
+      EXPECT_EQ(greensPosted(), 1);
+    }
+    EXPECT_EQ(GetGame().GetSessionPhase(), race::kPhaseGreen);
+    EXPECT_FLOAT_EQ(GetSteward().GetGreenTime(), 7.5f);
+    // The cars behind cross after the green, then each runs a lap of 30 s.
+    Car(0).OnLineCrossing(0, 9.0f);
+    Car(1).OnLineCrossing(0, 10.0f);
+    Car(2).ApplyLineCrossing(7.5f, 37.5f, 0, 1);
+    Lap(Car(0), 9.0f, 30.0f);
+    Lap(Car(1), 10.0f, 30.0f);
+    for (int id = 0; id < 3; ++id) EXPECT_EQ(Car(id).laps, 1) << "car " << id;
+    // Lap 1 of a car behind the leader runs from the green to its second crossing.
+    EXPECT_FLOAT_EQ(Car(0).GetLapTime(0), 31.5f);
+    EXPECT_FLOAT_EQ(Car(2).GetLapTime(0), 30.0f);
+    GetSecondRaceEventQueue().Clear();
+    GetGame().SetRole(kRoleOther);
+  }
+}
+
 TEST_F(VehicleStatusTest, LapsBeyondTheCapacityCountButAreNotRecorded) {
   GetPlayerFile().game.raceLaps[0].Set(2000);
   Car(0).Reset();
