@@ -127,6 +127,7 @@ PeerLog ReadLog(const std::string& path) {
   // the right clock, say they are at a later time.
   bool holding = false;
   int holdSession = -1;
+  std::set<int> clockStarted;  // sessions whose clock this log saw start at 0
   double holdFrom = -1.0;
   while (std::getline(in, line)) {
     std::istringstream words(line);
@@ -160,12 +161,17 @@ PeerLog ReadLog(const std::string& path) {
       PeerLog::Frame f{};
       words >> session >> f.t >> f.wall;
       if (words) log.frames[session].push_back(f);
+      if (words && f.t == 0.0) clockStarted.insert(session);
     } else if (kind == "S") {
       double expected = 0.0, now = 0.0;
       words >> session >> expected >> now;
       holding = false;
-      // The first frames of a session repeat the clock's start; a sync comes later.
-      if (words && expected > 0.1 && !log.synced.count(session)) {
+      // A session's clock starts at 0 and its first step goes to 0.05 s, logged as a jump
+      // from 0.025: that step, or a jump logged before the start (the last session's clock),
+      // is no sync. A client asks for the host's time as it drives out and takes it a frame
+      // or two later, at that step or after it.
+      const bool firstStep = std::fabs(expected - 0.025) < 1e-4 && std::fabs(now - 0.05) < 1e-4;
+      if (words && clockStarted.count(session) && !firstStep && !log.synced.count(session)) {
         log.synced[session] = {now, log.samples[session].size()};
       }
     }
@@ -290,10 +296,14 @@ double LongestGap(const PeerLog& log, int slot, int session) {
   if (seen == log.samples.end()) return 0.0;
   const auto sync = log.synced.find(session);
   const size_t first = sync == log.synced.end() ? 0 : sync->second.before;
+  // A state received before the sync has its time on the client's own clock (no later than
+  // its time then), which may stand seconds behind the host's: the gap from it to the next
+  // state would be the clock's jump.
+  const double oldClock = sync == log.synced.end() ? 0.0 : sync->second.time - 1.0;
   double last = -1.0, longest = 0.0;
   for (size_t i = first; i < seen->second.size(); ++i) {
     const Sample& s = seen->second[i];
-    if (s.slot != slot || s.mode != 2 || s.stamp <= 0.0) continue;
+    if (s.slot != slot || s.mode != 2 || s.stamp <= 0.0 || s.stamp < oldClock) continue;
     if (last >= 0.0 && s.stamp > last && !s.late) longest = std::max(longest, s.stamp - last);
     if (s.stamp > last) last = s.stamp;
   }

@@ -429,6 +429,14 @@ class RacePeer {
         PlaceOwnCar(own->GetVehicle());
       }
     }
+    // The front end's drive-out into a session has a client take the host's time at once.
+    // Without it a client that joined a session already running keeps its own clock until
+    // its first resync (5 s): its states carry times a second or so behind the host's, and
+    // the lag samples the other peers take of them, eight seconds' worth, make them correct
+    // its later states' times to the moment they arrive. The request waits for the second
+    // frame, where the session's clock has made its first step (0 to 0.05 s): a reply taken
+    // by then shows apart from that step in the log.
+    if (sessionFrames_ == 2 && !o_.host) net.OnEnterRealtime();
     if (own != nullptr && driver_) driver_->Drive(own->GetVehicle(), kFrameStep);
     ReportSlots(net);
     ReportTable(net);
