@@ -34,6 +34,16 @@ const char* WindowModeName(bool dedicated, bool windowed) {
   return windowed ? "windowed" : "full screen";
 }
 
+// A button message carries the pointer's position: the pointer is moved there before the
+// button is stored. A session's restart centres the position in a new range, and a pointer
+// that has not moved since sends no move message, so without this a press would land on
+// whatever sits in the middle of the screen rather than under the pointer. A held pointer
+// (the free-look camera) stays where it is held.
+void OnMouseButton(MouseState& mouse, int x, int y, int kind, int down) {
+  if (!mouse.IsCaptured()) mouse.OnMessage(x, y, MouseState::kMove, 0);
+  mouse.OnMessage(x, y, kind, down);
+}
+
 }  // namespace
 
 // --- The default context: the game's managers and the running system ------------------
@@ -303,15 +313,15 @@ intptr_t OSMan::HandleMessage(wnd::WindowHandle window, uint32_t message, uintpt
       return 0;
     case wnd::kMsgLButtonDown:
     case wnd::kMsgLButtonUp:
-      mouse.OnMessage(x, y, MouseState::kLeftButton, message == wnd::kMsgLButtonDown ? 1 : 0);
+      OnMouseButton(mouse, x, y, MouseState::kLeftButton, message == wnd::kMsgLButtonDown ? 1 : 0);
       return 0;
     case wnd::kMsgMButtonDown:
     case wnd::kMsgMButtonUp:
-      mouse.OnMessage(x, y, MouseState::kMiddleButton, message == wnd::kMsgMButtonDown ? 1 : 0);
+      OnMouseButton(mouse, x, y, MouseState::kMiddleButton, message == wnd::kMsgMButtonDown ? 1 : 0);
       return 0;
     case wnd::kMsgRButtonDown:
     case wnd::kMsgRButtonUp:
-      mouse.OnMessage(x, y, MouseState::kRightButton, message == wnd::kMsgRButtonDown ? 1 : 0);
+      OnMouseButton(mouse, x, y, MouseState::kRightButton, message == wnd::kMsgRButtonDown ? 1 : 0);
       return 0;
     case wnd::kMsgMouseWheel:
       mouse.OnMessage(x, y, MouseState::kWheel, wnd::WheelDelta(wParam) < 0 ? -1 : 1);

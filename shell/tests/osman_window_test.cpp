@@ -222,4 +222,47 @@ TEST_F(OSManWindowTest, MouseEventsReachTheMouseRecord) {
   EXPECT_EQ(mouse.GetY(), 240);
 }
 
+// A press is taken where the pointer is, also when no move came since the position was set
+// elsewhere (a session's restart centres it in the front end's range); a held pointer stays.
+TEST_F(OSManWindowTest, AButtonPressIsTakenAtThePointer) {
+  Create(800, 600);
+  MouseState& mouse = GetHWInput().GetMouse();
+  mouse.SetRange(0, 0, 800, 600);
+  ASSERT_EQ(mouse.GetX(), 400);
+  ASSERT_EQ(mouse.GetY(), 300);
+  auto press = [this](uint8_t button, bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SdlId();
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+    Pump();
+  };
+  press(SDL_BUTTON_LEFT, true, 400, 266);
+  EXPECT_TRUE(mouse.IsLeftDown());
+  EXPECT_EQ(mouse.GetX(), 400);
+  EXPECT_EQ(mouse.GetY(), 266);
+  press(SDL_BUTTON_LEFT, false, 410, 270);
+  EXPECT_FALSE(mouse.IsLeftDown());
+  EXPECT_EQ(mouse.GetX(), 410);
+  EXPECT_EQ(mouse.GetY(), 270);
+  press(SDL_BUTTON_RIGHT, true, 900, -5);  // outside the window: kept at the range's edge
+  EXPECT_EQ(mouse.GetX(), 800);
+  EXPECT_EQ(mouse.GetY(), 0);
+  press(SDL_BUTTON_RIGHT, false, 900, -5);
+
+  mouse.SetCaptured(true);
+  mouse.ResetMovement();
+  const int heldX = mouse.GetX(), heldY = mouse.GetY();
+  press(SDL_BUTTON_MIDDLE, true, 10, 20);
+  EXPECT_TRUE(mouse.IsMiddleDown());
+  EXPECT_EQ(mouse.GetMoveX(), 0);  // no movement for the free-look camera
+  EXPECT_EQ(mouse.GetMoveY(), 0);
+  EXPECT_EQ(mouse.GetX(), heldX);
+  EXPECT_EQ(mouse.GetY(), heldY);
+  press(SDL_BUTTON_MIDDLE, false, 10, 20);
+}
+
 }  // namespace

@@ -16,7 +16,12 @@
 #   page's detail rows match the first start's;
 #   4. Quick Race: car 24, then three opponents, no formation lap, "Cloudy" and the race
 #      length at its left end on the circuit page, which matches its golden picture;
-#   Back to MAIN MENU, and Exit and Enter end the second start with status 0.
+#   5. Start: Garage on the session's monitor, the rear-left spring one step up, saved as
+#      "Test Setup", Back and Exit to the monitor, whose grid shows the four cars; Drive,
+#      then Escape and Y leave the race at once; the post-race monitor's Back to Main;
+#   7. Exit and Y end the second start with status 0: the profile holds the options and the
+#      quick race's choices, the setup file the changed spring, and a race left before half
+#      its length wrote no results file.
 # Spin boxes are stepped until the trace shows the wanted value (each press is traced with
 # what the box shows), so a slow frame that repeats a held press does not throw a step off.
 # Every gizmo is found by its NAME and POS-W-H in the installation's screen description, so
@@ -76,10 +81,11 @@ go() {
 }
 save_folder() { find "$HOME" -type d -name Save -path '*vortrek*' 2>/dev/null | head -n 1; }
 profile_file() { find "$HOME" -path '*/Tester/Tester.PLR' 2>/dev/null | head -n 1; }
-# Exit and Enter (the confirmation's Yes): the game ends with status 0.
+# Exit, then the key $1 (Return by default: the confirmation's Yes): the game ends with
+# status 0.
 exit_game() {
   go "EXIT CONFIRM" "MAIN MENU" "EXIT"
-  xdotool key Return
+  xdotool key "${1:-Return}"
   wait_for_exit $pid
   [ "$rc" = 0 ] || fail "exit status $rc after Exit and Enter: $(cat "$WORK/game.err")"
 }
@@ -111,13 +117,13 @@ spin_to() {
   done
   fail "\"$2\" never showed \"$4\" (shown: $(grep -iF "Spin box \"$2\" shows" "$(trace_file)" | sed 's/.* shows //' | sort -u | tr '\n' ' '))"
 }
-# The middle y of the text row $2 (0 the first) inside the rectangle "x y w h" $3 of the picture $1: the rows are the bands of lines that hold light
-# pixels (the lists write light text on a dark ground), so neither the row height nor the
-# font is written in here.
-text_row_middle() {
-  python3 - "$1" "$2" $3 <<'PYEOF'
+# The middle y of each text row, one a line, inside the rectangle "x y w h" $2 of the picture
+# $1: the rows are the bands of lines that hold light pixels (the lists write light text on
+# a dark ground), so neither the row height nor the font is written in here.
+text_rows() {
+  python3 - "$1" $2 <<'PYEOF'
 import struct, sys
-path, row, x0, y0, w, h = sys.argv[1], sys.argv[2], *map(int, sys.argv[3:7])
+path, x0, y0, w, h = sys.argv[1], *map(int, sys.argv[2:6])
 data = open(path, 'rb').read()
 offset, = struct.unpack_from('<I', data, 10)
 width, height = struct.unpack_from('<ii', data, 18)
@@ -138,11 +144,17 @@ for y in range(y0, y0 + h):
     if not ink and start is not None:
         bands.append((start, y))
         start = None
-row = int(row)
-if row >= len(bands):
-    sys.exit("only %d rows of text" % len(bands))
-print((bands[row][0] + bands[row][1]) // 2)
+for top, bottom in bands:
+    print((top + bottom) // 2)
 PYEOF
+}
+
+# The middle y of the text row $2 (0 the first) inside the rectangle $3 of the picture $1.
+text_row_middle() {
+  local rows
+  rows=$(text_rows "$1" "$3") || return 1
+  [ "$(echo "$rows" | grep -c .)" -gt "$2" ] || { echo "only $(echo "$rows" | grep -c .) rows of text"; return 1; }
+  echo "$rows" | sed -n "$(($2 + 1))p"
 }
 
 [ -z "$(find "$HOME" -name '*.PLR')" ] || fail "the per-user folder already holds a profile"
@@ -224,12 +236,16 @@ go "MAIN MENU" "OPTIONS" "BACK"
 exit_game
 # The options are in the profile the exit saved.
 key_value() { grep "^$1=" "$plr" | head -n 1 | cut -d'"' -f2; }
-[ "$(key_value "Measurement Units")" = 1 ] || fail "Measurement Units is $(key_value "Measurement Units"), not imperial"
-[ "$(key_value "Basic Display")" = 0 ] || fail "Basic Display is $(key_value "Basic Display"), not Custom"
-music=$(key_value "Music Volume")
-awk -v v="$music" 'BEGIN { exit !(v >= 0.3 && v <= 0.7) }' || fail "Music Volume is $music, not the slider's middle"
+options_kept() {
+  [ "$(key_value "Measurement Units")" = 1 ] || fail "Measurement Units is $(key_value "Measurement Units"), not imperial"
+  [ "$(key_value "Basic Display")" = 0 ] || fail "Basic Display is $(key_value "Basic Display"), not Custom"
+  local music
+  music=$(key_value "Music Volume")
+  awk -v v="$music" 'BEGIN { exit !(v >= 0.3 && v <= 0.7) }' || fail "Music Volume is $music, not the slider's middle"
+  [ "$(key_value "Control - Steer Left")" = "(0, 37)" ] || fail "Steer Left is $(key_value "Control - Steer Left"), not K"
+}
+options_kept
 no_errors
-[ "$(key_value "Control - Steer Left")" = "(0, 37)" ] || fail "Steer Left is $(key_value "Control - Steer Left"), not K"
 grep -q '^Output Race Statistics=' "$plr" || fail "the profile has no Output Race Statistics key"
 
 # Between the starts: the results file is written only with this key on.
@@ -266,12 +282,70 @@ click "$sx" $((sy + sh / 2))
 sleep 0.5
 shot weekend_circuit
 
-# Back to MAIN MENU; Exit and Y end the second start with status 0.
-go "TEAMDRIVERPAGE" "SELECTCIRCUITPAGE" "BACK"
-go "MAIN MENU" "TEAMDRIVERPAGE" "BACK"
-exit_game
+# 5. Start: the session's first monitor page; Garage: the rear-left spring one step up,
+#    saved as "Test Setup"; Back, and Exit to the monitor, whose grid holds the four cars;
+#    Drive, and Escape and Y leave the race at once for the post-race monitor.
+go "2003_SLPLYR_MONITOR" "SELECTCIRCUITPAGE" "START"
+go "BASIC GARAGE" "2003_SLPLYR_MONITOR" "GARAGE"
+spin_to "BASIC GARAGE" "APP_SpinBox_Garage_RLSpring" up "* lbs/in" 1
+spring=$(spin_shown "APP_SpinBox_Garage_RLSpring")
+go "GARAGE SAVE SETUP" "BASIC GARAGE" "SETUP FILES"
+click_gizmo "GARAGE SAVE SETUP" "SETUP NAME"
+sleep 0.3
+xdotool type --delay 250 "Test Setup"
+sleep 0.3
+click_gizmo "GARAGE SAVE SETUP" "SAVE"
+setup="$(dirname "$plr")/Settings/Oval/Test Setup.svm"
+for _ in $(seq 1 40); do
+  [ -f "$setup" ] && break
+  sleep 0.25
+done
+[ -f "$setup" ] || fail "Save wrote no $setup: $(find "$(dirname "$plr")" -name '*.svm')"
+go "BASIC GARAGE" "GARAGE SAVE SETUP" "BACK"
+go "MONITORPAGE" "BASIC GARAGE" "EXIT"
+read -r gx gy gw gh <<<"$(gizmo_rect "MONITORPAGE" "RACE GRID")"
+[ -n "$gh" ] || fail "no race grid in $layout"
+sleep 0.5
+rows=$(text_rows "$(grab_picture "the monitor's grid")" "$gx $gy $gw $gh" | wc -l)
+[ "$rows" = 4 ] || fail "the monitor's grid shows $rows cars, not 4"
+go "MONITORPAGE" "MONITORPAGE" "DRIVE"
+# Escape until the race's quit confirmation opens (a tap read while the race still starts
+# is lost), then Y.
+confirming() {
+  [ "$(trace_lines "Quit confirmation opened")" -gt "$(trace_lines "Quit confirmation withdrawn")" ]
+}
+for _ in $(seq 1 10); do
+  confirming && break
+  xdotool key Escape
+  for _ in $(seq 1 12); do
+    confirming && break
+    sleep 0.25
+  done
+done
+confirming || fail "Escape did not open the race's quit confirmation (trace: $(tail -n 5 "$(trace_file)"))"
+xdotool key y
+wait_for_lines "Quit confirmed: leaving the session" 1
+wait_for_page "POST RACE MONITOR" 1
+go "MAIN MENU" "POST RACE MONITOR" "BACK TO MAIN"
+
+# 7. Exit and Y end the game with status 0.
+exit_game y
 no_errors
+# The saved setup: the rear springs were alike, and only the left one was stepped.
+corner_spring() { awk -v c="[$1]" '$0 == c { on = 1; next } /^\[/ { on = 0 } on && /^SpringSetting=/ { sub(/.*=/, ""); print; exit }' "$setup"; }
+[ -n "$(corner_spring REARRIGHT)" ] && [ "$(corner_spring REARLEFT)" = $(($(corner_spring REARRIGHT) + 1)) ] ||
+  fail "the saved setup lacks the changed rear-left spring ($spring): REARLEFT $(corner_spring REARLEFT), REARRIGHT $(corner_spring REARRIGHT)"
 [ "$(find "$HOME" -name 'Tester.PLR' | wc -l)" = 1 ] || fail "more than one Tester profile: $(find "$HOME" -name '*.PLR')"
 grep -q '^Output Race Statistics="1"' "$plr" || fail "the second start lost Output Race Statistics"
+# The profile holds the options of the first start and the quick race's choices.
+options_kept
+for key in "Vehicle File=VEHICLES\\STOCK\\CAR24.VEH" "QUICK Opponents=3" "QUICK Formation Lap=0" "QUICK Weather=3"; do
+  [ "$(key_value "${key%%=*}")" = "${key#*=}" ] || fail "${key%%=*} is $(key_value "${key%%=*}"), not ${key#*=}"
+done
+length=$(key_value "QUICK Race Length")
+awk -v v="$length" 'BEGIN { exit !(v > 0 && v < 0.1) }' || fail "QUICK Race Length is $length, not the shortest"
+# A race left before half its length writes no results file.
+[ -z "$(find "$XDG_DATA_HOME/vortrek" -path '*Results*' -type f)" ] ||
+  fail "a results file was written: $(find "$XDG_DATA_HOME/vortrek" -path '*Results*' -type f)"
 echo "run time: $(($(date +%s) - started)) s"
 echo OK
