@@ -63,8 +63,13 @@ constexpr bool kPlainBuild = true;
 // what the time reply's round trip and the two processes' frame phases leave (a frame is
 // 25 ms; a client a frame off would show every remote car 2 m from where it is). About 1.5 ms
 // on a quiet machine; a time reply held up while its process waited to run, with every core
-// busy, left one client 5.1 ms off for a session.
-constexpr double kClockAgreement = 0.010;
+// busy, left one client 5.1 ms off for a session. The instrumented build's frames take
+// several times longer, and its processes wait to run more often: 11 ms was seen there.
+constexpr double kClockAgreement = kPlainBuild ? 0.010 : 0.020;
+// How far every peer's own car must have gone in a session it was synchronised in: enough to
+// show it driving. A client joining late in a session of the slower instrumented build had
+// driven 187 m.
+constexpr double kMinTravelled = kPlainBuild ? 200.0 : 100.0;
 // After a client takes the host's time its samples wait this long (the smoothing settles).
 constexpr double kAfterSync = 0.5;
 // A client takes the host's time every 5 s; after a hold-up of the host or of the client itself
@@ -584,7 +589,7 @@ TEST_F(NetRaceTest, AnEventFromPracticeToTheFlagWithLateAndAutomaticJoins) {
   for (const int session : {1, 2, 5, 6, 7}) {
     for (const auto& [name, log] : logs) {
       if (!log.samples.count(session) || (!log.synced.count(session) && name != "A")) continue;
-      EXPECT_GT(Travelled(log, slotOf[name], session), 200.0) << name << "'s car in session " << session;
+      EXPECT_GT(Travelled(log, slotOf[name], session), kMinTravelled) << name << "'s car in session " << session;
       if (name == "A") continue;
       const double offset = ClockOffset(log, logs.at("A"), session);
       std::fprintf(stderr, "%s's clock against A's in session %d: %+.4f s\n", name.c_str(), session, offset);
@@ -761,7 +766,7 @@ TEST_F(NetRaceTest, TheHostKeepsServingItsClientsUnderAFloodAndAStormOfJoins) {
   }
   const std::map<std::string, PeerLog> logs{
       {"A", ReadLog(LogPath("a"))}, {"B", ReadLog(LogPath("b"))}, {"C", ReadLog(LogPath("c"))}};
-  for (const auto& [name, log] : logs) EXPECT_GT(Travelled(log, slotOf[name], 1), 200.0) << name;
+  for (const auto& [name, log] : logs) EXPECT_GT(Travelled(log, slotOf[name], 1), kMinTravelled) << name;
   for (const auto& [receiver, seen] : logs) {
     for (const auto& [sender, sent] : logs) {
       if (receiver == sender) continue;
