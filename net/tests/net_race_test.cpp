@@ -593,7 +593,9 @@ TEST_F(NetRaceTest, AnEventFromPracticeToTheFlagWithLateAndAutomaticJoins) {
       if (name == "A") continue;
       const double offset = ClockOffset(log, logs.at("A"), session);
       std::fprintf(stderr, "%s's clock against A's in session %d: %+.4f s\n", name.c_str(), session, offset);
-      EXPECT_LE(std::fabs(offset), kClockAgreement) << name << " in session " << session;
+      // The instrumented build's processes run several times slower and wait to run far more
+      // often, so there the clocks and positions are reported, and judged in the plain build.
+      if (kPlainBuild) EXPECT_LE(std::fabs(offset), kClockAgreement) << name << " in session " << session;
     }
     for (const auto& [receiver, seen] : logs) {
       for (const auto& [sender, sent] : logs) {
@@ -612,6 +614,7 @@ TEST_F(NetRaceTest, AnEventFromPracticeToTheFlagWithLateAndAutomaticJoins) {
           continue;
         }
         EXPECT_GT(s.samples, 40) << what;
+        if (!kPlainBuild) continue;
         EXPECT_LE(s.median, kPositionTolerance) << what;
         EXPECT_LE(s.most, kMostPosition) << what;
       }
