@@ -271,6 +271,11 @@ function(vortrek_add_integration_tests)
     if(n STREQUAL "start_cases")
       set_tests_properties(integration.${n} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
     endif()
+    # The front-end weekend drives a six-lap race to the flag at real time, about five of its
+    # ten minutes.
+    if(n STREQUAL "front_end_weekend" AND NOT VORTREK_SANITIZE)
+      set_tests_properties(integration.${n} PROPERTIES TIMEOUT 900)
+    endif()
     # The relaunched server once refused its second client with "Qualifying or Race session
     # in progress" while every core was busy (its session was Practice); it runs alone (about
     # 2 s) until that is understood.

@@ -167,10 +167,21 @@ std::string Steward::WriteResultsFile() {
     WriteRace(f);
     WriteLocalSettings(f);
     WriteControls(f);
+    // The session's cars (the in-use entries of DynMan's list, as race control counts them:
+    // a field may hold more loaded cars than the session's count) and the pace car, in slot
+    // order.
     DynMan& dyn = GetDynMan();
+    bool inSession[DynMan::kSlots] = {};
+    for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
+      if (const VehicleSlot* slot = dyn.GetSlot(i)) {
+        const int id = slot->GetSlotId();
+        if (id >= 0 && id < DynMan::kSlots) inSession[id] = true;
+      }
+    }
+    inSession[DynMan::kPaceCarSlot] = true;
     for (int id = 0; id < DynMan::kSlots; ++id) {
       const VehicleSlot* slot = dyn.GetSlotById(id);
-      if (slot != nullptr && slot->GetVehicle().GetControlMode() != kModeUnused) WriteSlot(f, *slot);
+      if (inSession[id] && slot != nullptr && slot->GetVehicle().GetControlMode() != kModeUnused) WriteSlot(f, *slot);
     }
     if (!f.Flush()) return false;
     // The check block over every byte written so far.

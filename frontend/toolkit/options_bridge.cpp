@@ -254,7 +254,10 @@ int Options::ExitToMenu(bool notify) {
   }
   w.StopAllSpeech();
   RefreshScreens();
-  w.ResetSlots();
+  // A session left from its monitor keeps its cars until its Post: race control writes the
+  // race's results file there from the slots in use, and DynMan's Post resets the slots after
+  // it. Between sessions they are reset here.
+  if (!inFrameLoop) w.ResetSlots();
   if (w.IsNetworkAutoMode()) SetAutoFrontEnd(true);
   w.GoToPage(leftNetwork && inFrameLoop ? "MPLOBBY" : "MAIN MENU");
   w.LoadPaintShop();

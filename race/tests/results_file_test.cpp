@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include "engine/util/lasting_file.h"
+#include "frontend/toolkit/options.h"
+#include "frontend/toolkit/gizmo_action.h"
+#include "player/create_a_car.h"
 #include "platform/os/os_path.h"
 #include "player/plrfile.h"
 #include "race/steward.h"
@@ -20,6 +23,8 @@
 #include "race/tests/results_check.h"
 #include "race/vehicle_status.h"
 #include "shell/config.h"
+#include "shell/game.h"
+#include "vehicles/dynman.h"
 
 namespace {
 
@@ -158,6 +163,41 @@ TEST_F(ResultsFileTest, TheDNFReasonGoesWithTheDNF) {
   }
   status.finishState = VehicleStatus::kRunning;
   status.outReason = 0;
+}
+
+// A race the player leaves for the menus from its monitor (Back to Main ends the event while
+// the session still runs): the session's Post writes the results file with every car of the
+// field, the pace car's included.
+TEST_F(ResultsFileTest, BackToMainFromARunningRaceKeepsItsCarsForTheResults) {
+  DistinctTimes();
+  const int32_t phase = GetGame().GetPhase();
+  GetGame().SetPhase(kPhaseFrame);
+  GetOptions().ExitToMenu(true);
+  const std::string path = GetSteward().WriteResultsFile();
+  GetGame().SetPhase(phase);
+  GetCreateACar().Unload();
+  SetFrontEndExitCode(kFrontEndExitNothing);
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(results_check::SlotBlocks(results_check::ReadFile(os::ResolvePath(path.c_str()))).size(), 5u);
+}
+
+// A field may hold more loaded cars than the session races (a quick race against three
+// opponents keeps the whole field's slots filled): the file lists the session's cars and the
+// pace car only.
+TEST_F(ResultsFileTest, OnlyTheSessionsCarsAndThePaceCarAreListed) {
+  DistinctTimes();
+  DynMan& dyn = GetDynMan();
+  for (int id : {4, 5, 6}) dyn.GetSlotById(id)->GetVehicle().SetControlMode(kModeSimplified, 0);
+  dyn.BuildVehicleList();
+  dyn.SetVehicleCount(4);
+  const std::string path = GetSteward().WriteResultsFile();
+  ASSERT_FALSE(path.empty());
+  std::vector<std::string> ids;
+  for (const std::string& block : results_check::SlotBlocks(results_check::ReadFile(os::ResolvePath(path.c_str())))) {
+    const size_t at = block.find("SlotID=");
+    if (at != std::string::npos) ids.push_back(block.substr(at + 7, block.find('\n', at) - at - 7));
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"0", "1", "2", "3", "10"}));
 }
 
 }  // namespace

@@ -17,11 +17,16 @@
 #   4. Quick Race: car 24, then three opponents, no formation lap, "Cloudy" and the race
 #      length at its left end on the circuit page, which matches its golden picture;
 #   5. Start: Garage on the session's monitor, the rear-left spring one step up, saved as
-#      "Test Setup", Back and Exit to the monitor, whose grid shows the four cars; Drive,
-#      then Escape and Y leave the race at once; the post-race monitor's Back to Main;
+#      "Test Setup", Back and Exit to the monitor, whose grid shows the four cars; Drive;
+#   6. the computer field races its six laps round the player's car parked in its grid spot
+#      until the leader's checkered flag is traced; Escape and Y leave the race; the
+#      post-race monitor's grid shows the four cars; Back to Main;
 #   7. Exit and Y end the second start with status 0: the profile holds the options and the
-#      quick race's choices, the setup file the changed spring, and a race left before half
-#      its length wrote no results file.
+#      quick race's choices, the setup file the changed spring, and the per-user "Results"
+#      folder one results file with the four cars and the pace car whose check block sums
+#      the bytes before it.
+# Under the sanitizers step 6 leaves the race at once (its frames are several times slower),
+# and then no results file may be written (a race left before half its length).
 # Spin boxes are stepped until the trace shows the wanted value (each press is traced with
 # what the box shows), so a slow frame that repeats a held press does not throw a step off.
 # Every gizmo is found by its NAME and POS-W-H in the installation's screen description, so
@@ -162,6 +167,9 @@ text_row_middle() {
 # modes the game lists).
 sed -i 's/^VIDEOMODE=.*/VIDEOMODE=1/' Config.ini
 grep -q '^VIDEOMODE=1$' Config.ini || fail "Config.ini has no VIDEOMODE"
+# The game draws as many frames as the machine allows; the software rasteriser's own threads
+# would spread that over every core for the minutes of the race: one is enough here.
+export LP_NUM_THREADS=1
 started=$(date +%s)
 
 # --- The first start ---------------------------------------------------------------------
@@ -309,6 +317,26 @@ sleep 0.5
 rows=$(text_rows "$(grab_picture "the monitor's grid")" "$gx $gy $gw $gh" | wc -l)
 [ "$rows" = 4 ] || fail "the monitor's grid shows $rows cars, not 4"
 go "MONITORPAGE" "MONITORPAGE" "DRIVE"
+
+# 6. The computer field races its laps from the standing start round the player's car,
+#    parked in its grid spot, until the leader takes the checkered flag (the shortest quick
+#    race on the oval is six laps, four to six minutes); Escape and Y then leave the race.
+#    Under the sanitizers the game's frames are several times slower and its race would
+#    take far longer: there the race is left at once, as a player may leave it (race control
+#    and the results file run instrumented in the unit tests' harness races).
+race_to_flag=1
+[ -z "${VORTREK_TEST_SANITIZED:-}" ] || race_to_flag=0
+if [ "$race_to_flag" = 1 ]; then
+  green=$(date +%s)
+  for _ in $(seq 1 2400); do
+    [ "$(trace_lines "took the chequered flag")" -ge 1 ] && break
+    kill -0 $pid 2>/dev/null || fail "the game ended during the race: $(cat "$WORK/game.err")"
+    sleep 0.25
+  done
+  [ "$(trace_lines "took the chequered flag")" -ge 1 ] ||
+    fail "the leader took no checkered flag within 10 minutes (trace: $(tail -n 5 "$(trace_file)"))"
+  echo "the race to the flag: $(($(date +%s) - green)) s"
+fi
 # Escape until the race's quit confirmation opens (a tap read while the race still starts
 # is lost), then Y.
 confirming() {
@@ -326,6 +354,16 @@ confirming || fail "Escape did not open the race's quit confirmation (trace: $(t
 xdotool key y
 wait_for_lines "Quit confirmed: leaving the session" 1
 wait_for_page "POST RACE MONITOR" 1
+if [ "$race_to_flag" = 1 ]; then
+  # The post-race grid lists the four cars.
+  read -r gx gy gw gh <<<"$(gizmo_rect "POST RACE MONITOR" "RESULTS GRID")"
+  [ -n "$gh" ] || fail "no results grid in $layout"
+  # Read inside the list's frame and left of its scroll bar (light lines and arrows); after
+  # the grid's one-second "simulating" message.
+  sleep 1.5
+  rows=$(text_rows "$(grab_picture "the post-race grid")" "$((gx + 4)) $((gy + 4)) $((gw - 28)) $((gh - 8))" | wc -l)
+  [ "$rows" = 4 ] || fail "the post-race grid shows $rows cars, not 4"
+fi
 go "MAIN MENU" "POST RACE MONITOR" "BACK TO MAIN"
 
 # 7. Exit and Y end the game with status 0.
@@ -344,8 +382,40 @@ for key in "Vehicle File=VEHICLES\\STOCK\\CAR24.VEH" "QUICK Opponents=3" "QUICK 
 done
 length=$(key_value "QUICK Race Length")
 awk -v v="$length" 'BEGIN { exit !(v > 0 && v < 0.1) }' || fail "QUICK Race Length is $length, not the shortest"
-# A race left before half its length writes no results file.
-[ -z "$(find "$XDG_DATA_HOME/vortrek" -path '*Results*' -type f)" ] ||
-  fail "a results file was written: $(find "$XDG_DATA_HOME/vortrek" -path '*Results*' -type f)"
+results=$(find "$XDG_DATA_HOME/vortrek" -path '*Results*' -type f)
+if [ "$race_to_flag" = 0 ]; then
+  # A race left before half its length writes no results file.
+  [ -z "$results" ] || fail "a results file was written: $results"
+else
+  # One results file: the four cars and the pace car, its check block summing the bytes
+  # before it.
+  [ "$(echo "$results" | grep -c .)" = 1 ] || fail "not one results file: $results"
+  python3 - "$results" <<'PY' || fail "the results file does not hold the race: $(cat "$results")"
+import re, sys
+data = open(sys.argv[1], "rb").read()
+at = data.rfind(b"[SCS]")
+if at < 0:
+    sys.exit("no check block")
+m = re.search(rb"S-C=\((\d+),(\d+)\)\s+Result=(-?\d+)", data[at:])
+if not m:
+    sys.exit("the check block reads no S-C and Result")
+k, mod, result = int(m.group(1)), int(m.group(2)), int(m.group(3))
+total = 0
+for b in data[:at]:
+    total = (total + b * k) & 0xFFFFFFFF
+    k = (k + 1) % mod
+if total >= 1 << 31:
+    total -= 1 << 32
+if total != result:
+    sys.exit(f"the check block's sum {result} is not the bytes' {total}")
+text = data[:at].decode("latin-1")
+slots = text.count("[Slot]")
+if slots != 5:
+    sys.exit(f"{slots} slots, not the four cars and the pace car")
+laps = [int(v) for v in re.findall(r"^Total Laps=(-?\d+)", text, re.M)]
+if max(laps, default=0) < 6:
+    sys.exit(f"no car ran the race's laps: {laps}")
+PY
+fi
 echo "run time: $(($(date +%s) - started)) s"
 echo OK

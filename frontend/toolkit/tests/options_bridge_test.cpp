@@ -234,9 +234,11 @@ TEST(OptionsBridge, ExitToMenuEndsTheEventByGameMode) {
     EXPECT_EQ(w.gameMode, c.modeAfter);
     EXPECT_EQ(w.frontEndExitCodeSet, c.exitCode);
     EXPECT_EQ(w.paused, c.gamePhase != 5) << "the frame loop's game is unpaused";
-    for (const char* step : {"StopAllSpeech", "RefreshScreens", "ResetSlots", "LoadPaintShop"}) {
+    for (const char* step : {"StopAllSpeech", "RefreshScreens", "LoadPaintShop"}) {
       EXPECT_EQ(w.Count(step), 1) << step;
     }
+    // A running session's slots are reset by its Post, after its results file.
+    EXPECT_EQ(w.Count("ResetSlots"), c.gamePhase == 5 ? 0 : 1);
     EXPECT_FALSE(o.options.IsAutoFrontEndQuit());
   }
 }
