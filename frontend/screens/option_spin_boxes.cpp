@@ -418,6 +418,7 @@ class TenthsSpinBox : public TableOptionSpinBox {
       std::snprintf(text, sizeof text, "%.1f", tenths / 10.0);
       ShowText(text);
     }
+    NoteShown();
   }
   KeyValueFloat* Record() const { return record_; }
 
@@ -458,6 +459,7 @@ class EffectsLevelSpinBox : public TableOptionSpinBox {
     int item = customItem;
     if (level >= GetMinimum() && level <= GetMaximum()) item = customItem == 0 ? level + 1 : level;
     ShowText(GetItem(std::clamp(item, 0, ItemCount() - 1)));
+    NoteShown();
   }
 };
 
@@ -474,7 +476,10 @@ class AllowedAidSpinBox : public TableOptionSpinBox {
     aids.Set(static_cast<int32_t>(static_cast<uint32_t>(aids.Get()) ^ bit));
     Show();
   }
-  void Show() override { ShowText(GetItem(ShownValue())); }
+  void Show() override {
+    ShowText(GetItem(ShownValue()));
+    NoteShown();
+  }
 
  private:
   bool Allowed() const {
@@ -572,7 +577,17 @@ int TableOptionSpinBox::FollowOptions() {
     const bool testing = SettingsType() == 1;
     if (IsDisabled() != testing) SetDisabled(testing);
   }
+  FollowRecord();
   return 0;
+}
+
+int64_t TableOptionSpinBox::ShownState() const {
+  const int64_t units = row_.text == OptionText::kTemperature ? OptionProfile().game.measurementUnits.Get() : 0;
+  return units << 32 | static_cast<uint32_t>(ShownValue());
+}
+
+void TableOptionSpinBox::FollowRecord() {
+  if (Value().IsBound() && ShownState() != shownState_) Show();
 }
 
 bool TableOptionSpinBox::Refresh() {
@@ -661,6 +676,7 @@ void TableOptionSpinBox::Show() {
   // The difficulty selector is never highlighted.
   if (row_.key != nullptr && std::strcmp(row_.key, "Difficulty") == 0) SetFontIndex(kTextNormal);
   Highlight();
+  NoteShown();
 }
 
 void TableOptionSpinBox::ShowFormatted() {

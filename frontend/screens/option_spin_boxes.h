@@ -112,7 +112,11 @@ constexpr int32_t kScreenJoyTwoDeadZone = 4;
 
 // A box made from a row: binds its record (again when "Settings Type" names another block),
 // formats its text, highlights a detail level above the recommendation, and after each
-// change makes the row's copies and writes and turns its preset to "Custom".
+// change makes the row's copies and writes and turns its preset to "Custom". While its page
+// is shown it shows its record again whenever the record no longer holds what the box shows:
+// other boxes, presets and pages write the same records (a detail member turns "Basic
+// Display" to "Custom", "Special FX" sets the particle details, the units change the
+// temperature's text).
 class TableOptionSpinBox : public OptionSpinBox {
  public:
   TableOptionSpinBox(const OptionSpinBoxRow& row, int32_t identifier);
@@ -139,9 +143,18 @@ class TableOptionSpinBox : public OptionSpinBox {
   void Highlight();
   // The row's preset selector back to 0, within its record's bounds.
   void ResetPreset();
+  // Every Show notes what it showed, so that FollowOptions sees a record changed elsewhere.
+  void NoteShown() { shownState_ = ShownState(); }
+  // Shows the record again when it no longer holds what was last shown.
+  void FollowRecord();
 
  private:
+  // What the text depends on: the value shown, and for a temperature the units too.
+  int64_t ShownState() const;
+
   const OptionSpinBoxRow& row_;
   int boundBlock_ = kNoBlock;
   bool changed_ = false;
+  // None until the first Show.
+  int64_t shownState_ = INT64_MIN;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -592,6 +593,47 @@ TEST_F(OptionSpinBoxMembers, ChangingAnyDetailMemberTurnsTheDisplayPresetToCusto
     EXPECT_EQ(Text(display), "Custom") << row.typeName;
   }
   EXPECT_GE(members, 16);
+}
+
+// A box already shown follows its record on the page's next frame when something else wrote
+// it: a member of its page, a box of another page, or the profile itself.
+TEST_F(OptionSpinBoxMembers, AShownBoxFollowsItsRecordChangedElsewhereOnTheNextFrame) {
+  struct Case {
+    const char* what;
+    const char* follower;
+    std::function<void()> change;
+    const char* shown;
+    bool highlighted;  // at tier 1
+  } cases[] = {
+      {"a detail member of the page", "APP_SpinBox_GameOpt_BasicDisplay",
+       [&] { Step(Make("APP_SpinBox_GraphOpt_PlayerDetail"), 0); }, "Custom", false},
+      {"the units on the game options page", "APP_SpinBox_GameOpt_BasicDisplay",
+       [&] { Step(Make("APP_SpinBox_GameOpt_Units"), 1); }, "Custom", false},
+      {"special effects", "APP_SpinBox_GraphOpt_DustDetail",
+       [&] { Step(Make("APP_SpinBox_GraphOpt_SpecialFX"), 1); }, "Full", true},
+      {"the units, for a temperature", "APP_SpinBox_RaceCond_Temperature",
+       [&] { Step(Make("APP_SpinBox_GameOpt_Units"), 1); }, "86 F", false},
+      {"the profile", "APP_SpinBox_Video_TextureDetail", [&] { profile_->graphics.textureDetail.Set(3); }, "High",
+       true},
+      {"the profile, for a volume", "APP_SpinBox_Sound_MusicVol", [&] { profile_->sound.musicVolume.Set(0.5f); },
+       "0.5", false},
+  };
+  for (const Case& c : cases) {
+    profile_->ResetToDefaults();
+    profile_->game.settingsType.Set(kBlockQuickRace);
+    profile_->game.basicDisplay.Set(2);
+    profile_->graphics.specialFX.Set(2);
+    profile_->graphics.dustDetail.Set(1);
+    profile_->graphics.textureDetail.Set(1);
+    profile_->raceConditions.ambientTempFahr[kBlockQuickRace].Set(86);
+    profile_->game.measurementUnits.Set(0);
+    OptionSpinBox& follower = Make(c.follower);
+    ASSERT_NE(Text(follower), c.shown) << c.what;
+    c.change();
+    follower.OnFrame();
+    EXPECT_EQ(Text(follower), c.shown) << c.follower << " after " << c.what;
+    EXPECT_EQ(follower.GetFontIndex() == OptionSpinBox::kTextHighlighted, c.highlighted) << c.follower;
+  }
 }
 
 TEST_F(OptionSpinBoxMembers, BeginnerWritesTheDifficultyPreset) {
