@@ -13,7 +13,7 @@
 #   between the starts "Output Race Statistics" is turned on in the profile file (no screen
 #   sets it, and the race writes its results file only with it on);
 #   the second start opens "Tester" without the profile popup, at MAIN MENU, its display
-#   page's detail rows match the first start's;
+#   page matching the first start's golden picture;
 #   4. Quick Race: car 24, then three opponents, no formation lap, "Cloudy" and the race
 #      length at its left end on the circuit page, which matches its golden picture;
 #   5. Start: Garage on the session's monitor, the rear-left spring one step up, saved as
@@ -219,7 +219,6 @@ spin_to "DISPLAY OPTIONS" "APP_SpinBox_GraphOpt_PlayerDetail" down "Low"
 # The preset box reads the details again on its next frames.
 sleep 0.5
 shot weekend_display_options
-shot weekend_display_bottom 0 440 1000 1000
 go "OPTIONS" "DISPLAY OPTIONS" "BACK"
 go "SOUND OPTIONS" "OPTIONS" "TO SOUND OPTIONS"
 click_gizmo "SOUND OPTIONS" "APP_Slider_Sound_MusicVolume"
@@ -269,10 +268,7 @@ wait_for_page "MAIN MENU" 1
 # The options were kept: the display page looks as it did when the first start changed it.
 go "OPTIONS" "MAIN MENU" "OPTIONS"
 go "DISPLAY OPTIONS" "OPTIONS" "TO DISPLAY OPTIONS"
-# Compared below the preset, texture and track rows, where the changed detail is: on a
-# second start "Texture Detail" shows the installation's Config value marked as awaiting a
-# restart, and the preset box does not always read "Custom" yet (left open for now).
-shot weekend_display_bottom 0 440 1000 1000
+shot weekend_display_options
 go "OPTIONS" "DISPLAY OPTIONS" "BACK"
 go "MAIN MENU" "OPTIONS" "BACK"
 
