@@ -83,6 +83,7 @@ void VehicleGraphics::ClearRecords() {
   wheelMaterialSet_ = 0;
   tread_ = nullptr;
   for (Emitter& e : emitters_) e = Emitter();
+  activeEmitters_ = 0;
   visual_ = VisualState();
   skinPending_ = 0;
 }
@@ -625,6 +626,7 @@ void VehicleGraphics::SetEmitter(int n, int kind, int variant, const Vec3f& posi
   if (n < 0 || n >= kEmitters) return;
   Emitter& e = emitters_[n];
   e.active = 1;
+  activeEmitters_ |= 1u << n;
   e.kind = static_cast<uint8_t>(kind);
   e.variant = static_cast<uint8_t>(variant);
   e.position = position;
@@ -632,7 +634,9 @@ void VehicleGraphics::SetEmitter(int n, int kind, int variant, const Vec3f& posi
 }
 
 void VehicleGraphics::ClearEmitter(int n) {
-  if (n >= 0 && n < kEmitters) emitters_[n] = Emitter();
+  if (n < 0 || n >= kEmitters) return;
+  emitters_[n] = Emitter();
+  activeEmitters_ &= ~(1u << n);
 }
 
 void VehicleGraphics::EmitEffects(const Mat3f& orientation, const Vec3f& position, double time) {

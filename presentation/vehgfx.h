@@ -481,6 +481,8 @@ class VehicleGraphics {
   int wheelMaterialSet_ = 0;
   Material* tread_ = nullptr;
   Emitter emitters_[kEmitters];
+  // Bit n set while emitter n is active: the effects state packs it every frame.
+  uint32_t activeEmitters_ = 0;
   std::vector<Emission> emissions_;
   VisualState visual_;
   std::unique_ptr<DamageFile> damageFile_;
