@@ -593,6 +593,7 @@ void HatTree::BuildNeighbours(const std::vector<float>& corners) {
     }
   }
   first[n] = static_cast<uint32_t>(list.size());
+  for (size_t i = 0; i < n; ++i) polys_[i].firstNeighbour = first[i];
   neighbourFirst_ = std::move(first);
   neighbours_ = std::move(list);
 }

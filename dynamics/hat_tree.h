@@ -28,6 +28,8 @@ struct HatPoly {
   // Set where the triangle overlaps another in plan view (and on every polygon read from a
   // cache file): a query never takes this polygon from its cached pointer.
   uint8_t noReuse = 0;
+  // The start of its list of neighbours (HatTree::BuildNeighbours) in a tree that has them.
+  uint32_t firstNeighbour = 0;
 
   double Height(double x, double z) const { return a * x * x + b * z * z + c * x * z + d * x + e * z + f; }
 };
@@ -177,8 +179,7 @@ class HatTree {
   // while the polygon is tested.
   bool TakesCached(const HatQuery& query) const {
     if (query.polygon == nullptr || !OwnsPoly(query.polygon) || query.polygon->noReuse != 0) return false;
-    if (!neighbourFirst_.empty())
-      __builtin_prefetch(neighbours_.data() + neighbourFirst_[static_cast<size_t>(query.polygon - polys_.data())]);
+    if (!neighbourFirst_.empty()) __builtin_prefetch(neighbours_.data() + query.polygon->firstNeighbour);
     return true;
   }
   // The polygon's edge test and, for a point within its edges, its height: the polygon
