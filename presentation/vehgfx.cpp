@@ -61,6 +61,7 @@ void VehicleGraphics::ClearRecords() {
   for (WheelRecord& w : wheels_) w = WheelRecord();
   frontWing_ = rearWing_ = PartRecord();
   for (PartRecord& d : debris_) d = PartRecord();
+  partsEverDetached_ = false;
   attachedFlag_ = nullptr;
   intact_ = partOff_ = nullptr;
   for (Instance*& n : named_) n = nullptr;
@@ -558,12 +559,16 @@ const VehicleGraphics::PartRecord* VehicleGraphics::PartRecordOf(int part) const
 }
 
 bool VehicleGraphics::IsPartDetached(int part) const {
+  if (!partsEverDetached_) return false;
   const PartRecord* record = PartRecordOf(part);
   return record != nullptr && record->instance != nullptr && record->attached == 0;
 }
 
 uint32_t VehicleGraphics::DetachedParts() const {
   static_assert(kWheels + 2 + kDebris == kPartNumbers, "part numbers: wheels, two wings, debris");
+  // Only a part taken off since the records were cleared can be off (a cleared or filled
+  // record is on), and most cars never lose one.
+  if (!partsEverDetached_) return 0;
   const auto off = [](const PartRecord& r) { return r.instance != nullptr && r.attached == 0 ? 1u : 0u; };
   uint32_t mask = 0;
   for (int n = 0; n < kWheels; ++n) mask |= off(wheels_[n].tire) << n;
@@ -581,6 +586,7 @@ void VehicleGraphics::SetDetached(PartRecord* record, bool detached) {
     Show(instance, true);
     instance->SetPosition(0.0f, -FLT_MAX, 0.0f);
     record->attached = 0;
+    partsEverDetached_ = true;
   } else {
     if (root_ != nullptr && instance->Parent() != root_) {
       if (InstanceSceneLists* lists = instance->Scene(); lists != nullptr && (instance->Flags() & instance_flags::kTopLevel) != 0) {
