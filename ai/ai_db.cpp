@@ -44,10 +44,15 @@ bool AllZero(const SpotRecord& r) {
 
 }  // namespace
 
-AIDatabase& GetAIDatabase() {
-  static AIDatabase manager;
-  return manager;
-}
+// The database is asked for hundreds of thousands of times a race minute (the drivers' plans,
+// race control's order): a namespace-scope object spares every call the guard of a static
+// constructed on first use. Its constructor reads nothing else, so it may be built before
+// main, and it outlives every manager first used during the game.
+namespace {
+AIDatabase gDatabase;
+}  // namespace
+
+AIDatabase& GetAIDatabase() { return gDatabase; }
 
 AIDatabase::AIDatabase() { SetDefaults(); }
 AIDatabase::~AIDatabase() = default;

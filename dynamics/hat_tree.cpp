@@ -593,33 +593,19 @@ void HatTree::BuildNeighbours(const std::vector<float>& corners) {
     }
   }
   first[n] = static_cast<uint32_t>(list.size());
+  for (size_t i = 0; i < n; ++i) polys_[i].firstNeighbour = first[i];
   neighbourFirst_ = std::move(first);
   neighbours_ = std::move(list);
 }
 
 // ---------------------------------------------------------------------------- queries
 
-bool HatTree::TestPoly(const HatPoly& poly, HatQuery& q) const {
-  for (const auto& e : poly.edges) {
-    if (!(e[0] * q.x + e[1] * q.z >= e[2])) return false;
-  }
-  const double h = poly.Height(q.x, q.z);
-  const double d = h - q.y;
-  if (d <= q.limit && std::fabs(d) < q.bestDistance) {
-    q.bestDistance = std::fabs(d);
-    q.height = h;
-    q.polygon = &poly;
-    return true;
-  }
-  return false;
-}
-
 void HatTree::Descend(const HatNode* node, HatQuery& q) const {
   const float x = static_cast<float>(q.x), z = static_cast<float>(q.z);
   while (node != nullptr) {
     if (node->kind < 0) {
       const int n = node->kind == HatNode::kTwoLeaf ? 2 : 1;
-      for (int i = 0; i < n; ++i) TestPoly(node->polys[i], q);
+      for (int i = 0; i < n; ++i) HoldsPoint(node->polys[i], q);
       return;
     }
     const float s = sines_[node->direction];
@@ -632,17 +618,9 @@ void HatTree::Descend(const HatNode* node, HatQuery& q) const {
   }
 }
 
-const HatPoly* HatTree::FindPoly(HatQuery& q) const {
-  // A cached polygon is taken only from this tree's own polygons: a car keeps its wheels'
-  // polygons across a rebuild or a reload of the ground, which frees the old ones.
-  const HatPoly* previous = nullptr;
-  if (q.polygon != nullptr && OwnsPoly(q.polygon) && q.polygon->noReuse == 0) {
-    // The polygons around it are read if the point has left it: their list is fetched while
-    // the polygon is tested.
-    if (!neighbourFirst_.empty()) __builtin_prefetch(neighbours_.data() + neighbourFirst_[static_cast<size_t>(q.polygon - polys_.data())]);
-    if (TestPoly(*q.polygon, q)) return q.polygon;
-    previous = q.polygon;
-  }
+// A cached polygon is taken only from this tree's own polygons (TakesCached): a car keeps its
+// wheels' polygons across a rebuild or a reload of the ground, which frees the old ones.
+const HatPoly* HatTree::Search(HatQuery& q, const HatPoly* previous) const {
   q.polygon = nullptr;
   // Round to nearest in the current rounding mode: half-way points go to the even cell.
   const double u = (q.x - originX_) * inverseWidth_, v = (q.z - originZ_) * inverseDepth_;
@@ -662,7 +640,7 @@ const HatPoly* HatTree::FindPoly(HatQuery& q) const {
       const float(&e)[3][2] = entry->edges;
       if ((e[0][0] * q.x + e[0][1] * q.z >= entry->inner[0]) & (e[1][0] * q.x + e[1][1] * q.z >= entry->inner[1]) &
           (e[2][0] * q.x + e[2][1] * q.z >= entry->inner[2])) {
-        TestPoly(polys_[entry->poly], q);
+        HoldsPoint(polys_[entry->poly], q);
         return q.polygon;
       }
     }
@@ -677,7 +655,7 @@ const HatPoly* HatTree::FindPoly(HatQuery& q) const {
     return q.polygon;
   }
   // The ranges the point lies in, then the polygons it reaches, tested in descent order: the
-  // same answer as TestPoly on each reached polygon in turn. A polygon behind a range the
+  // same answer as the test of each reached polygon in turn. A polygon behind a range the
   // point is outside is never read, and the height is worked out only under a polygon whose
   // edges hold the point (most candidates fail one).
   const float x = static_cast<float>(q.x), z = static_cast<float>(q.z);
@@ -691,33 +669,9 @@ const HatPoly* HatTree::FindPoly(HatQuery& q) const {
   const QueryCandidate* candidate = queryCandidates_.data() + part.firstCandidate;
   for (const QueryCandidate* end = candidate + part.candidates; candidate != end; ++candidate) {
     if ((candidate->need & out) != 0) continue;
-    const HatPoly& poly = polys_[candidate->poly];
-    const float(&e)[3][3] = poly.edges;
-    const bool inside = (e[0][0] * q.x + e[0][1] * q.z >= e[0][2]) & (e[1][0] * q.x + e[1][1] * q.z >= e[1][2]) &
-                        (e[2][0] * q.x + e[2][1] * q.z >= e[2][2]);
-    if (!inside) continue;
-    const double h = poly.Height(q.x, q.z);
-    const double d = h - q.y;
-    if (d <= q.limit && std::fabs(d) < q.bestDistance) {
-      q.bestDistance = std::fabs(d);
-      q.height = h;
-      q.polygon = &poly;
-    }
+    HoldsPoint(polys_[candidate->poly], q);
   }
   return q.polygon;
-}
-
-const HatPoly* HatTree::GetNormal(HatQuery& q, float normal[3]) const {
-  const HatPoly* poly = FindPoly(q);
-  if (poly == nullptr) return nullptr;
-  const double x = static_cast<float>(q.x), z = static_cast<float>(q.z);
-  const double gx = 2.0 * poly->a * x + poly->c * z + poly->d;
-  const double gz = 2.0 * poly->b * z + poly->c * x + poly->e;
-  const double k = 1.0 / std::sqrt(gx * gx + gz * gz + 1.0);
-  normal[0] = static_cast<float>(-gx * k);
-  normal[1] = static_cast<float>(k);
-  normal[2] = static_cast<float>(-gz * k);
-  return poly;
 }
 
 // ---------------------------------------------------------------------------- cache reading

@@ -4,6 +4,7 @@
 // way it faces. Built (or loaded from its cache file) once per session; see docs/ground-tree.md.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,8 @@ struct HatPoly {
   // Set where the triangle overlaps another in plan view (and on every polygon read from a
   // cache file): a query never takes this polygon from its cached pointer.
   uint8_t noReuse = 0;
+  // The start of its list of neighbours (HatTree::BuildNeighbours) in a tree that has them.
+  uint32_t firstNeighbour = 0;
 
   double Height(double x, double z) const { return a * x * x + b * z * z + c * x * z + d * x + e * z + f; }
 };
@@ -97,9 +100,29 @@ class HatTree {
                      const char* sceneKey = nullptr);
   void Clear();
 
-  const HatPoly* FindPoly(HatQuery& query) const;
+  // The cached polygon's test is in line (most queries of a moving point end there: every
+  // wheel of every car asks at every pass); the search of the tree is not.
+  const HatPoly* FindPoly(HatQuery& query) const {
+    const HatPoly* previous = nullptr;
+    if (TakesCached(query)) {
+      if (HoldsPoint(*query.polygon, query)) return query.polygon;
+      previous = query.polygon;
+    }
+    return Search(query, previous);
+  }
   // FindPoly, and for a found polygon its unit normal (y positive) into normal.
-  const HatPoly* GetNormal(HatQuery& query, float normal[3]) const;
+  const HatPoly* GetNormal(HatQuery& query, float normal[3]) const {
+    const HatPoly* poly = FindPoly(query);
+    if (poly == nullptr) return nullptr;
+    const double x = static_cast<float>(query.x), z = static_cast<float>(query.z);
+    const double gx = 2.0 * poly->a * x + poly->c * z + poly->d;
+    const double gz = 2.0 * poly->b * z + poly->c * x + poly->e;
+    const double k = 1.0 / std::sqrt(gx * gx + gz * gz + 1.0);
+    normal[0] = static_cast<float>(-gx * k);
+    normal[1] = static_cast<float>(k);
+    normal[2] = static_cast<float>(-gz * k);
+    return poly;
+  }
 
   // Reads a cache file made for the scene `scenePath`: 0, or -1 with the tree cleared.
   int LoadCache(const char* path, const char* scenePath, const TerrainMaterialTable& materials);
@@ -151,7 +174,34 @@ class HatTree {
   // Adds, for every part of the cell still active, the polygons below `node` a point of the
   // part can reach, each with the ranges open above it.
   void IndexCell(const HatNode* node, uint64_t active, const uint32_t* need, CellIndexBuild& build);
-  bool TestPoly(const HatPoly& poly, HatQuery& query) const;
+  // Whether the query's polygon may answer it: one of this tree's own polygons that overlaps
+  // no other. The polygons around it are read if the point has left it: their list is fetched
+  // while the polygon is tested.
+  bool TakesCached(const HatQuery& query) const {
+    if (query.polygon == nullptr || !OwnsPoly(query.polygon) || query.polygon->noReuse != 0) return false;
+    if (!neighbourFirst_.empty()) __builtin_prefetch(neighbours_.data() + query.polygon->firstNeighbour);
+    return true;
+  }
+  // The polygon's edge test and, for a point within its edges, its height: the polygon
+  // becomes the answer when the surface is within the query's reach and nearer than the best
+  // so far. Every edge line is evaluated (none has a side effect), which saves the branches.
+  static bool HoldsPoint(const HatPoly& poly, HatQuery& q) {
+    const float(&e)[3][3] = poly.edges;
+    const bool inside = (e[0][0] * q.x + e[0][1] * q.z >= e[0][2]) & (e[1][0] * q.x + e[1][1] * q.z >= e[1][2]) &
+                        (e[2][0] * q.x + e[2][1] * q.z >= e[2][2]);
+    if (!inside) return false;
+    const double h = poly.Height(q.x, q.z);
+    const double d = h - q.y;
+    if (d <= q.limit && std::fabs(d) < q.bestDistance) {
+      q.bestDistance = std::fabs(d);
+      q.height = h;
+      q.polygon = &poly;
+      return true;
+    }
+    return false;
+  }
+  // The query without its cached polygon, or after `previous` failed it.
+  const HatPoly* Search(HatQuery& query, const HatPoly* previous) const;
   // Whether `poly` is one of this tree's polygons (compared as addresses, never read).
   bool OwnsPoly(const HatPoly* poly) const {
     const std::less<const HatPoly*> before;

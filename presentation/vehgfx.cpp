@@ -61,6 +61,7 @@ void VehicleGraphics::ClearRecords() {
   for (WheelRecord& w : wheels_) w = WheelRecord();
   frontWing_ = rearWing_ = PartRecord();
   for (PartRecord& d : debris_) d = PartRecord();
+  partsEverDetached_ = false;
   attachedFlag_ = nullptr;
   intact_ = partOff_ = nullptr;
   for (Instance*& n : named_) n = nullptr;
@@ -83,6 +84,7 @@ void VehicleGraphics::ClearRecords() {
   wheelMaterialSet_ = 0;
   tread_ = nullptr;
   for (Emitter& e : emitters_) e = Emitter();
+  activeEmitters_ = 0;
   visual_ = VisualState();
   skinPending_ = 0;
 }
@@ -557,12 +559,16 @@ const VehicleGraphics::PartRecord* VehicleGraphics::PartRecordOf(int part) const
 }
 
 bool VehicleGraphics::IsPartDetached(int part) const {
+  if (!partsEverDetached_) return false;
   const PartRecord* record = PartRecordOf(part);
   return record != nullptr && record->instance != nullptr && record->attached == 0;
 }
 
 uint32_t VehicleGraphics::DetachedParts() const {
   static_assert(kWheels + 2 + kDebris == kPartNumbers, "part numbers: wheels, two wings, debris");
+  // Only a part taken off since the records were cleared can be off (a cleared or filled
+  // record is on), and most cars never lose one.
+  if (!partsEverDetached_) return 0;
   const auto off = [](const PartRecord& r) { return r.instance != nullptr && r.attached == 0 ? 1u : 0u; };
   uint32_t mask = 0;
   for (int n = 0; n < kWheels; ++n) mask |= off(wheels_[n].tire) << n;
@@ -580,6 +586,7 @@ void VehicleGraphics::SetDetached(PartRecord* record, bool detached) {
     Show(instance, true);
     instance->SetPosition(0.0f, -FLT_MAX, 0.0f);
     record->attached = 0;
+    partsEverDetached_ = true;
   } else {
     if (root_ != nullptr && instance->Parent() != root_) {
       if (InstanceSceneLists* lists = instance->Scene(); lists != nullptr && (instance->Flags() & instance_flags::kTopLevel) != 0) {
@@ -625,6 +632,7 @@ void VehicleGraphics::SetEmitter(int n, int kind, int variant, const Vec3f& posi
   if (n < 0 || n >= kEmitters) return;
   Emitter& e = emitters_[n];
   e.active = 1;
+  activeEmitters_ |= 1u << n;
   e.kind = static_cast<uint8_t>(kind);
   e.variant = static_cast<uint8_t>(variant);
   e.position = position;
@@ -632,7 +640,9 @@ void VehicleGraphics::SetEmitter(int n, int kind, int variant, const Vec3f& posi
 }
 
 void VehicleGraphics::ClearEmitter(int n) {
-  if (n >= 0 && n < kEmitters) emitters_[n] = Emitter();
+  if (n < 0 || n >= kEmitters) return;
+  emitters_[n] = Emitter();
+  activeEmitters_ &= ~(1u << n);
 }
 
 void VehicleGraphics::EmitEffects(const Mat3f& orientation, const Vec3f& position, double time) {

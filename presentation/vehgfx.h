@@ -481,6 +481,10 @@ class VehicleGraphics {
   int wheelMaterialSet_ = 0;
   Material* tread_ = nullptr;
   Emitter emitters_[kEmitters];
+  // Bit n set while emitter n is active: the effects state packs it every frame.
+  uint32_t activeEmitters_ = 0;
+  // Whether SetDetached took any part or spindle off since the records were cleared.
+  bool partsEverDetached_ = false;
   std::vector<Emission> emissions_;
   VisualState visual_;
   std::unique_ptr<DamageFile> damageFile_;

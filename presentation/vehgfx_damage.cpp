@@ -3,6 +3,7 @@
 #include "presentation/vehgfx_damage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -458,15 +459,9 @@ void VehicleGraphics::PackState(uint8_t out[kPackedStateSize]) const {
   Put16(out + 4, glowWord);
   out[6] = static_cast<uint8_t>((Scaled(visual_.bodyValue[0], 7.0f) << 5) | (Scaled(visual_.bodyValue[1], 7.0f) << 2) |
                                 Scaled(visual_.bodyValue[2], 3.0f));
-  uint32_t mask = 0;
-  int last = -1;
-  for (int n = 0; n < kEmitters; ++n) {
-    if (emitters_[n].active == 0) continue;
-    mask |= 1u << n;
-    last = n;
-  }
-  if (last < 0) return;
-  const Emitter& e = emitters_[last];
+  const uint32_t mask = activeEmitters_;
+  if (mask == 0) return;
+  const Emitter& e = emitters_[std::bit_width(mask) - 1];  // the highest active one
   out[7] = static_cast<uint8_t>(std::min<int>(e.kind, 15) * 16 + std::min<int>(e.variant, 15));
   Put32(out + 8, mask);
   // The sparks' velocity, which the receiving machine bursts every set emitter with.

@@ -635,6 +635,7 @@ void VehicleGraphics::Restart(bool keepDamage) {
   backfireStart_ = -FLT_MAX;
   backfireDuration_ = 32.0 / std::max(static_cast<double>(GetPlayerFile().graphics.backfireAnimSpeed.Get()), 1.0);
   for (Emitter& e : emitters_) e = Emitter();
+  activeEmitters_ = 0;
 }
 
 void VehicleGraphics::Unload() {

@@ -72,75 +72,8 @@ void EventRecord::SetArgumentFloat(float value) {
   SetWord(4, bits);
 }
 
-bool EventRecord::Holds(int offset, int width) const {
-  return offset >= 0 && width >= 0 && offset + width <= PayloadSize();
-}
-
-namespace {
-
-bool Writable(int offset, int width) {
-  return offset >= 0 && offset + width <= EventRecord::kPayloadCapacity;
-}
-
-}  // namespace
-
-uint8_t EventRecord::GetU8(int offset) const {
-  return Holds(offset, 1) ? bytes_[kPayloadOffset + offset] : 0;
-}
-
-uint16_t EventRecord::GetU16(int offset) const {
-  if (!Holds(offset, 2)) return 0;
-  const uint8_t* p = bytes_ + kPayloadOffset + offset;
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t EventRecord::GetU32(int offset) const {
-  return Holds(offset, 4) ? Word(kPayloadOffset + offset) : 0;
-}
-
-float EventRecord::GetF32(int offset) const {
-  const uint32_t bits = GetU32(offset);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-void EventRecord::SetU8(int offset, uint8_t value) {
-  if (Writable(offset, 1)) bytes_[kPayloadOffset + offset] = value;
-}
-
-void EventRecord::SetU16(int offset, uint16_t value) {
-  if (!Writable(offset, 2)) return;
-  bytes_[kPayloadOffset + offset] = static_cast<uint8_t>(value);
-  bytes_[kPayloadOffset + offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void EventRecord::SetU32(int offset, uint32_t value) {
-  if (Writable(offset, 4)) SetWord(kPayloadOffset + offset, value);
-}
-
-void EventRecord::SetF32(int offset, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  SetU32(offset, bits);
-}
-
 void EventRecord::ClearPayload(int offset, int count) {
   if (offset < 0 || count <= 0 || offset >= kPayloadCapacity) return;
   if (count > kPayloadCapacity - offset) count = kPayloadCapacity - offset;
   std::memset(bytes_ + kPayloadOffset + offset, 0, static_cast<size_t>(count));
-}
-
-uint32_t EventRecord::Word(int offset) const {
-  const uint8_t* p = bytes_ + offset;
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void EventRecord::SetWord(int offset, uint32_t value) {
-  uint8_t* p = bytes_ + offset;
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-  p[2] = static_cast<uint8_t>(value >> 16);
-  p[3] = static_cast<uint8_t>(value >> 24);
 }

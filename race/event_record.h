@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 class EventRecord {
  public:
@@ -81,19 +82,44 @@ class EventRecord {
   // --- Payload fields by offset ---------------------------------------------------------
   // Reads check offset + width against the size in the header and give 0 outside it; writes
   // check against the payload capacity and do nothing outside it.
-  bool Holds(int offset, int width) const;
-  uint8_t GetU8(int offset) const;
+  // The accessors are in line: every car's state record writes and reads a dozen fields a
+  // frame, and each is a bounds check and a few byte moves.
+  bool Holds(int offset, int width) const {
+    return offset >= 0 && width >= 0 && offset + width <= PayloadSize();
+  }
+  uint8_t GetU8(int offset) const { return Holds(offset, 1) ? bytes_[kPayloadOffset + offset] : 0; }
   int8_t GetI8(int offset) const { return static_cast<int8_t>(GetU8(offset)); }
-  uint16_t GetU16(int offset) const;
+  uint16_t GetU16(int offset) const {
+    if (!Holds(offset, 2)) return 0;
+    const uint8_t* p = bytes_ + kPayloadOffset + offset;
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+  }
   int16_t GetI16(int offset) const { return static_cast<int16_t>(GetU16(offset)); }
-  uint32_t GetU32(int offset) const;
+  uint32_t GetU32(int offset) const { return Holds(offset, 4) ? Word(kPayloadOffset + offset) : 0; }
   int32_t GetI32(int offset) const { return static_cast<int32_t>(GetU32(offset)); }
-  float GetF32(int offset) const;
-  void SetU8(int offset, uint8_t value);
-  void SetU16(int offset, uint16_t value);
-  void SetU32(int offset, uint32_t value);
+  float GetF32(int offset) const {
+    const uint32_t bits = GetU32(offset);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  void SetU8(int offset, uint8_t value) {
+    if (Writable(offset, 1)) bytes_[kPayloadOffset + offset] = value;
+  }
+  void SetU16(int offset, uint16_t value) {
+    if (!Writable(offset, 2)) return;
+    bytes_[kPayloadOffset + offset] = static_cast<uint8_t>(value);
+    bytes_[kPayloadOffset + offset + 1] = static_cast<uint8_t>(value >> 8);
+  }
+  void SetU32(int offset, uint32_t value) {
+    if (Writable(offset, 4)) SetWord(kPayloadOffset + offset, value);
+  }
   void SetI32(int offset, int32_t value) { SetU32(offset, static_cast<uint32_t>(value)); }
-  void SetF32(int offset, float value);
+  void SetF32(int offset, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    SetU32(offset, bits);
+  }
   // Zeroes payload bytes [offset, offset + count) within the capacity.
   void ClearPayload(int offset, int count);
 
@@ -115,8 +141,19 @@ class EventRecord {
   void MakeVehicleState(const class CompactState& state, int subIndex, float time);
 
  private:
-  uint32_t Word(int offset) const;
-  void SetWord(int offset, uint32_t value);
+  static bool Writable(int offset, int width) { return offset >= 0 && offset + width <= kPayloadCapacity; }
+  uint32_t Word(int offset) const {
+    const uint8_t* p = bytes_ + offset;
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  }
+  void SetWord(int offset, uint32_t value) {
+    uint8_t* p = bytes_ + offset;
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+    p[2] = static_cast<uint8_t>(value >> 16);
+    p[3] = static_cast<uint8_t>(value >> 24);
+  }
 
   uint8_t bytes_[kSize] = {};
 };

@@ -12,8 +12,8 @@
 namespace PackedState {
 namespace {
 
-// The low `bits` bits of a two's-complement value.
-uint32_t Bits(int32_t value, int bits) { return static_cast<uint32_t>(value) & ((1u << bits) - 1u); }
+using detail::Bits;
+using detail::Put;
 
 // Sign-extends the low `bits` bits.
 int32_t SignExtend(uint32_t field, int bits) {
@@ -24,33 +24,13 @@ int32_t SignExtend(uint32_t field, int bits) {
 
 uint32_t Field(uint32_t word, int shift, int bits) { return (word >> shift) & ((1u << bits) - 1u); }
 
-uint32_t Put(uint32_t word, int shift, int bits, uint32_t value) {
-  const uint32_t mask = ((1u << bits) - 1u) << shift;
-  return (word & ~mask) | ((value << shift) & mask);
-}
-
 constexpr float kQuaternionScale = 722.66315f;  // 511 x sqrt 2
 constexpr float kQuaternionStep = 0.0013837706f;
 constexpr float kHeadingScale = 10.185916f;  // 64 / (2 pi)
 constexpr float kHeadingStep = 0.09817477f;  // 2 pi / 64
 constexpr float kThrottleClassValues[4] = {0.58f, 0.72f, 0.86f, 1.0f};
 
-// A magnitude code, rounded half to even and kept within 0..max.
-int32_t Magnitude(float value, int32_t max) {
-  if (!(value > 0.0f)) return 0;
-  const float r = std::nearbyintf(value);
-  return r >= static_cast<float>(max) ? max : static_cast<int32_t>(r);
-}
-
 }  // namespace
-
-int32_t Quantise(float value, float scale, int32_t limit) {
-  const float r = std::nearbyintf(value * scale);
-  if (std::isnan(r)) return 0;
-  if (r >= static_cast<float>(limit)) return limit;
-  if (r <= -static_cast<float>(limit)) return -limit;
-  return static_cast<int32_t>(r);
-}
 
 // --- Position -------------------------------------------------------------------------
 
@@ -127,30 +107,11 @@ EulerAngles UnpackOrientation(uint32_t word) {
 
 // --- Motion block ---------------------------------------------------------------------
 
-void PackVelocity(const Vec3f& velocity, uint32_t m[3]) {
-  const int32_t x = Quantise(velocity.x, 32.0f, 8191);
-  const int32_t y = Quantise(velocity.y, 32.0f, 4095);
-  const uint32_t z = Bits(Quantise(velocity.z, 32.0f, 8191), 14);
-  m[0] = Bits(x, 14) | (Bits(y, 13) << 14) | ((z & 31u) << 27);
-  m[1] = Put(m[1], 0, 9, z >> 5);
-}
-
 Vec3f UnpackVelocity(const uint32_t m[3]) {
   const uint32_t z = (m[0] >> 27) | (Field(m[1], 0, 9) << 5);
   return Vec3f(static_cast<float>(SignExtend(m[0], 14)) / 32.0f,
                static_cast<float>(SignExtend(m[0] >> 14, 13)) / 32.0f,
                static_cast<float>(SignExtend(z, 14)) / 32.0f);
-}
-
-void PackAngularVelocity(const Vec3f& w, uint32_t m[3]) {
-  const int32_t x = Quantise(w.x, 32.0f, 255);
-  const int32_t y = Quantise(w.y, 128.0f, 4095);
-  const int32_t z = Quantise(w.z, 32.0f, 255);
-  m[1] = Put(m[1], 9, 9, Bits(x, 9));
-  m[1] = Put(m[1], 18, 13, Bits(y, 13));
-  m[1] = Put(m[1], 31, 1, Bits(z, 1));
-  // The whole of M2: z shifted right by one (arithmetically); the acceleration follows.
-  m[2] = static_cast<uint32_t>(z >> 1);
 }
 
 Vec3f UnpackAngularVelocity(const uint32_t m[3]) {
@@ -160,49 +121,12 @@ Vec3f UnpackAngularVelocity(const uint32_t m[3]) {
                static_cast<float>(SignExtend(z, 9)) / 32.0f);
 }
 
-void PackAcceleration(float ax, float az, uint32_t m[3]) {
-  m[2] = Put(m[2], 8, 12, Bits(Quantise(ax, 32.0f, 2047), 12));
-  m[2] = Put(m[2], 20, 12, Bits(Quantise(az, 32.0f, 2047), 12));
-}
-
 void UnpackAcceleration(const uint32_t m[3], float* ax, float* az) {
   *ax = static_cast<float>(SignExtend(m[2] >> 8, 12)) / 32.0f;
   *az = static_cast<float>(SignExtend(m[2] >> 20, 12)) / 32.0f;
 }
 
 // --- Wheel word -----------------------------------------------------------------------
-
-uint16_t PackWheelValues(float a, float b) {
-  if (std::isnan(a)) a = 0.0f;
-  if (std::isnan(b)) b = 0.0f;
-  const float absA = std::fabs(a);
-  uint32_t rangeA, codeA;
-  if (absA < 0.123046875f) {
-    rangeA = 0;
-    codeA = static_cast<uint32_t>(Magnitude(absA * 256.0f, 31));
-  } else {
-    rangeA = 1;
-    codeA = static_cast<uint32_t>(Magnitude((absA - 0.125f) * 64.0f, 31));
-  }
-  if (a < 0.0f) rangeA += 2;
-  const float absB = std::fabs(b);
-  uint32_t rangeB, codeB;
-  if (absB < 3.96875f) {
-    rangeB = 0;
-    codeB = static_cast<uint32_t>(Magnitude(absB * 16.0f, 63));
-  } else if (absB < 19.875f) {
-    rangeB = 1;
-    codeB = static_cast<uint32_t>(Magnitude((absB - 4.0f) * 4.0f, 63));
-  } else if (absB < 83.5f) {
-    rangeB = 2;
-    codeB = static_cast<uint32_t>(Magnitude(absB - 20.0f, 63));
-  } else {
-    rangeB = 3;
-    codeB = static_cast<uint32_t>(Magnitude((absB - 84.0f) / 4.0f, 63));
-  }
-  if (b < 0.0f) rangeB += 4;
-  return static_cast<uint16_t>(codeA | (rangeA << 5) | (codeB << 7) | (rangeB << 13));
-}
 
 void UnpackWheelValues(uint16_t word, float* a, float* b) {
   const float mA = static_cast<float>(word & 31u);
@@ -226,52 +150,17 @@ void UnpackWheelValues(uint16_t word, float* a, float* b) {
 
 // --- C0 and C1 ------------------------------------------------------------------------
 
-void PackSteering(uint32_t* c0, float steering) {
-  const int32_t code = Quantise(steering, 63.0f, 63) + 64;
-  *c0 = Put(*c0, 0, 7, static_cast<uint32_t>(code));
-}
-
 float UnpackSteering(uint32_t c0) { return (static_cast<float>(Field(c0, 0, 7)) - 64.0f) / 63.0f; }
-
-void PackGear(uint32_t* c0, int gear) {
-  int field = gear + 1;
-  if (gear < -1) field = 0;
-  if (gear > 14) field = 15;
-  *c0 = Put(*c0, 8, 4, static_cast<uint32_t>(field));
-}
 
 int UnpackGear(uint32_t c0) { return static_cast<int>(Field(c0, 8, 4)) - 1; }
 
-void PackThrottle(uint32_t* c0, float throttle) {
-  const int32_t code = Quantise(throttle, 15.0f, 15);
-  *c0 = Put(*c0, 12, 4, static_cast<uint32_t>(code < 0 ? 0 : code));
-}
-
 float UnpackThrottle(uint32_t c0) { return static_cast<float>(Field(c0, 12, 4)) / 15.0f; }
-
-void PackSpeed(uint32_t* c0, float engine) {
-  const int32_t code = Quantise(engine, 10.0f, 32767);
-  *c0 = Put(*c0, 17, 15, static_cast<uint32_t>(code < 0 ? 0 : code));
-}
 
 float UnpackSpeed(uint32_t c0) { return static_cast<float>(c0 >> 17) * 0.1f; }
 
-void SetFlag(uint32_t* word, int bit, bool on) {
-  if (bit < 0 || bit > 31) return;
-  *word = on ? (*word | (1u << bit)) : (*word & ~(1u << bit));
-}
-
 bool TestFlag(uint32_t word, int bit) { return bit >= 0 && bit <= 31 && ((word >> bit) & 1u) != 0; }
 
-void PackViewedSlot(uint32_t* c1, int slot) {
-  *c1 = Put(*c1, 18, 6, static_cast<uint32_t>(slot < 0 ? 0 : (slot > 63 ? 63 : slot)));
-}
-
 int UnpackViewedSlot(uint32_t c1) { return static_cast<int>(Field(c1, 18, 6)); }
-
-void PackModeValue(uint32_t* c1, int mode) {
-  *c1 = Put(*c1, 28, 3, static_cast<uint32_t>(mode < 0 ? 0 : (mode > 7 ? 7 : mode)));
-}
 
 int UnpackModeValue(uint32_t c1) { return static_cast<int>(Field(c1, 28, 3)); }
 

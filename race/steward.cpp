@@ -925,7 +925,10 @@ float LapDistanceOf(const Vehicle& car, CrossingTrack& track) {
                     std::memcmp(&track.askedPosition, &position, sizeof position) == 0 &&
                     db.IndexOf(track.answer) >= 0;
   if (!same) {
-    track.answer = db.FindNearestWaypoint(position, track.hint);
+    // The car's own track position answers when its last search asked the same question
+    // (mostly it did, at the end of the last field step).
+    Waypoint* own = car.LastNearestAnswer(position, track.hint);
+    track.answer = own != nullptr && db.IndexOf(own) >= 0 ? own : db.FindNearestWaypoint(position, track.hint);
     track.askedPosition = position;
     track.askedHint = track.hint;
   }

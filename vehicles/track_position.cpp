@@ -48,8 +48,11 @@ Waypoint* Vehicle::GetNearestWaypoint() {
   if (cachedWaypoint_ == nullptr || DistanceSquared(position_, cachedWaypointPosition_) > kWaypointRecheckSq) {
     AIDatabase& db = GetAIDatabase();
     if (db.GetWaypointCount() <= 0) return cachedWaypoint_ = nullptr;
+    lastSearchHint_ = cachedWaypoint_;
     cachedWaypoint_ = db.FindNearestWaypoint(position_, cachedWaypoint_);
     cachedWaypointPosition_ = position_;
+    lastSearchPosition_ = position_;
+    lastSearchAnswer_ = cachedWaypoint_;
   }
   return cachedWaypoint_;
 }

@@ -63,6 +63,8 @@ void Vehicle::Reset() {
   throttle_ = steering_ = brake_ = 0.0f;
   draftVelocity_ = Vec3f();
   cachedWaypoint_ = nullptr;
+  lastSearchAnswer_ = nullptr;
+  lastSearchHint_ = nullptr;
   for (SimpleWheel& wheel : wheels_) wheel = SimpleWheel();
   engineSpeed_ = 0.0f;
   gear_ = 0;

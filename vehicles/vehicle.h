@@ -195,6 +195,17 @@ class Vehicle {
   // The waypoint nearest the car, searched again once the car has moved more than 0.25 m
   // from where it was found; null without waypoints. Moving the car clears the cache.
   Waypoint* GetNearestWaypoint();
+  // The answer of the car's last nearest-waypoint search (AIDatabase::FindNearestWaypoint),
+  // when it was asked from exactly this position (the same bits) with this hint: the search
+  // is a function of the two, so another asking the same question may take it. Null when the
+  // last search was asked otherwise (or found nothing).
+  Waypoint* LastNearestAnswer(const Vec3f& position, const Waypoint* hint) const {
+    if (lastSearchAnswer_ == nullptr || lastSearchHint_ != hint) return nullptr;
+    const bool same = std::bit_cast<uint32_t>(lastSearchPosition_.x) == std::bit_cast<uint32_t>(position.x) &&
+                      std::bit_cast<uint32_t>(lastSearchPosition_.y) == std::bit_cast<uint32_t>(position.y) &&
+                      std::bit_cast<uint32_t>(lastSearchPosition_.z) == std::bit_cast<uint32_t>(position.z);
+    return same ? lastSearchAnswer_ : nullptr;
+  }
   // The cached waypoint when it lies on a pit lane, else the nearest waypoint of the
   // driver's pit-lane branch (then cached).
   Waypoint* GetNearestWaypointOnBranch();
@@ -800,6 +811,10 @@ class Vehicle {
   // track position
   Waypoint* cachedWaypoint_ = nullptr;
   Vec3f cachedWaypointPosition_;
+  // The last nearest-waypoint search: where and with which hint it was asked, and its answer.
+  Vec3f lastSearchPosition_;
+  const Waypoint* lastSearchHint_ = nullptr;
+  Waypoint* lastSearchAnswer_ = nullptr;
   // contacts
   float hitStrength_ = 0.0f, hitScale_ = 1.0f;
   Vec3f hitPoint_;

@@ -288,6 +288,16 @@ TEST(VehicleGraphicsPack, GoldenTable) {
          g.SetEmitter(16, 20, 3, Vec3f(), Vec3f(511.98f, -600.0f, -1.5f));
        },
        {0, 0, 0, 0, 0, 0, 0, 0xF3, 0x04, 0x00, 0x01, 0x00, 0xFF, 0x7F, 0x01, 0x80, 0xA0, 0xFF}},
+      {"a cleared emitter leaves the mask, and the highest still set gives kind and velocity",
+       [](VehicleGraphics& g) {
+         g.SetEmitter(16, 20, 3, Vec3f(), Vec3f(2.0f, 2.0f, 2.0f));
+         g.SetEmitter(2, 1, 2, Vec3f(), Vec3f(1.0f, 1.0f, 1.0f));
+         g.SetEmitter(5, 3, 0, Vec3f(), Vec3f());
+         g.ClearEmitter(16);
+         g.ClearEmitter(5);
+         g.ClearEmitter(-1);  // outside the table: nothing
+       },
+       {0, 0, 0, 0, 0, 0, 0, 0x12, 0x04, 0x00, 0x00, 0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0x00}},
   };
   for (const Case& c : cases) {
     VehicleGraphics g;

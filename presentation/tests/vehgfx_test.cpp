@@ -454,8 +454,10 @@ TEST_F(VehicleGraphicsDemo, PartsDetachReattachAndRestartPutsThemBack) {
   const Vec3f place = tire->Position();
   const int releases = GetDynObjectManager().GetPartReleaseCount();
   g.UpdateWheelBlur(1, 100.0f);
+  EXPECT_EQ(g.DetachedParts(), 0u);
   g.SetPartDetached(1, true);
   EXPECT_TRUE(g.IsPartDetached(1));
+  EXPECT_EQ(g.DetachedParts(), 1u << 1);
   EXPECT_TRUE(g.IsAnyPartOff());
   EXPECT_NE(tire->Parent(), root);
   EXPECT_NE(spindle->Parent(), root);
@@ -465,6 +467,7 @@ TEST_F(VehicleGraphicsDemo, PartsDetachReattachAndRestartPutsThemBack) {
   EXPECT_EQ(w.blur, 0);
   g.SetPartDetached(1, false);
   EXPECT_FALSE(g.IsPartDetached(1));
+  EXPECT_EQ(g.DetachedParts(), 0u);
   EXPECT_EQ(tire->Parent(), root);
   EXPECT_EQ(spindle->Parent(), root);
   EXPECT_TRUE(Drawn(spindle));
@@ -480,12 +483,14 @@ TEST_F(VehicleGraphicsDemo, PartsDetachReattachAndRestartPutsThemBack) {
   int detached = 0;
   for (int p = 0; p < VehicleGraphics::kPartNumbers; ++p) detached += g.IsPartDetached(p) ? 1 : 0;
   EXPECT_EQ(detached, 1);
+  EXPECT_EQ(g.DetachedParts(), 1u << 7);
   // Restart puts everything back; without keepDamage cars in update modes 0 and 1 post the
   // damage-reset event, a networked car does not.
   EventQueue& queue = GetSecondRaceEventQueue();
   queue.Clear();
   g.Restart(false);
   EXPECT_FALSE(g.IsPartDetached(7));
+  EXPECT_EQ(g.DetachedParts(), 0u);
   ASSERT_EQ(queue.GetCount(), 1);
   EXPECT_EQ(queue.GetSlot(queue.GetFirstIndex()).GetClass(), 2);
   EXPECT_EQ(queue.GetSlot(queue.GetFirstIndex()).GetType(), 8);

@@ -44,6 +44,26 @@ TEST_F(TrackPositionTest, ACarCreepingLessThanAQuarterMetreKeepsItsWaypoint) {
   EXPECT_EQ(car().GetNearestWaypoint(), db().GetWaypoint(11));
 }
 
+// Another asker (race control's lap distances) may take the car's last answer only for the
+// very question the car asked: the same position, to the bit, and the same hint.
+TEST_F(TrackPositionTest, TheLastSearchAnswersOnlyTheQuestionItWasAsked) {
+  Put(At(10, 2.4f));
+  const Vec3f asked = car().GetPosition();
+  EXPECT_EQ(car().LastNearestAnswer(asked, nullptr), nullptr) << "no search yet";
+  Waypoint* answer = car().GetNearestWaypoint();  // searched with no hint
+  ASSERT_EQ(answer, db().GetWaypoint(10));
+  EXPECT_EQ(car().LastNearestAnswer(asked, nullptr), answer);
+  EXPECT_EQ(car().LastNearestAnswer(asked, db().GetWaypoint(9)), nullptr) << "another hint";
+  const Vec3f nudged(std::nextafter(asked.x, asked.x + 1.0f), asked.y, asked.z);
+  EXPECT_EQ(car().LastNearestAnswer(nudged, nullptr), nullptr) << "another position, however near";
+  // The next search was asked with the first answer as its hint.
+  Put(At(10, 2.9f));
+  Waypoint* next = car().GetNearestWaypoint();
+  EXPECT_EQ(car().LastNearestAnswer(car().GetPosition(), answer), next);
+  EXPECT_EQ(car().LastNearestAnswer(car().GetPosition(), nullptr), nullptr);
+  EXPECT_EQ(db().FindNearestWaypoint(car().GetPosition(), answer), next);
+}
+
 TEST_F(TrackPositionTest, LapDistancesAcrossTheLine) {
   const float lap = db().GetLapLength();
   const int last = dw::kMainCount - 1;
