@@ -36,6 +36,8 @@ NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 
 layout=Options/optionsLayout.osc
+sanitized=0
+[ -z "${VORTREK_TEST_SANITIZED:-}" ] || sanitized=1
 [ -f "$layout" ] || fail "no screen description at $layout"
 
 # The middle of the gizmo named $2 on the page $1 ("x y" of the 800 x 600 layout).
@@ -320,8 +322,7 @@ go "MONITORPAGE" "MONITORPAGE" "DRIVE"
 #    Under the sanitizers the game's frames are several times slower and its race would
 #    take far longer: there the race is left at once, as a player may leave it (race control
 #    and the results file run instrumented in the unit tests' harness races).
-race_to_flag=1
-[ -z "${VORTREK_TEST_SANITIZED:-}" ] || race_to_flag=0
+race_to_flag=$((1 - sanitized))
 if [ "$race_to_flag" = 1 ]; then
   green=$(date +%s)
   for _ in $(seq 1 2400); do
@@ -365,9 +366,16 @@ go "MAIN MENU" "POST RACE MONITOR" "BACK TO MAIN"
 # 7. Exit and Y end the game with status 0.
 exit_game y
 no_errors
-# The saved setup: the rear springs were alike, and only the left one was stepped.
+# The saved setup: the rear springs were alike, and only the left one was stepped, one
+# setting up. Under the sanitizers a frame can take longer than the spin box's repeat delay,
+# so that the one click counts as a held press and steps on: there the left spring is only
+# required to stand above the right one.
 corner_spring() { awk -v c="[$1]" '$0 == c { on = 1; next } /^\[/ { on = 0 } on && /^SpringSetting=/ { sub(/.*=/, ""); print; exit }' "$setup"; }
-[ -n "$(corner_spring REARRIGHT)" ] && [ "$(corner_spring REARLEFT)" = $(($(corner_spring REARRIGHT) + 1)) ] ||
+right=$(corner_spring REARRIGHT)
+left=$(corner_spring REARLEFT)
+if [ "$sanitized" = 0 ]; then spring_ok=$([ -n "$right" ] && [ "$left" = $((right + 1)) ] && echo 1)
+else spring_ok=$([ -n "$right" ] && [ -n "$left" ] && [ "$left" -gt "$right" ] && echo 1); fi
+[ "$spring_ok" = 1 ] ||
   fail "the saved setup lacks the changed rear-left spring ($spring): REARLEFT $(corner_spring REARLEFT), REARRIGHT $(corner_spring REARRIGHT)"
 [ "$(find "$HOME" -name 'Tester.PLR' | wc -l)" = 1 ] || fail "more than one Tester profile: $(find "$HOME" -name '*.PLR')"
 grep -q '^Output Race Statistics="1"' "$plr" || fail "the second start lost Output Race Statistics"
