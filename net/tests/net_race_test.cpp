@@ -595,7 +595,9 @@ TEST_F(NetRaceTest, AnEventFromPracticeToTheFlagWithLateAndAutomaticJoins) {
       std::fprintf(stderr, "%s's clock against A's in session %d: %+.4f s\n", name.c_str(), session, offset);
       // The instrumented build's processes run several times slower and wait to run far more
       // often, so there the clocks and positions are reported, and judged in the plain build.
-      if (kPlainBuild) EXPECT_LE(std::fabs(offset), kClockAgreement) << name << " in session " << session;
+      if (kPlainBuild) {
+        EXPECT_LE(std::fabs(offset), kClockAgreement) << name << " in session " << session;
+      }
     }
     for (const auto& [receiver, seen] : logs) {
       for (const auto& [sender, sent] : logs) {
