@@ -46,12 +46,11 @@ std::vector<LoopTimes::Window> ReadWindows(const fs::path& trace) {
 
 void BM_DedicatedServerTwoClients(benchmark::State& state) {
   const double seconds = MeasuredSeconds("VORTREK_DEDICATED_CLIENTS_SECONDS", 11.0);
-  char pattern[] = "/tmp/vortrek_bench_dedicated_XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
+  const fs::path root = MakeScratchRoot();
+  if (root.empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  const fs::path root = pattern;
   std::string error;
   std::vector<LoopTimes::Window> windows;
   for (auto _ : state) {

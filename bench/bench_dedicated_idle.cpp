@@ -15,12 +15,11 @@ using namespace dedicated_bench;
 
 void BM_DedicatedServerIdle(benchmark::State& state) {
   const double seconds = MeasuredSeconds("VORTREK_DEDICATED_IDLE_SECONDS", 2.0);
-  char pattern[] = "/tmp/vortrek_bench_dedicated_XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
+  const fs::path root = MakeScratchRoot();
+  if (root.empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  const fs::path root = pattern;
   double percent = -1.0;
   for (auto _ : state) {
     Server server;

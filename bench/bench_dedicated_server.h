@@ -36,6 +36,13 @@ inline double MeasuredSeconds(const char* variable, double fallback) {
   return s >= 1.0 ? s : fallback;
 }
 
+// A new temporary folder for one benchmark's installation and per-user data; empty when none
+// could be made.
+inline fs::path MakeScratchRoot() {
+  char pattern[] = "/tmp/vortrek_bench_dedicated_XXXXXX";
+  return ::mkdtemp(pattern) != nullptr ? fs::path(pattern) : fs::path();
+}
+
 // A UDP port on loopback that is free now (the server's own and its query engine's).
 inline int FreeUdpPort() {
   const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
