@@ -10,16 +10,21 @@
 # The scan reads every line that starts in the first column (the code is written with
 # namespaces unindented) and takes the name it declares: a type, an alias, a macro, or the
 # unqualified name before the first "(", "=", "[", "{" or ";". It over-counts (a function
-# defined in a named namespace counts too), which costs nothing but a little batching.
+# defined in a named namespace counts too), which costs nothing but a little batching. A
+# using-declaration ("using harness::RaceHarness;") names an entity declared elsewhere: files
+# that bring in the same one may share a batch (the declaration may be repeated at namespace
+# scope), but not with a file that declares or brings in another of that name.
 
 option(VORTREK_UNITY "Compile each target's sources in batches (unity builds)" ON)
 set(VORTREK_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 
-# The names `src` declares at file scope, in `out`; `out_using` is true when it has a
+# The names `src` declares at file scope, in `out`; those it brings in by using-declarations,
+# in `out_uses` as "<name>|<qualified name>"; `out_using` is true when it has a
 # using-directive at file scope.
-function(vortrek_file_scope_names src out out_using)
+function(vortrek_file_scope_names src out out_uses out_using)
   file(STRINGS ${src} lines REGEX "^[A-Za-z_#]")
   set(names "")
+  set(uses "")
   set(has_using FALSE)
   foreach(line IN LISTS lines)
     if(line MATCHES "^#[ \t]*define[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
@@ -30,8 +35,8 @@ function(vortrek_file_scope_names src out out_using)
       set(has_using TRUE)
     elseif(line MATCHES "^using ([A-Za-z_][A-Za-z0-9_]*) *=")
       list(APPEND names "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "^using [A-Za-z_:]*::([A-Za-z_][A-Za-z0-9_]*) *;")
-      list(APPEND names "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^using ([A-Za-z_:]*::([A-Za-z_][A-Za-z0-9_]*)) *;")
+      list(APPEND uses "${CMAKE_MATCH_2}|${CMAKE_MATCH_1}")
     elseif(line MATCHES "^(struct|class|union|enum class|enum struct|enum) +([A-Za-z_][A-Za-z0-9_]*)")
       list(APPEND names "${CMAKE_MATCH_2}")
     elseif(line MATCHES "([A-Za-z_][A-Za-z0-9_:~]*) *[(=[{;]")
@@ -44,7 +49,9 @@ function(vortrek_file_scope_names src out out_using)
     endif()
   endforeach()
   list(REMOVE_DUPLICATES names)
+  list(REMOVE_DUPLICATES uses)
   set(${out} "${names}" PARENT_SCOPE)
+  set(${out_uses} "${uses}" PARENT_SCOPE)
   set(${out_using} ${has_using} PARENT_SCOPE)
 endfunction()
 
@@ -58,14 +65,46 @@ function(vortrek_unity_sources target srcs out_sources)
   endif()
   set(batch_count 0)
   foreach(src IN LISTS srcs)
-    vortrek_file_scope_names(${src} names has_using)
-    # Batches a name of this file already sits in are closed to it.
+    vortrek_file_scope_names(${src} names uses has_using)
+    # Batches a name of this file already sits in are closed to it, unless both bring in the
+    # same entity by a using-declaration.
     set(closed "")
     foreach(n IN LISTS names)
-      list(APPEND closed ${_vu_${target}_${n}})
+      list(APPEND closed ${_vu_${target}_${n}} ${_vu_${target}_u_${n}})
+    endforeach()
+    set(use_keys "")
+    foreach(u IN LISTS uses)
+      string(REPLACE "|" ";" parts "${u}")
+      list(GET parts 0 n)
+      list(GET parts 1 q)
+      string(MAKE_C_IDENTIFIER "${q}" qk)
+      list(APPEND use_keys "${n}|${qk}")
+      set(others ${_vu_${target}_u_${n}})
+      if(others AND _vu_${target}_uq_${n}_${qk})
+        list(REMOVE_ITEM others ${_vu_${target}_uq_${n}_${qk}})
+      endif()
+      list(APPEND closed ${_vu_${target}_${n}} ${others})
     endforeach()
     if(has_using)
       list(APPEND closed ${_vu_${target}_using})
+      # A using-directive makes its namespace's names found only where no name of the batch's
+      # other files hides them: a file-scope helper of another file with the same name as one
+      # this file means from the namespace would be called instead, silently. Batches that
+      # declare any identifier this file mentions are closed to it, and its batch to files
+      # that declare one.
+      file(READ ${src} text)
+      string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" mentioned "${text}")
+      list(REMOVE_DUPLICATES mentioned)
+      foreach(id IN LISTS mentioned)
+        list(APPEND closed ${_vu_${target}_${id}} ${_vu_${target}_u_${id}})
+      endforeach()
+    endif()
+    foreach(n IN LISTS names use_keys)
+      string(REGEX REPLACE "[|].*" "" n "${n}")
+      list(APPEND closed ${_vu_${target}_mentioned_${n}})
+    endforeach()
+    if(closed)
+      list(REMOVE_DUPLICATES closed)
     endif()
     set(chosen -1)
     set(b 0)
@@ -86,7 +125,17 @@ function(vortrek_unity_sources target srcs out_sources)
     foreach(n IN LISTS names)
       list(APPEND _vu_${target}_${n} ${chosen})
     endforeach()
+    foreach(k IN LISTS use_keys)
+      string(REPLACE "|" ";" parts "${k}")
+      list(GET parts 0 n)
+      list(GET parts 1 qk)
+      list(APPEND _vu_${target}_u_${n} ${chosen})
+      list(APPEND _vu_${target}_uq_${n}_${qk} ${chosen})
+    endforeach()
     if(has_using)
+      foreach(id IN LISTS mentioned)
+        list(APPEND _vu_${target}_mentioned_${id} ${chosen})
+      endforeach()
       list(APPEND _vu_${target}_using ${chosen})
       set(_vu_${target}_last_${chosen} ${src})
     else()
