@@ -23,6 +23,9 @@ function(vortrek_add_subsystem dir)
   add_library(${lib} STATIC ${srcs})
   target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${lib} PUBLIC vortrek_thirdparty)
+  if(VORTREK_FUZZ)
+    target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   set(VORTREK_LIBS ${VORTREK_LIBS} ${lib} PARENT_SCOPE)
 endfunction()
 
@@ -206,6 +209,7 @@ function(vortrek_add_subsystem_tests dir)
     list(JOIN leftOut ":" joined)
     set(exclude "--gtest_filter=-${joined}")
   endif()
+  math(EXPR cost "${estimate} / ${shards} / 20")
   math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     math(EXPR number "${i} + 1")
@@ -217,7 +221,9 @@ function(vortrek_add_subsystem_tests dir)
       COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen GTEST_TOTAL_SHARDS=${shards}
         GTEST_SHARD_INDEX=${i} $<TARGET_FILE:${exe}> ${exclude}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
+    # The estimate as the shard's cost: on a first run, with no measured times, CTest starts
+    # the longest tests first.
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}" COST ${cost})
   endforeach()
   foreach(t IN LISTS ownProcess)
     add_test(NAME ${exe}.${t}
@@ -276,6 +282,10 @@ function(vortrek_add_integration_tests)
     if(n STREQUAL "front_end_weekend" AND NOT VORTREK_SANITIZE)
       set_tests_properties(integration.${n} PROPERTIES TIMEOUT 900)
     endif()
+    # It is the longest test in both builds: it starts first (COST), the others beside it.
+    if(n STREQUAL "front_end_weekend")
+      set_tests_properties(integration.${n} PROPERTIES COST 1000)
+    endif()
     # The relaunched server once refused its second client with "Qualifying or Race session
     # in progress" while every core was busy (its session was Practice); it runs alone (about
     # 2 s) until that is understood.
@@ -285,17 +295,54 @@ function(vortrek_add_integration_tests)
   endforeach()
 endfunction()
 
-# fuzz/*.cpp: one libFuzzer target each (clang only).
+# fuzz/*.cpp: the libFuzzer targets (clang only), linked into one program, vortrek_fuzz, that
+# runs the target it is called as: every target's name (fuzz_config ...) is a link to it in
+# the build folder. Each target's source keeps libFuzzer's entry names; the build renames
+# them per file (fuzz_<name>_TestOneInput, fuzz_<name>_Initialize), and a generated table
+# (fuzz_targets.cpp) maps each name to its functions. One program links the libraries once
+# instead of once per target, which was a fifth of the instrumented build's time.
 function(vortrek_add_fuzzers)
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
-  add_custom_target(fuzz_all)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/fuzz_*.cpp)
+  set(decls "")
+  set(rows "")
+  set(links "")
   foreach(s IN LISTS srcs)
     get_filename_component(n ${s} NAME_WE)
-    add_executable(${n} ${s})
-    target_link_libraries(${n} PRIVATE vortrek_tools vortrek_all)
-    target_link_options(${n} PRIVATE -fsanitize=fuzzer)
-    add_dependencies(fuzz_all ${n})
+    file(READ ${s} text)
+    set(defs "LLVMFuzzerTestOneInput=${n}_TestOneInput")
+    string(APPEND decls "int ${n}_TestOneInput(const uint8_t* data, size_t size);\n")
+    if(text MATCHES "LLVMFuzzerInitialize")
+      list(APPEND defs "LLVMFuzzerInitialize=${n}_Initialize")
+      string(APPEND decls "int ${n}_Initialize(int* argc, char*** argv);\n")
+      string(APPEND rows "    {\"${n}\", ${n}_TestOneInput, ${n}_Initialize},\n")
+    else()
+      string(APPEND rows "    {\"${n}\", ${n}_TestOneInput, nullptr},\n")
+    endif()
+    set_source_files_properties(${s} PROPERTIES COMPILE_DEFINITIONS "${defs}")
+    list(APPEND links COMMAND ${CMAKE_COMMAND} -E create_symlink vortrek_fuzz ${CMAKE_BINARY_DIR}/${n})
   endforeach()
+  set(table ${CMAKE_BINARY_DIR}/fuzz_targets.cpp)
+  file(CONFIGURE OUTPUT ${table} @ONLY CONTENT [=[// Generated: the fuzz targets linked into vortrek_fuzz.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/dispatch.h"
+
+extern "C" {
+@decls@}
+
+const FuzzTarget kFuzzTargets[] = {
+@rows@};
+const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
+]=])
+  add_executable(vortrek_fuzz ${srcs} ${CMAKE_SOURCE_DIR}/fuzz/dispatch.cpp ${table})
+  target_link_libraries(vortrek_fuzz PRIVATE vortrek_tools vortrek_all)
+  target_compile_options(vortrek_fuzz PRIVATE -fsanitize=fuzzer-no-link)
+  target_link_options(vortrek_fuzz PRIVATE -fsanitize=fuzzer)
+  # The links are made again after every link of the program (a link over a file of the same
+  # name, such as an older build's program, replaces it).
+  add_custom_command(TARGET vortrek_fuzz POST_BUILD ${links} VERBATIM)
+  add_custom_target(fuzz_all DEPENDS vortrek_fuzz)
 endfunction()
 
 # bench/*.cpp: one Google Benchmark executable. With the tests it is also run once as a

@@ -63,12 +63,11 @@ constexpr bool kPlainBuild = true;
 // what the time reply's round trip and the two processes' frame phases leave (a frame is
 // 25 ms; a client a frame off would show every remote car 2 m from where it is). About 1.5 ms
 // on a quiet machine; a time reply held up while its process waited to run, with every core
-// busy, left one client 5.1 ms off for a session. The instrumented build's frames take
-// several times longer, and its processes wait to run more often: 11 ms was seen there.
-constexpr double kClockAgreement = kPlainBuild ? 0.010 : 0.020;
+// busy, left one client 5.1 ms off for a session.
+constexpr double kClockAgreement = 0.010;
 // How far every peer's own car must have gone in a session it was synchronised in: enough to
-// show it driving. A client joining late in a session of the slower instrumented build had
-// driven 187 m.
+// show it driving. The instrumented build (the attack test runs there) drives several times
+// slower: a client in a session of it had driven 187 m.
 constexpr double kMinTravelled = kPlainBuild ? 200.0 : 100.0;
 // After a client takes the host's time its samples wait this long (the smoothing settles).
 constexpr double kAfterSync = 0.5;
@@ -443,6 +442,9 @@ double SendInterval(double rate) {
 // gets in at the warm-up; then the race runs its three laps to the flag. The host runs its
 // state buffers and counts what it hands the library for each client, the clients stating
 // connection types 4 to 1. At the end the host writes its results file and the clients leave.
+// Plain build only: five instrumented game processes racing an event at real time take
+// about 270 s of the sanitizer stage and judge nothing there; the joins, refusals, sessions
+// and leaves run instrumented in NetPeerTest, the attack test and the fuzzed packet readers.
 TEST_F(NetRaceTest, AnEventFromPracticeToTheFlagWithLateAndAutomaticJoins) {
   const std::string kFrames = "100000", kSeconds = "400";
   const std::string links = (folder_ / "links.txt").string();
@@ -593,11 +595,7 @@ TEST_F(NetRaceTest, AnEventFromPracticeToTheFlagWithLateAndAutomaticJoins) {
       if (name == "A") continue;
       const double offset = ClockOffset(log, logs.at("A"), session);
       std::fprintf(stderr, "%s's clock against A's in session %d: %+.4f s\n", name.c_str(), session, offset);
-      // The instrumented build's processes run several times slower and wait to run far more
-      // often, so there the clocks and positions are reported, and judged in the plain build.
-      if (kPlainBuild) {
-        EXPECT_LE(std::fabs(offset), kClockAgreement) << name << " in session " << session;
-      }
+      EXPECT_LE(std::fabs(offset), kClockAgreement) << name << " in session " << session;
     }
     for (const auto& [receiver, seen] : logs) {
       for (const auto& [sender, sent] : logs) {
@@ -616,7 +614,6 @@ TEST_F(NetRaceTest, AnEventFromPracticeToTheFlagWithLateAndAutomaticJoins) {
           continue;
         }
         EXPECT_GT(s.samples, 40) << what;
-        if (!kPlainBuild) continue;
         EXPECT_LE(s.median, kPositionTolerance) << what;
         EXPECT_LE(s.most, kMostPosition) << what;
       }
