@@ -295,7 +295,7 @@ function(vortrek_add_integration_tests)
   endforeach()
 endfunction()
 
-# fuzz/*.cpp: the libFuzzer targets (clang only), linked into one program, vortrek_fuzz, that
+# fuzz/fuzz_*.cpp: the libFuzzer targets (clang only), linked into one program, vortrek_fuzz, that
 # runs the target it is called as: every target's name (fuzz_config ...) is a link to it in
 # the build folder. Each target's source keeps libFuzzer's entry names; the build renames
 # them per file (fuzz_<name>_TestOneInput, fuzz_<name>_Initialize), and a generated table

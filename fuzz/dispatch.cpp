@@ -11,14 +11,15 @@ namespace {
 
 const FuzzTarget* chosen = nullptr;
 
-}  // namespace
-
+// The target called `name`, or null.
 const FuzzTarget* FindFuzzTarget(const char* name) {
   for (size_t i = 0; i < kFuzzTargetCount; ++i) {
     if (std::strcmp(kFuzzTargets[i].name, name) == 0) return &kFuzzTargets[i];
   }
   return nullptr;
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   const char* path = (*argc > 0 && (*argv)[0] != nullptr) ? (*argv)[0] : "";
