@@ -169,8 +169,12 @@ text_row_middle() {
 # modes the game lists).
 sed -i 's/^VIDEOMODE=.*/VIDEOMODE=1/' Config.ini
 grep -q '^VIDEOMODE=1$' Config.ini || fail "Config.ini has no VIDEOMODE"
-# The game draws as many frames as the machine allows; the software rasteriser's own threads
-# would spread that over every core for the minutes of the race: one is enough here.
+# With vertical sync on, as a player would run it, the game draws a frame a refresh (the
+# virtual display's driver does not wait, the game's own pacing does), not as many as the
+# machine allows, for the minutes of the race; and the software rasteriser's own threads
+# would spread each frame over every core: one is enough here.
+sed -i 's/^VSYNC=.*/VSYNC=1/' Config.ini
+grep -q '^VSYNC=1$' Config.ini || fail "Config.ini has no VSYNC"
 export LP_NUM_THREADS=1
 started=$(date +%s)
 

@@ -96,9 +96,8 @@ void GlDevice::Finish() {
 }
 
 Result GlDevice::Init() {
-  Context& ctx = system_->GetContext();
   if (!MakeCurrent()) return kInvalidCall;
-  ctx.SetSwapInterval(params_.interval == kIntervalImmediate ? 0 : 1);
+  ApplyInterval();
   while (fn.GetError() != GL_NO_ERROR) {
   }
   fn.GenVertexArrays(1, &vertexArray_);
@@ -320,7 +319,7 @@ Result GlDevice::Reset(PresentParams* params) {
   params_ = p;
   *params = p;
   if (!MakeCurrent()) return kInvalidCall;
-  system_->GetContext().SetSwapInterval(params_.interval == kIntervalImmediate ? 0 : 1);
+  ApplyInterval();
   const Result r = MakeBackBuffer();
   ResetStates();
   return r;

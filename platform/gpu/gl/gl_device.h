@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gpu/gl/frame_pacer.h"
 #include "platform/gpu/gl/gl_api.h"
 #include "platform/gpu/gl/gl_backend.h"
 #include "platform/gpu/gl/gl_programs.h"
@@ -40,6 +41,10 @@ class GlDevice : public Device {
 
   // Makes the back buffer, the held frame and the device's own objects: kOk or a failure.
   Result Init();
+
+  // Whether presents with these parameters wait for the vertical blank: a full-screen
+  // device unless its interval is immediate, a window with the copy-with-sync swap.
+  static bool WaitsForVerticalBlank(const PresentParams& params);
 
   // --- Inspection for tests and diagnostics.
   // The back buffer before the gamma pass, top row first, 0xAARRGGBB per pixel.
@@ -269,6 +274,8 @@ class GlDevice : public Device {
   Result BuildPresentProgram();
   void ResolveHeldFrame();
   void ShowHeldFrame();
+  // Sets the swap interval and the pacing from params_ (at Init and Reset).
+  void ApplyInterval();
   void UploadGammaRamp();
   SDL_Window* PresentWindow();
 
@@ -331,6 +338,9 @@ class GlDevice : public Device {
   std::vector<GlDrawCapture>* drawCapture_ = nullptr;
   std::vector<ShownFrame> shown_;
   uint32_t swaps_ = 0;
+  // Presents that should wait for the vertical blank are kept a refresh period apart.
+  bool waitsForBlank_ = false;
+  FramePacer pacer_;
 };
 
 }  // namespace gpu::gl

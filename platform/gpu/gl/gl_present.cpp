@@ -1,8 +1,12 @@
 // Present and gamma: the back buffer is resolved into the held frame, and a final pass
 // draws the held frame into the window through the gamma ramp, scaled to the window with
 // its aspect kept.
+#include <SDL.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/gpu/gl/gl_device.h"
 #include "platform/gpu/gl/gl_formats.h"
@@ -152,10 +156,32 @@ void GlDevice::ShowHeldFrame() {
   Invalidate();
 }
 
+bool GlDevice::WaitsForVerticalBlank(const PresentParams& params) {
+  return params.windowed ? params.swapEffect == kSwapCopyVsync : params.interval != kIntervalImmediate;
+}
+
+void GlDevice::ApplyInterval() {
+  waitsForBlank_ = WaitsForVerticalBlank(params_);
+  system_->GetContext().SetSwapInterval(waitsForBlank_ ? 1 : 0);
+  // The refresh rate a full-screen mode asked for, else the display's the window is on.
+  int hertz = params_.windowed ? 0 : int(params_.refresh);
+  SDL_Window* window = PresentWindow();
+  const int display = window != nullptr ? SDL_GetWindowDisplayIndex(window) : 0;
+  SDL_DisplayMode mode;
+  if (hertz <= 0 && display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) hertz = mode.refresh_rate;
+  pacer_.SetRefreshRate(hertz);
+  pacer_.Restart();
+}
+
 Result GlDevice::Present() {
   if (!MakeCurrent()) return kInvalidCall;
   ResolveHeldFrame();
   ShowHeldFrame();
+  if (waitsForBlank_) {
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const double wait = pacer_.Delay(now);
+    if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+  }
   rampWaitsForFrame_ = true;
   return kOk;
 }
