@@ -66,11 +66,11 @@ function(vortrek_add_tools)
     DEPENDS vortrek_gen
     COMMENT "Writing the demo installation")
   add_custom_target(demo ALL DEPENDS ${demo_stamp})
-  add_test(NAME demo_generator.quiet
+  add_test(NAME ${VORTREK_TEST_PREFIX}demo_generator.quiet
     COMMAND ${CMAKE_COMMAND} -DGEN=$<TARGET_FILE:vortrek_gen> -DOUT=${CMAKE_BINARY_DIR}/demo-quiet-check
             -P ${CMAKE_SOURCE_DIR}/cmake/CheckQuietGenerator.cmake)
   vortrek_test_environment(gen_env)
-  set_tests_properties(demo_generator.quiet PROPERTIES TIMEOUT 600 ENVIRONMENT "${gen_env}")
+  set_tests_properties(${VORTREK_TEST_PREFIX}demo_generator.quiet PROPERTIES TIMEOUT 600 ENVIRONMENT "${gen_env}")
   # The speech data compiler's command line (docs/speech-data.md).
   add_executable(vortrek_speechc ${CMAKE_SOURCE_DIR}/tools/speechc/speechc_main.cpp)
   target_link_libraries(vortrek_speechc PRIVATE vortrek_tools)
@@ -213,7 +213,7 @@ function(vortrek_add_subsystem_tests dir)
   math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     math(EXPR number "${i} + 1")
-    set(name ${exe}.shard${number}of${shards})
+    set(name ${VORTREK_TEST_PREFIX}${exe}.shard${number}of${shards})
     # The shard's variables and the unit tests' display driver are part of its command line,
     # so that the command CTest logs (and CI runs again after a leak-checker fault, .ci/run)
     # is the shard itself.
@@ -226,10 +226,10 @@ function(vortrek_add_subsystem_tests dir)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}" COST ${cost})
   endforeach()
   foreach(t IN LISTS ownProcess)
-    add_test(NAME ${exe}.${t}
+    add_test(NAME ${VORTREK_TEST_PREFIX}${exe}.${t}
       COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:${exe}> --gtest_filter=${t}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${exe}.${t} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
+    set_tests_properties(${VORTREK_TEST_PREFIX}${exe}.${t} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
   endforeach()
 endfunction()
 
@@ -257,40 +257,40 @@ function(vortrek_add_integration_tests)
     endif()
     # The setup programs' script also gets them and the install medium.
     if(n STREQUAL "install_uninstall")
-      add_test(NAME integration.${n} COMMAND bash ${s} $<TARGET_FILE:vortrek> ${CMAKE_BINARY_DIR}/demo
+      add_test(NAME ${VORTREK_TEST_PREFIX}integration.${n} COMMAND bash ${s} $<TARGET_FILE:vortrek> ${CMAKE_BINARY_DIR}/demo
                $<TARGET_FILE:vortrek_inst> $<TARGET_FILE:vortrek_uninst> ${CMAKE_BINARY_DIR}/demo-medium)
     else()
-      add_test(NAME integration.${n} COMMAND bash ${s} $<TARGET_FILE:vortrek> ${CMAKE_BINARY_DIR}/demo)
+      add_test(NAME ${VORTREK_TEST_PREFIX}integration.${n} COMMAND bash ${s} $<TARGET_FILE:vortrek> ${CMAKE_BINARY_DIR}/demo)
     endif()
     vortrek_test_environment(env)
     # Under the sanitizers the game starts and draws several times slower, and lib.sh runs a
     # test once more when the leak checker itself faulted at a game's exit.
     if(VORTREK_SANITIZE)
       list(APPEND env "VORTREK_TEST_SLOWDOWN=4" "VORTREK_TEST_SANITIZED=1")
-      set_tests_properties(integration.${n} PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
+      set_tests_properties(${VORTREK_TEST_PREFIX}integration.${n} PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
     else()
-      set_tests_properties(integration.${n} PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}")
+      set_tests_properties(${VORTREK_TEST_PREFIX}integration.${n} PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}")
     endif()
     # The start-up cases time how fast the game reacts (a quit within a second, taps
     # shorter than a frame): they run alone, so other tests cannot slow the game down.
     # Their forty-odd game starts take minutes on a busy machine: they get twice the time.
     if(n STREQUAL "start_cases")
-      set_tests_properties(integration.${n} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+      set_tests_properties(${VORTREK_TEST_PREFIX}integration.${n} PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
     endif()
     # The front-end weekend drives a six-lap race to the flag at real time, about five of its
     # ten minutes.
     if(n STREQUAL "front_end_weekend" AND NOT VORTREK_SANITIZE)
-      set_tests_properties(integration.${n} PROPERTIES TIMEOUT 900)
+      set_tests_properties(${VORTREK_TEST_PREFIX}integration.${n} PROPERTIES TIMEOUT 900)
     endif()
     # It is the longest test in both builds: it starts first (COST), the others beside it.
     if(n STREQUAL "front_end_weekend")
-      set_tests_properties(integration.${n} PROPERTIES COST 1000)
+      set_tests_properties(${VORTREK_TEST_PREFIX}integration.${n} PROPERTIES COST 1000)
     endif()
     # The relaunched server once refused its second client with "Qualifying or Race session
     # in progress" while every core was busy (its session was Practice); it runs alone (about
     # 2 s) until that is understood.
     if(n STREQUAL "dedicated_server_relaunch")
-      set_tests_properties(integration.${n} PROPERTIES RUN_SERIAL TRUE)
+      set_tests_properties(${VORTREK_TEST_PREFIX}integration.${n} PROPERTIES RUN_SERIAL TRUE)
     endif()
   endforeach()
 endfunction()
@@ -360,11 +360,11 @@ function(vortrek_add_benchmarks)
   # the game code they time runs instrumented in the unit and harness tests. The instrumented
   # build still compiles the benchmarks.
   if(VORTREK_TESTS AND NOT VORTREK_SANITIZE)
-    add_test(NAME bench.smoke
+    add_test(NAME ${VORTREK_TEST_PREFIX}bench.smoke
       COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:vortrek_bench>
         --benchmark_min_time=0.0001 --benchmark_repetitions=1)
     vortrek_test_environment(env)
-    set_tests_properties(bench.smoke PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
+    set_tests_properties(${VORTREK_TEST_PREFIX}bench.smoke PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
   endif()
 endfunction()
 
