@@ -260,8 +260,21 @@ TEST_F(DemoChampionship, TheSimulatedRaceReachesTheStandingsAndTheSeasonEnds) {
   ChampionshipStandingsList* drivers = Unique<ChampionshipStandingsList>(17);
   ASSERT_NE(drivers, nullptr);
   ASSERT_EQ(drivers->RowCount(), field);
-  // The winner leads; every row has its position and no row more points than the one above.
-  EXPECT_EQ(std::string(drivers->GetChildText(0)).rfind("1\t" + winner + "\t", 0), 0u) << drivers->GetChildText(0);
+  // The most points lead, a tie going to the better finish. That is mostly the winner, but
+  // the laps led come from the race's driven start only (the simulated rest credits none): a
+  // car that led that lap and finished second scores the bonuses and more than a winner
+  // without them. Every row has its position and no row more points than the one above.
+  const SeasonEntrant* leader = nullptr;
+  for (int i = -1; i < season.CountActiveOpponents(); ++i) {
+    const SeasonEntrant* entrant = i < 0 ? season.GetPlayerEntrant() : season.GetOpponent(i);
+    if (leader == nullptr || entrant->seasonPoints > leader->seasonPoints ||
+        (entrant->seasonPoints == leader->seasonPoints && entrant->finishPosition[0] < leader->finishPosition[0])) {
+      leader = entrant;
+    }
+  }
+  ASSERT_NE(leader, nullptr);
+  EXPECT_EQ(std::string(drivers->GetChildText(0)).rfind("1\t" + leader->name + "\t", 0), 0u)
+      << drivers->GetChildText(0) << " (the winner: " << winner << ")";
   int above = -1;
   for (int row = 0; row < field; ++row) {
     const std::string text = drivers->GetChildText(row);
