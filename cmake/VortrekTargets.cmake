@@ -357,14 +357,14 @@ function(vortrek_add_benchmarks)
   add_dependencies(vortrek_bench demo)
   # The smoke run is the plain build's only: under the sanitizers it cost about 65 CPU
   # seconds, for the benchmarks' own code (their set-up and the caution race's driving), while
-  # the game code they time runs instrumented in the unit and harness tests. The instrumented
-  # build still compiles the benchmarks.
+  # the game code they time runs instrumented in the unit and harness tests. An instrumented
+  # build makes the benchmarks only when asked (-DVORTREK_BENCH=ON).
   if(VORTREK_TESTS AND NOT VORTREK_SANITIZE)
-    add_test(NAME ${VORTREK_TEST_PREFIX}bench.smoke
+    add_test(NAME bench.smoke
       COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen $<TARGET_FILE:vortrek_bench>
         --benchmark_min_time=0.0001 --benchmark_repetitions=1)
     vortrek_test_environment(env)
-    set_tests_properties(${VORTREK_TEST_PREFIX}bench.smoke PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
+    set_tests_properties(bench.smoke PROPERTIES TIMEOUT 900 ENVIRONMENT "${env}")
   endif()
 endfunction()
 

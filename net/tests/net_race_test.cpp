@@ -443,7 +443,7 @@ double SendInterval(double rate) {
 // state buffers and counts what it hands the library for each client, the clients stating
 // connection types 4 to 1. At the end the host writes its results file and the clients leave.
 // Plain build only: five instrumented game processes racing an event at real time take
-// about 270 s of the sanitizer stage and judge nothing there; the joins, refusals, sessions
+// about 270 s under the sanitizers and judge nothing there; the joins, refusals, sessions
 // and leaves run instrumented in NetPeerTest, the attack test and the fuzzed packet readers.
 TEST_F(NetRaceTest, AnEventFromPracticeToTheFlagWithLateAndAutomaticJoins) {
   const std::string kFrames = "100000", kSeconds = "400";
