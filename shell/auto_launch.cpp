@@ -248,7 +248,11 @@ void AutoLaunch::End() {
       if (ScreenManager* manager = GetScreenManager()) manager->GoToPage(kMainMenu, true);
     }
   }
+  PutBackSettings();
+  active_ = false;
+}
+
+void AutoLaunch::PutBackSettings() {
   for (auto it = restore_.rbegin(); it != restore_.rend(); ++it) (*it)();
   restore_.clear();
-  active_ = false;
 }

@@ -64,6 +64,9 @@ class AutoLaunch {
   // Ends the auto-launched session: the front end back on "MAIN MENU", the settings Launch
   // changed put back, no longer active.
   void End();
+  // Puts back the settings Launch changed, once (End does it too): a quit during an attract
+  // session saves the profile as it was before the launch.
+  void PutBackSettings();
   // The front end marks the launched session running (and tests do).
   void SetActive(bool active) { active_ = active; }
   bool IsStarted() const { return started_; }

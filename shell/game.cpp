@@ -26,6 +26,7 @@
 #include "race/steward.h"
 #include "replay/replay.h"
 #include "replay/shared_telemetry.h"
+#include "shell/auto_launch.h"
 #include "shell/config.h"
 #include "shell/dictionary.h"
 #include "shell/game_database.h"
@@ -408,8 +409,12 @@ int Game::Update() {
   for (;;) {
     RunStep(kBeginScene);
     // The player asked to quit (window closed, a signal): end the session as if the
-    // front end had asked for it, so Post and Exit save what they save.
-    if (IsQuitRequested()) return LeaveFrameLoop(Options::kStateEndSession);
+    // front end had asked for it, so Post and Exit save what they save. An attract
+    // session's settings are put back first: Post saves the profile as the player left it.
+    if (IsQuitRequested()) {
+      GetAutoLaunch().PutBackSettings();
+      return LeaveFrameLoop(Options::kStateEndSession);
+    }
 
     // A dedicated server asks for no next state; its frames count as paused.
     const bool dedicated = RunStep(kIsDedicatedServer) != 0;

@@ -4,9 +4,9 @@
 # this test keeps the first 20 s, written over it by vortrek_short_replay, so that playing it
 # through takes 20 s rather than 90) by itself. Played through, the session ends by itself and
 # MAIN MENU comes back; left alone again, the game plays the folder's first (here its only)
-# replay once more, and Escape ends that one. The profile the game writes holds the settings
-# it had before (the game mode and the replay block's race length, which each launch
-# changes). Nothing is traced as an error.
+# replay once more, and Escape ends that one; a third playback is ended by SIGTERM. The
+# profile the game writes holds the settings it had before (the game mode and the replay
+# block's race length, which each launch changes). Nothing is traced as an error.
 NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 
@@ -51,5 +51,9 @@ sleep 3
 kill -0 $pid 2>/dev/null || fail "the game ended during the second replay: $(cat "$WORK/game.err")"
 escape_to_main_menu "$(page_lines "MAIN MENU")"
 wait_for_lines "Entered Game::Post()" 2
+# Left alone once more, the game plays the replay a third time; a quit during that session
+# ends it as Escape does, and the profile saved at the end holds the settings from before.
+wait_for_lines "Attract mode: playing the replay" 3
+wait_for_lines "Entered Options::Restart()" 3
 end_with_settings_kept "$before"
 echo OK

@@ -182,6 +182,25 @@ TEST_F(AttractModeTest, ReplaysPlayInTurnAndAnEmptyFolderStartsNothing) {
   }
 }
 
+// A quit during an attract session: the game puts the settings back before the profile is
+// saved, and the session's own end afterwards puts back nothing more.
+TEST_F(AttractModeTest, SettingsPutBackOnAQuitStayWhatTheyWere) {
+  AddReplay("a.Vcr");
+  AutoLaunch& al = GetAutoLaunch();
+  al.SetMode(kAutoLaunchReplay);
+  ASSERT_TRUE(al.Launch());
+  EXPECT_TRUE(StartRequested());
+  EXPECT_EQ(GetPlayerFile().game.settingsType.Get(), 7);
+  al.PutBackSettings();
+  EXPECT_EQ(GetPlayerFile().game.settingsType.Get(), 3);
+  EXPECT_FLOAT_EQ(GetPlayerFile().game.raceLength[7].Get(), kDefaultLength);
+  GetPlayerFile().game.settingsType.Set(2);
+  al.PutBackSettings();
+  al.End();
+  EXPECT_FALSE(al.IsActive());
+  EXPECT_EQ(GetPlayerFile().game.settingsType.Get(), 2);
+}
+
 TEST_F(AttractModeTest, AQuickRaceRunsWithoutAPlayerAndItsSettingsComeBack) {
   ASSERT_EQ(GetPlayerFile().Create("Attract"), 0);
   PlayerFile& p = GetPlayerFile();
