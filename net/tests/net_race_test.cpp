@@ -71,9 +71,12 @@ constexpr double kClockAgreement = 0.010;
 constexpr double kMinTravelled = kPlainBuild ? 200.0 : 100.0;
 // After a client takes the host's time its samples wait this long (the smoothing settles).
 constexpr double kAfterSync = 0.5;
-// A client takes the host's time every 5 s; after a hold-up of the host or of the client itself
-// their clocks agree again within this long.
-constexpr double kResync = 5.5;
+// After a hold-up of the host or of a client their clocks agree again within this long: the
+// host's next time check (every 5 s of its frame time) finds the client's lag off, and the
+// client asks for the host's time 1 s later (docs/network-protocol.md); a client whose own
+// check passed just before the hold-up waits out both. A CI run saw a client stand 150 ms
+// ahead for 5.8 s after the host's hold-up.
+constexpr double kResync = 6.5;
 
 class RacePeer : public peer_process::Peer {
  public:
@@ -126,8 +129,8 @@ PeerLog ReadLog(const std::string& path) {
   int lastSlot = 1 << 30;
   // A peer held up runs its game clock on from where it stopped (the harness steps one frame
   // step a frame), so its clock stands behind the host's by the hold-up until it takes the
-  // host's time again, at its next synchronisation (every 5 s; the host's own clients within
-  // 5 s of its hold-up). Its samples in that time show the cars where their states, stamped on
+  // host's time again, at its next synchronisation (within kResync; the host's clients as
+  // long after the host's hold-up). Its samples in that time show the cars where their states, stamped on
   // the right clock, say they are at a later time.
   bool holding = false;
   int holdSession = -1;
