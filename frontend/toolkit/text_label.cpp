@@ -1,7 +1,10 @@
 #include "frontend/toolkit/text_label.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,15 @@ struct ColumnSpec {
   int gap = 0;
 };
 
+// A layout's places are held within this many pixels of the row's left edge, so that a
+// layout with huge numbers (a chat line's text lands in these rows) cannot overflow the
+// column arithmetic.
+constexpr long kLayoutLimit = 1 << 20;
+
+int LayoutPixels(const char* text, char** rest) {
+  return static_cast<int>(std::clamp(std::strtol(text, rest, 10), -kLayoutLimit, kLayoutLimit));
+}
+
 // "start[letter gap]" per blank-separated word of the layout.
 std::vector<ColumnSpec> ParseLayout(const std::string& layout) {
   std::vector<ColumnSpec> specs(kMaxColumns);
@@ -148,11 +160,11 @@ std::vector<ColumnSpec> ParseLayout(const std::string& layout) {
     const std::string word = text.substr(pos, end - pos);
     pos = end;
     char* rest = nullptr;
-    specs[n].start = static_cast<int>(std::strtol(word.c_str(), &rest, 10));
+    specs[n].start = LayoutPixels(word.c_str(), &rest);
     if (rest != nullptr && *rest != '\0') {
       if (*rest == 'R' || *rest == 'r') specs[n].alignment = TextLabel::kRight;
       if (*rest == 'C' || *rest == 'c') specs[n].alignment = TextLabel::kCentre;
-      specs[n].gap = static_cast<int>(std::strtol(rest + 1, nullptr, 10));
+      specs[n].gap = LayoutPixels(rest + 1, nullptr);
     }
   }
   return specs;
@@ -191,15 +203,19 @@ int DrawRowColumns(Gizmo& row) {
   const std::vector<std::string> columns = SplitColumns(row.GetCaptionText(1));
   for (size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].empty()) continue;
-    const int left = row.Left() + specs[i].start;
+    // In 64 bits: a row far out on its page plus a layout's place may pass int's range.
+    const int64_t left = int64_t{row.Left()} + specs[i].start;
     const int nextStart = i + 1 < specs.size() ? specs[i + 1].start : 0;
-    const int right = nextStart > 0 ? row.Left() + nextStart - specs[i].gap : row.Right();
-    if (left > right) return -1;
-    TextLabel label(specs[i].alignment, right - left);
+    const int64_t right = nextStart > 0 ? int64_t{row.Left()} + nextStart - specs[i].gap : int64_t{row.Right()};
+    if (left > right || left < std::numeric_limits<int>::min() || right > std::numeric_limits<int>::max() ||
+        right - left > std::numeric_limits<int>::max()) {
+      return -1;
+    }
+    TextLabel label(specs[i].alignment, static_cast<int>(right - left));
     label.SetManager(manager);
     label.SetLayer(row.GetLayer());
     label.SetPage(row.GetPage());
-    label.SetRect(row.Top(), row.Bottom(), left, right);
+    label.SetRect(row.Top(), row.Bottom(), static_cast<int>(left), static_cast<int>(right));
     label.SetText(columns[i].c_str());
     label.Draw(nullptr, nullptr, nullptr, nullptr);
   }

@@ -330,6 +330,16 @@ TEST_F(ToolkitWidgets, LabelsAndRowsDrawTheirLinesWhereTheyBelong) {
   drawn_.clear();
   EXPECT_EQ(DrawRowColumns(row), -1);
   EXPECT_TRUE(drawn_.empty());
+  // Places beyond int's range (a chat line's text lands in these rows) are held within 2^20
+  // pixels: the first column runs to 2^20 past its right gap, the second, starting there,
+  // lies right of the row and ends it.
+  row.SetCaptionText(1, "A\tB");
+  row.SetCaptionText(2, "-99999999999 2147483647R-2147483648");
+  drawn_.clear();
+  EXPECT_EQ(DrawRowColumns(row), -1);
+  ASSERT_EQ(drawn_.size(), 1u);
+  EXPECT_EQ(drawn_[0].text, "A");
+  EXPECT_EQ(drawn_[0].x, 50 - (1 << 20));
 }
 
 TEST_F(ToolkitWidgets, PicturesFillThePlaceholderOrTakeTheFramesSize) {
