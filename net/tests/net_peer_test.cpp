@@ -49,7 +49,9 @@ class NetPeerTest : public ::testing::Test {
 };
 
 TEST_F(NetPeerTest, AHostAndTwoClientsJoinChatLeaveAndRejoin) {
-  Peer& a = Start({"--host", "--name", "A", "--frames", "600"});
+  // The host stays 30 s (3,000 frames of 10 ms): C's second process must start and join
+  // after C left, which a loaded machine may take many seconds over (within the waits' 20 s).
+  Peer& a = Start({"--host", "--name", "A", "--frames", "3000"});
   const std::string address = Address(a);
   ASSERT_FALSE(address.empty());
   Peer& b = Start({"--join", address, "--name", "B", "--frames", "450", "--chat", "150:hello from B", "--claim", "stock_b"});

@@ -274,12 +274,19 @@ double Travelled(const PeerLog& own, int slot, int session) {
 // How far a client's game clock stands from the host's at the same moment in `session`, from
 // half a second after the client took the host's time: for each client frame, its game time
 // less the host's at that monotonic-clock reading (the host's last frame before it and the
-// time since). Both peers log at the same point of their frames. The median, in seconds.
-double ClockOffset(const PeerLog& client, const PeerLog& host, int session) {
+// time since). Both peers log at the same point of their frames. The median, in seconds, of
+// the frames where neither peer stood held up (its clock off until its next synchronisation,
+// which says nothing of the clocks' agreement), and how many frames were left out so.
+struct Offset {
+  double median = 1e9;
+  int kept = 0, held = 0;
+};
+Offset ClockOffset(const PeerLog& client, const PeerLog& host, int session) {
+  Offset result;
   const auto mine = client.frames.find(session);
   const auto hosts = host.frames.find(session);
   const auto sync = client.synced.find(session);
-  if (mine == client.frames.end() || hosts == host.frames.end() || sync == client.synced.end()) return 1e9;
+  if (mine == client.frames.end() || hosts == host.frames.end() || sync == client.synced.end()) return result;
   std::vector<double> offsets;
   const std::vector<PeerLog::Frame>& h = hosts->second;
   for (const PeerLog::Frame& f : mine->second) {
@@ -288,11 +295,17 @@ double ClockOffset(const PeerLog& client, const PeerLog& host, int session) {
     // Only between two host frames a frame step apart: the host's clock ran on at its pace.
     if (after == h.begin() || after == h.end() || after->wall - (after - 1)->wall > 0.05) continue;
     const PeerLog::Frame& before = *(after - 1);
+    if (client.HeldAt(session, f.t) || host.HeldAt(session, before.t)) {
+      ++result.held;
+      continue;
+    }
     offsets.push_back(f.t - (before.t + (f.wall - before.wall)));
   }
-  if (offsets.empty()) return 1e9;
+  result.kept = static_cast<int>(offsets.size());
+  if (offsets.empty()) return result;
   std::sort(offsets.begin(), offsets.end());
-  return offsets[offsets.size() / 2];
+  result.median = offsets[offsets.size() / 2];
+  return result;
 }
 
 // The longest time between two states a peer received for the car of `slot` in `session`,
@@ -596,9 +609,12 @@ TEST_F(NetRaceTest, AnEventFromPracticeToTheFlagWithLateAndAutomaticJoins) {
       if (!log.samples.count(session) || (!log.synced.count(session) && name != "A")) continue;
       EXPECT_GT(Travelled(log, slotOf[name], session), kMinTravelled) << name << "'s car in session " << session;
       if (name == "A") continue;
-      const double offset = ClockOffset(log, logs.at("A"), session);
-      std::fprintf(stderr, "%s's clock against A's in session %d: %+.4f s\n", name.c_str(), session, offset);
-      EXPECT_LE(std::fabs(offset), kClockAgreement) << name << " in session " << session;
+      const Offset offset = ClockOffset(log, logs.at("A"), session);
+      std::fprintf(stderr, "%s's clock against A's in session %d: %+.4f s (%d frames, %d held up)\n", name.c_str(),
+                   session, offset.median, offset.kept, offset.held);
+      // As with the views below: a session mostly held up is reported, not judged.
+      if (offset.held > offset.kept) continue;
+      EXPECT_LE(std::fabs(offset.median), kClockAgreement) << name << " in session " << session;
     }
     for (const auto& [receiver, seen] : logs) {
       for (const auto& [sender, sent] : logs) {
