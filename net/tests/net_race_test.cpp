@@ -130,8 +130,8 @@ PeerLog ReadLog(const std::string& path) {
   // A peer held up runs its game clock on from where it stopped (the harness steps one frame
   // step a frame), so its clock stands behind the host's by the hold-up until it takes the
   // host's time again, at its next synchronisation (within kResync; the host's clients as
-  // long after the host's hold-up). Its samples in that time show the cars where their states, stamped on
-  // the right clock, say they are at a later time.
+  // long after the host's hold-up). Its samples in that time show the cars where their
+  // states, stamped on the right clock, say they are at a later time.
   bool holding = false;
   int holdSession = -1;
   std::set<int> clockStarted;  // sessions whose clock this log saw start at 0
