@@ -167,6 +167,8 @@ void NetComm::Init() {
     info.raceSettings[1] = static_cast<uint32_t>(race.flagRules[kMultiplayerGameMode].Get());
     info.raceSettings[2] = static_cast<uint32_t>(race.weather[kMultiplayerGameMode].Get());
     info.raceSettings[3] = static_cast<uint32_t>(race.formationLap[kMultiplayerGameMode].Get());
+    // Published, so that a player joining now reads the session's name and conditions.
+    if (!UpdateSessionInfo(info)) TRACE(2, "NetComm::Init(): the session description was not published");
     s.ConfigureStateBuffers();
   }
   s.link->SetBundleSize(static_cast<size_t>(std::max(0, profile.multiplayer.netFlushThreshold.Get())));
@@ -244,6 +246,25 @@ void NetComm::Update(double dt) {
   for (const std::string& line : s.pendingChat) GetOptions().AddChatMessage(line.c_str());
   s.pendingChat.clear();
   if (IsHostMode(mode)) s.ReportThink();
+}
+
+void NetComm::FrontEndStep(double /*dt*/) {
+  Impl& s = *impl_;
+  const int mode = SessionMode();
+  if (mode == kModeNone || mode == kModeJoining || !s.link) return;
+  ReceiveMessages();
+  // No race runs between sessions: its records (the cars' states among them) have nowhere to
+  // go, and the next session starts from its own.
+  GetFirstRaceEventQueue().Clear();
+  for (const std::string& line : s.pendingChat) GetOptions().AddChatMessage(line.c_str());
+  s.pendingChat.clear();
+  if (IsHostMode(mode)) s.ReportThink();
+  s.link->FlushBundles(0);
+  if (!LibraryConnected()) {
+    TRACE(2, "NetComm: the connection was lost between sessions");
+    LeaveSession();
+    FailJoin(kConnectionLost);
+  }
 }
 
 void NetComm::CheckConnection() { CheckConnection(GetVidMan().GetFrameTime()); }

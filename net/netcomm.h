@@ -59,6 +59,11 @@ class NetComm {
   // session clock reset.
   void SynchronizeWithServer();
   void ReceiveMessages();
+  // Between sessions (the menus shown outside the frame loop) a network game still talks:
+  // the messages are taken (claims, player records, chat), the chat handed to the front end,
+  // a host answers the queries of the game lists, direct sends are flushed. A connection lost
+  // meanwhile leaves the session with its text on the failure page.
+  void FrontEndStep(double dt);
   // One frame's update with VidMan's frame time, or with the frame time given.
   void Update();
   void Update(double frameTime);
@@ -404,11 +409,27 @@ class NetComm {
   // is the caller's own).
   int GetJoinFailure() const;
   static const char* GetJoinFailureText(int code);
+  // The texts of a join that could not be sent at all.
+  static constexpr const char* kJoinNoAddress = "The game gave no address to join.";
+  static constexpr const char* kJoinNotSent = "Could not send the join request (no free network port?).";
+  // A join of the game list is followed while the front end runs, one step a front-end pass:
+  // joined, the client's car page; failed, the failure page with its text (the half-made
+  // connection left). Cancel leaves the session; the autojoin loop then ends too.
+  void ServiceFrontEndJoin(double dt);
+  bool IsJoinPending() const;
+  void CancelJoin();
+  // The join could not start: `text` on the failure page.
+  void FailJoin(const char* text);
   // A host marks itself ready; a client asks the host for its player index (type 3).
   void SendServerOkRequest();
   // The answer to the server verify (the host's own: -1): this machine's record ready and
   // active, bound to `playerId` when a client was given one, handed to the library.
   void SetSelfAsReady(int playerId);
+  // The car slot of this machine's player in the session: 0 on a host with a player, the index
+  // the host gave a client, -1 while a client is not bound yet (and on a dedicated server).
+  int GetOwnSlot() const;
+  // The name this machine's player has in the session: the "+name" given, else the profile's.
+  std::string GetOwnPlayerName() const;
   // A player's record by node id (false when no player has it).
   bool FindPlayer(int32_t node, PlayerInfo* out) const;
   // 0 no player's car holds the slot, 1 a bound player not yet active, 2 an active player.

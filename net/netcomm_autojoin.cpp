@@ -63,6 +63,11 @@ void ApplySessionInfo(const SessionInfo& info) {
 
 }  // namespace netcomm_auto
 
+// The failure read-out takes its text when the screens refresh.
+void NetComm::Impl::RefreshFrontEnd() {
+  if (GetScreenManager() != nullptr) GetOptions().RefreshScreens();
+}
+
 bool NetComm::AutoJoin() {
   int counter = 1;
   return AutoJoin([&counter] { return netcomm_auto::GameFrontEndFrame(&counter); });
@@ -76,45 +81,105 @@ bool NetComm::AutoJoin(const FrontEndFrame& frame) {
     NETCOMM_TRACE(1, "Could not switch to AutoJoin wait page...  Autojoin was not attempted");
     return false;
   }
-  s.joinFailureMessage.clear();
   Join(address.c_str(), s.gamePassword.c_str());
-  netcomm_auto::GoToPage(netcomm_auto::kWaitPage);
-  s.joinStatus = netcomm_auto::Translated("Joining Session");
-  const double timeout =
-      s.joinTimeoutForTest >= 0.0 ? s.joinTimeoutForTest : GetPlayerFile().multiplayer.netJoinTimeout.Get();
-  int attempt = 1;
-  double attemptTimer = 0.0;
-  double total = 0.0;
+  s.BeginJoinWatch(address, true);
   for (;;) {
     const double dt = frame ? frame() : -1.0;
-    if (!(dt >= 0.0)) {
-      NETCOMM_TRACE(1, "NetComm::AutoJoin(): the front end quit while joining");
+    if (s.joinWatch.cancelled) {
+      NETCOMM_TRACE(2, "NetComm::AutoJoin(): the player cancelled the join");
       return false;
     }
-    attemptTimer += dt;
-    total += dt;
-    if (GetMode() == kModeClient) {
-      NETCOMM_TRACE(1, "AutoJoin attempt %d succeeded", attempt);
-      SessionInfo info;
-      if (GetSessionInfo(&info)) netcomm_auto::ApplySessionInfo(info);
-      netcomm_auto::GoToPage(netcomm_auto::kClientVehiclePage);
-      return true;
+    if (!(dt >= 0.0)) {
+      NETCOMM_TRACE(1, "NetComm::AutoJoin(): the front end quit while joining");
+      s.joinWatch.active = false;
+      return false;
     }
-    const int code = total > timeout ? kJoinTimedOut : GetJoinFailure();
-    if (code != kJoinOk) s.joinFailureMessage = netcomm_auto::Translated(GetJoinFailureText(code));
-    if (code == kJoinOk || code == kJoinInProgress) {
-      if (attemptTimer >= kAutoJoinRetrySeconds) {
-        ++attempt;
-        attemptTimer = 0.0;
-        NETCOMM_TRACE(1, "NetComm::AutoJoin(): attempt %d", attempt);
-        Join(address.c_str(), s.gamePassword.c_str());
-      }
-      continue;
+    const int step = s.StepJoinWatch(dt);
+    if (step == Impl::kJoinStepJoined) return true;
+    if (step == Impl::kJoinStepFailed) {
+      NETCOMM_TRACE(1, "Could not autojoin session @ \"%s\"", address.c_str());
+      return false;
     }
-    netcomm_auto::GoToPage(netcomm_auto::kFailurePage);
-    NETCOMM_TRACE(1, "Could not autojoin session @ \"%s\"", address.c_str());
-    return false;
   }
+}
+
+void NetComm::Impl::BeginJoinWatch(const std::string& address, bool ownLoop) {
+  joinWatch = JoinWatch();
+  joinWatch.active = true;
+  joinWatch.ownLoop = ownLoop;
+  joinWatch.address = address;
+  joinWatch.timeout = joinTimeoutForTest >= 0.0 ? joinTimeoutForTest : GetPlayerFile().multiplayer.netJoinTimeout.Get();
+  joinFailureMessage.clear();
+  joinStatus = netcomm_auto::Translated("Joining Session");
+  netcomm_auto::GoToPage(netcomm_auto::kWaitPage);
+  RefreshFrontEnd();
+}
+
+int NetComm::Impl::StepJoinWatch(double dt) {
+  JoinWatch& w = joinWatch;
+  if (!w.active) return kJoinStepWaiting;
+  w.attemptTimer += dt;
+  w.total += dt;
+  if (owner->GetMode() == kModeClient) {
+    w.active = false;
+    NETCOMM_TRACE(1, "AutoJoin attempt %d succeeded", w.attempt);
+    SessionInfo info;
+    if (owner->GetSessionInfo(&info)) netcomm_auto::ApplySessionInfo(info);
+    netcomm_auto::GoToPage(netcomm_auto::kClientVehiclePage);
+    RefreshFrontEnd();
+    return kJoinStepJoined;
+  }
+  const int code = w.total > w.timeout ? kJoinTimedOut : owner->GetJoinFailure();
+  const std::string before = joinFailureMessage;
+  if (code != kJoinOk) joinFailureMessage = netcomm_auto::Translated(GetJoinFailureText(code));
+  const bool textChanged = joinFailureMessage != before;
+  if (code == kJoinOk || code == kJoinInProgress) {
+    // The host may be between sessions (or not answering yet): ask again every 10 s.
+    if (w.attemptTimer >= kAutoJoinRetrySeconds) {
+      ++w.attempt;
+      w.attemptTimer = 0.0;
+      NETCOMM_TRACE(1, "NetComm::AutoJoin(): attempt %d", w.attempt);
+      owner->Join(w.address.c_str(), gamePassword.c_str());
+    }
+    if (textChanged) RefreshFrontEnd();
+    return kJoinStepWaiting;
+  }
+  w.active = false;
+  TRACE(2, "NetComm: could not join \"%s\": %s", w.address.c_str(), GetJoinFailureText(code));
+  joinStatus.clear();
+  // The half-made connection gives its seat back, and the port is free for the next try.
+  owner->LeaveSession();
+  netcomm_auto::GoToPage(netcomm_auto::kFailurePage);
+  RefreshFrontEnd();
+  return kJoinStepFailed;
+}
+
+void NetComm::ServiceFrontEndJoin(double dt) {
+  Impl& s = *impl_;
+  if (s.joinWatch.active && !s.joinWatch.ownLoop) s.StepJoinWatch(dt);
+}
+
+bool NetComm::IsJoinPending() const { return impl_->joinWatch.active; }
+
+void NetComm::CancelJoin() {
+  Impl& s = *impl_;
+  if (!s.joinWatch.active) return;
+  s.joinWatch.active = false;
+  s.joinWatch.cancelled = true;
+  s.joinStatus.clear();
+  s.joinFailureMessage.clear();
+  TRACE(2, "NetComm: the join of \"%s\" was cancelled", s.joinWatch.address.c_str());
+  LeaveSession();
+}
+
+void NetComm::FailJoin(const char* text) {
+  Impl& s = *impl_;
+  s.joinWatch.active = false;
+  s.joinStatus.clear();
+  s.joinFailureMessage = netcomm_auto::Translated(text);
+  TRACE(2, "NetComm: could not join: %s", text);
+  netcomm_auto::GoToPage(netcomm_auto::kFailurePage);
+  s.RefreshFrontEnd();
 }
 
 void NetComm::AutoStartPage() {
@@ -146,10 +211,16 @@ bool NetComm::JoinServer(const query::ServerRecord* entry) {
   const int port = entry->GetIntValue("hostport", 0);
   if (host == nullptr || *host == '\0' || port < 1 || port > 65535) {
     NETCOMM_TRACE(1, "NetComm::JoinServer(): the server gave no usable address");
+    FailJoin(kJoinNoAddress);
     return false;
   }
   char address[128];
   std::snprintf(address, sizeof address, "%s:%d", host, port);
   NETCOMM_TRACE(1, "Sending Join Request to \"%s\"", address);
-  return Join(address, impl_->gamePassword.c_str());
+  if (!Join(address, impl_->gamePassword.c_str())) {
+    FailJoin(kJoinNotSent);
+    return false;
+  }
+  impl_->BeginJoinWatch(address, false);
+  return true;
 }

@@ -243,6 +243,9 @@ bool NetComm::DispatchMessage(EventRecord& record) {
         case netmsg::kNextTrack:
           s.HandleNextTrack(record);
           return true;
+        case netmsg::kSessionRules:
+          s.HandleSessionRules(record);
+          return true;
         case netmsg::kFileCheck:
           // Handled here, then passed on: a host relays a client's check to the others.
           s.HandleFileCheck(record);

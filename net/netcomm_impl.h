@@ -279,6 +279,9 @@ struct NetComm::Impl {
   bool nextTrackSeen = false;
   // The host's next-session record: session type, move, the clients' shared rules, the aids.
   void FillSettingsFromProfile(int type);
+  // The rules of the running session to one node (a newcomer); a client takes them.
+  void SendRulesTo(int32_t node);
+  void HandleSessionRules(const EventRecord& record);
   void HandleNextSession(const EventRecord& record);
   void HandleDatabaseStep(const EventRecord& record);
   void HandleNextTrack(const EventRecord& record);
@@ -318,5 +321,29 @@ struct NetComm::Impl {
   std::string joinFailureMessage;
   double joinTimeoutForTest = -1.0;
   bool autoStartRan = false;
+  // A join followed while the front end runs: the command line's autojoin (its own loop of
+  // front-end frames steps it) or the game list's Join (each front-end pass steps it).
+  struct JoinWatch {
+    bool active = false;
+    bool ownLoop = false;  // AutoJoin's loop steps it; the front-end pass leaves it alone
+    bool cancelled = false;
+    std::string address;
+    int attempt = 1;
+    double attemptTimer = 0.0;
+    double total = 0.0;
+    double timeout = 0.0;
+  };
+  JoinWatch joinWatch;
+  // Starts following a join of `address` already requested: the wait page with "Joining
+  // Session", no failure text yet.
+  void BeginJoinWatch(const std::string& address, bool ownLoop);
+  // One step of the followed join after `dt` seconds: kJoinStepWaiting; kJoinStepJoined (the
+  // session's settings taken, "CLIENT VEHICLE SELECT" shown); kJoinStepFailed (the session
+  // left, its text on "AutoJoin Failure Page").
+  int StepJoinWatch(double dt);
+  static constexpr int kJoinStepWaiting = 0;
+  static constexpr int kJoinStepJoined = 1;
+  static constexpr int kJoinStepFailed = 2;
+  void RefreshFrontEnd();
   // ===== End of autojoin =====
 };

@@ -242,6 +242,19 @@ int NetComm::GetJoiningPlayerCount() const {
   return static_cast<int>(impl_->joiningNodes.size());
 }
 
+std::string NetComm::GetOwnPlayerName() const {
+  const PlayerInfo info = impl_->MakeOwnInfo();
+  return std::string(info.name, strnlen(info.name, sizeof info.name));
+}
+
+int NetComm::GetOwnSlot() const {
+  const Impl& s = *impl_;
+  if (IsDedicatedServer()) return -1;
+  if (IsHost()) return 0;
+  if ((s.ownInfo.flags & PlayerInfo::kBound) == 0 || s.ownInfo.slot < 0 || s.ownInfo.slot >= kMaxPlayers) return -1;
+  return s.ownInfo.slot;
+}
+
 bool NetComm::FindPlayer(int32_t node, PlayerInfo* out) const {
   const Impl& s = *impl_;
   auto lock = netcomm_join::LockTable(impl_->playerTableMutex);
@@ -301,6 +314,7 @@ bool NetComm::Join(const char* address, const char* password) {
   if (!s.libraryStarted || !s.link || address == nullptr) return false;
   if (s.link->ConnectTo(address, password != nullptr ? password : "") != 0) return false;
   s.firstOpening = true;
+  s.claimState = kClaimNone;
   s.TakeNewFileCheckSeed();
   GetPlayerFile().SaveVehicleChoice();
   s.resyncDelay = Impl::kClientResyncDelay;
@@ -436,6 +450,15 @@ void NetComm::Impl::HandleServerOkRequest(const EventRecord& record) {
   step.SetU8(0, databaseStepsSent[0]);
   step.SetU8(1, databaseStepsSent[1]);
   owner->SendMessage(step, netmsg::kDeliveryGuaranteed, sender, netmsg::kNoTimeToLive);
+  SendRulesTo(sender);
+  // A newcomer learns whether the track is open: the message that opened it went out before
+  // it came, and its monitor offers Drive only on an open track.
+  if (trackOpen) {
+    EventRecord open;
+    open.SetHeader(netmsg::kClassControl, netmsg::kOpeningTrack, 0, EventRecord::kNoCar,
+                   static_cast<float>(GetVidMan().GetGameTime()), netmsg::kRouteEveryone);
+    owner->SendMessage(open, netmsg::kDeliveryGuaranteed, sender, netmsg::kNoTimeToLive);
+  }
   // The newcomer receives the race's state from the Steward's next step.
   GetSteward().RaiseStateChanged();
 }
@@ -581,7 +604,13 @@ bool NetComm::CreateGame(const SessionInfo& info) {
   uint8_t bytes[SessionInfo::kWireSize];
   published.Encode(bytes);
   desc.SetUserData(bytes, sizeof bytes);
-  if (s.link->HostSession(s.startParams, desc, s.gamePassword.c_str()) != 0) return false;
+  if (s.link->HostSession(s.startParams, desc, s.gamePassword.c_str()) != 0) {
+    TRACE(1, "Could not host the game \"%s\": no free network port from %d (see trace.txt)", desc.name,
+          static_cast<int>(s.startParams.port));
+    return false;
+  }
+  // The port the session took, which the query answers give the joining players.
+  if (const uint16_t port = s.link->GetLocalPort(); port != 0) published.hostPort = port;
   s.mode = (info.flags & SessionInfo::kFlagDedicatedHost) != 0 ? kModeDedicatedHost : kModeHost;
   s.sessionInfo = published;
   s.localNodeId = s.link->GetLocalNodeId();
@@ -646,6 +675,7 @@ void NetComm::LeaveSession() {
   Impl& s = *impl_;
   if (s.link && s.libraryStarted) s.link->LeaveSession();
   s.mode = kModeNone;
+  s.claimState = kClaimNone;
   // The index the host gave is for this stay only.
   s.ownInfo.slot = -1;
   s.ownInfo.flags &= static_cast<uint8_t>(~PlayerInfo::kBound);
@@ -718,8 +748,19 @@ void NetComm::Impl::LoadSlot(int slot, const PlayerRecord& player, double et) {
                     player.vehicleFile.c_str(), slot);
     }
     car->SetDriverName(player.name.c_str());
-    if (!own) car->GetVehicle().SetControlMode(kModeNetworked, 1);
+    DynMan& dyn = GetDynMan();
+    if (own) {
+      // This machine's car, driven here: the field's player car and the one the cameras follow
+      // (a car the field gave a mode already keeps it).
+      if (car->GetVehicle().GetControlMode() == kModeUnused) car->GetVehicle().SetControlMode(kModeFullModel, 0);
+      dyn.SetPlayerVehicleBySlot(slot);
+      dyn.SetViewedVehicleBySlot(slot);
+    } else {
+      car->GetVehicle().SetControlMode(kModeNetworked, 1);
+    }
     car->Init(0);
+    // The field in use follows the players: the grids, race control and the drawing walk it.
+    dyn.SetVehicleCount(dyn.BuildVehicleList());
   }
   clock.ResetSlot(slot);
   if (!own && owner->IsHost()) GetNetStateBuffers().SetSlotRate(slot, player.connectionType);
@@ -735,7 +776,12 @@ void NetComm::Impl::LoadSlot(int slot, const PlayerRecord& player, double et) {
 void NetComm::Impl::UnloadSlot(int slot, double et) {
   NETCOMM_TRACE(1, "*** UNLOADING Slot (index %d) @ et=%8.4f", slot, et);
   NETCOMM_TRACE(1, "*** Unsetting Slot (index %d)", slot);
-  if (VehicleSlot* car = GetDynMan().GetSlotById(slot)) car->Post();
+  DynMan& dyn = GetDynMan();
+  if (VehicleSlot* car = dyn.GetSlotById(slot)) {
+    car->Post();
+    car->GetVehicle().SetControlMode(kModeUnused, 0);
+    dyn.SetVehicleCount(dyn.BuildVehicleList());
+  }
   const std::string name = loadedNames[slot];
   loadedNodes[slot] = kNoNode;
   loadedNames[slot].clear();

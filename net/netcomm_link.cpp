@@ -94,6 +94,7 @@ class TransportLink final : public NetLink {
     if (code != 0) joinResult_ = code;
     return joinResult_;
   }
+  uint16_t GetLocalPort() override { return handle_ != nullptr ? driftwire::GetLocalPort(handle_) : 0; }
   int HostSession(const StartParams& params, const SessionDesc& desc, const char* password) override {
     return handle_ != nullptr ? driftwire::HostSession(handle_, params, desc, password) : driftwire::kFailed;
   }

@@ -79,6 +79,8 @@ class NetLink {
   static constexpr int kJoinBadPassword = 5;
   // 0 when the request left.
   virtual int ConnectTo(const char* /*address*/, const char* /*password*/) { return 1; }
+  // The UDP port the session or the join took; 0 when unknown.
+  virtual uint16_t GetLocalPort() { return 0; }
   // The last join's result, kept until the next ConnectTo.
   virtual int GetJoinResult() { return 0; }
   // 0 when the session is hosted with the description's name, node limit and user data.

@@ -39,6 +39,9 @@ constexpr int kVehicleClaim = 48;
 constexpr int kClaimAccepted = 49;
 constexpr int kClaimRefused = 50;
 constexpr int kTimeSync = 51;
+// The host's rules for the session (the next-session record's layout), to a player who joined
+// it: its read-outs and its race follow the host's.
+constexpr int kSessionRules = 52;
 
 // Routing flags of the header.
 constexpr int kRouteNormal = 0;

@@ -78,13 +78,17 @@ float WordFloat(int32_t word) {
 void ApplyRules(const NetComm::SessionSettings& settings) {
   PlayerFile& profile = GetPlayerFile();
   const float length = WordFloat(settings.words[kRaceLength]);
-  // Every value is held within its key's own range by Set; a length that is no number is not.
-  if (std::isfinite(length)) profile.game.raceLength[kCurrentMode].Set(length);
-  profile.raceConditions.flagRules[kCurrentMode].Set(settings.words[kFlagRules]);
-  profile.game.fuelConsumptionMultiplier[kCurrentMode].Set(settings.words[kFuelUse]);
-  profile.game.tireWearMultiplier[kCurrentMode].Set(settings.words[kTyreWear]);
-  profile.mechanicalFailures.failureRate[kCurrentMode].Set(settings.words[kFailures]);
-  profile.raceConditions.weather[kCurrentMode].Set(settings.words[kWeather]);
+  // The running session's keys, and the multiplayer game mode's own, which the monitors' rule
+  // read-outs show.
+  for (const int mode : {kCurrentMode, kMultiplayerMode}) {
+    // Every value is held within its key's own range by Set; a length that is no number is not.
+    if (std::isfinite(length)) profile.game.raceLength[mode].Set(length);
+    profile.raceConditions.flagRules[mode].Set(settings.words[kFlagRules]);
+    profile.game.fuelConsumptionMultiplier[mode].Set(settings.words[kFuelUse]);
+    profile.game.tireWearMultiplier[mode].Set(settings.words[kTyreWear]);
+    profile.mechanicalFailures.failureRate[mode].Set(settings.words[kFailures]);
+    profile.raceConditions.weather[mode].Set(settings.words[kWeather]);
+  }
   profile.game.damageMultiplier.Set(settings.words[kDamage]);
   const auto aids = static_cast<uint32_t>(profile.multiplayer.multiAllowedAids.Get());
   const uint32_t shared = static_cast<uint16_t>(settings.last) & kAidBits;
@@ -146,6 +150,27 @@ bool NetComm::AdvanceSession(int type) {
   NETCOMM_TRACE(1, "NetComm::AdvanceSession(): moving the clients to session %d (move %d)", type,
                 static_cast<int>(s.sessionMoves));
   return true;
+}
+
+void NetComm::Impl::SendRulesTo(int32_t node) {
+  const SessionSettings kept = settings;
+  const int32_t moves = sessionMoves;
+  FillSettingsFromProfile(GetGame().GetSession());
+  // Not a move to another session: the count of moves stays.
+  sessionMoves = moves;
+  settings.words[netcomm_flow::kMove] = moves;
+  EventRecord record;
+  record.SetHeader(netmsg::kClassControl, netmsg::kSessionRules, kSettingsWireSize, EventRecord::kNoCar,
+                   static_cast<float>(GetVidMan().GetGameTime()), netmsg::kRouteEveryone);
+  netcomm_flow::EncodeSettings(settings, record);
+  settings = kept;
+  owner->SendMessage(record, netmsg::kDeliveryGuaranteed, node, netmsg::kNoTimeToLive);
+}
+
+void NetComm::Impl::HandleSessionRules(const EventRecord& record) {
+  if (netcomm_flow::HostsSession(owner->GetMode())) return;
+  netcomm_flow::ApplyRules(netcomm_flow::DecodeSettings(record));
+  TRACE(2, "NetComm: the host's rules taken for the session");
 }
 
 void NetComm::Impl::FollowHostSession(int type) {

@@ -396,7 +396,7 @@ PlayerFileKeys::PlayerFileKeys() {
   multiplayer.forcePhysics.Init("Force Physics", 16, 0, 31);
   multiplayer.announceHost.Init("Announce Host", 1, 0, 1);
   multiplayer.gamelistAutoRefreshLan.Init("Gamelist AutoRefresh (LAN)", 1, 0, 1);
-  multiplayer.maxMPPlayers.Init("Max MP Players", 16, 2, 10);
+  multiplayer.maxMPPlayers.Init("Max MP Players", 10, 2, 10);  // its maximum: a larger default would only be clamped
   multiplayer.gamespyQueryPortStart.Init("Gamespy Query Port Start", 30028, 1025, 65535);
   multiplayer.portStart.Init("Port Start", 30128, 1025, 65535);
   multiplayer.gameListSortMethod.Init("Game List Sort Method", 0, 0, 7);

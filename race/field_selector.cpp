@@ -234,6 +234,19 @@ void FieldSelector::FillField(const char* allowedClasses) {
     SetSlotPaintScheme(i, -1);
   }
 
+  // A network session's field is its players' cars: no computer car, and this machine's own
+  // car in the slot of its player index (none yet on a client the host has not bound); the
+  // other players' cars are loaded as they join.
+  const NetComm& net = GetNetComm();
+  if (net.IsNetworkGame()) {
+    const int own = net.GetOwnSlot();
+    if (player && own >= 0 && own < kRaceSlots) {
+      const int definition = DefinitionOfFile(playerVehicle);
+      if (definition >= 0) TakeVehicle(*dyn.GetSlotById(own), definition, kModeFullModel);
+    }
+    return;
+  }
+
   // (1) Practice: the player alone, or 3 to 5 cars.
   int fieldSize = kRaceSlots;
   if (gameMode == kPracticeMode) {

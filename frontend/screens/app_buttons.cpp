@@ -361,7 +361,20 @@ int AppButton::Click() {
     case Role::kPostRaceNavigation:
       return PostRaceNavigation();
     case Role::kReturnToMainPageSelectable:
-      if (phase != kPhaseFrame) return 0;
+      if (phase != kPhaseFrame) {
+        // Between sessions in a network game (a join waiting, a joined client choosing its
+        // car): the join is cancelled or the session left, the others told, the lobby shown.
+        if (mode != kModeMultiplayer) return 0;
+        NetComm& net = GetNetComm();
+        if (net.IsJoinPending()) {
+          net.CancelJoin();
+        } else if (net.IsNetworkGame()) {
+          net.LeaveSession();
+          GetPlayerFile().RestoreVehicleChoice();
+        }
+        GoTo("MPLOBBY");
+        return -1;
+      }
       UnloadSpeech();
       GetOptions().ExitToMenu(true);
       return -1;
@@ -557,7 +570,8 @@ void AppButton::RefreshState() {
       } else if (claim == 3) {
         w.SetTimedMessage("Vehicle in use.", 2.0f);
       }
-      SetDisabled(claim != 0);
+      // A refused car may be changed for another and claimed again.
+      SetDisabled(claim == 1 || claim == 2);
       return;
     }
     default:

@@ -35,6 +35,7 @@ constexpr int kMpHostGrid = 7;
 constexpr size_t kMpSessionNameLength = SessionInfo::kHostNameSize - 1;
 // How long "Starting Session..." stays up (seconds).
 constexpr float kMpStartingMessageTime = 1.0f;
+constexpr float kMpFailureMessageTime = 4.0f;
 
 void MpGoTo(const char* page) {
   if (ScreenManager* m = GetScreenManager()) m->GoToPage(page, true);
@@ -367,13 +368,19 @@ int MultiplayerButton::HostStart() {
     name = profileName;
   }
   if (name.size() > kMpSessionNameLength) name.resize(kMpSessionNameLength);
+  // NetComm names the session by its game name whenever it describes it (its Init, the
+  // query answers): the name typed here, or the profile's.
+  net.SetGameName(name.c_str());
   SessionInfo info;
   info.SetHostName(name.c_str());
   if (scene != nullptr) info.SetTrack(scene->name);
   GetOptions().PostMessage(readout::Translate(kStartingSessionWord).c_str(), kMpStartingMessageTime, true);
   // In the automatic mode the command line's password stands when none was typed.
   if (typed.gamePassword[0] != '\0' || !net.IsAutoMode()) net.SetGamePassword(typed.gamePassword);
-  if (!net.CreateGame(info)) return -1;
+  if (!net.CreateGame(info)) {
+    GetOptions().PostMessage(readout::Translate(kHostFailedWord).c_str(), kMpFailureMessageTime, true);
+    return -1;
+  }
   DynMan& dyn = GetDynMan();
   for (int i = 0; i < DynMan::kSlots; ++i) {
     if (VehicleSlot* slot = dyn.GetSlotById(i)) slot->GetVehicle().SetControlMode(kModeUnused, 0);

@@ -34,6 +34,7 @@ inline constexpr const char* kPageHostTrackSelect = "MP HOST TRACK SELECT";
 inline constexpr const char* kPageHostChangeTrack = "2003_MULTI_HOST_CHANGE_TRACK";
 inline constexpr const char* kPageVehicleSelect = "VEHICLE SELECT";
 inline constexpr const char* kStartingSessionWord = "Starting Session...";
+inline constexpr const char* kHostFailedWord = "Could not host the game: no network port is free.";
 inline constexpr const char* kSearchingWord = "Searching...";
 inline constexpr const char* kNoRacesWord = "No races available...";
 

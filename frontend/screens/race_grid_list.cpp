@@ -271,8 +271,9 @@ void RaceGridList::Rebuild() {
 
 void RaceGridList::Draw(int* top, int* bottom, int* left, int* right) {
   if (rebuildMarked_) Rebuild();
-  // The update step: once the race runs, the order is taken again every second.
-  if (GetSteward().IsGreenGiven()) {
+  // The update step: once the race runs, the order is taken again every second; a network
+  // session's monitor follows its players coming, going and getting ready the same way.
+  if (GetSteward().IsGreenGiven() || (readyColumn_ && GetNetComm().IsNetworkGame())) {
     sinceUpdate_ += FrameTime();
     if (sinceUpdate_ >= kGridUpdatePeriod) {
       sinceUpdate_ = 0.0f;

@@ -138,6 +138,12 @@ int RunFrontEnd(int passIndex, bool quit) {
     }
     g_frontEnd->SetInSession(true);
   }
+  // A join started from the game list goes on between the menus' frames.
+  if (!inFrameLoop) {
+    const double dt = GetOptions().World().RealFrameTime();
+    GetNetComm().FrontEndStep(dt);
+    GetNetComm().ServiceFrontEndJoin(dt);
+  }
   g_frontEnd->Update();
   if (GetFrontEndExitCode() == kFrontEndExitRunning) g_frontEnd->Draw(true);
   if (GetFrontEndExitCode() == kFrontEndExitRunning) SetFrontEndExitCode(kFrontEndExitNothing);

@@ -325,12 +325,12 @@ void AppTextInput::SendChatLine() {
   for (int i = 0; i < length; ++i) record.SetU8(i, static_cast<uint8_t>(text[i]));
   chatOutlet->send(record, 0, -1, -1);
 
-  char name[256];
-  GetPlayerFile().GetProfileName(name, sizeof name);
+  // The sender's name as the other players see it on the line.
+  const std::string name = GetNetComm().GetOwnPlayerName();
   char shown[kChatTextLimit + 1];
   CopyToTextBuffer(shown, kChatTextLimit, text);
   char line[kChatLineSize];
-  if (MessageLog::FormatChatLine(name, shown, line, sizeof line)) chatOutlet->addLine(line);
+  if (MessageLog::FormatChatLine(name.c_str(), shown, line, sizeof line)) chatOutlet->addLine(line);
   // Activated again: the reset empties the field for the next line; the focus stays.
   OnActivate();
   TakeFocus();

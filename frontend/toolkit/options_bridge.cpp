@@ -398,6 +398,7 @@ void Options::AddChatMessage(const char* text) {
   constexpr int kClientChatGizmo = 12;
   constexpr int kHostChatGizmo = 11;
   constexpr int kChatSound = 4;
+  constexpr size_t kMaxChatTrace = 255;
   int gizmo = -1;
   switch (w.NetworkMode()) {
     case ob::kNetClientConnected: gizmo = kClientChatGizmo; break;
@@ -406,6 +407,12 @@ void Options::AddChatMessage(const char* text) {
   }
   w.AddListRow(gizmo, text);
   w.PlayEventSound(kChatSound, 1.0f);
+  // The line in the trace, with the control characters a peer may have put in it replaced.
+  std::string shown(text, strnlen(text, kMaxChatTrace));
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  TRACE(2, "Chat line: %s", shown.c_str());
 }
 
 bool Options::PostMessage(const char* text, float seconds, bool popup) {

@@ -329,7 +329,11 @@ int Generic_SelectBox::AddWrappedText(const char* text, const char* font) {
     return w;
   };
   const int leftLimit = GetPositionX(2) >= 1 ? GetPositionX(2) : left_ + margin_;
-  const int rightLimit = GetPositionX(3) >= 1 ? GetPositionX(3) : GetX0() - margin_;
+  // The right edge the rows are drawn to (DrawRows): position 0 when the description gives
+  // one, else the list's own right edge. Without it a list laid out by its rectangle alone
+  // had no width, and every character took a row of its own.
+  const int rowRight = (GetX0() >= 1 ? GetX0() : right_) - margin_;
+  const int rightLimit = GetPositionX(3) >= 1 ? GetPositionX(3) : rowRight;
   const int width = rightLimit - leftLimit;
 
   auto addLine = [&](const std::string& line) {

@@ -167,7 +167,9 @@ TEST_F(NetJoinTest, AServerOkRequestIsAnsweredWithAnIndexThenTheDatabaseStepAndR
   b->SendServerOkRequest();
   host->ReceiveMessages();
   std::vector<Sent> sent = TakeSent();
-  ASSERT_EQ(sent.size(), 3u);
+  // The request, the verify with the index, the database step and the session's rules (the
+  // track is not open yet, so no opening follows).
+  ASSERT_EQ(sent.size(), 4u);
   EXPECT_EQ(sent[0].type, netmsg::kServerOkRequest);
   EXPECT_EQ(sent[0].to, NetLink::kAllNodes);
   EXPECT_EQ(sent[1].type, netmsg::kServerVerify);
@@ -175,6 +177,8 @@ TEST_F(NetJoinTest, AServerOkRequestIsAnsweredWithAnIndexThenTheDatabaseStepAndR
   EXPECT_EQ(sent[1].word, 1);
   EXPECT_EQ(sent[2].type, netmsg::kDatabaseStep);
   EXPECT_EQ(sent[2].to, 1u);
+  EXPECT_EQ(sent[3].type, netmsg::kSessionRules);
+  EXPECT_EQ(sent[3].to, 1u);
   b->ReceiveMessages();
   EXPECT_EQ(host->GetPlayerIndexOfNode(1), 1);
   EXPECT_EQ(b->GetPlayerIndexOfNode(1), 1);

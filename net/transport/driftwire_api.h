@@ -56,6 +56,9 @@ bool GetSessionDescData(const SessionDesc* desc, void* bytes, size_t* length);
 // the description and the password (at most 16 characters; null clears it), and clears the
 // joining flag.
 int HostSession(DriftwireHandle handle, const StartParams& params, const SessionDesc& desc, const char* password);
+// The UDP port the session or the join took (the start parameters' one, or the next free one
+// of its range); 0 before either.
+uint16_t GetLocalPort(DriftwireHandle handle);
 void SetPassword(DriftwireHandle handle, const char* password);
 int SetSessionDesc(DriftwireHandle handle, const SessionDesc& desc);
 int GetSessionDesc(DriftwireHandle handle, SessionDesc* desc);

@@ -549,15 +549,9 @@ void SocketTransport::NodeAdded(const SessionMember& member) {
 int SocketTransport::CreateSession(const char* name, uint32_t nodeLimit) {
   std::lock_guard<std::recursive_mutex> io(ioMutex_);
   if (udp_ == net::kNoSocket || tcp_ == net::kNoSocket) return 1;
-  // Port 0 lets the system choose; the listener then takes the same number.
-  const net::Endpoint wanted{net::kAnyAddress, params_.port};
-  if (sockets_->Bind(udp_, wanted) != net::SocketError::Ok) return 1;
+  if (!BindSessionPort(true)) return 1;
   net::Endpoint local;
   sockets_->LocalAddress(udp_, &local);
-  if (sockets_->Bind(tcp_, net::Endpoint{net::kAnyAddress, local.port}) != net::SocketError::Ok ||
-      sockets_->Listen(tcp_, 16) != net::SocketError::Ok) {
-    return 1;
-  }
   listening_ = true;
   {
     std::lock_guard<std::mutex> lock(stateMutex_);
@@ -585,7 +579,7 @@ int SocketTransport::ConnectTo(const char* address, const char* password) {
   if (Start() != 0) return 1;
   SetPassword(password);
   std::lock_guard<std::recursive_mutex> io(ioMutex_);
-  if (sockets_->Bind(udp_, net::Endpoint{net::kAnyAddress, params_.port}) != net::SocketError::Ok) return 1;
+  if (!BindSessionPort(false)) return 1;
   if (!SendRaw(HandshakeText::FormatRequest(applicationName_), host)) return 1;
   requestPending_ = true;
   requestTarget_ = host;
@@ -593,6 +587,53 @@ int SocketTransport::ConnectTo(const char* address, const char* password) {
   SetState(kStateRequestSent);
   SetConnectResult(0, "");
   return 0;
+}
+
+bool SocketTransport::BindSessionPort(bool listen) {
+  // Port 0 lets the system choose; the listener then takes the same number.
+  const uint32_t first = params_.port;
+  const uint32_t last = first == 0 ? 0 : std::min<uint32_t>(first + kPortRange - 1, 0xFFFF);
+  for (uint32_t port = first; port <= last; ++port) {
+    if (port != first) {
+      // A socket stays bound to the number it took: a refused listener needs new sockets.
+      sockets_->Close(udp_);
+      udp_ = net::kNoSocket;
+      if (sockets_->OpenUdp(&udp_) != net::SocketError::Ok || !OpenTcp()) {
+        Log("Could not open the network sockets again");
+        return false;
+      }
+    }
+    const net::SocketError bound = sockets_->Bind(udp_, net::Endpoint{net::kAnyAddress, static_cast<uint16_t>(port)});
+    if (bound == net::SocketError::AddressInUse) continue;
+    if (bound != net::SocketError::Ok) {
+      Log("Could not bind port %u (error %d)", port, static_cast<int>(bound));
+      return false;
+    }
+    if (!listen) {
+      if (port != first) Log("Port %u is in use: using port %u", first, port);
+      return true;
+    }
+    net::Endpoint local;
+    sockets_->LocalAddress(udp_, &local);
+    const net::SocketError listened = sockets_->Bind(tcp_, net::Endpoint{net::kAnyAddress, local.port});
+    if (listened == net::SocketError::Ok && sockets_->Listen(tcp_, 16) == net::SocketError::Ok) {
+      if (port != first) Log("Port %u is in use: using port %u", first, local.port);
+      return true;
+    }
+    if (listened != net::SocketError::AddressInUse) {
+      Log("Could not listen on port %u (error %d)", local.port, static_cast<int>(listened));
+      return false;
+    }
+  }
+  Log("No free port from %u to %u", first, last);
+  return false;
+}
+
+uint16_t SocketTransport::GetLocalPort() {
+  std::lock_guard<std::recursive_mutex> io(ioMutex_);
+  net::Endpoint local;
+  if (udp_ == net::kNoSocket || sockets_->LocalAddress(udp_, &local) != net::SocketError::Ok) return 0;
+  return local.port;
 }
 
 int SocketTransport::LeaveSession() {

@@ -114,6 +114,11 @@ class SocketTransport final : public NodeManager {
   bool FreeAddressList(AddressList* list) override { return pools_.FreeAddressList(list); }
   int CreateSession(const char* name, uint32_t nodeLimit) override;
   int ConnectTo(const char* address, const char* password) override;
+  // How many ports from the start parameters' one a session or a join may take: a game whose
+  // port another game on this machine holds takes the next free one.
+  static constexpr uint32_t kPortRange = 100;
+  // The UDP port the session or the join is bound to (0 before either).
+  uint16_t GetLocalPort();
   int LeaveSession() override;
   bool RemoveNode(uint32_t nodeId) override;
   void NodeAdded(const SessionMember& member) override;
@@ -275,6 +280,10 @@ class SocketTransport final : public NodeManager {
   void HandleStrangerPacket(Packet& packet, net::Endpoint from);
   void ConnectToHost(net::Endpoint host, uint16_t tcpPort);
   bool OpenTcp();
+  // Binds the datagram socket (and for a host the listener, on the same number) to the first
+  // free port of the range from the start parameters' port; false when none is free or the
+  // system refuses for another reason (traced).
+  bool BindSessionPort(bool listen);
   void HandleMemberRecord(std::span<const uint8_t> payload, ConnectionRecord* connection);
   void HandleSessionQuery(const Packet& packet, net::Endpoint from);
   void HandleSessionAnswer(const Packet& packet, net::Endpoint from);

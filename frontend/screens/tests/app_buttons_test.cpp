@@ -435,7 +435,7 @@ TEST_F(AppButtonsTest, TheTeamDriverButtonFollowsTheHostsAnswerToTheClaim) {
 
   answer(netmsg::kClaimRefused);
   team->RefreshState();
-  EXPECT_TRUE(team->IsDisabled()) << "refused";
+  EXPECT_FALSE(team->IsDisabled()) << "refused: another car may be claimed";
   EXPECT_EQ(GetScreenManager()->GetTimedMessage(), "Vehicle in use.");
   EXPECT_EQ(GetFrontEndExitCode(), kUnchanged);
   EXPECT_EQ(Page(), "TEAMDRIVERPAGE");

@@ -103,7 +103,8 @@ TEST_F(DemoMultiplayerScreens, JoinAsksForAPasswordOnlyWhenTheServerWantsOneAndN
 
   CopyToTextBuffer(GetFrontEndTextBuffers().gamePassword, "secret");
   EXPECT_EQ(join->Click(), -1);
-  EXPECT_EQ(CurrentPage(), "MPLOBBY");
+  // The join is followed on the wait page.
+  EXPECT_EQ(CurrentPage(), "AUTOJOIN WAIT PAGE");
   EXPECT_STREQ(net.GetGamePassword(), "secret");
   EXPECT_TRUE(GameChosenForJoin());
   net.Exit();

@@ -323,8 +323,9 @@ TEST_F(MultiplayerButtonTest, AFailedHostStartChangesNothingButPostsTheMessage) 
   EXPECT_EQ(ok.Click(), -1);
   EXPECT_EQ(GetFrontEndExitCode(), 5);
   EXPECT_EQ(GetNetComm().GetMode(), 0);
-  ASSERT_EQ(world.popups.size(), 1u);
+  ASSERT_EQ(world.popups.size(), 2u);
   EXPECT_EQ(world.popups[0], kStartingSessionWord);
+  EXPECT_EQ(world.popups[1], kHostFailedWord) << "the player is told";
 }
 
 TEST_F(MultiplayerButtonTest, HostStartNamesTheSessionAfterTheProfileAndOpensTheMonitor) {
