@@ -299,7 +299,7 @@ void QuickChat(std::vector<osc::Gizmo>& page) {
     std::snprintf(type, sizeof type, "TextInput_QuickChat_%02d", i);
     const int y = 60 + 38 * (i - 1);
     const std::string name = "QUICK CHAT " + std::to_string(i);
-    page.push_back(Caption(name + " LABEL", "QUICK CHAT PHRASE", 180, y, 80, kInputBoxHeight));
+    page.push_back(Caption(name + " LABEL", "QUICK CHAT PHRASE", 200, y, 58, kInputBoxHeight));
     page.push_back(Caption(name + " NUMBER", std::to_string(i).c_str(), 262, y, 28, kInputBoxHeight));
     page.push_back(Input(type, name.c_str(), kFieldX, y));
   }
