@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_multiplayer_screens.h"
 
 namespace {
 
@@ -34,13 +35,16 @@ bool WriteDictionary(GenContext& ctx) {
       "// GAME.DIC: display texts by key, one \"key\"=\"text\" line each.\n"
       "// Vortrek demo installation, English.\n"
       "\n";
-  for (const DictionaryLine& line : kLines) {
+  const auto add = [&text](const char* key, const char* translation) {
     text += "\"";
-    text += line.key;
+    text += key;
     text += "\"=\"";
-    text += line.translation;
+    text += translation;
     text += "\"\n";
-  }
+  };
+  for (const DictionaryLine& line : kLines) add(line.key, line.translation);
+  // The multiplayer pages' captions.
+  for (const demo_front_end::DictionaryWord& word : demo_front_end::MultiplayerDictionaryLines()) add(word.key, word.text);
   return GenWriteFile(ctx.Path("Options/GAME.DIC"), text);
 }
 

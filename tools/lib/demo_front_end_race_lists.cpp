@@ -15,25 +15,6 @@ namespace demo_front_end {
 
 namespace {
 
-// A chooser of the scroll-box look: back arrow, forward arrow, item area and thumb track.
-osc::Gizmo Chooser(const char* type, const char* name, int x, int y) {
-  osc::Gizmo g = PlacedGizmo(type, name, x, y, kScrollBoxWidth, kScrollBoxHeight);
-  g.attributeSet = "SCROLLBOX";
-  const int bar = kScrollBarLeft, w = kScrollBoxWidth, h = kScrollBoxHeight, a = kScrollArrowSize;
-  g.offsets = {{bar, 0},          {w, a},      {bar, h - a},   {w, h},
-               {kScrollInset, kScrollInset}, {bar - kScrollInset, h - kScrollInset}, {bar, a}, {w, h - a}};
-  return g;
-}
-
-// A list of the list look: the scroll-bar column, the first row's corner, the columns.
-osc::Gizmo ListOfRows(const char* type, const char* name, int x, int y, const char* columns) {
-  osc::Gizmo g = PlacedGizmo(type, name, x, y, kListWidth, kListHeight);
-  g.attributeSet = "LISTBOX";
-  g.offsets = {{kListBarLeft, kListArrowHeight}, {kListWidth, kListHeight - kListArrowHeight}, {5, 4}};
-  g.captions[1] = columns;
-  return g;
-}
-
 osc::Layer* FindLayer(osc::Description& d, const char* type) {
   for (osc::Layer& layer : d.layers) {
     if (strcasecmp(layer.type.c_str(), type) == 0) return &layer;
@@ -63,6 +44,25 @@ constexpr const char kControlColumns[] = "0 220";
 constexpr const char kGridColumns[] = "0 40 170 250";
 
 }  // namespace
+
+// A chooser of the scroll-box look: back arrow, forward arrow, item area and thumb track.
+osc::Gizmo Chooser(const char* type, const char* name, int x, int y) {
+  osc::Gizmo g = PlacedGizmo(type, name, x, y, kScrollBoxWidth, kScrollBoxHeight);
+  g.attributeSet = "SCROLLBOX";
+  const int bar = kScrollBarLeft, w = kScrollBoxWidth, h = kScrollBoxHeight, a = kScrollArrowSize;
+  g.offsets = {{bar, 0},          {w, a},      {bar, h - a},   {w, h},
+               {kScrollInset, kScrollInset}, {bar - kScrollInset, h - kScrollInset}, {bar, a}, {w, h - a}};
+  return g;
+}
+
+// A list of the list look: the scroll-bar column, the first row's corner, the columns.
+osc::Gizmo ListOfRows(const char* type, const char* name, int x, int y, const char* columns, int height) {
+  osc::Gizmo g = PlacedGizmo(type, name, x, y, kListWidth, height);
+  g.attributeSet = "LISTBOX";
+  g.offsets = {{kListBarLeft, kListArrowHeight}, {kListWidth, height - kListArrowHeight}, {5, 4}};
+  g.captions[1] = columns;
+  return g;
+}
 
 ArgbPicture LampPicture(uint32_t colour) {
   ArgbPicture p(kLampSize, kLampSize, 0x00000000);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "tools/lib/demo_front_end_select_box.h"
 #include "tools/lib/image_writer.h"
 #include "tools/lib/mas_writer.h"
 #include "tools/lib/osc_writer.h"
@@ -38,6 +39,13 @@ inline constexpr int kMonitorGridX = 480, kMonitorGridY = 170, kMonitorGridWidth
 inline constexpr int kPostRaceGridX = 200, kPostRaceGridY = 170;
 // The capture popup's query line.
 inline constexpr int kPopupQueryY = 260;
+
+// A chooser of the scroll-box look ("SCROLLBOX", kScrollBoxWidth x kScrollBoxHeight): back
+// arrow, forward arrow, item area and thumb track.
+osc::Gizmo Chooser(const char* type, const char* name, int x, int y);
+// A list of the list look ("LISTBOX", kListWidth wide): the scroll-bar column, the first
+// row's corner and the rows' columns (the select box's CAPTION2 layout).
+osc::Gizmo ListOfRows(const char* type, const char* name, int x, int y, const char* columns, int height = kListHeight);
 
 // A disc of the colour on a transparent square.
 ArgbPicture LampPicture(uint32_t colour);
