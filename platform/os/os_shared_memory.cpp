@@ -221,6 +221,7 @@ void SharedMemory::Close() {
 void SharedMemory::RemoveAndClose() {
   if (fd_ >= 0) {
     struct stat mine, named;
+    // Where the C library keeps the objects on Linux.
     const std::string path = "/dev/shm" + name_;
     if (::fstat(fd_, &mine) == 0 && ::stat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
         mine.st_ino == named.st_ino) {
