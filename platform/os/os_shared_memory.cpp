@@ -46,6 +46,8 @@ const char* SharedMemory::ClaimName(Claim claim) {
       return "belongs to another user";
     case Claim::kNotAnObject:
       return "is not a shared-memory object";
+    case Claim::kNotWritable:
+      return "is ours but may not be written";
     case Claim::kFailed:
       break;
   }
@@ -98,13 +100,15 @@ SharedMemory::Claim SharedMemory::ClaimObject(const char* name, size_t size, uns
     fd_ = ::shm_open(object.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd_ < 0) {
       error_ = errno;
-      // Not ours to write: tell another user's object from anything else.
+      // Not to be written: tell another user's object from a folder or one of ours we may
+      // not write.
       const int readOnly = ::shm_open(object.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
       struct stat st;
-      const bool foreign = readOnly >= 0 && ::fstat(readOnly, &st) == 0 && st.st_uid != owner;
+      const bool known = readOnly >= 0 && ::fstat(readOnly, &st) == 0;
       if (readOnly >= 0) ::close(readOnly);
-      if (foreign) return Claim::kOtherOwner;
-      return error_ == EACCES ? Claim::kOtherOwner : Claim::kFailed;
+      if (!known) return error_ == EACCES ? Claim::kOtherOwner : Claim::kFailed;
+      if (st.st_uid != owner) return Claim::kOtherOwner;
+      return S_ISREG(st.st_mode) ? Claim::kNotWritable : Claim::kNotAnObject;
     }
     name_ = object;
     struct stat st;

@@ -23,6 +23,7 @@ class SharedMemory {
     kHeld,        // an object of ours that a running program holds: left alone
     kOtherOwner,  // an object of another user: left alone
     kNotAnObject, // something else of that name (not a plain memory object): left alone
+    kNotWritable, // an object of ours whose mode forbids us to write it: left alone
     kFailed,      // no object could be made or opened (GetError says why)
   };
   static const char* ClaimName(Claim claim);

@@ -452,6 +452,15 @@ TEST(SharedTelemetryPage, EachObjectFoundUnderTheNameEndsAsDocumented) {
          return ::mkfifo(("/dev/shm" + os::SharedMemoryObjectName(name.c_str())).c_str(), 0644) == 0;
        },
        2, [](const std::string& name, const struct stat&) { EXPECT_TRUE(S_ISFIFO(Stat(name).st_mode)); }},
+      {"a folder of that name",
+       [](const std::string& name) {
+         return ::mkdir(("/dev/shm" + os::SharedMemoryObjectName(name.c_str())).c_str(), 0755) == 0;
+       },
+       2,
+       [](const std::string& name, const struct stat&) {
+         EXPECT_TRUE(S_ISDIR(Stat(name).st_mode));
+         ::rmdir(("/dev/shm" + os::SharedMemoryObjectName(name.c_str())).c_str());
+       }},
       {"a page a running game holds",
        [&other](const std::string&) {
          other.Create();
