@@ -1,12 +1,15 @@
 // The shared telemetry page: one Fill of the page from a car in the player's slot (target: at
-// most 1 us median) and one reader's copy of a whole frame by the sequence counter (at most
-// 1 us median).
+// most 10 us median: the page is written through its descriptor, three system calls, so that
+// no change to the object from outside can stop the game; once a frame that is well under a
+// thousandth of the frame) and one outside reader's copy of a whole frame from its mapping by
+// the sequence counter (at most 1 us median).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "platform/os/os_shared_memory.h"
 #include "replay/shared_telemetry.h"
 #include "replay/telemetry_page.h"
 #include "vehicles/dynman.h"
@@ -34,7 +37,7 @@ void BM_TelemetryPageFill(benchmark::State& state) {
   dyn.GetSlotById(0)->GetVehicle().SetControlMode(kModeSimplified, 0);
   dyn.SetVehicleCount(dyn.BuildVehicleList());
   BenchPage bench;
-  if (!bench.page.HasView()) {
+  if (!bench.page.HasPage()) {
     state.SkipWithError("no page");
     return;
   }
@@ -46,14 +49,18 @@ BENCHMARK(BM_TelemetryPageFill);
 
 void BM_TelemetryPageReadCopy(benchmark::State& state) {
   BenchPage bench;
-  if (!bench.page.HasView()) {
+  // An outside reader's mapping of the page.
+  os::SharedMemory reader;
+  const void* view =
+      reader.OpenReadOnly(bench.page.GetObjectName().c_str()) ? reader.MapReadOnly(telemetry_page::kPageSize) : nullptr;
+  if (view == nullptr) {
     state.SkipWithError("no page");
     return;
   }
   bench.page.Reset();
   telemetry_page::Frame frame;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(telemetry_page::ReadFrame(bench.page.GetView(), &frame, 1.0));
+    benchmark::DoNotOptimize(telemetry_page::ReadFrame(view, &frame, 1.0));
     benchmark::DoNotOptimize(frame.words[1]);
   }
 }

@@ -186,8 +186,55 @@ void DataLogger::Close() {
 void DataLogger::WriteSample() {
   if (file_ == nullptr) return;
   float values[tl::kChannelCount];
-  GetHDVehicle().FillLoggerSample(values);
+  DynMan& dyn = GetDynMan();
+  FillSample(dyn.GetPlayerSlot(), GetHDVehicle(), (dyn.GetPhysicsTick() + 1) * DynMan::kTickLength, values);
   WriteSampleValues(values);
+}
+
+void DataLogger::FillSample(const VehicleSlot* slot, const HDVehicle& model, double clock,
+                            float values[tl::kChannelCount]) {
+  // The full model's readings: the whole sample while it drives the car, and what the light
+  // model does not carry (temperatures, pressures, wear) while the computer drives it.
+  model.FillLoggerSample(values);
+  if (slot != nullptr) {
+    const Vehicle& car = slot->GetVehicle();
+    const bool fullModel = car.GetControlMode() == kModeFullModel && model.IsBuilt() && model.GetBuiltFor() == slot;
+    if (!fullModel) FillFromLightCar(car, values);
+  }
+  values[tl::kElapsedTime] = static_cast<float>(clock);
+}
+
+void DataLogger::FillFromLightCar(const Vehicle& car, float values[tl::kChannelCount]) {
+  constexpr float kRpm = static_cast<float>(tl::kRadPerSecondToRpm);
+  const Vec3f& p = car.GetPosition();
+  values[tl::kPosX] = p.x;
+  values[tl::kPosY] = p.y;
+  values[tl::kPosZ] = p.z;
+  // The heading as the full model gives it: the nose (the body's -z) in the horizontal plane.
+  const Vec3f nose = car.GetOrientation().Column(2) * -1.0f;
+  values[tl::kYaw] = std::atan2(nose.x, -nose.z);
+  const Vec3f& a = car.GetBodyAcceleration();
+  values[tl::kLatAccel] = a.x;
+  values[tl::kVertAccel] = a.y;
+  values[tl::kLongAccel] = a.z;
+  // The light model's engine has no clutch of its own: both turn together.
+  values[tl::kEngineRpm] = car.GetEngineSpeed() * kRpm;
+  values[tl::kClutchRpm] = car.GetEngineSpeed() * kRpm;
+  // The computer's pedals and steering as the light model takes them, unfiltered; its clutch
+  // stays engaged.
+  values[tl::kUnfilteredThrottle] = values[tl::kThrottle] = car.GetThrottle();
+  values[tl::kUnfilteredBrake] = values[tl::kBrake] = car.GetBrake();
+  values[tl::kUnfilteredSteering] = values[tl::kSteering] = car.GetSteering();
+  values[tl::kUnfilteredClutch] = values[tl::kClutch] = 1.0f;
+  for (int w = 0; w < 4; ++w) {
+    const SimpleWheel& wheel = car.GetWheel(w);
+    float* channel = values + tl::kFirstWheel + w * tl::kWheelChannels;
+    channel[0] = wheel.spin;
+    channel[1] = wheel.travel;
+    channel[3] = channel[4] = channel[5] = wheel.tyreTemperature;
+    channel[8] = wheel.load;
+  }
+  values[tl::kGear] = static_cast<float>(car.GetGear());
 }
 
 void DataLogger::WriteSampleValues(const float values[tl::kChannelCount]) {

@@ -13,6 +13,10 @@
 
 #include "replay/telemetry_log.h"
 
+class HDVehicle;
+class Vehicle;
+class VehicleSlot;
+
 class DataLogger {
  public:
   // Ticks between two samples until a log is opened.
@@ -47,9 +51,15 @@ class DataLogger {
   // 8 x round(40 / rate), held within 8..320; a rate below 1 gives 0 (no log).
   static int SampleStepForRate(int rate);
 
-  // The player car's sample (tag 0, the full model's 57 values); its first word becomes the
-  // masking word of the timing lines.
+  // The player car's sample (tag 0, 57 values) at the physics tick being stepped; its first
+  // word becomes the masking word of the timing lines.
   void WriteSample();
+  // One sample of the car in `slot` at `clock` (the physics clock, s): the full model's values
+  // while it drives the car; while the computer drives it on the light model (the pace lap,
+  // the pit lane's autopilot), the light car's position, motion, engine, pedals, wheels and
+  // gear, with the full model's last temperatures, pressures and wear.
+  static void FillSample(const VehicleSlot* slot, const HDVehicle& model, double clock,
+                         float values[telemetry_log::kChannelCount]);
   void WriteSampleValues(const float values[telemetry_log::kChannelCount]);
   // The settings record (tag 4): the packed settings word, cloud cover, rain, mean track
   // wetness, the air and the track temperature in kelvin.
@@ -76,6 +86,7 @@ class DataLogger {
   uint32_t GetMask() const { return mask_; }
 
  private:
+  static void FillFromLightCar(const Vehicle& car, float values[telemetry_log::kChannelCount]);
   // Writes bytes after the seed, adding them to the checksum.
   void Emit(const uint8_t* bytes, size_t n);
   void WriteHeader(const uint8_t seed[4]);

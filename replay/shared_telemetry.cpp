@@ -1,12 +1,15 @@
 // SharedTelemetry: the player car's values in the shared telemetry page every frame.
 // Collaborators: DynMan (the player slot, the car count), the full model (HDVehicle), the race
-// status, race control's lap limit and clock, the Game's session stage.
+// status, race control's lap limit and clock, the Game's session stage, NetComm (whether this
+// is a dedicated server).
 #include "replay/shared_telemetry.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "dynamics/hdvehicle.h"
+#include "net/netcomm.h"
 #include "race/race_control.h"
 #include "race/steward.h"
 #include "race/vehicle_status.h"
@@ -32,33 +35,70 @@ std::string SharedTelemetry::PageName() {
 
 void SharedTelemetry::Create() {
   Destroy();
-  const std::string name = PageName();
-  if (!page_.Create(name.c_str(), tp::kPageSize, tp::kMode)) {
-    TRACE(1, "Telemetry page %s cannot be created; the game runs without it", name.c_str());
+  // A dedicated server drives no car of its own: it publishes no page, leaving the name to a
+  // player's game on the same machine.
+  if (GetNetComm().IsDedicatedServer()) {
+    TRACE(1, "Telemetry page: none on a dedicated server");
     return;
   }
-  objectName_ = name;
-  // A page left by a game that was killed may stand in the middle of a write.
-  tp::SetSequence(page_.GetView(), 0);
-  Reset();
+  const std::string base = PageName();
+  const uint32_t user = os::SharedMemory::CurrentUser();
+  for (int n = 1; n <= tp::kMaxPages; ++n) {
+    const std::string name = tp::NthPageName(base, n);
+    const os::SharedMemory::Claim claim = page_.ClaimObject(name.c_str(), tp::kPageSize, tp::kMode, user);
+    if (os::SharedMemory::Holds(claim)) {
+      TRACE(1, "Telemetry page %s (%s)", name.c_str(), os::SharedMemory::ClaimName(claim));
+      sequence_ = 0;
+      writeFailed_ = false;
+      Reset();
+      return;
+    }
+    if (claim == os::SharedMemory::Claim::kFailed) {
+      TRACE(1, "Telemetry page %s cannot be made (%s); the game runs without a page", name.c_str(),
+            std::strerror(page_.GetError()));
+      return;
+    }
+    TRACE(1, "Telemetry page %s %s: refused", name.c_str(), os::SharedMemory::ClaimName(claim));
+  }
+  TRACE(1, "Telemetry page: %s and the %d names after it are all taken; the game runs without a page", base.c_str(),
+        tp::kMaxPages - 1);
+}
+
+bool SharedTelemetry::Publish(const tp::Frame& frame) {
+  if (!page_.HasObject()) return false;
+  uint8_t bytes[tp::kPageSize];
+  frame.ToBytes(bytes);
+  // Three writes in this order, each its own system call: a reader never takes the words of a
+  // write in progress for a whole frame (docs/telemetry-page.md).
+  const auto counter = [](uint32_t value, uint8_t out[4]) {
+    for (int b = 0; b < 4; ++b) out[b] = static_cast<uint8_t>(value >> (8 * b));
+  };
+  uint8_t odd[4], even[4];
+  counter(sequence_ + 1, odd);
+  counter(sequence_ + 2, even);
+  const bool ok = page_.Write(0, odd, 4) && page_.Write(4, bytes + 4, tp::kPageSize - 4) && page_.Write(0, even, 4);
+  sequence_ += 2;
+  if (!ok && !writeFailed_) {
+    TRACE(1, "Telemetry page %s cannot be written (%s)", page_.GetName().c_str(), std::strerror(page_.GetError()));
+  }
+  writeFailed_ = !ok;
+  return ok;
 }
 
 void SharedTelemetry::Reset() {
-  if (!page_.HasView()) return;
-  tp::Publish(page_.GetView(), tp::UnsetFrame());
+  if (!page_.HasObject()) return;
+  Publish(tp::UnsetFrame());
 }
 
 void SharedTelemetry::Fill() {
-  if (!page_.HasView()) return;
+  if (!page_.HasObject()) return;
   const TelemetryCar car = GatherPlayerCar();
-  tp::Publish(page_.GetView(), car.present ? BuildFrame(car) : tp::UnsetFrame());
+  Publish(car.present ? BuildFrame(car) : tp::UnsetFrame());
 }
 
 void SharedTelemetry::Destroy() {
-  if (!page_.HasView()) return;
-  page_.Close();
-  os::SharedMemory::Unlink(objectName_.c_str());
-  objectName_.clear();
+  if (!page_.HasObject()) return;
+  page_.RemoveAndClose();
 }
 
 namespace {

@@ -1,7 +1,8 @@
 // SharedTelemetry: the shared-memory page that outside programs (dashboards, motion rigs,
-// external displays) read the player car from. The game creates it at Enter, marks it unset
-// at Restart and Post, fills it every frame and removes it at Exit; only the game writes it.
-// The layout is replay/telemetry_page.h's.
+// external displays) read the player car from. The game claims a page of its own at Enter
+// (none on a dedicated server), marks it unset at Restart and Post, fills it every frame and
+// removes it at Exit; only the game writes it. The layout is replay/telemetry_page.h's;
+// docs/telemetry-page.md says how a page is named and claimed.
 #pragma once
 
 #include <string>
@@ -51,23 +52,28 @@ class SharedTelemetry {
   // A page still held is removed (the tests make the game's globals new between suites).
   ~SharedTelemetry();
 
-  // The page's object: the name in VORTREK_TELEMETRY_PAGE when set, else "/$kv-2004$".
+  // The name the pages are named after: VORTREK_TELEMETRY_PAGE when set, else "/$kv-2004$".
   static std::string PageName();
 
-  // Creates (or reuses) the object, 180 bytes, read-write, maps it whole and resets it. On
-  // failure the game runs without a page and every other call does nothing.
+  // Claims the first of the page names that is free (telemetry_page::NthPageName), 180 bytes,
+  // and resets it; a dedicated server makes none. Without a page the game runs on and every
+  // other call does nothing.
   void Create();
   // Every field to its unset value, in one write of the page.
   void Reset();
   // The player slot's car into the page, in one write.
   void Fill();
-  // Unmaps, closes and removes the page.
+  // Closes and removes the page (only this game's own).
   void Destroy();
+  // One write of `frame` by the page's reading rule: the counter odd, the other words, the
+  // counter even again, each through the object's descriptor, so an object shrunk or emptied
+  // from outside only grows back. False without a page or when the system refused.
+  bool Publish(const telemetry_page::Frame& frame);
 
-  bool HasView() const { return page_.HasView(); }
-  // The mapped page (null without a view).
-  const void* GetView() const { return page_.GetView(); }
-  const std::string& GetObjectName() const { return objectName_; }
+  bool HasPage() const { return page_.HasObject(); }
+  const std::string& GetObjectName() const { return page_.GetName(); }
+  // The counter the last write left on the page.
+  uint32_t GetSequence() const { return sequence_; }
 
   // The frame the page gets for `car` (its counter word left 0).
   static telemetry_page::Frame BuildFrame(const TelemetryCar& car);
@@ -76,7 +82,8 @@ class SharedTelemetry {
 
  private:
   os::SharedMemory page_;
-  std::string objectName_;
+  uint32_t sequence_ = 0;
+  bool writeFailed_ = false;
 };
 
 SharedTelemetry& GetSharedTelemetry();

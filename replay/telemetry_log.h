@@ -27,13 +27,19 @@ inline constexpr uint8_t kTagOtherLine = 255;
 // The tag of a timing line: 0 -> 3, 1 -> 1, 2 -> 2, any other -> 255.
 uint8_t TimingLineTag(int line);
 
+// Engine and clutch speeds are logged in revolutions per minute.
+inline constexpr double kRadPerSecondToRpm = 9.549296585513721;
+
 // The 57 channel names in record order, each wheel's label leading its nine names.
 const std::vector<std::string>& ChannelNames();
 // Channel indices the tests and the reader's summary use.
 inline constexpr int kElapsedTime = 0;
 inline constexpr int kPosX = 1, kPosY = 2, kPosZ = 3;
 inline constexpr int kYaw = 4;
-inline constexpr int kEngineRpm = 8;
+inline constexpr int kLatAccel = 5, kVertAccel = 6, kLongAccel = 7;
+inline constexpr int kEngineRpm = 8, kClutchRpm = 9;
+inline constexpr int kUnfilteredThrottle = 10, kThrottle = 11, kUnfilteredBrake = 12, kBrake = 13;
+inline constexpr int kUnfilteredSteering = 14, kSteering = 15;
 inline constexpr int kUnfilteredClutch = 16, kClutch = 17;
 inline constexpr int kFirstWheel = 18, kWheelChannels = 9;
 inline constexpr int kGear = 54, kWaterTemperature = 55, kOilTemperature = 56;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 namespace telemetry_page {
@@ -19,6 +20,13 @@ static_assert(std::endian::native == std::endian::little, "the page's words are 
 // The game's page and the environment variable that names another one (tests, side by side).
 inline constexpr const char* kDefaultName = "/$kv-2004$";
 inline constexpr const char* kNameVariable = "VORTREK_TELEMETRY_PAGE";
+// One page per running game: the first game takes the name itself, a game started while it
+// runs the name with "-2", the next "-3" ..., up to this many pages of one name.
+inline constexpr int kMaxPages = 8;
+// The name of the n-th page (1: the name itself).
+inline std::string NthPageName(const std::string& name, int n) {
+  return n <= 1 ? name : name + "-" + std::to_string(n);
+}
 // Anyone on the machine may read the page; only the game writes it.
 inline constexpr unsigned kMode = 0644;
 
@@ -102,8 +110,10 @@ inline uint32_t LoadWord(const void* page, int i, std::memory_order order) {
 }
 }  // namespace detail
 
-// The writer (one only): the counter made odd, every other word stored, the counter even again
-// (two larger than before, wrapping at 2^32). `page` is the mapped page, 4-byte aligned.
+// The writer (one only) into a mapped page: the counter made odd, every other word stored,
+// the counter even again (two larger than before, wrapping at 2^32). `page` is 4-byte aligned.
+// (The game itself writes its page through the object's descriptor in the same order:
+// SharedTelemetry::Publish.)
 inline void Publish(void* page, const Frame& frame) {
   std::atomic_ref<uint32_t> counter = detail::Word(page, 0);
   const uint32_t c = counter.load(std::memory_order_relaxed);
@@ -116,22 +126,28 @@ inline void Publish(void* page, const Frame& frame) {
 // Sets the counter itself (a new page starts at 0), outside any write.
 inline void SetSequence(void* page, uint32_t value) { detail::Word(page, 0).store(value, std::memory_order_release); }
 
-enum class ReadResult { kWhole, kBusy };
+// kShort: the object is shorter than a page (a reader that copies through the descriptor
+// finds out; one that maps a short object gets SIGBUS instead).
+enum class ReadResult { kWhole, kBusy, kShort };
 
 // The reading rule: the counter read, the page copied, the counter read again; the copy is
 // one whole frame when both readings are equal and even, otherwise it is taken again. After
 // `boundSeconds` without a whole copy (a writer stopped in the middle of a write) it gives up
 // with kBusy. `again` (when given) is raised by one when this copy had to be taken again.
-inline ReadResult ReadFrame(const void* page, Frame* out, double boundSeconds, uint64_t* again = nullptr) {
+// `load(first, count, words)` copies `count` words of the page from word `first` (the counter
+// alone, or the 44 others) and says false when the page is too short for them.
+template <typename Load>
+ReadResult ReadFrameWith(Load load, Frame* out, double boundSeconds, uint64_t* again = nullptr) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   const auto bound = std::chrono::duration<double>(boundSeconds);
   for (unsigned attempt = 0;; ++attempt) {
-    const uint32_t before = detail::LoadWord(page, 0, std::memory_order_acquire);
+    uint32_t before = 0, after = 0;
+    if (!load(0, 1, &before)) return ReadResult::kShort;
     if ((before & 1u) == 0) {
-      for (int i = 1; i < kWords; ++i) out->words[i] = detail::LoadWord(page, i, std::memory_order_relaxed);
+      if (!load(1, kWords - 1, out->words + 1)) return ReadResult::kShort;
       std::atomic_thread_fence(std::memory_order_acquire);
-      const uint32_t after = detail::LoadWord(page, 0, std::memory_order_relaxed);
+      if (!load(0, 1, &after)) return ReadResult::kShort;
       if (after == before) {
         out->words[0] = before;
         if (attempt > 0 && again != nullptr) ++*again;
@@ -144,6 +160,16 @@ inline ReadResult ReadFrame(const void* page, Frame* out, double boundSeconds, u
       std::this_thread::yield();
     }
   }
+}
+
+// The reading rule over a mapped page.
+inline ReadResult ReadFrame(const void* page, Frame* out, double boundSeconds, uint64_t* again = nullptr) {
+  const auto load = [page](int first, int count, uint32_t* words) {
+    const std::memory_order order = first == 0 ? std::memory_order_acquire : std::memory_order_relaxed;
+    for (int i = 0; i < count; ++i) words[i] = detail::LoadWord(page, first + i, order);
+    return true;
+  };
+  return ReadFrameWith(load, out, boundSeconds, again);
 }
 
 }  // namespace telemetry_page

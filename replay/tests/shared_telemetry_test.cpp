@@ -1,7 +1,14 @@
 // The shared telemetry page: its unset page, the frame made of the player's car, the page's
-// life without a view and after a killed game, and an outside program reading it by the
-// sequence counter while another thread writes as fast as it can.
+// life without an object, how a game claims its page whatever it finds under the name, a page
+// shrunk from outside, two games and a dedicated server side by side, a killed game's page,
+// and an outside program reading a page by the sequence counter while another thread writes
+// as fast as it can.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/netcomm.h"
 #include "platform/os/os_shared_memory.h"
 #include "race/race_control.h"
 #include "replay/shared_telemetry.h"
@@ -45,7 +53,7 @@ class PageName {
   }
   explicit PageName(const std::string& name) : PageName() { ::setenv(tp::kNameVariable, name.c_str(), 1); }
   ~PageName() {
-    os::SharedMemory::Unlink(name_.c_str());
+    for (int n = 1; n <= tp::kMaxPages; ++n) os::SharedMemory::Unlink(tp::NthPageName(name_, n).c_str());
     if (old_) {
       ::setenv(tp::kNameVariable, old_->c_str(), 1);
     } else {
@@ -53,6 +61,7 @@ class PageName {
     }
   }
   const std::string& Get() const { return name_; }
+  std::string Nth(int n) const { return tp::NthPageName(name_, n); }
 
  private:
   std::string name_;
@@ -63,6 +72,48 @@ uint32_t Word(const void* page, int offset) {
   uint32_t w = 0;
   std::memcpy(&w, static_cast<const uint8_t*>(page) + offset, 4);
   return w;
+}
+
+// The page's bytes as a reader finds them now (empty when the object is missing or short).
+std::vector<uint8_t> PageBytes(const std::string& name) {
+  os::SharedMemory reader;
+  std::vector<uint8_t> bytes(tp::kPageSize);
+  if (!reader.OpenReadOnly(name.c_str()) || !reader.Read(0, bytes.data(), bytes.size())) return {};
+  return bytes;
+}
+
+// An object made the way the test says, as another program (or another user) would leave it.
+// Returns false when the test cannot make it so (another owner needs root).
+bool MakeObject(const std::string& name, size_t size, mode_t mode, uid_t owner, uint8_t fill) {
+  const std::string object = os::SharedMemoryObjectName(name.c_str());
+  const int fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return false;
+  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  const std::vector<uint8_t> bytes(size, fill);
+  ok = ok && (size == 0 || ::pwrite(fd, bytes.data(), size, 0) == static_cast<ssize_t>(size));
+  ok = ok && ::fchmod(fd, mode) == 0 && ::fchown(fd, owner, static_cast<gid_t>(-1)) == 0;
+  ::close(fd);
+  if (!ok) ::shm_unlink(object.c_str());
+  return ok;
+}
+
+struct stat Stat(const std::string& name) {
+  struct stat st = {};
+  ::stat(("/dev/shm" + os::SharedMemoryObjectName(name.c_str())).c_str(), &st);
+  return st;
+}
+
+// The reader's exit status and its whole output (stderr is not kept).
+telemetry_test::ProgramResult ReadPage(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {TelemetryProgram()};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProgram(all);
+}
+
+// The reader's "rpm" of its first line.
+double ReadRpm(const std::string& out) {
+  const size_t at = out.find(" rpm=");
+  return at == std::string::npos ? std::nan("") : std::atof(out.c_str() + at + 5);
 }
 
 std::vector<uint8_t> ReadHexGolden(const char* file) {
@@ -77,7 +128,7 @@ TEST(SharedTelemetryPage, ResetWritesTheUnsetPageInOneWrite) {
   PageName name;
   SharedTelemetry page;
   page.Create();
-  ASSERT_TRUE(page.HasView());
+  ASSERT_TRUE(page.HasPage());
   EXPECT_EQ(page.GetObjectName(), name.Get());
   const std::vector<uint8_t> golden = ReadHexGolden("telemetry_unset_page.hex");
   ASSERT_EQ(golden.size(), tp::kPageSize);
@@ -85,12 +136,13 @@ TEST(SharedTelemetryPage, ResetWritesTheUnsetPageInOneWrite) {
   car.present = true;
   car.isPlayer = true;
   car.engineSpeed = 500.0f;
-  tp::Publish(const_cast<void*>(page.GetView()), SharedTelemetry::BuildFrame(car));
-  const uint32_t before = Word(page.GetView(), 0);
+  ASSERT_TRUE(page.Publish(SharedTelemetry::BuildFrame(car)));
+  const uint32_t before = Word(PageBytes(name.Get()).data(), 0);
   page.Reset();
-  const uint8_t* bytes = static_cast<const uint8_t*>(page.GetView());
+  const std::vector<uint8_t> bytes = PageBytes(name.Get());
+  ASSERT_EQ(bytes.size(), tp::kPageSize);
   for (size_t i = 4; i < tp::kPageSize; ++i) EXPECT_EQ(bytes[i], golden[i]) << "byte " << i;
-  const uint32_t after = Word(page.GetView(), 0);
+  const uint32_t after = Word(bytes.data(), 0);
   EXPECT_EQ(after % 2, 0u);
   EXPECT_GT(after, before);
   page.Destroy();
@@ -237,45 +289,25 @@ TEST(SharedTelemetryPage, FillPublishesThePlayersCar) {
   PageName name;
   SharedTelemetry page;
   page.Create();
-  ASSERT_TRUE(page.HasView());
+  ASSERT_TRUE(page.HasPage());
   page.Fill();  // the game's globals hold no field here
-  for (int i = 1; i < tp::kWords; ++i) EXPECT_EQ(Word(page.GetView(), 4 * i), unset.words[i]) << "word " << i;
+  const std::vector<uint8_t> bytes = PageBytes(name.Get());
+  ASSERT_EQ(bytes.size(), tp::kPageSize);
+  for (int i = 1; i < tp::kWords; ++i) EXPECT_EQ(Word(bytes.data(), 4 * i), unset.words[i]) << "word " << i;
   page.Destroy();
 }
 
-TEST(SharedTelemetryPage, WithoutAViewNothingHappens) {
+TEST(SharedTelemetryPage, WithoutAPageNothingHappens) {
   // A name longer than any object name may be: the object cannot be made.
   PageName name(std::string(300, 'x'));
   SharedTelemetry page;
   page.Create();
-  EXPECT_FALSE(page.HasView());
-  EXPECT_EQ(page.GetView(), nullptr);
+  EXPECT_FALSE(page.HasPage());
+  EXPECT_FALSE(page.Publish(tp::UnsetFrame()));
   page.Reset();
   page.Fill();
   page.Destroy();
-  EXPECT_FALSE(page.HasView());
-}
-
-TEST(SharedTelemetryPage, APageLeftByAKilledGameIsReusedAndDestroyRemovesIt) {
-  PageName name;
-  {
-    // The killed game's page: stopped in the middle of a write, with a frame's values.
-    os::SharedMemory left;
-    ASSERT_TRUE(left.Create(name.Get().c_str(), tp::kPageSize, 0600));
-    std::memset(left.GetView(), 0x5A, tp::kPageSize);
-    tp::SetSequence(left.GetView(), 77);
-  }
-  ASSERT_TRUE(os::SharedMemory::Exists(name.Get().c_str()));
-  SharedTelemetry page;
-  page.Create();
-  ASSERT_TRUE(page.HasView());
-  EXPECT_EQ(Word(page.GetView(), 0), 2u);  // a new counter, one write made
-  const tp::Frame unset = tp::UnsetFrame();
-  for (int i = 1; i < tp::kWords; ++i) EXPECT_EQ(Word(page.GetView(), 4 * i), unset.words[i]) << "word " << i;
-  page.Destroy();
-  EXPECT_FALSE(os::SharedMemory::Exists(name.Get().c_str()));
-  // A reader now finds no page.
-  EXPECT_EQ(RunProgram({TelemetryProgram(), "page", name.Get()}).status, 1);
+  EXPECT_FALSE(page.HasPage());
 }
 
 // Frame k: word i (1..44) holds k * 45 + i.
@@ -289,15 +321,14 @@ TEST(SharedTelemetryPage, AnOutsideReaderTakesWholeFramesWhileTheWriterRuns) {
   PageName name;
   SharedTelemetry page;
   page.Create();
-  ASSERT_TRUE(page.HasView());
-  void* view = const_cast<void*>(page.GetView());
+  ASSERT_TRUE(page.HasPage());
   std::atomic<bool> stop{false};
   std::atomic<uint32_t> written{0};
   std::thread writer([&] {
     // A frame every 50 us: still many frames between two of the reader's copies, but not a
     // writer so busy that a reader on a loaded machine never finds the page between writes.
     for (uint32_t k = 1; !stop.load(std::memory_order_relaxed); ++k) {
-      tp::Publish(view, NumberedFrame(k));
+      page.Publish(NumberedFrame(k));
       written.store(k, std::memory_order_relaxed);
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
@@ -342,16 +373,269 @@ TEST(SharedTelemetryPage, AReaderGivesUpOnAPageLeftInAWrite) {
   PageName name;
   SharedTelemetry page;
   page.Create();
-  ASSERT_TRUE(page.HasView());
+  ASSERT_TRUE(page.HasPage());
   // A writer stopped between its two increments.
-  tp::SetSequence(const_cast<void*>(page.GetView()), 5);
+  const int fd = ::shm_open(name.Get().c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  const uint32_t odd = 5;
+  ASSERT_EQ(::pwrite(fd, &odd, 4, 0), 4);
+  ::close(fd);
   const telemetry_test::ProgramResult r =
       RunProgram({TelemetryProgram(), "page", name.Get(), "--bound", "0.2", "--count", "1"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
+  os::SharedMemory reader;
+  ASSERT_TRUE(reader.OpenReadOnly(name.Get().c_str()));
+  const void* view = reader.MapReadOnly(tp::kPageSize);
+  ASSERT_NE(view, nullptr);
   tp::Frame frame;
-  EXPECT_EQ(tp::ReadFrame(page.GetView(), &frame, 0.01), tp::ReadResult::kBusy);
+  EXPECT_EQ(tp::ReadFrame(view, &frame, 0.01), tp::ReadResult::kBusy);
   page.Destroy();
+}
+
+// How a game claims its page, by what it finds under the page's name: it never adopts an
+// object another user could write or forge, never blocks, and each case ends with a page of
+// its own (0644, the game's user, 180 bytes, unset, held) under the name the rule gives.
+TEST(SharedTelemetryPage, EachObjectFoundUnderTheNameEndsAsDocumented) {
+  const uid_t me = ::geteuid();
+  constexpr uid_t kNobody = 65534;
+  struct Case {
+    const char* what;
+    // Leaves the object under `name`; false when this machine cannot (another owner needs root).
+    std::function<bool(const std::string& name)> make;
+    int page;  // the page the game ends with: 1 the name itself, 2 the next
+    // What became of the object found (its stat before the game came).
+    std::function<void(const std::string& name, const struct stat& before)> found;
+  };
+  SharedTelemetry other;  // the running game of the "held" case
+  const auto untouched = [](const std::string& name, const struct stat& before) {
+    const struct stat now = Stat(name);
+    EXPECT_EQ(now.st_ino, before.st_ino);
+    EXPECT_EQ(now.st_uid, before.st_uid);
+    EXPECT_EQ(now.st_mode, before.st_mode);
+    EXPECT_EQ(now.st_size, before.st_size);
+  };
+  const std::vector<Case> cases = {
+      {"no object", [](const std::string&) { return true; }, 1, {}},
+      {"our own page left by a killed game in the middle of a write",
+       [me](const std::string& name) {
+         if (!MakeObject(name, tp::kPageSize, 0600, me, 0x5A)) return false;
+         const int fd = ::shm_open(name.c_str(), O_RDWR, 0);
+         const uint32_t odd = 77;
+         const bool ok = fd >= 0 && ::pwrite(fd, &odd, 4, 0) == 4;
+         if (fd >= 0) ::close(fd);
+         return ok;
+       },
+       1,
+       [](const std::string& name, const struct stat& before) {
+         EXPECT_EQ(Stat(name).st_ino, before.st_ino) << "taken over, not made anew";
+       }},
+      {"our own object cut short", [me](const std::string& name) { return MakeObject(name, 7, 0644, me, 0); }, 1, {}},
+      {"our own object others may write",
+       [me](const std::string& name) { return MakeObject(name, tp::kPageSize, 0666, me, 0x5A); }, 1,
+       [](const std::string& name, const struct stat& before) {
+         EXPECT_NE(Stat(name).st_ino, before.st_ino) << "made anew: a writer holding the old one writes nowhere";
+       }},
+      {"another user's object",
+       [](const std::string& name) { return MakeObject(name, tp::kPageSize, 0644, kNobody, 0x5A); }, 2,
+       [&](const std::string& name, const struct stat& before) {
+         untouched(name, before);
+         const std::vector<uint8_t> bytes = PageBytes(name);
+         EXPECT_EQ(bytes, std::vector<uint8_t>(tp::kPageSize, 0x5A));
+       }},
+      {"another user's object anyone may write",
+       [](const std::string& name) { return MakeObject(name, tp::kPageSize, 0666, kNobody, 0x5A); }, 2, untouched},
+      {"another user's empty object", [](const std::string& name) { return MakeObject(name, 0, 0666, kNobody, 0); },
+       2, untouched},
+      {"a FIFO of that name",
+       [](const std::string& name) {
+         return ::mkfifo(("/dev/shm" + os::SharedMemoryObjectName(name.c_str())).c_str(), 0644) == 0;
+       },
+       2, [](const std::string& name, const struct stat&) { EXPECT_TRUE(S_ISFIFO(Stat(name).st_mode)); }},
+      {"a folder of that name",
+       [](const std::string& name) {
+         return ::mkdir(("/dev/shm" + os::SharedMemoryObjectName(name.c_str())).c_str(), 0755) == 0;
+       },
+       2,
+       [](const std::string& name, const struct stat&) {
+         EXPECT_TRUE(S_ISDIR(Stat(name).st_mode));
+         ::rmdir(("/dev/shm" + os::SharedMemoryObjectName(name.c_str())).c_str());
+       }},
+      {"a page a running game holds",
+       [&other](const std::string&) {
+         other.Create();
+         return other.HasPage();
+       },
+       2,
+       [&other](const std::string& name, const struct stat&) {
+         EXPECT_EQ(other.GetObjectName(), name);
+         EXPECT_TRUE(other.Publish(tp::UnsetFrame()));
+         other.Destroy();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageName name;
+    if (!c.make(name.Get())) {
+      std::printf("skipped \"%s\": this user cannot make it (another owner needs root)\n", c.what);
+      continue;
+    }
+    const struct stat before = Stat(name.Get());
+    SharedTelemetry page;
+    page.Create();
+    ASSERT_TRUE(page.HasPage());
+    const std::string mine = name.Nth(c.page);
+    EXPECT_EQ(page.GetObjectName(), mine);
+    const struct stat st = Stat(mine);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_uid, me);
+    EXPECT_EQ(st.st_size, static_cast<off_t>(tp::kPageSize));
+    const std::vector<uint8_t> bytes = PageBytes(mine);
+    ASSERT_EQ(bytes.size(), tp::kPageSize);
+    EXPECT_EQ(Word(bytes.data(), 0), 2u);  // a new counter, one write made
+    const tp::Frame unset = tp::UnsetFrame();
+    for (int i = 1; i < tp::kWords; ++i) EXPECT_EQ(Word(bytes.data(), 4 * i), unset.words[i]) << "word " << i;
+    os::SharedMemory reader;
+    ASSERT_TRUE(reader.OpenReadOnly(mine.c_str()));
+    EXPECT_TRUE(reader.IsHeld());
+    if (c.found) c.found(name.Get(), before);
+    page.Destroy();
+    EXPECT_FALSE(os::SharedMemory::Exists(mine.c_str()));
+    EXPECT_FALSE(reader.IsHeld());
+  }
+}
+
+// Whatever another program does to the object (it shrinks or empties it, even while a reader
+// has it mapped), the game's next write makes the page whole again; a reader that finds it
+// short says so.
+TEST(SharedTelemetryPage, APageShrunkFromOutsideNeverStopsTheGame) {
+  PageName name;
+  SharedTelemetry page;
+  page.Create();
+  ASSERT_TRUE(page.HasPage());
+  os::SharedMemory mapped;  // an outside reader's mapping, left alone while the object is short
+  ASSERT_TRUE(mapped.OpenReadOnly(name.Get().c_str()));
+  ASSERT_NE(mapped.MapReadOnly(tp::kPageSize), nullptr);
+  TelemetryCar car = FakeCar();
+  for (const off_t size : {off_t{0}, off_t{100}, off_t{3}}) {
+    SCOPED_TRACE(size);
+    const int fd = ::shm_open(name.Get().c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+    const telemetry_test::ProgramResult shortPage = ReadPage({"page", name.Get()});
+    EXPECT_EQ(shortPage.status, 4) << shortPage.out;
+    EXPECT_EQ(shortPage.out, "");
+    car.engineSpeed += 100.0f;
+    ASSERT_TRUE(page.Publish(SharedTelemetry::BuildFrame(car)));
+    EXPECT_EQ(Stat(name.Get()).st_size, static_cast<off_t>(tp::kPageSize));
+    tp::Frame frame;
+    ASSERT_EQ(tp::ReadFrame(mapped.MapReadOnly(tp::kPageSize), &frame, 1.0), tp::ReadResult::kWhole);
+    EXPECT_EQ(frame.GetFloat(tp::kEngineSpeed), car.engineSpeed);
+    EXPECT_EQ(frame.GetSequence(), page.GetSequence());
+  }
+  page.Destroy();
+}
+
+// Two games of one user run at once: the first has the page of the name itself, the second the
+// name with "-2"; each writes and each reader reads its own, and the first to end removes only
+// its own. A dedicated server beside them makes no page at all; a game started later takes the
+// first name free again.
+TEST(SharedTelemetryPage, TwoGamesAndADedicatedServerEachHaveTheirOwn) {
+  PageName name;
+  TelemetryCar car = FakeCar();
+  SharedTelemetry first, second, server, later;
+  first.Create();
+  second.Create();
+  ASSERT_TRUE(first.HasPage());
+  ASSERT_TRUE(second.HasPage());
+  EXPECT_EQ(first.GetObjectName(), name.Get());
+  EXPECT_EQ(second.GetObjectName(), name.Nth(2));
+  car.engineSpeed = 100.0f;
+  ASSERT_TRUE(first.Publish(SharedTelemetry::BuildFrame(car)));
+  car.engineSpeed = 200.0f;
+  ASSERT_TRUE(second.Publish(SharedTelemetry::BuildFrame(car)));
+
+  GetNetComm().SetRoleForTest(true, true, true);
+  server.Create();
+  GetNetComm().SetRoleForTest(false, false, false);
+  EXPECT_FALSE(server.HasPage());
+  EXPECT_FALSE(os::SharedMemory::Exists(name.Nth(3).c_str()));
+
+  // The reader prints revolutions per minute: 100 rad/s are 954.9 rpm.
+  const telemetry_test::ProgramResult one = ReadPage({"page", name.Get()});
+  const telemetry_test::ProgramResult two = ReadPage({"page", name.Nth(2)});
+  EXPECT_EQ(one.status, 0) << one.out;
+  EXPECT_EQ(two.status, 0) << two.out;
+  EXPECT_NEAR(ReadRpm(one.out), 954.9, 0.1) << one.out;
+  EXPECT_NEAR(ReadRpm(two.out), 1909.9, 0.1) << two.out;
+  EXPECT_NE(one.out.find(" maxrpm=8594.4 "), std::string::npos) << one.out;  // 900 rad/s
+  const telemetry_test::ProgramResult listed = ReadPage({"pages", name.Get()});
+  EXPECT_EQ(listed.status, 0);
+  ASSERT_EQ(Lines(listed.out).size(), 2u) << listed.out;
+  EXPECT_EQ(Lines(listed.out)[0].rfind(name.Get() + " owner=", 0), 0u) << listed.out;
+  EXPECT_NE(Lines(listed.out)[1].find(" size=180 held"), std::string::npos) << listed.out;
+
+  first.Destroy();
+  EXPECT_EQ(ReadPage({"page", name.Get()}).status, 1);
+  const telemetry_test::ProgramResult still = ReadPage({"page", name.Nth(2)});
+  EXPECT_EQ(still.status, 0);
+  EXPECT_NEAR(ReadRpm(still.out), 1909.9, 0.1) << still.out;
+  later.Create();
+  EXPECT_EQ(later.GetObjectName(), name.Get());
+  second.Destroy();
+  later.Destroy();
+}
+
+// A game killed in the middle of a session leaves its page: a reader says its writer is gone,
+// a game started meanwhile passes it over only while the killed one runs, and the next game
+// takes it over. The killed game is a child process; its waits are bounded.
+TEST(SharedTelemetryPage, AKilledGamesPageIsToldAndTakenOver) {
+  PageName name;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    ::alarm(120);
+    SharedTelemetry game;
+    game.Create();
+    TelemetryCar car = FakeCar();
+    const char ok = game.HasPage() && game.Publish(SharedTelemetry::BuildFrame(car)) ? 'y' : 'n';
+    if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(ok, 'y');
+
+  // Live: the page is held; copies that see no new frame say so.
+  EXPECT_EQ(ReadPage({"page", name.Get()}).status, 0);
+  const telemetry_test::ProgramResult still = ReadPage({"page", name.Get(), "--count", "3", "--interval", "0.01"});
+  EXPECT_EQ(still.status, 5) << still.out;
+  SharedTelemetry meanwhile;
+  meanwhile.Create();
+  EXPECT_EQ(meanwhile.GetObjectName(), name.Nth(2));
+
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const telemetry_test::ProgramResult gone = ReadPage({"page", name.Get()});
+  EXPECT_EQ(gone.status, 3) << gone.out;
+  EXPECT_NEAR(ReadRpm(gone.out), 700.5 * 9.5492966, 0.1) << "the last frame is still shown";
+  const telemetry_test::ProgramResult listed = ReadPage({"pages", name.Get()});
+  EXPECT_NE(listed.out.find("not held"), std::string::npos) << listed.out;
+
+  SharedTelemetry next;
+  next.Create();
+  EXPECT_EQ(next.GetObjectName(), name.Get());
+  EXPECT_EQ(ReadPage({"page", name.Get()}).status, 0);
+  next.Destroy();
+  meanwhile.Destroy();
 }
 
 }  // namespace
