@@ -177,7 +177,7 @@ void NetComm::FailJoin(const char* text) {
   s.joinWatch.active = false;
   s.joinStatus.clear();
   s.joinFailureMessage = netcomm_auto::Translated(text);
-  TRACE(2, "NetComm: could not join: %s", text);
+  TRACE(2, "NetComm: on the failure page: %s", text);
   netcomm_auto::GoToPage(netcomm_auto::kFailurePage);
   s.RefreshFrontEnd();
 }

@@ -11,6 +11,7 @@
 #include "net/netcomm_impl.h"
 #include "net/net_state_buffers.h"
 #include "net/netcomm_messages.h"
+#include "frontend/toolkit/options.h"
 #include "player/plrfile.h"
 #include "race/steward.h"
 #include "shell/dictionary.h"
@@ -500,6 +501,10 @@ void NetComm::Impl::HandleBoot(const EventRecord& record) {
     GetMessageLog().AddMessage(text.c_str(), netcomm_join::kBootedLevel);
     owner->LeaveSession();
     owner->ShowNotice(kBooted);
+    // The booted player is told on the failure page, whose Back leads to the lobby; a session
+    // it was driving in ends at the next frame.
+    owner->FailJoin(kBooted);
+    if (GetGame().GetPhase() == kPhaseFrame) GetOptions().RequestEnd();
     return;
   }
   std::string name;

@@ -78,6 +78,12 @@ void NetComm::Impl::SetBrowserStatus(const char* format, const char* value) {
   }
   browserStatus = text;
   serverListChanged = true;
+  // In the trace with what a server sent made harmless: its name is another machine's text.
+  std::string shown = browserStatus;
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  TRACE(2, "Server list: %s", shown.c_str());
 }
 
 void NetComm::Impl::OnBrowserEvent(query::ServerBrowser* b, int event, query::ServerRecord* server, void* user) {

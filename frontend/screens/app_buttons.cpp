@@ -479,9 +479,16 @@ int AppButton::NextSession() {
   // recorded when the post-race monitor moves on.
   if (mode == kModeChampionship && w.SessionType() < kSessionRace) w.History().RecordRaceResult();
   if (w.IsNetworkGame()) {
+    // Only the host moves the session on: itself and, through NetComm, every client, past
+    // the sessions the multiplayer rules leave out.
     if (!GetNetComm().IsHost()) return 0;
+    const int runSessions = GetPlayerFile().raceConditions.runSessions[kModeMultiplayer].Get();
+    int next = w.SessionType() + 1;
+    while (next < kSessionRace && NextSessionSkips(next, runSessions)) ++next;
+    if (next > kSessionRace || !GetNetComm().AdvanceSession(next)) return 0;
+    w.SetSession(next);
     SetFrontEndExitCode(kExitNextSession);
-    return GetNetComm().AdvanceSession(w.SessionType() + 1) ? -1 : 0;
+    return -1;
   }
   w.SetGamePaused(true);
   if (w.SessionType() == kSessionQualifying) {

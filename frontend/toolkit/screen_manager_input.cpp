@@ -4,6 +4,7 @@
 
 #include "engine/gfx/view/view.h"
 #include "frontend/toolkit/gizmo.h"
+#include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/screen_manager.h"
 #include "shell/hwinput.h"
 
@@ -83,7 +84,18 @@ void ScreenManager::SetMouseButtons(int32_t buttons) {
 
 bool ScreenManager::GoToTarget(const char* name) {
   if (name == nullptr || name[0] == '\0' || GetCurrentPageName() == nullptr) return false;
-  Gizmo* target = FindGizmo(name);
+  // The shown page's own gizmo of that name first: names repeat across pages ("YES" on every
+  // confirmation, "OK", "BACK"), and the first of them in the description is another page's.
+  Gizmo* target = nullptr;
+  if (Layer* top = GetTopLayer(); top != nullptr && top->CurrentPage() != nullptr) {
+    for (Gizmo* gizmo : top->CurrentPage()->Gizmos()) {
+      if (gizmo != nullptr && strcasecmp(gizmo->Name().c_str(), name) == 0) {
+        target = gizmo;
+        break;
+      }
+    }
+  }
+  if (target == nullptr) target = FindGizmo(name);
   if (target == nullptr) return false;
   target->OnMouseDown();
   SetTextInputGizmo(target);

@@ -40,25 +40,6 @@ sanitized=0
 [ -z "${VORTREK_TEST_SANITIZED:-}" ] || sanitized=1
 [ -f "$layout" ] || fail "no screen description at $layout"
 
-# The middle of the gizmo named $2 on the page $1 ("x y" of the 800 x 600 layout).
-gizmo_middle() {
-  awk -v page="$1" -v name="$2" '
-    $0 == "  PAGE=\"" page "\"" { inpage = 1; next }
-    inpage && /^  }$/ { exit }
-    inpage && $0 ~ "^ *NAME=\"" { found = ($0 ~ "NAME=\"" name "\"$") }
-    inpage && found && /POS-W-H=/ {
-      gsub(/[^0-9,]/, ""); split($0, v, ",")
-      print int(v[1] + v[3] / 2), int(v[2] + v[4] / 2); exit
-    }' "$layout"
-}
-# "x y w h" of the gizmo named $2 on the page $1.
-gizmo_rect() {
-  awk -v page="$1" -v name="$2" '
-    $0 == "  PAGE=\"" page "\"" { inpage = 1; next }
-    inpage && /^  }$/ { exit }
-    inpage && $0 ~ "^ *NAME=\"" { found = ($0 ~ "NAME=\"" name "\"$") }
-    inpage && found && /POS-W-H=/ { gsub(/[^0-9,]/, ""); gsub(/,/, " "); print; exit }' "$layout"
-}
 # Clicks the down (left) or up (right) arrow, $3, of the spin box $2 on the page $1.
 spin() {
   local x y w h

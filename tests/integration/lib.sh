@@ -458,3 +458,25 @@ end_with_settings_kept() {
   [ "$same" = yes ] || fail "the profile's settings changed ($same): before $1, after $after"
   [ ! -s "$WORK/game.err" ] || fail "errors were traced: $(cat "$WORK/game.err")"
 }
+
+# --- Gizmos of the installation's screen description ($layout, Options/optionsLayout.osc
+# unless a test sets it) ----------------------------------------------------------------
+# The middle of the gizmo named $2 on the page $1 ("x y" of the 800 x 600 layout).
+gizmo_middle() {
+  awk -v page="$1" -v name="$2" '
+    $0 == "  PAGE=\"" page "\"" { inpage = 1; next }
+    inpage && /^  }$/ { exit }
+    inpage && $0 ~ "^ *NAME=\"" { found = ($0 ~ "NAME=\"" name "\"$") }
+    inpage && found && /POS-W-H=/ {
+      gsub(/[^0-9,]/, ""); split($0, v, ",")
+      print int(v[1] + v[3] / 2), int(v[2] + v[4] / 2); exit
+    }' "${layout:-Options/optionsLayout.osc}"
+}
+# "x y w h" of the gizmo named $2 on the page $1.
+gizmo_rect() {
+  awk -v page="$1" -v name="$2" '
+    $0 == "  PAGE=\"" page "\"" { inpage = 1; next }
+    inpage && /^  }$/ { exit }
+    inpage && $0 ~ "^ *NAME=\"" { found = ($0 ~ "NAME=\"" name "\"$") }
+    inpage && found && /POS-W-H=/ { gsub(/[^0-9,]/, ""); gsub(/,/, " "); print; exit }' "${layout:-Options/optionsLayout.osc}"
+}

@@ -262,8 +262,10 @@ void Monitor(osc::Page& page, const char* grid, const char* chat, bool host, con
                  {"APP_Button_Dedicated_Vote_Yes", "VOTE YES", "Yes"},
                  {"APP_Button_Dedicated_Vote_No", "VOTE NO", "No"},
                  {"APP_Button_Multiplayer_Kick", "KICK", "Kick"},
-                 {"APP_Button_Multiplayer_Settings_Nav", "CHANGE TRACK", "Change Track"}};
-  const int count = host ? 6 : 4;
+                 {"APP_Button_Multiplayer_Settings_Nav", "CHANGE TRACK", "Change Track"},
+                 {"APP_Button_NextSession", "NEXT SESSION", "Next Session"}};
+  // The host moves the session on (practice, qualifying, the race); the players vote.
+  const int count = host ? 7 : 4;
   for (int i = 0; i < count; ++i) {
     g.push_back(GameButton(buttons[i].type, buttons[i].name, buttons[i].caption, kMonitorButtonX[i % 2],
                            kMonitorButtonTop + (i / 2) * kLobbyStep));
