@@ -248,11 +248,19 @@ void NetComm::Update(double dt) {
   if (IsHostMode(mode)) s.ReportThink();
 }
 
-void NetComm::FrontEndStep(double /*dt*/) {
+void NetComm::FrontEndStep(double dt) {
   Impl& s = *impl_;
   const int mode = SessionMode();
   if (mode == kModeNone || mode == kModeJoining || !s.link) return;
   ReceiveMessages();
+  if (s.claimState == kClaimPending && dt > 0.0) {
+    s.claimWait += dt;
+    if (s.claimWait >= Impl::kClaimRetrySeconds) {
+      TRACE(2, "NetComm: no answer to the claim of \"%s\" yet: asking again", s.claimedVehicle.c_str());
+      const std::string name = s.claimedVehicle;
+      SendVehicleClaim(name.c_str());
+    }
+  }
   // No race runs between sessions: its records (the cars' states among them) have nowhere to
   // go, and the next session starts from its own.
   GetFirstRaceEventQueue().Clear();

@@ -230,6 +230,7 @@ bool NetComm::DispatchMessage(EventRecord& record) {
           s.HandleVehicleClaim(record);
           return true;
         case netmsg::kClaimAccepted:
+          TRACE(2, "NetComm: the host accepted the car");
           s.claimState = kClaimAccepted;
           return true;
         case netmsg::kClaimRefused:

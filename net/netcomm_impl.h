@@ -23,10 +23,11 @@
 #include "vehicles/vehicle_state.h"
 
 // NetComm's trace lines: normal ones at level 1, errors at level 2, none during the frame
-// loop (a line per frame would flood the log).
-#define NETCOMM_TRACE(level, ...)                                        \
-  do {                                                                   \
-    if (GetGame().GetPhase() != kPhaseFrame) TRACE((level), __VA_ARGS__); \
+// loop (a line per frame would flood the log). They are notes: the trace file, not the
+// player's stderr (what the player must act on is shown on the pages).
+#define NETCOMM_TRACE(level, ...)                                                  \
+  do {                                                                             \
+    if (GetGame().GetPhase() != kPhaseFrame) TRACE_NOTE((level), __VA_ARGS__);     \
   } while (0)
 
 // The callback object: the owner context the library calls back. Slots 0 and 1 come on the
@@ -246,6 +247,12 @@ struct NetComm::Impl {
   int32_t carriedNodes[kPlayers] = {kNoNode, kNoNode, kNoNode, kNoNode, kNoNode,
                                     kNoNode, kNoNode, kNoNode, kNoNode, kNoNode};
   int claimState = NetComm::kClaimNone;
+  // The car last claimed, and how long its answer has been awaited between sessions: a claim
+  // unanswered for kClaimRetrySeconds is sent again (the host may not have known the node
+  // yet when the first came).
+  std::string claimedVehicle;
+  double claimWait = 0.0;
+  static constexpr double kClaimRetrySeconds = 2.0;
   // The names of the last players whose records were reset: the library's removal of a booted
   // node usually arrives before the boot message that names it.
   static constexpr size_t kDepartedNames = 10;

@@ -542,6 +542,9 @@ bool NetComm::SendVehicleClaim(const char* vehicleName) {
   const bool sent = SendMessage(claim, netmsg::kDeliveryGuaranteed, static_cast<int32_t>(NetLink::kHostNode),
                                 netmsg::kNoTimeToLive);
   s.claimState = kClaimPending;
+  TRACE(2, "NetComm: claiming the car \"%s\" (%s)", name, sent ? "sent" : "not sent");
+  s.claimedVehicle = name;
+  s.claimWait = 0.0;
   return sent;
 }
 
@@ -571,6 +574,7 @@ void NetComm::Impl::HandleVehicleClaim(const EventRecord& record) {
   }
   claims.push_back(NetComm::VehicleClaim{name, sender});
   SendControl(netmsg::kClaimAccepted, sender);
+  TRACE(2, "NetComm: node %d claimed \"%s\": accepted", static_cast<int>(sender), name.c_str());
 }
 
 // ===== Chat and votes =====

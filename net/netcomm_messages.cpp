@@ -20,13 +20,14 @@ const char* GateResultName(GateResult r) {
 
 bool IsNetCommControlType(int type) {
   return (type >= kNone0 && type <= kChat) || type == kBoot || type == kDatabaseStep || type == kFileCheck ||
-         (type >= kClosingTrack && type <= kTimeSync);
+         (type >= kClosingTrack && type <= kSessionRules);
 }
 
 bool IsHostOnlyControlType(int type) {
   switch (type) {
     case kNextSession: case kServerVerify: case kNextTrack: case kBoot: case kDatabaseStep:
     case kClosingTrack: case kOpeningTrack: case kClaimAccepted: case kClaimRefused: case kTimeSync:
+    case kSessionRules:
       return true;
     default:
       return false;
@@ -49,7 +50,7 @@ bool IsPayloadSizeAllowed(int eventClass, int type, int size) {
     case kNone0: case kNone1: case kServerOkRequest: case kNextTrack: case kClosingTrack: case kOpeningTrack:
     case kClaimAccepted: case kClaimRefused:
       return size == 0;
-    case kNextSession: return size == 42;
+    case kNextSession: case kSessionRules: return size == 42;
     case kServerVerify: return size == 44;
     case kChat: return size >= 1 && size <= kMaxChatText;
     case kBoot: return size == 4;

@@ -38,7 +38,7 @@ void SharedTelemetry::Create() {
   // A dedicated server drives no car of its own: it publishes no page, leaving the name to a
   // player's game on the same machine.
   if (GetNetComm().IsDedicatedServer()) {
-    TRACE(1, "Telemetry page: none on a dedicated server");
+    TRACE(2, "Telemetry page: none on a dedicated server");
     return;
   }
   const std::string base = PageName();
@@ -47,7 +47,7 @@ void SharedTelemetry::Create() {
     const std::string name = tp::NthPageName(base, n);
     const os::SharedMemory::Claim claim = page_.ClaimObject(name.c_str(), tp::kPageSize, tp::kMode, user);
     if (os::SharedMemory::Holds(claim)) {
-      TRACE(1, "Telemetry page %s (%s)", name.c_str(), os::SharedMemory::ClaimName(claim));
+      TRACE(2, "Telemetry page %s (%s)", name.c_str(), os::SharedMemory::ClaimName(claim));
       sequence_ = 0;
       writeFailed_ = false;
       Reset();
@@ -58,7 +58,13 @@ void SharedTelemetry::Create() {
             std::strerror(page_.GetError()));
       return;
     }
-    TRACE(1, "Telemetry page %s %s: refused", name.c_str(), os::SharedMemory::ClaimName(claim));
+    // Another game of this user holding its page is the ordinary case of two games; only a
+    // name taken by something else is worth the player's notice.
+    if (claim == os::SharedMemory::Claim::kHeld) {
+      TRACE(2, "Telemetry page %s %s: refused", name.c_str(), os::SharedMemory::ClaimName(claim));
+    } else {
+      TRACE(1, "Telemetry page %s %s: refused", name.c_str(), os::SharedMemory::ClaimName(claim));
+    }
   }
   TRACE(1, "Telemetry page: %s and the %d names after it are all taken; the game runs without a page", base.c_str(),
         tp::kMaxPages - 1);

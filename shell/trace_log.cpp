@@ -66,9 +66,10 @@ const char* TraceBaseName(const char* sourcePath) {
   return base;
 }
 
-bool TraceLog::Check(int level, const char* sourcePath, int line, bool shownElsewhere) {
+bool TraceLog::Check(int level, const char* sourcePath, int line, bool shownElsewhere, bool note) {
   // Errors are never silent: level 1 also goes to stderr, with or without a trace file.
-  toErrorStream_ = level <= 1 && !shownElsewhere;
+  // Notes go only to a stream set in place of stderr.
+  toErrorStream_ = level <= 1 && !shownElsewhere && (!note || errorStream_ != nullptr);
   toFile_ = level <= level_ && file_ != nullptr;
   if (toFile_) std::fprintf(file_, "\n%-12.12s%5d: ", TraceBaseName(sourcePath), line);
   return toFile_ || toErrorStream_;

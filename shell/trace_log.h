@@ -21,7 +21,10 @@ class TraceLog {
   // level 1 (errors) whatever the trace level. False when it goes nowhere.
   // `shownElsewhere`: the player sees the message another way (a message box, or its line
   // on stderr), so it goes to the file only.
-  bool Check(int level, const char* sourcePath, int line, bool shownElsewhere = false);
+  // `note`: an ordinary progress line of level 1 (the network's "Sending Join Request ..."):
+  // the file, and a stream a test set, but never the player's stderr, which is kept for what
+  // the player must act on.
+  bool Check(int level, const char* sourcePath, int line, bool shownElsewhere = false, bool note = false);
   // Writes the entry Check announced.
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Where level-1 entries go besides the file (null: stderr); tests capture them.
@@ -51,6 +54,14 @@ const char* TraceBaseName(const char* sourcePath);
     if (GetTraceLog().Check((level), __FILE__, __LINE__)) {        \
       GetTraceLog().Printf(__VA_ARGS__);                           \
     }                                                              \
+  } while (0)
+
+// An ordinary progress line (see Check's `note`): the trace file, never stderr.
+#define TRACE_NOTE(level, ...)                                          \
+  do {                                                                  \
+    if (GetTraceLog().Check((level), __FILE__, __LINE__, false, true)) { \
+      GetTraceLog().Printf(__VA_ARGS__);                                \
+    }                                                                   \
   } while (0)
 
 // For a message the player is shown another way (a message box, which unattended writes

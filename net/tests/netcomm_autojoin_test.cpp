@@ -15,6 +15,7 @@
 #include "net/netcomm_memory_link.h"
 #include "net/query/server_record.h"
 #include "net/tests/netcomm_test_support.h"
+#include "player/plrfile.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
 #include "tests/harness/game_globals.h"
@@ -201,3 +202,74 @@ TEST_F(NetAutoJoinTest, AServerListEntryIsJoinedAtItsAddressAndHostPort) {
 }
 
 }  // namespace
+
+// A join from the game list that cannot go through ends on the failure page with its text and
+// the half-made connection left (the page's Back leads to the lobby); a cancel leaves at once.
+TEST_F(NetAutoJoinTest, EveryJoinFailureShowsItsTextAndLeavesTheSession) {
+  enum class Host { kNone, kOpen, kPassword, kFull };
+  const struct Case {
+    const char* what;
+    Host host;
+    bool clientStarts;  // false: the client's network could not start (no port)
+    bool cancel;
+    const char* text;  // empty: no failure text (a cancel)
+  } cases[] = {
+      {"wrong password", Host::kPassword, true, false, "Bad password."},
+      {"full game", Host::kFull, true, false, "The game is full."},
+      {"no host answers", Host::kNone, true, false, "Join timed out."},
+      {"no free port", Host::kOpen, false, false, NetComm::kJoinNotSent},
+      {"cancel while waiting", Host::kNone, true, true, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto network = std::make_unique<MemoryNetwork>();
+    StartFrontEnd();
+    std::unique_ptr<NetComm> other;
+    if (k.host != Host::kNone) {
+      GetPlayerFile().multiplayer.maxMPPlayers.Set(k.host == Host::kFull ? 2 : 8);
+      host = std::make_unique<NetComm>();
+      host->UseLink(network->MakeLink());
+      host->Enter();
+      host->SetGamePassword(k.host == Host::kPassword ? "secret" : "");
+      ASSERT_TRUE(host->CreateGame(SessionInfo()));
+      GetGame().SetSession(1);
+      host->SynchronizeWithServer();
+      if (k.host == Host::kFull) {
+        other = std::make_unique<NetComm>();
+        other->UseLink(network->MakeLink());
+        other->Enter();
+        ASSERT_TRUE(other->Join("127.0.0.1:30128", ""));
+      }
+    }
+    network->SetStartFails(!k.clientStarts);
+    client = std::make_unique<NetComm>();
+    client->UseLink(network->MakeLink());
+    client->Enter();
+    network->SetStartFails(false);
+    client->SetJoinTimeoutForTest(2.0);
+    client->SetGamePassword(k.host == Host::kPassword ? "guess" : "");
+    query::ServerRecord* entry = query::ServerRecord::New(0x7F000001u, 30028, 0);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->AddKeyValue("hostport", "30128"));
+    const bool sent = client->JoinServer(entry);
+    query::ServerRecord::Free(entry);
+    EXPECT_EQ(sent, k.clientStarts);
+    if (sent) EXPECT_TRUE(OnPage("AutoJoin Wait Page"));
+    if (k.cancel) {
+      client->ServiceFrontEndJoin(0.5);
+      client->CancelJoin();
+    }
+    // Bounded: the time-out is 2 s of steps of 0.5 s.
+    for (int step = 0; step < 10 && client->IsJoinPending(); ++step) client->ServiceFrontEndJoin(0.5);
+    EXPECT_FALSE(client->IsJoinPending());
+    EXPECT_EQ(client->GetMode(), NetComm::kModeNone) << "the connection is left";
+    EXPECT_STREQ(client->GetJoinFailureMessage(), k.text);
+    if (k.text[0] != '\0') EXPECT_TRUE(OnPage("AutoJoin Failure Page"));
+    client.reset();
+    other.reset();
+    host.reset();
+    RunFrontEnd(1, true);
+    fe.reset();
+    quick.reset();
+  }
+}

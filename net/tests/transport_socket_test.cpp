@@ -606,3 +606,51 @@ TEST_F(TransportSocketTest, HostileInputDropsOnlyTheOffenderAndServiceGoesOn) {
 }
 
 }  // namespace
+
+// Two games on one computer with one "Port Start": the second's session and a joiner's socket
+// take the next free ports of the range, and a range with nothing free refuses at once.
+TEST_F(TransportSocketTest, APortHeldByAnotherGameGivesTheNextFreeOne) {
+  SocketTransport* first = Host();
+  const uint16_t held = first->GetLocalUdpEndpoint().port;
+  ASSERT_NE(held, 0);
+  SocketTransport* second = Make(kAppName, held);
+  ASSERT_EQ(second->CreateSession("Second Session", 8), 0);
+  const uint16_t taken = second->GetLocalUdpEndpoint().port;
+  EXPECT_GT(taken, held);
+  EXPECT_LT(taken, held + SocketTransport::kPortRange);
+  EXPECT_TRUE(HasLine(second->TakeLogLines(), "is in use: using port"));
+
+  // A joiner from the same start port joins the first game from a port of its own.
+  SocketTransport* joiner = Make(kAppName, held);
+  ASSERT_TRUE(Join(first, joiner));
+  EXPECT_NE(joiner->GetLocalUdpEndpoint().port, held);
+
+  // Every port of a range held: the session is refused, and says why.
+  std::vector<net::SocketHandle> holders;
+  net::Sockets& sockets = net::SystemSocketLayer();
+  uint16_t base = 0;
+  for (int attempt = 0; attempt < 20 && base == 0; ++attempt) {
+    for (net::SocketHandle s : holders) sockets.Close(s);
+    holders.clear();
+    net::SocketHandle probe = net::kNoSocket;
+    ASSERT_EQ(sockets.OpenUdp(&probe), net::SocketError::Ok);
+    net::Endpoint local;
+    ASSERT_EQ(sockets.Bind(probe, net::Endpoint{net::kAnyAddress, 0}), net::SocketError::Ok);
+    sockets.LocalAddress(probe, &local);
+    holders.push_back(probe);
+    if (local.port + SocketTransport::kPortRange > 0xFFFF) continue;
+    bool all = true;
+    for (uint32_t p = local.port + 1u; p < local.port + SocketTransport::kPortRange && all; ++p) {
+      net::SocketHandle s = net::kNoSocket;
+      all = sockets.OpenUdp(&s) == net::SocketError::Ok &&
+            sockets.Bind(s, net::Endpoint{net::kAnyAddress, static_cast<uint16_t>(p)}) == net::SocketError::Ok;
+      if (s != net::kNoSocket) holders.push_back(s);
+    }
+    if (all) base = local.port;
+  }
+  ASSERT_NE(base, 0) << "no range of free ports to hold";
+  SocketTransport* crowded = Make(kAppName, base);
+  EXPECT_NE(crowded->CreateSession("Crowded", 8), 0);
+  EXPECT_TRUE(HasLine(crowded->TakeLogLines(), "No free port"));
+  for (net::SocketHandle s : holders) sockets.Close(s);
+}

@@ -140,7 +140,7 @@ int HostSession(DriftwireHandle handle, const StartParams& /*params*/, const Ses
   return result;
 }
 
-uint16_t GetLocalPort(DriftwireHandle handle) { return handle != nullptr ? handle->GetLocalPort() : 0; }
+uint16_t GetLocalPort(DriftwireHandle handle) { return handle != nullptr ? handle->GetLocalUdpEndpoint().port : 0; }
 
 void SetPassword(DriftwireHandle handle, const char* password) {
   if (handle) handle->SetPassword(password);

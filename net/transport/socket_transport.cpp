@@ -629,13 +629,6 @@ bool SocketTransport::BindSessionPort(bool listen) {
   return false;
 }
 
-uint16_t SocketTransport::GetLocalPort() {
-  std::lock_guard<std::recursive_mutex> io(ioMutex_);
-  net::Endpoint local;
-  if (udp_ == net::kNoSocket || sockets_->LocalAddress(udp_, &local) != net::SocketError::Ok) return 0;
-  return local.port;
-}
-
 int SocketTransport::LeaveSession() {
   std::lock_guard<std::recursive_mutex> io(ioMutex_);
   const int state = GetState();

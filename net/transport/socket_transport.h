@@ -117,8 +117,6 @@ class SocketTransport final : public NodeManager {
   // How many ports from the start parameters' one a session or a join may take: a game whose
   // port another game on this machine holds takes the next free one.
   static constexpr uint32_t kPortRange = 100;
-  // The UDP port the session or the join is bound to (0 before either).
-  uint16_t GetLocalPort();
   int LeaveSession() override;
   bool RemoveNode(uint32_t nodeId) override;
   void NodeAdded(const SessionMember& member) override;

@@ -10,9 +10,10 @@
 #   3. a chat line typed on the first client reaches the host's and the second client's chat
 #      lists with its sender's name;
 #   4. the host moves the session on to the race, and every player's monitor follows;
-#   5. the host kicks the second client from its grid: that game shows the failure page with
-#      "You have been booted" and its Back leads to the lobby;
-#   6. Escape on the first client's monitor asks first; Yes leaves for the lobby.
+#   5. the host kicks a client from its grid: that game shows the failure page with "You have
+#      been booted" and its Back leads to the lobby;
+#   6. Escape on the other client's monitor asks first; Yes leaves for the lobby;
+#   7. the host leaves for the lobby too.
 # Every step waits on the games' traces. The plain build only: under the sanitizers three
 # games would take minutes per page, and the network's own readers are fuzzed and run
 # instrumented in the unit tests.
@@ -158,21 +159,33 @@ press 0 2003_MULTI_HOST_MONITOR "NEXT SESSION"
 # Each game's session starts again as the race.
 for i in 0 1 2; do await "$i" "Entered Game::Restart()" 2; done
 
-# 5. The host kicks Ben (the third car of its grid, joined last).
+# 5. The host kicks a client from its grid (a row of another player, then Kick): that game
+#    shows the failure page with "You have been booted" and its Back leads to the lobby.
 read -r gx gy _ _ <<<"$(gizmo_rect 2003_MULTI_HOST_MONITOR GRID)"
-for row in 2 1 0; do
-  press_at 0 $((gx + 60)) $((gy + 12 + row * 18))
+kicked=
+# The rows' height is the list font's: every few pixels down the first rows, twice.
+for y in 8 14 20 26 32 38 44 50 56 62 8 20 32 44 56; do
+  press_at 0 $((gx + 60)) $((gy + y))
   sleep 0.3
   press 0 2003_MULTI_HOST_MONITOR KICK
-  sleep 1
-  grep -qF "on the failure page: You have been booted" "$(tracefile 2)" 2>/dev/null && break
+  for _ in $(seq 1 8); do
+    for i in 1 2; do
+      grep -qF "on the failure page: You have been booted" "$(tracefile "$i")" 2>/dev/null && kicked=$i
+    done
+    [ -n "$kicked" ] && break
+    sleep 0.25
+  done
+  [ -n "$kicked" ] && break
 done
-await 2 "on the failure page: You have been booted"
-go_to 2 "AutoJoin Failure Page" BACK MPLOBBY
+[ -n "$kicked" ] || fail "no row of the host's grid could be kicked"
+stayer=$((3 - kicked))
+go_to "$kicked" "AutoJoin Failure Page" BACK MPLOBBY
 
-# 6. Escape on Amy's monitor asks first; Yes leaves for the lobby.
-keys 1 Escape
-await 1 'Front end page "MULTI LEAVE CONFIRM"'
-go_to 1 "MULTI LEAVE CONFIRM" YES MPLOBBY
+# 6. Escape on the other client's monitor asks first; Yes leaves for the lobby.
+keys "$stayer" Escape
+await "$stayer" 'Front end page "MULTI LEAVE CONFIRM"'
+go_to "$stayer" "MULTI LEAVE CONFIRM" YES MPLOBBY
 
+# 7. The host leaves too.
+go_to 0 2003_MULTI_HOST_MONITOR LEAVE MPLOBBY
 echo "network race walk passed"

@@ -272,7 +272,9 @@ void Monitor(osc::Page& page, const char* grid, const char* chat, bool host, con
   }
   g.push_back(LeaveButton("LEAVE", "Leave", kLeftX, kRowY));
   g.push_back(GameButton("APP_Button_ToRealtime", "DRIVE", "Drive", kRightX, kRowY));
-  osc::Gizmo ask = PlacedGizmo("Generic_Button_Normal", escape, 0, 0, 0, 0);
+  // One pixel in the corner: a button without a size would be given the whole page and take
+  // every click that no other gizmo takes.
+  osc::Gizmo ask = PlacedGizmo("Generic_Button_Normal", escape, 0, 0, 1, 1);
   ask.actions.push_back(osc::ActionBlock{"RELEASE", {{"DO_PAGE", kMultiplayerLeavePopup}}});
   g.push_back(ask);
   page.escTarget = escape;

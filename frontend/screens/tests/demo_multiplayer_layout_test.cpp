@@ -159,7 +159,8 @@ TEST(DemoMultiplayerLayout, EveryPageFitsWithNothingOverAnotherAndEveryFieldCapt
       for (size_t j = i + 1; j < g.size(); ++j) {
         EXPECT_FALSE(Overlap(g[i], g[j])) << name << ": \"" << g[i].name << "\" and \"" << g[j].name << "\" overlap";
       }
-      if (g[i].w > 0 && g[i].h > 0) {
+      // A gizmo of a pixel is a key's target (the monitors' Escape), not drawn.
+      if (g[i].w > 1 && g[i].h > 1) {
         EXPECT_EQ(layout.sets.count(g[i].set), 1u)
             << name << ": \"" << g[i].name << "\" is drawn by no attribute set (\"" << g[i].set << "\")";
       }
