@@ -6,7 +6,9 @@
 #include <archive_entry.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/os/os_confine.h"
@@ -27,6 +29,9 @@ namespace {
 constexpr size_t kDataBlock = 64 * 1024;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The system's text for an error number (the reports name what failed and why).
+std::string SystemError(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 EntryKind KindOf(struct archive_entry* entry) {
   if (archive_entry_hardlink(entry) != nullptr) return EntryKind::kHardLink;
@@ -117,7 +122,7 @@ int ArchiveReader::Open(const char* path, OpenMode /*mode*/) {
   if (path == nullptr) return kOpenFailed;
   const int fd = os::OpenDescriptor(path, "rb");
   if (fd < 0) {
-    Report(std::string("cannot open ") + path);
+    Report(SystemError(errno));
     return kOpenFailed;
   }
   struct archive* a = NewReader();
@@ -126,7 +131,7 @@ int ArchiveReader::Open(const char* path, OpenMode /*mode*/) {
     return kOpenFailed;
   }
   if (archive_read_open_fd(a, fd, kDataBlock) != ARCHIVE_OK) {
-    Report(std::string(path) + ": " + (archive_error_string(a) ? archive_error_string(a) : "not an archive"));
+    Report(archive_error_string(a) ? archive_error_string(a) : "not an archive");
     archive_read_free(a);
     ::close(fd);
     return kOpenFailed;
@@ -213,19 +218,19 @@ int ArchiveReader::ProcessFile(Operation operation, const char* destinationFolde
   target += h.name;
   if (h.kind == EntryKind::kFolder) {
     if (!os::MakeDirectories(target.c_str())) {
-      Report(target + ": cannot make the folder");
+      Report(target + ": cannot make the folder: " + SystemError(errno));
       return kProcessFailed;
     }
     return kProcessOk;
   }
   const size_t cut = target.find_last_of("\\/");
   if (cut != std::string::npos && !os::MakeDirectories(target.substr(0, cut).c_str())) {
-    Report(target + ": cannot make its folder");
+    Report(target + ": cannot make its folder: " + SystemError(errno));
     return kProcessFailed;
   }
   FILE* out = os::OpenFile(target.c_str(), "wb");
   if (out == nullptr) {
-    Report(target + ": cannot create");
+    Report(target + ": cannot create: " + SystemError(errno));
     return kProcessFailed;
   }
   bool ok = true;
@@ -239,7 +244,7 @@ int ArchiveReader::ProcessFile(Operation operation, const char* destinationFolde
       break;
     }
     if (std::fwrite(block.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
-      Report(target + ": write failed");
+      Report(target + ": write failed: " + SystemError(errno));
       ok = false;
       break;
     }
@@ -249,7 +254,10 @@ int ArchiveReader::ProcessFile(Operation operation, const char* destinationFolde
     Report(h.name + ": data size differs from the header");
     ok = false;
   }
-  ok = std::fclose(out) == 0 && ok;
+  if (std::fclose(out) != 0 && ok) {
+    Report(target + ": write failed: " + SystemError(errno));
+    ok = false;
+  }
   if (!ok) {
     os::RemoveFile(target.c_str());  // no half-written file stays behind
     return kProcessFailed;
