@@ -22,6 +22,9 @@ struct ArchiveReader::State {
   bool entryCurrent = false;  // a header was read and its data not yet processed
   bool broken = false;        // a header read failed: the archive reads no further
   EntryHeader header;
+  // The data block entries are read through, made once per reader: one per entry, zeroed,
+  // cost more than the small entries it carried.
+  std::vector<char> block;
 };
 
 namespace {
@@ -94,7 +97,9 @@ void ArchiveReader::Report(const std::string& message) const {
 void ArchiveReader::Close() {
   if (state_->handle != nullptr) archive_read_free(state_->handle);
   if (state_->fd >= 0) ::close(state_->fd);
+  std::vector<char> block = std::move(state_->block);  // kept for the next archive
   *state_ = State();
+  state_->block = std::move(block);
 }
 
 namespace {
@@ -187,7 +192,8 @@ int ArchiveReader::ProcessFile(Operation operation, const char* destinationFolde
   if (s.handle == nullptr || !s.entryCurrent) return kProcessFailed;
   s.entryCurrent = false;
   const EntryHeader& h = s.header;
-  std::vector<char> block(kDataBlock);
+  if (s.block.empty()) s.block.resize(kDataBlock);
+  std::vector<char>& block = s.block;
 
   if (operation == Operation::kSkip) {
     // The data is read, so that a damaged entry (a failed CRC, a short archive) fails here.
@@ -223,12 +229,17 @@ int ArchiveReader::ProcessFile(Operation operation, const char* destinationFolde
     }
     return kProcessOk;
   }
-  const size_t cut = target.find_last_of("\\/");
-  if (cut != std::string::npos && !os::MakeDirectories(target.substr(0, cut).c_str())) {
-    Report(target + ": cannot make its folder: " + SystemError(errno));
-    return kProcessFailed;
-  }
+  // The file's folder is made when the file cannot be made without it: most entries go to a
+  // folder that is there already, and looking first would cost each of them a system call.
   FILE* out = os::OpenFile(target.c_str(), "wb");
+  const size_t cut = target.find_last_of("\\/");
+  if (out == nullptr && errno == ENOENT && cut != std::string::npos) {
+    if (!os::MakeDirectories(target.substr(0, cut).c_str())) {
+      Report(target + ": cannot make its folder: " + SystemError(errno));
+      return kProcessFailed;
+    }
+    out = os::OpenFile(target.c_str(), "wb");
+  }
   if (out == nullptr) {
     Report(target + ": cannot create: " + SystemError(errno));
     return kProcessFailed;

@@ -445,6 +445,8 @@ bool MakeDirectory(const char* gamePath) {
 
 bool MakeDirectories(const char* gamePath) {
   if (gamePath == nullptr) return false;
+  // Writers make a file's folder before each file: an existing folder costs one look.
+  if (DirectoryExists(gamePath)) return true;
   std::string sofar = IsSeparator(gamePath[0]) ? "/" : "";
   for (const std::string& comp : Components(gamePath)) {
     sofar = Join(sofar, comp);

@@ -109,6 +109,11 @@ void Installer::LearnManifest(const std::string& manifest) {
 // its own when an archive lists them later (a folder's archive may come after its
 // subfolders').
 void Installer::NoteFoldersToMake(const std::string& path) {
+  const size_t first = path.find_last_of("\\/");
+  if (first == std::string::npos || first == 0) return;
+  // Most entries share the last one's folder, which is there by then.
+  if (path.compare(0, first, lastFolder_) == 0 && lastFolder_.size() == first) return;
+  lastFolder_ = path.substr(0, first);
   std::string folder = path;
   for (;;) {
     const size_t cut = folder.find_last_of("\\/");
@@ -125,7 +130,7 @@ bool Installer::IsOwn(const std::string& path) const { return own_.count(PathKey
 // else stands there was in the folder before (the user's) and is kept.
 bool Installer::CanInstallFile(const std::string& path) {
   if (!os::PathExists(path.c_str()) || IsOwn(path)) return true;
-  Fail(Disk(path) + ": kept as it was: it stood there before the installation and is no file of it");
+  Fail(Disk(path) + ": kept, not replaced by the archive's copy: it was there before the installation and is in none of its manifests");
   return false;
 }
 

@@ -82,6 +82,7 @@ class Installer {
   // PathKeys of the files and folders of this installation: listed in one of its manifests,
   // or installed by this run.
   std::unordered_set<std::string> own_;
+  std::string lastFolder_;  // the folder of the last entry extracted
 };
 
 }  // namespace setup
