@@ -134,7 +134,8 @@ int Uninstaller::Run() {
          "; nothing removed");
     return kUninstallNoInstallDir;
   }
-  DeleteFile(JoinPath(l.installDir, kInstallRecord));
+  // A manifest that stayed keeps the record, so that another run can finish the work.
+  if (manifestsLeft_ == 0) DeleteFile(JoinPath(l.installDir, kInstallRecord));
   DeleteFile(l.installDir + "sysinfo.txt");
   const std::string menu = MenuFolderPath(l.folder);
   if (!menu.empty()) {
@@ -166,11 +167,13 @@ int Uninstaller::RemoveByManifests(const char* root, bool recursive, const char*
   }
   std::stable_sort(chosen.begin(), chosen.end(),
                    [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
-  for (const std::string& manifest : chosen) RemoveManifest(manifest);
+  for (const std::string& manifest : chosen) {
+    if (!RemoveManifest(manifest)) ++manifestsLeft_;
+  }
   return static_cast<int>(chosen.size());
 }
 
-void Uninstaller::RemoveManifest(const std::string& manifest) {
+bool Uninstaller::RemoveManifest(const std::string& manifest) {
   const size_t cut = manifest.find_last_of("\\/");
   const std::string folder = cut == std::string::npos ? std::string() : manifest.substr(0, cut + 1);
   std::vector<std::string> folders;
@@ -199,11 +202,12 @@ void Uninstaller::RemoveManifest(const std::string& manifest) {
   if (!read) {
     const int error = errno != 0 ? errno : EIO;
     Fail(os::ResolvePath(manifest.c_str()) + ": cannot read the install manifest, it stays: " + std::strerror(error));
-    return;
+    return false;
   }
   DeleteFile(manifest);
   // Innermost first: the folders were listed before what they hold.
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) DeleteFolder(folder + *it);
+  return true;
 }
 
 }  // namespace setup

@@ -44,7 +44,10 @@ class Uninstaller {
   int RemoveByManifests(const char* root, bool recursive, const char* pattern);
 
  private:
-  void RemoveManifest(const std::string& manifest);
+  // False when the manifest could not be read (it stays).
+  bool RemoveManifest(const std::string& manifest);
+
+  int manifestsLeft_ = 0;  // manifests that could not be read and stay
 };
 
 }  // namespace setup
