@@ -1,5 +1,5 @@
 // The uninstaller: what the manifests of the installation's record list is removed and
-// nothing else, the menu entries and the system-information file go, and the closing note
+// nothing else (a system-information file stays), the menu entries go, and the closing note
 // names what stays.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -139,13 +139,12 @@ TEST(Uninstaller, RunRemovesEntriesAndShowsTheNote) {
   EXPECT_EQ(TreeOf(dir).size(), 5u);
   EXPECT_EQ(TreeOf(world.Menu()).size(), 3u);
 
-  // The installation: its files, the record, the system-information file, the three entries
-  // and the menu folder go.
+  // The installation: its files, the record, the three entries and the menu folder go.
   world.Register();
   testing::internal::CaptureStderr();
   EXPECT_EQ(setup::Uninstaller().Run(), setup::kUninstallOk);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(TreeOf(dir), std::vector<std::string>{"player.prf"});
+  EXPECT_EQ(TreeOf(dir), (std::vector<std::string>{"player.prf", "sysinfo.txt"}));
   EXPECT_FALSE(fs::exists(world.Menu()));
   const std::string real = fs::canonical(dir).string();
   EXPECT_EQ(err,

@@ -136,7 +136,7 @@ int Uninstaller::Run() {
   }
   // A manifest that stayed keeps the record, so that another run can finish the work.
   if (manifestsLeft_ == 0) DeleteFile(JoinPath(l.installDir, kInstallRecord));
-  DeleteFile(l.installDir + "sysinfo.txt");
+  // No "sysinfo.txt": nothing of the game writes one, so one in the folder is another's.
   const std::string menu = MenuFolderPath(l.folder);
   if (!menu.empty()) {
     for (const char* entry : {kLobbyEntry, kDisplaySetupEntry, kDedicatedServerEntry}) DeleteFile(menu + entry);

@@ -1,6 +1,5 @@
-// The uninstaller: removes what the install manifests of this installation list, the
-// system-information file and the menu entries, then tells the user which files stay
-// behind. It refuses a root folder, a home folder and a folder without the installation's
+// The uninstaller: removes what the install manifests of this installation list and the
+// menu entries, then tells the user which files stay behind. It refuses a root folder, a home folder and a folder without the installation's
 // record, deleting nothing there.
 #pragma once
 
