@@ -204,6 +204,11 @@ class PathCache {
   void AddExclusiveRoot(const std::string& key) {
     std::lock_guard<std::mutex> lock(mutex_);
     exclusiveRoots_.push_back(key);
+    // Listings kept from before may miss what others made meanwhile: the tree's are read
+    // afresh, then kept up to date.
+    for (auto it = folders_.begin(); it != folders_.end();) {
+      it = IsBelow(it->first, key) ? folders_.erase(it) : std::next(it);
+    }
   }
 
   void RemoveExclusiveRoot(const std::string& key) {
@@ -280,16 +285,17 @@ class PathCache {
     return r;
   }
 
+  // The folder key `key` is `root` or below it.
+  static bool IsBelow(const std::string& key, const std::string& root) {
+    if (key == root) return true;
+    if (root.empty()) return key.empty() || key[0] != '/';  // the current folder: every relative key
+    if (root == "/") return !key.empty() && key[0] == '/';
+    return key.size() > root.size() && key.compare(0, root.size(), root) == 0 && key[root.size()] == '/';
+  }
+
   bool InExclusiveTree(const std::string& key) const {
     for (const std::string& root : exclusiveRoots_) {
-      if (key == root) return true;
-      if (root.empty()) {
-        if (key.empty() || key[0] != '/') return true;  // the current folder: every relative key
-      } else if (root == "/") {
-        if (!key.empty() && key[0] == '/') return true;
-      } else if (key.size() > root.size() && key.compare(0, root.size(), root) == 0 && key[root.size()] == '/') {
-        return true;
-      }
+      if (IsBelow(key, root)) return true;
     }
     return false;
   }

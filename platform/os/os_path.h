@@ -122,8 +122,9 @@ std::string ExecutablePath();
 void FlushPathCache();
 
 // Declares the folder tree at `gamePath` as written by this process alone while the object
-// lives (scopes may nest): a name missing from a cached listing of a folder in that tree is
-// taken as missing, without reading the folder again. For bulk writers such as the
+// lives (scopes may nest): its folders' listings are read afresh once, and then a name
+// missing from a cached listing of a folder in that tree is taken as missing, without
+// reading the folder again. For bulk writers such as the
 // installer, where each new name would otherwise read its whole folder again and n new files
 // in one folder would cost n squared entries read. Files that others make in the tree
 // meanwhile may go unseen until the scope ends.

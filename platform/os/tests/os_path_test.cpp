@@ -267,6 +267,11 @@ TEST_F(PathLayerTest, ExclusiveTreeTakesItsListingsAsComplete) {
     EXPECT_TRUE(os::FileExists("other\\theirs.txt"));
   }
   EXPECT_TRUE(os::FileExists("inst\\data\\theirs.txt"));
+  // A new scope starts from the disk: what was made before it is seen.
+  Make("Inst/Data/Later.txt");
+  ASSERT_TRUE(create("inst\\data\\first.txt"));  // the listing is cached again, without Later.txt
+  os::ExclusiveTree again("INST");
+  EXPECT_TRUE(os::FileExists("inst\\data\\later.txt"));
 }
 
 TEST(PathLayerFolders, XdgFoldersAndProgramFile) {
