@@ -1,5 +1,5 @@
 // Fuzzes the uninstaller's manifest processing: the input becomes a manifest (plain or
-// gzip) in a folder of a scratch tree that also holds files and folders beside and above
+// gzip), listed in the installation's record, in a folder of a scratch tree that also holds files and folders beside and above
 // it, and a link from inside that leads beside it. After each run everything outside the
 // manifest's folder must be as it was.
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 
 #include "fuzz/fuzz_input_file.h"
 #include "platform/os/os_path.h"
+#include "setup_tools/install_record.h"
 #include "setup_tools/uninstaller/uninstaller.h"
 
 namespace {
@@ -67,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::create_directory_symlink(Base() + "/beside", in + "/Out", ec);
   fs::create_symlink(Base() + "/above.txt", in + "/link", ec);
   os::FlushPathCache();
+  Put(in + "/" + setup::kInstallRecord, (std::string(setup::kInstallRecordHeader) + "\nm.rmp\n").c_str());
   if (!WriteFuzzInputFile(in + "/m.rmp", data, size)) return 0;
   setup::Uninstaller().RemoveByManifests((in + "\\").c_str(), true, "*.rmp");
   if (!OutsideIntact()) __builtin_trap();

@@ -6,7 +6,9 @@
 #include <archive_entry.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/os/os_confine.h"
@@ -20,6 +22,9 @@ struct ArchiveReader::State {
   bool entryCurrent = false;  // a header was read and its data not yet processed
   bool broken = false;        // a header read failed: the archive reads no further
   EntryHeader header;
+  // The data block entries are read through, made once per reader: one per entry, zeroed,
+  // cost more than the small entries it carried.
+  std::vector<char> block;
 };
 
 namespace {
@@ -27,6 +32,9 @@ namespace {
 constexpr size_t kDataBlock = 64 * 1024;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The system's text for an error number (the reports name what failed and why).
+std::string SystemError(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
 EntryKind KindOf(struct archive_entry* entry) {
   if (archive_entry_hardlink(entry) != nullptr) return EntryKind::kHardLink;
@@ -89,7 +97,9 @@ void ArchiveReader::Report(const std::string& message) const {
 void ArchiveReader::Close() {
   if (state_->handle != nullptr) archive_read_free(state_->handle);
   if (state_->fd >= 0) ::close(state_->fd);
+  std::vector<char> block = std::move(state_->block);  // kept for the next archive
   *state_ = State();
+  state_->block = std::move(block);
 }
 
 namespace {
@@ -117,7 +127,7 @@ int ArchiveReader::Open(const char* path, OpenMode /*mode*/) {
   if (path == nullptr) return kOpenFailed;
   const int fd = os::OpenDescriptor(path, "rb");
   if (fd < 0) {
-    Report(std::string("cannot open ") + path);
+    Report(SystemError(errno));
     return kOpenFailed;
   }
   struct archive* a = NewReader();
@@ -126,7 +136,7 @@ int ArchiveReader::Open(const char* path, OpenMode /*mode*/) {
     return kOpenFailed;
   }
   if (archive_read_open_fd(a, fd, kDataBlock) != ARCHIVE_OK) {
-    Report(std::string(path) + ": " + (archive_error_string(a) ? archive_error_string(a) : "not an archive"));
+    Report(archive_error_string(a) ? archive_error_string(a) : "not an archive");
     archive_read_free(a);
     ::close(fd);
     return kOpenFailed;
@@ -182,7 +192,8 @@ int ArchiveReader::ProcessFile(Operation operation, const char* destinationFolde
   if (s.handle == nullptr || !s.entryCurrent) return kProcessFailed;
   s.entryCurrent = false;
   const EntryHeader& h = s.header;
-  std::vector<char> block(kDataBlock);
+  if (s.block.empty()) s.block.resize(kDataBlock);
+  std::vector<char>& block = s.block;
 
   if (operation == Operation::kSkip) {
     // The data is read, so that a damaged entry (a failed CRC, a short archive) fails here.
@@ -213,19 +224,24 @@ int ArchiveReader::ProcessFile(Operation operation, const char* destinationFolde
   target += h.name;
   if (h.kind == EntryKind::kFolder) {
     if (!os::MakeDirectories(target.c_str())) {
-      Report(target + ": cannot make the folder");
+      Report(target + ": cannot make the folder: " + SystemError(errno));
       return kProcessFailed;
     }
     return kProcessOk;
   }
-  const size_t cut = target.find_last_of("\\/");
-  if (cut != std::string::npos && !os::MakeDirectories(target.substr(0, cut).c_str())) {
-    Report(target + ": cannot make its folder");
-    return kProcessFailed;
-  }
+  // The file's folder is made when the file cannot be made without it: most entries go to a
+  // folder that is there already, and looking first would cost each of them a system call.
   FILE* out = os::OpenFile(target.c_str(), "wb");
+  const size_t cut = target.find_last_of("\\/");
+  if (out == nullptr && errno == ENOENT && cut != std::string::npos) {
+    if (!os::MakeDirectories(target.substr(0, cut).c_str())) {
+      Report(target + ": cannot make its folder: " + SystemError(errno));
+      return kProcessFailed;
+    }
+    out = os::OpenFile(target.c_str(), "wb");
+  }
   if (out == nullptr) {
-    Report(target + ": cannot create");
+    Report(target + ": cannot create: " + SystemError(errno));
     return kProcessFailed;
   }
   bool ok = true;
@@ -239,7 +255,7 @@ int ArchiveReader::ProcessFile(Operation operation, const char* destinationFolde
       break;
     }
     if (std::fwrite(block.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
-      Report(target + ": write failed");
+      Report(target + ": write failed: " + SystemError(errno));
       ok = false;
       break;
     }
@@ -249,7 +265,10 @@ int ArchiveReader::ProcessFile(Operation operation, const char* destinationFolde
     Report(h.name + ": data size differs from the header");
     ok = false;
   }
-  ok = std::fclose(out) == 0 && ok;
+  if (std::fclose(out) != 0 && ok) {
+    Report(target + ": write failed: " + SystemError(errno));
+    ok = false;
+  }
   if (!ok) {
     os::RemoveFile(target.c_str());  // no half-written file stays behind
     return kProcessFailed;

@@ -77,7 +77,9 @@ class ArchiveReader {
   int ProcessFile(Operation operation, const char* destinationFolder);
   void Close();
 
-  // Told why an open, header or entry failed; null (the default) tells nobody.
+  // Told why an open (the reason alone: the caller knows the archive), a header or an entry
+  // failed (the entry or the file on disk, and the reason: the system's error where there is
+  // one); null (the default) tells nobody.
   void SetErrorHook(ErrorHook hook) { hook_ = hook; }
 
   struct State;

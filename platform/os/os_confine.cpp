@@ -35,8 +35,9 @@ std::string RealPath(const char* gamePath) {
 
 bool PathStaysInside(const char* folder, const char* relative, bool finalMayBeLink) {
   if (folder == nullptr || relative == nullptr) return false;
-  const std::string base = RealPath(folder);
-  if (base.empty()) return true;  // the folder does not exist yet: nothing below it does
+  // The folder's real path is asked for only when a link is met: most paths hold none, and
+  // resolving it costs a look at every component of the folder.
+  std::string base;
   std::vector<std::string> parts;
   std::string component;
   for (const char* p = relative;; ++p) {
@@ -57,6 +58,8 @@ bool PathStaysInside(const char* folder, const char* relative, bool finalMayBeLi
     if (::lstat(disk.c_str(), &st) != 0) return true;  // the rest is still to be made
     if (!S_ISLNK(st.st_mode)) continue;
     if (i + 1 == parts.size()) return finalMayBeLink;
+    if (base.empty()) base = RealPath(folder);
+    if (base.empty()) return false;  // a link below a folder that cannot be resolved
     const std::string real = DiskRealPath(disk);
     if (real.empty() || !Inside(real, base)) return false;
   }

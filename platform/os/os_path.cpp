@@ -14,8 +14,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <unordered_map>
+#include <set>
 
 namespace os {
 namespace {
@@ -87,16 +88,26 @@ void SplitParent(const std::string& path, std::string* parent, std::string* name
 struct Entry {
   std::string folded;
   std::string name;
-  bool isDirectory;
+  mutable bool isDirectory;  // not part of the order
 };
 
-bool EntryLess(const Entry& a, const Entry& b) {
-  if (a.folded != b.folded) return a.folded < b.folded;
-  return a.name < b.name;  // byte order among names that differ only by case
-}
+// Entries by folded name, then byte order among names that differ only by case; a folded
+// name alone finds the first of its case variants.
+struct EntryOrder {
+  using is_transparent = void;
+  bool operator()(const Entry& a, const Entry& b) const {
+    if (a.folded != b.folded) return a.folded < b.folded;
+    return a.name < b.name;
+  }
+  bool operator()(const Entry& a, const std::string& folded) const { return a.folded < folded; }
+  bool operator()(const std::string& folded, const Entry& b) const { return folded < b.folded; }
+};
 
+// A folder's listing. Ordered in a tree, so that noting one created or removed name costs
+// the logarithm of the folder's size: a folder of n files made one by one costs n log n, not
+// the n squared of a sorted array moved at every insert.
 struct Folder {
-  std::vector<Entry> entries;  // sorted by EntryLess
+  std::set<Entry, EntryOrder> entries;
 };
 
 enum class Lookup { kFound, kNotFound, kUnlistable, kVanished };
@@ -118,10 +129,9 @@ Lookup ReadFolder(const std::string& key, Folder* out) {
       const std::string full = Join(key.empty() ? std::string() : key, e->d_name);
       isDirectory = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
-    out->entries.push_back(Entry{Folded(e->d_name), e->d_name, isDirectory});
+    out->entries.insert(Entry{Folded(e->d_name), e->d_name, isDirectory});
   }
   ::closedir(d);
-  std::sort(out->entries.begin(), out->entries.end(), EntryLess);
   return Lookup::kFound;
 }
 
@@ -134,8 +144,7 @@ bool Accepts(const Entry& e, Want want) {
 }
 
 const Entry* Match(const Folder& folder, const std::string& name, const std::string& folded, Want want) {
-  auto it = std::lower_bound(folder.entries.begin(), folder.entries.end(), folded,
-                             [](const Entry& e, const std::string& key) { return e.folded < key; });
+  auto it = folder.entries.lower_bound(folded);
   const Entry* first = nullptr;
   for (; it != folder.entries.end() && it->folded == folded; ++it) {
     if (!Accepts(*it, want)) continue;
@@ -166,14 +175,8 @@ class PathCache {
     std::lock_guard<std::mutex> lock(mutex_);
     auto f = folders_.find(parent);
     if (f == folders_.end()) return;
-    Entry entry{Folded(name), name, isDirectory};
-    auto& entries = f->second.entries;
-    auto it = std::lower_bound(entries.begin(), entries.end(), entry, EntryLess);
-    if (it != entries.end() && it->name == name) {
-      it->isDirectory = isDirectory;
-    } else {
-      entries.insert(it, entry);
-    }
+    const auto inserted = f->second.entries.insert(Entry{Folded(name), name, isDirectory});
+    if (!inserted.second) inserted.first->isDirectory = isDirectory;
   }
 
   void NoteRemoved(const std::string& path) {
@@ -181,20 +184,11 @@ class PathCache {
     SplitParent(path, &parent, &name);
     std::lock_guard<std::mutex> lock(mutex_);
     auto f = folders_.find(parent);
-    if (f != folders_.end()) {
-      auto& entries = f->second.entries;
-      entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; }),
-                    entries.end());
-    }
-    // A removed or renamed folder takes its cached listings with it.
-    const std::string below = path + "/";
-    for (auto it = folders_.begin(); it != folders_.end();) {
-      if (it->first == path || it->first.compare(0, below.size(), below) == 0) {
-        it = folders_.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    if (f != folders_.end()) f->second.entries.erase(Entry{Folded(name), name, false});
+    // A removed or renamed folder takes its cached listings with it: its own key and the
+    // keys below it, which sort together between path + "/" and path + "0" ("/" + 1).
+    folders_.erase(path);
+    folders_.erase(folders_.lower_bound(path + "/"), folders_.lower_bound(path + "0"));
   }
 
   void StoreListing(const std::string& key, Folder folder) {
@@ -207,6 +201,22 @@ class PathCache {
     folders_.clear();
   }
 
+  void AddExclusiveRoot(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    exclusiveRoots_.push_back(key);
+    // Listings kept from before may miss what others made meanwhile: the tree's are read
+    // afresh, then kept up to date.
+    for (auto it = folders_.begin(); it != folders_.end();) {
+      it = IsBelow(it->first, key) ? folders_.erase(it) : std::next(it);
+    }
+  }
+
+  void RemoveExclusiveRoot(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find(exclusiveRoots_.begin(), exclusiveRoots_.end(), key);
+    if (it != exclusiveRoots_.end()) exclusiveRoots_.erase(it);
+  }
+
  private:
   // Finds `name` in folder `key`: from the cache, and read again from the disk on a miss.
   Lookup Find(const std::string& key, const std::string& name, Want want, bool fresh, std::string* found) {
@@ -217,6 +227,8 @@ class PathCache {
         *found = e->name;
         return Lookup::kFound;
       }
+      // In a tree this process writes alone, the listing it kept up to date is complete.
+      if (InExclusiveTree(key)) return Lookup::kNotFound;
     }
     Folder folder;
     const Lookup read = ReadFolder(key, &folder);
@@ -273,8 +285,24 @@ class PathCache {
     return r;
   }
 
+  // The folder key `key` is `root` or below it.
+  static bool IsBelow(const std::string& key, const std::string& root) {
+    if (key == root) return true;
+    if (root.empty()) return key.empty() || key[0] != '/';  // the current folder: every relative key
+    if (root == "/") return !key.empty() && key[0] == '/';
+    return key.size() > root.size() && key.compare(0, root.size(), root) == 0 && key[root.size()] == '/';
+  }
+
+  bool InExclusiveTree(const std::string& key) const {
+    for (const std::string& root : exclusiveRoots_) {
+      if (IsBelow(key, root)) return true;
+    }
+    return false;
+  }
+
   std::mutex mutex_;
-  std::unordered_map<std::string, Folder> folders_;
+  std::map<std::string, Folder> folders_;  // ordered: the listings below a folder sort together
+  std::vector<std::string> exclusiveRoots_;  // folder keys of the ExclusiveTree scopes alive
 };
 
 PathCache& Cache() {
@@ -423,6 +451,8 @@ bool MakeDirectory(const char* gamePath) {
 
 bool MakeDirectories(const char* gamePath) {
   if (gamePath == nullptr) return false;
+  // Writers make a file's folder before each file: an existing folder costs one look.
+  if (DirectoryExists(gamePath)) return true;
   std::string sofar = IsSeparator(gamePath[0]) ? "/" : "";
   for (const std::string& comp : Components(gamePath)) {
     sofar = Join(sofar, comp);
@@ -648,6 +678,20 @@ std::string ExecutablePath() {
 }
 
 void FlushPathCache() { Cache().Flush(); }
+
+namespace {
+
+// A folder's cache key: its resolved path, "" for the current folder.
+std::string FolderKey(const char* gamePath) {
+  const std::string path = ResolvePath(gamePath);
+  return path == "." ? std::string() : path;
+}
+
+}  // namespace
+
+ExclusiveTree::ExclusiveTree(const char* gamePath) : key_(FolderKey(gamePath)) { Cache().AddExclusiveRoot(key_); }
+
+ExclusiveTree::~ExclusiveTree() { Cache().RemoveExclusiveRoot(key_); }
 
 uint64_t PathCacheFolderReads() { return g_folderReads.load(); }
 

@@ -121,6 +121,24 @@ std::string ExecutablePath();
 // Drops every cached folder listing (tests that change the disk behind the layer's back).
 void FlushPathCache();
 
+// Declares the folder tree at `gamePath` as written by this process alone while the object
+// lives (scopes may nest): its folders' listings are read afresh once, and then a name
+// missing from a cached listing of a folder in that tree is taken as missing, without
+// reading the folder again. For bulk writers such as the
+// installer, where each new name would otherwise read its whole folder again and n new files
+// in one folder would cost n squared entries read. Files that others make in the tree
+// meanwhile may go unseen until the scope ends.
+class ExclusiveTree {
+ public:
+  explicit ExclusiveTree(const char* gamePath);
+  ~ExclusiveTree();
+  ExclusiveTree(const ExclusiveTree&) = delete;
+  ExclusiveTree& operator=(const ExclusiveTree&) = delete;
+
+ private:
+  std::string key_;
+};
+
 // How many times a folder listing was read from the disk since the program started; tests
 // use it to see that cached lookups cost no system call.
 uint64_t PathCacheFolderReads();

@@ -1,10 +1,13 @@
 // The installer: after the outer setup has registered the game, unpacks the medium's
-// archives into the install folder with a manifest per archive, makes the menu entries
-// and copies the language files. It shows and prints nothing; its exit status is its only
-// report.
+// archives into the install folder with a manifest per archive, makes the menu entries for
+// the programs installed, and copies the language files. It shows nothing; its exit status
+// reports the outcome, and each thing that failed writes one line to standard error.
+// What stood in the install folder before and is no file of this installation is kept as it
+// was and stays out of the manifests (docs/setup-tools.md).
 #pragma once
 
 #include <string>
+#include <unordered_set>
 
 #include "platform/archive/archive.h"
 #include "setup_tools/install_values.h"
@@ -27,8 +30,8 @@ inline constexpr const char* kDedicatedServerProgram = "KV2004_Dedicated.exe";
 
 // The check pass over an open archive: every entry read, data included, and each an
 // extractable file or folder whose path stays inside `folder`; nothing is written. True when
-// the archive may be extracted.
-bool CheckArchiveEntries(arc::ArchiveReader* reader, const char* folder);
+// the archive may be extracted; otherwise `why` (when given) says what failed.
+bool CheckArchiveEntries(arc::ArchiveReader* reader, const char* folder, std::string* why = nullptr);
 
 class Installer {
  public:
@@ -39,8 +42,8 @@ class Installer {
 
   // Unpacks every archive matching `pattern` below `source` (recursively) into the same
   // relative folder below `destination`, each after a check pass over all its entries, and
-  // appends every extracted entry's name to the archive's manifest. 1 without an archive
-  // library (nothing extracted), else 0; Incomplete() tells whether anything failed.
+  // appends every entry it installed to the archive's manifest. 1 without an archive library
+  // (nothing extracted), else 0; Incomplete() tells whether anything failed.
   int ExtractArchives(const char* source, const char* destination, const char* pattern);
 
   // Copies the files of one folder (not its subfolders) into `destination`, listing each
@@ -51,13 +54,35 @@ class Installer {
   bool Incomplete() const { return incomplete_; }
 
  private:
-  bool CheckArchive(const std::string& source, const std::string& folder);
-  bool ExtractArchive(const std::string& source, const std::string& folder, const std::string& manifest);
+  struct ArchiveJob {
+    std::string archive;   // on the medium
+    std::string folder;    // its destination folder
+    std::string manifest;  // its manifest, in that folder
+  };
+
+  void Fail(const std::string& line);
+  void UseRecordFolder(const std::string& folder);
+  void LearnManifest(const std::string& manifest);
+  void NoteFoldersToMake(const std::string& path);
+  bool IsOwn(const std::string& path) const;
+  bool CanInstallFile(const std::string& path);
+  FILE* OpenManifest(const std::string& manifest);
+  bool CheckArchive(const ArchiveJob& job);
+  bool ExtractArchive(const ArchiveJob& job);
+  bool CopyFile(const std::string& from, const std::string& to);
   void MakeMenuEntries(const InstallLocations& l);
   void CopyLanguageFiles(const InstallLocations& l);
 
   arc::BackEnd backEnd_;
   bool incomplete_ = false;
+  // The folder whose record lists this installation's manifests: the install folder.
+  std::string recordFolder_;
+  std::unordered_set<std::string> recorded_;  // PathKeys of the manifests the record lists
+  std::unordered_set<std::string> learned_;   // PathKeys of the manifests read into own_
+  // PathKeys of the files and folders of this installation: listed in one of its manifests,
+  // or installed by this run.
+  std::unordered_set<std::string> own_;
+  std::string lastFolder_;  // the folder of the last entry extracted
 };
 
 }  // namespace setup

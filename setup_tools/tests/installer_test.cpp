@@ -1,7 +1,6 @@
 // The installer: its two passes over each archive, the manifests, the menu entries, the
 // language files and the exit statuses; and the demo medium installed by the program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -90,9 +89,21 @@ TEST(Installer, ChecksEachArchiveWholeBeforeExtractingIt) {
       bytes = ArchiveBytes(items, ArchiveFormat::kZip);
     }
     WriteWholeFile(world.Medium() + "/Data.dmp", bytes);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(setup::Installer().Run(), c.status);
+    const std::string err = testing::internal::GetCapturedStderr();
+    // A failure is one line, naming the archive.
+    if (c.status == setup::kInstallOk) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(LinesStartingWith(err, "vortrek_inst: " + world.Medium() + "/Data.dmp: "), 1) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
     std::vector<std::string> expected = c.written;
-    if (c.status == setup::kInstallOk) expected.push_back("Data.rmp");
+    if (c.status == setup::kInstallOk) {
+      expected.push_back("Data.rmp");
+      expected.push_back("_manifests.lst");
+    }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(TreeOf(world.Install()), expected);
     EXPECT_EQ(TreeOf(world.Root() + "/outside"), std::vector<std::string>{});
@@ -116,7 +127,14 @@ TEST(Installer, ArchivesInSubfoldersExtractBelowTheSameSubfolder) {
     SCOPED_TRACE(run);
     EXPECT_EQ(setup::Installer().Run(), setup::kInstallOk);
     EXPECT_EQ(TreeOf(world.Install()), (std::vector<std::string>{"Base.rmp", "Config.ini", "Tracks/", "Tracks/Oval.rmp",
-                                                                  "Tracks/Oval/", "Tracks/Oval/oval.scn"}));
+                                                                  "Tracks/Oval/", "Tracks/Oval/oval.scn",
+                                                                  "_manifests.lst"}));
+    // The record lists each manifest once, however often it was written.
+    std::vector<std::string> recorded;
+    ASSERT_TRUE(setup::ReadInstallRecord(world.Install() + "/", "test", &recorded));
+    for (std::string& m : recorded) std::replace(m.begin(), m.end(), '\\', '/');
+    std::sort(recorded.begin(), recorded.end());
+    EXPECT_EQ(recorded, (std::vector<std::string>{"Base.rmp", "Tracks/Oval.rmp"}));
     std::string base, oval;
     for (int i = 0; i < run; ++i) {
       base += "Config.ini\n";
@@ -136,7 +154,7 @@ TEST(Installer, StatusWithoutLibraryOrArchives) {
     WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Item::kFile, "[x]", ""}}, ArchiveFormat::kZip);
     EXPECT_EQ(setup::Installer(arc::BackEnd::kNull).Run(), setup::kInstallNoArchiveLibrary);
     EXPECT_EQ(TreeOf(world.Install()), std::vector<std::string>{});
-    EXPECT_TRUE(fs::exists(world.Menu() + "/3D Setup.desktop"));
+    EXPECT_FALSE(fs::exists(world.Menu()));  // no menu entries for an installation not made
   }
   {
     SetupWorld world;
@@ -155,33 +173,55 @@ TEST(Installer, StatusWithoutLibraryOrArchives) {
   }
 }
 
-TEST(Installer, MenuEntries) {
+// Entries go to the programs installed, and to none when the installation is incomplete: the
+// demo has no display set-up program, so its installation has no entry for one.
+TEST(Installer, MenuEntriesForTheProgramsInstalled) {
   struct Case {
     const char* what;
-    bool icon;
-    bool server;
+    std::vector<const char*> installed;  // files of the archive besides Config.ini
+    bool damagedSecondArchive;
+    std::vector<std::string> entries;
   };
-  const Case cases[] = {{"the display set-up alone", false, false}, {"all three", true, true}};
+  const char* const kDisplay = "VIDSETUP.exe";
+  const char* const kServer = "KV2004_Dedicated.exe";
+  const char* const kIcon = "Options/lobby.ico";
+  const Case cases[] = {
+      {"no program: no entry and no menu folder", {}, false, {}},
+      {"the display set-up alone", {kDisplay}, false, {"3D Setup.desktop"}},
+      {"all three",
+       {kDisplay, kServer, kIcon},
+       false,
+       {"3D Setup.desktop", "Korvan Vortrek TM 2004 Dedicated Server.desktop",
+        "Play the Korvan Vortrek TM 2004 Demo Online.desktop"}},
+      {"an archive not installed: no entry", {kDisplay, kServer, kIcon}, true, {}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetupWorld world;
     world.Register();
-    WriteArchive(world.Medium() + "/Base.dmp", {{"Config.ini", Item::kFile, "[x]", ""}}, ArchiveFormat::kZip);
-    if (c.icon) WriteWholeFile(world.Install() + "/Options/lobby.ico", "icon");
-    if (c.server) WriteWholeFile(world.Install() + "/KV2004_Dedicated.exe", "program");
-    EXPECT_EQ(setup::Installer().Run(), setup::kInstallOk);
+    std::vector<Item> items = {{"Config.ini", Item::kFile, "[x]", ""}};
+    for (const char* f : c.installed) {
+      if (std::string(f) == kIcon) items.push_back({"Options", Item::kFolder, "", ""});
+      items.push_back({f, Item::kFile, "program", ""});
+    }
+    WriteArchive(world.Medium() + "/Base.dmp", items, ArchiveFormat::kZip);
+    if (c.damagedSecondArchive) WriteWholeFile(world.Medium() + "/More.dmp", "no archive");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(setup::Installer().Run(), c.damagedSecondArchive ? setup::kInstallIncomplete : setup::kInstallOk);
+    testing::internal::GetCapturedStderr();
+    if (c.entries.empty()) {
+      EXPECT_FALSE(fs::exists(world.Menu()));
+      continue;
+    }
+    EXPECT_EQ(TreeOf(world.Menu()), c.entries);
     const std::string dir = world.Install();
     EXPECT_EQ(ReadWholeFile(world.Menu() + "/3D Setup.desktop"),
               "[Desktop Entry]\nType=Application\nName=3D Setup\nExec=\"" + dir + "/VIDSETUP.exe\"\nTryExec=" + dir +
                   "/VIDSETUP.exe\nPath=" + dir + "/\n");
-    EXPECT_EQ(fs::exists(world.Menu() + "/Korvan Vortrek TM 2004 Dedicated Server.desktop"), c.server);
-    EXPECT_EQ(fs::exists(world.Menu() + "/Play the Korvan Vortrek TM 2004 Demo Online.desktop"), c.icon);
-    if (c.server) {
+    if (c.entries.size() == 3) {
       EXPECT_EQ(ReadWholeFile(world.Menu() + "/Korvan Vortrek TM 2004 Dedicated Server.desktop"),
                 "[Desktop Entry]\nType=Application\nName=Korvan Vortrek TM 2004 Dedicated Server\nExec=\"" + dir +
                     "/KV2004_Dedicated.exe\"\nTryExec=" + dir + "/KV2004_Dedicated.exe\nPath=" + dir + "/\n");
-    }
-    if (c.icon) {
       EXPECT_EQ(ReadWholeFile(world.Menu() + "/Play the Korvan Vortrek TM 2004 Demo Online.desktop"),
                 "[Desktop Entry]\nType=Link\nName=Play the Korvan Vortrek TM 2004 Demo Online\n"
                 "URL=http://lobby.invalid/features/launch.asp?svcname=kvortrek2004d&distID=874\nIcon=" +
@@ -254,16 +294,6 @@ TEST(Installer, LanguageFiles) {
   }
 }
 
-// Runs a setup program with the test's environment; its exit status, its output in *out.
-int RunProgram(const std::string& program, const std::string& folder, std::string* out) {
-  const std::string log = folder + "/program.out";
-  const std::string command = "'" + program + "' >'" + log + "' 2>&1 </dev/null";
-  const int status = std::system(command.c_str());
-  *out = ReadWholeFile(log);
-  fs::remove(log);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-}
-
 // Each manifest's lines, once, against its archive's entries.
 void ExpectManifestsListTheirArchives(const std::string& medium, const std::string& install, int copies) {
   for (const auto& entry : fs::recursive_directory_iterator(medium)) {
@@ -288,12 +318,12 @@ TEST(InstallerProgram, InstallsTheDemoMediumByteForByte) {
   const std::vector<std::string> demo = TreeOf(VORTREK_DEMO_DIR);
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
-    std::string out;
-    ASSERT_EQ(RunProgram(std::string(VORTREK_BINARY_DIR) + "/vortrek_inst", world.Root(), &out), 0) << out;
-    EXPECT_EQ(out, "");
+    const ProgramRun program = RunProgram("vortrek_inst", world.Root());
+    ASSERT_EQ(program.status, 0) << program.err;
+    EXPECT_EQ(program.out + program.err, "");
     std::vector<std::string> installed;
     for (const std::string& p : TreeOf(world.Install())) {
-      if (p.size() < 4 || p.compare(p.size() - 4, 4, ".rmp") != 0) installed.push_back(p);
+      if ((p.size() < 4 || p.compare(p.size() - 4, 4, ".rmp") != 0) && p != setup::kInstallRecord) installed.push_back(p);
     }
     ASSERT_EQ(installed, demo);
     for (const std::string& p : demo) {

@@ -2,7 +2,10 @@
 // file and XDG folders of the test's own, all below one temporary folder.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +14,7 @@
 
 #include "engine/util/tests/temp_folder.h"
 #include "platform/os/os_path.h"
+#include "setup_tools/install_record.h"
 
 class SetupWorld {
  public:
@@ -71,4 +75,46 @@ inline std::vector<std::string> TreeOf(const std::string& root) {
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// The installation's record in `dir`, listing `manifests`.
+inline void WriteRecord(const std::string& dir, const std::vector<std::string>& manifests) {
+  std::string text = std::string(setup::kInstallRecordHeader) + "\n";
+  for (const std::string& m : manifests) text += m + "\n";
+  WriteWholeFile(dir + "/" + setup::kInstallRecord, text);
+}
+
+struct ProgramRun {
+  int status = -1000;  // the exit status, -1000 when the program did not exit by itself
+  std::string out;
+  std::string err;
+};
+
+// Runs a setup program (vortrek_inst, vortrek_uninst) as a process with the test's
+// environment, after `prefix` (a command such as "env -u DISPLAY", or empty); its output
+// and error go through files in `scratch`.
+inline ProgramRun RunProgram(const char* program, const std::string& scratch, const std::string& prefix = "") {
+  const std::string out = scratch + "/program.out", err = scratch + "/program.err";
+  const std::string command =
+      prefix + " '" + VORTREK_BINARY_DIR + "/" + program + "' >'" + out + "' 2>'" + err + "' </dev/null";
+  const int status = std::system(command.c_str());
+  ProgramRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+  run.out = ReadWholeFile(out);
+  run.err = ReadWholeFile(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return run;
+}
+
+// The lines of a text that start with `prefix`.
+inline int LinesStartingWith(const std::string& text, const std::string& prefix) {
+  int n = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    if (text.compare(at, prefix.size(), prefix) == 0) ++n;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return n;
 }

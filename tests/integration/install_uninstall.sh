@@ -1,7 +1,8 @@
 # The setup programs end to end on the demo's install medium: vortrek_inst installs the
-# generated installation (plus its manifests) and the menu entries, the game starts in the
-# installed folder, and vortrek_uninst removes all of it but the player's files and shows
-# its note. Once without a display (the note on standard error), once under a virtual X
+# generated installation (plus its manifests and record; the demo has none of the programs
+# that get menu entries, so it gets no menu folder either), the game starts in the installed
+# folder, and vortrek_uninst removes all of it but the player's files and shows its note.
+# Once without a desktop session (the note alone on standard error), once under a virtual X
 # display (the note in a window, closed with its OK button as a person would).
 NEEDS_X=1
 X_MESSAGE_BOXES=1
@@ -12,10 +13,10 @@ UNINST=$4
 MEDIUM=$5
 export VORTREK_REGISTRY_FILE="$WORK/registry.ini"
 menu="$XDG_DATA_HOME/applications/Korvan Vortrek TM 2004 Demo"
-entries=("3D Setup.desktop")
-# Without VORTREK_UNATTENDED and with the virtual display, the message box is a window.
+# Without VORTREK_UNATTENDED and with the virtual display, the message box is a window;
+# without any display or session folder, as a terminal without a desktop has.
 x_env=(env -u VORTREK_UNATTENDED)
-headless_env=(env -u DISPLAY VORTREK_UNATTENDED=1)
+headless_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u VORTREK_UNATTENDED)
 
 register() {
   cat >"$VORTREK_REGISTRY_FILE" <<REG
@@ -35,11 +36,11 @@ install_into() {
   "$@" "$INST" >"$WORK/inst.out" 2>&1 || rc=$?
   [ "$rc" = 0 ] || fail "vortrek_inst exited $rc: $(cat "$WORK/inst.out")"
   [ ! -s "$WORK/inst.out" ] || fail "vortrek_inst printed: $(cat "$WORK/inst.out")"
-  diff -r --exclude='*.rmp' "$DEMO" "$target" >"$WORK/diff" || fail "the installation differs: $(head -n 20 "$WORK/diff")"
+  diff -r --exclude='*.rmp' --exclude=_manifests.lst "$DEMO" "$target" >"$WORK/diff" ||
+    fail "the installation differs: $(head -n 20 "$WORK/diff")"
   [ -n "$(find "$target" -name '*.rmp' | head -n 1)" ] || fail "no manifests written"
-  for e in "${entries[@]}"; do
-    [ -f "$menu/$e" ] || fail "menu entry $e missing"
-  done
+  [ -f "$target/_manifests.lst" ] || fail "no record of the manifests written"
+  [ ! -e "$menu" ] || fail "menu entries for programs the demo does not have: $(ls "$menu")"
 }
 
 # The player's files: a profile and a replay in folders of the installation.
@@ -54,13 +55,11 @@ expect_only_player_files() {
   left=$(cd "$1" && find . | sort)
   expected=$(printf '%s\n' . ./Save ./Save/Tester ./Save/Tester/Tester.PLR ./VCR "./VCR/Tester lap.Vcr" | sort)
   [ "$left" = "$expected" ] || fail "after uninstalling, left: $left"
-  for e in "${entries[@]}"; do
-    [ ! -e "$menu/$e" ] || fail "menu entry $e stayed"
-  done
+  [ ! -e "$menu" ] || fail "the menu folder stayed"
 }
 
 note_for() {
-  printf 'Note:: Certain files, including player profiles, saved games, car setups and replays will be left on your hard drive at %s .  You may delete these files at your discretion after this uninstall process has finished.' "$(realpath "$1")"
+  printf 'Note: Certain files, including player profiles, saved games, car setups and replays will be left on your hard drive at %s .  You may delete these files at your discretion after this uninstall process has finished.' "$(realpath "$1")"
 }
 
 # --- Without a display ---------------------------------------------------------------
@@ -85,7 +84,8 @@ rc=0
 "${headless_env[@]}" "$UNINST" >"$WORK/uninst.out" 2>"$WORK/uninst.err" || rc=$?
 [ "$rc" = 0 ] || fail "vortrek_uninst exited $rc: $(cat "$WORK/uninst.err")"
 expect_only_player_files "$target"
-grep -qxF "$(note_for "$target")" "$WORK/uninst.err" || fail "no note naming the folder: $(cat "$WORK/uninst.err")"
+# The note and nothing else: no complaint of display libraries probed for a desktop.
+[ "$(cat "$WORK/uninst.err")" = "$(note_for "$target")" ] || fail "not the note alone: $(cat "$WORK/uninst.err")"
 echo "headless: OK"
 
 # --- Under the virtual X display ------------------------------------------------------
@@ -101,7 +101,7 @@ add_player_files "$target"
 pid=$!
 # SDL names the box's window in UTF-8 only, which xdotool's search does not read: the
 # window is found in the server's window tree (xwininfo).
-box_window() { xwininfo -root -tree 2>/dev/null | awk '/ "Note:": / { print $1; exit }'; }
+box_window() { xwininfo -root -tree 2>/dev/null | awk '/ "Note": / { print $1; exit }'; }
 box=
 for _ in $(seq 1 120); do
   box=$(box_window)
@@ -109,9 +109,9 @@ for _ in $(seq 1 120); do
   kill -0 $pid 2>/dev/null || break
   sleep 0.25
 done
-[ -n "$box" ] || { kill -KILL $pid 2>/dev/null; fail "no window titled Note: ($(cat "$WORK/uninst.err"))"; }
-boxes=$(xwininfo -root -tree 2>/dev/null | grep -c ' "Note:": ' || true)
-[ "$boxes" = 1 ] || fail "$boxes windows titled Note:"
+[ -n "$box" ] || { kill -KILL $pid 2>/dev/null; fail "no window titled Note ($(cat "$WORK/uninst.err"))"; }
+boxes=$(xwininfo -root -tree 2>/dev/null | grep -c ' "Note": ' || true)
+[ "$boxes" = 1 ] || fail "$boxes windows titled Note"
 # OK is the box's default button: Return presses it.
 xdotool windowfocus --sync "$box" 2>/dev/null || true
 xdotool key Return

@@ -239,6 +239,41 @@ TEST_F(PathLayerTest, ConcurrentCreatesAreAllSeen) {
   EXPECT_EQ(found, 200);
 }
 
+// New names in a folder the process writes alone cost no folder read each, where a miss
+// elsewhere reads its folder again; what others make there meanwhile shows once the scope
+// ends. Removing names keeps the listing too.
+TEST_F(PathLayerTest, ExclusiveTreeTakesItsListingsAsComplete) {
+  ASSERT_TRUE(os::MakeDirectories("Inst\\Data"));
+  ASSERT_TRUE(os::MakeDirectory("Other"));
+  auto create = [](const std::string& name) {
+    FILE* f = os::OpenFile(name.c_str(), "wb");
+    if (f != nullptr) std::fclose(f);
+    return f != nullptr;
+  };
+  {
+    os::ExclusiveTree tree("inst");
+    ASSERT_TRUE(create("INST\\DATA\\first.txt"));  // the folder's one read
+    const uint64_t before = os::PathCacheFolderReads();
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(create("inst\\data\\F" + std::to_string(i) + ".txt"));
+    ASSERT_TRUE(os::MakeDirectory("Inst\\Data\\Sub"));
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(os::RemoveFile(("Inst\\Data\\f" + std::to_string(i) + ".TXT").c_str()));
+    EXPECT_FALSE(os::FileExists("inst\\data\\f0.txt"));
+    EXPECT_TRUE(os::FileExists("inst\\data\\f99.txt"));
+    EXPECT_EQ(os::PathCacheFolderReads(), before);
+
+    Make("Inst/Data/Theirs.txt");  // found only in another spelling
+    EXPECT_FALSE(os::FileExists("inst\\data\\theirs.txt"));
+    Make("Other/Theirs.txt");  // outside the tree: found
+    EXPECT_TRUE(os::FileExists("other\\theirs.txt"));
+  }
+  EXPECT_TRUE(os::FileExists("inst\\data\\theirs.txt"));
+  // A new scope starts from the disk: what was made before it is seen.
+  Make("Inst/Data/Later.txt");
+  ASSERT_TRUE(create("inst\\data\\first.txt"));  // the listing is cached again, without Later.txt
+  os::ExclusiveTree again("INST");
+  EXPECT_TRUE(os::FileExists("inst\\data\\later.txt"));
+}
+
 TEST(PathLayerFolders, XdgFoldersAndProgramFile) {
   const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
   const char* oldData = std::getenv("XDG_DATA_HOME");
