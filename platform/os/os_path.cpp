@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace os {
 namespace {
@@ -347,6 +348,40 @@ void SetStopCheck(StopCheck check) { g_stopCheck.store(check); }
 bool StopRequested() {
   const StopCheck check = g_stopCheck.load();
   return check != nullptr && check();
+}
+
+namespace {
+
+struct AbruptEndFiles {
+  std::mutex mutex;
+  std::vector<std::string> paths;  // disk paths
+};
+AbruptEndFiles& AbruptEnd() {
+  static AbruptEndFiles* files = new AbruptEndFiles;  // never destroyed: read at any end
+  return *files;
+}
+
+}  // namespace
+
+void RemoveAtAbruptEnd(const char* diskPath) {
+  AbruptEndFiles& files = AbruptEnd();
+  std::lock_guard<std::mutex> lock(files.mutex);
+  if (std::find(files.paths.begin(), files.paths.end(), diskPath) == files.paths.end()) {
+    files.paths.emplace_back(diskPath);
+  }
+}
+
+void KeepAtAbruptEnd(const char* diskPath) {
+  AbruptEndFiles& files = AbruptEnd();
+  std::lock_guard<std::mutex> lock(files.mutex);
+  files.paths.erase(std::remove(files.paths.begin(), files.paths.end(), diskPath), files.paths.end());
+}
+
+void RemoveFilesAtAbruptEnd() {
+  AbruptEndFiles& files = AbruptEnd();
+  std::lock_guard<std::mutex> lock(files.mutex);
+  for (const std::string& path : files.paths) ::unlink(path.c_str());
+  files.paths.clear();
 }
 
 int OpenDescriptor(const char* gamePath, const char* mode) {

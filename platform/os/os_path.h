@@ -63,6 +63,12 @@ using StopCheck = bool (*)();
 void SetStopCheck(StopCheck check);
 bool StopRequested();
 
+// Temporary files that the program removes itself on its way out, registered so that an
+// abrupt end (the quit guard's, shell/quit_request.h) removes them too. Paths are disk paths.
+void RemoveAtAbruptEnd(const char* diskPath);
+void KeepAtAbruptEnd(const char* diskPath);  // removed or kept by the normal path: forgotten
+void RemoveFilesAtAbruptEnd();
+
 bool MakeDirectory(const char* gamePath);        // one level; true when it exists afterwards
 bool MakeDirectories(const char* gamePath);      // with every missing parent
 bool RenameFile(const char* from, const char* to);  // replaces an existing target
