@@ -1,12 +1,15 @@
 #include "shell/program_start.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
 #include "engine/gfx/device/graphics_device.h"
+#include "engine/util/dir_list.h"
 #include "frontend/toolkit/options.h"
 #include "net/dedicated/dedicated_server_window.h"
 #include "net/netcomm.h"
+#include "net/netcomm_command_line.h"
 #include "platform/audio/audio_layer.h"
 #include "platform/gpu/gpu.h"
 #include "platform/os/os_path.h"
@@ -41,6 +44,33 @@ void SetAudioBackEnd(bool dedicatedServer) {
 std::string MissingInstallationPart() {
   if (os::FileExists("Config.ini") || os::DirectoryExists(GetConfig().GetTracksDir())) return std::string();
   return "Config.ini and the " + std::string(GetConfig().GetTracksDir()) + " folder";
+}
+
+std::vector<std::string> UnknownArguments(const std::string& commandLine) {
+  static constexpr const char* kValueSwitches[] = {"trace=", "config=", "sound=", "msgfont="};
+  static constexpr const char* kFlags[] = {"skipoptions", "+gentelem", "+host", "+dedicated"};
+  static constexpr const char* kSwitchesWithValue[] = {"+password", "+connect", "+gamename", "+name",
+                                                       "+maxplayers"};
+  std::vector<std::string> unknown;
+  const std::vector<std::string> arguments = SplitArguments(commandLine.c_str());
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    bool known = std::any_of(std::begin(kFlags), std::end(kFlags), [&a](const char* f) { return a == f; });
+    for (const char* s : kValueSwitches) known = known || a.rfind(s, 0) == 0;
+    // "playerno" counts anywhere in the line, whatever its case.
+    known = known || FindNoCase(a.c_str(), "playerno") != nullptr;
+    for (const char* s : kSwitchesWithValue) {
+      if (a != s) continue;
+      known = true;
+      if (i + 1 < arguments.size()) {
+        ++i;  // its value
+      } else {
+        unknown.push_back(a + " (no value after it)");
+      }
+    }
+    if (!known) unknown.push_back(a);
+  }
+  return unknown;
 }
 
 namespace {
@@ -81,6 +111,10 @@ int PrepareProgram(const std::string& commandLine) {
   GetPlayerFile().ParseCommandLine(line);
   DedicatedServerWindow::ParseCommandLine(line);
   GetNetComm().ParseCommandLine(line);
+  // Said, then ignored: a launcher's extra argument does not stop the game.
+  for (const std::string& a : UnknownArguments(commandLine)) {
+    std::fprintf(stderr, "vortrek: the argument \"%s\" was not understood and is ignored\n", a.c_str());
+  }
   SetGraphicsBackEnd(GetNetComm().IsDedicatedServer());
   SetAudioBackEnd(GetNetComm().IsDedicatedServer());
   return 0;

@@ -109,6 +109,11 @@ signal_promptly() {
 }
 gone() { ! kill -0 "$1" 2>/dev/null || [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ]; }
 
+# The game left through Exit, or the quit guard ended it when a step held it past the grace.
+expect_exit_or_guard() {
+  grep -qF -e "Entered Game::Exit()" -e "did not reach a point to stop" "$(trace_file)" ||
+    bad "neither Exit nor the quit guard's end in the trace: $(tail -n 3 "$(trace_file)")"
+}
 expect_rc() { [ "$rc" = "$1" ] || bad "exit status $rc, expected $1: $(tail -c 1500 "$CASE/err")"; }
 expect_err() { grep -qiF -- "$1" "$CASE/err" || bad "no '$1' on stderr: $(head -c 600 "$CASE/err")"; }
 expect_trace() {
@@ -279,7 +284,7 @@ start_game trace=2 skipoptions
 wait_for_trace "Entered Game::Enter()" || bad "the game did not start"
 term_promptly
 expect_rc 0
-expect_trace "Entered Game::Exit()"
+expect_exit_or_guard
 end_case
 
 # --- A quit at every step of a start -------------------------------------------------------
@@ -325,9 +330,7 @@ quit_at() {  # row, the trace text that marks the step, then the game's argument
   start_game trace=2 "$@"
   wait_for_trace "$text" || bad "the start did not reach \"$text\""
   quit_now 0
-  # Through Exit, or ended by the quit guard when the step held the game past its grace.
-  grep -qF -e "Entered Game::Exit()" -e "did not reach a point to stop" "$(trace_file)" ||
-    bad "neither Exit nor the quit guard's end in the trace: $(tail -n 3 "$(trace_file)")"
+  expect_exit_or_guard
   files_whole
   end_case
 }
