@@ -76,6 +76,7 @@ std::vector<std::string> UnknownArguments(const std::string& commandLine) {
 namespace {
 
 void TraceNotAFile(const char* diskPath) { TRACE(1, "%s: not a file", diskPath); }
+void TraceUnreadable(const char* diskPath, const char* reason) { TRACE(1, "%s: %s", diskPath, reason); }
 
 }  // namespace
 
@@ -87,6 +88,7 @@ int PrepareProgram(const std::string& commandLine) {
   // refused special file leaves a trace line with its name.
   os::SetStopCheck(IsQuitRequested);
   os::SetNotAFileReporter(TraceNotAFile);
+  os::SetUnreadableReporter(TraceUnreadable);
 
   Game& game = GetGame();
   game.SetVersion(kProgramVersion);

@@ -105,11 +105,17 @@ enum class Lookup { kFound, kNotFound, kUnlistable, kVanished };
 std::atomic<uint64_t> g_folderReads{0};
 
 // Reads a folder from the disk. kVanished when the folder itself is gone (a stale parent).
+void ReportUnreadable(const std::string& diskPath, int error);
+
 Lookup ReadFolder(const std::string& key, Folder* out) {
   ++g_folderReads;
   const std::string disk = DiskFolder(key);
   DIR* d = ::opendir(disk.c_str());
-  if (d == nullptr) return (errno == ENOENT || errno == ENOTDIR) ? Lookup::kVanished : Lookup::kUnlistable;
+  if (d == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return Lookup::kVanished;
+    ReportUnreadable(disk, errno);
+    return Lookup::kUnlistable;
+  }
   out->entries.clear();
   while (dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
@@ -343,6 +349,29 @@ std::atomic<StopCheck> g_stopCheck{nullptr};
 }  // namespace
 
 void SetNotAFileReporter(NotAFileReporter reporter) { g_notAFileReporter.store(reporter); }
+
+namespace {
+
+std::atomic<UnreadableReporter> g_unreadableReporter{nullptr};
+
+// Each path once: the resolver may try a folder again and again.
+void ReportUnreadable(const std::string& diskPath, int error) {
+  const UnreadableReporter report = g_unreadableReporter.load();
+  if (report == nullptr) return;
+  static std::mutex mutex;
+  static std::vector<std::string>* told = new std::vector<std::string>;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (std::find(told->begin(), told->end(), diskPath) != told->end()) return;
+    told->push_back(diskPath);
+  }
+  report(diskPath.c_str(), std::strerror(error));
+  errno = error;
+}
+
+}  // namespace
+
+void SetUnreadableReporter(UnreadableReporter reporter) { g_unreadableReporter.store(reporter); }
 void SetStopCheck(StopCheck check) { g_stopCheck.store(check); }
 
 bool StopRequested() {
@@ -402,6 +431,7 @@ int OpenDescriptor(const char* gamePath, const char* mode) {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) {
       if (errno == ENXIO) notAFile = path;  // a FIFO without a reader, opened for writing
+      if (errno == EACCES || errno == EPERM || errno == EIO) ReportUnreadable(path, errno);
       return false;
     }
     struct stat st;
