@@ -13,6 +13,7 @@
 #include "platform/audio/audio_layer.h"
 #include "platform/gpu/gpu.h"
 #include "platform/os/os_path.h"
+#include "platform/window/window.h"
 #include "player/plrfile.h"
 #include "shell/config.h"
 #include "shell/game.h"
@@ -76,6 +77,12 @@ std::vector<std::string> UnknownArguments(const std::string& commandLine) {
 namespace {
 
 void TraceNotAFile(const char* diskPath) { TRACE(1, "%s: not a file", diskPath); }
+// The display gone: the game leaves as at a quit, saving what a quit saves, and its exit
+// status says it failed (main).
+void OnDisplayLost() {
+  TRACE(1, "The connection to the display was lost: the game saves what a quit saves and ends");
+  RequestQuit();
+}
 void TraceUnreadable(const char* diskPath, const char* reason) { TRACE(1, "%s: %s", diskPath, reason); }
 
 }  // namespace
@@ -89,6 +96,7 @@ int PrepareProgram(const std::string& commandLine) {
   os::SetStopCheck(IsQuitRequested);
   os::SetNotAFileReporter(TraceNotAFile);
   os::SetUnreadableReporter(TraceUnreadable);
+  wnd::SetDisplayLostCallback(OnDisplayLost);
 
   Game& game = GetGame();
   game.SetVersion(kProgramVersion);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/os/os_path.h"
+#include "platform/window/window.h"
 #include "shell/trace_log.h"
 
 namespace {
@@ -134,5 +135,5 @@ void EndAfterUnansweredQuit() {
         kQuitGraceSeconds);
   os::RemoveFilesAtAbruptEnd();
   std::fflush(nullptr);
-  _exit(0);
+  _exit(wnd::IsDisplayLost() ? 1 : 0);
 }

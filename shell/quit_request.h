@@ -42,5 +42,6 @@ class QuitWatchdog {
 inline constexpr double kQuitGraceSeconds = 1.0;
 
 // The game's end when the guard runs out: one line on stderr and in the trace, files
-// registered for removal removed, and the process ends with status 0 (the player quit).
+// registered for removal removed, and the process ends with status 0 (the player quit), or
+// 1 when the display was lost.
 void EndAfterUnansweredQuit();

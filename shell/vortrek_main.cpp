@@ -2,6 +2,7 @@
 // is 0 when the player quit and non-zero when the game ended for a failure.
 #include <string>
 
+#include "platform/window/window.h"
 #include "shell/game.h"
 #include "shell/program_start.h"
 #include "shell/quit_request.h"
@@ -24,5 +25,6 @@ int main(int argc, char** argv) {
   if (const int status = PrepareProgram(JoinCommandLine(argc, argv)); status != 0) return status;
   Game& game = GetGame();
   RunGamePhases(game);
-  return game.GetExitStatus();
+  // A game whose display went away ended for a failure, whatever the lifecycle made of it.
+  return wnd::IsDisplayLost() ? 1 : game.GetExitStatus();
 }

@@ -3,7 +3,8 @@
 # start while the first runs reports the other instance on stderr and ends before it opens
 # any log, with a non-zero status, and the first keeps running with its trace intact; an
 # attended second start shows its box, which ends with it;
-# after the first is killed with SIGKILL a new start succeeds.
+# after the first is killed with SIGKILL a new start succeeds; when the display goes away
+# under it, it saves as at a quit and ends with status 1.
 NEEDS_X=1
 X_MESSAGE_BOXES=1
 . "$(dirname "$0")/lib.sh"
@@ -109,7 +110,16 @@ start_game "$WORK/after.err"
 pid=$!
 wait_for_trace_in Log "Entered Game::Restart()" || { kill -KILL $pid; fail "start after SIGKILL failed: $(cat "$WORK/after.err")"; }
 grep -qF "Another instance" "$WORK/after.err" && fail "start after SIGKILL saw another instance"
-kill -TERM $pid
+
+# --- The display goes away under a race -----------------------------------------------------
+# That game's X server ends: the game says so in one line, leaves through Post (saving the
+# profile, as a quit does) and Exit, and ends with status 1.
+kill -TERM "$xvfb_pid"
 wait_for_exit $pid
-[ "$rc" = 0 ] || fail "start after SIGKILL: exit status $rc: $(tail -n 40 "$WORK/after.err")"
+[ "$rc" = 1 ] || fail "after the display was lost: exit status $rc: $(tail -n 40 "$WORK/after.err")"
+[ "$(grep -c "connection to the display was lost" "$WORK/after.err")" = 1 ] ||
+  fail "no one line about the lost display: $(tail -n 20 "$WORK/after.err")"
+awk '/connection to the display was lost/ { lost = 1 } lost && /Player.PLR/ && /Retcode: 0/ { saved = 1 }
+     END { exit saved ? 0 : 1 }' "$(trace_of Log)" || fail "the profile was not saved after the display was lost"
+grep -qF "Entered Game::Exit()" "$(trace_of Log)" || fail "the game did not leave through Exit"
 echo OK
