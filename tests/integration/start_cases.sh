@@ -319,7 +319,6 @@ files_whole() {
   done < <(find "$DATA" -name '*.PLR' -print0 2>/dev/null)
   [ ! -e "$CFG" ] || tail -n 1 "$CFG" | grep -q '^VERSION=' || bad "Config.ini is cut short"
 }
-box_windows() { xwininfo -root -tree 2>/dev/null | grep -c '^ *0x[0-9a-f]* "Error": ' || true; }
 
 quit_at() {  # row, the trace text that marks the step, then the game's arguments
   local text=$2

@@ -60,7 +60,6 @@ kill -0 $pid 2>/dev/null || fail "the first instance ended"
 # The test's display can always show the box (X_MESSAGE_BOXES), whatever fonts or programs
 # the machine has: the box is seen, then SIGTERM ends the start with it (status 1: the start
 # failed), and no window or process of the box is left.
-box_windows() { xwininfo -root -tree 2>/dev/null | grep -c '^ *0x[0-9a-f]* "Error": ' || true; }
 (
   unset VORTREK_UNATTENDED
   XDG_CONFIG_HOME="$second_config" exec env --default-signal=INT,HUP,TERM "$GAME" trace=2 skipoptions >/dev/null 2>"$WORK/third.err"
