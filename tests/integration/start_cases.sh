@@ -221,6 +221,18 @@ config_refused config_text_with_blank "$WORK/my notes.txt" file
 config_refused config_fifo "$WORK/config.fifo" fifo
 config_refused config_device "$WORK/config.dev" char
 
+# --- What the command line holds is said --------------------------------------------------
+
+# An argument nobody reads and a config file that is not there yet are named on stderr; the
+# game starts all the same, on a new file made with the defaults.
+new_case command_line_said
+session --windowed "config=$CASE/new config.ini"
+expect_rc 0
+expect_err 'the argument "--windowed" was not understood'
+expect_err "new config.ini\" does not exist: it is made with the defaults"
+[ -f "$CASE/new config.ini" ] || bad "the named config file was not made"
+end_case
+
 # --- Special files never hang the game ----------------------------------------------------
 
 special_file() {  # row, file to replace, kind (fifo or char)
