@@ -411,6 +411,16 @@ expect_trace "Entered Game::Exit()"
 grep -qF "Entered VidMan::Restart()" "$(trace_file)" && bad "the session went on after the failed load"
 end_case
 
+# A texture that is there but holds no picture is named as the file tried, not as the
+# fallback name that is not there, and the start ends with a failure.
+new_case garbage_texture
+head -c 65536 /dev/urandom >Tracks/Oval/ASPHALT.DDS
+run_game 60 trace=2 skipoptions
+expect_rc 1
+expect_err "ASPHALT.DDS"
+grep -qF "ASPHALT.BMP" "$CASE/err" && bad "the missing fallback was named: $(grep -F ASPHALT "$CASE/err")"
+end_case
+
 # --- Screenshots at run time --------------------------------------------------------------
 
 window_id() { xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true; }
