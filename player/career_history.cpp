@@ -430,20 +430,26 @@ void CareerHistory::Clear() {
 
 bool CareerHistory::Read(DataFile& file) {
   HistoryReader in(file);
+  bool anyLine = false, anyKnown = false;
   while (in.Next()) {
     if (in.EndsBlock() || in.Skipped()) continue;
+    anyLine = true;
     if (in.Contains("[CAREERSEASON]")) {
+      anyKnown = true;
       auto season = std::make_unique<Season>();
       if (ReadSeason(in, *season) == 0) continue;
       if (GetSeasonCount() >= kMaxSeasonsRead) seasons_.erase(seasons_.begin());
       seasons_.push_back(std::move(season));
     } else if (in.Contains("[PLAYERTRACKSTAT]")) {
+      anyKnown = true;
       ReadTrackStat(in, *this);
+    } else if (in.Contains("[CAREER]")) {
+      anyKnown = true;
     } else {
-      (void)ReadTotal(in, *this);
+      anyKnown = ReadTotal(in, *this) || anyKnown;
     }
   }
-  return true;
+  return anyKnown || !anyLine;
 }
 
 bool CareerHistory::Load(const char* path) {

@@ -88,13 +88,15 @@ class CareerHistory {
   // Empties the history: no season, no track record, every total 0.
   void Clear();
   // Clears, then reads the file (plain or gzip); false when it cannot be opened, which
-  // leaves the history empty.
+  // leaves the history empty, or when it is damaged (Read).
   bool Load(const char* path);
   // Writes the file through a temporary file renamed over it; false (the old file kept)
   // when it could not be written completely.
   bool Save(const char* path);
   // The file's text (tests and fuzzing read what Save writes).
   bool Write(DataFile& file);
+  // False when the file holds lines but not one of them reads as part of a history (random
+  // bytes, another kind of file); an empty file reads as an empty history.
   bool Read(DataFile& file);
 
   int abortedSeasons = 0;

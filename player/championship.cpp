@@ -2,7 +2,9 @@
 // standings of a championship session that has run far enough to count.
 #include "engine/util/data_file.h"
 #include "player/plrfile.h"
+#include "platform/os/os_path.h"
 #include "player/season_race_control.h"
+#include "shell/damaged_file.h"
 #include "shell/game.h"
 
 namespace {
@@ -17,7 +19,10 @@ void PlayerFile::LoadChampionshipHistory() {
     careerHistory_.Clear();
     return;
   }
-  careerHistory_.Load(path);
+  if (!careerHistory_.Load(path) && os::FileExists(path)) {
+    KeepDamagedFile(path, "championship history", "nothing in it reads as a championship history");
+    careerHistory_.Clear();
+  }
 }
 
 void PlayerFile::SaveChampionshipHistory() {

@@ -13,6 +13,7 @@
 #include "platform/os/os_path.h"
 #include "shell/command_switch.h"
 #include "shell/controls.h"
+#include "shell/damaged_file.h"
 #include "shell/game.h"
 #include "shell/trace_log.h"
 #include "vehicles/dynman.h"
@@ -99,7 +100,8 @@ int PlayerFile::Load() {
   os::FileInfo info;
   char escaped[DataFile::kNameSize];
   const bool escapedOk = SanitizePath(path_.CStr(), escaped, sizeof escaped);
-  readOnly_ = escapedOk && os::GetFileInfo(escaped, &info) && info.readOnly;
+  const bool infoOk = escapedOk && os::GetFileInfo(escaped, &info);
+  readOnly_ = infoOk && info.readOnly;
   DataFile file;
   if (path_.Empty() || !file.OpenRead(path_.CStr(), true)) {
     TRACE(1, "Cannot open the profile %s", path_.CStr());
@@ -110,8 +112,11 @@ int PlayerFile::Load() {
 
   // Bindings the file does not hold keep the connected controller's preset.
   ApplyControlsPreset(Machine::Current().ControllerKind(false));
-  ReadProfileKeys(file);
+  const int keysRead = ReadProfileKeys(file);
   file.Close();
+  // A file with bytes but not one key is no profile (random bytes, another kind of file): it
+  // is kept aside before the defaults are saved over it.
+  if (keysRead == 0 && infoOk && info.size > 0) KeepDamagedFile(escaped, "profile", "no profile key in it");
 
   if (game.fidelityUnilateralNeutralizer.Get() != 0) game.fidelityUnilateralNeutralizer.Set(1);
   if (controls.vfx3DHeadTracking.Get() != 0 &&

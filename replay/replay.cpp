@@ -235,13 +235,17 @@ void Replay::Exit() {
 
 // ----- Disk guard -----
 
+bool Replay::QueryFreeSpace(const char* folder, uint64_t* bytes) const {
+  return freeSpace_ ? freeSpace_(folder, bytes) : SystemFreeSpace(folder, bytes);
+}
+
 bool Replay::RunDiskGuard(double frameTime) {
   double accumulated = tape_.GetDiskCheckAccumulator() + frameTime;
   if (accumulated >= kDiskCheckInterval && !tape_.IsDiskLow()) {
     accumulated = 0.0;
     const char* folder = GetConfig().GetReplayDir();
     uint64_t bytes = 0;
-    const bool known = freeSpace_ ? freeSpace_(folder, &bytes) : SystemFreeSpace(folder, &bytes);
+    const bool known = QueryFreeSpace(folder, &bytes);
     if (!known) {
       // An unknown answer does not stop the recording: only a known low disk does.
       if (!diskQueryFailed_) TRACE(1, "Free space of the replay folder %s cannot be read", folder);

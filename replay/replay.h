@@ -190,6 +190,12 @@ class Replay {
   // Playback: the replay copied and opened, the cars set up from it. False on any failure.
   bool LoadForPlayback();
   bool IndexRecording();
+  // The free bytes of `folder`'s file system through the query tests may set.
+  bool QueryFreeSpace(const char* folder, uint64_t* bytes) const;
+  // Expands the replay `in` into the plain playback copy at `copy`: its header first, in
+  // memory, then no more bytes than that header declares, and only when they fit on the
+  // disk. False, with the reason traced, when the replay is refused.
+  bool ExpandForPlayback(DataFile& in, const std::string& copy);
   bool SetUpCars();
   void TakeEntry(VehicleSlot& slot, const vcr::VehicleEntry& entry);
   void RestartPlayback();

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <strings.h>
 #include <thread>
+#include <vector>
 
 #include "audio/sound.h"
+#include "engine/util/byte_io.h"
 #include "engine/util/file_names.h"
 #include "engine/util/lasting_file.h"
 #include "platform/os/os_path.h"
@@ -21,6 +23,7 @@
 #include "race/race_control.h"
 #include "race/vehicle_status.h"
 #include "replay/replay.h"
+#include "replay/vcr_format.h"
 #include "shell/config.h"
 #include "shell/dictionary.h"
 #include "shell/game.h"
@@ -194,24 +197,8 @@ bool Replay::OpenReplayForPlayback(const char* name) {
   // The playback copy holds the replay's uncompressed bytes, so that a seek is a file seek.
   const std::string copy = std::string(GetConfig().GetReplayDir()) + ReplayTape::kTemporaryName;
   if (os::FileExists(copy.c_str())) DeleteFileForced(copy.c_str());
-  DataFile out;
-  if (!out.OpenWrite(copy.c_str(), DataFile::kPlain, false, true)) {
-    TRACE(1, "Replay playback file %s cannot be created", copy.c_str());
-    return false;
-  }
-  char piece[1024];
-  bool ok = true;
-  for (;;) {
-    const size_t got = in.Read(piece, sizeof piece);
-    if (got == 0) break;
-    if (out.Write(piece, got) != got) {
-      ok = false;
-      break;
-    }
-  }
+  const bool ok = ExpandForPlayback(in, copy);
   in.Close();
-  ok = out.Flush() && ok;
-  out.Close();
   if (!ok || !tape_.OpenForPlayback(copy.c_str(), replayName_.c_str()) || !IndexRecording()) {
     CloseReplay();
     return false;
@@ -223,10 +210,79 @@ bool Replay::OpenReplayForPlayback(const char* name) {
   return true;
 }
 
+bool Replay::ExpandForPlayback(DataFile& in, const std::string& copy) {
+  // The header, read into memory until it decodes: its frame and record counts bound what
+  // may follow. A header is a few kilobytes; 4 MiB of one is not a replay.
+  constexpr size_t kMaxHeaderBytes = size_t{4} << 20;
+  std::vector<uint8_t> head;
+  vcr::Header header;
+  std::string fault;
+  size_t headerBytes = 0;
+  for (bool more = true;;) {
+    ByteReader reader(head.data(), head.size());
+    if (vcr::DecodeHeaderFields(reader, &header, &fault)) {
+      headerBytes = reader.Position();
+      break;
+    }
+    if (!more || head.size() >= kMaxHeaderBytes) {
+      TRACE(1, "Replay %s refused: %s", replayName_.c_str(), fault.c_str());
+      return false;
+    }
+    const size_t had = head.size();
+    head.resize(std::min(kMaxHeaderBytes, std::max<size_t>(had * 2, 65536)));
+    const size_t got = in.Read(head.data() + had, head.size() - had);
+    head.resize(had + got);
+    more = got > 0;
+  }
+  const uint64_t limit = headerBytes + vcr::MaxBytesAfterHeader(header);
+  if (limit > ReplayTape::kMaxFileBytes) {
+    TRACE(1, "Replay %s refused: its header declares up to %llu MiB of frames, more than a replay may hold (%llu MiB)",
+          replayName_.c_str(), static_cast<unsigned long long>(limit >> 20),
+          static_cast<unsigned long long>(ReplayTape::kMaxFileBytes >> 20));
+    return false;
+  }
+  uint64_t freeBytes = 0;
+  const char* folder = GetConfig().GetReplayDir();
+  if (QueryFreeSpace(folder, &freeBytes) && freeBytes < limit) {
+    TRACE(1, "Replay %s refused: playing it may take %llu KiB in %s, which has %llu KiB free", replayName_.c_str(),
+          static_cast<unsigned long long>((limit + 1023) >> 10), folder, static_cast<unsigned long long>(freeBytes >> 10));
+    return false;
+  }
+
+  DataFile out;
+  if (!out.OpenWrite(copy.c_str(), DataFile::kPlain, false, true)) {
+    TRACE(1, "Replay playback file %s cannot be created", copy.c_str());
+    return false;
+  }
+  // Removed by the game's end whatever way it comes; CloseReplay removes it at once.
+  char disk[DataFile::kNameSize];
+  if (SanitizePath(copy.c_str(), disk, sizeof disk)) os::RemoveAtAbruptEnd(disk);
+  bool ok = out.Write(head.data(), head.size()) == head.size();
+  uint64_t written = head.size();
+  char piece[65536];
+  while (ok) {
+    const size_t got = in.Read(piece, sizeof piece);
+    if (got == 0) break;
+    written += got;
+    if (written > limit) {
+      TRACE(1, "Replay %s refused: it runs past the %llu bytes its header declares", replayName_.c_str(),
+            static_cast<unsigned long long>(limit));
+      ok = false;
+      break;
+    }
+    ok = out.Write(piece, got) == got;
+  }
+  ok = out.Flush() && ok;
+  out.Close();
+  return ok;
+}
+
 void Replay::CloseReplay() {
   tape_.Close();
   const std::string copy = std::string(GetConfig().GetReplayDir()) + ReplayTape::kTemporaryName;
   if (os::FileExists(copy.c_str())) DeleteFileForced(copy.c_str());
+  char disk[DataFile::kNameSize];
+  if (SanitizePath(copy.c_str(), disk, sizeof disk)) os::KeepAtAbruptEnd(disk);
   for (auto& list : sampleIndex_) list.clear();
   for (auto& list : effectsIndex_) list.clear();
   looseRecords_.clear();

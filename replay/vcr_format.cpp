@@ -202,6 +202,21 @@ void EncodeHeader(ByteWriter& out, const Header& header) {
 }
 
 bool DecodeHeader(ByteReader& in, Header* header, std::string* fault) {
+  if (!DecodeHeaderFields(in, header, fault)) return false;
+  if (!in.CanTake(header->frameCount, kMinFrameBytes)) {
+    return Fail(fault, "the frame count " + std::to_string(header->frameCount) + " does not fit in the file");
+  }
+  if (!in.CanTake(header->recordCount, kMinRecordBytes)) {
+    return Fail(fault, "the record count " + std::to_string(header->recordCount) + " does not fit in the file");
+  }
+  return true;
+}
+
+uint64_t MaxBytesAfterHeader(const Header& header) {
+  return uint64_t{header.frameCount} * kMinFrameBytes + uint64_t{header.recordCount} * kMaxRecordBytes;
+}
+
+bool DecodeHeaderFields(ByteReader& in, Header* header, std::string* fault) {
   *header = Header();
   const uint8_t* magic = in.Take(sizeof kMagic);
   if (magic == nullptr || std::memcmp(magic, kMagic, sizeof kMagic) != 0) return Fail(fault, "not a replay (bad magic)");
@@ -240,12 +255,6 @@ bool DecodeHeader(ByteReader& in, Header* header, std::string* fault) {
   header->duration = in.F32();
   if (!in.Ok()) return Fail(fault, "the file ends in the header");
   if (!std::isfinite(header->duration) || header->duration < 0.0f) return Fail(fault, "the duration is not a time");
-  if (!in.CanTake(header->frameCount, kMinFrameBytes)) {
-    return Fail(fault, "the frame count " + std::to_string(header->frameCount) + " does not fit in the file");
-  }
-  if (!in.CanTake(header->recordCount, kMinRecordBytes)) {
-    return Fail(fault, "the record count " + std::to_string(header->recordCount) + " does not fit in the file");
-  }
   return true;
 }
 

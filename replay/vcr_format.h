@@ -42,6 +42,8 @@ inline constexpr size_t kMinEntryBytes = 75;
 inline constexpr size_t kMinBookmarkBytes = 5;
 inline constexpr size_t kMinFrameBytes = 6;
 inline constexpr size_t kMinRecordBytes = 4;
+// A record at its largest: the header word, the offset byte and a full payload.
+inline constexpr size_t kMaxRecordBytes = 4 + 1 + EventRecord::kPayloadCapacity;
 // A full vehicle state's payload: the only size a class-1 type-0 record may have in a file.
 inline constexpr int kSampleSize = 52;
 
@@ -112,6 +114,12 @@ uint8_t SampleOffset(float time, float frameTime);
 // when the bytes are not a valid part (docs/replay-format.md lists the checks); the reader
 // is then left somewhere inside the part.
 bool DecodeHeader(ByteReader& in, Header* header, std::string* fault);
+// The header alone, its frame and record counts not yet held against the bytes after it: a
+// header read from the front of a compressed file, before the rest is expanded.
+bool DecodeHeaderFields(ByteReader& in, Header* header, std::string* fault);
+// The most bytes the frames after `header` may take: every frame and record it declares at
+// its largest.
+uint64_t MaxBytesAfterHeader(const Header& header);
 bool DecodeEntry(ByteReader& in, VehicleEntry* entry, std::string* fault);
 bool DecodeBookmark(ByteReader& in, Bookmark* bookmark, std::string* fault);
 // Also refuses a time that is not finite.

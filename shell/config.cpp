@@ -253,7 +253,9 @@ void Config::SetFolder(DynString& field, const char* value) {
 void Config::ParseCommandLine(const char* commandLine) {
   if (commandLine == nullptr) return;
   std::string value;
-  if (FindSwitch(commandLine, "config=", &value) && !value.empty()) {
+  if (FindSwitch(commandLine, "config=", &value) && value.empty()) {
+    std::fprintf(stderr, "vortrek: config= names no file: the per-user Config.ini is used\n");
+  } else if (!value.empty()) {
     // One whole argument, blanks kept; a path longer than the game's paths is refused.
     if (value.size() >= kSwitchSize) {
       std::fprintf(stderr, "The config= path is longer than %zu characters: refused\n", kSwitchSize - 1);
@@ -485,6 +487,11 @@ bool Config::Load(const char* path) {
     if (status == ReadStatus::kRead && !text.empty() && text.find("[COMPONENTS]") == std::string::npos) {
       ReportLoadFailure("The config file \"%s\" has no [COMPONENTS] section: refused", file.c_str());
       return false;
+    }
+    // A name mistyped would otherwise start a fresh configuration without a word.
+    if (status == ReadStatus::kMissing) {
+      std::fprintf(stderr, "vortrek: the config file \"%s\" does not exist: it is made with the defaults\n",
+                   file.c_str());
     }
   }
   bool writeBack = true;

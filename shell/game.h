@@ -3,6 +3,7 @@
 // Each phase is a table of steps (name, call, stop flag) that Game runs in order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -86,7 +87,7 @@ class Game {
   // Forgets a recorded failure (tests that run the lifecycle several times).
   void ClearFailure() { failed_ = false; }
 
-  int32_t GetPhase() const { return phase_; }
+  int32_t GetPhase() const { return phase_.load(std::memory_order_relaxed); }
   int32_t GetRole() const { return role_; }
   void SetRole(int32_t role) { role_ = role; }
   int32_t GetSession() const { return session_; }
@@ -126,7 +127,7 @@ class Game {
   void SetFlags(uint32_t flags) { flags_ = flags; }
   bool IsFullTankSet() const { return (flags_ & kFlagFullTank) != 0; }
   // The lifecycle stores the phase itself; tests set it to act as a given phase.
-  void SetPhase(int32_t phase) { phase_ = phase; }
+  void SetPhase(int32_t phase) { phase_.store(phase, std::memory_order_relaxed); }
 
  private:
   int RunStep(const GameStep& step);
@@ -140,7 +141,8 @@ class Game {
   // The frame loop's result for a next state other than "go on".
   int LeaveFrameLoop(int nextState);
 
-  int32_t phase_ = kPhaseEnter;
+  // Atomic: the quit watchdog (shell/quit_request.h) reads it from its own thread.
+  std::atomic<int32_t> phase_{kPhaseEnter};
   int32_t role_ = kRoleOther;
   int32_t session_ = 1;
   int32_t sessionPhase_ = 0;

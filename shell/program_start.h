@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The version the game reports and writes into Config.ini.
 constexpr float kProgramVersion = 1.006f;
@@ -24,6 +25,13 @@ void SetGraphicsBackEnd(bool dedicatedServer);
 // The sound output the audio device opens: the sound card through SDL for a player's game;
 // a dedicated server runs the whole path on SDL's dummy driver and touches no hardware.
 void SetAudioBackEnd(bool dedicatedServer);
+
+// The arguments of the joined command line that no part of the game reads (an unknown
+// switch, a misspelt flag, a switch without its value), in order. Known: "trace=",
+// "config=", "sound=" and "msgfont=" with their values; the flags "skipoptions",
+// "+gentelem", "+host" and "+dedicated"; "+password", "+connect", "+gamename", "+name" and
+// "+maxplayers" with the argument after them; and any argument holding "playerno".
+std::vector<std::string> UnknownArguments(const std::string& commandLine);
 
 // What the current folder lacks to be an installation ("" when it is one): it must hold
 // the installation's Config.ini or its Tracks folder.

@@ -3,8 +3,19 @@
 
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "platform/os/os_path.h"
+#include "platform/window/window.h"
+#include "shell/trace_log.h"
 
 namespace {
 
@@ -69,3 +80,60 @@ void RequestQuit() { gQuitRequested.store(true); }
 bool IsQuitRequested() { return gQuitRequested.load(); }
 
 void ClearQuitRequest() { gQuitRequested.store(false); }
+
+// --- The guard ---------------------------------------------------------------------------
+
+namespace {
+// How often the guard looks at the request and the phase.
+constexpr auto kWatchdogPoll = std::chrono::milliseconds(25);
+}  // namespace
+
+struct QuitWatchdog::State {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stopping = false;
+  std::thread thread;
+};
+
+QuitWatchdog::QuitWatchdog(double graceSeconds, Check isLeaving, End end) : state_(new State) {
+  State* state = state_;
+  const auto grace = std::chrono::duration<double>(graceSeconds);
+  state->thread = std::thread([state, grace, isLeaving, end] {
+    using Clock = std::chrono::steady_clock;
+    bool waiting = false;  // a request is open and the game is not leaving
+    Clock::time_point since;
+    std::unique_lock<std::mutex> lock(state->mutex);
+    while (!state->wake.wait_for(lock, kWatchdogPoll, [state] { return state->stopping; })) {
+      if (!IsQuitRequested() || isLeaving()) {
+        waiting = false;
+        continue;
+      }
+      const Clock::time_point now = Clock::now();
+      if (!waiting) {
+        waiting = true;
+        since = now;
+      } else if (now - since >= grace) {
+        end();
+        return;
+      }
+    }
+  });
+}
+
+QuitWatchdog::~QuitWatchdog() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->wake.notify_all();
+  if (state_->thread.joinable()) state_->thread.join();
+  delete state_;
+}
+
+void EndAfterUnansweredQuit() {
+  TRACE(1, "Quit requested: the game did not reach a point to stop within %.1f s and ends now",
+        kQuitGraceSeconds);
+  os::RemoveFilesAtAbruptEnd();
+  std::fflush(nullptr);
+  _exit(wnd::IsDisplayLost() ? 1 : 0);
+}

@@ -480,11 +480,12 @@ void VidMan::DrawFullScreen(LoadingBlitter& blitter, int picture) {
   PresentLoadingFrame();
 }
 
+// A key, or the player's quit request, ends a picture or a movie.
 bool VidMan::KeyArrived(double seconds) {
   VidManContext& context = Context();
   context.PumpMessages();
   context.PollInput(seconds);
-  return context.GetKeyEventCount() > 0;
+  return context.GetKeyEventCount() > 0 || IsQuitRequested();
 }
 
 int VidMan::PlayMovie(const char* file) {

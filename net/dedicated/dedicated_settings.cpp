@@ -10,6 +10,7 @@
 #include "engine/util/data_file.h"
 #include "engine/util/lasting_file.h"
 #include "engine/util/line_parser.h"
+#include "shell/damaged_file.h"
 #include "shell/dictionary.h"
 #include "shell/trace_log.h"
 
@@ -69,7 +70,8 @@ void ReadQuoted(LineParser& parser, const char* key, std::string* value) {
   }
 }
 
-void ReadSettingsLine(LineParser& parser, DedicatedSettings* s) {
+// True when the line names one of the settings, whether or not its value could be read.
+bool ReadSettingsLine(LineParser& parser, DedicatedSettings* s) {
   ReadInt(parser, "DSFM", &s->dsfm);
   ReadInt(parser, "ConnectionType", &s->connectionType);
   ReadInt(parser, "UploadSpeed", &s->uploadSpeed);
@@ -81,13 +83,20 @@ void ReadSettingsLine(LineParser& parser, DedicatedSettings* s) {
   ReadInt(parser, "TireUsage", &s->tireUsage);
   ReadInt(parser, "MechFailures", &s->mechFailures);
   ReadInt(parser, "Weather", &s->weather);
+  bool known = false;
   for (int i = 0; i < kAllowFlagCount; ++i) {
     int v = 0;
     if (parser.GetInts(kAllowKeys[i], &v) == 1) s->allow[i] = v != 0 ? 1 : 0;
+    known = known || parser.FindKey(kAllowKeys[i]) == 1;
   }
   float length = 0.0f;
   if (parser.GetFloats("RaceLength", &length) == 1 && !std::isnan(length)) s->raceLength = length;
   ReadInt(parser, "DamageMultiplier", &s->damageMultiplier);
+  for (const char* key : {"DSFM", "ConnectionType", "UploadSpeed", "MaxPlayers", "RaceName", "Password", "FlagRules",
+                          "FuelUsage", "TireUsage", "MechFailures", "Weather", "RaceLength", "DamageMultiplier"}) {
+    known = known || parser.FindKey(key) == 1;
+  }
+  return known;
 }
 
 void CutText(std::string* text, size_t limit) {
@@ -152,23 +161,39 @@ bool ReadDedicatedIni(const char* path, DedicatedIni* ini) {
   }
   char line[kLineLimit + 1];
   bool tracks = false;
+  bool anyLine = false, anyKnown = false;
   LineParser parser;
+  const DedicatedSettings before = ini->settings;
   while (file.ReadLine(line, sizeof line) != nullptr) {
     CutLine(line);
     if (line[0] == '\0') continue;
+    anyLine = true;
     if (std::strncmp(line, "[TRACKS]", 8) == 0) {
       tracks = true;
+      anyKnown = true;
       continue;
     }
     if (tracks) {
       ini->events.emplace_back(line);
       continue;
     }
+    if (std::strncmp(line, "[SETTINGS]", 10) == 0) {
+      anyKnown = true;
+      continue;
+    }
     parser.SetLine(line);
     parser.Prepare();
-    ReadSettingsLine(parser, &ini->settings);
+    anyKnown = ReadSettingsLine(parser, &ini->settings) || anyKnown;
   }
   file.Close();
+  // Lines, but not one that belongs to the file (random bytes, another kind of file): kept
+  // aside, and the settings stay as they were.
+  if (anyLine && !anyKnown) {
+    KeepDamagedFile(path, "dedicated-server settings file", "no setting in it");
+    ini->settings = before;
+    ini->events.clear();
+    return false;
+  }
   ini->settings.Clamp();
   return true;
 }

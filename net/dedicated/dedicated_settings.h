@@ -77,7 +77,9 @@ struct DedicatedIni {
 
 // Reads `path` (plain or gzip) over `ini`: the events are cleared first, each key found sets
 // its value (clamped to its range), a key not found or not parsed leaves it. False when the
-// file could not be opened (then nothing but the events changed).
+// file could not be opened (then nothing but the events changed), or when it holds lines but
+// not one setting, section or track (random bytes, another kind of file): then a ".bad" copy
+// is kept beside it, a line says so, and `ini` is left as it came but for no events.
 bool ReadDedicatedIni(const char* path, DedicatedIni* ini);
 // The file's text for `ini`.
 std::string DedicatedIniText(const DedicatedIni& ini);

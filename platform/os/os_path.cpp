@@ -17,6 +17,8 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 namespace os {
 namespace {
@@ -115,11 +117,17 @@ enum class Lookup { kFound, kNotFound, kUnlistable, kVanished };
 std::atomic<uint64_t> g_folderReads{0};
 
 // Reads a folder from the disk. kVanished when the folder itself is gone (a stale parent).
+void ReportUnreadable(const std::string& diskPath, int error);
+
 Lookup ReadFolder(const std::string& key, Folder* out) {
   ++g_folderReads;
   const std::string disk = DiskFolder(key);
   DIR* d = ::opendir(disk.c_str());
-  if (d == nullptr) return (errno == ENOENT || errno == ENOTDIR) ? Lookup::kVanished : Lookup::kUnlistable;
+  if (d == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return Lookup::kVanished;
+    ReportUnreadable(disk, errno);
+    return Lookup::kUnlistable;
+  }
   out->entries.clear();
   while (dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
@@ -370,11 +378,68 @@ std::atomic<StopCheck> g_stopCheck{nullptr};
 }  // namespace
 
 void SetNotAFileReporter(NotAFileReporter reporter) { g_notAFileReporter.store(reporter); }
+
+namespace {
+
+std::atomic<UnreadableReporter> g_unreadableReporter{nullptr};
+
+// Each path once: the resolver may try a folder again and again.
+void ReportUnreadable(const std::string& diskPath, int error) {
+  const UnreadableReporter report = g_unreadableReporter.load();
+  if (report == nullptr) return;
+  static std::mutex mutex;
+  static std::vector<std::string>* told = new std::vector<std::string>;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (std::find(told->begin(), told->end(), diskPath) != told->end()) return;
+    told->push_back(diskPath);
+  }
+  report(diskPath.c_str(), std::strerror(error));
+  errno = error;
+}
+
+}  // namespace
+
+void SetUnreadableReporter(UnreadableReporter reporter) { g_unreadableReporter.store(reporter); }
 void SetStopCheck(StopCheck check) { g_stopCheck.store(check); }
 
 bool StopRequested() {
   const StopCheck check = g_stopCheck.load();
   return check != nullptr && check();
+}
+
+namespace {
+
+struct AbruptEndFiles {
+  std::mutex mutex;
+  std::vector<std::string> paths;  // disk paths
+};
+AbruptEndFiles& AbruptEnd() {
+  static AbruptEndFiles* files = new AbruptEndFiles;  // never destroyed: read at any end
+  return *files;
+}
+
+}  // namespace
+
+void RemoveAtAbruptEnd(const char* diskPath) {
+  AbruptEndFiles& files = AbruptEnd();
+  std::lock_guard<std::mutex> lock(files.mutex);
+  if (std::find(files.paths.begin(), files.paths.end(), diskPath) == files.paths.end()) {
+    files.paths.emplace_back(diskPath);
+  }
+}
+
+void KeepAtAbruptEnd(const char* diskPath) {
+  AbruptEndFiles& files = AbruptEnd();
+  std::lock_guard<std::mutex> lock(files.mutex);
+  files.paths.erase(std::remove(files.paths.begin(), files.paths.end(), diskPath), files.paths.end());
+}
+
+void RemoveFilesAtAbruptEnd() {
+  AbruptEndFiles& files = AbruptEnd();
+  std::lock_guard<std::mutex> lock(files.mutex);
+  for (const std::string& path : files.paths) ::unlink(path.c_str());
+  files.paths.clear();
 }
 
 int OpenDescriptor(const char* gamePath, const char* mode) {
@@ -395,6 +460,7 @@ int OpenDescriptor(const char* gamePath, const char* mode) {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) {
       if (errno == ENXIO) notAFile = path;  // a FIFO without a reader, opened for writing
+      if (errno == EACCES || errno == EPERM || errno == EIO) ReportUnreadable(path, errno);
       return false;
     }
     struct stat st;

@@ -40,6 +40,12 @@ int OpenDescriptor(const char* gamePath, const char* mode);
 using NotAFileReporter = void (*)(const char* diskPath);
 void SetNotAFileReporter(NotAFileReporter reporter);
 
+// Told, once per path, of every folder that cannot be listed and every file that cannot be
+// opened for a reason other than its absence (no permission, an I/O error), with the
+// system's reason, so that "nothing found" is never all the player hears. Null tells nobody.
+using UnreadableReporter = void (*)(const char* diskPath, const char* reason);
+void SetUnreadableReporter(UnreadableReporter reporter);
+
 // The disk path a replacing write of `gamePath` (a temporary file renamed over it) must
 // target: the path itself, or for a symbolic link the file it finally points at, so the link
 // stays a link. Empty when the path is a link whose target cannot be found.
@@ -62,6 +68,12 @@ inline constexpr uint64_t kMaxCopyBytes = uint64_t{256} << 20;
 using StopCheck = bool (*)();
 void SetStopCheck(StopCheck check);
 bool StopRequested();
+
+// Temporary files that the program removes itself on its way out, registered so that an
+// abrupt end (the quit guard's, shell/quit_request.h) removes them too. Paths are disk paths.
+void RemoveAtAbruptEnd(const char* diskPath);
+void KeepAtAbruptEnd(const char* diskPath);  // removed or kept by the normal path: forgotten
+void RemoveFilesAtAbruptEnd();
 
 bool MakeDirectory(const char* gamePath);        // one level; true when it exists afterwards
 bool MakeDirectories(const char* gamePath);      // with every missing parent

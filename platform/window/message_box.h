@@ -12,7 +12,10 @@ enum class MessageBoxKind { kError, kWarning, kInformation };
 bool IsUnattended();
 
 // Writes "caption: text" to stderr, then shows a modal box with an OK button (no owner
-// window) unless the run is unattended. True when a box was shown.
+// window) unless the run is unattended. The box ends early, and the call returns, when the
+// program's stop check (os::StopRequested: its quit request) turns true; a box never
+// outlives the program, even one killed outright. True when a box was shown and clicked
+// away.
 bool ShowMessageBox(const char* caption, const char* text, MessageBoxKind kind);
 
 }  // namespace wnd

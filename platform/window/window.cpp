@@ -2,6 +2,7 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>  // types only: the functions come from the libX11 SDL loaded
 #include <dlfcn.h>
 
@@ -198,6 +199,44 @@ int OnXError(Display* display, XErrorEvent* error) {
   return gPreviousXErrorHandler != nullptr ? gPreviousXErrorHandler(display, error) : 0;
 }
 
+// The connection to the X server lost (the server ended, the network went): Xlib's default
+// ends the process at once from inside whatever call noticed it, so nothing would be saved.
+// With an exit handler of our own Xlib marks the connection broken and returns; every later
+// call on it returns at once, and the game leaves through its normal path.
+std::atomic<bool> gDisplayLost{false};
+std::atomic<void (*)()> gDisplayLostCallback{nullptr};
+
+void OnXConnectionLost(Display*, void*) {
+  if (gDisplayLost.exchange(true)) return;
+  if (void (*callback)() = gDisplayLostCallback.load()) callback();
+}
+
+// Xlib's default I/O error handler ends the process itself; this one returns, so that the
+// exit handler below is reached.
+int OnXIoError(Display*) { return 0; }
+
+// The exit handler belongs to one connection: SDL's, reached through a window of ours.
+void WatchForLostConnection(SDL_Window* window) {
+  static bool installed = false;
+  if (installed || window == nullptr) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (x11 == nullptr) return;
+  using SetExitHandler = void (*)(Display*, void (*)(Display*, void*), void*);
+  // libX11 1.7 and later; an older one keeps its default.
+  using SetIoHandler = int (*(*)(int (*)(Display*)))(Display*);
+  auto setExit = reinterpret_cast<SetExitHandler>(::dlsym(x11, "XSetIOErrorExitHandler"));
+  auto setIo = reinterpret_cast<SetIoHandler>(::dlsym(x11, "XSetIOErrorHandler"));
+  if (setExit != nullptr && setIo != nullptr) {
+    setExit(info.info.x11.display, OnXConnectionLost, nullptr);
+    setIo(OnXIoError);
+    installed = true;
+  }
+  ::dlclose(x11);
+}
+
 void WatchForLostWindows() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
@@ -273,6 +312,9 @@ void ShutdownVideo() {
 }
 
 bool IsVideoStarted() { return State().videoStarted; }
+
+bool IsDisplayLost() { return gDisplayLost.load(); }
+void SetDisplayLostCallback(void (*callback)()) { gDisplayLostCallback.store(callback); }
 
 bool HasDisplay() {
   if (!InitVideo()) return false;
@@ -378,6 +420,7 @@ WindowHandle CreateWindow(const WindowParams& params) {
       return nullptr;
     }
     w->sdlId = SDL_GetWindowID(w->sdl);
+    WatchForLostConnection(w->sdl);
     if (params.kind == WindowKind::kFullScreen) SDL_SetWindowMouseGrab(w->sdl, SDL_TRUE);
     RefreshRect(w.get());
   }

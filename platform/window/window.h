@@ -89,6 +89,12 @@ bool IsVideoStarted();
 // True when windows appear on a real screen: video starts and the driver is not one of
 // SDL's headless drivers ("offscreen", "dummy"). May start video.
 bool HasDisplay();
+
+// True once the connection to the X server was lost under the game's windows. From then on
+// every call on it returns at once; the callback (the program's quit request) is called
+// once, on the thread that noticed, from inside that call.
+bool IsDisplayLost();
+void SetDisplayLostCallback(void (*callback)());
 // The desktop size of display 0, or false without a display.
 bool GetDesktopSize(int* width, int* height);
 // The size of display 0's mode `index` in SDL's list, or false (no display, no such mode).

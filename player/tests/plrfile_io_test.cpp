@@ -316,4 +316,51 @@ TEST_F(ProfileFileTest, KilledSaveLeavesOneOfTheTwoVersions) {
       });
 }
 
+// A profile or championship file that holds bytes but nothing of its kind is kept beside as
+// "<name>.bad" (the same bytes) before the defaults are used; an empty file, a good file or
+// a missing one leaves no copy.
+TEST_F(ProfileFileTest, DamagedProfileAndChampionshipAreKeptAsBadCopies) {
+  static constexpr char kNoise[] = "\x89\x01\xff\x00\x7fGARBAGE\x1f\xe2\x00\x10";
+  const std::string noise(kNoise, sizeof kNoise - 1);
+  const std::string goodProfile = "CURNT Race Laps=\"3\"\n";
+  const std::string goodHistory = "[CAREER]\nTotalLaps=12\n";
+  const struct {
+    const char* name;
+    std::string profile;
+    bool hasHistory;
+    std::string history;
+    bool profileBad, historyBad;
+    int raceLaps;  // game mode 0's laps after the load
+  } kCases[] = {
+      {"random bytes as the profile", noise, false, "", true, false, 5},
+      {"random bytes as the championship", goodProfile, true, noise, false, true, 3},
+      {"both damaged", noise, true, noise, true, true, 5},
+      {"an empty profile is no damage", "", false, "", false, false, 5},
+      {"good files", goodProfile, true, goodHistory, false, false, 3},
+      {"an empty championship is no damage", goodProfile, true, "", false, false, 3},
+  };
+  for (const auto& c : kCases) {
+    TempFolder dir;
+    const std::string folder = dir / "P";
+    ::mkdir(folder.c_str(), 0755);
+    const std::string plr = folder + "/P.PLR", bch = folder + "/Championship.bch";
+    WriteBytes(plr, c.profile);
+    if (c.hasHistory) WriteBytes(bch, c.history);
+    auto p = std::make_unique<PlayerFile>();
+    p->ResetToDefaults();
+    p->SetPath(plr.c_str());
+    ASSERT_EQ(p->Load(), 0) << c.name;
+    EXPECT_EQ(p->game.raceLaps[0].Get(), c.raceLaps) << c.name;
+    EXPECT_EQ(Exists(plr + ".bad"), c.profileBad) << c.name;
+    if (c.profileBad) {
+      EXPECT_EQ(ReadBytes(plr + ".bad"), noise) << c.name;
+    }
+    EXPECT_EQ(Exists(bch + ".bad"), c.historyBad) << c.name;
+    if (c.historyBad) {
+      EXPECT_EQ(ReadBytes(bch + ".bad"), noise) << c.name;
+      EXPECT_EQ(p->GetCareerHistory().GetSeasonCount(), 0) << c.name;
+    }
+  }
+}
+
 }  // namespace

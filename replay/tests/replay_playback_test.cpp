@@ -3,6 +3,7 @@
 // the wraps, the bookmark and clip saves, and replays that do not load. Then the cars'
 // recorded effects states at the cursor, and the loose-part buffer.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/util/byte_io.h"
 #include "player/plrfile.h"
 #include "presentation/vehgfx.h"
 #include "race/event_queue.h"
@@ -23,6 +25,7 @@
 #include "replay/record_pool.h"
 #include "replay/replay.h"
 #include "replay/replay_tape.h"
+#include "replay/vcr_format.h"
 #include "replay/tests/recording_fixture.h"
 #include "shell/config.h"
 #include "shell/game.h"
@@ -338,6 +341,56 @@ TEST_F(ReplayPlaybackTest, AReplayThatDoesNotLoadLeavesTheSessionUnplayed) {
   replay_->SetState(Replay::kStatePlayingBack);
   replay_->Init();
   EXPECT_EQ(replay_->GetState(), Replay::kStateOff);
+}
+
+// A replay is held to its own header before it is expanded for playback: a header that
+// declares more than a replay may hold, bytes past what the header declares, or a copy that
+// would not fit the free space are refused, and no playback copy is left.
+TEST_F(ReplayPlaybackTest, AReplayIsHeldToItsDeclaredSizesBeforeItIsExpanded) {
+  std::string plain;
+  {
+    gzFile in = gzopen(path_.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    char piece[4096];
+    for (int n; (n = gzread(in, piece, sizeof piece)) > 0;) plain.append(piece, static_cast<size_t>(n));
+    gzclose(in);
+  }
+  ByteReader reader(reinterpret_cast<const uint8_t*>(plain.data()), plain.size());
+  vcr::Header header;
+  std::string fault;
+  ASSERT_TRUE(vcr::DecodeHeaderFields(reader, &header, &fault)) << fault;
+  std::string hugeCounts = plain;
+  const size_t recordCountAt = reader.Position() - 8;  // before the duration
+  for (int i = 0; i < 4; ++i) hugeCounts[recordCountAt + static_cast<size_t>(i)] = '\xF0';
+  const struct {
+    const char* name;
+    std::string bytes;
+    uint64_t freeBytes;
+    bool plays;
+  } cases[] = {
+      {"the replay itself", plain, uint64_t{1} << 40, true},
+      {"a record count beyond what a replay may hold", hugeCounts, uint64_t{1} << 40, false},
+      {"32 MiB of zeros past its frames", plain + std::string(size_t{32} << 20, '\0'), uint64_t{1} << 40, false},
+      {"less free space than it may take", plain, 4096, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Path("Held.Vcr");
+    gzFile out = gzopen(file.c_str(), "wb9");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(gzwrite(out, c.bytes.data(), static_cast<unsigned>(c.bytes.size())), static_cast<int>(c.bytes.size()));
+    gzclose(out);
+    replay_->SetFreeSpaceQuery([&c](const char*, uint64_t* bytes) {
+      *bytes = c.freeBytes;
+      return true;
+    });
+    EXPECT_EQ(replay_->OpenReplayForPlayback(file.c_str()), c.plays);
+    if (!c.plays) {
+      EXPECT_FALSE(Exists(Path(ReplayTape::kTemporaryName)));
+    }
+    replay_->CloseReplay();
+  }
+  replay_->SetFreeSpaceQuery(nullptr);
 }
 
 // ----- The loose-part buffer -----

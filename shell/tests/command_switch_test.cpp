@@ -1,9 +1,11 @@
 #include "shell/command_switch.h"
+#include "shell/program_start.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +72,26 @@ TEST(CommandSwitch, NumbersAreWholeAndInRange) {
   }
   int value = 0;
   EXPECT_FALSE(ParseSwitchInt("3", 0, 2, &value));
+}
+
+// Every argument no part of the game reads is named, in order; the known switches, flags
+// and the values after the switches that take one are not.
+TEST(CommandSwitch, UnknownArgumentsAreNamed) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> unknown;
+  } cases[] = {
+      {"trace=2 skipoptions", {}},
+      {"\"config=/my dir/c.ini\" sound=off msgfont=Arial +gentelem playerno", {}},
+      {"+dedicated +gamename \"Friday night\" +password x +maxplayers 4 +name Al +connect 1.2.3.4:5 +host", {}},
+      {"--fullscreen trace=2", {"--fullscreen"}},
+      {"skipoption trace=2 -w", {"skipoption", "-w"}},
+      {"trace 2", {"trace", "2"}},
+      {"+gamename +dedicated", {}},  // "+dedicated" is the game's name here
+      {"skipoptions +maxplayers", {"+maxplayers (no value after it)"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UnknownArguments(c.line), c.unknown) << c.line;
 }
 
 }  // namespace

@@ -169,4 +169,47 @@ TEST(QuitRequest, TwoSignalsOnTwoThreadsAtOnceEndTheProcess) {
   }
 }
 
+// The quit guard: after a request it waits for the game to reach a leaving phase and ends
+// the process (here: counts) only when the game stays elsewhere past the grace. Leaving
+// phases take their own time; a phase after them gets the grace anew.
+std::atomic<bool> gGuardLeaving{false};
+std::atomic<int> gGuardEnds{0};
+bool GuardLeaving() { return gGuardLeaving.load(); }
+void GuardEnd() { ++gGuardEnds; }
+
+TEST(QuitWatchdog, EndsOnlyAGameThatHoldsARequestPastItsGrace) {
+  constexpr double kGrace = 0.2;
+  const struct {
+    const char* name;
+    bool request;
+    std::vector<bool> leavingSteps;  // the leaving flag through steps of a sixth of the grace
+    bool ends;
+  } kCases[] = {
+      {"no request: never", false, {false, false, false, false, false, false}, false},
+      {"a request held in a step: ends", true, {false, false, false, false, false, false}, true},
+      {"a request taken up (Post, Exit): never", true, {true, true, true, true, true, true, true, true}, false},
+      {"a request while saving, then held again: ends", true, {true, true, true, true, false, false, false, false}, true},
+      {"a request, leaving within the grace: never", true, {false, true, true, true, true, true, true}, false},
+  };
+  for (const auto& c : kCases) {
+    ClearQuitRequest();
+    gGuardEnds = 0;
+    gGuardLeaving = c.leavingSteps.front();
+    {
+      QuitWatchdog guard(kGrace, GuardLeaving, GuardEnd);
+      if (c.request) RequestQuit();
+      for (bool leaving : c.leavingSteps) {
+        gGuardLeaving = leaving;
+        std::this_thread::sleep_for(std::chrono::duration<double>(kGrace / 6));
+      }
+      // A guard that is due ends within a few of its polls even on a loaded machine.
+      if (c.ends) {
+        for (int i = 0; i < 400 && gGuardEnds.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    EXPECT_EQ(gGuardEnds.load(), c.ends ? 1 : 0) << c.name;
+  }
+  ClearQuitRequest();
+}
+
 }  // namespace

@@ -283,6 +283,10 @@ start_game_window() {
   [ -n "$win" ] || { kill -KILL $pid; fail "no window appeared: $(cat "$WORK/game.err")"; }
 }
 
+# How many windows titled "Error" (the game's error boxes) are on the display. SDL names a
+# box's window in UTF-8 only, which xdotool's search does not read: xwininfo does.
+box_windows() { xwininfo -root -tree 2>/dev/null | grep -c '^ *0x[0-9a-f]* "Error": ' || true; }
+
 # Sends the window manager's close request (WM_DELETE_WINDOW) to the window $1; false when
 # the display cannot be opened.
 close_window() {

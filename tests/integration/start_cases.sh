@@ -3,6 +3,9 @@
 # checks of the exit status, stderr, the trace and the files left behind. Every row runs;
 # the failed ones are listed at the end.
 NEEDS_X=1
+# Message boxes can open on the test's display (one row shows one), whatever fonts the
+# machine has.
+X_MESSAGE_BOXES=1
 . "$(dirname "$0")/lib.sh"
 
 mnt=
@@ -73,32 +76,44 @@ session() {
   wait_for_exit "$pid"
 }
 
+# The bound in ms: $1 for an idle machine, times the build's slowdown and how crowded it is.
+crowded_limit() {
+  awk -v base="$1" -v n="$(nproc)" -v f="${VORTREK_TEST_SLOWDOWN:-1}" '
+    { load = $1; split($4, r, "/"); if (r[1] > load) load = r[1] }
+    END { busy = load / n; if (busy < 1) busy = 1; printf "%d", base * f * busy }' /proc/loadavg
+}
 # Ends a game started with start_game with SIGTERM and waits for it; sets rc and took (ms).
 # The rows check from the trace that the game went through Exit. The time is only a guard
 # against a game that ignores the request: a second for an idle machine, times four, and
 # longer in proportion when other work keeps the processors busy (the load average above
 # the processor count). A sanitizer build runs everything several times slower, its exit
 # path too.
-term_promptly() {
+term_promptly() { signal_promptly TERM 4000; }
+# Sends signal $1 to $pid and waits for the game's end; sets rc and took (ms), and marks the
+# row failed when it took longer than $2 ms on an idle machine (crowded_limit).
+signal_promptly() {
   local t0 t1 limit
   # The load average lags a sudden crowd by a minute: the processes runnable right now count
   # as well, whichever is the larger.
-  limit=$(awk -v n="$(nproc)" -v f="${VORTREK_TEST_SLOWDOWN:-1}" '
-    { load = $1; split($4, r, "/"); if (r[1] > load) load = r[1] }
-    END { busy = load / n; if (busy < 1) busy = 1; printf "%d", 4000 * f * busy }' /proc/loadavg)
+  limit=$(crowded_limit "$2")
   t0=$(date +%s%N)
-  kill -TERM "$pid"
-  for _ in $(seq 1 400); do
-    kill -0 "$pid" 2>/dev/null || break
-    [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ] && break
-    command sleep 0.05
+  kill -"$1" "$pid"
+  for _ in $(seq 1 1000); do
+    gone "$pid" && break
+    command sleep 0.02
   done
   t1=$(date +%s%N)
   took=$(( (t1 - t0) / 1000000 ))
   wait_for_exit "$pid"
-  [ "$took" -le "$limit" ] || bad "ended $took ms after SIGTERM (allowed $limit ms)"
+  [ "$took" -le "$limit" ] || bad "ended $took ms after SIG$1 (allowed $limit ms)"
 }
+gone() { ! kill -0 "$1" 2>/dev/null || [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ]; }
 
+# The game left through Exit, or the quit guard ended it when a step held it past the grace.
+expect_exit_or_guard() {
+  grep -qF -e "Entered Game::Exit()" -e "did not reach a point to stop" "$(trace_file)" ||
+    bad "neither Exit nor the quit guard's end in the trace: $(tail -n 3 "$(trace_file)")"
+}
 expect_rc() { [ "$rc" = "$1" ] || bad "exit status $rc, expected $1: $(tail -c 1500 "$CASE/err")"; }
 expect_err() { grep -qiF -- "$1" "$CASE/err" || bad "no '$1' on stderr: $(head -c 600 "$CASE/err")"; }
 expect_trace() {
@@ -206,6 +221,18 @@ config_refused config_text_with_blank "$WORK/my notes.txt" file
 config_refused config_fifo "$WORK/config.fifo" fifo
 config_refused config_device "$WORK/config.dev" char
 
+# --- What the command line holds is said --------------------------------------------------
+
+# An argument nobody reads and a config file that is not there yet are named on stderr; the
+# game starts all the same, on a new file made with the defaults.
+new_case command_line_said
+session --windowed "config=$CASE/new config.ini"
+expect_rc 0
+expect_err 'the argument "--windowed" was not understood'
+expect_err "new config.ini\" does not exist: it is made with the defaults"
+[ -f "$CASE/new config.ini" ] || bad "the named config file was not made"
+end_case
+
 # --- Special files never hang the game ----------------------------------------------------
 
 special_file() {  # row, file to replace, kind (fifo or char)
@@ -269,15 +296,88 @@ start_game trace=2 skipoptions
 wait_for_trace "Entered Game::Enter()" || bad "the game did not start"
 term_promptly
 expect_rc 0
-expect_trace "Entered Game::Exit()"
+expect_exit_or_guard
 end_case
 
-new_case term_during_loading
+# --- A quit at every step of a start -------------------------------------------------------
+# SIGTERM at each step a start passes through (the title picture, the front end's build, the
+# scene's load, a message box, a race) ends the game within the quit grace: it is gone within
+# two seconds (more on a crowded or slower machine, as term_promptly allows), no process it
+# started is left (a message box's), and its files are whole: every profile ends with its last
+# key, Config.ini with its last line, and no temporary file is left behind.
+
+children_of() { cat /proc/"$1"/task/*/children 2>/dev/null || true; }
+# Sends $2 (default TERM) to $pid and checks that it and every process it started end within
+# the bound, the game with status $1.
+quit_now() {
+  local kids left
+  kids=$(children_of "$pid")
+  signal_promptly "${2:-TERM}" 2000
+  [ "$1" = any ] || expect_rc "$1"
+  for _ in $(seq 1 50); do
+    left=
+    for k in $kids; do gone "$k" || left="$left $k"; done
+    [ -z "$left" ] && break
+    command sleep 0.02
+  done
+  [ -z "$left" ] || bad "processes the game started are left:$left ($(ps -o cmd= -p "${left# }"))"
+}
+files_whole() {
+  local leftover
+  leftover=$(find "$DATA" "$XDG_CONFIG_HOME" -iname '*.tmp' 2>/dev/null)
+  [ -z "$leftover" ] || bad "temporary files left: $leftover"
+  while IFS= read -r -d '' plr; do
+    tail -n 1 "$plr" | grep -q '^FFB Joy\[02\] Axis\[07\] Spring Coefficient Neg=' || bad "$plr is cut short"
+  done < <(find "$DATA" -name '*.PLR' -print0 2>/dev/null)
+  [ ! -e "$CFG" ] || tail -n 1 "$CFG" | grep -q '^VERSION=' || bad "Config.ini is cut short"
+}
+
+quit_at() {  # row, the trace text that marks the step, then the game's arguments
+  local text=$2
+  new_case "quit_at_$1"
+  # Without the title picture the front end's build follows its trace line at once.
+  [ "$1" != front_end_build ] || rm -f Options/Title.jpg
+  shift 2
+  start_game trace=2 "$@"
+  wait_for_trace "$text" || bad "the start did not reach \"$text\""
+  quit_now 0
+  expect_exit_or_guard
+  files_whole
+  end_case
+}
+quit_at title "Showing the picture"
+quit_at front_end_build "Could not show the picture"
+quit_at scene_load "Entered VidMan::Init()" skipoptions
+
+# One race holds the single-instance lock while a second start, attended, shows its message
+# box: SIGTERM ends that start (status 1: it failed) with its box, SIGKILL of a third start
+# takes its box along as well; then SIGTERM ends the race through Post.
+new_case quit_at_message_box_and_race
 start_game trace=2 skipoptions
-wait_for_trace "Entered VidMan::Init()" || bad "the session did not begin loading"
-term_promptly
-expect_rc 0
-expect_trace "Entered Game::Exit()"
+first=$pid
+wait_for_trace "Entered Game::Restart()" || bad "the session never started"
+for signal in TERM KILL; do
+  (unset VORTREK_UNATTENDED; exec env --default-signal=INT,HUP,TERM "$GAME" trace=2 skipoptions) \
+    >/dev/null 2>"$CASE/box.err" &
+  pid=$!
+  for _ in $(seq 1 120); do
+    [ "$(box_windows)" -ge 1 ] && break
+    gone "$pid" && break
+    sleep 0.25
+  done
+  if [ "$(box_windows)" -ge 1 ]; then
+    quit_now "$([ $signal = TERM ] && echo 1 || echo any)" $signal
+    for _ in $(seq 1 50); do [ "$(box_windows)" = 0 ] && break; command sleep 0.02; done
+    [ "$(box_windows)" = 0 ] || bad "the message box outlived the game (SIG$signal)"
+  else
+    bad "the second start showed no message box: $(cat "$CASE/box.err")"
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+done
+pid=$first
+quit_now 0
+expect_trace "Entered Game::Post()"
+files_whole
 end_case
 
 # --- Failures are visible -----------------------------------------------------------------
@@ -309,6 +409,16 @@ expect_rc 1
 expect_err "Oval.scn"
 expect_trace "Entered Game::Exit()"
 grep -qF "Entered VidMan::Restart()" "$(trace_file)" && bad "the session went on after the failed load"
+end_case
+
+# A texture that is there but holds no picture is named as the file tried, not as the
+# fallback name that is not there, and the start ends with a failure.
+new_case garbage_texture
+head -c 65536 /dev/urandom >Tracks/Oval/ASPHALT.DDS
+run_game 60 trace=2 skipoptions
+expect_rc 1
+expect_err "ASPHALT.DDS"
+grep -qF "ASPHALT.BMP" "$CASE/err" && bad "the missing fallback was named: $(grep -F ASPHALT "$CASE/err")"
 end_case
 
 # --- Screenshots at run time --------------------------------------------------------------

@@ -1,9 +1,12 @@
 # The game's window on an X display: the game opens one window titled with the product
 # title and closes it at exit (the window manager's close request quits the game); a second
 # start while the first runs reports the other instance on stderr and ends before it opens
-# any log, with a non-zero status, and the first keeps running with its trace intact;
-# after the first is killed with SIGKILL a new start succeeds.
+# any log, with a non-zero status, and the first keeps running with its trace intact; an
+# attended second start shows its box, which ends with it;
+# after the first is killed with SIGKILL a new start succeeds; when the display goes away
+# under it, it saves as at a quit and ends with status 1.
 NEEDS_X=1
+X_MESSAGE_BOXES=1
 . "$(dirname "$0")/lib.sh"
 # Both instances share the per-user data folder (and so the lock); the second gets its own
 # configuration folder whose Config.ini puts its log into "Log2", so each trace stays whole.
@@ -53,33 +56,34 @@ esac
 kill -0 $pid 2>/dev/null || fail "the first instance ended"
 [ "$(windows)" = 1 ] || fail "$(windows) windows after the second start"
 
-# --- Attended, the second start says why on stderr as well as in its message box ---------
-# (Where the X server cannot show SDL's box, the start ends at once; where it shows it, the
-# box is closed like a window.)
-rc=0
+# --- Attended, the second start says why on stderr and in its message box ----------------
+# The test's display can always show the box (X_MESSAGE_BOXES), whatever fonts or programs
+# the machine has: the box is seen, then SIGTERM ends the start with it (status 1: the start
+# failed), and no window or process of the box is left.
 (
   unset VORTREK_UNATTENDED
-  XDG_CONFIG_HOME="$second_config" exec timeout -s KILL 60 "$GAME" trace=2 skipoptions >/dev/null 2>"$WORK/third.err"
+  XDG_CONFIG_HOME="$second_config" exec env --default-signal=INT,HUP,TERM "$GAME" trace=2 skipoptions >/dev/null 2>"$WORK/third.err"
 ) &
 third=$!
 for _ in $(seq 1 120); do
-  grep -qF "Another instance of $title is already running." "$WORK/third.err" && break
+  [ "$(box_windows)" -ge 1 ] && break
   kill -0 $third 2>/dev/null || break
   sleep 0.25
 done
+[ "$(box_windows)" -ge 1 ] || { kill -KILL $third 2>/dev/null || true; fail "attended second start showed no box: $(cat "$WORK/third.err")"; }
 grep -qF "Another instance of $title is already running." "$WORK/third.err" ||
   { kill -KILL $third 2>/dev/null || true; fail "attended second start wrote nothing to stderr: $(cat "$WORK/third.err")"; }
-for _ in $(seq 1 40); do
-  kill -0 $third 2>/dev/null || break
-  box=$(xdotool search --name "^Error\$" 2>/dev/null | head -n 1 || true)
-  if [ -n "$box" ] && command -v python3 >/dev/null; then
-    close_window "$box" || true
-  fi
-  sleep 0.25
+box_process=$(cat /proc/$third/task/*/children 2>/dev/null || true)
+kill -TERM $third
+wait_for_exit $third
+[ "$rc" = 1 ] || fail "attended second start: exit status $rc after SIGTERM: $(cat "$WORK/third.err")"
+for _ in $(seq 1 40); do [ "$(box_windows)" = 0 ] && break; sleep 0.05; done
+[ "$(box_windows)" = 0 ] || fail "the message box outlived its game"
+for p in $box_process; do
+  [ "$(ps -o stat= -p "$p" 2>/dev/null | cut -c1)" = Z ] || ! kill -0 "$p" 2>/dev/null ||
+    fail "the box's process $p outlived its game"
 done
-kill -KILL $third 2>/dev/null || true
-wait $third || rc=$?
-[ "$rc" = 1 ] || fail "attended second start: exit status $rc: $(cat "$WORK/third.err")"
+rc=0
 
 # --- Closing the window quits the game, which closes the window ----------------------
 if command -v python3 >/dev/null; then
@@ -105,7 +109,16 @@ start_game "$WORK/after.err"
 pid=$!
 wait_for_trace_in Log "Entered Game::Restart()" || { kill -KILL $pid; fail "start after SIGKILL failed: $(cat "$WORK/after.err")"; }
 grep -qF "Another instance" "$WORK/after.err" && fail "start after SIGKILL saw another instance"
-kill -TERM $pid
+
+# --- The display goes away under a race -----------------------------------------------------
+# That game's X server ends: the game says so in one line, leaves through Post (saving the
+# profile, as a quit does) and Exit, and ends with status 1.
+kill -TERM "$xvfb_pid"
 wait_for_exit $pid
-[ "$rc" = 0 ] || fail "start after SIGKILL: exit status $rc: $(tail -n 40 "$WORK/after.err")"
+[ "$rc" = 1 ] || fail "after the display was lost: exit status $rc: $(tail -n 40 "$WORK/after.err")"
+[ "$(grep -c "connection to the display was lost" "$WORK/after.err")" = 1 ] ||
+  fail "no one line about the lost display: $(tail -n 20 "$WORK/after.err")"
+awk '/connection to the display was lost/ { lost = 1 } lost && /Player.PLR/ && /Retcode: 0/ { saved = 1 }
+     END { exit saved ? 0 : 1 }' "$(trace_of Log)" || fail "the profile was not saved after the display was lost"
+grep -qF "Entered Game::Exit()" "$(trace_of Log)" || fail "the game did not leave through Exit"
 echo OK

@@ -35,6 +35,11 @@ std::string CutName(std::string name, size_t capacity) {
   return name;
 }
 
+// The texture lookups' "not there" errors, as against a file that is there and fails.
+bool IsNotFoundError(const char* text) {
+  return text == nullptr || text[0] == '\0' || std::strncmp(text, "Could not locate bitmap file", 28) == 0;
+}
+
 // Splits a texture name at its last '.': base and extension (".BMP" without one).
 void SplitTextureName(const std::string& name, std::string* base, std::string* extension) {
   const size_t dot = name.rfind('.');
@@ -306,7 +311,13 @@ int Material::LoadFrames(TextureStage& stage, bool plain) {
     frame.name = fileBase + extension;
     if (loader != nullptr) {
       int result = loader->LoadFrame(fileBase + kPreferredExtension, frame);
+      // A .DDS that is there but does not load names the failure, not the missing fallback.
+      const std::string preferredError =
+          result != 0 && !IsNotFoundError(EngineCore::LastErrorText()) ? EngineCore::LastErrorText() : "";
       if (result != 0 && extension != kPreferredExtension) result = loader->LoadFrame(fileBase + extension, frame);
+      if (result != 0 && !preferredError.empty() && IsNotFoundError(EngineCore::LastErrorText())) {
+        EngineCore::ReportError(EngineCore::kError, "%s", preferredError.c_str());
+      }
       if (result != 0) {
         // A texture that did not load leaves no entry behind: a later load of the same
         // name tries the files again instead of finding an array without pictures.

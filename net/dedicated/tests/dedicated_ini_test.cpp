@@ -2,6 +2,7 @@
 // clamped line by line, gzip files, a failed write keeping the old file, and the file the
 // demo installation carries.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -219,6 +220,39 @@ TEST(ConnectionRules, SpeedsNamesAndPlayerCounts) {
     EXPECT_EQ(PlayersCeiling(c.upload, 9597), 9);
     EXPECT_LE(PlayersCeiling(c.upload, 0), kPlayersMax);
     EXPECT_LE(PlayersCeiling(c.upload, 1), 9);
+  }
+}
+
+// A file with lines but not one setting, section or track is kept beside as
+// "DedicatedServer.ini.bad" (the same bytes), the read fails and the settings stay as they
+// came; a file with one known line, or an empty one, is read and leaves no copy.
+TEST(DedicatedIni, ADamagedFileIsKeptAsABadCopyAndTheSettingsStay) {
+  static constexpr char kNoise[] = "\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xfe garbage\n";
+  const std::string noise(kNoise, sizeof kNoise - 1);
+  const struct {
+    const char* name;
+    std::string text;
+    bool read, badCopy;
+  } kCases[] = {
+      {"random bytes", noise, false, true},
+      {"another kind of text", "shopping list\nmilk\n", false, true},
+      {"one known key among noise", noise + "MaxPlayers=4\n", true, false},
+      {"an empty file", "", true, false},
+      {"only the tracks section", "[TRACKS]\nOval\n", true, false},
+  };
+  for (const auto& c : kCases) {
+    TempFolder dir;
+    const std::string path = dir / "DedicatedServer.ini";
+    WriteAll(path, c.text);
+    DedicatedIni ini;
+    ini.settings.raceName = "kept";
+    EXPECT_EQ(ReadDedicatedIni(path.c_str(), &ini), c.read) << c.name;
+    EXPECT_EQ(::access((path + ".bad").c_str(), F_OK) == 0, c.badCopy) << c.name;
+    if (c.badCopy) {
+      EXPECT_EQ(ReadAll(path + ".bad"), c.text) << c.name;
+      EXPECT_EQ(ini.settings.raceName, "kept") << c.name;
+      EXPECT_TRUE(ini.events.empty()) << c.name;
+    }
   }
 }
 

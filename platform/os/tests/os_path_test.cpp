@@ -356,4 +356,30 @@ TEST_F(PathLayerTest, WriteTargetFollowsLinks) {
   EXPECT_FALSE(os::PathExists("missing.ini"));
 }
 
+// A folder that cannot be listed and a file that cannot be opened for want of permission are
+// told to the reporter, once each, with the system's reason; a missing one is not. (Root reads
+// everything: the test has nothing to show there.)
+std::vector<std::string> gUnreadable;
+void NoteUnreadable(const char* path, const char* reason) { gUnreadable.push_back(std::string(path) + ": " + reason); }
+
+TEST_F(PathLayerTest, UnreadableFoldersAndFilesAreToldWithTheReason) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads folders of mode 000";
+  Make("Tracks/Oval/Oval.scn");
+  Make("Locked.txt");
+  ::chmod((fs::path(root_) / "Tracks/Oval").c_str(), 0);
+  ::chmod((fs::path(root_) / "Locked.txt").c_str(), 0);
+  gUnreadable.clear();
+  os::SetUnreadableReporter(NoteUnreadable);
+  std::vector<os::FileInfo> files;
+  EXPECT_FALSE(os::ListDirectory("TRACKS\\OVAL", &files));
+  EXPECT_FALSE(os::ListDirectory("Tracks/Oval", &files));
+  EXPECT_EQ(ReadThrough("Locked.txt"), "<none>");
+  EXPECT_EQ(ReadThrough("Missing.txt"), "<none>");
+  os::SetUnreadableReporter(nullptr);
+  ::chmod((fs::path(root_) / "Tracks/Oval").c_str(), 0755);
+  ASSERT_EQ(gUnreadable.size(), 2u);
+  EXPECT_NE(gUnreadable[0].find("Oval: Permission denied"), std::string::npos) << gUnreadable[0];
+  EXPECT_NE(gUnreadable[1].find("Locked.txt: Permission denied"), std::string::npos) << gUnreadable[1];
+}
+
 }  // namespace
