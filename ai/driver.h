@@ -314,6 +314,8 @@ class Driver {
   int ChooseTireCompound() const;
   int GetFuelLapsLeft() const;
   static int FuelLapsLeft(const PitInputs& in);
+  // Laps the fitted tyres still run before the most worn reaches the floor of its tread.
+  static int TyreLapsLeft(const PitInputs& in, int lastStopLap);
   void RequestPitStop(bool force);
   void CancelPitStop();
   // The green check; the reason it asked for a stop (1-7), 0 none.

@@ -322,6 +322,16 @@ int Driver::FuelLapsLeft(const PitInputs& in) {
   return static_cast<int>(in.fuel * in.lapsPerFuel - kFuelReserve);
 }
 
+int Driver::TyreLapsLeft(const PitInputs& in, int lastStopLap) {
+  // The stint's wear rate counts the tyres as new at the last stop (a side left on the car
+  // had worn before): the rate can only come out higher than the tyres' own and the laps
+  // fewer, so a doubtful case still stops.
+  const float worst = std::min({in.wear[0], in.wear[1], in.wear[2], in.wear[3]});
+  const float perLap = (1.0f - worst) / static_cast<float>(std::max(1, in.laps - lastStopLap));
+  if (!(perLap > 0.0f)) return kMostLap;
+  return static_cast<int>(std::min((worst - Vehicle::kTyreWearFloor) / perLap, static_cast<float>(kMostLap)));
+}
+
 int Driver::GetFuelLapsLeft() const { return FuelLapsLeft(ReadPitInputs()); }
 
 int Driver::GetLastPlannedPitLap() const { return pit.entries[std::clamp(pit.stopCount - 1, 0, kPlanEntries - 1)].lap; }
@@ -437,7 +447,10 @@ int Driver::CheckPitUnderGreen() {
     // A compound the pit menu cannot fit is no reason to stop: on an oval, whose menu offers
     // one compound, a wet track called every car in lap after lap for wets it never got.
     reason = 3;
-  } else if (std::min({in.wear[0], in.wear[1], in.wear[2], in.wear[3]}) < kWornWheel || MeanWear(in) < kWornMean) {
+  } else if ((std::min({in.wear[0], in.wear[1], in.wear[2], in.wear[3]}) < kWornWheel || MeanWear(in) < kWornMean) &&
+             TyreLapsLeft(in, pit.lastStopLap) < lapsLeft) {
+    // Worn tyres as the fuel: a stop only when they would not last the laps left. Worn down to
+    // the floor they still run (slower); new ones on the last laps cost more than they give.
     reason = 4;
   } else if (w < 0 && in.damageState == 1 && GetSimulationRandom().Below(2) == 1) {
     reason = 5;

@@ -136,6 +136,8 @@ struct DamageParameters {
 class Vehicle {
  public:
   static constexpr int kWheels = 4;
+  // The tread a tyre wears down to and no further (1.0 new); its grip scales with the tread.
+  static constexpr float kTyreWearFloor = 0.6875f;
   static constexpr int kProbes = 13;
   static constexpr int kMaxGears = 10;
   static constexpr int kMaxForwardGears = 7;

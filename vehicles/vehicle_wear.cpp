@@ -19,7 +19,7 @@ namespace {
 constexpr float kNever = 3.4028235e38f;
 constexpr float kFailNow = 1.1754944e-38f;  // the smallest normal float: due at once
 constexpr float kEngineLoadSmoke = -789.0f;
-constexpr float kWearFloor = 0.6875f;
+constexpr float kWearFloor = Vehicle::kTyreWearFloor;
 constexpr float kGlowStart = 1023.16f;
 constexpr float kGlowPerKelvin = 0.004f;
 constexpr float kCelsiusToKelvin = 273.16f;

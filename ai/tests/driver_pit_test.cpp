@@ -267,6 +267,32 @@ TEST_F(PitDecisionTest, TheSevenGreenReasons) {
        0},
       {"4: one worn wheel", [](Driver::PitInputs& in, Driver::PitPlan&) { in.wear[2] = 0.74f; }, 4},
       {"4: worn on average", [](Driver::PitInputs& in, Driver::PitPlan&) { in.wear[0] = in.wear[1] = in.wear[2] = in.wear[3] = 0.84f; }, 4},
+      // Worn tyres as the fuel: a stop when they would not last the laps left, at the rate the
+      // stint wore them (from new at the last stop) down to the floor of the tread.
+      {"4: worn tyres that would not last the laps left",
+       [](Driver::PitInputs& in, Driver::PitPlan& p) {
+         p.entries[0].lap = 100;
+         p.lastStopLap = 60;
+         in.laps = 95;  // 0.3 in 35 laps: one lap more to the floor, five left
+         in.wear[1] = 0.7f;
+       },
+       4},
+      {"4 not on the last lap for tyres that last it",
+       [](Driver::PitInputs& in, Driver::PitPlan& p) {
+         p.entries[0].lap = 100;
+         p.lastStopLap = 60;
+         in.laps = 99;  // 0.26 in 39 laps: seven laps more to the floor
+         in.wear[2] = 0.74f;
+       },
+       0},
+      {"4 not for tyres worn on average that last the last laps",
+       [](Driver::PitInputs& in, Driver::PitPlan& p) {
+         p.entries[0].lap = 100;
+         p.lastStopLap = 50;
+         in.laps = 97;
+         in.wear[0] = in.wear[1] = in.wear[2] = in.wear[3] = 0.8f;
+       },
+       0},
       {"6: window, damaged soon after a stop",
        [](Driver::PitInputs& in, Driver::PitPlan& p) {
          p.pitWindow = 30;
