@@ -259,6 +259,7 @@ class Driver {
     int cautionPhase = 0;
     int raceLength = 0;
     int laps = 0;        // laps completed
+    bool flagged = false;  // the car has taken its checkered flag
     int leaderLaps = 0;  // the most laps any car completed
     // 0 none, 1 a stop-and-go or pass-through to serve, 2 disqualified (docs/ai-driver.md).
     int penaltyState = 0;

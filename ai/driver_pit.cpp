@@ -130,6 +130,7 @@ Driver::PitInputs Driver::ReadPitInputs() const {
   in.cautionPhase = steward.GetCautionPhase();
   in.raceLength = steward.GetRaceLength() > 0 ? steward.GetRaceLength() : race::RaceLaps();
   in.laps = status_.laps;
+  in.flagged = status_.finishState == VehicleStatus::kFinished;
   in.leaderLaps = status_.laps;
   DynMan& dyn = GetDynMan();
   for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
@@ -508,8 +509,12 @@ bool Driver::WithdrawStopWhilePitsClosed() {
 bool Driver::IsFinalStop() const {
   const PitInputs in = ReadPitInputs();
   if (in.session != kRace) return pit.nextStop < kPlanEntries && (pit.entries[pit.nextStop].flags & kEndOfRun) != 0;
-  return in.penaltyState == 3 || in.laps >= in.raceLength || in.sessionPhase == kCheckered || in.engineFailure ||
-         AnyDamage(in);
+  // After the leader's flag a car's race is over once it took its own: one that stops before
+  // it (its stall short of the line, or a stop asked for on its last lap) is served, leaves
+  // and is classified with its laps at the line. Retired at the stop, it lost a place it had
+  // earned, for an accident it never had.
+  const bool raceOver = in.laps >= in.raceLength || (in.sessionPhase == kCheckered && in.flagged);
+  return in.penaltyState == 3 || raceOver || in.engineFailure || AnyDamage(in);
 }
 
 // ===== The stop =====

@@ -434,7 +434,14 @@ TEST_F(PitDecisionTest, TheFinalStopInAndOutsideTheRace) {
       {"race, damaged", 7, [](Driver::PitInputs& in, Driver::PitPlan&) { in.damage[1] = 0.5f; }, true},
       {"race, engine failure", 7, [](Driver::PitInputs& in, Driver::PitPlan&) { in.engineFailure = true; }, true},
       {"race, distance run", 7, [](Driver::PitInputs& in, Driver::PitPlan&) { in.laps = 100; }, true},
-      {"race, checkered", 7, [](Driver::PitInputs& in, Driver::PitPlan&) { in.sessionPhase = 8; }, true},
+      {"race, checkered, the car flagged",
+       7,
+       [](Driver::PitInputs& in, Driver::PitPlan&) {
+         in.sessionPhase = 8;
+         in.flagged = true;
+       },
+       true},
+      {"race, checkered, the car's flag still to come", 7, [](Driver::PitInputs& in, Driver::PitPlan&) { in.sessionPhase = 8; }, false},
       {"race, black flag", 7, [](Driver::PitInputs& in, Driver::PitPlan&) { in.penaltyState = 3; }, true},
       {"practice, run goes on", 1, [](Driver::PitInputs&, Driver::PitPlan&) {}, false},
       {"practice, end of run", 1, [](Driver::PitInputs&, Driver::PitPlan& p) { p.entries[0].flags = Driver::kEndOfRun; }, true},
