@@ -269,6 +269,8 @@ class Driver {
     float lapsPerFuel = 0.0f;  // laps one unit of fuel lasts
     float wear[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     int damageState = 0;  // 1 damaged, 2 disabled
+    // A failure no stop mends: the gearbox stuck in its gear (a repair mends the body only).
+    bool gearboxStuck = false;
     bool engineFailure = false;
     float damage[3] = {0.0f, 0.0f, 0.0f};
     int wheelsAttached = 4;

@@ -75,6 +75,10 @@ int WantedCompound(const Driver::PitInputs& in, int dry) { return in.wetness >= 
 
 bool AnyDamage(const Driver::PitInputs& in) { return in.damage[0] != 0.0f || in.damage[1] != 0.0f || in.damage[2] != 0.0f; }
 
+// Damage a stop mends (the crew's repair). A car whose damage came with a stuck gearbox keeps
+// the gearbox whatever the crew does: stopping for it again and again only lost it laps.
+bool MendableDamage(const Driver::PitInputs& in) { return in.damageState == 1 && !in.gearboxStuck; }
+
 // The compound code of a brand's compound (its name's code), 0 for none.
 int CompoundCode(const TireBrand* brand, int index) {
   const TireCompound* c = brand != nullptr && index >= 0 && index < brand->GetCompoundCount()
@@ -154,6 +158,7 @@ Driver::PitInputs Driver::ReadPitInputs() const {
   Vehicle& mutableCar = const_cast<Vehicle&>(car);
   for (int w = 0; w < Vehicle::kWheels; ++w) in.wear[w] = mutableCar.GetWheelRecord(w).wear;
   in.damageState = car.GetDamageState();
+  in.gearboxStuck = car.IsGearboxStuck() != 0;
   const TireBrand* brand = car.GetTireBrand();
   const int fitted = mutableCar.GetWheelRecord(0).compound;
   in.compoundCode = brand != nullptr ? CompoundCode(brand, fitted) : pit.dryCompound;
@@ -453,9 +458,9 @@ int Driver::CheckPitUnderGreen() {
     // Worn tyres as the fuel: a stop only when they would not last the laps left. Worn down to
     // the floor they still run (slower); new ones on the last laps cost more than they give.
     reason = 4;
-  } else if (w < 0 && in.damageState == 1 && GetSimulationRandom().Below(2) == 1) {
+  } else if (w < 0 && MendableDamage(in) && GetSimulationRandom().Below(2) == 1) {
     reason = 5;
-  } else if (w >= 0 && ((in.damageState == 1 && sinceStop < w - 5) || (fuelLaps < lapsLeft && sinceStop >= w - 1))) {
+  } else if (w >= 0 && ((MendableDamage(in) && sinceStop < w - 5) || (fuelLaps < lapsLeft && sinceStop >= w - 1))) {
     reason = 6;
   } else if (fuelLaps < kLeastFuelLaps && fuelLaps < lapsLeft) {
     reason = 7;
@@ -470,7 +475,7 @@ bool Driver::CheckPitUnderCaution() {
   const PitInputs in = ReadPitInputs();
   const int fuelLaps = FuelLapsLeft(in);
   const int lapsLeft = in.raceLength - in.laps;
-  bool ask = in.penaltyState == 1 || in.penaltyState == 3 || in.damageState == 1 || in.failedParts > 0;
+  bool ask = in.penaltyState == 1 || in.penaltyState == 3 || MendableDamage(in) || in.failedParts > 0;
   const bool open = (in.cautionPhase == kPitsOpenLeadLap && in.laps == in.leaderLaps) || in.cautionPhase == 4 ||
                     in.cautionPhase == 5;
   if (open) {
@@ -559,6 +564,9 @@ void Driver::ChoosePitService() {
       if (status_.finishState == VehicleStatus::kRunning) status_.PostRetirement(true, in.engineFailure ? 1 : 6, false);
     }
   }
+  // The crew repairs the damage a stop can mend: without the repair the damaged car came
+  // out as it went in and asked for the next stop at once.
+  stop.SetRepair(MendableDamage(in));
   // 4: the fuel.
   stop.SetFuelChoice(std::max(static_cast<float>(kLeastFuelLaps), lapsFor) * pit.fuelPerLap);
   // 5: the compound.

@@ -346,6 +346,34 @@ TEST_F(PitDecisionTest, ReasonFiveDrawsForADamagedCarWithoutAWindow) {
   EXPECT_LT(asked, 35);
 }
 
+// Damage is a reason to stop when the stop mends it: the crew repairs it, and a car whose
+// damage came with a stuck gearbox (no stop mends that) asks for no stop for it, under green
+// or caution.
+TEST_F(PitDecisionTest, DamageCallsForTheStopThatMendsIt) {
+  PitStop& stop = slot_.GetVehicle().GetPitStop();
+  const PitMenuItem& repair = stop.GetMenu()[PitMenu::kDamage];
+  in_.damageState = 1;
+  slot_.ChoosePitService();
+  EXPECT_EQ(repair.choices, 2);
+  EXPECT_EQ(repair.current, 1) << "the damage is repaired";
+  in_.damageState = 0;
+  slot_.ChoosePitService();
+  EXPECT_EQ(repair.current, 0) << "nothing to repair";
+
+  in_.damageState = 1;
+  in_.gearboxStuck = true;
+  for (int i = 0; i < 40; ++i) {
+    Unrequest();
+    EXPECT_EQ(slot_.CheckPitUnderGreen(), 0);
+  }
+  slot_.pit.pitWindow = 30;
+  slot_.pit.lastStopLap = 10;
+  EXPECT_EQ(slot_.CheckPitUnderGreen(), 0) << "nor by the window's damage rule";
+  SetCaution(4);
+  EXPECT_FALSE(slot_.CheckPitUnderCaution());
+  EXPECT_FALSE(Requested());
+}
+
 TEST_F(PitDecisionTest, TheGreenCheckWaitsForGreenAndAnUnroutedCar) {
   in_.laps = 50;
   SetCaution(4);
