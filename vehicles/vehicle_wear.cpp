@@ -121,7 +121,10 @@ void Vehicle::UpdateWear(double interval) {
   }
   // 5. The model refreshed now and then, at jittered times.
   Random& random = GetSimulationRandom();
-  const double now = GetDynMan().GetGameClock();
+  // The field tick's own time, never the frame's: frames of another length end between the
+  // ticks elsewhere, and a refresh (with its draw from the simulation stream) that came a
+  // second sooner or later at one frame rate parted the race from the same seed's at another.
+  const double now = GetDynMan().GetFieldTime();
   if (std::fabs(now - static_cast<double>(lastRefresh_)) > kRefreshInterval) {
     lastRefresh_ = static_cast<float>(now + 2.0 * random.DrawSigned());
     ++modelRefreshes_;
