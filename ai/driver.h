@@ -259,6 +259,7 @@ class Driver {
     int cautionPhase = 0;
     int raceLength = 0;
     int laps = 0;        // laps completed
+    bool flagged = false;  // the car has taken its checkered flag
     int leaderLaps = 0;  // the most laps any car completed
     // 0 none, 1 a stop-and-go or pass-through to serve, 2 disqualified (docs/ai-driver.md).
     int penaltyState = 0;
@@ -268,6 +269,8 @@ class Driver {
     float lapsPerFuel = 0.0f;  // laps one unit of fuel lasts
     float wear[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     int damageState = 0;  // 1 damaged, 2 disabled
+    // A failure no stop mends: the gearbox stuck in its gear (a repair mends the body only).
+    bool gearboxStuck = false;
     bool engineFailure = false;
     float damage[3] = {0.0f, 0.0f, 0.0f};
     int wheelsAttached = 4;
@@ -314,6 +317,8 @@ class Driver {
   int ChooseTireCompound() const;
   int GetFuelLapsLeft() const;
   static int FuelLapsLeft(const PitInputs& in);
+  // Laps the fitted tyres still run before the most worn reaches the floor of its tread.
+  static int TyreLapsLeft(const PitInputs& in, int lastStopLap);
   void RequestPitStop(bool force);
   void CancelPitStop();
   // The green check; the reason it asked for a stop (1-7), 0 none.

@@ -75,6 +75,10 @@ int WantedCompound(const Driver::PitInputs& in, int dry) { return in.wetness >= 
 
 bool AnyDamage(const Driver::PitInputs& in) { return in.damage[0] != 0.0f || in.damage[1] != 0.0f || in.damage[2] != 0.0f; }
 
+// Damage a stop mends (the crew's repair). A car whose damage came with a stuck gearbox keeps
+// the gearbox whatever the crew does: stopping for it again and again only lost it laps.
+bool MendableDamage(const Driver::PitInputs& in) { return in.damageState == 1 && !in.gearboxStuck; }
+
 // The compound code of a brand's compound (its name's code), 0 for none.
 int CompoundCode(const TireBrand* brand, int index) {
   const TireCompound* c = brand != nullptr && index >= 0 && index < brand->GetCompoundCount()
@@ -130,6 +134,7 @@ Driver::PitInputs Driver::ReadPitInputs() const {
   in.cautionPhase = steward.GetCautionPhase();
   in.raceLength = steward.GetRaceLength() > 0 ? steward.GetRaceLength() : race::RaceLaps();
   in.laps = status_.laps;
+  in.flagged = status_.finishState == VehicleStatus::kFinished;
   in.leaderLaps = status_.laps;
   DynMan& dyn = GetDynMan();
   for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
@@ -153,6 +158,7 @@ Driver::PitInputs Driver::ReadPitInputs() const {
   Vehicle& mutableCar = const_cast<Vehicle&>(car);
   for (int w = 0; w < Vehicle::kWheels; ++w) in.wear[w] = mutableCar.GetWheelRecord(w).wear;
   in.damageState = car.GetDamageState();
+  in.gearboxStuck = car.IsGearboxStuck() != 0;
   const TireBrand* brand = car.GetTireBrand();
   const int fitted = mutableCar.GetWheelRecord(0).compound;
   in.compoundCode = brand != nullptr ? CompoundCode(brand, fitted) : pit.dryCompound;
@@ -322,6 +328,16 @@ int Driver::FuelLapsLeft(const PitInputs& in) {
   return static_cast<int>(in.fuel * in.lapsPerFuel - kFuelReserve);
 }
 
+int Driver::TyreLapsLeft(const PitInputs& in, int lastStopLap) {
+  // The stint's wear rate counts the tyres as new at the last stop (a side left on the car
+  // had worn before): the rate can only come out higher than the tyres' own and the laps
+  // fewer, so a doubtful case still stops.
+  const float worst = std::min({in.wear[0], in.wear[1], in.wear[2], in.wear[3]});
+  const float perLap = (1.0f - worst) / static_cast<float>(std::max(1, in.laps - lastStopLap));
+  if (!(perLap > 0.0f)) return kMostLap;
+  return static_cast<int>(std::min((worst - Vehicle::kTyreWearFloor) / perLap, static_cast<float>(kMostLap)));
+}
+
 int Driver::GetFuelLapsLeft() const { return FuelLapsLeft(ReadPitInputs()); }
 
 int Driver::GetLastPlannedPitLap() const { return pit.entries[std::clamp(pit.stopCount - 1, 0, kPlanEntries - 1)].lap; }
@@ -437,11 +453,14 @@ int Driver::CheckPitUnderGreen() {
     // A compound the pit menu cannot fit is no reason to stop: on an oval, whose menu offers
     // one compound, a wet track called every car in lap after lap for wets it never got.
     reason = 3;
-  } else if (std::min({in.wear[0], in.wear[1], in.wear[2], in.wear[3]}) < kWornWheel || MeanWear(in) < kWornMean) {
+  } else if ((std::min({in.wear[0], in.wear[1], in.wear[2], in.wear[3]}) < kWornWheel || MeanWear(in) < kWornMean) &&
+             TyreLapsLeft(in, pit.lastStopLap) < lapsLeft) {
+    // Worn tyres as the fuel: a stop only when they would not last the laps left. Worn down to
+    // the floor they still run (slower); new ones on the last laps cost more than they give.
     reason = 4;
-  } else if (w < 0 && in.damageState == 1 && GetSimulationRandom().Below(2) == 1) {
+  } else if (w < 0 && MendableDamage(in) && GetSimulationRandom().Below(2) == 1) {
     reason = 5;
-  } else if (w >= 0 && ((in.damageState == 1 && sinceStop < w - 5) || (fuelLaps < lapsLeft && sinceStop >= w - 1))) {
+  } else if (w >= 0 && ((MendableDamage(in) && sinceStop < w - 5) || (fuelLaps < lapsLeft && sinceStop >= w - 1))) {
     reason = 6;
   } else if (fuelLaps < kLeastFuelLaps && fuelLaps < lapsLeft) {
     reason = 7;
@@ -456,7 +475,7 @@ bool Driver::CheckPitUnderCaution() {
   const PitInputs in = ReadPitInputs();
   const int fuelLaps = FuelLapsLeft(in);
   const int lapsLeft = in.raceLength - in.laps;
-  bool ask = in.penaltyState == 1 || in.penaltyState == 3 || in.damageState == 1 || in.failedParts > 0;
+  bool ask = in.penaltyState == 1 || in.penaltyState == 3 || MendableDamage(in) || in.failedParts > 0;
   const bool open = (in.cautionPhase == kPitsOpenLeadLap && in.laps == in.leaderLaps) || in.cautionPhase == 4 ||
                     in.cautionPhase == 5;
   if (open) {
@@ -495,8 +514,12 @@ bool Driver::WithdrawStopWhilePitsClosed() {
 bool Driver::IsFinalStop() const {
   const PitInputs in = ReadPitInputs();
   if (in.session != kRace) return pit.nextStop < kPlanEntries && (pit.entries[pit.nextStop].flags & kEndOfRun) != 0;
-  return in.penaltyState == 3 || in.laps >= in.raceLength || in.sessionPhase == kCheckered || in.engineFailure ||
-         AnyDamage(in);
+  // After the leader's flag a car's race is over once it took its own: one that stops before
+  // it (its stall short of the line, or a stop asked for on its last lap) is served, leaves
+  // and is classified with its laps at the line. Retired at the stop, it lost a place it had
+  // earned, for an accident it never had.
+  const bool raceOver = in.laps >= in.raceLength || (in.sessionPhase == kCheckered && in.flagged);
+  return in.penaltyState == 3 || raceOver || in.engineFailure || AnyDamage(in);
 }
 
 // ===== The stop =====
@@ -541,6 +564,9 @@ void Driver::ChoosePitService() {
       if (status_.finishState == VehicleStatus::kRunning) status_.PostRetirement(true, in.engineFailure ? 1 : 6, false);
     }
   }
+  // The crew repairs the damage a stop can mend: without the repair the damaged car came
+  // out as it went in and asked for the next stop at once.
+  stop.SetRepair(MendableDamage(in));
   // 4: the fuel.
   stop.SetFuelChoice(std::max(static_cast<float>(kLeastFuelLaps), lapsFor) * pit.fuelPerLap);
   // 5: the compound.

@@ -320,8 +320,15 @@ int Driver::UpdateTrackPosition() {
       const float right = std::max(current->rightRoom, current->rightRoom2) + kLeavePitLaneMargin;
       const float left = std::max(current->leftRoom, current->leftRoom2) + kLeavePitLaneMargin;
       if (track.lateral > right || track.lateral < -left) {
+        // Only a car that left the pit lane's road (its cell, up to its walls) or that the
+        // main path's road holds: where the pit lane narrows past its entry, a car beside the
+        // lane's line is still on pit road, behind the pit wall, and the main path's nearest
+        // waypoint lies across that wall. Put on it, the car steered for the track into the
+        // wall and stood there.
         Waypoint* main = db.FindWaypointOnBranch(position, 0);
-        if (main != nullptr) {
+        const bool left = current->DistanceOutsideCell(position) > 0.0f ||
+                          (main != nullptr && main->DistanceOutsideCell(position) <= 0.0f);
+        if (main != nullptr && left) {
           track.lookAhead[1] = main;
           ChangeLine(kReturnLine, kPitLineRate, true);
           track.forceRefresh = true;

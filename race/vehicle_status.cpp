@@ -606,6 +606,11 @@ void VehicleStatus::LoseLapForPenalty() {
   if (laps <= 0) return;
   --laps;
   if (lapsLed_ > 0 && place_ == 1) --lapsLed_;
+  // The lap's time goes with it: the race time of a finished car is that of the laps it is
+  // scored with (docs/results-file.md).
+  const size_t lost = static_cast<size_t>(laps);
+  if (totalRaceTime > 0.0f && laps < capacity_ && lapTimes_[lost] > 0.0f)
+    totalRaceTime = std::max(0.0f, totalRaceTime - lapTimes_[lost]);
 }
 
 void VehicleStatus::ApplyPenalty(int kind, int value) {

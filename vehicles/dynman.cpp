@@ -409,7 +409,11 @@ void DynMan::StepWholeField(double t) {
       car.UpdateBrakeTemperatures(kEighthSecond);
     }
   }
-  if (HasPlayerVehicle()) {
+  // The rule checks of the car a player drives; the player's slot in the computer's hands is
+  // judged with the computer cars by race control's step. Judged here as well, it was judged
+  // twice a step: its blue-flag time ran at twice the others' pace, and it collected the
+  // field's "Ignored Blue Flags" penalties.
+  if (HasPlayerVehicle() && playerSlot_->IsDrivenByPlayer()) {
     const int mode = playerSlot_->GetVehicle().GetControlMode();
     if (mode == kModeFullModel || mode == kModeSimplified) {
       LogCall("VehicleStatus::RunRuleChecks", playerSlot_->GetSlotId());

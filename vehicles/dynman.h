@@ -136,6 +136,8 @@ class DynMan {
   // the frame's clock or step, so the race is the same at any frame rate. It moves in field
   // steps.
   double GetFieldTime() const { return fieldTime_; }
+  // A test's own race clock, for steps it calls itself outside the field's step.
+  void SetFieldTime(double t) { fieldTime_ = t; }
   int GetSubSecondCounter() const { return counter_; }
   bool IsFieldFixed() const { return fieldFixed_; }
   void SetFieldFixed(bool fixed) { fieldFixed_ = fixed; }

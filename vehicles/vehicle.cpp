@@ -75,7 +75,8 @@ void Vehicle::Reset() {
   // The offset belongs to the model the car was built with; the next build sets it again.
   graphicsOffset_ = Vec3f();
   hasHeld_ = airborne_ = 0;
-  flipTimer_ = stuckTimer_ = 0.0f;
+  flipTimer_ = stuckTimer_ = pitRoadDriveTime_ = 0.0f;
+  pitRoadDriveState_ = 0;
   // Nothing of the last session's clock or places carries into the next one.
   stuckPosition_ = lastHeld_ = wallCheckPosition_ = soundVelocity_ = Vec3f();
   lastRefresh_ = -3.4028235e38f;

@@ -136,6 +136,8 @@ struct DamageParameters {
 class Vehicle {
  public:
   static constexpr int kWheels = 4;
+  // The tread a tyre wears down to and no further (1.0 new); its grip scales with the tread.
+  static constexpr float kTyreWearFloor = 0.6875f;
   static constexpr int kProbes = 13;
   static constexpr int kMaxGears = 10;
   static constexpr int kMaxForwardGears = 7;
@@ -422,6 +424,7 @@ class Vehicle {
   // control is put back on the track; any other car is reported out, and a computer car near
   // the track goes to its grid spot and retires.
   void CheckStuck(float dt);
+  bool WaitsOnPitRoad() const;
   long GetRecoveryCount() const { return recoveries_; }
   uint8_t IsAirborne() const { return airborne_; }
   const Vec3f& GetLastHeldPosition() const { return lastHeld_; }
@@ -873,6 +876,9 @@ class Vehicle {
   uint8_t airborne_ = 0, hasHeld_ = 0;
   float stuckTimer_ = 0.0f;
   Vec3f stuckPosition_;
+  // Seconds of the present drive on pit road under green, and the pit state it belongs to.
+  float pitRoadDriveTime_ = 0.0f;
+  int pitRoadDriveState_ = 0;
   long recoveries_ = 0;
   static float stuckTime_;
   void ScaleTorque(float factor);

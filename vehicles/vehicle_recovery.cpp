@@ -11,6 +11,7 @@
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
 #include "player/plrfile.h"
+#include "race/steward.h"
 #include "shell/call_log.h"
 #include "shell/game.h"
 #include "vehicles/contact_list.h"
@@ -32,6 +33,8 @@ constexpr float kEdgeInset = 1.0f;
 constexpr float kAboveSurface = 0.1f;
 constexpr float kOutBeyondEdge = 7.0f;
 constexpr float kEmptyTank = 0.001f;  // litres: the drivers' own test of a dry tank
+// Seconds a car may take to drive pit road to its stall, or out of it (the stop not counted).
+constexpr float kLongestPitRoadDrive = 60.0f;
 // Retirement reasons (VehicleStatus::GetRetirementReasonName).
 constexpr int kReasonAccident = 6, kReasonStall = 7, kReasonFuel = 8;
 
@@ -113,13 +116,37 @@ void Vehicle::UpdateRecovery(double interval) {
   if (GetGame().GetSession() != kDrivingSchool) CheckStuck(dt);
 }
 
+// Whether a car on pit road waits there: in its stall for the crew, parked or lined up in
+// it, or held at the pit exit for its place in a caution's line-up. Every other car on pit
+// road drives to its stall or out of it.
+bool Vehicle::WaitsOnPitRoad() const {
+  if (pitStop_.GetState() == PitStop::kInStall) return true;
+  const int mode = owner_->GetAIMode();
+  return mode == Driver::kModeIdle || mode == Driver::kModeParked || mode == Driver::kModeCrewService ||
+         mode == Driver::kModeLineUpInPit || owner_->pit.exitHoldSince >= 0.0f;
+}
+
 void Vehicle::CheckStuck(float dt) {
   if (owner_ == nullptr) return;
   float t = stuckTimer_;
   stuckTimer_ = 0.0f;
   VehicleStatus& status = owner_->GetStatus();
   if (status.finishState != VehicleStatus::kRunning) return;
-  if (DistanceSquared(position_, stuckPosition_) > kMovedSq) {
+  const bool onPitRoad = pitStop_.IsOnPitRoad() || pitStop_.GetState() >= PitStop::kOnPitRoad;
+  // Under a caution the cars on pit road queue for their places in the line-up; under green
+  // a car on pit road drives to its stall or out of it, or waits in it. (The pit state alone
+  // does not say the car is there: a car put on the track without race control keeps the
+  // state it was placed with, so the car's own track position must lie on a pit lane too.)
+  const bool drivesPitRoad = onPitRoad && owner_->track.currentBranch != 0 && GetSteward().GetCautionPhase() == 0 &&
+                             !WaitsOnPitRoad();
+  // One drive (to the stall, or from it to the pit exit) takes a fraction of this at the pit
+  // road's limit: a car still at it crawls (a gear it cannot leave) or stands against
+  // something, and is stuck however far it moved.
+  if (!drivesPitRoad || pitStop_.GetState() != pitRoadDriveState_) pitRoadDriveTime_ = 0.0f;
+  pitRoadDriveState_ = pitStop_.GetState();
+  if (drivesPitRoad) pitRoadDriveTime_ += dt;
+  const bool overdue = pitRoadDriveTime_ > kLongestPitRoadDrive;
+  if (!overdue && DistanceSquared(position_, stuckPosition_) > kMovedSq) {
     stuckPosition_ = position_;
     return;
   }
@@ -140,15 +167,14 @@ void Vehicle::CheckStuck(float dt) {
   const int phase = GetGame().GetSessionPhase();
   if (!((phase >= 5 && phase <= 8) || damageState_ == kDamageDisabled)) return;
   if ((owner_->GetStateWord() & 0xFFu) == Driver::kStateRecovering || IsNearGridSpot()) return;
-  // A car on pit road stands for its service (or waits in the queue), it is not stuck; one
-  // that cannot drive on (a dry tank, a wheel off, damage state 2) is, unless it stands in its
-  // stall for the crew: stranded on pit road it would hold the race from ending.
+  // A car waiting on pit road (above) is not stuck, unless it cannot drive on (a dry tank, a
+  // wheel off, damage state 2) and does not stand in its stall for the crew: stranded on pit
+  // road it would hold the race from ending. A car driving pit road is judged as on the track.
   const bool disabled = fuel_ <= kEmptyTank || damageState_ == kDamageDisabled || !allWheels;
-  const bool onPitRoad = pitStop_.IsOnPitRoad() || pitStop_.GetState() >= PitStop::kOnPitRoad;
-  if (onPitRoad && (!disabled || pitStop_.GetState() == PitStop::kInStall)) return;
+  if (onPitRoad && !drivesPitRoad && (!disabled || pitStop_.GetState() == PitStop::kInStall)) return;
   t += dt;
   stuckTimer_ = t;
-  if (!(t > stuckTime_)) return;
+  if (!(t > stuckTime_) && !overdue) return;
   // The player's car stays the player's while a player drives it, also handed to the computer
   // for a while: put back on the track, or out of the race to the front end. The player's slot
   // of a field of computer cars is retired like every computer car.

@@ -19,7 +19,7 @@ namespace {
 constexpr float kNever = 3.4028235e38f;
 constexpr float kFailNow = 1.1754944e-38f;  // the smallest normal float: due at once
 constexpr float kEngineLoadSmoke = -789.0f;
-constexpr float kWearFloor = 0.6875f;
+constexpr float kWearFloor = Vehicle::kTyreWearFloor;
 constexpr float kGlowStart = 1023.16f;
 constexpr float kGlowPerKelvin = 0.004f;
 constexpr float kCelsiusToKelvin = 273.16f;
@@ -121,7 +121,10 @@ void Vehicle::UpdateWear(double interval) {
   }
   // 5. The model refreshed now and then, at jittered times.
   Random& random = GetSimulationRandom();
-  const double now = GetDynMan().GetGameClock();
+  // The field tick's own time, never the frame's: frames of another length end between the
+  // ticks elsewhere, and a refresh (with its draw from the simulation stream) that came a
+  // second sooner or later at one frame rate parted the race from the same seed's at another.
+  const double now = GetDynMan().GetFieldTime();
   if (std::fabs(now - static_cast<double>(lastRefresh_)) > kRefreshInterval) {
     lastRefresh_ = static_cast<float>(now + 2.0 * random.DrawSigned());
     ++modelRefreshes_;

@@ -267,6 +267,32 @@ TEST_F(PitDecisionTest, TheSevenGreenReasons) {
        0},
       {"4: one worn wheel", [](Driver::PitInputs& in, Driver::PitPlan&) { in.wear[2] = 0.74f; }, 4},
       {"4: worn on average", [](Driver::PitInputs& in, Driver::PitPlan&) { in.wear[0] = in.wear[1] = in.wear[2] = in.wear[3] = 0.84f; }, 4},
+      // Worn tyres as the fuel: a stop when they would not last the laps left, at the rate the
+      // stint wore them (from new at the last stop) down to the floor of the tread.
+      {"4: worn tyres that would not last the laps left",
+       [](Driver::PitInputs& in, Driver::PitPlan& p) {
+         p.entries[0].lap = 100;
+         p.lastStopLap = 60;
+         in.laps = 95;  // 0.3 in 35 laps: one lap more to the floor, five left
+         in.wear[1] = 0.7f;
+       },
+       4},
+      {"4 not on the last lap for tyres that last it",
+       [](Driver::PitInputs& in, Driver::PitPlan& p) {
+         p.entries[0].lap = 100;
+         p.lastStopLap = 60;
+         in.laps = 99;  // 0.26 in 39 laps: seven laps more to the floor
+         in.wear[2] = 0.74f;
+       },
+       0},
+      {"4 not for tyres worn on average that last the last laps",
+       [](Driver::PitInputs& in, Driver::PitPlan& p) {
+         p.entries[0].lap = 100;
+         p.lastStopLap = 50;
+         in.laps = 97;
+         in.wear[0] = in.wear[1] = in.wear[2] = in.wear[3] = 0.8f;
+       },
+       0},
       {"6: window, damaged soon after a stop",
        [](Driver::PitInputs& in, Driver::PitPlan& p) {
          p.pitWindow = 30;
@@ -318,6 +344,34 @@ TEST_F(PitDecisionTest, ReasonFiveDrawsForADamagedCarWithoutAWindow) {
   }
   EXPECT_GT(asked, 5);
   EXPECT_LT(asked, 35);
+}
+
+// Damage is a reason to stop when the stop mends it: the crew repairs it, and a car whose
+// damage came with a stuck gearbox (no stop mends that) asks for no stop for it, under green
+// or caution.
+TEST_F(PitDecisionTest, DamageCallsForTheStopThatMendsIt) {
+  PitStop& stop = slot_.GetVehicle().GetPitStop();
+  const PitMenuItem& repair = stop.GetMenu()[PitMenu::kDamage];
+  in_.damageState = 1;
+  slot_.ChoosePitService();
+  EXPECT_EQ(repair.choices, 2);
+  EXPECT_EQ(repair.current, 1) << "the damage is repaired";
+  in_.damageState = 0;
+  slot_.ChoosePitService();
+  EXPECT_EQ(repair.current, 0) << "nothing to repair";
+
+  in_.damageState = 1;
+  in_.gearboxStuck = true;
+  for (int i = 0; i < 40; ++i) {
+    Unrequest();
+    EXPECT_EQ(slot_.CheckPitUnderGreen(), 0);
+  }
+  slot_.pit.pitWindow = 30;
+  slot_.pit.lastStopLap = 10;
+  EXPECT_EQ(slot_.CheckPitUnderGreen(), 0) << "nor by the window's damage rule";
+  SetCaution(4);
+  EXPECT_FALSE(slot_.CheckPitUnderCaution());
+  EXPECT_FALSE(Requested());
 }
 
 TEST_F(PitDecisionTest, TheGreenCheckWaitsForGreenAndAnUnroutedCar) {
@@ -408,7 +462,14 @@ TEST_F(PitDecisionTest, TheFinalStopInAndOutsideTheRace) {
       {"race, damaged", 7, [](Driver::PitInputs& in, Driver::PitPlan&) { in.damage[1] = 0.5f; }, true},
       {"race, engine failure", 7, [](Driver::PitInputs& in, Driver::PitPlan&) { in.engineFailure = true; }, true},
       {"race, distance run", 7, [](Driver::PitInputs& in, Driver::PitPlan&) { in.laps = 100; }, true},
-      {"race, checkered", 7, [](Driver::PitInputs& in, Driver::PitPlan&) { in.sessionPhase = 8; }, true},
+      {"race, checkered, the car flagged",
+       7,
+       [](Driver::PitInputs& in, Driver::PitPlan&) {
+         in.sessionPhase = 8;
+         in.flagged = true;
+       },
+       true},
+      {"race, checkered, the car's flag still to come", 7, [](Driver::PitInputs& in, Driver::PitPlan&) { in.sessionPhase = 8; }, false},
       {"race, black flag", 7, [](Driver::PitInputs& in, Driver::PitPlan&) { in.penaltyState = 3; }, true},
       {"practice, run goes on", 1, [](Driver::PitInputs&, Driver::PitPlan&) {}, false},
       {"practice, end of run", 1, [](Driver::PitInputs&, Driver::PitPlan& p) { p.entries[0].flags = Driver::kEndOfRun; }, true},

@@ -165,6 +165,36 @@ TEST_F(TrackPositionTest, PitLaneOne) {
   EXPECT_EQ(slot_.track.lookAhead[0]->branchId, 0);
 }
 
+// Where pit lane 1 narrows past its entry, a car beyond the lane's rooms is still on pit
+// road, behind the pit wall: the main path's nearest cell does not hold it, and the car
+// keeps its pit lane. (Put on the main path, a car heading for its stall steered for the
+// track through the pit wall and stood against it until its fuel ran out.)
+TEST_F(TrackPositionTest, ACarBesideThePitLaneBehindThePitWallKeepsThePitLane) {
+  const Waypoint* entry = PitEntry();
+  ASSERT_NE(entry, nullptr);
+  AIDatabase& db = GetAIDatabase();
+  slot_.Driver::Restart(0);
+  slot_.lines.routeBranch = 1;
+  Put(Near(*entry->prev, 0.5f), entry->direction);
+  // Down the pit lane to the first current waypoint with a point beyond its right rooms (and
+  // the metre a car may run over them) that its own road still holds and the main road does
+  // not: there the lane has narrowed, and a wall lies between it and the track.
+  Vec3f point;
+  const Waypoint* narrow = nullptr;
+  for (const Waypoint* w = entry->branch; w != nullptr && w->branchId == 1 && narrow == nullptr; w = w->next) {
+    Put(Near(*w, 0.2f), w->direction);
+    const Waypoint* c = slot_.track.lookAhead[0];
+    ASSERT_EQ(c->branchId, 1);
+    point = Near(*c, 0.2f, std::max(c->rightRoom, c->rightRoom2) + 1.5f);
+    const Waypoint* main = db.FindWaypointOnBranch(point, 0);
+    if (main != nullptr && main->DistanceOutsideCell(point) > 0.0f && c->DistanceOutsideCell(point) < 0.0f) narrow = c;
+  }
+  ASSERT_NE(narrow, nullptr);
+  Put(point, narrow->direction);
+  EXPECT_EQ(slot_.track.currentBranch, 1) << "at the pit lane's waypoint " << narrow->pathDistance;
+  EXPECT_EQ(slot_.track.lookAhead[0]->branchId, 1);
+}
+
 // Laterals are measured from the current waypoint's racing line, and where pit lane 1 meets
 // the main path again the two lines lie metres apart. As the current waypoint moves over, the
 // car's aim keeps its place on the road: the desired lateral is re-expressed on the main

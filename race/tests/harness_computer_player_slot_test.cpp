@@ -131,6 +131,25 @@ TEST(HarnessComputerPlayerSlot, ItsOwnChecksBringItInAndItFinishes) {
   h.Finish();
 }
 
+// Slot 0 is judged by race control's rules as often as every computer car, once a step: its
+// blue-flag time (a car a lap ahead right behind it) runs at their pace. (Judged also as the
+// player's car, it was judged twice a step and collected the field's blue-flag penalties.)
+TEST(HarnessComputerPlayerSlot, ItIsJudgedOnceAStepAsEveryComputerCar) {
+  RaceHarness h(harness::PitRaceFrames());
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(StartGreen(h, 5));
+  const int before[2] = {Slot(0).GetStatus().GetRuleCheckCount(), Slot(1).GetStatus().GetRuleCheckCount()};
+  h.RunFrames(200);
+  ASSERT_FALSE(Slot(0).IsDrivenByPlayer());
+  const int slot0 = Slot(0).GetStatus().GetRuleCheckCount() - before[0];
+  const int slot1 = Slot(1).GetStatus().GetRuleCheckCount() - before[1];
+  EXPECT_GT(slot1, 0);
+  EXPECT_EQ(slot0, slot1);
+  h.EndSession();
+  GetPlayerFile().SetPlayerless(false);
+  h.Finish();
+}
+
 // Slot 0 standing still (run dry, damaged beyond driving on, or parked on the infield with its
 // engine running) is taken out by the stuck check like any computer car, with a reason; the
 // race then ends without it and its results block shows the DNF with that reason, a

@@ -2,7 +2,8 @@
 // start lights through the pace car's deployment and the skip to the green into the race,
 // run at frames of 1/40, 1/60, 1/144 and 1/20 s (two field ticks a frame), puts every car
 // (and the pace car) on the same spot at equal physics ticks, in the same phase and the
-// same running order.
+// same running order. The long forms run a minute of racing, and a hundred-lap race with
+// the mechanical failures on over its first 800 s: cautions, failures and the first stops.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "player/plrfile.h"
 #include "race/race_control.h"
 #include "race/steward.h"
 #include "shell/game.h"
@@ -32,6 +34,7 @@ constexpr int kCommonTicks = 80;
 // pace car out, the skip to the green, then some 6 s of racing. The long form runs a minute.
 constexpr int kEndTick = 12 * DynMan::kTicksPerSecond;
 constexpr int kLongEndTick = 70 * DynMan::kTicksPerSecond;
+constexpr int kStopsEndTick = 800 * DynMan::kTicksPerSecond;
 constexpr double kFrameSteps[] = {1.0 / 40.0, 1.0 / 60.0, 1.0 / 144.0, 1.0 / 20.0};
 constexpr float kSameSpot = 0.001f;  // metres
 
@@ -61,14 +64,29 @@ Sample TakeSample() {
   return sample;
 }
 
-RaceRecord RunRace(uint32_t seed, double frameStep, int endTick) {
+// The race: the twenty-lap race under race control as the profile has it, or a hundred laps
+// with the mechanical failures on ("Failure Rate" 2).
+struct RacePlan {
+  int laps = 0;  // 0: the plan's own
+  bool failures = false;
+};
+
+RaceRecord RunRace(uint32_t seed, double frameStep, int endTick, const RacePlan& race = {}) {
   harness::HarnessOptions options;
   options.frameStep = frameStep;
   options.seed = seed;
   options.virtualController = false;
   RaceHarness h(options);
   RaceRecord record;
-  if (!h.Start() || !h.BeginSession(harness::RaceUnderRaceControl())) return record;
+  harness::SessionPlan plan = harness::RaceUnderRaceControl();
+  if (race.laps > 0) {
+    plan.beforeInit = [base = plan.beforeInit, race] {
+      base();
+      GetPlayerFile().game.raceLaps[0].Set(race.laps);
+      if (race.failures) GetPlayerFile().mechanicalFailures.failureRate[0].Set(2);
+    };
+  }
+  if (!h.Start() || !h.BeginSession(plan)) return record;
   bool skipped = false;
   DynMan& dyn = GetDynMan();
   while (h.IsRunning() && record.samples.upper_bound(endTick - 1) == record.samples.end()) {
@@ -100,7 +118,9 @@ void ExpectRaced(const RaceRecord& reference, int endTick) {
   const Sample& atGreen = reference.samples.at(reference.greenTick);
   const Sample& atEnd = reference.samples.at(endTick);
   ASSERT_EQ(atGreen.positions.size(), 11u);
-  for (size_t car = 0; car + 1 < atGreen.positions.size(); ++car) {
+  // Within the first minute every car has left its place at the green behind; later a car
+  // may stand anywhere, also back where it stood (a lap on, or in its stall).
+  for (size_t car = 0; car + 1 < atGreen.positions.size() && endTick <= kLongEndTick; ++car) {
     EXPECT_GT(Length(atEnd.positions[car] - atGreen.positions[car]), 100.0f) << car;
   }
   ASSERT_EQ(atEnd.runningOrder.size(), 10u);
@@ -136,13 +156,13 @@ void ExpectSameRace(const RaceRecord& reference, const RaceRecord& run, int endT
   EXPECT_GE(lastCommon, endTick - kCommonTicks);
 }
 
-void RaceAtEveryFrameStep(uint32_t seed, int endTick) {
-  const RaceRecord reference = RunRace(seed, kFrameSteps[0], endTick);
+void RaceAtEveryFrameStep(uint32_t seed, int endTick, const RacePlan& race = {}) {
+  const RaceRecord reference = RunRace(seed, kFrameSteps[0], endTick, race);
   ExpectRaced(reference, endTick);
   if (testing::Test::HasFatalFailure()) return;
   for (double step : {kFrameSteps[1], kFrameSteps[2], kFrameSteps[3]}) {
     SCOPED_TRACE(testing::Message() << "seed " << seed << ", frames of 1/" << std::lround(1.0 / step) << " s");
-    ExpectSameRace(reference, RunRace(seed, step, endTick), endTick);
+    ExpectSameRace(reference, RunRace(seed, step, endTick, race), endTick);
   }
 }
 
@@ -156,5 +176,15 @@ INSTANTIATE_TEST_SUITE_P(Seeds, HarnessFrameRate, testing::Values(3u, 23u, 71u))
 
 // The long form: a minute of racing, by hand (--gtest_also_run_disabled_tests).
 TEST(HarnessFrameRateLong, DISABLED_AMinuteOfRacingIsTheSameAtEveryFrameStep) { RaceAtEveryFrameStep(23u, kLongEndTick); }
+
+// The hundred-lap race with failures: cautions, cars failing and the first stops, down pit
+// road and out of the pit boxes (some minutes a seed).
+class HarnessFrameRateStops : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(HarnessFrameRateStops, DISABLED_FailuresCautionsAndStopsAreTheSameAtEveryFrameStep) {
+  RaceAtEveryFrameStep(GetParam(), kStopsEndTick, {100, true});
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, HarnessFrameRateStops, testing::Values(16u, 28u));
 
 }  // namespace

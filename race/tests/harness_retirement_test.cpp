@@ -1,8 +1,9 @@
-// A short harness race in which three of four computer cars drop out without race control
+// A short harness race in which four of five computer cars drop out without race control
 // taking them out itself: one runs dry at the green (the driver gives up on a disabled car and
-// it rolls to a stop), one stands parked on the infield and one runs dry on its way down pit
-// road to its stall. The stuck-car check takes them out and tells race control, which scores
-// them as retired, so the race ends with the one car left running.
+// it rolls to a stop), one stands parked on the infield, one runs dry on its way down pit
+// road to its stall and one crawls down pit road at 0.4 m/s (as a car with a gear it cannot
+// leave did), never reaching its stall. The stuck-car check takes them out and tells race
+// control, which scores them as retired, so the race ends with the one car left running.
 #include <gtest/gtest.h>
 
 #include "ai/driver.h"
@@ -24,8 +25,9 @@ namespace {
 
 using harness::RaceHarness;
 
-constexpr int kCars = 4;
-constexpr int kRunning = 0, kRunDry = 1, kParked = 2, kDryOnPitRoad = 3;
+constexpr int kCars = 5;
+constexpr int kRunning = 0, kRunDry = 1, kParked = 2, kDryOnPitRoad = 3, kCrawlsOnPitRoad = 4;
+constexpr float kCrawl = 0.4f;  // m/s
 constexpr int kLaps = 2;
 
 VehicleSlot& Slot(int id) { return *GetDynMan().GetSlotById(id); }
@@ -37,6 +39,8 @@ TEST(HarnessRetirement, CarsTheStuckCheckTakesOutAreRetiredAndTheRaceEndsWithout
   harness::SessionPlan plan = harness::PitRacePlan(kLaps);
   plan.modes.push_back(kModeSimplified);
   plan.definitions.push_back("CAR17");
+  plan.modes.push_back(kModeSimplified);
+  plan.definitions.push_back("CAR24");
   plan.beforeInit = [base = plan.beforeInit] {
     base();
     GetPlayerFile().SetPlayerless(true);
@@ -71,10 +75,34 @@ TEST(HarnessRetirement, CarsTheStuckCheckTakesOutAreRetiredAndTheRaceEndsWithout
   GetSteward().OnPitCrossing(pitting, Steward::kPitInLine);
   ASSERT_EQ(stop.GetState(), PitStop::kOnPitRoad);
   pitting.GetVehicle().SetFuel(0.0005f);
+  // The fifth is put on pit road well ahead of it, where the lane has left the track behind
+  // the pit wall, its stall far ahead, and moved on at a crawl each frame: it never stands
+  // still for long, but it never gets anywhere either.
+  VehicleSlot& crawling = Slot(kCrawlsOnPitRoad);
+  const float crawlFrom = 160.0f;
+  ASSERT_GT(lane.Nearest(crawling.pitSpot.position), crawlFrom + 60.0f);
+  crawling.SetScriptedControl(true);
+  crawling.GetVehicle().GetPitStop().Request();
+  // Tracked on the pit lane, as a car that drove in is.
+  crawling.track.currentBranch = 1;
+  crawling.lines.routeBranch = 1;
+  harness::PlaceCar(crawling, *lane.At(crawlFrom), 0.0f, kCrawl);
+  GetSteward().OnPitCrossing(crawling, Steward::kPitInLine);
+  ASSERT_EQ(crawling.GetVehicle().GetPitStop().GetState(), PitStop::kOnPitRoad);
+  ASSERT_EQ(crawling.track.currentBranch, 1);
+  const auto crawl = [&](RaceHarness&) {
+    Vehicle& car = crawling.GetVehicle();
+    if (crawling.IsPhysicsActive()) {
+      const Vec3f heading = -car.GetOrientation().Column(2);
+      car.SetControls(0.0f, 0.0f, 0.0f);
+      car.SetMotion(car.GetPosition() + heading * (kCrawl / 40.0f), car.GetOrientation(), heading * kCrawl);
+    }
+    return RaceHarness::kGoOn;
+  };
 
   Steward& steward = GetSteward();
   const double end = GetVidMan().GetGameTime() + 60.0 * kLaps + 120.0;
-  h.RunWhile([&] { return !steward.AllCarsFinished() && GetVidMan().GetGameTime() < end; });
+  h.RunWhile([&] { return !steward.AllCarsFinished() && GetVidMan().GetGameTime() < end; }, crawl);
   ASSERT_TRUE(steward.AllCarsFinished());
   h.RunFrames(2);
 
@@ -94,7 +122,10 @@ TEST(HarnessRetirement, CarsTheStuckCheckTakesOutAreRetiredAndTheRaceEndsWithout
   // gives a car nothing else gave one.
   EXPECT_EQ(Slot(kParked).GetStatus().finishState, VehicleStatus::kRetired);
   EXPECT_EQ(Slot(kParked).GetStatus().outReason, 6);
-  for (int id : {kRunDry, kParked, kDryOnPitRoad}) {
+  // The crawling car: out as any stuck car, its engine running.
+  EXPECT_EQ(Slot(kCrawlsOnPitRoad).GetStatus().finishState, VehicleStatus::kRetired);
+  EXPECT_EQ(Slot(kCrawlsOnPitRoad).GetStatus().outReason, 6);
+  for (int id : {kRunDry, kParked, kDryOnPitRoad, kCrawlsOnPitRoad}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Slot(id).GetAIMode(), Driver::kModeRetired);
     EXPECT_FALSE(Slot(id).IsPhysicsActive());

@@ -324,6 +324,14 @@ TEST_F(VehicleStatusTest, AFinishedCarWithAPendingPenaltyLosesALap) {
   EXPECT_EQ(s.finishState, VehicleStatus::kFinished);
   EXPECT_EQ(s.laps, 1);
   EXPECT_EQ(s.GetLapsLed(), 1);
+  // Its race time is that of the lap it is scored with, as is the sum of its laps' times; so
+  // it stays after another penalty takes that lap too.
+  ASSERT_GT(s.GetLapTime(0), 0.0f);
+  EXPECT_FLOAT_EQ(s.totalRaceTime, s.GetLapTime(0));
+  s.Penalize("Cut Track", VehicleStatus::kPassThrough, 0);
+  Dispatch();
+  EXPECT_EQ(s.laps, 0);
+  EXPECT_FLOAT_EQ(s.totalRaceTime, 0.0f);
 }
 
 TEST_F(VehicleStatusTest, RetirementAndDisqualification) {

@@ -290,19 +290,34 @@ TEST_F(VehicleWearTest, GripFollowsWetnessAndTheModelIsRefreshedEveryFewSeconds)
   }
   EXPECT_LT(wheel.grip, gripOnLine);  // 6 m off the line: the wettest grip
   GetWeather().SetWetness(0.0f, 0.0f);
-  // Refreshes over a minute of once-a-second updates: about one every 5.5 s.
-  static double clock = 0.0;
-  GetDynMan().SetClockSource([] { return clock; });
+  // Refreshes over a minute of once-a-second updates: about one every 5.5 s of the race's
+  // clock (the field tick's, never the frame's).
+  DynMan& dyn = GetDynMan();
+  const double start = dyn.GetFieldTime();
+  double clock = start;
   car().UpdateWear(1.0);
   const long before = car().GetModelRefreshCount();
   for (int i = 0; i < 60; ++i) {
     clock += 1.0;
+    dyn.SetFieldTime(clock);
     car().UpdateWear(1.0);
   }
-  GetDynMan().SetClockSource(nullptr);
   const long refreshes = car().GetModelRefreshCount() - before;
   EXPECT_GE(refreshes, 7);
   EXPECT_LE(refreshes, 18);
+  // The frame's clock running on alone refreshes nothing: frames of another length end
+  // between the field ticks elsewhere, and the race must not follow them.
+  static double frameClock = 0.0;
+  frameClock = clock;
+  dyn.SetClockSource([] { return frameClock; });
+  const long held = car().GetModelRefreshCount();
+  for (int i = 0; i < 60; ++i) {
+    frameClock += 1.0;
+    car().UpdateWear(1.0);
+  }
+  dyn.SetClockSource(nullptr);
+  EXPECT_EQ(car().GetModelRefreshCount(), held);
+  dyn.SetFieldTime(start);
 }
 
 TEST_F(VehicleWearTest, BrakeGlowAndCoolingThatNeverOvershoots) {
