@@ -201,8 +201,6 @@ TEST_F(NetAutoJoinTest, AServerListEntryIsJoinedAtItsAddressAndHostPort) {
   EXPECT_FALSE(client->JoinServer(nullptr));
 }
 
-}  // namespace
-
 // A join from the game list that cannot go through ends on the failure page with its text and
 // the half-made connection left (the page's Back leads to the lobby); a cancel leaves at once.
 TEST_F(NetAutoJoinTest, EveryJoinFailureShowsItsTextAndLeavesTheSession) {
@@ -254,7 +252,9 @@ TEST_F(NetAutoJoinTest, EveryJoinFailureShowsItsTextAndLeavesTheSession) {
     const bool sent = client->JoinServer(entry);
     query::ServerRecord::Free(entry);
     EXPECT_EQ(sent, k.clientStarts);
-    if (sent) EXPECT_TRUE(OnPage("AutoJoin Wait Page"));
+    if (sent) {
+      EXPECT_TRUE(OnPage("AutoJoin Wait Page"));
+    }
     if (k.cancel) {
       client->ServiceFrontEndJoin(0.5);
       client->CancelJoin();
@@ -264,7 +264,9 @@ TEST_F(NetAutoJoinTest, EveryJoinFailureShowsItsTextAndLeavesTheSession) {
     EXPECT_FALSE(client->IsJoinPending());
     EXPECT_EQ(client->GetMode(), NetComm::kModeNone) << "the connection is left";
     EXPECT_STREQ(client->GetJoinFailureMessage(), k.text);
-    if (k.text[0] != '\0') EXPECT_TRUE(OnPage("AutoJoin Failure Page"));
+    if (k.text[0] != '\0') {
+      EXPECT_TRUE(OnPage("AutoJoin Failure Page"));
+    }
     client.reset();
     other.reset();
     host.reset();
@@ -273,3 +275,5 @@ TEST_F(NetAutoJoinTest, EveryJoinFailureShowsItsTextAndLeavesTheSession) {
     quick.reset();
   }
 }
+
+}  // namespace
