@@ -292,6 +292,12 @@ function(vortrek_add_integration_tests)
     if(n STREQUAL "dedicated_server_relaunch")
       set_tests_properties(${VORTREK_TEST_PREFIX}integration.${n} PROPERTIES RUN_SERIAL TRUE)
     endif()
+    # The network walk runs three games with a display each, paced by their frames and the
+    # network's: beside a machine's worth of other tests its bounded waits ran out. It runs
+    # alone (under a minute), and in the plain build only (the script says so and ends).
+    if(n STREQUAL "network_race")
+      set_tests_properties(${VORTREK_TEST_PREFIX}integration.${n} PROPERTIES RUN_SERIAL TRUE)
+    endif()
   endforeach()
 endfunction()
 

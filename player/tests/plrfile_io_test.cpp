@@ -112,8 +112,7 @@ TEST_F(ProfileFileTest, NewProfileMatchesTheGoldenFileAndLoadSaveKeepsItsBytes) 
     ASSERT_NE(at, std::string::npos) << key;
     expected.replace(at, from.size(), std::string("\n") + key + "=\"9\"");
   }
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"Max MP Players=\"16\"", "Max MP Players=\"10\""},
-                                 {"saturation=\"1.15000\"", "saturation=\"1.00000\""}}) {
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"saturation=\"1.15000\"", "saturation=\"1.00000\""}}) {
     const size_t at = expected.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     expected.replace(at, from.size(), to);

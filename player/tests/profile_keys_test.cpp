@@ -151,7 +151,8 @@ TEST(ProfileKeysTable, SettingThroughTheTypedAccessClamps) {
   Profile profile;
   // A default above its maximum stays until something sets the key.
   EXPECT_EQ(profile.game.opponents[2].Get(), 42);
-  EXPECT_EQ(profile.multiplayer.maxMPPlayers.Get(), 16);
+  // "Max MP Players" defaults to its maximum.
+  EXPECT_EQ(profile.multiplayer.maxMPPlayers.Get(), 10);
   struct Case {
     const char* what;
     std::function<void()> set;
