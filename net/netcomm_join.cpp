@@ -564,6 +564,8 @@ void NetComm::Impl::HandleVehicleClaim(const EventRecord& record) {
     for (auto it = claims.begin(); it != claims.end(); ++it) {
       if (!netcomm_join::SameNameNoCase(it->vehicleName, name)) continue;
       if (std::find(std::begin(playerNodes), std::end(playerNodes), it->owner) != std::end(playerNodes)) {
+        TRACE(2, "NetComm: node %d claimed \"%s\", which another player drives: refused", static_cast<int>(sender),
+              name.c_str());
         SendControl(netmsg::kClaimRefused, sender);
         return;
       }
@@ -574,7 +576,6 @@ void NetComm::Impl::HandleVehicleClaim(const EventRecord& record) {
   }
   claims.push_back(NetComm::VehicleClaim{name, sender});
   SendControl(netmsg::kClaimAccepted, sender);
-  TRACE(2, "NetComm: node %d claimed \"%s\": accepted", static_cast<int>(sender), name.c_str());
 }
 
 // ===== Chat and votes =====
@@ -636,9 +637,13 @@ bool NetComm::CreateGame(const SessionInfo& info) {
     s.CountPlayers();
   }
   s.claims.clear();
-  char own[Impl::kClaimNameSize] = {};
-  GetPlayerFile().GetVehicleFileName(own, sizeof own);
-  s.claims.push_back(VehicleClaim{own, static_cast<int32_t>(s.localNodeId)});
+  // A host with a player drives its profile's car, which is then taken; a dedicated server
+  // drives none (its profile's car would refuse every client's claim of the same car).
+  if (s.mode != kModeDedicatedHost) {
+    char own[Impl::kClaimNameSize] = {};
+    GetPlayerFile().GetVehicleFileName(own, sizeof own);
+    s.claims.push_back(VehicleClaim{own, static_cast<int32_t>(s.localNodeId)});
+  }
   s.TakeNewFileCheckSeed();
   // The host's first track opens at its first synchronisation.
   s.firstOpening = false;

@@ -13,7 +13,8 @@
 #   5. the host kicks a client from its grid: that game shows the failure page with "You have
 #      been booted" and its Back leads to the lobby;
 #   6. Escape on the other client's monitor asks first; Yes leaves for the lobby;
-#   7. the host leaves for the lobby too.
+#   7. the host leaves; a dedicated server started by the test ("+dedicated") is found by both
+#      clients' new search, joined from the lobby, and a chat line crosses on it.
 # Every step waits on the games' traces. The plain build only: under the sanitizers three
 # games would take minutes per page, and the network's own readers are fuzzed and run
 # instrumented in the unit tests.
@@ -186,6 +187,35 @@ keys "$stayer" Escape
 await "$stayer" 'Front end page "MULTI LEAVE CONFIRM"'
 go_to "$stayer" "MULTI LEAVE CONFIRM" YES MPLOBBY
 
-# 7. The host leaves too.
+# 7. The host leaves too; then the same players meet on a dedicated server the test starts on
+#    the computer (its ports the next free ones), found by a new search and joined from the
+#    lobby, and a chat line crosses between them and reaches the operator.
 go_to 0 2003_MULTI_HOST_MONITOR LEAVE MPLOBBY
+home="$WORK/home3"
+mkdir -p "$home/.local/share/vortrek/Save"
+cp -r Save/Demo "$home/.local/share/vortrek/Save/"
+start_operated ip netns exec "$ns" env -u DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+  XDG_DATA_HOME="$home/.local/share" SDL_AUDIODRIVER=dummy "$GAME" +dedicated +gamename "ded race"
+pids+=("$pid")
+need "$WORK/out" "^page 4" "the dedicated server's events page never came"
+say finish
+need "$WORK/out" "Session Info: Practice" "the dedicated server's event never loaded"
+for i in 1 2; do
+  before=$(grep -cF "Server list: Updated ded race" "$(tracefile "$i")" || true)
+  press "$i" MPLOBBY REFRESH
+  await "$i" "Server list: Updated ded race" $((${before:-0} + 1))
+  press_at "$i" $((lx + 60)) $((ly + 12))
+  sleep 0.3
+  go_to "$i" MPLOBBY JOIN "CLIENT VEHICLE SELECT"
+  go_to "$i" "CLIENT VEHICLE SELECT" "JOIN RACE" 2003_MULTI_CLIENT_MONITOR
+done
+need "$WORK/out" "Clients: 2 / " "the dedicated server never showed its two clients"
+press 2 2003_MULTI_CLIENT_MONITOR "CHAT INPUT"
+sleep 0.5
+typed 2 "ben on the server"
+sleep 0.3
+keys 2 Return
+await 1 "Chat line: Ben"
+need "$WORK/out" "^chat Ben: ben on the server" "Ben's chat line never reached the operator"
+say exit
 echo "network race walk passed"
