@@ -39,6 +39,9 @@ ip netns exec "$ns" sh -c 'ip link set lo up && ip link add v0 type veth peer na
   ip addr add 10.77.0.1/24 dev v0 && ip link set v0 up && ip link set v1 up && ip route add default dev v0' ||
   fail "could not set up the namespace's network"
 
+# The games run attended (no VORTREK_UNATTENDED), which also lifts their test-time rule of
+# sending to loopback addresses only: inside this namespace the broadcast and the namespace's
+# own address reach nothing beyond it (its one interface's peer is in the namespace too).
 sed -i 's/^VIDEOMODE=.*/VIDEOMODE=1/; s/^VSYNC=.*/VSYNC=1/' Config.ini
 export LP_NUM_THREADS=1
 
@@ -64,7 +67,7 @@ done
 tracefile() { echo "$WORK/home$1/.local/share/vortrek/Log/trace.txt"; }
 start_player() {
   local i=$1 home="$WORK/home$1"
-  ip netns exec "$ns" env DISPLAY="${displays[$i]}" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+  ip netns exec "$ns" env -u VORTREK_UNATTENDED DISPLAY="${displays[$i]}" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
     XDG_DATA_HOME="$home/.local/share" "$GAME" trace=2 sound=off +name "${names[$i]}" \
     >/dev/null 2>"$WORK/game$i.err" &
   pids[$i]=$!
@@ -194,7 +197,7 @@ go_to 0 2003_MULTI_HOST_MONITOR LEAVE MPLOBBY
 home="$WORK/home3"
 mkdir -p "$home/.local/share/vortrek/Save"
 cp -r Save/Demo "$home/.local/share/vortrek/Save/"
-start_operated ip netns exec "$ns" env -u DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+start_operated ip netns exec "$ns" env -u DISPLAY -u VORTREK_UNATTENDED HOME="$home" XDG_CONFIG_HOME="$home/.config" \
   XDG_DATA_HOME="$home/.local/share" SDL_AUDIODRIVER=dummy "$GAME" +dedicated +gamename "ded race"
 pids+=("$pid")
 need "$WORK/out" "^page 4" "the dedicated server's events page never came"
