@@ -5,6 +5,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>  // types only: the functions come from the libX11 SDL loaded
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -211,6 +213,9 @@ void OnXConnectionLost(Display*, void*) {
   if (void (*callback)() = gDisplayLostCallback.load()) callback();
 }
 
+// The socket of SDL's connection to the X server, or -1 before the first window.
+std::atomic<int> gXConnectionFd{-1};
+
 // Xlib's default I/O error handler ends the process itself; this one returns, so that the
 // exit handler below is reached.
 int OnXIoError(Display*) { return 0; }
@@ -233,6 +238,10 @@ void WatchForLostConnection(SDL_Window* window) {
     setExit(info.info.x11.display, OnXConnectionLost, nullptr);
     setIo(OnXIoError);
     installed = true;
+  }
+  using ConnectionNumber = int (*)(Display*);
+  if (auto number = reinterpret_cast<ConnectionNumber>(::dlsym(x11, "XConnectionNumber"))) {
+    gXConnectionFd.store(number(info.info.x11.display));
   }
   ::dlclose(x11);
 }
@@ -302,6 +311,11 @@ void ShutdownVideo() {
     if (w->sdl != nullptr) real.push_back(w.get());
   }
   for (WindowHandle w : real) DestroyWindow(w);
+  if (IsDisplayLost()) {
+    // SDL's own teardown talks to the dead server; the process is ending anyway.
+    s.videoStarted = false;
+    return;
+  }
   ReleaseSdlCursors();
   if (s.glLibraryHeld) {
     SDL_GL_UnloadLibrary();
@@ -314,6 +328,22 @@ void ShutdownVideo() {
 bool IsVideoStarted() { return State().videoStarted; }
 
 bool IsDisplayLost() { return gDisplayLost.load(); }
+
+bool ProbeDisplay() {
+  if (gDisplayLost.load()) return true;
+  const int fd = gXConnectionFd.load();
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  bool closed = (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  if (!closed && (p.revents & POLLIN) != 0) {
+    // Readable with nothing to read: the server closed its end.
+    char c;
+    closed = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+  }
+  if (closed) OnXConnectionLost(nullptr, nullptr);
+  return closed;
+}
 void SetDisplayLostCallback(void (*callback)()) { gDisplayLostCallback.store(callback); }
 
 bool HasDisplay() {
@@ -440,7 +470,9 @@ void DestroyWindow(WindowHandle window) {
   if (!IsWindow(window) || window->destroying) return;
   window->destroying = true;
   window->proc(window, kMsgDestroy, 0, 0);
-  if (window->sdl != nullptr) {
+  // With the X server gone the window went with it, and SDL's teardown would wait on the
+  // dead connection: only our record of it goes.
+  if (window->sdl != nullptr && !ProbeDisplay()) {
     SDL_SetWindowMouseGrab(window->sdl, SDL_FALSE);
     SDL_DestroyWindow(window->sdl);
   }
@@ -455,7 +487,9 @@ void DestroyWindow(WindowHandle window) {
 
 void ShowWindow(WindowHandle window, ShowCommand command) {
   if (!IsWindow(window)) return;
-  SDL_Window* sdl = window->sdl;
+  // Showing and hiding wait for the server's answer; with the server gone Xlib would wait
+  // for ever, so only the window's own state changes then.
+  SDL_Window* sdl = ProbeDisplay() ? nullptr : window->sdl;
   switch (command) {
     case ShowCommand::kHide:
       if (sdl) SDL_HideWindow(sdl);
@@ -479,7 +513,7 @@ void ShowWindow(WindowHandle window, ShowCommand command) {
 bool IsWindowVisible(WindowHandle window) { return IsWindow(window) && window->visible; }
 
 void SetForegroundWindow(WindowHandle window) {
-  if (IsWindow(window) && window->sdl != nullptr) SDL_RaiseWindow(window->sdl);
+  if (IsWindow(window) && window->sdl != nullptr && !IsDisplayLost()) SDL_RaiseWindow(window->sdl);
 }
 
 bool GetWindowRect(WindowHandle window, Rect* rect) {

@@ -94,6 +94,11 @@ bool HasDisplay();
 // every call on it returns at once; the callback (the program's quit request) is called
 // once, on the thread that noticed, from inside that call.
 bool IsDisplayLost();
+// IsDisplayLost, after looking (without waiting) whether the server closed the connection
+// since Xlib last read from it. Called before work that would talk to the server from
+// outside Xlib's reach (the OpenGL driver draws to the window through its own requests,
+// and a request the dead server cannot answer can leave the driver working on garbage).
+bool ProbeDisplay();
 void SetDisplayLostCallback(void (*callback)());
 // The desktop size of display 0, or false without a display.
 bool GetDesktopSize(int* width, int* height);

@@ -112,13 +112,16 @@ grep -qF "Another instance" "$WORK/after.err" && fail "start after SIGKILL saw a
 
 # --- The display goes away under a race -----------------------------------------------------
 # That game's X server ends: the game says so in one line, leaves through Post (saving the
-# profile, as a quit does) and Exit, and ends with status 1.
+# profile, as a quit does) and Exit, and ends with status 1. The race runs a moment first:
+# a quit that finds the session still loading ends the game after its grace, unsaved.
+sleep 2
 kill -TERM "$xvfb_pid"
 wait_for_exit $pid
 [ "$rc" = 1 ] || fail "after the display was lost: exit status $rc: $(tail -n 40 "$WORK/after.err")"
 [ "$(grep -c "connection to the display was lost" "$WORK/after.err")" = 1 ] ||
   fail "no one line about the lost display: $(tail -n 20 "$WORK/after.err")"
 awk '/connection to the display was lost/ { lost = 1 } lost && /Player.PLR/ && /Retcode: 0/ { saved = 1 }
-     END { exit saved ? 0 : 1 }' "$(trace_of Log)" || fail "the profile was not saved after the display was lost"
+     END { exit saved ? 0 : 1 }' "$(trace_of Log)" ||
+  fail "the profile was not saved after the display was lost: $(tail -n 30 "$(trace_of Log)")"
 grep -qF "Entered Game::Exit()" "$(trace_of Log)" || fail "the game did not leave through Exit"
 echo OK

@@ -83,6 +83,15 @@ bool Context::Create(std::string* error) {
 }
 
 void Context::Destroy() {
+  if (wnd::ProbeDisplay()) {
+    // The X server is gone: releasing the context or its window would wait on the dead
+    // connection for ever, and the process is ending. Everything is left as it is.
+    context_ = nullptr;
+    hidden_ = nullptr;
+    current_ = nullptr;
+    videoStarted_ = false;
+    return;
+  }
   if (context_ != nullptr) {
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
@@ -100,7 +109,9 @@ void Context::Destroy() {
 }
 
 bool Context::MakeCurrent(SDL_Window* window) {
-  if (context_ == nullptr) return false;
+  // Without the X server nothing can be drawn or shown: every GL call that reaches it
+  // (a drawable switched, a swap) would wait for an answer that never comes.
+  if (context_ == nullptr || wnd::IsDisplayLost()) return false;
   if (window == nullptr) window = hidden_;
   // SDL lets go of the context when the window it was current on is destroyed, so the
   // pointer alone does not say whether the context is still current.
@@ -116,15 +127,17 @@ bool Context::MakeCurrent(SDL_Window* window) {
 void Context::DrawableSize(int* width, int* height) const {
   *width = 0;
   *height = 0;
-  if (current_ != nullptr) SDL_GL_GetDrawableSize(current_, width, height);
+  if (current_ != nullptr && !wnd::IsDisplayLost()) SDL_GL_GetDrawableSize(current_, width, height);
+  // The question itself can find the server gone: then there is nothing to draw on.
+  if (wnd::IsDisplayLost()) *width = *height = 0;
 }
 
 void Context::Swap() {
-  if (current_ != nullptr) SDL_GL_SwapWindow(current_);
+  if (current_ != nullptr && !wnd::IsDisplayLost()) SDL_GL_SwapWindow(current_);
 }
 
 void Context::SetSwapInterval(int interval) {
-  if (context_ != nullptr) SDL_GL_SetSwapInterval(interval);
+  if (context_ != nullptr && !wnd::IsDisplayLost()) SDL_GL_SetSwapInterval(interval);
 }
 
 }  // namespace gpu::gl

@@ -57,7 +57,7 @@ GlDevice::GlDevice(GlSystem* system, uint32_t behaviour, const PresentParams& pa
 
 GlDevice::~GlDevice() {
   Context& ctx = system_->GetContext();
-  if (ctx.IsValid() && ctx.MakeCurrent(nullptr)) {
+  if (ctx.IsValid() && !wnd::ProbeDisplay() && ctx.MakeCurrent(nullptr)) {
     for (auto& [id, t] : textures_) {
       if (t.gl) fn.DeleteTextures(1, &t.gl);
     }

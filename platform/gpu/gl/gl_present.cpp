@@ -11,6 +11,7 @@
 #include "platform/gpu/gl/gl_device.h"
 #include "platform/gpu/gl/gl_formats.h"
 #include "platform/gpu/gl/gl_system.h"
+#include "platform/window/window.h"
 
 namespace gpu::gl {
 
@@ -95,7 +96,7 @@ void GlDevice::ResolveHeldFrame() {
 
 void GlDevice::ShowHeldFrame() {
   Context& ctx = system_->GetContext();
-  if (!MakeCurrent()) return;
+  if (wnd::ProbeDisplay() || !MakeCurrent()) return;
   int width = 0, height = 0;
   ctx.DrawableSize(&width, &height);
   if (width <= 0 || height <= 0) return;
