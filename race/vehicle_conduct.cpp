@@ -169,7 +169,9 @@ void VehicleStatus::CheckBlueFlags(double interval) {
   bool held = false;
   if (GetGame().GetSessionPhase() == kPhaseGreen && !pitLane && lap > 0.0f) {
     const float gap = InRace() ? kBlueGapRace : kBlueGapOther;
-    const float own = static_cast<float>(laps) + lapDistance_ / lap;
+    // Lap distances unwrapped as the running order has them: on a grid astride the line a
+    // car short of its first crossing is just behind the cars past it, not a lap ahead.
+    const float own = static_cast<float>(laps) + UnwrapLapDistance(lapDistance_, sector) / lap;
     DynMan& dyn = GetDynMan();
     for (int i = 0; i < DynMan::kListSize && !held; ++i) {
       const VehicleSlot* other = dyn.GetSlotById(i);
@@ -177,7 +179,7 @@ void VehicleStatus::CheckBlueFlags(double interval) {
       const VehicleStatus& s = other->GetStatus();
       if (s.finishState != kRunning) continue;
       // A lap ahead and right behind on the road.
-      const float ahead = static_cast<float>(s.laps) + s.lapDistance_ / lap - own;
+      const float ahead = static_cast<float>(s.laps) + UnwrapLapDistance(s.lapDistance_, s.sector) / lap - own;
       held = ahead >= 1.0f - gap / lap && ahead < 1.0f;
     }
   }

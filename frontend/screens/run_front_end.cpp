@@ -124,6 +124,7 @@ int RunFrontEnd(int passIndex, bool quit) {
     SetFrontEndInputMode(kReentryInputMode);
     ShowMouseCursor();
     if (inFrameLoop) {
+      TRACE(2, "Front end opened over the running session");
       g_bridge->enterMonitorFrame();
     } else {
       g_bridge->returnToRealtime();
@@ -163,6 +164,7 @@ int RunFrontEnd(int passIndex, bool quit) {
       g_bridge->showSessionMonitor(true);
       break;
     case kFrontEndExitResume:
+      TRACE(2, "Front end closed: the player drives");
       g_bridge->playEventMovies();
       break;
     default:

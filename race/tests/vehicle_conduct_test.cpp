@@ -229,7 +229,23 @@ TEST_F(VehicleConductTest, BlueFlags) {
     EXPECT_EQ(Outcome(1), c.outcome);
     GetDynMan().GetSlotById(1)->GetVehicle().SetPitLaneFlag(0);
   }
+  // A grid astride the line at the green: the car still short of its first crossing is just
+  // behind the car past the line, not a lap ahead of it, and nobody is shown the blue flag.
+  Start(kRace, 2);
   GetGame().SetSessionPhase(5);
+  const float lap = GetAIDatabase().GetLapLength();
+  ASSERT_GT(lap, 20.0f);
+  for (int car : {0, 1, 2}) {
+    Car(car).laps = 0;
+    Car(car).SetLineState(0);
+  }
+  Car(0).SetLapDistance(lap - 30.0f);
+  Car(1).SetLapDistance(10.0f);
+  Car(2).SetLapDistance(lap - 5.0f);
+  for (float t = 0.0f; t < 31.0f; t += 0.1f) {
+    for (int car : {0, 1, 2}) Car(car).CheckConduct(0.1, t);
+  }
+  for (int car : {0, 1, 2}) EXPECT_EQ(Outcome(car), "") << "car " << car;
 }
 
 TEST_F(VehicleConductTest, DangerousContact) {

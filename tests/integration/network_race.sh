@@ -9,7 +9,8 @@
 #      page, then the car page; Join Race: the client monitor offers Drive;
 #   3. a chat line typed on the first client reaches the host's and the second client's chat
 #      lists with its sender's name;
-#   4. the host moves the session on to the race, and every player's monitor follows;
+#   4. the host moves the session on to the race, and every player's monitor follows; each
+#      player drives out onto the grid and comes back to its monitor with Escape;
 #   5. the host kicks a client from its grid: that game shows the failure page with "You have
 #      been booted" and its Back leads to the lobby;
 #   6. Escape on the other client's monitor asks first; Yes leaves for the lobby;
@@ -162,6 +163,24 @@ grep -F "Chat line: Amy" "$(tracefile 0)" | grep -qF "hello from amy" || fail "t
 press 0 2003_MULTI_HOST_MONITOR "NEXT SESSION"
 # Each game's session starts again as the race.
 for i in 0 1 2; do await "$i" "Entered Game::Restart()" 2; done
+
+# 4b. Every player drives out onto the race's grid (three cars there, each game's HUD counts
+#     them) and comes back to its monitor with Escape.
+for i in 0 1 2; do
+  m=2003_MULTI_CLIENT_MONITOR
+  [ "$i" = 0 ] && m=2003_MULTI_HOST_MONITOR
+  before=$(grep -cF "Front end opened over the running session" "$(tracefile "$i")" || true)
+  for _ in $(seq 1 20); do
+    press "$i" "$m" DRIVE
+    for _ in $(seq 1 8); do
+      grep -qF "Front end closed: the player drives" "$(tracefile "$i")" && break 2
+      sleep 0.25
+    done
+  done
+  await "$i" "Front end closed: the player drives"
+  keys "$i" Escape
+  await "$i" "Front end opened over the running session" $((before + 1))
+done
 
 # 5. The host kicks a client from its grid (a row of another player, then Kick): that game
 #    shows the failure page with "You have been booted" and its Back leads to the lobby.
