@@ -1,11 +1,14 @@
 #include "frontend/screens/run_front_end.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <new>
 
 #include "audio/sound.h"
 #include "engine/util/ascii.h"
 #include "frontend/screens/app_gizmo_factory.h"
+#include "frontend/screens/profile_buttons.h"
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/options.h"
 #include "frontend/toolkit/osc_reader.h"
@@ -42,6 +45,8 @@ constexpr int kFirstScreenFlag = 0;
 constexpr int kReentryInputMode = 2;
 // The music service's frame time that keeps the playlist going without a clock step.
 constexpr double kMusicServiceTime = -1.0;
+// A command line's join or host held back until a first start's new profile exists.
+bool g_autoStartWaitsForProfile = false;
 
 // Makes the application object live, reads the screens and prepares the first frame;
 // false when the pass must end with the exit code as it stands (no object, or quit).
@@ -61,7 +66,8 @@ bool BuildFrontEnd() {
   g_frontEnd->GetOscReader().Load(g_frontEnd, 0, 0, 1);
   PlayerFile& profile = GetPlayerFile();
   profile.LoadFirstProfile();
-  if (profile.TakeNewProfileFlag(kFirstScreenFlag)) {
+  const bool firstStart = profile.TakeNewProfileFlag(kFirstScreenFlag);
+  if (firstStart) {
     g_frontEnd->GoToPage(kPlayersPage, false);
     g_frontEnd->GoToPage(kProfileAddPopup, false);
   }
@@ -70,9 +76,17 @@ bool BuildFrontEnd() {
   GetSound().PlayMusicFile(nullptr);
   ShowMouseCursor();
   // The program's first opening joins or hosts by itself when its command line asked (once a
-  // program); the join waits through front-end frames of its own.
-  GetNetComm().RunAutoStart();
+  // program); the join waits through front-end frames of its own. On a first start the
+  // player names the new profile first: the join or host waits until its popup has gone.
+  g_autoStartWaitsForProfile = firstStart && GetNetComm().IsAutoMode();
+  if (!g_autoStartWaitsForProfile) GetNetComm().RunAutoStart();
   return GetFrontEndExitCode() != kFrontEndExitQuit;
+}
+
+// True while a new-profile popup is the page shown.
+bool ProfilePopupShown() {
+  const char* page = g_frontEnd != nullptr ? g_frontEnd->GetCurrentPageName() : nullptr;
+  return page != nullptr && (strcasecmp(page, kProfileAddPopup) == 0 || strcasecmp(page, kForcedAddProfilePage) == 0);
 }
 
 void DestroyFrontEnd() {
@@ -138,6 +152,10 @@ int RunFrontEnd(int passIndex, bool quit) {
       g_frontEnd->SetUpInput();
     }
     g_frontEnd->SetInSession(true);
+  }
+  if (g_autoStartWaitsForProfile && !inFrameLoop && !ProfilePopupShown()) {
+    g_autoStartWaitsForProfile = false;
+    GetNetComm().RunAutoStart();
   }
   // A join started from the game list goes on between the menus' frames.
   if (!inFrameLoop) {
