@@ -69,9 +69,12 @@ class PlayerFile : public PlayerFileKeys {
   // The file path of profile `name` ("<save><name>\<name>.PLR").
   static std::string ProfileFilePath(const char* name);
 
-  // The two new-profile flags (0: the front end's first screen, 1: its profile screen),
-  // set when Enter found no profile and created one. TakeNewProfileFlag tests and clears.
-  static constexpr int kNewProfileFlags = 2;
+  // The new-profile flags (0: the front end's first screen, 1: its profile screen, 2: the
+  // made profile is a stand-in nobody has driven with, which the first profile the player
+  // adds replaces), set when Enter found no profile and created one. TakeNewProfileFlag
+  // tests and clears.
+  static constexpr int kNewProfileFlags = 3;
+  static constexpr int kStandInProfileFlag = 2;
   bool IsNewProfile(int which) const;
   bool TakeNewProfileFlag(int which);
 

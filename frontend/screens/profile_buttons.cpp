@@ -147,6 +147,9 @@ int AddProfileButton::Click() {
   const std::string teamName = typed.teamName;
 
   PlayerFile& profile = GetPlayerFile();
+  // The profile a first start made for want of any is only a stand-in until the player drives
+  // with it: the profile the player names now takes its place instead of joining it.
+  const std::string standIn = profile.TakeNewProfileFlag(PlayerFile::kStandInProfileFlag) ? CurrentProfileFolder() : "";
   // Create resets the current profile's keys in place: what changed since its last save is
   // written first. The new profile is then opened by its own name (the newest file by time
   // could be the old one, saved in the same second).
@@ -159,6 +162,13 @@ int AddProfileButton::Click() {
   profile.Save();
   // The profile a first start asked for now exists: MAIN MENU no longer forces the popup.
   profile.TakeNewProfileFlag(1);
+  if (!standIn.empty() && standIn != CurrentProfileFolder() && InsideSaveFolder(standIn)) {
+    if (DeleteFolderTree(standIn.c_str())) {
+      TRACE(2, "The first start's stand-in profile %s gave way to %s", standIn.c_str(), name.c_str());
+    } else {
+      TRACE(1, "Cannot remove the profile folder %s", standIn.c_str());
+    }
+  }
   ScreenManager* manager = Manager();
   if (manager != nullptr) manager->BindAllGizmos();
 

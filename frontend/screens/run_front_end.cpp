@@ -176,6 +176,8 @@ int RunFrontEnd(int passIndex, bool quit) {
       GetPlayerFile().Save();
       break;
     case kFrontEndExitStartSession:
+      // A profile driven with is the player's own, even the stand-in of a first start.
+      GetPlayerFile().TakeNewProfileFlag(PlayerFile::kStandInProfileFlag);
       HideMouseCursor();
       MakeVehicleSlotsValid();
       MakeTrackChoiceValid();

@@ -86,7 +86,8 @@ TEST_F(ProfileServicesTest, WithoutProfilesEnterCreatesPlayerAndFlagsItNew) {
   EXPECT_TRUE(profile().TakeNewProfileFlag(0));
   EXPECT_FALSE(profile().TakeNewProfileFlag(0));
   EXPECT_TRUE(profile().IsNewProfile(1));
-  EXPECT_FALSE(profile().IsNewProfile(2));
+  EXPECT_TRUE(profile().IsNewProfile(PlayerFile::kStandInProfileFlag));
+  EXPECT_FALSE(profile().IsNewProfile(PlayerFile::kNewProfileFlags));
   // The new profile is a saved, loadable one.
   EXPECT_EQ(profile().Load(), 0);
 }

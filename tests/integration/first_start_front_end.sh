@@ -3,7 +3,7 @@
 # screen descriptions read without an osc.err; the window manager's close request quits
 # through the front end with status 0, and the profile "Player" is left in its own folder
 # of the per-user save folder. A first start with "+connect" asks for the new profile too,
-# and joins as that profile once it is made.
+# and joins as that profile once it is made; that profile replaces "Player".
 NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 
@@ -41,6 +41,8 @@ at=$(gizmo_middle "PROFILE ADD" "ADD")
 click $at
 wait_for_page "AUTOJOIN WAIT PAGE" 1
 [ -n "$(find "$HOME" -path '*/amy/amy.PLR')" ] || fail "the join did not wait for the profile amy: $(find "$HOME" -name '*.PLR')"
+# The profile made for want of any gave way to the player's.
+[ -z "$(find "$HOME" -name Player.PLR)" ] || fail "the first start left a second profile Player beside amy"
 close_window "$win" || fail "close request not sent"
 wait_for_exit $pid
 [ "$rc" = 0 ] || fail "exit status $rc after closing the joining game: $(cat "$WORK/game.err")"

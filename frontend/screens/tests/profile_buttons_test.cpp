@@ -121,6 +121,26 @@ TEST_F(ProfileButtonsTest, AddingMakesTheProfileCurrentWithItsDetailsAndIcon) {
   EXPECT_TRUE(fs::exists(Plr("_createACar_")));
 }
 
+TEST_F(ProfileButtonsTest, TheFirstStartsStandInGivesWayToTheFirstAddedProfileOnly) {
+  PlayerFile& p = GetPlayerFile();
+  ASSERT_EQ(p.LoadFirstProfile(), 0);  // an empty save folder: "Player" made as a stand-in
+  ASSERT_TRUE(fs::exists(Plr("Player")));
+  EXPECT_EQ(Add("Ann"), 0);
+  EXPECT_EQ(CurrentName(), "Ann");
+  EXPECT_FALSE(fs::exists(fs::path(save_) / "Player")) << "the stand-in stayed beside the player's profile";
+  // A second profile leaves the first one alone.
+  EXPECT_EQ(Add("Bob"), 0);
+  EXPECT_TRUE(fs::exists(Plr("Ann")));
+
+  // A stand-in driven with is the player's own: it stays.
+  fs::remove_all(save_);
+  p.ResetToDefaults();
+  ASSERT_EQ(p.LoadFirstProfile(), 0);
+  p.TakeNewProfileFlag(PlayerFile::kStandInProfileFlag);  // as a session start takes it
+  EXPECT_EQ(Add("Cid"), 0);
+  EXPECT_TRUE(fs::exists(Plr("Player")));
+}
+
 TEST_F(ProfileButtonsTest, TakenAndInvalidNamesAreRefusedAndMakeNothing) {
   ASSERT_EQ(GetPlayerFile().Create("Tester"), 0);
   GetDictionary().Add("Profile already exists", "Name taken");
