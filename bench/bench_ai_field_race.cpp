@@ -38,6 +38,7 @@
 
 #include "ai/running_order.h"
 #include "bench/bench_child.h"
+#include "bench/bench_step_timer.h"
 #include "player/plrfile.h"
 #include "race/race_control.h"
 #include "race/steward.h"
@@ -56,6 +57,7 @@
 
 namespace {
 
+using benchsteps::StepTimer;
 using Clock = std::chrono::steady_clock;
 
 struct Figures {
@@ -158,94 +160,6 @@ Figures TickShares() {
   r.ok = dyn.GetPhysicsTick() == firstTick + kTicks ? 1 : 0;
   return r;
 }
-
-// Times the steps of the frame loop that the shares need through the runner it wraps (the
-// harness's), adding race control's (event queue, Steward, pit manager), DynMan's and the
-// render's apart. Each step is sorted once, by its name (the game's step table holds the
-// names, so one name is one pointer); the others run untimed, as two clock reads a step
-// (29 steps a frame) would weigh on the figure. With VORTREK_BENCH_SECTIONS set every step is
-// timed and the ones that took the most are printed.
-class StepTimer : public GameStepRunner {
- public:
-  StepTimer() : timeAll_(std::getenv("VORTREK_BENCH_SECTIONS") != nullptr) {}
-
-  void Wrap(GameStepRunner* inner) { inner_ = inner; }
-
-  int Run(Game& game, const GameStep& step) override {
-    Section* section = SectionFor(step.name);
-    if (section == nullptr || (section->kind == kOther && !timeAll_)) return RunInner(game, step);
-    const auto start = Clock::now();
-    const int result = RunInner(game, step);
-    const double spent = Seconds(Clock::now() - start);
-    section->seconds += spent;
-    if (section->kind == kRaceControl) raceControl += spent;
-    if (section->kind == kDynMan) dynMan += spent;
-    if (section->kind == kRender) render += spent;
-    return result;
-  }
-
-  // With VORTREK_BENCH_SECTIONS set: the frame steps that took the most, to the error stream.
-  void PrintSections(double wall) const {
-    if (!timeAll_) return;
-    std::vector<std::pair<double, std::string>> order;
-    for (int i = 0; i < sectionCount_; ++i) order.emplace_back(sections_[i].seconds, sections_[i].name);
-    std::sort(order.rbegin(), order.rend());
-    for (size_t i = 0; i < order.size() && i < 12; ++i)
-      std::fprintf(stderr, "  %-40s %6.1f %%\n", order[i].second.c_str(), 100.0 * order[i].first / wall);
-  }
-
-  static bool IsRaceControl(const char* name) {
-    return std::strncmp(name, "EventQueue::", 12) == 0 || std::strncmp(name, "Steward::", 9) == 0 ||
-           std::strncmp(name, "PitMan::", 8) == 0;
-  }
-
-  double raceControl = 0.0;
-  double dynMan = 0.0;
-  double render = 0.0;
-
- private:
-  enum Kind { kOther, kRaceControl, kDynMan, kRender };
-  struct Section {
-    const char* name;
-    Kind kind;
-    double seconds;
-  };
-
-  int RunInner(Game& game, const GameStep& step) { return inner_ != nullptr ? inner_->Run(game, step) : step.call(game); }
-
-  // The step's section, sorted when its name is first seen; nothing is allocated while the
-  // race is timed. Null once the table is full (the step then runs untimed). The frame's
-  // steps come in the same order every frame, so the section after the last one found is
-  // tried before the table is searched.
-  Section* SectionFor(const char* name) {
-    if (next_ < sectionCount_ && sections_[next_].name == name) return &sections_[next_++];
-    for (int i = 0; i < sectionCount_; ++i) {
-      if (sections_[i].name == name) {
-        next_ = i + 1;
-        return &sections_[i];
-      }
-    }
-    if (sectionCount_ == kSections) return nullptr;
-    Kind kind = kOther;
-    if (IsRaceControl(name)) {
-      kind = kRaceControl;
-    } else if (std::strcmp(name, "DynMan::Update") == 0) {
-      kind = kDynMan;
-    } else if (std::strcmp(name, "Render::Update") == 0) {
-      kind = kRender;
-    }
-    sections_[sectionCount_] = {name, kind, 0.0};
-    next_ = sectionCount_ + 1;
-    return &sections_[sectionCount_++];
-  }
-
-  static constexpr int kSections = 128;
-  Section sections_[kSections] = {};
-  int sectionCount_ = 0;
-  int next_ = 0;  // the section tried first
-  GameStepRunner* inner_ = nullptr;
-  const bool timeAll_;
-};
 
 // The end of a timed run: the sections printed, the harness's runner back in place and the
 // run's figures read off the timer and the simulation clock.

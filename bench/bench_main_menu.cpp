@@ -9,7 +9,6 @@
 // takes the configured mode, so the child runs on a linked copy of the demo installation
 // whose Config.ini asks for the 800 x 600 mode.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,16 +21,15 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_process.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "engine/gfx/view/view.h"
 #include "engine/util/tests/temp_folder.h"
 #include "frontend/screens/app_gizmo_factory.h"
-#include "frontend/screens/run_front_end.h"
-#include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "platform/gpu/gl/gl_backend.h"
-#include "shell/game.h"
 #include "tests/harness/ai_race.h"
 #include "tests/harness/headless_front_end.h"
+#include "tests/harness/main_menu_on_window.h"
 #include "tests/harness/race_harness.h"
 
 namespace {
@@ -49,12 +47,6 @@ struct Figures {
   int width = 0;
   int height = 0;
 };
-
-double ProcessCpuMillis() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
-}
 
 // The demo installation under `to`: its folders made anew, every file a link to the original
 // except Config.ini, copied with the 800 x 600 mode.
@@ -83,42 +75,24 @@ Figures Measure() {
   options.installation = installation.Path();
   harness::RaceHarness h(options);
   if (!h.Start() || !h.BeginSession(harness::GreenRace(4))) return r;
-  h.RunFrames(1, [&](harness::RaceHarness&) {
+  harness::OnMainMenu(h, installation.Path(), [&](AppGizmoFactory& manager) {
     GraphicsDevice& device = GraphicsDevice::Global();
-    if (!gpu::IsGlDevice(device.Device())) return harness::RaceHarness::kGoOn;
-    // The menus as a start opens them, without the title, the movies or the reading floor.
-    QuickFrontEndStarts quick(installation.Path() + "/");
-    const int phase = GetGame().GetPhase();
-    GetGame().SetPhase(kPhaseSetup);
-    RunFrontEnd(0, false);
-    AppGizmoFactory* manager = GetFrontEndManager();
-    if (manager == nullptr) return harness::RaceHarness::kGoOn;
-    manager->DropPopups();
-    manager->GoToPage("MAIN MENU", false);
-    manager->Update();
-    manager->Draw(false);
-    const char* page = manager->GetCurrentPageName();
-    if (page != nullptr && std::strcmp(page, "MAIN MENU") == 0) {
-      std::vector<double> times;
-      const double cpuStart = ProcessCpuMillis();
-      for (int k = 0; k < kPasses; ++k) {
-        gpu::FinishGl(device.Device());
-        const auto start = Clock::now();
-        manager->Update();
-        manager->Draw(false);
-        gpu::FinishGl(device.Device());
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-      }
-      r.cpuMillis = (ProcessCpuMillis() - cpuStart) / kPasses;
-      std::sort(times.begin(), times.end());
-      r.passMillis = times[times.size() / 2];
-      r.width = View::ScreenWidth();
-      r.height = View::ScreenHeight();
-      r.ok = 1;
+    std::vector<double> times;
+    const double cpuStart = benchproc::ProcessCpuMillis();
+    for (int k = 0; k < kPasses; ++k) {
+      gpu::FinishGl(device.Device());
+      const auto start = Clock::now();
+      manager.Update();
+      manager.Draw(false);
+      gpu::FinishGl(device.Device());
+      times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    RunFrontEnd(1, true);
-    GetGame().SetPhase(phase);
-    return harness::RaceHarness::kGoOn;
+    r.cpuMillis = (benchproc::ProcessCpuMillis() - cpuStart) / kPasses;
+    std::sort(times.begin(), times.end());
+    r.passMillis = times[times.size() / 2];
+    r.width = View::ScreenWidth();
+    r.height = View::ScreenHeight();
+    r.ok = 1;
   });
   h.EndSession();
   h.Finish();

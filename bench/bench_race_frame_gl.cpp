@@ -12,13 +12,13 @@
 // Taken in a child process (the game's globals exist once per process); the timing runs
 // in a frame callback, on the game's thread, which owns the GL context.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_process.h"
 #include "bench/bench_reference_draw.h"
 #include "engine/gfx/device/graphics_device.h"
 #include "platform/gpu/gl/gl_backend.h"
@@ -44,14 +44,6 @@ struct Figures {
   double engineCpuMillis = 0.0;
   double referenceCpuMillis = 0.0;
 };
-
-// Processor time of the whole process (the game's thread and the rasteriser's), in ms: on a
-// shared machine it varies less than the wall clock.
-double ProcessCpuMillis() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
-}
 
 template <typename Draw>
 double MedianMillis(GraphicsDevice& device, int runs, Draw draw) {
@@ -99,9 +91,9 @@ Figures Measure() {
       GetOnScreen().Update();
       GetOnScreen().EndFrame();
     };
-    double cpuStart = ProcessCpuMillis();
+    double cpuStart = benchproc::ProcessCpuMillis();
     r.engineMillis = MedianMillis(device, kRuns, frame);
-    r.engineCpuMillis = (ProcessCpuMillis() - cpuStart) / kRuns;
+    r.engineCpuMillis = (benchproc::ProcessCpuMillis() - cpuStart) / kRuns;
     // One more frame, its draws copied out: the reference draws the same triangles.
     std::vector<gpu::GlDrawCapture> draws;
     gpu::SetGlDrawCapture(device.Device(), &draws);
@@ -110,9 +102,9 @@ Figures Measure() {
     benchref::CapturedReferenceDraw reference(device);
     if (!reference.Build(draws)) return harness::RaceHarness::kGoOn;
     const bool fog = RenderListsOf(*scene).fogOn;
-    cpuStart = ProcessCpuMillis();
+    cpuStart = benchproc::ProcessCpuMillis();
     r.referenceMillis = MedianMillis(device, kRuns, [&] { reference.Draw(fog); });
-    r.referenceCpuMillis = (ProcessCpuMillis() - cpuStart) / kRuns;
+    r.referenceCpuMillis = (benchproc::ProcessCpuMillis() - cpuStart) / kRuns;
     r.referenceDraws = static_cast<int>(reference.batches.size());
     r.referenceTriangles = static_cast<int>(reference.triangles);
     r.referenceScreenTriangles = static_cast<int>(reference.screenTriangles);

@@ -1,8 +1,13 @@
-// A race of ten cars and the pace car on the headless harness, on the least car models:
-// the real-time factor of the whole frame loop over 60 simulated seconds (at 1/40 s frames,
-// one whole-field tick per frame, and at the default 1/60 s), the baseline the car models
-// are compared against; and DynMan's own bookkeeping per tick, whose targets are 5 us per
-// whole-field tick and 0.5 us per other tick.
+// A race of ten cars and the pace car on the headless harness: the real-time factor of the
+// whole frame loop over 60 simulated seconds (at 1/40 s frames, one whole-field tick per
+// frame, and at the default 1/60 s); and DynMan::Update's cost per tick of each kind.
+// A whole-field tick steps race control, every driver and every car, so its figure is the
+// field's simulation, not DynMan's own bookkeeping (a few loops over eleven slots, well
+// under a microsecond; the 5 us once set for it dates from car models that did nothing).
+// Its target follows from the headless race's 1,000x real time: a 1/40 s frame then has
+// 25 us, of which the field tick takes about 82 %, so 20 us. Every other tick steps the
+// player's full car model alone (slot 0 here), whose own target is 10 us a step
+// (BM_FullCarStepOvalLap), with 0.5 us for DynMan around it.
 // Each figure is taken in a child process: the game's globals exist once per process and
 // the other benchmarks of this program must not see a started game.
 #include <benchmark/benchmark.h>
@@ -63,7 +68,9 @@ void BM_HarnessRace60s(benchmark::State& state) {
 }
 BENCHMARK(BM_HarnessRace60s)->Arg(40)->Arg(60)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// DynMan::Update with the least services, one tick per call, over 60 simulated seconds.
+// DynMan::Update, one tick per call, over 60 simulated seconds.
+constexpr double kFieldTickTargetMicros = 20.0;
+constexpr double kOtherTickTargetMicros = 10.5;
 double& BenchClock() {
   static double clock = 0.0;
   return clock;
@@ -112,6 +119,8 @@ void BM_DynManBookkeeping(benchmark::State& state) {
     state.SetIterationTime(f.wallSeconds);
     state.counters["us_per_field_tick"] = f.fieldTickMicros;
     state.counters["us_per_other_tick"] = f.otherTickMicros;
+    state.counters["target_us_field"] = kFieldTickTargetMicros;
+    state.counters["target_us_other"] = kOtherTickTargetMicros;
   }
 }
 BENCHMARK(BM_DynManBookkeeping)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -712,12 +712,14 @@ void VidMan::UpdateCountdown() {
   context.ReturnControls();
 }
 
-int VidMan::Present(int force) {
+int VidMan::Present(int force, bool paced) {
+  static_assert(kPresentPaced == EngineCore::kPresentPaced);
   if (!deviceReady_) return 0;
   VidManContext& context = Context();
   SaveScreenshots();
   uint32_t flags = windowed_ ? kPresentWindowed : kPresentFullScreen;
   if (force != 0 || context.IsOptionsPaused()) flags |= kPresentForce;
+  if (paced) flags |= kPresentPaced;
   const int result = EngineCore::PresentFrame(flags);
   if (result == kPresentDeviceLost) deviceLost_ = true;
   return result;

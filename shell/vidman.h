@@ -80,6 +80,8 @@ class VidMan : private LoadingScreenHost {
   static constexpr uint32_t kPresentWindowed = 1;
   static constexpr uint32_t kPresentFullScreen = 2;
   static constexpr uint32_t kPresentForce = 4;
+  // The front end's pages: never more frames than the display shows, whatever VSYNC says.
+  static constexpr uint32_t kPresentPaced = 8;
   // A present that found the device lost and rebuilt it.
   static constexpr int kPresentDeviceLost = -2;
   // The screenshot key's scan code (F12, without modifiers).
@@ -121,8 +123,9 @@ class VidMan : private LoadingScreenHost {
   void BeginScene();
   void EndScene();
   // Saves a screenshot for every F12 press of this frame, then presents; the engine's
-  // present result (-2: the device was lost and rebuilt).
-  int Present(int force);
+  // present result (-2: the device was lost and rebuilt). `paced`: kept to the display's
+  // refresh even without vertical sync (the front end's pages).
+  int Present(int force, bool paced = false);
 
   // --- Loading screen -------------------------------------------------------------------
   // first = 1: loads the pictures of the session's loading screen and draws its first

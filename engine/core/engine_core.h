@@ -160,6 +160,9 @@ class EngineCore {
   // or the device could not be made). `windowFlags` are the device's request flags.
   static int SelectDisplayMode(int adapter, int width, int height, int format, int refresh,
                                uint32_t windowFlags, int matchRefresh);
+  // A present flag: the frame is paced to the display's refresh whatever the vertical-sync
+  // setting says (gpu::Device::SetPacedPresents); the other bits name the window mode.
+  static constexpr uint32_t kPresentPaced = 8;
   // 0 presented, -2 the lost device was rebuilt (nothing shown), -1 it could not be.
   static int PresentFrame(uint32_t flags);
   // 0, or the device's ramp-lock word (non-zero: nothing sent).

@@ -60,8 +60,9 @@ int EngineCore::SelectDisplayMode(int adapter, int width, int height, int format
 }
 
 int EngineCore::PresentFrame(uint32_t flags) {
-  (void)flags;  // windowed or full screen, forced: the device presents the same way
+  // Windowed or full screen, forced: the device presents the same way; only pacing differs.
   GraphicsDevice& device = GraphicsDevice::Global();
+  if (gpu::Device* d = device.Device()) d->SetPacedPresents((flags & kPresentPaced) != 0);
   return device.Present(Adapters().GetAdapter(Adapters().InUse()), device.CurrentScene());
 }
 

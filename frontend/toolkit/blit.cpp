@@ -185,7 +185,8 @@ void Blit::PresentQuad() {
 void PresentFrontEndFrame(int flag) {
   VidMan& vid = GetVidMan();
   vid.BeginScene();
-  vid.Present(flag);
+  // A page changes at a person's pace: it is never drawn faster than the display shows it.
+  vid.Present(flag, true);
   vid.EndScene();
 }
 

@@ -83,7 +83,8 @@ class Blit {
 };
 
 // The one way the front end presents a frame: begins the device's scene, presents through
-// VidMan (screenshots on F12 included) with the flag, ends the scene.
+// VidMan (screenshots on F12 included) with the flag, paced to the display's refresh
+// whatever VSYNC says, ends the scene.
 void PresentFrontEndFrame(int flag);
 // The size of the screen the device presents, in pixels.
 void GetScreenSize(int* width, int* height);

@@ -59,6 +59,10 @@ class Device {
   virtual Result TestCooperativeLevel() = 0;  // kOk, kDeviceLost or kDeviceNotReset
   virtual Result Reset(PresentParams* params) = 0;
   virtual Result Present() = 0;
+  // While on, each present comes at least one refresh period after the last, also where the
+  // swap does not wait for the vertical blank: pages that change at a person's pace need no
+  // more frames than the display shows. Off: only a swap that waits is paced.
+  virtual void SetPacedPresents(bool paced) = 0;
   virtual Result BeginScene() = 0;
   virtual Result EndScene() = 0;
   virtual uint32_t AvailableTextureMemory() = 0;

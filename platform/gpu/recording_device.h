@@ -258,6 +258,8 @@ class RecordingDevice : public Device {
   Result TestCooperativeLevel() override;
   Result Reset(PresentParams* params) override;
   Result Present() override;
+  void SetPacedPresents(bool paced) override { pacedPresents_ = paced; }
+  bool PacedPresents() const { return pacedPresents_; }
   Result BeginScene() override;
   Result EndScene() override;
   uint32_t AvailableTextureMemory() override;
@@ -411,6 +413,7 @@ class RecordingDevice : public Device {
   Caps caps_;
   bool lost_ = false;
   bool resettable_ = true;
+  bool pacedPresents_ = false;
   bool inScene_ = false;
   uint32_t nextId_ = 1;
 

@@ -45,6 +45,11 @@ void FinishGl(Device* device) {
   if (auto* gl = dynamic_cast<gl::GlDevice*>(device)) gl->Finish();
 }
 
+double GlPresentPeriod(Device* device) {
+  auto* gl = dynamic_cast<gl::GlDevice*>(device);
+  return gl ? gl->PresentPeriod() : 0.0;
+}
+
 size_t GlProgramBuilds(Device* device) {
   auto* gl = dynamic_cast<gl::GlDevice*>(device);
   return gl ? gl->ProgramBuilds() : 0;

@@ -55,6 +55,8 @@ void SetGlDrawCapture(Device* device, std::vector<GlDrawCapture>* sink);
 
 // Waits until the device has carried out every command given so far (timings).
 void FinishGl(Device* device);
+// The refresh period the device paces its presents to, in seconds (0: no OpenGL device).
+double GlPresentPeriod(Device* device);
 
 // Drawing programs the device generated and compiled so far (each drawing state that
 // shapes the code is compiled once), and what the last failed compile said.

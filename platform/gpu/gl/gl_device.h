@@ -66,6 +66,9 @@ class GlDevice : public Device {
   Result TestCooperativeLevel() override;
   Result Reset(PresentParams* params) override;
   Result Present() override;
+  void SetPacedPresents(bool paced) override { pacedPresents_ = paced; }
+  // The refresh period presents are paced to, in seconds.
+  double PresentPeriod() const { return pacer_.Period(); }
   Result BeginScene() override;
   Result EndScene() override;
   uint32_t AvailableTextureMemory() override;
@@ -340,6 +343,7 @@ class GlDevice : public Device {
   uint32_t swaps_ = 0;
   // Presents that should wait for the vertical blank are kept a refresh period apart.
   bool waitsForBlank_ = false;
+  bool pacedPresents_ = false;  // SetPacedPresents: paced whatever the swap does
   FramePacer pacer_;
 };
 

@@ -178,7 +178,7 @@ Result GlDevice::Present() {
   if (!MakeCurrent()) return kInvalidCall;
   ResolveHeldFrame();
   ShowHeldFrame();
-  if (waitsForBlank_) {
+  if (waitsForBlank_ || pacedPresents_) {
     const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     const double wait = pacer_.Delay(now);
     if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
