@@ -87,6 +87,10 @@ constexpr float kCrawlSpeed = 10.0f;
 constexpr float kInPath = 2.5f;
 constexpr float kStopDeceleration = 5.0f;
 constexpr float kStopGap = 3.0f;
+// Steering round it: braking near the brakes' grip, and a crawl round it at the least.
+constexpr float kPassStopDeceleration = 9.0f;
+constexpr float kCreepRoundSpeed = 3.0f;
+constexpr float kTouchingGap = 1.5f;
 
 bool IsSide(int slot) { return slot >= Driver::kSlotAheadLeft && slot <= Driver::kSlotBehindRight; }
 }  // namespace
@@ -902,10 +906,24 @@ bool Driver::IsMuchSlower(const Driver& other) const { return other.track.speedR
 
 void Driver::StopShortOfSlowCar(int index, float gap) {
   const NeighbourRecord& n = traffic.neighbours[index];
+  // In the modes that race on the main path; the line-up and pit-road modes keep their own
+  // order and speeds.
+  if (aiMode_ != kModeRacing && aiMode_ != kModeRejoining && aiMode_ != kModePitRequested) return;
   if (!(gap > 0.0f) || track.currentBranch != 0 || n.otherWaypoint == nullptr || n.otherWaypoint->branchId != 0)
     return;
   if (!(n.otherSpeed < kCrawlSpeed) || !IsMuchSlower(*n.car) || !(std::fabs(n.relative[0]) < kInPath)) return;
-  SetStoppingSpeed(n.otherSpeed + std::sqrt(2.0f * kStopDeceleration * std::max(0.0f, n.pathGap - kStopGap)));
+  // Already against it (a car that came on it too fast to stop): held there it would only
+  // block the road; it works its way round as any follower.
+  if (n.pathGap < kTouchingGap) return;
+  // A car steering round it brakes only where it would not stop at full braking, and creeps
+  // on round it.
+  const int id = NeighbourSlotId(index);
+  const int state = id >= 0 && id < kRivals ? traffic.rivals[id].state : kRelNone;
+  const bool passing = state == kRelPassLeft || state == kRelPassRight;
+  const float deceleration = passing ? kPassStopDeceleration : kStopDeceleration;
+  const float least = passing ? kCreepRoundSpeed : 0.0f;
+  SetStoppingSpeed(
+      std::max(least, n.otherSpeed + std::sqrt(2.0f * deceleration * std::max(0.0f, n.pathGap - kStopGap))));
 }
 
 void Driver::AllowPassMargin(int rival) {
