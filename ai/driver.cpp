@@ -281,6 +281,8 @@ void Driver::SetSpeedCap(float speed) {
   plan.speedCap = std::min(plan.speedCap, std::max(speed, kLowestCap));
 }
 
+void Driver::SetStoppingSpeed(float speed) { plan.stoppingSpeed = std::min(plan.stoppingSpeed, speed); }
+
 // --- Race events --------------------------------------------------------------------------
 
 void Driver::HandleRaceEvent(int code, int /*argument*/) {
@@ -424,6 +426,7 @@ void Driver::Update() {
     if (!pace && !IsPlayerCar()) UpdatePitChecks();
     plan.speedCeiling = kFreeSpeed;
     plan.speedCap = kNoSpeedCap;
+    plan.stoppingSpeed = kNoSpeedCap;
     SetSpeedLimit(kFreeSpeed);
     NoteStep("Driver::DriveByMode");
     if (!DriveByMode()) return;

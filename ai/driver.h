@@ -96,6 +96,9 @@ class Driver {
   void SetSpeedLimit(float limit);
   // Lowers this step's speed cap, never below 5 m/s.
   void SetSpeedCap(float speed);
+  // Lowers this step's stopping speed: the most the car may carry to stop short of a car
+  // standing in its path (0 or less: stand still). Unlike the cap it goes down to a stop.
+  void SetStoppingSpeed(float speed);
   // A car-to-car contact; `normal` is the world direction the contact pushes this car. A
   // push from behind (along the car's nose by 0.1 or more) asks for the right lane and takes
   // grip from the rear wheels for 1 s; a push from ahead counts the front contacts down and
@@ -129,6 +132,10 @@ class Driver {
   void ClassifyNeighbour(int index);
   void DecidePass(int index, int sidesTaken, int slot);
   void ApplyTrafficActions(int index, float limit, float gap);
+  // A car ahead standing or crawling in this car's path: the speed that stops short of it.
+  void StopShortOfSlowCar(int index, float gap);
+  // The rival runs at less than two thirds of this car's share of its reference speed.
+  bool IsMuchSlower(const Driver& other) const;
   int ChoosePassSide(VehicleSlot* other, float gap, float closingSpeed, float otherLateral,
                      const Waypoint* otherWaypoint);
   void AllowPassMargin(int rival);
@@ -470,6 +477,7 @@ class Driver {
   // Speeds and pedals.
   struct SpeedPlan {
     float speedCap = kNoSpeedCap;
+    float stoppingSpeed = kNoSpeedCap;  // SetStoppingSpeed's, applied in the pedal step
     float eventSpeedCap = kNoSpeedCap;  // set by race events, applied in the pedal step
     float lowestSpeedCap = FLT_MAX;
     float speedCeiling = kFreeSpeed;    // the caution target
@@ -595,6 +603,9 @@ class Driver {
     bool sideFree[2] = {true, true};  // left, right
     float sideHoldUntil[2] = {-1.0f, -1.0f};
     bool lapping = false;
+    // This step holds the car clear of a much slower car ahead: the lateral bounds move as
+    // fast as round a slow car marked on the path.
+    bool steerRound = false;
     int draftPartner = -1;
     bool breakaway = false;
     int beside[2] = {-1, -1};  // the slot beside on the left, on the right

@@ -364,7 +364,7 @@ void Driver::ResolveLateralTarget() {
   float* s = lines.smoothedBounds;
   const float* t = lines.relativeTargets;
   if (lines.lineChangeState < kSmoothingChangeState && track.currentBranch == 0 && lines.smoothing) {
-    const bool zone = plan.zone[0] < plan.zone[1];
+    const bool zone = plan.zone[0] < plan.zone[1] || traffic.steerRound;
     const float lower = SmoothLower(s[0], t[0], s[1], zone);
     const float upper = SmoothUpper(s[1], t[1], s[0], zone);
     s[0] = lower;

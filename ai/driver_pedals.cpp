@@ -30,6 +30,9 @@ constexpr float kLightBrakeShare = 0.9f;
 constexpr float kFrontTroubleBrakeShare = 0.8f;
 constexpr float kModeEighteenRise = 0.1f;
 constexpr float kModeEighteenFall = 0.2f;
+constexpr float kStandSpeed = 1.0f;
+constexpr float kStopBrakeGain = 0.5f;
+constexpr float kLeastStopBrake = 0.3f;
 }  // namespace
 
 void Driver::UpdatePedals() {
@@ -95,6 +98,13 @@ void Driver::UpdatePedals() {
     changed = false;
   }
   if (changed) plan.pedalChangeTime = now + kPedalChangeHold;
+  // 6b: short of a car standing in the path the car brakes harder the farther over its
+  // stopping speed it runs, and stands once that speed is a crawl.
+  if (v > plan.stoppingSpeed || plan.stoppingSpeed < kStandSpeed) {
+    throttle = 0.0f;
+    brake = std::max(brake, fullBrake * std::clamp((v - plan.stoppingSpeed) * kStopBrakeGain, kLeastStopBrake, 1.0f));
+    plan.pedalChangeTime = now + kPedalChangeHold;
+  }
   // 7: over the caution target. In the line-up modes a car more than the band over its
   // target brakes harder the farther over it is: the light touch alone took a car at racing
   // speed when the yellow came out several seconds to come down, and one running close

@@ -74,6 +74,23 @@ constexpr float kModeEighteenSwitch = 5.0f;
 constexpr float kPassLaneReach = 20.0f;
 constexpr float kPassLaneHold = 2.0f;
 constexpr float kLeastConfidence = 0.5f;
+// A rival is held clear of from this far ahead (full clearance up to 10 m nearer); a much
+// slower one from as far as the car closes on it in this time, so that it has steered round
+// before it gets there.
+constexpr float kHoldReach = 20.0f;
+constexpr float kHoldTaper = 10.0f;
+constexpr float kSteerRoundTime = 3.0f;
+// A car ahead crawling below this speed, overlapping this car's path by this lateral, is
+// one to stop short of: at this deceleration (well inside the brakes' grip, so that the car
+// can steer while it brakes), this many metres behind it.
+constexpr float kCrawlSpeed = 10.0f;
+constexpr float kInPath = 2.5f;
+constexpr float kStopDeceleration = 5.0f;
+constexpr float kStopGap = 3.0f;
+// Steering round it: braking near the brakes' grip, and a crawl round it at the least.
+constexpr float kPassStopDeceleration = 9.0f;
+constexpr float kCreepRoundSpeed = 3.0f;
+constexpr float kTouchingGap = 1.5f;
 
 bool IsSide(int slot) { return slot >= Driver::kSlotAheadLeft && slot <= Driver::kSlotBehindRight; }
 }  // namespace
@@ -179,6 +196,7 @@ void Driver::UpdateTraffic() {
   t.room[1] = 20.0f;
   t.beside[0] = t.beside[1] = -1;
   t.lapping = false;
+  t.steerRound = false;
   t.liftRequest = 0.0f;
   if (own == nullptr) return;
   const float lap = GetAIDatabase().GetLapLength();
@@ -360,7 +378,11 @@ void Driver::UpdateTraffic() {
     NeighbourRecord& n = t.neighbours[k];
     if (n.car == nullptr || !(n.squaredDistance < kDroppedDistance)) continue;
     DecidePass(k, sidesTaken, s);
-    // Only for a car heading the same way within reach along the path.
+    float pathGap = n.relative[2];
+    if (n.otherWaypoint != nullptr) pathGap = WrapLapGap(n.car->track.lapDistance - track.lapDistance, lap);
+    // Whichever way it points: a car that spun to a stop may lie across the road.
+    StopShortOfSlowCar(k, pathGap);
+    // The actions only for a car heading the same way within reach along the path.
     const float otherYaw = n.car->ForwardYaw();
     if (!ownYawKnown) {
       ownYaw = ForwardYaw();
@@ -369,9 +391,8 @@ void Driver::UpdateTraffic() {
     const float heading = std::fabs(AngleDifference(otherYaw, ownYaw));
     if (heading > kHeadingLimit) continue;
     const float limit = std::max(track.speed * 0.75f, track.speed - 2.0f * n.otherSpeed);
-    float pathGap = n.relative[2];
-    if (n.otherWaypoint != nullptr) pathGap = WrapLapGap(n.car->track.lapDistance - track.lapDistance, lap);
-    if (pathGap > limit * kPathGapShare) continue;
+    const float reach = std::max(limit * kPathGapShare, IsMuchSlower(*n.car) ? -n.closingSpeed * kSteerRoundTime : 0.0f);
+    if (pathGap > reach) continue;
     ApplyTrafficActions(k, limit, pathGap);
   }
 }
@@ -462,11 +483,14 @@ int Driver::ChoosePassSide(VehicleSlot* other, float gap, float closingSpeed, fl
   // A side has room when the lane the pass moves to (line 7 on the left, 8 on the right)
   // leaves the lane clearance beside the rival, as the pass's line change asks, and the
   // rival leaves room for a car beside it before the edge. A side whose lane change would be
-  // refused only holds the car at the rival's speed behind it.
-  const bool leftRoom =
-      otherLateral > leftEdge + 3.0f && otherLateral - kLaneClearance >= GetLineLateral(kLeftLane, w);
-  const bool rightRoom =
-      otherLateral < rightEdge - 4.0f && otherLateral + kLaneClearance < GetLineLateral(kRightLane, w);
+  // refused only holds the car at the rival's speed behind it. A much slower rival is held
+  // clear of by the lateral bounds instead of a lane change (DecidePass): the edge's room
+  // alone counts, or a car standing on the racing line between the lanes would have none.
+  const bool slow = IsMuchSlower(*other);
+  const bool leftRoom = otherLateral > leftEdge + 3.0f &&
+                        (slow || otherLateral - kLaneClearance >= GetLineLateral(kLeftLane, w));
+  const bool rightRoom = otherLateral < rightEdge - 4.0f &&
+                         (slow || otherLateral + kLaneClearance < GetLineLateral(kRightLane, w));
   // The side away from the rival's lean first (the left from the groove less 1 m), the other
   // side when only that one has room.
   const auto choose = [&](bool leftFirst) {
@@ -758,7 +782,7 @@ void Driver::DecidePass(int index, int sidesTaken, int slot) {
     n.followDistance = kLineUpFollow;
   }
   // A much slower rival is held clear of rather than passed.
-  if (otherRatio * 1.5f < ownRatio) {
+  if (IsMuchSlower(other)) {
     if (n.lateralAction == 4) n.lateralAction = 8;
     if (n.lateralAction == 5) n.lateralAction = 9;
   }
@@ -845,21 +869,25 @@ void Driver::ApplyTrafficActions(int index, float limit, float gap) {
       const bool start = status_.laps == 0 && GetGame().GetSession() == kRaceSession;
       const float base = start ? kStartClearance : sideClearance;
       const float z = n.relative[2];
+      const float reach = IsMuchSlower(other) ? std::max(kHoldReach, -n.closingSpeed * kSteerRoundTime) : kHoldReach;
       float c;
-      if (z < 10.0f) {
+      if (z < reach - kHoldTaper) {
         c = base;
-      } else if (z <= 20.0f) {
-        c = (1.0f - (z - 10.0f) * 0.1f) * base;
+      } else if (z <= reach) {
+        c = (1.0f - (z - (reach - kHoldTaper)) / kHoldTaper) * base;
       } else {
         break;
       }
       if (now - t.lastContactTime < kContactClearWindow) c = std::max(c, sideClearance);
-      const float relative = z >= 10.0f ? n.predictedLateral : n.relative[0];
+      // A much slower car's lateral is where it is: the prediction from the lateral speed
+      // between the two is mostly this car's own swing over seconds to contact.
+      const float relative = z >= 10.0f && !IsMuchSlower(other) ? n.predictedLateral : n.relative[0];
       const float rivalLateral = track.lateral + relative;
       float drift = n.lateralSpeed * kStepTime;
       drift = left ? std::max(0.0f, drift) : std::min(0.0f, drift);
       const bool accepted =
           left ? FloorLateral(rivalLateral + drift + c, false) : CapLateral(rivalLateral + drift - c, false);
+      if (IsMuchSlower(other)) t.steerRound = true;
       const float far = left ? other.lines.roomFraction[1] : other.lines.roomFraction[0];
       const float near = left ? lines.roomFraction[0] : lines.roomFraction[1];
       if (accepted && far < near) {
@@ -872,6 +900,30 @@ void Driver::ApplyTrafficActions(int index, float limit, float gap) {
     default:
       break;
   }
+}
+
+bool Driver::IsMuchSlower(const Driver& other) const { return other.track.speedRatio * 1.5f < track.speedRatio; }
+
+void Driver::StopShortOfSlowCar(int index, float gap) {
+  const NeighbourRecord& n = traffic.neighbours[index];
+  // In the modes that race on the main path; the line-up and pit-road modes keep their own
+  // order and speeds.
+  if (aiMode_ != kModeRacing && aiMode_ != kModeRejoining && aiMode_ != kModePitRequested) return;
+  if (!(gap > 0.0f) || track.currentBranch != 0 || n.otherWaypoint == nullptr || n.otherWaypoint->branchId != 0)
+    return;
+  if (!(n.otherSpeed < kCrawlSpeed) || !IsMuchSlower(*n.car) || !(std::fabs(n.relative[0]) < kInPath)) return;
+  // Already against it (a car that came on it too fast to stop): held there it would only
+  // block the road; it works its way round as any follower.
+  if (n.pathGap < kTouchingGap) return;
+  // A car steering round it brakes only where it would not stop at full braking, and creeps
+  // on round it.
+  const int id = NeighbourSlotId(index);
+  const int state = id >= 0 && id < kRivals ? traffic.rivals[id].state : kRelNone;
+  const bool passing = state == kRelPassLeft || state == kRelPassRight;
+  const float deceleration = passing ? kPassStopDeceleration : kStopDeceleration;
+  const float least = passing ? kCreepRoundSpeed : 0.0f;
+  SetStoppingSpeed(
+      std::max(least, n.otherSpeed + std::sqrt(2.0f * deceleration * std::max(0.0f, n.pathGap - kStopGap))));
 }
 
 void Driver::AllowPassMargin(int rival) {

@@ -50,6 +50,8 @@ constexpr uint32_t kTerrainProperty = 4096;
 constexpr uint32_t kFloorMaterial = 0x10;
 // A scene contact whose normal's upward part is below this is a wall's face, not ground.
 constexpr float kWallFaceNormalY = 0.5f;
+// A car whose up axis rises at least this steeply (45 degrees) stands on its wheels.
+constexpr float kUprightUp = 0.70710677f;
 // The car's slot collides (flags bit 0).
 constexpr uint32_t kSlotCollides = 0x1;
 
@@ -416,6 +418,17 @@ void Vehicle::GatherProbeContacts() {
     DynObject* sign = other == nullptr && hit.target != nullptr ? GetDynObjectManager().FindSignObject(hit.target)
                                                                 : nullptr;
     const DynBody* signBody = sign != nullptr ? static_cast<const DynBody*>(sign->user) : nullptr;
+    // A wall's face met by an upright car: the car's approach is its run across its own ground
+    // towards the wall, and on a banking that run climbs. The face's level normal stopped only
+    // the level part of it, and the climb it left threw the car metres up and over the wall.
+    if (other == nullptr && signBody == nullptr && std::fabs(c->normal.y) < kWallFaceNormalY) {
+      const Vec3f up = orientation_.Column(1);
+      Vec3f across = c->normal - up * Dot3(c->normal, up);
+      if (up.y > kUprightUp && Normalise(&across)) {
+        c->normal = across;
+        c->depth = Dot3(hit.point - end, c->normal);
+      }
+    }
     float vn = 0.0f;
     Vec3f vt;
     float k = GetPointResponse(c->contactPoint, c->normal, &vn, &vt);
@@ -498,11 +511,20 @@ void Vehicle::ApplyContactImpulse(const ContactRecord& contact, bool withDamage)
   const Vec3f impulse = toBody * (contact.impulseDirection * contact.impulse);
   const Vec3f r = toBody * (contact.contactPoint - position_);
   // A wall's face pushes the car as if at the height of its centre of mass: it turns the car
-  // about the vertical but does not pitch or roll it. The push of a stop at racing speed
+  // about its up axis but does not pitch or roll it. The push of a stop at racing speed
   // through a bumper below the centre of mass would spin the car end over end, and the
-  // ground then stopping the swinging end would throw it over the wall.
+  // ground then stopping the swinging end would throw it over the wall. On a banking the
+  // arm is laid into the car's own ground plane, as the push is (GatherProbeContacts): the
+  // world's level plane there would still roll the car over.
   Vec3f arm = contact.contactPoint - position_;
-  if (contact.kind == kContactScene && std::fabs(contact.normal.y) < kWallFaceNormalY) arm.y = 0.0f;
+  if (contact.kind == kContactScene && std::fabs(contact.normal.y) < kWallFaceNormalY) {
+    const Vec3f up = orientation_.Column(1);
+    if (up.y > kUprightUp) {
+      arm -= up * Dot3(arm, up);
+    } else {
+      arm.y = 0.0f;
+    }
+  }
   const Vec3f turnArm = toBody * arm;
   bodyVelocity_ += impulse * inverseMass_;
   velocity_ = orientation_ * bodyVelocity_;

@@ -1,7 +1,7 @@
 // A light car driven into the outer wall of the demo oval at racing speeds stays in the world:
 // the wall takes its speed into the wall and gives it no upward launch, and the car stays on
-// the track's side of the wall and near the ground, head-on and glancing, on the straight and
-// where it bends into the turn.
+// the track's side of the wall and near the ground, head-on and glancing, on the straight,
+// where it bends into the turn and on the turns' banking.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,12 +26,19 @@ struct WallCase {
   float speed;      // m/s
   float angleDeg;   // between the car's heading and the track's direction (90: head-on)
   double distance;  // along the centre line, m
+  // Moving along the banked surface, the car's up its normal (as a car running on it does),
+  // or level and upright.
+  bool alongSurface = false;
 };
 
 TEST(HarnessWallLaunch, AWallHitAtRacingSpeedNeverLaunchesTheCar) {
   const WallCase cases[] = {
       {80.0f, 90.0f, 60.0}, {80.0f, 30.0f, 60.0}, {80.0f, 12.0f, 60.0}, {60.0f, 45.0f, 60.0},
       {80.0f, 20.0f, 150.0}, {80.0f, 60.0f, 120.0},
+      // Running along the banking, the car climbs towards the wall: the wall stops the climb
+      // with the run towards it.
+      {80.0f, 60.0f, 120.0, true}, {80.0f, 60.0f, 300.0, true}, {80.0f, 60.0f, 1100.0, true},
+      {80.0f, 30.0f, 380.0, true}, {70.0f, 90.0f, 300.0, true}, {80.0f, 12.0f, 450.0, true},
   };
   HarnessOptions o;
   o.frameStep = 1.0 / 40.0;
@@ -39,7 +46,8 @@ TEST(HarnessWallLaunch, AWallHitAtRacingSpeedNeverLaunchesTheCar) {
   ASSERT_TRUE(h.Start());
   const track::TrackDescription track;
   for (const WallCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.speed << " m/s at " << c.angleDeg << " deg, s=" << c.distance);
+    SCOPED_TRACE(testing::Message() << c.speed << " m/s at " << c.angleDeg << " deg, s=" << c.distance
+                                    << (c.alongSurface ? " along the banking" : ""));
     SessionPlan plan{{kModeSimplified}};
     plan.sessionType = 7;
     plan.sessionPhase = 3;
@@ -49,9 +57,14 @@ TEST(HarnessWallLaunch, AWallHitAtRacingSpeedNeverLaunchesTheCar) {
     const Vec3f along = Normalized(WallToF(track.SurfacePoint(c.distance + 1.0, 0.0) - track.SurfacePoint(c.distance, 0.0)));
     const float a = c.angleDeg * 3.14159265f / 180.0f;
     Vec3f heading = along * std::cos(a) + out * std::sin(a);
-    heading.y = 0.0f;
-    heading = Normalized(heading);
-    const Vec3f up(0, 1, 0);
+    Vec3f up(0, 1, 0);
+    if (c.alongSurface) {
+      up = Normalized(WallToF(track.SurfaceNormal(c.distance)));
+      heading = Normalized(heading - up * Dot(heading, up));
+    } else {
+      heading.y = 0.0f;
+      heading = Normalized(heading);
+    }
     const Mat3f orientation = Mat3f::FromRows(Cross(up, -heading), up, -heading).Transposed();
     const Vec3f start = WallToF(track.SurfacePoint(c.distance, -2.0)) + Vec3f(0, 0.55f, 0);
     bool placed = false;
@@ -75,8 +88,8 @@ TEST(HarnessWallLaunch, AWallHitAtRacingSpeedNeverLaunchesTheCar) {
       maxOut = std::max(maxOut, float(-pt - track.HalfWidth(ps)));
       return RaceHarness::kGoOn;
     });
-    std::printf("[ wall ] %.0f m/s %.0f deg s=%.0f: largest upward gain %.2f m/s, rise %.2f m, out %.2f m\n",
-                double(c.speed), double(c.angleDeg), c.distance, double(maxGain), double(maxRise), double(maxOut));
+    std::printf("[ wall ] %.0f m/s %.0f deg s=%.0f%s: largest upward gain %.2f m/s, rise %.2f m, out %.2f m\n",
+                double(c.speed), double(c.angleDeg), c.distance, c.alongSurface ? " banked" : "", double(maxGain), double(maxRise), double(maxOut));
     // What the slope of the apron gives the car before the wall is about 1.6 m/s a frame.
     EXPECT_LT(maxGain, 2.0f);
     EXPECT_LT(maxRise, 1.5f);
