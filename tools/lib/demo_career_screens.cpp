@@ -83,7 +83,7 @@ osc::Page Notice(const char* name, const char* message) {
   page.surface = kPopupPanel;
   page.enterTarget = "OK";
   page.escTarget = "OK";
-  page.gizmos.push_back(Label("Generic_Text_Align_Center", "MESSAGE", message, 200, 220, 400, 40));
+  page.gizmos.push_back(Label("Generic_Text_Align_Center", "MESSAGE", message, 100, 220, 600, 40));
   page.gizmos.push_back(Button("OK", "OK", 336, 320, {{"DROP_POPUPS", ""}}));
   return page;
 }
@@ -222,6 +222,7 @@ osc::Page ColourPicker() {
   page.name = kColourPickerPopup;
   page.surface = kPopupPanel;
   page.escTarget = "CANCEL";
+  page.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", "Choose a colour", 200, 120, 400, 40));
   page.gizmos.push_back(Picture("APP_Picture_ColorSelect", kFieldSet, kColourFieldX, kColourFieldY, kColourFieldWidth,
                                 kColourFieldHeight));
   page.gizmos.push_back(Picture("APP_Picture_ColorSelectSwatchOriginal", "", 200, kColourFieldY, 48, 48));

@@ -33,6 +33,7 @@
 #include "tools/lib/demo_career_screens.h"
 #include "tools/lib/demo_championship_screens.h"
 #include "tools/lib/demo_front_end.h"
+#include "tools/lib/demo_front_end_captions.h"
 #include "tools/lib/demo_front_end_lists.h"
 #include "tools/lib/demo_front_end_profiles.h"
 #include "tools/lib/demo_front_end_race_lists.h"
@@ -349,6 +350,7 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     demo_front_end::ScreenSetLayout(layout);
     demo_front_end::ProfileScreensLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
+    demo_front_end::KeyCaptions(layout);
     MasWriter archive;
     EXPECT_TRUE(demo_front_end::ToolkitPictures(archive));
     EXPECT_TRUE(demo_front_end::GameScreensPictures(archive));

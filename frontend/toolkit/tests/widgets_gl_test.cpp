@@ -20,6 +20,7 @@
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end.h"
 #include "shell/config.h"
+#include "shell/dictionary.h"
 #include "tools/lib/image_writer.h"
 
 namespace {
@@ -37,16 +38,19 @@ class ValueToggle : public Generic_Button_Toggle {
   uint32_t value = 0;
 };
 
-// The demo installation's options folder and search path for one test, with quick front-end
-// starts logging into a folder of its own; all put back however the test ends.
+// The demo installation's options folder, dictionary (loaded as the game loads it) and search
+// path for one test, with quick front-end starts logging into a folder of its own; all put
+// back however the test ends.
 class DemoOptionsFolder {
  public:
   explicit DemoOptionsFolder(const std::string& demo)
       : demo_(demo), savedOptions_(GetConfig().GetOptionsDir()), quick_(logs_.Path() + "/") {
     GetConfig().SetOptionsDir((demo + "/Options/").c_str());
+    GetDictionary().Load(GetConfig().GetOptionsDir());
     EngineCore::AddSearchPath(demo.c_str());
   }
   ~DemoOptionsFolder() {
+    GetDictionary().Clear();
     EngineCore::RemoveSearchPath(demo_.c_str());
     GetConfig().SetOptionsDir(savedOptions_.c_str());
   }
