@@ -4,6 +4,7 @@
 
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_captions.h"
+#include "tools/lib/demo_front_end_lists.h"
 #include "tools/lib/demo_front_end_profiles.h"
 #include "tools/lib/demo_front_end_screens.h"
 #include "tools/lib/demo_front_end_select_box.h"
@@ -19,7 +20,7 @@ constexpr int kGarageFirstY = 165;
 constexpr int kGarageRowHeight = 26;
 // The setup files' page: the name and notes rows below the heading, the lists below them and
 // the file buttons above the bottom row.
-constexpr int kFilesListY = 240, kFilesListHeight = 200;
+constexpr int kFilesListY = 240, kFilesListHeight = kListHeight;
 
 osc::Gizmo GarageSpinBox(const char* type, const char* name, int x, int y) {
   osc::Gizmo g = PlacedGizmo(type, name, x, y, kSpinBoxWidth, kSpinArrowSize);
@@ -81,9 +82,13 @@ void GarageScreensLayout(osc::Description& d) {
   // The garage: the setup chooser and the current setup on top, the settings in two
   // columns, the file page and the way to the track at the bottom.
   std::vector<osc::Gizmo>& garage = PageOn(d, normal, kGaragePage, "Garage").gizmos;
-  // Above the heading: the setup chooser at the left, the current setup's box at the right.
+  // Above the heading: the setup chooser at the left, the current setup's box at the right
+  // in the short list look (the multiplayer pages' "LISTBOX SHORT", kScrollBoxHeight tall),
+  // whose picture ends where the heading begins.
   LabelledBox(garage, "APP_SpinBox_Garage_SetupSelect", "Setup", 10, 70);
-  garage.push_back(GarageList("APP_SelectBox_GarageCurrentSetup", "CURRENT SETUP", kListWidth, 60, 56));
+  osc::Gizmo current = GarageList("APP_SelectBox_GarageCurrentSetup", "CURRENT SETUP", kListWidth, 0, kScrollBoxHeight);
+  current.attributeSet = "LISTBOX SHORT";
+  garage.push_back(current);
   const std::vector<const char*>& boxes = GarageSettingBoxes();
   for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
     const int column = i / kGarageRows;
@@ -113,7 +118,7 @@ void GarageScreensLayout(osc::Description& d) {
       GarageList("APP_Unique_Selbox_GarageSettingsFolderList", "FOLDERS", 0, kFilesListY, kFilesListHeight));
   files.push_back(GarageList("APP_Unique_Selbox_GarageSettingsFolderContentDisplay", "FILES", kListWidth, kFilesListY,
                              kFilesListHeight));
-  const int y = kFilesListY + kFilesListHeight + 20;
+  const int y = kFilesListY + kFilesListHeight + 10;
   files.push_back(GameButton("APP_Button_Garage_LoadSetup", "LOAD", "Load", 10, y));
   files.push_back(GameButton("APP_Button_Garage_SaveSetup", "SAVE", "Save", 208, y));
   files.push_back(GameButton("APP_Button_Garage_ToDeleteSetup", "DELETE", "Delete", 406, y));

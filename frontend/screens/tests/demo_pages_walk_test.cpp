@@ -19,6 +19,7 @@
 #include "frontend/screens/tests/written_layout.h"
 #include "frontend/toolkit/attribute_set.h"
 #include "frontend/toolkit/buttons.h"
+#include "frontend/toolkit/frame_set.h"
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/select_box.h"
 #include "frontend/toolkit/slider.h"
@@ -137,6 +138,12 @@ TEST_P(DemoPagesWalk, EveryPageReadsAsWordsThatFitInsideTheWindow) {
       EXPECT_TRUE(g->Left() >= 0 && g->Top() >= 0 && g->Right() <= kWidth && g->Bottom() <= kHeight)
           << where << " leaves the window (" << g->Left() << ", " << g->Top() << ") - (" << g->Right() << ", "
           << g->Bottom() << ")";
+      // The picture of its normal state is drawn from its corner: inside its box.
+      if (const AttributeFrame* face = g->GetAttributeEntry(0); face != nullptr && face->surface != nullptr) {
+        EXPECT_TRUE(face->right - face->left <= g->Width() && face->bottom - face->top <= g->Height())
+            << where << " draws a picture of " << face->right - face->left << " x " << face->bottom - face->top
+            << " in its box of " << g->Width() << " x " << g->Height();
+      }
       AttributeSet* set = g->GetAttributeSet();
       const std::string font = set != nullptr ? set->GetFont(1) : std::string();
       const std::string& shown = g->GetCaptionText(1);
