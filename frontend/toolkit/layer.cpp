@@ -77,9 +77,18 @@ bool Layer::HitTest(int x, int y) const {
 }
 
 bool Layer::PageCovered(const Page& page) const {
-  auto covers = [&page](const Gizmo* gizmo) {
-    return gizmo->IsVisible() && gizmo->Left() <= page.Left() && gizmo->Right() >= page.Right() &&
-           gizmo->Top() <= page.Top() && gizmo->Bottom() >= page.Bottom();
+  // The page's area: its rectangle, or where it has none (a background placed but not
+  // centred) its picture's extent from its corner. An empty area is covered by nothing, so
+  // a key's one-pixel target at the corner does not hide a popup's panel.
+  int right = page.Right(), bottom = page.Bottom();
+  if (const Surface* surface = page.GetSurface(); surface != nullptr && right <= page.Left() && bottom <= page.Top()) {
+    right = page.Left() + surface->Width();
+    bottom = page.Top() + surface->Height();
+  }
+  if (right <= page.Left() || bottom <= page.Top()) return false;
+  auto covers = [&page, right, bottom](const Gizmo* gizmo) {
+    return gizmo->IsVisible() && gizmo->Left() <= page.Left() && gizmo->Right() >= right &&
+           gizmo->Top() <= page.Top() && gizmo->Bottom() >= bottom;
   };
   return std::any_of(gizmos_.begin(), gizmos_.end(), covers) ||
          std::any_of(page.Gizmos().begin(), page.Gizmos().end(), covers);

@@ -129,7 +129,8 @@ class Layer : public ScreenRect {
   bool Holds(const Gizmo* gizmo) const;
 
  private:
-  // A gizmo covers the page when it is visible and holds the whole page rectangle.
+  // A gizmo covers the page when it is visible and holds the page's whole area (its
+  // rectangle, else its background picture's extent); an empty area is never covered.
   bool PageCovered(const Page& page) const;
 
   Type type_ = kNormal;

@@ -7,7 +7,8 @@
 // test. At its end the manager is cleared and destroyed and every global is put back.
 // The installation starts empty or as a copy of the generated demo installation (its folders
 // made anew, its files linked; `Put` replaces a linked file by a file of the test's own, so
-// the shared installation is never written).
+// the shared installation is never written); a copy's dictionary is loaded as the game loads
+// it at its start, and cleared at the end.
 //
 // Input is scripted on the virtual 800 x 600 screen: a point reaches HWInput's mouse at the
 // matching client pixel of the display; a key goes into SDL's queue with its modifiers
@@ -34,6 +35,7 @@
 #include "frontend/toolkit/screen_manager.h"
 #include "platform/input/input_layer.h"
 #include "shell/config.h"
+#include "shell/dictionary.h"
 #include "shell/hwinput.h"
 #include "shell/input_devices.h"
 #include "shell/vidman.h"
@@ -76,6 +78,9 @@ class HeadlessFrontEnd {
     // Profiles the front end loads, creates and saves stay in the installation's own folder.
     std::filesystem::create_directories(folder_ / "Save");
     GetConfig().SetSaveDir((folder_ / "Save/").c_str());
+    // The demo's dictionary, which the game loads at its start: the screen description's
+    // captions are its keys.
+    if (demoCopied_) dictionaryLoaded_ = GetDictionary().Load(GetConfig().GetOptionsDir()) > 0;
 
     // Graphics: the engine on a recording device of the display size.
     EngineCore::Init(nullptr, 0, 0, 0);
@@ -122,6 +127,7 @@ class HeadlessFrontEnd {
     View::SetScreenSize(savedScreenW_, savedScreenH_);
     TextureDevice::Global().Attach(&GraphicsDevice::Global());
     EngineCore::Shutdown();
+    if (dictionaryLoaded_) GetDictionary().Clear();
     GetConfig().SetOptionsDir(savedOptions_.c_str());
     GetConfig().SetOptionsSoundsDir(savedSounds_.c_str());
     GetConfig().SetSaveDir(savedSave_.c_str());
@@ -296,6 +302,7 @@ class HeadlessFrontEnd {
   int height_;
   TempFolder folder_;
   bool demoCopied_ = false;
+  bool dictionaryLoaded_ = false;
   std::string savedOptions_;
   std::string savedSounds_;
   std::string savedSave_;

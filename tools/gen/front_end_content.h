@@ -6,7 +6,10 @@
 // description takes its place (one page per name in the written file).
 #pragma once
 
+#include <vector>
+
 #include "tools/gen/gen_registry.h"
+#include "tools/lib/demo_front_end_captions.h"
 #include "tools/lib/mas_writer.h"
 #include "tools/lib/osc_writer.h"
 
@@ -24,3 +27,7 @@ struct FrontEndContributionRegistrar {
 
 #define VORTREK_FRONT_END_CONTRIBUTION(name, order, fn) \
   static FrontEndContributionRegistrar front_end_contribution_##fn(name, order, fn)
+
+// The captions' lines the options layout step made; the dictionary step, which runs after
+// it, writes them after its own.
+std::vector<demo_front_end::CaptionLine>& FrontEndCaptionLines();

@@ -1,9 +1,12 @@
 // The demo's dictionary, Options/GAME.DIC: the display texts of the keys the shell and the
-// car's messages look up. The demo is in English, so a translation gives a key its display
-// form (a translation equal to its key would not be stored). It names no locale: the
-// process keeps its own character classes.
+// car's messages look up, then of the front end's captions (written after the screen
+// description). The demo is in English, so a translation gives a key its display form (a
+// translation equal to its key is not stored, yet its line says the key is the dictionary's).
+// It names no locale: the process keeps its own character classes.
+#include <set>
 #include <string>
 
+#include "tools/gen/front_end_content.h"
 #include "tools/gen/gen_registry.h"
 #include "tools/lib/demo_multiplayer_screens.h"
 
@@ -30,24 +33,34 @@ const DictionaryLine kLines[] = {
     {"Starting Session...", "Starting the session..."},
 };
 
+// The dictionary's own lines: the shell's and the cars' messages, the multiplayer pages'
+// words.
+std::vector<demo_front_end::CaptionLine> FixedDictionaryLines() {
+  std::vector<demo_front_end::CaptionLine> lines;
+  for (const DictionaryLine& line : kLines) lines.push_back({line.key, line.translation});
+  // The multiplayer pages' captions.
+  for (const demo_front_end::DictionaryWord& word : demo_front_end::MultiplayerDictionaryLines()) {
+    lines.push_back({word.key, word.text});
+  }
+  return lines;
+}
+
 bool WriteDictionary(GenContext& ctx) {
   std::string text =
       "// GAME.DIC: display texts by key, one \"key\"=\"text\" line each.\n"
       "// Vortrek demo installation, English.\n"
       "\n";
-  const auto add = [&text](const char* key, const char* translation) {
-    text += "\"";
-    text += key;
-    text += "\"=\"";
-    text += translation;
-    text += "\"\n";
+  std::set<std::string> keys;
+  const auto add = [&text, &keys](const demo_front_end::CaptionLine& line) {
+    if (!keys.insert(line.key).second) return;
+    text += "\"" + line.key + "\"=\"" + line.text + "\"\n";
   };
-  for (const DictionaryLine& line : kLines) add(line.key, line.translation);
-  // The multiplayer pages' captions.
-  for (const demo_front_end::DictionaryWord& word : demo_front_end::MultiplayerDictionaryLines()) add(word.key, word.text);
+  for (const demo_front_end::CaptionLine& line : FixedDictionaryLines()) add(line);
+  text += "\n// The front end's captions.\n";
+  for (const demo_front_end::CaptionLine& line : FrontEndCaptionLines()) add(line);
   return GenWriteFile(ctx.Path("Options/GAME.DIC"), text);
 }
 
 }  // namespace
 
-VORTREK_GEN_STEP("dictionary", 20, WriteDictionary);
+VORTREK_GEN_STEP("dictionary", 97, WriteDictionary);

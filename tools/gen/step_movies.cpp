@@ -1,6 +1,9 @@
 // The demo's movie: a short lossless clip under the ".BIK" name the game opens, in the
-// front end's animation folder and as the intro the front end plays on its first load
-// ("Movies/vms.bik"). A stripe sweeps across a dark blue field, one column a frame.
+// front end's animation folder, as the intro the front end plays on its first load
+// ("Movies/vms.bik") and as each movie the demo's events name in "Movies/": the
+// championship race's season opener, the demo track's own movie (its scene's name) and the
+// race and constructors' title wins. A stripe sweeps across a dark blue field, one column a
+// frame.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,10 +23,12 @@ bool WriteMovies(GenContext& ctx) {
     std::fprintf(stderr, "vortrek_gen: movie: %s\n", error.c_str());
     return false;
   }
-  if (!GenMakeDirs(ctx.Path("Movies")) ||
-      !mov::WriteTestMovie(ctx.Path("Movies/vms.bik"), kWidth, kHeight, kFps, frames, &error)) {
-    std::fprintf(stderr, "vortrek_gen: intro movie: %s\n", error.c_str());
-    return false;
+  if (!GenMakeDirs(ctx.Path("Movies"))) return false;
+  for (const char* name : {"vms.bik", "Season.bik", "Oval.bik", "winRace.bik", "winconstructors.bik"}) {
+    if (!mov::WriteTestMovie(ctx.Path(std::string("Movies/") + name), kWidth, kHeight, kFps, frames, &error)) {
+      std::fprintf(stderr, "vortrek_gen: movie %s: %s\n", name, error.c_str());
+      return false;
+    }
   }
   return true;
 }

@@ -2,7 +2,8 @@
 // "Options/Options.mas" with the front-end fonts and pictures, the title card
 // "Options/Title.jpg" and the screen description "Options/optionsLayout.osc". This step is
 // the only writer of the archive and the description: it builds each as one document, lets
-// the contributions add to them, and writes each once at its end.
+// the contributions add to them, and writes each once at its end, its shown captions made
+// dictionary keys (the dictionary step writes their lines).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ std::vector<FrontEndContribution>& FrontEndContributions() {
 
 }  // namespace
 
+std::vector<demo_front_end::CaptionLine>& FrontEndCaptionLines() {
+  static std::vector<demo_front_end::CaptionLine> lines;
+  return lines;
+}
+
 FrontEndContributionRegistrar::FrontEndContributionRegistrar(const char* name, int order, FrontEndContributionFn fn) {
   auto& list = FrontEndContributions();
   list.push_back({name, order, fn});
@@ -41,6 +47,7 @@ static bool WriteOptionsLayout(GenContext& ctx) {
     if (!contribution.fn(ctx, docs)) return false;
   }
   demo_front_end::KeepLastPagePerName(docs.layout);
+  FrontEndCaptionLines() = demo_front_end::KeyCaptions(docs.layout);
   const ArgbPicture title = demo_front_end::TitleCard();
   const std::vector<uint8_t> jpeg = title.width > 0 ? WriteJpeg(title, 90) : std::vector<uint8_t>();
   if (jpeg.empty()) return false;

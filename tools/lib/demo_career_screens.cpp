@@ -7,6 +7,7 @@
 #include "frontend/screens/colour_field.h"
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_screens.h"
+#include "tools/lib/demo_front_end_select_box.h"
 #include "tools/lib/demo_race_weekend_screens.h"
 
 namespace demo_front_end {
@@ -15,7 +16,6 @@ namespace {
 
 constexpr char kTextSet[] = "CAREER TEXT";
 constexpr char kFieldSet[] = "COLOUR FIELD";
-constexpr char kListSet[] = "LISTBOX";
 constexpr char kBoxSet[] = "OPTION SPINBOX";
 constexpr char kInputSet[] = "INPUTBOX";
 
@@ -36,11 +36,14 @@ void Readout(std::vector<osc::Gizmo>& page, const char* type, const char* captio
   page.push_back(Text(type, type, "", x + 160, y, 200));
 }
 
-osc::Gizmo List(const char* type, int x, int y, int w, int h) {
-  osc::Gizmo g = PlacedGizmo(type, type, x, y, w, h);
-  g.attributeSet = kListSet;
-  return g;
+// The career pages' lists, each drawn in the list look of its own size.
+const std::vector<std::pair<int, int>>& ListSizes() {
+  static const std::vector<std::pair<int, int>> sizes = {{290, 220}, {300, 220}, {370, 120}, {480, 140},
+                                                         {380, 120}, {760, 110}, {370, 220}, {400, 300}};
+  return sizes;
 }
+
+osc::Gizmo List(const char* type, int x, int y, int w, int h) { return SizedList(type, type, x, y, w, h); }
 
 osc::Gizmo Box(const char* type, int x, int y) {
   osc::Gizmo g = PlacedGizmo(type, type, x, y, kSpinBoxWidth, kSpinArrowSize);
@@ -83,7 +86,7 @@ osc::Page Notice(const char* name, const char* message) {
   page.surface = kPopupPanel;
   page.enterTarget = "OK";
   page.escTarget = "OK";
-  page.gizmos.push_back(Label("Generic_Text_Align_Center", "MESSAGE", message, 200, 220, 400, 40));
+  page.gizmos.push_back(Label("Generic_Text_Align_Center", "MESSAGE", message, 100, 220, 600, 40));
   page.gizmos.push_back(Button("OK", "OK", 336, 320, {{"DROP_POPUPS", ""}}));
   return page;
 }
@@ -222,6 +225,7 @@ osc::Page ColourPicker() {
   page.name = kColourPickerPopup;
   page.surface = kPopupPanel;
   page.escTarget = "CANCEL";
+  page.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", "Choose a colour", 200, 120, 400, 40));
   page.gizmos.push_back(Picture("APP_Picture_ColorSelect", kFieldSet, kColourFieldX, kColourFieldY, kColourFieldWidth,
                                 kColourFieldHeight));
   page.gizmos.push_back(Picture("APP_Picture_ColorSelectSwatchOriginal", "", 200, kColourFieldY, 48, 48));
@@ -252,6 +256,7 @@ ArgbPicture ColourFieldPicture() {
 }
 
 void CareerScreensLayout(osc::Description& d) {
+  for (const auto& [w, h] : ListSizes()) SizedListLayout(d, w, h);
   osc::AttributeSet text;
   text.name = kTextSet;
   text.fonts[0] = "2003Tri14";
@@ -302,7 +307,8 @@ void CareerScreensLayout(osc::Description& d) {
 }
 
 bool CareerScreensPictures(MasWriter& archive) {
-  return AddArchivePictures(archive, {{kColourFieldPicture, WriteTga(ColourFieldPicture(), 32, false)}});
+  return AddArchivePictures(archive, {{kColourFieldPicture, WriteTga(ColourFieldPicture(), 32, false)}}) &&
+         SizedListPictures(archive, ListSizes());
 }
 
 }  // namespace demo_front_end

@@ -133,8 +133,9 @@ void RaceListsLayout(osc::Description& d) {
       .gizmos.push_back(ListOfRows("APP_Unique_SelBox_PostRaceGrid", "RESULTS GRID", kPostRaceGridX, kPostRaceGridY,
                                    kGridColumns));
 
-  // The exit popup's confirmation: no area of its own; its N drops the popup.
-  osc::Gizmo confirm = PlacedGizmo("APP_Picture_ExitGameConfirm", "EXIT KEYS", 0, 0, 0, 0);
+  // The exit popup's confirmation: its N drops the popup. It reads keys only: a pixel at
+  // the panel's corner (an area of none would be read as the toolkit's default box).
+  osc::Gizmo confirm = PlacedGizmo("APP_Picture_ExitGameConfirm", "EXIT KEYS", 0, 0, 1, 1);
   confirm.actions.push_back(osc::ActionBlock{"RELEASE", {{"DROP_POPUPS", ""}}});
   PageNamed(d, "MODAL", kExitConfirmPopup, "Exit", kPopupPanel).gizmos.push_back(confirm);
 }

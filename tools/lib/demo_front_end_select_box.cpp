@@ -1,5 +1,6 @@
 #include "tools/lib/demo_front_end_select_box.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,9 +28,10 @@ osc::Frame WholeFrame(const char* surface, int width, int height) {
   return frame;
 }
 
-// A triangle pointing up or down, centred in the zone from y0 to y1 of the bar.
+// A triangle pointing up or down, centred in the zone from y0 to y1 of the bar (the bar's
+// last kListWidth - kListBarLeft columns).
 void Arrow(ArgbPicture& p, int y0, int y1, bool up, uint32_t colour) {
-  const int centre = (kListBarLeft + kListWidth) / 2;
+  const int centre = int(p.width) - (kListWidth - kListBarLeft) / 2;
   const int rows = 6;
   const int top = (y0 + y1 - rows) / 2;
   for (int i = 0; i < rows; ++i) {
@@ -40,16 +42,17 @@ void Arrow(ArgbPicture& p, int y0, int y1, bool up, uint32_t colour) {
 
 }  // namespace
 
-ArgbPicture ListBackground() {
-  ArgbPicture p(kListWidth, kListHeight, 0xC0182028);
+ArgbPicture ListBackground(int width, int height) {
+  ArgbPicture p(uint32_t(width), uint32_t(height), 0xC0182028);
+  const int barLeft = width - (kListWidth - kListBarLeft);
   // The frame round the rows, the bar's track and its two arrow zones.
-  FillRect(p, 0, 0, kListWidth, 1, 0xFF607080);
-  FillRect(p, 0, kListHeight - 1, kListWidth, kListHeight, 0xFF607080);
-  FillRect(p, 0, 0, 1, kListHeight, 0xFF607080);
-  FillRect(p, kListBarLeft, 0, kListWidth, kListHeight, 0xFF283038);
-  FillRect(p, kListBarLeft, kListArrowHeight, kListWidth, kListHeight - kListArrowHeight, 0xFF101418);
+  FillRect(p, 0, 0, width, 1, 0xFF607080);
+  FillRect(p, 0, height - 1, width, height, 0xFF607080);
+  FillRect(p, 0, 0, 1, height, 0xFF607080);
+  FillRect(p, barLeft, 0, width, height, 0xFF283038);
+  FillRect(p, barLeft, kListArrowHeight, width, height - kListArrowHeight, 0xFF101418);
   Arrow(p, 0, kListArrowHeight, true, 0xFFC0C8D0);
-  Arrow(p, kListHeight - kListArrowHeight, kListHeight, false, 0xFFC0C8D0);
+  Arrow(p, height - kListArrowHeight, height, false, 0xFFC0C8D0);
   return p;
 }
 
@@ -72,6 +75,50 @@ void ListBoxLayout(osc::Description& d) {
   set.frames.push_back(WholeFrame(kListThumb, kListThumbWidth, kListThumbHeight));
   set.frames.push_back(WholeFrame(kListHighlight, kListHighlightWidth, kListHighlightHeight));
   d.sets.push_back(set);
+}
+
+std::string SizedListSet(int width, int height) {
+  return "LISTBOX " + std::to_string(width) + "X" + std::to_string(height);
+}
+
+std::string SizedListBackground(int width, int height) {
+  return "ListBack" + std::to_string(width) + "x" + std::to_string(height) + ".tga";
+}
+
+void SizedListLayout(osc::Description& d, int width, int height) {
+  const std::string name = SizedListSet(width, height);
+  for (const osc::AttributeSet& set : d.sets) {
+    if (set.name == name) return;
+  }
+  osc::AttributeSet set;
+  set.name = name;
+  set.fonts[0] = "2003Tri14";
+  set.fonts[1] = "ButtonLit";
+  const std::string back = SizedListBackground(width, height);
+  for (int state = 0; state < 3; ++state) set.frames.push_back(WholeFrame(back.c_str(), width, height));
+  set.frames.push_back(WholeFrame(kListThumb, kListThumbWidth, kListThumbHeight));
+  // The bar (a plain colour) cut to the rows' width.
+  set.frames.push_back(WholeFrame(kListHighlight, std::min(kListHighlightWidth, width - (kListWidth - kListHighlightWidth)),
+                                  kListHighlightHeight));
+  d.sets.push_back(set);
+}
+
+osc::Gizmo SizedList(const char* type, const char* name, int x, int y, int width, int height) {
+  osc::Gizmo g = PlacedGizmo(type, name, x, y, width, height);
+  g.attributeSet = SizedListSet(width, height);
+  const int bar = kListWidth - kListBarLeft;
+  g.offsets = {{width - bar, kListArrowHeight}, {width, height - kListArrowHeight}, {5, 4}};
+  return g;
+}
+
+bool SizedListPictures(MasWriter& mas, const std::vector<std::pair<int, int>>& sizes) {
+  std::vector<ArchivePicture> pictures;
+  std::vector<std::string> names;
+  for (const auto& [width, height] : sizes) names.push_back(SizedListBackground(width, height));
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    pictures.push_back({names[i].c_str(), WriteTga(ListBackground(sizes[i].first, sizes[i].second), 32, false)});
+  }
+  return AddArchivePictures(mas, pictures);
 }
 
 bool ListBoxPictures(MasWriter& mas) {

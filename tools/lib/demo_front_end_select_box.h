@@ -3,6 +3,10 @@
 // with the scroll-bar column, the thumb and the highlight bar behind the selected row).
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tools/lib/image_writer.h"
 #include "tools/lib/mas_writer.h"
 #include "tools/lib/osc_writer.h"
@@ -25,7 +29,7 @@ inline constexpr int kListThumbHeight = 32;
 inline constexpr int kListHighlightWidth = 370;
 inline constexpr int kListHighlightHeight = 20;
 
-ArgbPicture ListBackground();
+ArgbPicture ListBackground(int width = kListWidth, int height = kListHeight);
 ArgbPicture ListThumb();
 ArgbPicture ListHighlight();
 // The set "LISTBOX": entries 0 to 2 the background (normal, up arrow held, down arrow held),
@@ -33,5 +37,14 @@ ArgbPicture ListHighlight();
 void ListBoxLayout(osc::Description& layout);
 // The three pictures into the archive; false when one could not be written.
 bool ListBoxPictures(MasWriter& archive);
+
+// The list look at another size: the set SizedListSet(w, h) ("LISTBOX <w>X<h>", added once)
+// with the background drawn at that size (its bar at the right edge), the thumb and the
+// highlight bar cut to the rows' width; a list of that look placed at (x, y) with its bar
+// column and first row's corner; the backgrounds of the sizes into the archive.
+std::string SizedListSet(int width, int height);
+void SizedListLayout(osc::Description& layout, int width, int height);
+osc::Gizmo SizedList(const char* type, const char* name, int x, int y, int width, int height);
+bool SizedListPictures(MasWriter& archive, const std::vector<std::pair<int, int>>& sizes);
 
 }  // namespace demo_front_end

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "tools/lib/demo_front_end.h"
+#include "tools/lib/demo_front_end_captions.h"
+#include "tools/lib/demo_front_end_lists.h"
 #include "tools/lib/demo_front_end_profiles.h"
 #include "tools/lib/demo_front_end_screens.h"
 #include "tools/lib/demo_front_end_select_box.h"
@@ -12,10 +14,13 @@ namespace demo_front_end {
 
 namespace {
 
-// The garage's rows: two columns of spin boxes below the heading.
-constexpr int kGarageRows = 13;
+// The garage's rows: two columns of spin boxes below the heading, above the buttons.
+constexpr int kGarageRows = 14;
 constexpr int kGarageFirstY = 165;
 constexpr int kGarageRowHeight = 26;
+// The setup files' page: the name and notes rows below the heading, the lists below them and
+// the file buttons above the bottom row.
+constexpr int kFilesListY = 240, kFilesListHeight = kListHeight;
 
 osc::Gizmo GarageSpinBox(const char* type, const char* name, int x, int y) {
   osc::Gizmo g = PlacedGizmo(type, name, x, y, kSpinBoxWidth, kSpinArrowSize);
@@ -36,13 +41,6 @@ osc::Gizmo GarageList(const char* type, const char* name, int x, int y, int h) {
   osc::Gizmo g = PlacedGizmo(type, name, x, y, kListWidth, h);
   g.attributeSet = "LISTBOX";
   return g;
-}
-
-// The words of a setting's type name: the text after "APP_SpinBox_Garage_".
-std::string SettingCaption(const char* type) {
-  const std::string name = type;
-  const size_t last = name.rfind('_');
-  return last == std::string::npos ? name : name.substr(last + 1);
 }
 
 }  // namespace
@@ -84,13 +82,18 @@ void GarageScreensLayout(osc::Description& d) {
   // The garage: the setup chooser and the current setup on top, the settings in two
   // columns, the file page and the way to the track at the bottom.
   std::vector<osc::Gizmo>& garage = PageOn(d, normal, kGaragePage, "Garage").gizmos;
-  LabelledBox(garage, "APP_SpinBox_Garage_SetupSelect", "Setup", 10, 100);
-  garage.push_back(GarageList("APP_SelectBox_GarageCurrentSetup", "CURRENT SETUP", kListWidth, 90, 60));
+  // Above the heading: the setup chooser at the left, the current setup's box at the right
+  // in the short list look (the multiplayer pages' "LISTBOX SHORT", kScrollBoxHeight tall),
+  // whose picture ends where the heading begins.
+  LabelledBox(garage, "APP_SpinBox_Garage_SetupSelect", "Setup", 10, 70);
+  osc::Gizmo current = GarageList("APP_SelectBox_GarageCurrentSetup", "CURRENT SETUP", kListWidth, 0, kScrollBoxHeight);
+  current.attributeSet = "LISTBOX SHORT";
+  garage.push_back(current);
   const std::vector<const char*>& boxes = GarageSettingBoxes();
   for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
     const int column = i / kGarageRows;
     const int row = i % kGarageRows;
-    LabelledBox(garage, boxes[static_cast<size_t>(i)], SettingCaption(boxes[static_cast<size_t>(i)]).c_str(),
+    LabelledBox(garage, boxes[static_cast<size_t>(i)], SettingWords(boxes[static_cast<size_t>(i)]).c_str(),
                 10 + column * 395, kGarageFirstY + row * kGarageRowHeight);
   }
   garage.push_back(GameButton("APP_Button_Garage_NavigateToSaveGarageSetup", "SETUP FILES", "Setup Files", kLeftX,
@@ -100,19 +103,22 @@ void GarageScreensLayout(osc::Description& d) {
   // The setup files: name and notes, the folders and the files of the current folder, and
   // the file buttons.
   std::vector<osc::Gizmo>& files = PageOn(d, normal, kGarageSavePageName, "Setup Files").gizmos;
-  files.push_back(GameButton("APP_Button_Garage_Enter", "REFRESH", "Refresh", 10, 90));
-  files.push_back(GarageLabel("NAME LABEL", "Name", 150, 90, 96));
-  osc::Gizmo name = PlacedGizmo("F1_TextInput_GarageSettingsName", "SETUP NAME", 250, 90, kInputBoxWidth, kInputBoxHeight);
+  files.push_back(GameButton("APP_Button_Garage_Enter", "REFRESH", "Refresh", 10, 170));
+  files.push_back(GarageLabel("NAME LABEL", "Name", 150, 170, 96));
+  osc::Gizmo name =
+      PlacedGizmo("F1_TextInput_GarageSettingsName", "SETUP NAME", 250, 170, kInputBoxWidth, kInputBoxHeight);
   name.attributeSet = "INPUTBOX";
   files.push_back(name);
-  files.push_back(GarageLabel("NOTES LABEL", "Notes", 150, 124, 96));
+  files.push_back(GarageLabel("NOTES LABEL", "Notes", 150, 204, 96));
   osc::Gizmo notes =
-      PlacedGizmo("F1_TextInput_GarageSettingsDescription", "SETUP NOTES", 250, 124, kInputBoxWidth, kInputBoxHeight);
+      PlacedGizmo("F1_TextInput_GarageSettingsDescription", "SETUP NOTES", 250, 204, kInputBoxWidth, kInputBoxHeight);
   notes.attributeSet = "INPUTBOX";
   files.push_back(notes);
-  files.push_back(GarageList("APP_Unique_Selbox_GarageSettingsFolderList", "FOLDERS", 0, 170, kListHeight));
-  files.push_back(GarageList("APP_Unique_Selbox_GarageSettingsFolderContentDisplay", "FILES", kListWidth, 170, kListHeight));
-  const int y = 170 + kListHeight + 20;
+  files.push_back(
+      GarageList("APP_Unique_Selbox_GarageSettingsFolderList", "FOLDERS", 0, kFilesListY, kFilesListHeight));
+  files.push_back(GarageList("APP_Unique_Selbox_GarageSettingsFolderContentDisplay", "FILES", kListWidth, kFilesListY,
+                             kFilesListHeight));
+  const int y = kFilesListY + kFilesListHeight + 10;
   files.push_back(GameButton("APP_Button_Garage_LoadSetup", "LOAD", "Load", 10, y));
   files.push_back(GameButton("APP_Button_Garage_SaveSetup", "SAVE", "Save", 208, y));
   files.push_back(GameButton("APP_Button_Garage_ToDeleteSetup", "DELETE", "Delete", 406, y));

@@ -1,6 +1,9 @@
 #include "tools/lib/demo_option_pages.h"
 
+#include <map>
+
 #include "tools/lib/demo_front_end.h"
+#include "tools/lib/demo_front_end_captions.h"
 
 namespace demo_front_end {
 
@@ -99,19 +102,33 @@ const std::vector<OptionPage>& OptionPages() {
 }
 
 OptionRowPlace OptionRowAt(int row, int rows) {
-  // One column centred on the screen, or two side by side.
+  // One column centred on the screen, or two side by side; a slider (its label inside it)
+  // starts at the label's place.
   if (rows <= kOptionRowsPerColumn) return {160, 400, kOptionFirstRowY + row * kOptionRowHeight};
   const int column = row / kOptionRowsPerColumn;
   const int inColumn = row % kOptionRowsPerColumn;
-  return {10 + column * 395, 155 + column * 395, kOptionFirstRowY + inColumn * kOptionRowHeight};
+  const int labelX = kOptionColumnLeft + column * kOptionColumnStep;
+  return {labelX, labelX + kOptionLabelWidth, kOptionFirstRowY + inColumn * kOptionRowHeight};
 }
 
 namespace {
 
-// The option's words: the type name after its last "_".
-std::string Caption(const std::string& type) {
-  const size_t last = type.rfind('_');
-  return last == std::string::npos ? type : type.substr(last + 1);
+// Each page's heading.
+const std::map<std::string, std::string>& Headings() {
+  static const std::map<std::string, std::string> headings = {
+      {"GAME OPTIONS", "Game Options"},
+      {"DISPLAY OPTIONS", "Display Options"},
+      {"SOUND OPTIONS", "Sound Options"},
+      {"CONTROL OPTIONS", "Control Options"},
+      {"FORCE FEEDBACK OPTIONS", "Force Feedback"},
+      {"FORCE FEEDBACK EFFECTS", "Force Feedback Effects"},
+      {"JOYSTICK 1 OPTIONS", "Controller 1"},
+      {"JOYSTICK 2 OPTIONS", "Controller 2"},
+      {"DRIVING AIDS", "Driving Aids"},
+      {"SELECTCIRCUITPAGE", "Circuit and Race"},
+      {"MPRULESSETTINGS", "Server Rules"},
+  };
+  return headings;
 }
 
 osc::Frame StripCell(int cell) {
@@ -148,6 +165,10 @@ void OptionPagesLayout(osc::Description& d) {
     osc::Page p;
     p.name = page.name;
     p.surface = kMenuBackground;
+    const auto heading = Headings().find(page.name);
+    if (heading != Headings().end()) {
+      p.gizmos.push_back(Label("Generic_Text_Align_Center", "HEADING", heading->second.c_str(), 200, 120, 400, 40));
+    }
     std::vector<std::string> types(page.boxes.begin(), page.boxes.end());
     types.insert(types.end(), page.others.begin(), page.others.end());
     const int rows = static_cast<int>(types.size());
@@ -156,7 +177,7 @@ void OptionPagesLayout(osc::Description& d) {
       const OptionRowPlace at = OptionRowAt(row, rows);
       if (type.rfind("APP_Slider_", 0) == 0) {
         // The slider draws its own label left of its groove.
-        p.gizmos.push_back(SliderGizmo(type.c_str(), type.c_str(), at.labelX, at.y, Caption(type).c_str()));
+        p.gizmos.push_back(SliderGizmo(type.c_str(), type.c_str(), at.labelX, at.y, SettingWords(type).c_str()));
         continue;
       }
       osc::Gizmo text;
@@ -168,7 +189,7 @@ void OptionPagesLayout(osc::Description& d) {
       text.w = float(at.boxX - at.labelX - 6);
       text.h = float(kSpinArrowSize);
       text.attributeSet = "OPTION LABEL";
-      text.captions[0] = Caption(type);
+      text.captions[0] = SettingWords(type);
       p.gizmos.push_back(text);
 
       osc::Gizmo g;

@@ -26,6 +26,11 @@ const std::vector<OptionPage>& OptionPages();
 inline constexpr int kOptionRowsPerColumn = 10;
 inline constexpr int kOptionFirstRowY = 170;
 inline constexpr int kOptionRowHeight = 34;
+// Two columns: a label kOptionLabelWidth wide before each box, the second column
+// kOptionColumnStep right of the first; a slider (its own label inside) fills a column.
+inline constexpr int kOptionColumnLeft = 0;
+inline constexpr int kOptionLabelWidth = 150;
+inline constexpr int kOptionColumnStep = 400;
 struct OptionRowPlace {
   int labelX, boxX, y;
 };

@@ -82,7 +82,7 @@ osc::Page Confirm(const char* name, const char* question, const char* yesType) {
   page.surface = kPopupPanel;
   page.enterTarget = "YES";
   page.escTarget = "NO";
-  page.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", question, 200, 220, 400, 40));
+  page.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", question, 100, 220, 600, 40));
   page.gizmos.push_back(GameButton(yesType, "YES", "Yes", kYesX, kPopupY));
   page.gizmos.push_back(Button("NO", "No", kNoX, kPopupY, {{"DROP_POPUPS", ""}}));
   return page;

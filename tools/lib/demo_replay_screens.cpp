@@ -47,6 +47,8 @@ osc::Page ReplayPage() {
 osc::Page ControlsPage() {
   osc::Page page;
   page.name = kReplayControlsPage;
+  // The heading between the read-outs and the side buttons, clear of the view's middle.
+  page.gizmos.push_back(Label("Generic_Text_Align_Center", "HEADING", "Replay", 400, 20, 240, 40));
   const struct {
     const char* type;
     const char* name;

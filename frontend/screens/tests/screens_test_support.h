@@ -93,8 +93,9 @@ inline const FrontEndBridge* RecordingBridge() {
 // bridge, the call log and the profile put back at the end, and a pass left running destroyed with a quit.
 class FrontEndPasses : public ::testing::Test {
  protected:
-  explicit FrontEndPasses(HeadlessFrontEnd::Installation installation = HeadlessFrontEnd::Installation::kEmpty)
-      : fe_(800, 600, installation), quick_(fe_.Folder().Path() + "/") {}
+  explicit FrontEndPasses(HeadlessFrontEnd::Installation installation = HeadlessFrontEnd::Installation::kEmpty,
+                          int width = 800, int height = 600)
+      : fe_(width, height, installation), quick_(fe_.Folder().Path() + "/") {}
   void SetUp() override {
     savedPhase_ = GetGame().GetPhase();
     savedVolume_ = GetFrontEndSoundVolume();

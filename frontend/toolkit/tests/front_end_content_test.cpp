@@ -33,6 +33,7 @@
 #include "tools/lib/demo_career_screens.h"
 #include "tools/lib/demo_championship_screens.h"
 #include "tools/lib/demo_front_end.h"
+#include "tools/lib/demo_front_end_captions.h"
 #include "tools/lib/demo_front_end_lists.h"
 #include "tools/lib/demo_front_end_profiles.h"
 #include "tools/lib/demo_front_end_race_lists.h"
@@ -349,6 +350,7 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
     demo_front_end::ScreenSetLayout(layout);
     demo_front_end::ProfileScreensLayout(layout);
     demo_front_end::KeepLastPagePerName(layout);
+    demo_front_end::KeyCaptions(layout);
     MasWriter archive;
     EXPECT_TRUE(demo_front_end::ToolkitPictures(archive));
     EXPECT_TRUE(demo_front_end::GameScreensPictures(archive));
@@ -390,3 +392,54 @@ TEST(DemoFrontEndContent, ALaterPageTakesThePlaceOfTheFirstOfItsName) {
 }
 
 }  // namespace
+
+// Shown captions become dictionary keys: the words upper-cased once per key, a caption that
+// is a key of the multiplayer pages' words kept, one whose upper-cased form names another
+// text keeping its own spelling; captions of other gizmos, without letters or unfit for a
+// dictionary line stay. Settings' type names read as words.
+TEST(DemoFrontEndContent, ShownCaptionsBecomeDictionaryKeys) {
+  struct Case {
+    const char* type;
+    const char* caption;
+    const char* written;  // the caption in the description afterwards
+  };
+  const Case cases[] = {
+      {"Generic_Button_Normal", "Back", "BACK"},
+      {"Generic_Text_Align_Left", "Back", "BACK"},            // the same key again
+      {"Generic_Text_Align_Center", "SORT BY", "SORT BY"},    // a multiplayer key
+      {"Generic_Text_Align_Left", "Chat", "Chat"},            // "CHAT" is another text's key
+      {"APP_Slider_Sound_MusicVolume", "Music volume", "MUSIC VOLUME"},
+      {"APP_TextValue_ReplayName", "Replay", "Replay"},       // not a shown caption
+      {"Generic_Text_Align_Left", "50%", "50%"},              // no letter
+      {"Generic_Text_Align_Left", "a \"quote\"", "a \"quote\""},
+  };
+  osc::Description d;
+  d.layers.resize(1);
+  d.layers[0].pages.resize(1);
+  for (const Case& c : cases) {
+    osc::Gizmo g = demo_front_end::PlacedGizmo(c.type, "G", 0, 0, 10, 10);
+    g.captions[0] = c.caption;
+    d.layers[0].pages[0].gizmos.push_back(g);
+  }
+  const std::vector<demo_front_end::CaptionLine> lines = demo_front_end::KeyCaptions(d);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(d.layers[0].pages[0].gizmos[i].captions[0], cases[i].written) << cases[i].caption;
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].key + "=" + lines[0].text, "BACK=Back");
+  EXPECT_EQ(lines[1].key + "=" + lines[1].text, "Chat=Chat");
+  EXPECT_EQ(lines[2].key + "=" + lines[2].text, "MUSIC VOLUME=Music volume");
+
+  const std::pair<const char*, const char*> words[] = {
+      {"APP_SpinBox_GameOpt_TireWear", "Tire wear"},
+      {"APP_Slider_GameOpt_AIDriverStrength", "AI strength"},
+      {"APP_SpinBox_GraphOpt_Rearveiw", "Rear-view mirror"},
+      {"APP_SpinBox_Garage_FLCamber", "Front left camber"},
+      {"APP_SpinBox_Garage_RRRideHeight", "Rear right height"},
+      {"APP_Slider_GameOpt_Joystick2DeadS0Axis", "Dial 1 dead zone"},
+      {"APP_Slider_GameOpt_JoystickSensAllAxis", "Sensitivity"},
+      {"APP_SpinBox_GraphOpt_SpecialFX", "Special effects"},
+      {"APP_SpinBox_Video_TextureDetail", "Texture detail"},
+  };
+  for (const auto& [type, text] : words) EXPECT_EQ(demo_front_end::SettingWords(type), text) << type;
+}

@@ -20,6 +20,7 @@
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end.h"
 #include "shell/config.h"
+#include "shell/dictionary.h"
 #include "tools/lib/image_writer.h"
 
 namespace {
@@ -37,16 +38,19 @@ class ValueToggle : public Generic_Button_Toggle {
   uint32_t value = 0;
 };
 
-// The demo installation's options folder and search path for one test, with quick front-end
-// starts logging into a folder of its own; all put back however the test ends.
+// The demo installation's options folder, dictionary (loaded as the game loads it) and search
+// path for one test, with quick front-end starts logging into a folder of its own; all put
+// back however the test ends.
 class DemoOptionsFolder {
  public:
   explicit DemoOptionsFolder(const std::string& demo)
       : demo_(demo), savedOptions_(GetConfig().GetOptionsDir()), quick_(logs_.Path() + "/") {
     GetConfig().SetOptionsDir((demo + "/Options/").c_str());
+    GetDictionary().Load(GetConfig().GetOptionsDir());
     EngineCore::AddSearchPath(demo.c_str());
   }
   ~DemoOptionsFolder() {
+    GetDictionary().Clear();
     EngineCore::RemoveSearchPath(demo_.c_str());
     GetConfig().SetOptionsDir(savedOptions_.c_str());
   }
@@ -57,6 +61,18 @@ class DemoOptionsFolder {
   TempFolder logs_;
   QuickFrontEndStarts quick_;
 };
+
+// Two frames of the manager (the first binds the pictures), the second read back.
+golden::Frame DrawTwoFrames(Gl2DFixture& g, AppScreenManager& manager) {
+  SetFrontEndExitCode(kFrontEndExitRunning);
+  for (int frame = 0; frame < 2; ++frame) {
+    g.Clear(0xFF000000);
+    g.device.BeginScene(1);
+    EXPECT_EQ(manager.Draw(false), 0);
+    g.device.EndScene(1);
+  }
+  return g.Frame();
+}
 
 }  // namespace
 
@@ -171,15 +187,7 @@ TEST(WidgetsGl, TheGeneratedMainMenu) {
     AppScreenManager manager;
     manager.GetOscReader().Load(&manager, 0, 0, 1);
     ASSERT_STREQ(manager.GetCurrentPageName(), "MAIN MENU");
-    SetFrontEndExitCode(kFrontEndExitRunning);
-    // Two frames: the first binds the pictures.
-    for (int frame = 0; frame < 2; ++frame) {
-      g.Clear(0xFF000000);
-      g.device.BeginScene(1);
-      EXPECT_EQ(manager.Draw(false), 0);
-      g.device.EndScene(1);
-    }
-    const golden::Frame f = g.Frame();
+    const golden::Frame f = DrawTwoFrames(g, manager);
     // The "Options" button's normal cell behind its caption.
     const ArgbPicture sheet = demo_front_end::ButtonSheet();
     EXPECT_EQ(g.Pixel(f, int(340 * 1.28), int(310 * 1.28)), sheet.At(4, 10) & 0xFFFFFF);
@@ -238,6 +246,37 @@ TEST(WidgetsGl, TheGeneratedSliderFillsItsTrackToTheThumb) {
     EXPECT_GT(inkBetween(200, 338), 20) << "no label";
     EXPECT_GT(inkBetween(542, 600), 20) << "no value text";
     golden::ExpectMatches("frontend/toolkit/tests/golden", "widgets_demo_options_slider", f);
+    manager.Shutdown();
+  }
+}
+
+// Demo pages at 640 x 480 as the game's manager draws them, each against its golden image:
+// the exit popup over MAIN MENU on its panel (the panel's colour round its question, also
+// at the window's top-left corner, where its key-reading picture is a pixel), an option
+// page's two columns and the garage's settings below its heading.
+TEST(WidgetsGl, DemoPagesAt640x480) {
+  Gl2DFixture g(640, 480);
+  ASSERT_TRUE(g.ok);
+  const std::string demo = VORTREK_DEMO_DIR;
+  DemoOptionsFolder options(demo);
+  ThrowingErrorBoxes boxes;
+  const struct {
+    const char* page;
+    const char* golden;
+  } pages[] = {{"EXIT CONFIRM", "demo_640_exit_popup"},
+               {"JOYSTICK 1 OPTIONS", "demo_640_joystick_options"},
+               {"BASIC GARAGE", "demo_640_garage"}};
+  for (const auto& shown : pages) {
+    AppScreenManager manager;
+    manager.GetOscReader().Load(&manager, 0, 0, 1);
+    ASSERT_EQ(manager.GoToPage(shown.page, false), 1) << shown.page;
+    const golden::Frame f = DrawTwoFrames(g, manager);
+    if (std::string(shown.page) == "EXIT CONFIRM") {
+      const uint32_t panel = 0x2C3034;  // the demo's popup panel inside its rim
+      EXPECT_EQ(g.Pixel(f, int(60 * 0.8), int(450 * 0.8)), panel) << "no panel below the question";
+      EXPECT_EQ(g.Pixel(f, int(50 * 0.8), int(50 * 0.8)), panel) << "a box at the top-left corner";
+    }
+    golden::ExpectMatches("frontend/toolkit/tests/golden", shown.golden, f);
     manager.Shutdown();
   }
 }
