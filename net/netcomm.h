@@ -382,10 +382,10 @@ class NetComm {
   // ===== End of messages =====
 
   // ===== Hosting and joining =====
-  // Hosts a session described by `info` (its host name names it; the node limit is the
-  // "+maxplayers" value, else "Max MP Players", at most 10). On success the mode is 1 with the
-  // dedicated-host flag, else 2; index 0 is bound to this node and the host's own car is its
-  // first vehicle claim. The password goes to the library only, never into the description.
+  // Hosts a session described by `info` (its host name names it; the node limit is its
+  // maxPlayers when set, else the "+maxplayers" value, else "Max MP Players", at most 10).
+  // On success the mode is 1 with the dedicated-host flag, else 2; index 0 is bound to this
+  // node and the host's own car is its first vehicle claim. The password goes to the library only, never into the description.
   bool CreateGame(const SessionInfo& info);
   // The running session's description takes `info` (node limit from its maximum players, at
   // most 10) and is published to every member.

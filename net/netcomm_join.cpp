@@ -11,6 +11,7 @@
 #include "net/netcomm_impl.h"
 #include "net/net_state_buffers.h"
 #include "net/netcomm_messages.h"
+#include "net/shown_text.h"
 #include "frontend/toolkit/options.h"
 #include "player/plrfile.h"
 #include "race/steward.h"
@@ -53,7 +54,7 @@ void LogPlayerLine(const std::string& name, const char* key, int level) {
   char line[kMessageSize];
   std::snprintf(line, sizeof line, "%s %s", name.c_str(), Translated(key).c_str());
   GetMessageLog().AddMessage(line, level);
-  NETCOMM_TRACE(1, "Message log: %s", line);
+  NETCOMM_TRACE(1, "Message log: %s", ShownText(line).c_str());
 }
 
 int ClampPlayers(int n) { return std::clamp(n, NetComm::kMinPlayers, NetComm::kMaxPlayers); }
@@ -565,7 +566,7 @@ void NetComm::Impl::HandleVehicleClaim(const EventRecord& record) {
       if (!netcomm_join::SameNameNoCase(it->vehicleName, name)) continue;
       if (std::find(std::begin(playerNodes), std::end(playerNodes), it->owner) != std::end(playerNodes)) {
         TRACE(2, "NetComm: node %d claimed \"%s\", which another player drives: refused", static_cast<int>(sender),
-              name.c_str());
+              ShownText(name).c_str());
         SendControl(netmsg::kClaimRefused, sender);
         return;
       }
@@ -604,8 +605,11 @@ bool NetComm::CreateGame(const SessionInfo& info) {
   if (!s.libraryStarted || !s.link) return false;
   SessionDesc desc;
   desc.SetName(info.hostName);
-  const int asked = s.commandLineMaxPlayers > 0 ? s.commandLineMaxPlayers
-                                                : GetPlayerFile().multiplayer.maxMPPlayers.Get();
+  // The caller's own seats first (a dedicated server's settings), then the command line's,
+  // then the profile's.
+  const int asked = info.maxPlayers > 0              ? info.maxPlayers
+                    : s.commandLineMaxPlayers > 0 ? s.commandLineMaxPlayers
+                                                  : GetPlayerFile().multiplayer.maxMPPlayers.Get();
   desc.maxNodes = static_cast<uint8_t>(netcomm_join::ClampPlayers(asked));
   SessionInfo published = info;
   published.maxPlayers = desc.maxNodes;
@@ -751,7 +755,7 @@ void NetComm::Impl::LoadSlot(int slot, const PlayerRecord& player, double et) {
   loadedNodes[slot] = player.nodeId;
   loadedNames[slot] = player.name;
   VehicleSlot* car = GetDynMan().GetSlotById(slot);
-  NETCOMM_TRACE(1, "*** LOADING Slot (index %d, \"%s\") @ et=%8.4f", slot, player.name.c_str(), et);
+  NETCOMM_TRACE(1, "*** LOADING Slot (index %d, \"%s\") @ et=%8.4f", slot, ShownText(player.name).c_str(), et);
   const bool own = player.nodeId == static_cast<int32_t>(localNodeId);
   if (car != nullptr) {
     car->SetDefinitionByPrefix(player.vehicleFile.c_str());
@@ -759,7 +763,7 @@ void NetComm::Impl::LoadSlot(int slot, const PlayerRecord& player, double et) {
     if (player.vehicleFile.empty() || file == nullptr ||
         strncmp(file, player.vehicleFile.c_str(), player.vehicleFile.size()) != 0) {
       NETCOMM_TRACE(1, "NetComm: no vehicle here matches \"%s\" of slot %d; the first one stands in",
-                    player.vehicleFile.c_str(), slot);
+                    ShownText(player.vehicleFile).c_str(), slot);
     }
     car->SetDriverName(player.name.c_str());
     DynMan& dyn = GetDynMan();
