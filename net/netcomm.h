@@ -379,6 +379,9 @@ class NetComm {
   // How long the library keeps a silent node (its own default until set; tests shorten it so
   // a killed peer leaves within the test).
   void SetConnectionTimeoutForTest(uint64_t milliseconds);
+  // Seconds a peer may stay silent before the library drops it (a dedicated server's
+  // "ClientTimeout"); nothing before the library has started.
+  void SetConnectionTimeout(int seconds);
   // ===== End of messages =====
 
   // ===== Hosting and joining =====

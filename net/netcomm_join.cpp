@@ -49,12 +49,14 @@ std::string Translated(const char* key) {
   return text;
 }
 
-// "<name> <translated text>" in the message log.
-void LogPlayerLine(const std::string& name, const char* key, int level) {
+// "<name> <translated text>" in the message log; the trace's line also names `who`, the
+// player's node and address, when given.
+void LogPlayerLine(const std::string& name, const char* key, int level, const std::string& who = "") {
   char line[kMessageSize];
   std::snprintf(line, sizeof line, "%s %s", name.c_str(), Translated(key).c_str());
   GetMessageLog().AddMessage(line, level);
-  NETCOMM_TRACE(1, "Message log: %s", ShownText(line).c_str());
+  NETCOMM_TRACE(1, "Message log: %s%s%s%s", ShownText(line).c_str(), who.empty() ? "" : " (", who.c_str(),
+                who.empty() ? "" : ")");
 }
 
 int ClampPlayers(int n) { return std::clamp(n, NetComm::kMinPlayers, NetComm::kMaxPlayers); }
@@ -787,8 +789,25 @@ void NetComm::Impl::LoadSlot(int slot, const PlayerRecord& player, double et) {
   const bool carried = carriedNodes[slot] == player.nodeId;
   carriedNodes[slot] = kNoNode;
   if (!carried && !player.name.empty()) {
-    netcomm_join::LogPlayerLine(player.name, "has entered the game.", netcomm_join::kEnteredLevel);
+    netcomm_join::LogPlayerLine(player.name, "has entered the game.", netcomm_join::kEnteredLevel,
+                                own ? "" : NodeText(player.nodeId, false));
   }
+}
+
+std::string NetComm::Impl::NodeText(int32_t node, bool forget) {
+  std::string address = link ? link->GetNodeAddress(static_cast<uint32_t>(node)) : std::string();
+  // One entry a node, and never more than two fields' worth.
+  const auto kept = std::find_if(nodeAddresses.begin(), nodeAddresses.end(),
+                                 [node](const auto& entry) { return entry.first == node; });
+  if (kept != nodeAddresses.end()) {
+    if (address.empty()) address = kept->second;
+    nodeAddresses.erase(kept);
+  }
+  if (!forget && !address.empty()) {
+    if (nodeAddresses.size() >= static_cast<size_t>(kPlayers) * 2) nodeAddresses.erase(nodeAddresses.begin());
+    nodeAddresses.emplace_back(node, address);
+  }
+  return "node " + std::to_string(node) + (address.empty() ? "" : " at " + address);
 }
 
 void NetComm::Impl::UnloadSlot(int slot, double et) {
@@ -801,7 +820,11 @@ void NetComm::Impl::UnloadSlot(int slot, double et) {
     dyn.SetVehicleCount(dyn.BuildVehicleList());
   }
   const std::string name = loadedNames[slot];
+  const int32_t node = loadedNodes[slot];
   loadedNodes[slot] = kNoNode;
   loadedNames[slot].clear();
-  if (!name.empty()) netcomm_join::LogPlayerLine(name, "left the game.", netcomm_join::kEnteredLevel);
+  if (!name.empty()) {
+    netcomm_join::LogPlayerLine(name, "left the game.", netcomm_join::kEnteredLevel,
+                                node == static_cast<int32_t>(localNodeId) ? "" : NodeText(node, true));
+  }
 }

@@ -89,6 +89,7 @@ void GameServerWorld::ApplyHosting(const ServerHostingValues& values) {
   profile.raceConditions.weather[kModeMultiplayer].Set(s.weather);
   profile.game.raceLength[kModeMultiplayer].Set(s.raceLength);
   profile.game.damageMultiplier.Set(s.damageMultiplier);
+  GetNetComm().SetConnectionTimeout(s.clientTimeout);
 
   NetComm& net = GetNetComm();
   net.SetGameName(values.sessionName.c_str());

@@ -454,6 +454,35 @@ TEST_F(TransportSocketTest, DrivenClockPingsAnIdleConnectionAndDropsADeadOne) {
   EXPECT_EQ(host->GetMemberCount(), 1u);
 }
 
+// An operator's shorter time-out frees a frozen joiner's seat in its time, not the default's,
+// and the lines about it name the node and the address it came from.
+TEST_F(TransportSocketTest, ASetTimeOutDropsASilentJoinerAndTheLinesNameIt) {
+  SocketTransport* host = Host();
+  SocketTransport* a = Make();
+  ASSERT_TRUE(Join(host, a));
+  Settle({host, a});
+  ASSERT_EQ(host->SetConnectionTimeoutMs(20000), 0);
+  const uint32_t node = a->GetLocalNodeId();
+  const std::string address = host->GetNodeAddress(node);
+  EXPECT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address;
+  EXPECT_EQ(host->GetNodeAddress(node + 100), "");
+  host->TakeLogLines();
+
+  clock_.AdvanceSeconds(19.0);
+  host->Step();
+  EXPECT_EQ(host->GetConnectionCount(), 1u);
+  clock_.AdvanceSeconds(2.0);
+  host->Step();
+  EXPECT_EQ(host->GetConnectionCount(), 0u);
+  const std::vector<std::string> lines = host->TakeLogLines();
+  const std::string who = "node " + std::to_string(node) + " at " + address;
+  EXPECT_TRUE(HasLine(lines, "Maint Drop - conET=(")) << testing::PrintToString(lines);
+  EXPECT_TRUE(HasLine(lines, who + " silent for 21.0 s")) << testing::PrintToString(lines);
+  EXPECT_TRUE(HasLine(lines, "Dropping connection " + address + " of node " + std::to_string(node) + " (Maint Drop)"))
+      << testing::PrintToString(lines);
+  EXPECT_EQ(host->GetNodeAddress(node), "");
+}
+
 TEST_F(TransportSocketTest, ReturningJoinerReplacesItsStaleConnection) {
   SocketTransport* host = Host();
   SocketTransport* a = Make();
