@@ -21,6 +21,9 @@ constexpr double kVoteUpdateSeconds = 0.334;
 constexpr double kVoteAfterPass = -14.0;
 constexpr double kMaxCarrySeconds = 0.5;
 constexpr double kIdleSleepSeconds = 0.005;
+// The pause of a server nobody is on or joining: the network's own thread takes the first
+// packets of a join at once, and the first frame after the pause answers them.
+constexpr double kEmptySleepSeconds = 0.05;
 // A frame this close to its deadline runs now: sleeping less than a clock's step would not
 // bring the deadline nearer.
 constexpr double kFrameSlackSeconds = 1e-6;
@@ -119,10 +122,13 @@ bool DedicatedServerWindow::Run(DedicatedServerWorld& world, std::unique_ptr<Ope
     DrainCommands();
     if (!UpdateFrame(period)) break;
     if (world.VehiclesInUse() == 0) {
-      world.SleepSeconds(kIdleSleepSeconds);
+      const bool empty = world.JoiningClients() == 0 && world.Players().size() <= 1;
+      world.SleepSeconds(empty ? kEmptySleepSeconds : kIdleSleepSeconds);
       // The idle pause is not lateness: carried on, it would fill the catch-up to its cap and
-      // the first frames with a client would run half a second's worth back to back.
+      // the first frames with a client would run half a second's worth back to back. The
+      // next frame is due at once, with nothing to catch up.
       carry = 0.0;
+      frameStart = world.Now() - period;
     }
   }
   WriteSettingsTo(iniPath_);
