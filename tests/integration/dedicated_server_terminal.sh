@@ -38,15 +38,21 @@ wait_for_screen() {
   return 1
 }
 need_screen() { wait_for_screen "$1" || fail "$2: $(screen)"; }
-# The caption on the first row and the status page's labels in their places.
-status_page_whole() {
-  local shown
+# The caption on the first row and the status page's labels in their places (a redraw under
+# way is waited out, bounded).
+page_whole_now() {
   shown=$(screen)
-  [ "$(head -n 1 <<<"$shown" | grep -cF "Korvan Vortrek TM 2004 Dedicated Server")" = 1 ] ||
-    fail "$1: the caption is not on the first row: $shown"
+  [ "$(head -n 1 <<<"$shown" | grep -cF "Korvan Vortrek TM 2004 Dedicated Server")" = 1 ] || return 1
   for text in "Game Name:" "Connection:" "Clients:" "Session Info:" "Vote Status:" "Uptime:" "Chat:" "Next Event >>"; do
-    grep -qF -- "$text" <<<"$shown" || fail "$1: the status page lacks \"$text\": $shown"
+    grep -qF -- "$text" <<<"$shown" || return 1
   done
+}
+status_page_whole() {
+  for _ in $(seq 1 $((40 * ${VORTREK_TEST_SLOWDOWN:-1}))); do
+    page_whole_now && return 0
+    sleep 0.125
+  done
+  fail "$1: the caption or a label of the status page is not in place: $shown"
 }
 # A line-mode action typed on the view's command line (Ctrl-K, the text, Enter).
 command_line() {
