@@ -207,6 +207,7 @@ int Options::PlayEventMovies() {
   }
   w.OpenTelemetry();
   w.UnloadPaintShop();
+  TRACE(2, "Handed over to driving (session %d)", session);
   return result;
 }
 

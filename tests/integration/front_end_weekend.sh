@@ -307,7 +307,15 @@ rows=$(text_rows "$(grab_picture "the monitor's grid")" "$gx $gy $gw $gh" | wc -
 [ "$rows" = 4 ] || fail "the monitor's grid shows $rows cars, not 4"
 # Qualifying driven and left at once: Escape (outside a race nothing asks) until its results
 # show; the results list holds its headings and the four cars.
-go "MONITORPAGE" "MONITORPAGE" "DRIVE"
+for _ in $(seq 1 5); do
+  [ "$(trace_lines "Handed over to driving (session 5)")" -ge 1 ] && break
+  click_gizmo "MONITORPAGE" "DRIVE"
+  for _ in $(seq 1 12); do
+    [ "$(trace_lines "Handed over to driving (session 5)")" -ge 1 ] && break
+    sleep 0.25
+  done
+done
+[ "$(trace_lines "Handed over to driving (session 5)")" -ge 1 ] || fail "Drive did not start qualifying"
 for _ in $(seq 1 10); do
   [ "$(page_lines "POST RACE MONITOR")" -ge 1 ] && break
   xdotool key Escape
