@@ -579,9 +579,14 @@ void AppButton::RefreshState() {
       SetDisabled(!shown);
       return;
     }
-    case Role::kPostRaceNavigation:
-      SetDisabled(phase == kPhaseFrame && mode != kModeMultiplayer && !GetSteward().AllCarsFinished());
+    case Role::kPostRaceNavigation: {
+      // A race waits for its field to finish; the sessions before it go on from their results
+      // (the field's session completed by the results list) at once.
+      const bool beforeRace = (mode == kModeTesting || mode == kModeQuickRace || mode == kModeGrandPrix) &&
+                              w.SessionType() < kSessionRace;
+      SetDisabled(phase == kPhaseFrame && mode != kModeMultiplayer && !beforeRace && !GetSteward().AllCarsFinished());
       return;
+    }
     case Role::kNextSession:
       if (qualifyingSkipped_ && w.SessionType() == kSessionRace) SimulateSkippedQualifying();
       return;
