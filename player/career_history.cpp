@@ -380,6 +380,12 @@ void CareerHistory::RecordRaceResult() {
   PlayerFile& profile = GetPlayerFile();
   const int mode = profile.game.settingsType.Get();
   if (!dyn.HasPlayerVehicle() || GetReplay().IsPlayingBack() || mode == kDrivingSchoolMode) return;
+  // The history is the championship's: only a season's sessions (a championship's or a
+  // career's) count in it; a quick race, a grand prix weekend or practice leave it as it is.
+  if (mode != kChampionshipMode && mode != kCareerMode) {
+    raceCounts_ = false;
+    return;
+  }
   RecordLapStats();
   if (!raceCounts_) return;
   VehicleSlot* car = dyn.GetPlayerSlot();

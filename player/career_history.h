@@ -76,8 +76,9 @@ class CareerHistory {
   // The player's laps of the session into the current track's record and the total; the
   // laps counted.
   int RecordLapStats();
-  // After a session the player drove: the lap statistics, then, with the race-counts flag
-  // set and after a race, the race's averages, wins, poles and points. The flag is cleared.
+  // After a session the player drove in a championship or career season (other game modes
+  // leave the history as it is): the lap statistics, then, with the race-counts flag set and
+  // after a race, the race's averages, wins, poles and points. The flag is cleared.
   void RecordRaceResult();
   void AddChampionship() { ++totalChampionships; }
   // Set by the front end when it starts a race that counts.

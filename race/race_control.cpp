@@ -28,6 +28,7 @@ int QualifyLaps() { return Profile().game.qualifyLaps[kCurrent].Get(); }
 int RaceTimeMinutes() { return Profile().game.raceTime[kCurrent].Get(); }
 bool Reconnaissance() { return Profile().raceConditions.reconnaissance[kCurrent].Get() != 0; }
 bool GridWalkthrough() { return Profile().raceConditions.gridWalkthrough[kCurrent].Get() != 0; }
+int RunSessions() { return Profile().raceConditions.runSessions[kCurrent].Get(); }
 bool FormationLap() { return Profile().raceConditions.formationLap[kCurrent].Get() != 0; }
 
 const RecordNode* SeasonRaceRecord(const char* track) {

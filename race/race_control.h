@@ -46,6 +46,8 @@ int RaceTimeMinutes();
 bool Reconnaissance();
 bool GridWalkthrough();
 bool FormationLap();
+// "Run Sessions": 0 all, 1 qualifying and the race, 2 the race alone.
+int RunSessions();
 
 // The game database's "SeasonRaces" record of `track` (null: the profile's current track),
 // or null.

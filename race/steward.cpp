@@ -21,6 +21,7 @@
 #include "engine/util/safe_snprintf.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
+#include "player/career_history.h"
 #include "player/plrfile.h"
 #include "presentation/camera_cinematic.h"
 #include "race/caution_lineup.h"
@@ -230,6 +231,13 @@ int Steward::PitResponse(ActorDispatch* record) {
   return 0;
 }
 
+int Steward::QuickRaceFirstSession(int runSessions) {
+  // The weekend the player chose: every session from practice, qualifying first, or the race.
+  constexpr int kRunAll = 0, kRunQualifyAndRace = 1;
+  if (runSessions == kRunAll) return kPracticeWithoutMode;
+  return runSessions == kRunQualifyAndRace ? kQualifying : kRace;
+}
+
 int Steward::Init() {
   TRACE(2, "Entered Steward::Init()");
   FindLights();
@@ -240,7 +248,7 @@ int Steward::Init() {
   Game& game = GetGame();
   switch (GameMode()) {
     case 1: game.SetSession(kTesting); break;
-    case 2: game.SetSession(kRace); break;
+    case 2: game.SetSession(QuickRaceFirstSession(RunSessions())); break;
     case 5: game.SetSession(kPracticeWithoutMode); break;
     case 6:
       if (IsAuthoritative()) game.SetSession(kDrivingSchool);
@@ -606,7 +614,12 @@ void Steward::Post() {
   SetSectionCount(0);
   // The session's result goes into the player's history, except in a championship, whose
   // front end records the race itself.
-  if (GameMode() != kChampionshipMode) GetPlayerFile().GetCareerHistory().RecordRaceResult();
+  if (GameMode() != kChampionshipMode) {
+    CareerHistory& history = GetPlayerFile().GetCareerHistory();
+    // A race left before its green flag was never run: no start to count.
+    if (GetGame().GetSession() == kRace && !greenGiven_) history.SetRaceCounts(false);
+    history.RecordRaceResult();
+  }
   ForEachCar([](VehicleSlot& slot) { slot.GetStatus().Free(); });
 }
 
@@ -856,6 +869,7 @@ void Steward::SkipPaceLap() {
     car.SetVelocity(orientation.Column(2) * -formationSpeed_);
     car.GetPitStop().SetOnTrack();
     status.SetLineState(2);
+    status.ForgetPlacement();
     gTracks[slot.GetSlotId()] = CrossingTrack();
   });
   GetPaceCar().TakeOff();

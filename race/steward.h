@@ -151,6 +151,9 @@ class Steward {
   int GetRunningOrderEntry(int place) const;
   // The sort key of the race: true when car a goes before car b.
   static bool RunsAhead(const VehicleSlot& a, const VehicleSlot& b, bool race);
+  // A quick race's first session by its "Run Sessions" (0 all: practice 4; 1 qualifying and
+  // the race: qualifying; 2 the race).
+  static int QuickRaceFirstSession(int runSessions);
 
   // ===== Cautions (steward_caution.cpp) =====
   // Caution phases.

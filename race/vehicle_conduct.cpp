@@ -73,7 +73,7 @@ void VehicleStatus::CheckConduct(double interval, float now) {
 // ===== Riding the wall =====
 
 void VehicleStatus::NoteWallContact(float now, float speed) {
-  if (finishState != kRunning) return;
+  if (finishState != kRunning || ComputerDrivesPlayerCar()) return;
   if (wallLast_ < 0.0f || now - wallLast_ >= kWallEpisodeGap || now < wallLast_) {
     wallFast_ = 0.0f;
     wallCounted_ = false;
@@ -128,7 +128,9 @@ void VehicleStatus::UpdateCut(float inside, bool forward, double interval) {
   // A car race control lists as disabled coasts to the nearer edge (over the apron on the
   // inside) and stops where it can: it measures nothing, and an excursion under way when it
   // failed is dropped rather than judged once it is back on the track.
-  if (owner_ != nullptr && GetSteward().IsDisabledCar(owner_->GetSlotId())) {
+  // Where the computer drives the player's car (the pace lap, the pit lane), nothing it does
+  // is the player's to answer for.
+  if ((owner_ != nullptr && GetSteward().IsDisabledCar(owner_->GetSlotId())) || ComputerDrivesPlayerCar()) {
     cutTime_ = 0.0f;
     return;
   }
@@ -214,7 +216,7 @@ void VehicleStatus::RecordContact(int other, float now, const float closing[3], 
 }
 
 void VehicleStatus::ScoreContact(int other, float now, float closingValue, float factor) {
-  if (FlagRules() < 1 || finishState != kRunning) return;
+  if (FlagRules() < 1 || finishState != kRunning || ComputerDrivesPlayerCar()) return;
   if (now - lastContactTime_ < kScorePause && now >= lastContactTime_) return;
   if (now - lastOffenceTime_ < kOffencePause && now >= lastOffenceTime_) return;
   contact_.other = other;

@@ -217,6 +217,17 @@ void VehicleStatus::CheckWrongWay(double /*interval*/) {
 
 bool VehicleStatus::IsLocalPlayer() const { return owner_ != nullptr && owner_->IsPlayer(); }
 
+bool VehicleStatus::ComputerDrivesPlayerCar() const {
+  return IsLocalPlayer() && owner_->GetVehicle().GetAutoControlReasons() != 0;
+}
+
+void VehicleStatus::ForgetPlacement() {
+  wrongWay_ = 0.0f;
+  wrongWayShown_ = false;
+  lastDistance_ = -1.0f;
+  ResetConduct();
+}
+
 bool VehicleStatus::IsPlayerOrAI() const {
   if (owner_ == nullptr) return false;
   const int mode = owner_->GetVehicle().GetControlMode();
@@ -247,11 +258,13 @@ void VehicleStatus::Fine(const char* reason, float amount) {
 }
 
 void VehicleStatus::Warn(const char* reason) {
+  if (ComputerDrivesPlayerCar()) return;
   Show("Warning:", reason, 1);
   if (IsLocalPlayer()) GetCommentary().OnWarning(reason);
 }
 
 void VehicleStatus::Penalize(const char* reason, int kind, int value) {
+  if (ComputerDrivesPlayerCar()) return;
   Show(PenaltyLabel(kind), reason, 1);
   PostPenalty(kind, value);
 }

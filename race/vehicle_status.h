@@ -120,6 +120,12 @@ class VehicleStatus {
   void PostRetirement(bool retire, int reason, bool applyNow);
   // The checkered flag for this car.
   void Finish();
+  // The player's car while the computer drives it (race control's pace lap or caution, the
+  // pit lane): no warning or penalty is given for what it does then.
+  bool ComputerDrivesPlayerCar() const;
+  // The car was put somewhere by race control: the conduct and wrong-way measures start
+  // afresh there, so the move is not judged as driving.
+  void ForgetPlacement();
   // A lap run by the session simulator, ending at session time `lapEnd`: the lap recorded
   // with its time and the place held, laps + 1, the best lap kept, and a lap led when
   // `led`.

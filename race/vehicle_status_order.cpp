@@ -130,11 +130,13 @@ void VehicleStatus::ShowOrderMessage(const char* label, const char* reason) {
 }
 
 void VehicleStatus::OrderWarning(const char* reason) {
+  if (ComputerDrivesPlayerCar()) return;
   ShowOrderMessage("Warning:", reason);
   if (IsLocalPlayer()) GetCommentary().OnWarning(reason);
 }
 
 void VehicleStatus::OrderPenalty(const char* reason) {
+  if (ComputerDrivesPlayerCar()) return;
   ShowOrderMessage(kStopAndGoLabel, reason);
   PostPenalty(kStopAndGo, 0);
 }
@@ -169,6 +171,12 @@ void VehicleStatus::CheckCautionOrder(int mode, double interval) {
   const float dt = static_cast<float>(interval);
   // A new car to follow starts the check over; the player is told whom to follow.
   StartOrderCheck();
+  // The computer drives the player's car: its order is the computer's, nothing is judged.
+  if (ComputerDrivesPlayerCar()) {
+    order_.slowTime = 0.0f;
+    order_.earlyTime = 0.0f;
+    return;
+  }
   const int follow = order_.follow;
   OrderTarget target;
   const bool hasTarget = FindOrderTarget(follow, &target);

@@ -29,6 +29,9 @@ constexpr const char kMainMenu[] = "MAIN MENU";
 // Game modes ("Settings Type") and their blocks of the per-mode keys.
 constexpr int kGameModeQuickRace = 2;
 constexpr int kGameModeReplay = 7;
+// The profile's "current" column of the race settings, and "Run Sessions" 2: the race alone.
+constexpr int kCurrentColumn = 0;
+constexpr int kRunRaceOnly = 2;
 // The HUD's banner of the replay attract mode.
 constexpr int kDemoBanner = 1;
 // Gamma presets of the fade: black and the normal picture.
@@ -226,8 +229,9 @@ bool AutoLaunch::Launch() {
       keep(kGameModeQuickRace);
       profile.game.settingsType.Set(kGameModeQuickRace);
       profile.game.raceLength[kGameModeQuickRace].Set(kAttractRaceLength);
-      // Nobody drives an attract race: every car is a computer car.
+      // Nobody drives an attract race: every car is a computer car; it is the race alone.
       profile.SetPlayerless(true);
+      profile.raceConditions.runSessions[kCurrentColumn].Set(kRunRaceOnly);
       options.ShowSessionMonitor(true);
       options.RequestStart();
       active_ = true;

@@ -22,6 +22,7 @@
 #include "shell/config.h"
 #include "shell/game.h"
 #include "shell/hwinput.h"
+#include "shell/trace_log.h"
 #include "shell/vidman.h"
 #include "player/career_season.h"
 #include "vehicles/scene_list.h"
@@ -66,6 +67,9 @@ constexpr int kUniquePostRaceGrid = 9;
 // "Run Sessions".
 constexpr int kRunAll = 0;
 constexpr int kRunQualifyAndRace = 1;
+
+// How long the session reached by Next Session is announced (seconds).
+constexpr float kSessionMessageTime = 3.0f;
 
 // The member parameter given at construction.
 constexpr int kCheckSetup = 1;
@@ -203,6 +207,17 @@ void ApplySceneChoice() {
   const char* profileScene = GetPlayerFile().scene.sceneDescription.Get();
   const size_t n = strlen(current->name);
   if (profileScene == nullptr || strncasecmp(current->name, profileScene, n) != 0) scenes.ApplyCurrent();
+}
+
+// The player is told which session the weekend went on to (the message line of the
+// monitor), and the trace says it too.
+void ShowSessionReached(int session) {
+  static const char* const kNames[] = {"Testing", "Practice 1", "Practice 2", "Practice 3", "Practice 4",
+                                       "Qualifying", "Warm-up", "Race", "Driving School"};
+  if (session < 0 || session > 8) return;
+  const std::string text = std::string("Next session: ") + kNames[session];
+  TRACE(2, "%s", text.c_str());
+  World().SetTimedMessage(text.c_str(), kSessionMessageTime);
 }
 
 const ButtonRow* RowOfIndex(int typeIndex) {
@@ -446,6 +461,12 @@ int AppButton::PostRaceNavigation() {
     case kModeTesting:
     case kModeQuickRace:
     case kModeGrandPrix:
+      // A session with another of the weekend after it goes on to that one, shown on the
+      // session monitor; after the weekend's last the menus follow.
+      if (w.GamePhase() == kPhaseFrame && w.SessionType() < kSessionRace && NextSession() == -1) {
+        GetOptions().GoToMonitorPage();
+        return -1;
+      }
       GetOptions().ExitToMenu(true);
       return -1;
     case kModeChampionship:
@@ -488,6 +509,7 @@ int AppButton::NextSession() {
     if (next > kSessionRace || !GetNetComm().AdvanceSession(next)) return 0;
     w.SetSession(next);
     SetFrontEndExitCode(kExitNextSession);
+    ShowSessionReached(next);
     return -1;
   }
   w.SetGamePaused(true);
@@ -507,6 +529,7 @@ int AppButton::NextSession() {
     // Qualifying passed over: the grid is simulated when the race is reached.
     if (session == kSessionQualifying) qualifyingSkipped_ = true;
   }
+  if (reached) ShowSessionReached(w.SessionType());
   return reached ? -1 : 0;
 }
 
@@ -556,9 +579,14 @@ void AppButton::RefreshState() {
       SetDisabled(!shown);
       return;
     }
-    case Role::kPostRaceNavigation:
-      SetDisabled(phase == kPhaseFrame && mode != kModeMultiplayer && !GetSteward().AllCarsFinished());
+    case Role::kPostRaceNavigation: {
+      // A race waits for its field to finish; the sessions before it go on from their results
+      // (the field's session completed by the results list) at once.
+      const bool beforeRace = (mode == kModeTesting || mode == kModeQuickRace || mode == kModeGrandPrix) &&
+                              w.SessionType() < kSessionRace;
+      SetDisabled(phase == kPhaseFrame && mode != kModeMultiplayer && !beforeRace && !GetSteward().AllCarsFinished());
       return;
+    }
     case Role::kNextSession:
       if (qualifyingSkipped_ && w.SessionType() == kSessionRace) SimulateSkippedQualifying();
       return;

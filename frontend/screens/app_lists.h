@@ -22,6 +22,8 @@
 #include "frontend/toolkit/select_box.h"
 #include "shell/controls.h"
 
+class VehicleSlot;
+
 class Gizmo;
 class ScreenManager;
 
@@ -241,6 +243,8 @@ class RaceGridList : public Generic_SelectBox, public StandingsList {
   static constexpr double kMilesPerKilometre = 0.621371;
   static constexpr const char* kSimulatingQualifying = "    Simulating Qualification";
   static constexpr const char* kSimulatingResults = "    Simulating Results";
+  // The results grid's first row: its columns' headings.
+  static constexpr const char* kResultHeadings = "#\tDRIVER\tLAPS\tBEST LAP\tGAP";
 
   RaceGridList(int typeIndex, bool host, bool readyColumn)
       : typeIndex_(typeIndex), host_(host), readyColumn_(readyColumn) {}
@@ -256,7 +260,10 @@ class RaceGridList : public Generic_SelectBox, public StandingsList {
   void MarkForRebuild() override { rebuildMarked_ = true; }
   bool IsMarkedForRebuild() const { return rebuildMarked_; }
 
-  // The rows made anew from the field.
+  // The rows made anew from the field: a monitor's grid in grid order until the green flag,
+  // then in the running order; the post-race grid (no ready column) as the session's results,
+  // its headings first, then every car classified in the session's terms (session_results.h):
+  // number, driver, laps, best lap and the gap to the leader.
   void Fill();
   // The marked rebuild: Fill, after simulating an unfinished session to its end when this is
   // the post-race grid (a monitor's grid only refills).
@@ -283,8 +290,13 @@ class RaceGridList : public Generic_SelectBox, public StandingsList {
   static std::string TimeRowText(int number, float seconds, float gap);
   // The lamp of a car by its player state in the session (0 none, 1 joined, 2 ready).
   static const char* LampForState(int state);
+  // A results row: "#%d", the driver, the laps, the best lap and the gap, TAB between.
+  static std::string ResultRowText(const VehicleSlot& car, const std::string& gap);
 
  private:
+  void FillGrid();
+  void FillResults();
+
   int typeIndex_;
   bool host_;
   bool readyColumn_;

@@ -16,6 +16,7 @@
 #include "frontend/toolkit/surface.h"
 #include "net/netcomm.h"
 #include "race/race_control.h"
+#include "race/session_results.h"
 #include "race/session_simulator.h"
 #include "race/steward.h"
 #include "race/vehicle_status.h"
@@ -32,18 +33,7 @@ constexpr float kGridUpdatePeriod = 1.0f;
 // How long the simulation's message stays up.
 constexpr float kGridSimulatingMessageTime = 1.0f;
 
-// Minutes and seconds of a time, the seconds carried into a minute when "%06.3f" would round
-// them up to 60.000.
-void SplitGridMinutes(double seconds, int* minutes, double* rest) {
-  double m = std::floor(seconds / 60.0);
-  double s = seconds - m * 60.0;
-  if (s >= 59.9995) {
-    m += 1.0;
-    s = 0.0;
-  }
-  *minutes = static_cast<int>(m);
-  *rest = s;
-}
+void SplitGridMinutes(double seconds, int* minutes, double* rest) { SplitMinutes(seconds, minutes, rest); }
 
 bool InGridField(const std::vector<VehicleSlot*>& cars, const VehicleSlot* slot) {
   return std::find(cars.begin(), cars.end(), slot) != cars.end();
@@ -172,7 +162,24 @@ void RaceGridList::Fill() {
   const std::string keep = selected != nullptr ? selected : "";
   ClearRows();
   lamps_.clear();
-  const bool lamps = readyColumn_ && GetNetComm().IsNetworkGame();
+  if (!readyColumn_) {
+    FillResults();
+  } else {
+    FillGrid();
+  }
+  Layout();
+  if (!keep.empty()) {
+    for (int n = 0; n < RowCount(); ++n) {
+      if (GetRow(n)->GetRowData() == keep) {
+        SelectRow(n + 1, false);
+        break;
+      }
+    }
+  }
+}
+
+void RaceGridList::FillGrid() {
+  const bool lamps = GetNetComm().IsNetworkGame();
   // Grid order until the green flag; the running order once it is given, and for a session
   // that is over (every car finished, or completed by the simulation).
   const bool raceOrder = GetSteward().IsGreenGiven() || resultOrder_ || GetSteward().AllCarsFinished();
@@ -203,14 +210,39 @@ void RaceGridList::Fill() {
     AddRow(text.c_str(), nullptr, nullptr, data.c_str(), false);
     lamps_.push_back(lamps ? LampForState(GetNetComm().GetSlotPlayerState(car->GetSlotId())) : "");
   }
-  Layout();
-  if (!keep.empty()) {
-    for (int n = 0; n < RowCount(); ++n) {
-      if (GetRow(n)->GetRowData() == keep) {
-        SelectRow(n + 1, false);
-        break;
-      }
-    }
+}
+
+std::string RaceGridList::ResultRowText(const VehicleSlot& car, const std::string& gap) {
+  const VehicleStatus& status = car.GetStatus();
+  std::string text = "#" + std::to_string(car.GetCarNumber());
+  AppendTab(&text);
+  text += car.GetDriverName();
+  AppendTab(&text);
+  text += std::to_string(status.laps);
+  AppendTab(&text);
+  text += BestLapText(status.bestLap);
+  AppendTab(&text);
+  text += gap;
+  return text;
+}
+
+void RaceGridList::FillResults() {
+  // The headings first: a row of no car.
+  AddRow(kResultHeadings, nullptr, nullptr, "", false);
+  lamps_.push_back("");
+  DynMan& dyn = GetDynMan();
+  std::vector<ResultLine> field;
+  for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
+    if (const VehicleSlot* slot = dyn.GetSlot(i)) field.push_back(ResultLineOf(slot->GetStatus(), slot->GetSlotId()));
+  }
+  const bool race = GetGame().GetSession() == race::kRace;
+  for (const ClassifiedLine& line : ClassifySession(field, race)) {
+    const VehicleSlot* car = dyn.GetSlotById(line.id);
+    if (car == nullptr) continue;
+    const std::string text = ResultRowText(*car, line.gap);
+    const std::string data = std::to_string(line.id);
+    AddRow(text.c_str(), nullptr, nullptr, data.c_str(), false);
+    lamps_.push_back("");
   }
 }
 
@@ -230,8 +262,11 @@ void RaceGridList::Rebuild() {
   // buttons mark it. The monitors' grids are marked when a session is started, before its
   // green flag, and simulating then would finish the race the player is about to drive.
   const bool completesSession = !readyColumn_;
-  if (completesSession && authoritative && dyn.GetVehicleCount() > 0 && !GetSteward().AllCarsFinished()) {
-    const bool race = GetGame().GetSession() == race::kRace;
+  const bool race = GetGame().GetSession() == race::kRace;
+  // A race left before its green flag was never run: there is nothing to complete, and the
+  // list shows the field on its grid.
+  const bool started = !race || GetSteward().IsGreenGiven();
+  if (completesSession && started && authoritative && dyn.GetVehicleCount() > 0 && !GetSteward().AllCarsFinished()) {
     if (ScreenManager* manager = Manager()) {
       manager->SetTimedMessage(race ? kSimulatingResults : kSimulatingQualifying, kGridSimulatingMessageTime);
     }

@@ -21,6 +21,7 @@
 #include "shell/dictionary.h"
 #include "shell/game.h"
 #include "shell/game_database.h"
+#include "shell/trace_log.h"
 #include "shell/vidman.h"
 #include "vehicles/dynman.h"
 #include "vehicles/setup_manager.h"
@@ -240,7 +241,14 @@ int SessionNameText::ComputeText() {
   static const char* const kNames[] = {"TESTING", "PRACTICE", "PRACTICE", "PRACTICE", "PRACTICE",
                                        "QUALIFYING", "HAPPY HOUR", "RACE", "DRIVING SCHOOL"};
   const int session = GetGame().GetSession();
-  Show(session >= 0 && session <= 8 ? readout::Translate(kNames[session]) : std::string());
+  const std::string name = session >= 0 && session <= 8 ? readout::Translate(kNames[session]) : std::string();
+  // The trace says which session a monitor names when that changes.
+  static std::string traced;
+  if (name != traced) {
+    traced = name;
+    TRACE(2, "Session shown: \"%s\"", name.c_str());
+  }
+  Show(name);
   return 0;
 }
 

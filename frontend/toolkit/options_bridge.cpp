@@ -207,6 +207,7 @@ int Options::PlayEventMovies() {
   }
   w.OpenTelemetry();
   w.UnloadPaintShop();
+  TRACE(2, "Handed over to driving (session %d)", session);
   return result;
 }
 
@@ -335,6 +336,16 @@ void Options::OnChampionshipRaceEnd() {
   w.StopAllSpeech();
   CareerHistory& history = w.History();
   const int session = w.SessionType();
+  if (session == ob::kSessionRace && !w.GreenGiven()) {
+    // A race left before its green flag was never run: nobody scores, the player has no start
+    // to count, and the season stays at this race to run it again.
+    TRACE(2, "The race was left before the green flag: not scored");
+    history.SetRaceCounts(false);
+    w.RebuildStandingsList(ob::kSeasonStandingsGizmo, ob::kScopeSeason);
+    w.RebuildStandingsList(ob::kRaceStandingsGizmo, ob::kScopeThisRace);
+    w.SetFrontEndExitCode(ob::kExitEndSession);
+    return;
+  }
   if (w.GameMode() == ob::kModeChampionship && (session == ob::kSessionQualify || session == ob::kSessionRace) &&
       w.ResultsEligible()) {
     history.ComputeCurrentStandings();

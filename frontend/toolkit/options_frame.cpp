@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int kSessionRace = 7;
+// Practice 1, the first session of a weekend after the testing day.
+constexpr int kFirstWeekendSession = 1;
 constexpr int kSessionDrivingSchool = 8;
 constexpr int kPhaseGreen = 5;
 constexpr int kPhaseCheckered = 8;
@@ -229,6 +231,11 @@ void Options::OnSessionEnd() {
       default:
         break;
     }
+  } else if (w.SessionType() >= kFirstWeekendSession && w.GameMode() >= 1 && w.GameMode() <= 3) {
+    // A practice, qualifying or warm-up of a weekend ends on its results too: the post-session
+    // monitor shows them (the field's session completed) and goes on to the next session.
+    w.MarkStandings(false);
+    w.GoToPage("POST RACE MONITOR");
   }
   SetMonitorMode(true);
   w.OnPageEnter();

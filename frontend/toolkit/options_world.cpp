@@ -232,6 +232,7 @@ class GameOptionsWorld final : public OptionsWorld {
     return d != nullptr ? d->manufacturer : std::string();
   }
   bool ResultsEligible() override { return GetSteward().IsResultsEligible(); }
+  bool GreenGiven() override { return GetSteward().IsGreenGiven(); }
   int PlayMovie(const char* name) override {
     char path[512];
     std::snprintf(path, sizeof path, "%s%s", GetConfig().GetMovieDir(), name);

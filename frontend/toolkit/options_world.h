@@ -145,6 +145,8 @@ class OptionsWorld {
   virtual std::string VehicleLabel(const char* vehicleFile) = 0;
   // Race control's standings flag: the session has run far enough to count.
   virtual bool ResultsEligible() = 0;
+  // Race control gave the race its green flag (a race left before it was never run).
+  virtual bool GreenGiven() = 0;
   // A movie of the movie folder by name: 0 played, else its failure.
   virtual int PlayMovie(const char* name) = 0;
   // The scene list's current entry's path ("" without one).

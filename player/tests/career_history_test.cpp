@@ -282,9 +282,10 @@ TEST_F(CareerHistoryTest, LapAndRaceStatistics) {
       {"a worse lap does not replace the best",
        {Race{.bestLap = 29.0f}, Race{.bestLap = 31.0f, .start = 3, .place = 3, .lapsLed = 0}},
        {40, 29.0f, 2, 2, 1, 1, 50, 2, 2, 10, 110}},
-      {"a quick race without opponents: no poles, points or strength",
+      {"a quick race is not the championship's: nothing counts, its laps neither",
        {Race{.mode = 2, .start = 1, .place = 1}},
-       {20, 30.0f, 1, 0, 0, 1, 0, 1, 1, 10, 0}},
+       {0, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"a grand prix weekend neither", {Race{.mode = 3}}, {0, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"the career's strength", {Race{.mode = 8, .start = 2, .place = 12}}, {20, 30.0f, 1, 1, 0, 0, 10, 2, 10, 10, 90}},
       {"not counted: only the lap statistics", {Race{.counts = false}}, {20, 30.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"counted, but not a race", {Race{.session = 5}}, {20, 30.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -339,12 +340,12 @@ TEST_F(CareerHistoryTest, LapAndRaceStatistics) {
     EXPECT_FLOAT_EQ(h.avgOpponentStrength, e.avgStrength);
   }
 
-  // A quick race with opponents counts the general strength, clamped to its bounds.
+  // The championship's opponent strength is clamped to its bounds.
   GetReplay().SetState(0);
   CareerHistory h;
-  g.settingsType.Set(2);
+  g.settingsType.Set(4);
   g.opponents[0].Set(3);
-  g.aiDriverStrength.Set(70);
+  g.aiDriverStrengthChampionship.Set(65);
   GetGame().SetSession(7);
   dyn.GetSlotById(0)->GetVehicle().SetControlMode(kModeFullModel, 0);
   h.SetRaceCounts(true);

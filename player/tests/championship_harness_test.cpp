@@ -185,7 +185,8 @@ TEST(ChampionshipHarness, AWeekendOfTheSeason) {
     EXPECT_FLOAT_EQ(history.GetTrackStats()[0].bestLapTime, 30.1f);
   }
 
-  // A grand prix race: the Steward's Post records it.
+  // A grand prix race is not the championship's: the Steward's Post leaves the history as it
+  // is, its win and its laps too.
   p.game.settingsType.Set(3);
   SessionPlan plan{{0, 1, 1}};
   ASSERT_TRUE(h.BeginSession(plan));
@@ -193,8 +194,10 @@ TEST(ChampionshipHarness, AWeekendOfTheSeason) {
   SetResult(0, 1, 10, 29.9f);
   p.GetCareerHistory().SetRaceCounts(true);
   h.EndSession();
-  EXPECT_EQ(p.GetCareerHistory().totalRaces, 2);
-  EXPECT_EQ(p.GetCareerHistory().totalWins, 1);
+  EXPECT_EQ(p.GetCareerHistory().totalRaces, 1);
+  EXPECT_EQ(p.GetCareerHistory().totalWins, 0);
+  EXPECT_EQ(p.GetCareerHistory().totalLaps, 20);
+  EXPECT_FALSE(p.GetCareerHistory().GetRaceCounts());
   h.Finish();
   SetSeasonRaceControl(nullptr);
 }

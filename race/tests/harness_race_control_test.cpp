@@ -300,8 +300,9 @@ TEST(HarnessRaceControl, ThePlayersCarKeepsItsOrderOnThePaceLap) {
   EXPECT_TRUE(shown(follow)) << follow;
   EXPECT_EQ(penalties, 0);
 
-  // Held to a crawl: warned, and after 9.5 s moved to the end of its line (the countdown
-  // has come, so no stop-and-go).
+  // Held to a crawl while the computer drives it (the auto pace lap): what the computer drove
+  // is not the player's to answer for, so over more than the 9.5 s of driving too slow it is
+  // neither warned nor moved to the end of its line, and not penalised.
   double held = 0.0;
   const char* const kMoved = "Driving Too Slow: Moved To End Of Line";
   RunUntil(
@@ -314,8 +315,8 @@ TEST(HarnessRaceControl, ThePlayersCarKeepsItsOrderOnThePaceLap) {
         held += g.GetFrameStep();
         return watch(g);
       });
-  EXPECT_TRUE(shown("Warning: Driving Too Slow"));
-  EXPECT_TRUE(shown(kMoved));
+  EXPECT_FALSE(shown("Warning: Driving Too Slow"));
+  EXPECT_FALSE(shown(kMoved));
   EXPECT_GT(held, 9.0);
   EXPECT_EQ(penalties, 0);
   h.EndSession();

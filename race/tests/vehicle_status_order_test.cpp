@@ -192,6 +192,46 @@ TEST_F(CautionOrderTest, DrivingTooSlowAndAcceleratingTooEarly) {
 
 // A car race control has listed as disabled coasts as it can: too slow on the pace lap, it is
 // neither warned nor penalised nor moved to the back of its line.
+// While the computer drives the player's car (race control's pace lap here), nothing it does
+// is judged: too slow, too early, cutting the track; given back, the same is judged again.
+TEST_F(CautionOrderTest, TheComputerDrivingThePlayersCarIsNeitherWarnedNorPenalised) {
+  Vehicle& car = GetDynMan().GetSlotById(kPlayer)->GetVehicle();
+  const struct {
+    const char* name;
+    float speed;
+    bool cut;
+  } cases[] = {{"slow", 5.0f, false}, {"early", 60.0f, false}, {"a cut", 20.0f, true}};
+  for (bool computer : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (computer ? ", the computer driving" : ", the player driving"));
+      car.SetAutoControlReasons(computer ? Vehicle::kAutoControlRaceControl : 0);
+      GetSteward().SetCautionPhase(0, -1);
+      GetSteward().ApplyStart(race::kNever, race::kNever);
+      GetGame().SetSessionPhase(race::kPhaseFormation);
+      GetCautionLineup().Clear();
+      for (int other : {1, kPlayer, 2}) GetCautionLineup().AddCar(other, 1.0f);
+      Status(kPlayer).SetCautionCount(true);
+      Put(kPlayer, 640.0f, 20.0f);
+      Check(kStep);  // the follow instruction
+      GetMessageLog().Clear();
+      GetSecondRaceEventQueue().Clear();
+      Put(kPlayer, 640.0f, c.speed);
+      if (c.cut) {
+        Status(kPlayer).UpdateCut(10.0f, true, 3.0);
+        Status(kPlayer).UpdateCut(0.0f, true, kStep);
+      } else {
+        Check(9.7f);
+      }
+      // Warned or penalised when the player drives; neither when the computer does.
+      EXPECT_EQ(GetMessageLog().CountLive() > 0 || Posted(23, kPlayer) > 0, !computer);
+      if (computer) {
+        EXPECT_EQ(Posted(23, kPlayer), 0);
+      }
+    }
+  }
+  car.SetAutoControlReasons(0);
+}
+
 TEST_F(CautionOrderTest, ADisabledCarIsNotJudged) {
   GetSteward().SetCautionPhase(0, -1);
   GetSteward().ApplyStart(race::kNever, race::kNever);

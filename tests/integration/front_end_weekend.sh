@@ -16,11 +16,16 @@
 #   page matching the first start's golden picture;
 #   4. Quick Race: car 24, then three opponents, no formation lap, "Cloudy" and the race
 #      length at its left end on the circuit page, which matches its golden picture;
-#   5. Start: Garage on the session's monitor, the rear-left spring one step up, saved as
-#      "Test Setup", Back and Exit to the monitor, whose grid shows the four cars; Drive;
-#   6. the computer field races its six laps round the player's car parked in its grid spot
-#      until the leader's checkered flag is traced; Escape and Y leave the race; the
-#      post-race monitor's grid shows the four cars; Back to Main;
+#   5. Start: the quick race's default "Qualify & Race" weekend begins with qualifying, which
+#      the monitor names; Garage on the session's monitor, the rear-left spring one step up,
+#      saved as "Test Setup", Back and Exit to the monitor, whose grid shows the four cars;
+#      Drive, and Escape leaves qualifying for its results (their headings and the four cars);
+#      Continue goes on to the race, which the trace and the monitor name, with the four cars
+#      on the race's grid; Drive;
+#   6. the computer field races its six laps from the standing start round the player's car
+#      parked in its grid spot until the leader's checkered flag is traced; Escape and Y leave
+#      the race; the post-race monitor's results show their headings and the four cars; Back
+#      to Main;
 #   7. Exit and Y end the second start with status 0: the profile holds the options and the
 #      quick race's choices, the setup file the changed spring, and the per-user "Results"
 #      folder one results file with the four cars and the pace car whose check block sums
@@ -277,6 +282,7 @@ shot weekend_circuit
 #    saved as "Test Setup"; Back, and Exit to the monitor, whose grid holds the four cars;
 #    Drive, and Escape and Y leave the race at once for the post-race monitor.
 go "2003_SLPLYR_MONITOR" "SELECTCIRCUITPAGE" "START"
+wait_for_lines 'Session shown: "QUALIFYING"' 1
 go "BASIC GARAGE" "2003_SLPLYR_MONITOR" "GARAGE"
 spin_to "BASIC GARAGE" "APP_SpinBox_Garage_RLSpring" up "* lbs/in" 1
 spring=$(spin_shown "APP_SpinBox_Garage_RLSpring")
@@ -299,6 +305,44 @@ read -r gx gy gw gh <<<"$(gizmo_rect "MONITORPAGE" "RACE GRID")"
 sleep 0.5
 rows=$(text_rows "$(grab_picture "the monitor's grid")" "$gx $gy $gw $gh" | wc -l)
 [ "$rows" = 4 ] || fail "the monitor's grid shows $rows cars, not 4"
+# Qualifying driven and left at once: Escape (outside a race nothing asks) until its results
+# show; the results list holds its headings and the four cars.
+for _ in $(seq 1 5); do
+  [ "$(trace_lines "Handed over to driving (session 5)")" -ge 1 ] && break
+  click_gizmo "MONITORPAGE" "DRIVE"
+  for _ in $(seq 1 12); do
+    [ "$(trace_lines "Handed over to driving (session 5)")" -ge 1 ] && break
+    sleep 0.25
+  done
+done
+[ "$(trace_lines "Handed over to driving (session 5)")" -ge 1 ] || fail "Drive did not start qualifying"
+for _ in $(seq 1 10); do
+  [ "$(page_lines "POST RACE MONITOR")" -ge 1 ] && break
+  xdotool key Escape
+  for _ in $(seq 1 12); do
+    [ "$(page_lines "POST RACE MONITOR")" -ge 1 ] && break
+    sleep 0.25
+  done
+done
+wait_for_page "POST RACE MONITOR" 1
+read -r gx gy gw gh <<<"$(gizmo_rect "POST RACE MONITOR" "RESULTS GRID")"
+[ -n "$gh" ] || fail "no results grid in $layout"
+# Read inside the list's frame and left of its scroll bar (light lines and arrows); after the
+# list's one-second "simulating" message.
+results_rows() {
+  sleep 1.5
+  text_rows "$(grab_picture "$1")" "$((gx + 4)) $((gy + 4)) $((gw - 28)) $((gh - 8))" | wc -l
+}
+rows=$(results_rows "the qualifying results")
+[ "$rows" = 5 ] || fail "the qualifying results show $rows rows, not the headings and 4 cars"
+# Continue: on to the race, named by the trace and the monitor, its grid the four cars.
+go "MONITORPAGE" "POST RACE MONITOR" "CONTINUE"
+wait_for_lines "Next session: Race" 1
+wait_for_lines 'Session shown: "RACE"' 1
+read -r mx my mw mh <<<"$(gizmo_rect "MONITORPAGE" "RACE GRID")"
+sleep 0.5
+rows=$(text_rows "$(grab_picture "the race's grid")" "$mx $my $mw $mh" | wc -l)
+[ "$rows" = 4 ] || fail "the race's grid shows $rows cars, not 4"
 go "MONITORPAGE" "MONITORPAGE" "DRIVE"
 
 # 6. The computer field races its laps from the standing start round the player's car,
@@ -335,16 +379,11 @@ done
 confirming || fail "Escape did not open the race's quit confirmation (trace: $(tail -n 5 "$(trace_file)"))"
 xdotool key y
 wait_for_lines "Quit confirmed: leaving the session" 1
-wait_for_page "POST RACE MONITOR" 1
+wait_for_page "POST RACE MONITOR" 2
 if [ "$race_to_flag" = 1 ]; then
-  # The post-race grid lists the four cars.
-  read -r gx gy gw gh <<<"$(gizmo_rect "POST RACE MONITOR" "RESULTS GRID")"
-  [ -n "$gh" ] || fail "no results grid in $layout"
-  # Read inside the list's frame and left of its scroll bar (light lines and arrows); after
-  # the grid's one-second "simulating" message.
-  sleep 1.5
-  rows=$(text_rows "$(grab_picture "the post-race grid")" "$((gx + 4)) $((gy + 4)) $((gw - 28)) $((gh - 8))" | wc -l)
-  [ "$rows" = 4 ] || fail "the post-race grid shows $rows cars, not 4"
+  # The race's results: the headings and the four cars.
+  rows=$(results_rows "the race's results")
+  [ "$rows" = 5 ] || fail "the race's results show $rows rows, not the headings and 4 cars"
 fi
 go "MAIN MENU" "POST RACE MONITOR" "BACK TO MAIN"
 

@@ -42,6 +42,8 @@ osc::Page& PageNamed(osc::Description& d, const char* type, const char* name, co
 
 constexpr const char kControlColumns[] = "0 220";
 constexpr const char kGridColumns[] = "0 40 170 250";
+// The results: number, driver, laps, best lap, gap.
+constexpr const char kResultColumns[] = "0 40 170 215 295";
 
 }  // namespace
 
@@ -131,7 +133,13 @@ void RaceListsLayout(osc::Description& d) {
   PageNamed(d, normal, kMonitorPage, "Session", kMenuBackground).gizmos.push_back(grid);
   PageNamed(d, normal, kPostRaceMonitor, "Results", kMenuBackground)
       .gizmos.push_back(ListOfRows("APP_Unique_SelBox_PostRaceGrid", "RESULTS GRID", kPostRaceGridX, kPostRaceGridY,
-                                   kGridColumns));
+                                   kResultColumns));
+  // Each monitor names the session it is over.
+  for (const char* page : {kSinglePlayerMonitor, kMonitorPage, kPostRaceMonitor}) {
+    PageNamed(d, normal, page, "Session", kMenuBackground)
+        .gizmos.push_back(Label("APP_TextValue_CurrentSession", "SESSION NAME", "", kSessionNameX, kSessionNameY,
+                                kSessionNameWidth, kSessionNameHeight));
+  }
 
   // The exit popup's confirmation: its N drops the popup. It reads keys only: a pixel at
   // the panel's corner (an area of none would be read as the toolkit's default box).

@@ -37,6 +37,8 @@ inline constexpr int kControlListX = 200, kControlListY = 170;
 // The monitor's grid stands right of its button column, without the list look.
 inline constexpr int kMonitorGridX = 480, kMonitorGridY = 170, kMonitorGridWidth = 310, kMonitorGridHeight = 240;
 inline constexpr int kPostRaceGridX = 200, kPostRaceGridY = 170;
+// The session's name on the monitors, left of the heading.
+inline constexpr int kSessionNameX = 20, kSessionNameY = 125, kSessionNameWidth = 170, kSessionNameHeight = 30;
 // The capture popup's query line.
 inline constexpr int kPopupQueryY = 260;
 

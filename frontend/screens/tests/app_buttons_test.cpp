@@ -257,6 +257,47 @@ TEST(NextSessionButton, RunSessionsChoosesTheSessionsReachedAndASkippedQualifyin
   SetFrontEndExitCode(savedExit);
 }
 
+// Continue on the post-session monitor of a weekend goes on to the session the weekend holds
+// next, names it and shows the session monitor; after the race it leaves for the menus.
+TEST(PostRaceContinue, GoesOnToTheWeekendsNextSessionThenToTheMenus) {
+  struct Case {
+    const char* what;
+    int mode, session, runSessions;
+    int result, sessionAfter, exitCode;
+    const char* page;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"quick race qualifying, Qualify & Race: the race", 2, 5, 1, -1, 7, 4, "MONITORPAGE", "Next session: Race"},
+      {"grand prix practice 4, all sessions: qualifying", 3, 4, 0, -1, 5, 4, "MONITORPAGE", "Next session: Qualifying"},
+      {"after the race: the menus", 2, 7, 1, -1, 7, kUnchanged, "MAIN MENU", ""},
+      {"the testing day has no next session", 1, 0, 0, -1, 0, kUnchanged, "MAIN MENU", ""},
+  };
+  KeyValueInt& run = GetPlayerFile().raceConditions.runSessions[0];
+  const int savedRun = run.Get();
+  const int savedExit = GetFrontEndExitCode();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeOptionsWorld world;
+    world.gameMode = c.mode;
+    world.session = c.session;
+    world.phase = kPhaseFrame;
+    GetOptions().SetWorld(&world);
+    run.Set(c.runSessions);
+    SetFrontEndExitCode(kUnchanged);
+    AppButton button(FindAppType("APP_Button_PostRaceNavigation"));
+    EXPECT_EQ(button.Click(), c.result);
+    EXPECT_EQ(world.session, c.sessionAfter);
+    EXPECT_EQ(GetFrontEndExitCode(), c.exitCode);
+    ASSERT_FALSE(world.pages.empty());
+    EXPECT_EQ(world.pages.back(), c.page);
+    EXPECT_EQ(world.timedMessage, c.message);
+    GetOptions().SetWorld(nullptr);
+  }
+  run.Set(savedRun);
+  SetFrontEndExitCode(savedExit);
+}
+
 // In a network game the next-session button belongs to the host: it moves every client on
 // with one guaranteed "next session" message to all nodes; a client's button does nothing.
 TEST(NextSessionButton, InANetworkGameOnlyTheHostMovesTheClientsOn) {

@@ -523,7 +523,7 @@ TEST_F(RaceGridTest, AfterTheGreenTheRaceOrderWithTimesAndGaps) {
   GetSteward().SetRunningOrderEntry(0, car_[0]->GetSlotId());
   GetSteward().SetRunningOrderEntry(1, car_[3]->GetSlotId());
   GetSteward().SetRunningOrderEntry(2, car_[1]->GetSlotId());
-  auto grid = Make("APP_Unique_SelBox_PostRaceGrid", false, false);
+  auto grid = Make("APP_Unique_SelBox_RaceGrid", false, true);
   grid->Bind();
   auto row = [&](int i, const char* time, const char* gap) {
     return "#" + std::to_string(car_[i]->GetCarNumber()) + "\t" + car_[i]->GetDriverName() + "\t" + time + "\t" + gap;
@@ -531,6 +531,32 @@ TEST_F(RaceGridTest, AfterTheGreenTheRaceOrderWithTimesAndGaps) {
   const std::vector<std::string> expected = {row(0, "0:28.500", ""), row(3, "0:30.250", "+0:01.750"),
                                              row(1, "--:--.---", ""), row(2, "--:--.---", "")};
   EXPECT_EQ(RowTexts(*grid), expected);
+}
+
+// The post-race grid is the session's results: its headings, then qualifying by best lap
+// whatever the grid, with the gaps to the best lap.
+TEST_F(RaceGridTest, TheResultsListClassifiesTheSessionUnderItsHeadings) {
+  const int saved = GetGame().GetSession();
+  GetGame().SetSession(5);
+  const float bests[] = {39.283f, 39.262f, -1.0f, 40.5f};
+  const int laps[] = {3, 2, 0, 4};
+  for (int i = 0; i < 4; ++i) {
+    car_[i]->GetStatus().SetStartPlace(i + 1);
+    car_[i]->GetStatus().bestLap = bests[i];
+    car_[i]->GetStatus().laps = laps[i];
+  }
+  auto post = Make("APP_Unique_SelBox_PostRaceGrid", false, false);
+  post->Bind();
+  auto row = [&](int i, const char* best, const char* gap) {
+    return "#" + std::to_string(car_[i]->GetCarNumber()) + "\t" + car_[i]->GetDriverName() + "\t" +
+           std::to_string(laps[i]) + "\t" + best + "\t" + gap;
+  };
+  const std::vector<std::string> expected = {RaceGridList::kResultHeadings, row(1, "0:39.262", ""),
+                                             row(0, "0:39.283", "+0:00.021"), row(3, "0:40.500", "+0:01.238"),
+                                             row(2, "-:--.---", "")};
+  EXPECT_EQ(RowTexts(*post), expected);
+  for (int i = 0; i < 4; ++i) car_[i]->GetStatus().laps = 0;
+  GetGame().SetSession(saved);
 }
 
 TEST_F(RaceGridTest, ANetworkGameShowsEachCarsLampAndNoneOutsideOne) {
@@ -596,6 +622,8 @@ TEST(RaceGridSession, FinishingTheRaceFillsThePostRaceGridAfterTheSimulation) {
     AppGizmoFactory manager;
     RaceGridList grid(FindAppType("APP_Unique_SelBox_PostRaceGrid"), false, false);
     grid.SetManager(&manager);
+    // The button is offered once the race has its green flag.
+    GetSteward().ApplyGreenFlag(0.0f);
     AppButton finish(FindAppType("APP_Button_FinishSession"));
     EXPECT_EQ(finish.Click(), -1);
     // What the button asks of the shared gizmo 9.
@@ -606,12 +634,16 @@ TEST(RaceGridSession, FinishingTheRaceFillsThePostRaceGridAfterTheSimulation) {
     EXPECT_FALSE(grid.IsMarkedForRebuild());
     EXPECT_EQ(manager.GetTimedMessage(), RaceGridList::kSimulatingResults);
     EXPECT_TRUE(GetSteward().AllCarsFinished());
-    EXPECT_EQ(grid.RowCount(), GetDynMan().GetVehicleCount());
-    for (int n = 0; n < grid.RowCount(); ++n) {
+    // The headings, then the cars in their places.
+    EXPECT_EQ(grid.RowCount(), GetDynMan().GetVehicleCount() + 1);
+    if (grid.RowCount() > 0) {
+      EXPECT_STREQ(grid.GetRow(0)->GetCaptionText(1).c_str(), RaceGridList::kResultHeadings);
+    }
+    for (int n = 1; n < grid.RowCount(); ++n) {
       const VehicleSlot* slot = GetDynMan().GetSlotById(std::stoi(grid.GetRow(n)->GetRowData()));
       EXPECT_NE(slot, nullptr) << n;
       if (slot != nullptr) {
-        EXPECT_EQ(slot->GetStatus().GetPlace(), n + 1) << n;
+        EXPECT_EQ(slot->GetStatus().GetPlace(), n) << n;
       }
     }
     GetGame().SetPaused(0);

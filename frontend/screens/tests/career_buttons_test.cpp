@@ -359,7 +359,7 @@ TEST_F(CareerWalk, ARaceTheSimulatorFinishesIsPaidByResults) {
   int box[4] = {};
   results.Draw(&box[0], &box[1], &box[2], &box[3]);
   ASSERT_TRUE(GetSteward().AllCarsFinished());
-  EXPECT_EQ(results.RowCount(), field);
+  EXPECT_EQ(results.RowCount(), field + 1);  // the headings and the cars
   std::vector<bool> placed(static_cast<size_t>(field), false);
   for (int i = 0; i < field; ++i) {
     const int place = dyn.GetSlot(i)->GetStatus().GetPlace();

@@ -224,7 +224,7 @@ TEST_F(DemoChampionship, TheSimulatedRaceReachesTheStandingsAndTheSeasonEnds) {
   Pass(1);
   ASSERT_TRUE(GetSteward().AllCarsFinished());
   EXPECT_FALSE(results->IsMarkedForRebuild());
-  EXPECT_EQ(results->RowCount(), field);
+  EXPECT_EQ(results->RowCount(), field + 1);  // the headings and the cars
   // Places 1..field, each once; the winner is the entrant whose car took the first.
   std::vector<bool> placed(static_cast<size_t>(field), false);
   for (int slot = 0; slot < field; ++slot) {

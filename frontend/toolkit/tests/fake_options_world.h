@@ -63,6 +63,7 @@ class FakeOptionsWorld : public OptionsWorld {
   bool networkHost = false;
   bool networkAutoMode = false;
   bool resultsEligible = false;
+  bool greenGiven = true;
   int movieResult = 0;
   std::vector<std::string> movies;  // movies played, by name
   const char* scenePath = "";
@@ -240,6 +241,7 @@ class FakeOptionsWorld : public OptionsWorld {
   CareerHistory& History() override { return history; }
   std::string VehicleLabel(const char* vehicleFile) override { return vehicleFile != nullptr ? vehicleFile : ""; }
   bool ResultsEligible() override { return resultsEligible; }
+  bool GreenGiven() override { return greenGiven; }
   int PlayMovie(const char* name) override {
     movies.emplace_back(name);
     return movieResult;

@@ -382,7 +382,10 @@ TEST(OptionsFrame, OnSessionEndByGameMode) {
       {"driving school", 6, 7, 0, false, nullptr, false, false, false},
       {"replay", 7, 7, 0, false, nullptr, false, false, false},
       {"career", 8, 7, 0, true, "Retire", true, true, true},
-      {"quick race qualifying", 2, 5, 0, false, nullptr, false, false, false},
+      {"quick race qualifying: its results, to go on", 2, 5, 0, true, nullptr, true, false, false},
+      {"grand prix warm-up", 3, 6, 0, true, nullptr, true, false, false},
+      {"the testing day", 1, 0, 0, false, nullptr, false, false, false},
+      {"championship qualifying: its own pages", 4, 5, 0, false, nullptr, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 #include "player/career_history.h"
 #include "player/plrfile.h"
 #include "player/season.h"
+#include "race/steward.h"
 #include "race/vehicle_status.h"
 #include "shell/game.h"
 #include "shell/game_database.h"
@@ -79,6 +80,38 @@ TEST(OptionsSeason, TheChampionshipRaceEndCrownsTheChampion) {
     EXPECT_EQ(w.frontEndExitCodeSet, 3);
     EXPECT_TRUE(w.Called("StopAllSpeech"));
   }
+}
+
+// A championship race left before its green flag was never run: the season keeps its
+// standings and stays at that race, and the player has no start to count.
+TEST(OptionsSeason, ARaceLeftBeforeTheGreenIsNotScored) {
+  OptionsOnFakeWorld o;
+  FakeOptionsWorld& w = o.world;
+  w.gameMode = 4;
+  w.session = 7;
+  w.greenGiven = false;
+  w.resultsEligible = true;
+  Season& season = w.history.AppendSeason();
+  season.AppendEvent("Oval");
+  season.SetStatus(Season::kStatusRunning);
+  season.SetRaceSession(Season::kRace);
+  season.GetPlayerEntrant()->active = true;
+  season.GetOpponent(0)->active = true;
+  w.history.SetRaceCounts(true);
+  const int race = season.GetCurrentRace();
+  o.options.OnChampionshipRaceEnd();
+  EXPECT_EQ(season.GetCurrentRace(), race);
+  EXPECT_EQ(season.GetRaceSession(), Season::kRace);
+  EXPECT_EQ(season.GetStatus(), Season::kStatusRunning);
+  EXPECT_EQ(season.GetPlayerEntrant()->seasonPoints, 0);
+  EXPECT_EQ(season.GetOpponent(0)->seasonPoints, 0);
+  EXPECT_FALSE(w.history.GetRaceCounts());
+  EXPECT_EQ(w.history.totalRaces, 0);
+  EXPECT_EQ(w.frontEndExitCodeSet, 3);
+  // Given the green, the same race is scored and the season moves on.
+  w.greenGiven = true;
+  o.options.OnChampionshipRaceEnd();
+  EXPECT_NE(season.GetRaceSession(), Season::kRace);
 }
 
 TEST(OptionsSeason, WithoutASeasonTheRaceEndOnlyRebuildsTheListsAndEnds) {
@@ -224,6 +257,7 @@ TEST(OptionsSeasonHarness, AThreeRaceSeasonRunsToItsChampion) {
     Options& options = GetOptions();
     h.RunFrames(1, [&](RaceHarness&) {
       options.PlayEventMovies();
+      GetSteward().ApplyGreenFlag(0.0f);
       return RaceHarness::kGoOn;
     });
     EXPECT_TRUE(history.GetRaceCounts());
@@ -258,19 +292,23 @@ TEST(OptionsSeasonHarness, AThreeRaceSeasonRunsToItsChampion) {
   h.Finish();
 }
 
-// The hand-over to driving makes a race count; a practice counts laps only, and a race
-// never handed over (only watched) does not count.
+// The hand-over to driving makes a season's race count once it has its green flag; a race
+// never handed over (only watched), one left before the green, and the sessions of other game
+// modes do not count.
 TEST(OptionsSeasonHarness, TheHandOverMakesARaceCount) {
   const struct {
     const char* name;
     int mode;
     int session;
     bool handOver;
+    bool green;
     int races;
   } cases[] = {
-      {"a quick race driven", 2, 7, true, 1},
-      {"a practice driven", 1, 1, true, 0},
-      {"a quick race not handed over", 2, 7, false, 0},
+      {"a career race driven", 8, 7, true, true, 1},
+      {"a career race left before the green", 8, 7, true, false, 0},
+      {"a quick race driven: not the championship's", 2, 7, true, true, 0},
+      {"a practice driven", 1, 1, true, true, 0},
+      {"a career race not handed over", 8, 7, false, true, 0},
   };
   RaceHarness h(NoController());
   ASSERT_TRUE(h.Start());
@@ -283,12 +321,11 @@ TEST(OptionsSeasonHarness, TheHandOverMakesARaceCount) {
     SessionPlan plan{{0, 1, 1}};
     plan.sessionType = c.session;
     ASSERT_TRUE(h.BeginSession(plan));
-    if (c.handOver) {
-      h.RunFrames(1, [](RaceHarness&) {
-        GetOptions().PlayEventMovies();
-        return RaceHarness::kGoOn;
-      });
-    }
+    h.RunFrames(1, [&](RaceHarness&) {
+      if (c.handOver) GetOptions().PlayEventMovies();
+      if (c.green) GetSteward().ApplyGreenFlag(0.0f);
+      return RaceHarness::kGoOn;
+    });
     h.RunFrames(2);
     SetResult(0, 1);
     h.EndSession();
