@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -82,12 +83,13 @@ TEST(HarnessReplayManager, ARaceIsRecordedBySessionAndSavedUnderTheTracksName) {
     }
     return RaceHarness::kGoOn;
   });
-  const std::string name = folder + "Demo Oval.Vcr";
-  EXPECT_EQ(GetReplay().GetReplayName(), GetConfig().GetReplayDir() + std::string("Demo Oval.Vcr"));
+  // The replay is named by the track, the session and the time it began.
+  const std::string name = GetReplay().GetReplayName();
+  EXPECT_EQ(name.rfind(GetConfig().GetReplayDir() + std::string("Demo Oval Race "), 0), 0u) << name;
   h.EndSession();
   ASSERT_TRUE(Exists(name));
   // The demo profile records hot laps too, but no lap was completed.
-  EXPECT_FALSE(Exists(folder + "Demo Oval Hot Lap.Vcr"));
+  EXPECT_FALSE(Exists(name.substr(0, name.size() - 4) + " Hot Lap.Vcr"));
 
   ReplayTape tape;
   ASSERT_TRUE(tape.OpenForPlayback(name.c_str(), nullptr));
@@ -150,7 +152,9 @@ TEST(HarnessReplayManager, TheHarnessRecordsNothingUnlessAsked) {
   const std::string folder = ReplayFolder();
   h.RunSeconds(0.5);
   h.EndSession();
-  EXPECT_FALSE(Exists(folder + "Demo Oval.Vcr"));
+  for (const auto& file : std::filesystem::directory_iterator(folder)) {
+    EXPECT_NE(file.path().extension(), ".Vcr") << file.path();
+  }
   EXPECT_FALSE(Exists(folder + ReplayTape::kTemporaryName));
 }
 
@@ -196,10 +200,10 @@ ThreeLaps RaceThreeLaps(uint32_t seed) {
   out.laps = status.laps;
   out.bestLap = status.bestLap;
   out.bestLapStart = status.GetBestLapStart();
-  const std::string folder = ReplayFolder();
+  const std::string name = GetReplay().GetReplayName();
   h.EndSession();
-  out.replay = folder + "Demo Oval.Vcr";
-  out.hotLap = folder + "Demo Oval Hot Lap.Vcr";
+  out.replay = name;
+  out.hotLap = name.substr(0, name.size() - 4) + " Hot Lap.Vcr";
   std::ifstream a(out.replay, std::ios::binary), b(out.hotLap, std::ios::binary);
   out.replay.assign(std::istreambuf_iterator<char>(a), {});
   out.hotLap.assign(std::istreambuf_iterator<char>(b), {});
