@@ -267,7 +267,7 @@ int ScreenManager::Draw(bool present) {
     for (size_t i = first; i < stack_.size(); ++i) {
       Layer* layer = stack_[i];
       const Page* shown = layer->ShownPage();
-      if (shown != nullptr && shown->GetSurface() == nullptr) {
+      if (shown != nullptr && shown->GetSurface() == nullptr && !drawnOverScene_) {
         Fill().FillScreen(kNoSurfaceColour);
         continue;
       }

@@ -47,6 +47,8 @@ osc::Page ReplayPage() {
 osc::Page ControlsPage() {
   osc::Page page;
   page.name = kReplayControlsPage;
+  // Escape leaves the replay as Back to Main does.
+  page.escTarget = "REPLAY BACK TO MAIN";
   const struct {
     const char* type;
     const char* name;
