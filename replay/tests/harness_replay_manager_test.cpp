@@ -133,9 +133,10 @@ TEST(HarnessReplayManager, ARaceIsRecordedBySessionAndSavedUnderTheTracksName) {
   h.RunSeconds(1.0);
   h.RestartSession();
   h.RunSeconds(1.0);
+  const std::string restarted = GetReplay().GetReplayName();
   h.EndSession();
   ReplayTape again;
-  ASSERT_TRUE(again.OpenForPlayback(name.c_str(), nullptr));
+  ASSERT_TRUE(again.OpenForPlayback(restarted.c_str(), nullptr));
   EXPECT_GT(again.GetLength(), 0.8f);
   EXPECT_LT(again.GetLength(), 1.2f);
   again.Close();
@@ -150,11 +151,17 @@ TEST(HarnessReplayManager, TheHarnessRecordsNothingUnlessAsked) {
   ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
   EXPECT_EQ(GetReplay().GetState(), Replay::kStateOff);
   const std::string folder = ReplayFolder();
+  // The folder holds what it held before the session (the installation's own replay).
+  const auto files = [&] {
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) names.push_back(file.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = files();
   h.RunSeconds(0.5);
   h.EndSession();
-  for (const auto& file : std::filesystem::directory_iterator(folder)) {
-    EXPECT_NE(file.path().extension(), ".Vcr") << file.path();
-  }
+  EXPECT_EQ(files(), before);
   EXPECT_FALSE(Exists(folder + ReplayTape::kTemporaryName));
 }
 
