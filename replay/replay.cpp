@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "engine/util/file_names.h"
 #include "engine/util/lasting_file.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr int kUnrecordedGameMode = 6;
 // The session kind a network game records without the replay-control flag: the race.
 constexpr int kRaceSession = 7;
+// The most replays of one name and second told apart by a number.
+constexpr int kMaxNameSuffix = 99;
 
 bool SystemFreeSpace(const char* folder, uint64_t* bytes) {
   char disk[DataFile::kNameSize];
@@ -53,6 +56,14 @@ std::string Translated(const char* key) {
   char text[512];
   GetDictionary().Translate(key, text, sizeof text);
   return text;
+}
+
+// Database and dictionary text: a path character would put the replay outside the replay
+// folder.
+void MakePathSafe(std::string* name) {
+  for (char& c : *name) {
+    if (c == '\\' || c == '/' || c == ':') c = '_';
+  }
 }
 
 bool AnyRecordingOption() {
@@ -135,9 +146,21 @@ std::string Replay::ReplayBaseName(const char* translatedTrack) {
   if (name.size() > kMaxTrackNameLength) name.resize(kMaxTrackNameLength);
   const size_t comma = name.find(',');
   if (comma != std::string::npos) name.resize(comma);
-  // Database text: a path character would put the replay outside the replay folder.
-  for (char& c : name) {
-    if (c == '\\' || c == '/' || c == ':') c = '_';
+  MakePathSafe(&name);
+  return name;
+}
+
+std::string Replay::SessionReplayName(const char* translatedTrack, const char* session, const std::tm& began) {
+  std::string name = ReplayBaseName(translatedTrack);
+  std::string kind = session != nullptr ? session : "";
+  MakePathSafe(&kind);
+  char date[32];
+  // Dots between the hours, minutes and seconds: a colon is no file-name character everywhere.
+  if (std::strftime(date, sizeof date, "%Y-%m-%d %H.%M.%S", &began) == 0) date[0] = '\0';
+  for (const std::string& part : {kind, std::string(date)}) {
+    if (part.empty()) continue;
+    if (!name.empty()) name += ' ';
+    name += part;
   }
   return name;
 }
@@ -147,7 +170,17 @@ void Replay::StartRecording() {
   if (!folder.empty() && !os::DirectoryExists(folder.c_str())) os::MakeDirectories(folder.c_str());
   char track[256] = {};
   GameDatabase::GetTrackName(track, sizeof track);
-  replayName_ = folder + ReplayBaseName(Translated(track).c_str()) + ".Vcr";
+  const std::time_t now = std::time(nullptr);
+  std::tm began{};
+  localtime_r(&now, &began);
+  const std::string base = folder + SessionReplayName(Translated(track).c_str(),
+                                                      Translated(GetSessionName(GetGame().GetSession(), true)).c_str(),
+                                                      began);
+  // Two sessions begun within one second (or a clock set back) still keep both replays.
+  replayName_ = base + ".Vcr";
+  for (int n = 2; n <= kMaxNameSuffix && os::FileExists(replayName_.c_str()); ++n) {
+    replayName_ = base + " (" + std::to_string(n) + ").Vcr";
+  }
   diskQueryFailed_ = false;
   recordingStarted_ = false;
   stopped_ = false;

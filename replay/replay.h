@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -156,6 +157,11 @@ class Replay {
   // The file name a track's replay gets (without folder or extension): the translated track
   // name cut to 127 characters and at its first ",", path characters made "_".
   static std::string ReplayBaseName(const char* translatedTrack);
+  // The file name of one session's replay (without folder or extension): the track's base
+  // name, the session's name and the local date and time the session began
+  // ("Demo Oval Qualify 2026-12-17 10.52.03"), so that each session of a weekend keeps its
+  // own replay. Empty parts are left out; path characters in the session name become "_".
+  static std::string SessionReplayName(const char* translatedTrack, const char* session, const std::tm& began);
   // Whether the file opens as a replay of the version this program reads (magic and
   // version; the rest of it is not read).
   bool ValidateFile(const char* name) const;

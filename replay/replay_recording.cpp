@@ -335,21 +335,37 @@ bool ReplayTape::AddRecord(const EventRecord& record) {
     if (!(f.start <= t && t - f.start < kStagingReach)) continue;
     EventRecord* copy = GetRecordPool().Take();
     std::memcpy(copy->Bytes(), record.Bytes(), EventRecord::kSize);
-    std::vector<EventRecord*>& list = f.lists[g];
-    // Time order; a record at the time of others goes after them.
-    if (list.empty() || TimeOf(list.back()) <= t) {
-      list.push_back(copy);
-    } else {
-      list.insert(std::upper_bound(list.begin(), list.end(), t,
-                                   [](float v, const EventRecord* r) { return v < TimeOf(r); }),
-                  copy);
-    }
-    if (IsSample(record) && record.GetSubIndex() < vcr::kSlotCount) {
-      f.sampleSlots[g] = static_cast<uint16_t>(f.sampleSlots[g] | (1u << record.GetSubIndex()));
-    }
+    PlaceInStagingFrame(f, g, copy);
     return true;
   }
   return false;
+}
+
+void ReplayTape::PlaceInStagingFrame(StagingFrame& f, int g, EventRecord* record) {
+  const float t = TimeOf(record);
+  std::vector<EventRecord*>& list = f.lists[g];
+  // Time order; a record at the time of others goes after them.
+  if (list.empty() || TimeOf(list.back()) <= t) {
+    list.push_back(record);
+  } else {
+    list.insert(std::upper_bound(list.begin(), list.end(), t,
+                                 [](float v, const EventRecord* r) { return v < TimeOf(r); }),
+                record);
+  }
+  if (IsSample(*record) && record->GetSubIndex() < vcr::kSlotCount) {
+    f.sampleSlots[g] = static_cast<uint16_t>(f.sampleSlots[g] | (1u << record->GetSubIndex()));
+  }
+}
+
+void ReplayTape::CarryForward(StagingFrame& from, StagingFrame& to) {
+  for (int g = 0; g < kStagingLists; ++g) {
+    std::vector<EventRecord*>& list = from.lists[g];
+    // A record at the next start itself stays: a frame at that time keeps the file in order.
+    const auto first = std::upper_bound(list.begin(), list.end(), to.start,
+                                        [](float v, const EventRecord* r) { return v < TimeOf(r); });
+    for (auto it = first; it != list.end(); ++it) PlaceInStagingFrame(to, g, *it);
+    list.erase(first, list.end());
+  }
 }
 
 void ReplayTape::StartStagingFrame(float time) {
@@ -420,6 +436,11 @@ bool ReplayTape::FlushOneFrame() {
 bool ReplayTape::FlushOldest() {
   if (used_ == 0) return true;
   StagingFrame& f = ring_[static_cast<size_t>(readIndex_)];
+  // A record timed ahead of the frame it was staged in (an event that names a coming time
+  // goes into the newest frame while later frames start before it) belongs after the next
+  // frame's start: written now, it would put a frame ahead of earlier ones in the file,
+  // which no reader takes. It moves on to the next frame.
+  if (used_ > 1) CarryForward(f, ring_[static_cast<size_t>((readIndex_ + 1) % static_cast<int>(ring_.size()))]);
   bool ok = true;
   while (ok && !f.IsEmpty()) ok = FlushOneFrame();
   EmptyStagingFrame(f, f.start);  // what a failed write left is lost with the frame

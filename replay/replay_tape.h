@@ -305,6 +305,10 @@ class ReplayTape {
   void EmptyStagingFrame(StagingFrame& frame, float startTime);
   // One file frame from the oldest staging frame; false when a write failed.
   bool FlushOneFrame();
+  // Puts a record into a staging frame's list g in time order (its sample mark set).
+  void PlaceInStagingFrame(StagingFrame& f, int g, EventRecord* record);
+  // Moves the records of `from` timed after the start of `to` into `to`.
+  void CarryForward(StagingFrame& from, StagingFrame& to);
   // Flushes the oldest staging frame whole and recycles it.
   bool FlushOldest();
   bool WriteTemporary(const uint8_t* bytes, size_t size);

@@ -31,6 +31,7 @@
 #include "shell/dictionary.h"
 #include "shell/game_database.h"
 #include "shell/hwinput.h"
+#include "shell/message_log.h"
 #include "shell/osman.h"
 #include "shell/quit_request.h"
 #include "shell/random.h"
@@ -388,6 +389,9 @@ int Game::Restart() {
   // time, and a second session in one process would not repeat the first.
   GetVidMan().ResetSessionClock();
   GetDynMan().ResetClock();
+  // The message lines left from the last session (its prompts and warnings, frozen while the
+  // menus ran) do not belong to this one: a replay would show them as its own.
+  GetMessageLog().Clear();
   RunSteps(GameTable::kRestart);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "shell/key_names.h"
 #include "shell/trace_log.h"
 
 namespace {
@@ -47,6 +48,7 @@ void KeyboardDevice::Release() {
   present_ = false;
   type_ = kDeviceTypeReleased;
   eventCount_ = 0;
+  typedCount_ = 0;
 }
 
 void KeyboardDevice::KeepStatesWithoutEvents() {
@@ -61,10 +63,19 @@ void KeyboardDevice::Update(double dt, const KeyboardFrameContext& ctx) {
   if (!present_) return;
   eventCount_ = 0;
   lastNow_ = ctx.now;
+  typedCount_ = 0;
+  typesFromText_ = !ctx.playingBack && input::TextEventsActive();
 
   uint8_t keys[kNumScanCodes];
   if (!ctx.playingBack) {
+    if (ctx.windowFocused) {
+      typedCount_ = input::TakeTypedText(typed_, input::kTypedCapacity);
+      for (int i = 0; i < typedCount_; ++i) {
+        typed_[i] = static_cast<char>(Cp1252ToCp850(static_cast<unsigned char>(typed_[i])));
+      }
+    }
     if (!ctx.windowFocused || !input::ReadKeyboard(keys)) {
+      typedCount_ = 0;
       input::ForgetPresses();  // made in another window
       KeepStatesWithoutEvents();
       std::memset(live_, 0, sizeof(live_));
@@ -72,12 +83,16 @@ void KeyboardDevice::Update(double dt, const KeyboardFrameContext& ctx) {
     }
     std::memcpy(live_, keys, sizeof(live_));
   } else {
+    input::TakeTypedText(nullptr, 0);  // typed over a played-back recording: not for later
     if (ctx.recordedKeys != nullptr) {
       std::memcpy(keys, ctx.recordedKeys, sizeof(keys));
     } else {
       std::memset(keys, 0, sizeof(keys));
     }
-    // The live Escape still reaches the game during playback, so the player can leave.
+    // The live Escape still reaches the game during playback, so the player can leave, and
+    // so does the live screenshot key (a picture of the replay as it is seen, never one the
+    // recording's key presses would take).
+    keys[kScanScreenshot] = 0;
     uint8_t live[kNumScanCodes];
     std::memset(live_, 0, sizeof(live_));
     if (ctx.windowFocused && input::ReadKeyboard(live)) {
@@ -87,6 +102,7 @@ void KeyboardDevice::Update(double dt, const KeyboardFrameContext& ctx) {
       } else {
         keys[kScanEscape] = live[kScanEscape];
       }
+      keys[kScanScreenshot] = live[kScanScreenshot];
     }
   }
 
@@ -179,6 +195,7 @@ void KeyboardDevice::ResetState() {
   std::fill(std::begin(blockedUntil_), std::end(blockedUntil_), 0.0);
   eventCount_ = 0;
   std::memset(queue_, 0, sizeof(queue_));
+  typedCount_ = 0;
 }
 
 bool KeyboardDevice::IsLiveDown(int scanCode) const {

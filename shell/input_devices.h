@@ -9,6 +9,7 @@
 
 // Scan codes the game treats specially.
 constexpr int kScanEscape = 1;
+constexpr int kScanScreenshot = 88;  // F12
 constexpr int kScanNoKey = 89;  // a binding without a key
 constexpr int kNumScanCodes = 256;
 
@@ -84,6 +85,12 @@ class KeyboardDevice {
   bool IsLiveDown(int scanCode) const;
   int GetEventCount() const { return eventCount_; }
   uint16_t GetEvent(int index) const;
+  // This frame's typed text in the order typed (code page 850, not terminated), read live
+  // from the window system's text events; none during playback or without the focus.
+  int GetTypedCount() const { return typedCount_; }
+  const char* GetTypedText() const { return typed_; }
+  // Whether characters come as typed text this frame: key events then type nothing.
+  bool TypesFromText() const { return typesFromText_; }
 
  private:
   void KeepStatesWithoutEvents();
@@ -102,6 +109,9 @@ class KeyboardDevice {
   float interval_ = -0.1f;
   int eventCount_ = 0;
   uint16_t queue_[kQueueSize] = {};
+  char typed_[input::kTypedCapacity] = {};
+  int typedCount_ = 0;
+  bool typesFromText_ = false;
   Clock clock_ = nullptr;
   double lastNow_ = 0.0;
 };

@@ -72,15 +72,13 @@ constexpr uint8_t kCp850FromLatin1[95] = {
 constexpr int kCp1252Florin = 131;
 constexpr int kCp850Florin = 0x9F;
 
-// Characters above 130 go from code page 1252 to code page 850, the page the game's
-// fonts and texts use; 132..160 have no counterpart there and stay as they are.
+}  // namespace
+
 int Cp1252ToCp850(int c) {
   if (c == kCp1252Florin) return kCp850Florin;
   if (c >= 161 && c <= 255) return kCp850FromLatin1[c - 161];
   return c;
 }
-
-}  // namespace
 
 const char* KeyScanCodeName(int scanCode) {
   const char* name = TableName(scanCode, kExtendedFirst + 1);

@@ -23,3 +23,6 @@ bool FirstKeyEvent(const KeyboardDevice& keyboard, char nameOut[kKeyNameSize], i
 // The character of a queued key event (scan code plus modifier bits) in code page 850,
 // 0 when the key gives none. Shift with the main block's keys follows the US layout.
 int ScanCodeToChar(uint16_t event);
+// Characters above 130 go from code page 1252 to code page 850, the page the game's fonts
+// and texts use; 132..160 have no counterpart there and stay as they are.
+int Cp1252ToCp850(int c);

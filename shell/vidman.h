@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "engine/timer/engine_timer.h"
+#include "shell/input_devices.h"
 #include "shell/loading_screen.h"
 
 class EngineCore;
@@ -85,7 +86,7 @@ class VidMan : private LoadingScreenHost {
   // A present that found the device lost and rebuilt it.
   static constexpr int kPresentDeviceLost = -2;
   // The screenshot key's scan code (F12, without modifiers).
-  static constexpr int kScreenshotKey = 88;
+  static constexpr int kScreenshotKey = kScanScreenshot;
   // The frame-rate read-out's key: Ctrl+F (scan code 33 with the Ctrl bit), the same key
   // that shows the rate in the front end.
   static constexpr int kFrameRateKey = 0x1000 | 33;

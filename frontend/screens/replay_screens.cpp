@@ -199,7 +199,7 @@ int ReplayText::ComputeText() {
     }
     case kName: {
       const std::string& name = replay.GetReplayName();
-      const size_t slash = name.find_last_of('\\');
+      const size_t slash = name.find_last_of("/\\");
       Show(slash == std::string::npos ? name : name.substr(slash + 1), 511);
       return 0;
     }
@@ -277,6 +277,7 @@ void ReplayFileList::Refill() {
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos) name.resize(dot);
     AddRow(name.c_str(), nullptr, nullptr, path.c_str(), false);
+    TRACE(2, "Replay list row \"%s\"", name.c_str());
   }
   Layout();
   if (!keep.empty()) SelectRowByText(keep.c_str(), true);
@@ -290,6 +291,7 @@ int ReplayButton::Click() {
     case kPlay: {
       const std::string path = SelectedReplayPath();
       if (path.empty() || path.size() > kMaxReplayPath) return 0;
+      TRACE(2, "Playing the replay %s", path.c_str());
       replay.SetReplayName(path.c_str());
       replay.SetState(Replay::kStatePlayingBack);
       GetPlayerFile().game.settingsType.Set(kReplayGameMode);

@@ -27,6 +27,10 @@
 namespace {
 
 AppGizmoFactory* g_frontEnd = nullptr;
+// The last pass ran over a playing replay and left its drawing to DrawFrontEndOverScene.
+bool g_drawOverScene = false;
+// This round of the front end has drawn over a replay (the trace says so once a round).
+bool g_drawnOverScene = false;
 
 const FrontEndBridge kOptionsBridge = {
     [] { return GetOptions().ReturnToRealtime(); },
@@ -100,6 +104,16 @@ void DestroyFrontEnd() {
 
 AppGizmoFactory* GetFrontEndManager() { return g_frontEnd; }
 
+void DrawFrontEndOverScene() {
+  if (!g_drawOverScene || g_frontEnd == nullptr) return;
+  g_drawOverScene = false;
+  g_frontEnd->SetDrawnOverScene(true);
+  g_frontEnd->Draw(false);
+  g_frontEnd->SetDrawnOverScene(false);
+  if (!g_drawnOverScene) TRACE(2, "The replay is drawn under the front end's page");
+  g_drawnOverScene = true;
+}
+
 void SetFrontEndBridge(const FrontEndBridge* bridge) { g_bridge = bridge != nullptr ? bridge : &kOptionsBridge; }
 
 void MakeVehicleSlotsValid() {
@@ -152,6 +166,7 @@ int RunFrontEnd(int passIndex, bool quit) {
       g_frontEnd->SetUpInput();
     }
     g_frontEnd->SetInSession(true);
+    g_drawnOverScene = false;
   }
   if (g_autoStartWaitsForProfile && !inFrameLoop && !ProfilePopupShown()) {
     g_autoStartWaitsForProfile = false;
@@ -164,7 +179,10 @@ int RunFrontEnd(int passIndex, bool quit) {
     GetNetComm().ServiceFrontEndJoin(dt);
   }
   g_frontEnd->Update();
-  if (GetFrontEndExitCode() == kFrontEndExitRunning) g_frontEnd->Draw(true);
+  // A replay played under the monitor is seen: its scene is drawn and shown by the frame,
+  // and the screens go over it there.
+  g_drawOverScene = inFrameLoop && GetReplay().IsPlayingBack();
+  if (GetFrontEndExitCode() == kFrontEndExitRunning && !g_drawOverScene) g_frontEnd->Draw(true);
   if (GetFrontEndExitCode() == kFrontEndExitRunning) SetFrontEndExitCode(kFrontEndExitNothing);
   GetSound().ServiceMusic(kMusicServiceTime);
   if (quit) SetFrontEndExitCode(kFrontEndExitQuit);

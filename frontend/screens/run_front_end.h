@@ -14,6 +14,11 @@
 class AppGizmoFactory;
 
 int RunFrontEnd(int passIndex, bool quit);
+// Over a replay that plays under the monitor the pass runs the screens but draws nothing:
+// the replay's scene is drawn after it, and the screens are drawn over that scene here, by
+// the frame's overlay step (pages without a background show the scene round their gizmos).
+// Nothing when the last pass left no such drawing.
+void DrawFrontEndOverScene();
 // The application object the passes run (null before the first pass and after a quit).
 AppGizmoFactory* GetFrontEndManager();
 

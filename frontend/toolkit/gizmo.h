@@ -86,6 +86,9 @@ class Gizmo : public ScreenRect {
   virtual int OnDragged();
   // This frame's key codes; true when the kind took them.
   virtual bool OnKeys(int count, const uint16_t* codes);
+  // This frame's typed characters in the order typed (code page 1252); reaches only the
+  // manager's text-input gizmo. True when the kind took them.
+  virtual bool OnTypedText(const char*, int) { return false; }
   virtual int ReservedHook18();
   // The second press of a double press.
   virtual int OnClicked();

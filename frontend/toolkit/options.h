@@ -62,8 +62,9 @@ class Options {
   void Post();
   // Once a frame: kStateRun, kStateRestart or kStateEndSession (the Game phase otherwise).
   int GetNextState();
-  // The front end is drawn over the session: the frame loop runs no presentation.
-  bool IsPaused() const { return monitorMode_; }
+  // The front end is drawn over the session: the frame loop runs no presentation. A replay
+  // played under its controls is the exception: its scene is drawn and the screens go over it.
+  bool IsPaused() const { return monitorMode_ && !World().IsReplayPlayback(); }
 
   // --- Requests ---------------------------------------------------------------------------
   void RequestStart() { startRequest_ = true; }
@@ -101,7 +102,8 @@ class Options {
   void SetQuitState(int state) { quitState_ = state; }
 
   // --- Over the race ----------------------------------------------------------------------
-  // The quit and restart popups, grown, shrunk and drawn; the race display's last step.
+  // The race display's last step: the screens over a replay played under the monitor, then
+  // the quit and restart popups, grown, shrunk and drawn.
   void DrawInGamePopups();
   float GetQuitPopupScale() const { return quitScale_; }
   float GetRestartPopupScale() const { return restartScale_; }

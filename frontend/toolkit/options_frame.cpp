@@ -267,6 +267,7 @@ void Options::StepPopup(const char* name, ScreenItem* item, float* scale, bool s
 
 void Options::DrawInGamePopups() {
   OptionsWorld& w = World();
+  if (monitorMode_ && w.IsReplayPlayback()) w.DrawFrontEndOverScene();
   const bool race = w.SessionType() == kSessionRace;
   // The real frame time: the confirmations hold the game paused, where the game's is 0.
   const float dt = static_cast<float>(w.RealFrameTime());

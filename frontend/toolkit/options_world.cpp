@@ -91,6 +91,7 @@ class GameOptionsWorld final : public OptionsWorld {
   void SetFieldFixed(bool fixed) override { GetDynMan().SetFieldFixed(fixed); }
 
   int RunFrontEnd(int frameCounter, bool quit) override { return ::RunFrontEnd(frameCounter, quit); }
+  void DrawFrontEndOverScene() override { ::DrawFrontEndOverScene(); }
   int FrontEndExitCode() override { return GetFrontEndExitCode(); }
   void PollInput(double dt) override {
     if (InputFeed()) InputFeed()();

@@ -42,6 +42,8 @@ class OptionsWorld {
 
   // --- Front end --------------------------------------------------------------------------
   virtual int RunFrontEnd(int frameCounter, bool quit) = 0;
+  // The screens over the scene drawn this frame, when the last pass left them to it.
+  virtual void DrawFrontEndOverScene() = 0;
   virtual int FrontEndExitCode() = 0;
   virtual void PollInput(double dt) = 0;
   virtual void ServiceSpeech() = 0;

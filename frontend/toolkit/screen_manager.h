@@ -375,6 +375,11 @@ class ScreenManager {
   int Draw(bool present);
   // The next Draw leaves the layers out (one frame).
   void SuppressDraw() { drawSuppressed_ = true; }
+  // While set, Draw goes over a scene the game drew this frame (a replay under its
+  // controls): a page without a surface draws its gizmos over that scene instead of filling
+  // the screen.
+  void SetDrawnOverScene(bool over) { drawnOverScene_ = over; }
+  bool IsDrawnOverScene() const { return drawnOverScene_; }
   // A message over the front end (the text cut to 255 characters), on its background
   // picture or in a growing box; with `skipRedraw` the front end is not drawn first. A call
   // made while one is being drawn does nothing.
@@ -536,6 +541,7 @@ class ScreenManager {
   void ForgetHover();
 
   bool drawSuppressed_ = false;
+  bool drawnOverScene_ = false;
   bool busy_ = false;
   std::function<double()> messageClock_;
   Gizmo* hovered_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "frontend/toolkit/blit.h"
 #include "frontend/toolkit/gizmo.h"
@@ -14,6 +15,7 @@
 #include "frontend/toolkit/screen_manager.h"
 #include "shell/hwinput.h"
 #include "shell/input_devices.h"
+#include "shell/key_names.h"
 #include "shell/vidman.h"
 
 namespace {
@@ -24,6 +26,8 @@ constexpr int kInputModeUpdating = 2;
 // The scan codes the page's targets answer.
 constexpr uint16_t kKeyEscape = 1;
 constexpr uint16_t kKeyEnter = 28;
+// Characters below this one are control characters: no key that gives one types.
+constexpr int kFirstTypedChar = 32;
 // The frame rate is worked out over at least this long.
 constexpr float kFrameRatePeriod = 0.5f;
 
@@ -155,7 +159,23 @@ void ScreenManager::TakeKeys() {
     for (int i = 0; i < count; ++i) keys_.push_back(keyboard.GetEvent(i));
   }
   const int count = static_cast<int>(keys_.size());
-  if (textInputGizmo_ != nullptr && count > 0) textInputGizmo_->OnKeys(count, keys_.data());
+  if (textInputGizmo_ != nullptr) {
+    if (keyboard.IsPresent() && keyboard.TypesFromText()) {
+      // Characters come as typed text, in the order typed (keys read once a frame come in
+      // scan-code order); the editing keys follow them. Keys that type a character are
+      // then not typed again.
+      if (keyboard.GetTypedCount() > 0) textInputGizmo_->OnTypedText(keyboard.GetTypedText(), keyboard.GetTypedCount());
+      std::vector<uint16_t> editing;
+      for (uint16_t code : keys_) {
+        if (ScanCodeToChar(code) < kFirstTypedChar) editing.push_back(code);
+      }
+      if (textInputGizmo_ != nullptr && !editing.empty()) {
+        textInputGizmo_->OnKeys(static_cast<int>(editing.size()), editing.data());
+      }
+    } else if (count > 0) {
+      textInputGizmo_->OnKeys(count, keys_.data());
+    }
+  }
   for (uint16_t code : keys_) {
     if (code != kKeyEscape && code != kKeyEnter) continue;
     const Layer* top = GetTopLayer();
@@ -247,7 +267,7 @@ int ScreenManager::Draw(bool present) {
     for (size_t i = first; i < stack_.size(); ++i) {
       Layer* layer = stack_[i];
       const Page* shown = layer->ShownPage();
-      if (shown != nullptr && shown->GetSurface() == nullptr) {
+      if (shown != nullptr && shown->GetSurface() == nullptr && !drawnOverScene_) {
         Fill().FillScreen(kNoSurfaceColour);
         continue;
       }

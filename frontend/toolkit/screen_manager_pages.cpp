@@ -88,7 +88,12 @@ Gizmo* ScreenManager::FindGizmo(const char* name) const {
 
 int ScreenManager::GoToPage(const char* name, bool transition) {
   Page* page = FindPage(name);
-  if (page == nullptr) return 0;
+  if (page == nullptr) {
+    // The flow asked for a page the screen descriptions lack (or, while they are read, one
+    // not read yet): the current page stays, and the trace says which.
+    TRACE(2, "Front end page \"%s\" is not in the screen descriptions", name != nullptr ? name : "");
+    return 0;
+  }
   return ActivatePage(page, true, transition);
 }
 

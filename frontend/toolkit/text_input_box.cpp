@@ -152,26 +152,37 @@ int Generic_Text_InputBox::HandleKeys(const uint16_t* codes, int count) {
       case kKeyPadMinus:
       case kKeyPadPlus:
         break;
-      default: {
-        const int c = ScanCodeToChar(code);
-        if (!AcceptChar(c)) break;
-        acted = 1;
-        if (caret_ - text_ >= TypingLimit()) break;
-        *caret_++ = static_cast<char>(c);
-        *caret_ = '\0';
-        ScreenManager* manager = Manager();
-        if (widthSample_ != nullptr && manager != nullptr) {
-          const char* font = UseFont1();
-          int sample = 0, width = 0;
-          manager->MeasureText(font, widthSample_, &sample, nullptr);
-          manager->MeasureText(font, text_, &width, nullptr);
-          if (width > sample) *--caret_ = '\0';
-        }
+      default:
+        if (TypeChar(ScanCodeToChar(code))) acted = 1;
         break;
-      }
     }
   }
   return acted;
+}
+
+int Generic_Text_InputBox::HandleTypedText(const char* text, int count) {
+  if (!acceptKeys_ || text == nullptr) return 0;
+  int acted = 0;
+  for (int i = 0; i < count; ++i) {
+    if (TypeChar(static_cast<unsigned char>(text[i]))) acted = 1;
+  }
+  return acted;
+}
+
+bool Generic_Text_InputBox::TypeChar(int c) {
+  if (!AcceptChar(c)) return false;
+  if (caret_ - text_ >= TypingLimit()) return true;
+  *caret_++ = static_cast<char>(c);
+  *caret_ = '\0';
+  ScreenManager* manager = Manager();
+  if (widthSample_ != nullptr && manager != nullptr) {
+    const char* font = UseFont1();
+    int sample = 0, width = 0;
+    manager->MeasureText(font, widthSample_, &sample, nullptr);
+    manager->MeasureText(font, text_, &width, nullptr);
+    if (width > sample) *--caret_ = '\0';
+  }
+  return true;
 }
 
 void Generic_Text_InputBox::UpdateFocus() {
@@ -224,6 +235,8 @@ void Generic_Text_InputBox::Draw(int* top, int* bottom, int* left, int* right) {
 }
 
 bool Generic_Text_InputBox::OnKeys(int count, const uint16_t* codes) { return HandleKeys(codes, count) != 0; }
+
+bool Generic_Text_InputBox::OnTypedText(const char* text, int count) { return HandleTypedText(text, count) != 0; }
 
 int Generic_Text_InputBox::OnMouseDown() {
   if (ScreenManager* manager = Manager()) manager->SetTextInputGizmo(this);

@@ -42,6 +42,8 @@ class Generic_Text_InputBox : public Gizmo {
   void Draw(int* top, int* bottom, int* left, int* right) override;
   // HandleKeys; true when a code was acted on.
   bool OnKeys(int count, const uint16_t* codes) override;
+  // HandleTypedText; true when a character was acted on.
+  bool OnTypedText(const char* text, int count) override;
   // Becomes the manager's text-input gizmo, takes the focus and begins editing anew.
   int OnMouseDown() override;
   int OnMouseUp() override;
@@ -76,6 +78,9 @@ class Generic_Text_InputBox : public Gizmo {
   // character the filter takes counts even when there is no room); 0 while keys are not
   // accepted.
   int HandleKeys(const uint16_t* codes, int count);
+  // Each character in turn, typed as a key's character is by HandleKeys. 1 when one was
+  // acted on; 0 while keys are not accepted.
+  int HandleTypedText(const char* text, int count);
   // The filter of the mode, given a code page 850 character (0 to 255).
   bool AcceptChar(int c) const;
   // As a frame or a press sees the focus: the manager's text-input gizmo edits; a field that
@@ -108,6 +113,9 @@ class Generic_Text_InputBox : public Gizmo {
   // Escape's and Enter's ending: without keepEditOnEnter editing stops and the field is no
   // longer the manager's text-input gizmo; OnCommit runs once in either case.
   void EndEntry();
+  // Types one character when the filter takes it and there is room (taken back when a width
+  // sample is set and the text became wider than it); true when the filter took it.
+  bool TypeChar(int c);
   // How many characters typing may hold: the maximum length in the own buffer, one less in a
   // caller's (whose size the maximum length is, terminator included).
   int32_t TypingLimit() const;

@@ -58,8 +58,20 @@ int SdlScancodeFromGame(int scanCode);
 // states it had. SDL's own release of every key on focus loss therefore never reaches the
 // game.
 bool ReadKeyboard(uint8_t keys[kNumKeys]);
-// Drops the presses not read yet (keys pressed while the game's window had no focus).
+// Drops the presses not read yet (keys pressed while the game's window had no focus), and
+// the text typed with them.
 void ForgetPresses();
+
+// Text typed since the last take, in the order typed, from the window system's text events
+// (the layout, Shift, Caps Lock and composed characters applied by the system), in code page
+// 1252; characters the page lacks and control characters are left out. At most
+// kTypedCapacity characters wait; later ones are dropped until the next take. Copies at most
+// `capacity` characters to `out` (not terminated), returns how many, and empties the text.
+constexpr int kTypedCapacity = 64;
+int TakeTypedText(char* out, int capacity);
+// Whether typed text arrives as text events (the window system is running and SDL's text
+// input is on): characters then come from TakeTypedText rather than from key codes.
+bool TextEventsActive();
 
 // Applies one SDL event to the key array and the focus state. The feed calls it for every
 // event entering SDL's queue; returns true when the event was a key or focus event.
@@ -72,6 +84,8 @@ void ResetKeyboard();
 // (the automation and test path); false when SDL refuses it or the code has no key.
 bool PushKeyEvent(int scanCode, bool down);
 bool PushFocusEvent(bool gained);
+// Pushes one text event (UTF-8, as the window system reports typed text; at most 31 bytes).
+bool PushTextEvent(const char* utf8);
 // Drops every event waiting in SDL's queue (test programs that run no message pump).
 void DiscardPendingEvents();
 

@@ -2,6 +2,7 @@
 // event stream, focus tracking and the layout character lookup.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -70,6 +71,9 @@ struct KeyboardLayer {
   // Keys pressed since the last read: a press released before the next read (a tap
   // shorter than a frame) still reads as down once.
   uint8_t pressed[kNumKeys] = {};
+  // Text typed since the last take (TakeTypedText).
+  char typed[kTypedCapacity] = {};
+  int typedCount = 0;
   LayoutLookup layout = nullptr;
   // When Update last refreshed the joysticks (SDL's milliseconds); none yet when false.
   bool scanned = false;
@@ -88,6 +92,42 @@ KeyboardLayer& Layer() {
 int WatchEvents(void* /*userdata*/, SDL_Event* event) {
   FeedEvent(*event);
   return 1;
+}
+
+// Appends the characters of one text event (UTF-8) to the typed text.
+void AddTypedUtf8(KeyboardLayer& layer, const char* text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = p + strnlen(text, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+  while (p < end) {
+    uint32_t cp = *p;
+    int extra = 0;
+    if (cp >= 0xF0) {
+      cp &= 0x07;
+      extra = 3;
+    } else if (cp >= 0xE0) {
+      cp &= 0x0F;
+      extra = 2;
+    } else if (cp >= 0xC0) {
+      cp &= 0x1F;
+      extra = 1;
+    } else if (cp >= 0x80) {
+      ++p;  // a stray continuation byte
+      continue;
+    }
+    ++p;
+    bool whole = true;
+    for (int i = 0; i < extra; ++i) {
+      if (p >= end || (*p & 0xC0) != 0x80) {
+        whole = false;
+        break;
+      }
+      cp = cp << 6 | (*p++ & 0x3F);
+    }
+    if (!whole) continue;
+    const int c = UnicodeToCp1252(cp);
+    if (c < 0x20 || c == 0x7F) continue;
+    if (layer.typedCount < kTypedCapacity) layer.typed[layer.typedCount++] = static_cast<char>(c);
+  }
 }
 
 int SdlLayoutChar(int scanCode) {
@@ -130,6 +170,7 @@ void Shutdown() {
   layer.scanned = false;
   std::memset(layer.keys, 0, sizeof(layer.keys));
   std::memset(layer.pressed, 0, sizeof(layer.pressed));
+  layer.typedCount = 0;
   layer.focused = true;
 }
 
@@ -178,7 +219,22 @@ bool ReadKeyboard(uint8_t keys[kNumKeys]) {
   return true;
 }
 
-void ForgetPresses() { std::memset(Layer().pressed, 0, sizeof(Layer().pressed)); }
+void ForgetPresses() {
+  std::memset(Layer().pressed, 0, sizeof(Layer().pressed));
+  Layer().typedCount = 0;
+}
+
+int TakeTypedText(char* out, int capacity) {
+  KeyboardLayer& layer = Layer();
+  const int n = out != nullptr && capacity > 0 ? std::min(capacity, layer.typedCount) : 0;
+  if (n > 0) std::memcpy(out, layer.typed, static_cast<size_t>(n));
+  layer.typedCount = 0;
+  return n;
+}
+
+bool TextEventsActive() {
+  return Layer().open && SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_IsTextInputActive() == SDL_TRUE;
+}
 
 bool FeedEvent(const SDL_Event& event) {
   KeyboardLayer& layer = Layer();
@@ -192,10 +248,14 @@ bool FeedEvent(const SDL_Event& event) {
       }
       return true;
     }
+    case SDL_TEXTINPUT:
+      if (layer.focused) AddTypedUtf8(layer, event.text.text);
+      return true;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         layer.focused = false;
         std::memset(layer.pressed, 0, sizeof(layer.pressed));
+        layer.typedCount = 0;
         return true;
       }
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -212,6 +272,7 @@ void ResetKeyboard() {
   KeyboardLayer& layer = Layer();
   std::memset(layer.keys, 0, sizeof(layer.keys));
   std::memset(layer.pressed, 0, sizeof(layer.pressed));
+  layer.typedCount = 0;
   layer.focused = true;
 }
 
@@ -237,6 +298,16 @@ bool PushFocusEvent(bool gained) {
   e.type = SDL_WINDOWEVENT;
   e.window.timestamp = SDL_GetTicks();
   e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool PushTextEvent(const char* utf8) {
+  if (!Layer().open || utf8 == nullptr || std::strlen(utf8) >= SDL_TEXTINPUTEVENT_TEXT_SIZE) return false;
+  SDL_Event e;
+  std::memset(&e, 0, sizeof(e));
+  e.type = SDL_TEXTINPUT;
+  e.text.timestamp = SDL_GetTicks();
+  std::memcpy(e.text.text, utf8, std::strlen(utf8) + 1);
   return SDL_PushEvent(&e) == 1;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -82,12 +83,13 @@ TEST(HarnessReplayManager, ARaceIsRecordedBySessionAndSavedUnderTheTracksName) {
     }
     return RaceHarness::kGoOn;
   });
-  const std::string name = folder + "Demo Oval.Vcr";
-  EXPECT_EQ(GetReplay().GetReplayName(), GetConfig().GetReplayDir() + std::string("Demo Oval.Vcr"));
+  // The replay is named by the track, the session and the time it began.
+  const std::string name = GetReplay().GetReplayName();
+  EXPECT_EQ(name.rfind(GetConfig().GetReplayDir() + std::string("Demo Oval Race "), 0), 0u) << name;
   h.EndSession();
   ASSERT_TRUE(Exists(name));
   // The demo profile records hot laps too, but no lap was completed.
-  EXPECT_FALSE(Exists(folder + "Demo Oval Hot Lap.Vcr"));
+  EXPECT_FALSE(Exists(name.substr(0, name.size() - 4) + " Hot Lap.Vcr"));
 
   ReplayTape tape;
   ASSERT_TRUE(tape.OpenForPlayback(name.c_str(), nullptr));
@@ -131,9 +133,10 @@ TEST(HarnessReplayManager, ARaceIsRecordedBySessionAndSavedUnderTheTracksName) {
   h.RunSeconds(1.0);
   h.RestartSession();
   h.RunSeconds(1.0);
+  const std::string restarted = GetReplay().GetReplayName();
   h.EndSession();
   ReplayTape again;
-  ASSERT_TRUE(again.OpenForPlayback(name.c_str(), nullptr));
+  ASSERT_TRUE(again.OpenForPlayback(restarted.c_str(), nullptr));
   EXPECT_GT(again.GetLength(), 0.8f);
   EXPECT_LT(again.GetLength(), 1.2f);
   again.Close();
@@ -148,9 +151,17 @@ TEST(HarnessReplayManager, TheHarnessRecordsNothingUnlessAsked) {
   ASSERT_TRUE(h.BeginSession(race_control_plan::TenCarRace(5)));
   EXPECT_EQ(GetReplay().GetState(), Replay::kStateOff);
   const std::string folder = ReplayFolder();
+  // The folder holds what it held before the session (the installation's own replay).
+  const auto files = [&] {
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) names.push_back(file.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = files();
   h.RunSeconds(0.5);
   h.EndSession();
-  EXPECT_FALSE(Exists(folder + "Demo Oval.Vcr"));
+  EXPECT_EQ(files(), before);
   EXPECT_FALSE(Exists(folder + ReplayTape::kTemporaryName));
 }
 
@@ -196,10 +207,10 @@ ThreeLaps RaceThreeLaps(uint32_t seed) {
   out.laps = status.laps;
   out.bestLap = status.bestLap;
   out.bestLapStart = status.GetBestLapStart();
-  const std::string folder = ReplayFolder();
+  const std::string name = GetReplay().GetReplayName();
   h.EndSession();
-  out.replay = folder + "Demo Oval.Vcr";
-  out.hotLap = folder + "Demo Oval Hot Lap.Vcr";
+  out.replay = name;
+  out.hotLap = name.substr(0, name.size() - 4) + " Hot Lap.Vcr";
   std::ifstream a(out.replay, std::ios::binary), b(out.hotLap, std::ios::binary);
   out.replay.assign(std::istreambuf_iterator<char>(a), {});
   out.hotLap.assign(std::istreambuf_iterator<char>(b), {});

@@ -5,8 +5,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -164,8 +166,12 @@ class ReplayManagerTest : public ::testing::Test {
     return s;
   }
   // The replay a session on a track without a name records into.
-  std::string ReplayPath() const { return Path(".Vcr"); }
-  std::string HotLapPath() const { return Path(" Hot Lap.Vcr"); }
+  // The replay and the hot lap of the last session begun.
+  std::string ReplayPath() const { return replay_->GetReplayName(); }
+  std::string HotLapPath() const {
+    const std::string name = ReplayPath();
+    return name.substr(0, name.size() - 4) + " Hot Lap.Vcr";
+  }
 
   struct Old {
     bool replays, hotlaps;
@@ -250,11 +256,52 @@ TEST(ReplayName, ComesFromTheTrackNameCutAndKeptInTheFolder) {
   for (const auto& c : cases) EXPECT_EQ(Replay::ReplayBaseName(c.track.c_str()), c.name) << c.track;
 }
 
+TEST(ReplayName, EachSessionIsNamedByTrackSessionAndTheTimeItBegan) {
+  std::tm began{};
+  began.tm_year = 2026 - 1900;
+  began.tm_mon = 11;
+  began.tm_mday = 7;
+  began.tm_hour = 9;
+  began.tm_min = 5;
+  began.tm_sec = 3;
+  const struct {
+    const char* track;
+    const char* session;
+    std::string name;
+  } cases[] = {
+      {"Demo Oval", "Qualify", "Demo Oval Qualify 2026-12-07 09.05.03"},
+      {"Demo Oval", "Race", "Demo Oval Race 2026-12-07 09.05.03"},
+      {"Speedway, Night", "Practice 1", "Speedway Practice 1 2026-12-07 09.05.03"},
+      {"Oval", "Warm/up:1", "Oval Warm_up_1 2026-12-07 09.05.03"},
+      {"", "Race", "Race 2026-12-07 09.05.03"},
+      {"Oval", "", "Oval 2026-12-07 09.05.03"},
+      {nullptr, nullptr, "2026-12-07 09.05.03"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Replay::SessionReplayName(c.track, c.session, began), c.name) << (c.track ? c.track : "(null)");
+  }
+}
+
+TEST_F(ReplayManagerTest, EverySessionKeepsItsOwnReplay) {
+  std::vector<std::string> names;
+  for (int session = 0; session < 3; ++session) {
+    BeginSession();
+    Run(0.0, 2.0);
+    replay_->Post();
+    names.push_back(ReplayPath());
+    ASSERT_TRUE(replay_->ValidateFile(names.back().c_str())) << names.back();
+  }
+  // Begun within one second, the later sessions are numbered rather than written over.
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) EXPECT_TRUE(replay_->ValidateFile(name.c_str())) << name;
+}
+
 TEST_F(ReplayManagerTest, ARecordingOpensInTheReplayFolderWithTheProfilesFidelity) {
   GetPlayerFile().game.replayFidelity.Set(3);
   BeginSession();
   EXPECT_EQ(replay_->GetState(), Replay::kStateRecording);
-  EXPECT_EQ(replay_->GetReplayName(), ReplayPath());
+  EXPECT_EQ(replay_->GetReplayName().rfind(folder_ + "/", 0), 0u) << replay_->GetReplayName();
   EXPECT_EQ(replay_->GetTape().GetFidelity(), 3);
   EXPECT_TRUE(Exists(Path(ReplayTape::kTemporaryName)));
   Run(0.0, 3.0);

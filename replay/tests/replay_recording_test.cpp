@@ -364,6 +364,41 @@ TEST_F(RecordingTest, FramesAreInTimeOrderGroupedWithinTwoHundredthsOfASecond) {
   }
 }
 
+// Race events may carry a coming time (a phase's end, a light's switch): staged in the newest
+// frame, they lie past the start of frames begun after it, and the file must still come out in
+// time order, or the game refuses its own replay. Every record is kept.
+TEST_F(RecordingTest, EventsTimedAheadStillComeOutInTimeOrder) {
+  AddCars(2);
+  ASSERT_TRUE(tape_->OpenForRecording(Path("ahead.Vcr").c_str()));
+  EventQueue queue;
+  int events = 0;
+  // 20 s at 60 frames a second; every 7th frame an event 0.1 .. 1.3 s ahead of the frame (the
+  // newest staging frame, begun up to a sample interval before, takes it within 1.5 s).
+  for (int i = 0; i < 1200; ++i) {
+    const double t = (i + 1) / 60.0;
+    queue.Clear();
+    if (i % 7 == 0) {
+      EventRecord& r = queue.Append();
+      r.SetHeader(EventRecord::kClassRace, 1, 8, 0, static_cast<float>(t + 0.1 + 0.1 * (i / 7 % 13)), 0);
+      ++events;
+    }
+    clock_.Advance(1.0 / 60);
+    tape_->Record(&queue, &cars_, t);
+  }
+  tape_->SavePending(true);
+  ReplayTape back;
+  std::vector<std::vector<EventRecord>> frames;
+  ASSERT_TRUE(ReadBack(Path("ahead.Vcr"), &back, &frames)) << "the game's own replay was refused";
+  int read = 0;
+  float previous = -1.0f;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_GE(back.GetFrames()[i].time, previous) << "frame " << i;
+    previous = back.GetFrames()[i].time;
+    for (const EventRecord& r : frames[i]) read += r.GetClass() == EventRecord::kClassRace ? 1 : 0;
+  }
+  EXPECT_EQ(read, events);
+}
+
 TEST(ThinningRules, TolerancesTable) {
   const ReplayTape::Tolerance t = ReplayTape::GetTolerance(4);
   const float pi = 3.14159265f;

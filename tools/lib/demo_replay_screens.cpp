@@ -49,6 +49,8 @@ osc::Page ControlsPage() {
   page.name = kReplayControlsPage;
   // The heading between the read-outs and the side buttons, clear of the view's middle.
   page.gizmos.push_back(Label("Generic_Text_Align_Center", "HEADING", "Replay", 400, 20, 240, 40));
+  // Escape leaves the replay as Back to Main does.
+  page.escTarget = "REPLAY BACK TO MAIN";
   const struct {
     const char* type;
     const char* name;

@@ -93,6 +93,9 @@ TEST_F(ReplayReadoutTest, NameModeAndSelectedFile) {
   EXPECT_EQ(Shown(*name), "Oval Race.Vcr");
   GetReplay().SetReplayName("Oval Race 2.Vcr");
   EXPECT_EQ(Shown(*name), "Oval Race 2.Vcr");
+  // The replay folder as this system names it, with forward slashes.
+  GetReplay().SetReplayName("/home/p/.local/share/vortrek/VCR/Oval Race 3.Vcr");
+  EXPECT_EQ(Shown(*name), "Oval Race 3.Vcr");
 
   ASSERT_EQ(mode->CaptionCount(), 15);
   struct Case {

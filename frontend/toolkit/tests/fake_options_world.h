@@ -129,6 +129,7 @@ class FakeOptionsWorld : public OptionsWorld {
   bool QuitRequested() override { return quitRequested; }
   void SetFieldFixed(bool fixed) override { fieldFixed = fixed; }
 
+  void DrawFrontEndOverScene() override { Note("DrawFrontEndOverScene"); }
   int RunFrontEnd(int frameCounter, bool quit) override {
     Note("RunFrontEnd");
     passCounters.push_back(frameCounter);

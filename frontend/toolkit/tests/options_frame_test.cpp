@@ -582,3 +582,31 @@ TEST(OptionsGameWorld, FaderAndCamerasAreTheRaceDisplays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The monitor over a playing replay does not pause the frame's presentation: the replay's
+// scene is drawn and the screens go over it from the race display's last step. Over any
+// other session the monitor pauses it and draws the screens itself.
+TEST(OptionsFrame, TheMonitorOverAReplayLetsItsSceneBeDrawn) {
+  const struct {
+    bool monitor, replay, paused, drawnOverScene;
+  } cases[] = {
+      {true, true, false, true},
+      {true, false, true, false},
+      {false, true, false, false},
+      {false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    OptionsOnFakeWorld o;
+    o.world.replayPlayback = c.replay;
+    o.options.SetMonitorMode(c.monitor);
+    EXPECT_EQ(o.options.IsPaused(), c.paused) << "monitor " << c.monitor << " replay " << c.replay;
+    o.world.calls.clear();
+    o.options.DrawInGamePopups();
+    EXPECT_EQ(o.world.Count("DrawFrontEndOverScene") == 1, c.drawnOverScene)
+        << "monitor " << c.monitor << " replay " << c.replay;
+  }
+}
+
+}  // namespace

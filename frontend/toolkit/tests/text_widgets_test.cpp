@@ -140,6 +140,10 @@ TEST_F(TextWidgetsTest, FiltersByMode) {
     Generic_Text_InputBox box(nullptr, nullptr, 0, false, t.mode, false);
     box.HandleKeys(Codes(t.typed).data(), int(Codes(t.typed).size()));
     EXPECT_STREQ(box.GetText(), t.kept) << t.typed;
+    // The window system's typed text goes through the same filter, in the order typed.
+    Generic_Text_InputBox typed(nullptr, nullptr, 0, false, t.mode, false);
+    typed.HandleTypedText(t.typed, static_cast<int>(std::strlen(t.typed)));
+    EXPECT_STREQ(typed.GetText(), t.kept) << "typed text " << t.typed;
   }
   Generic_Text_InputBox address(nullptr, nullptr, 0, false, 2, false);
   EXPECT_EQ(address.SetText("192.168.0.7:27015"), 0);

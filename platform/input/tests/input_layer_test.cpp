@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace {
 
@@ -103,6 +104,46 @@ TEST_F(InputLayerTest, FocusLossStopsReadsSoTheReleaseOfEveryKeyStaysHidden) {
   ASSERT_TRUE(input::PushFocusEvent(true));
   ASSERT_TRUE(input::ReadKeyboard(keys));
   EXPECT_EQ(keys[57], 0);
+}
+
+// Typed text comes in the order typed, however many characters one frame takes ("1970-01-01"
+// typed within one read must not come back in key-code order).
+TEST_F(InputLayerTest, TypedTextComesInTheOrderTyped) {
+  char text[input::kTypedCapacity + 8];
+  for (const char* c : {"1", "9", "7", "0", "-", "0", "1", "-", "0", "1"}) ASSERT_TRUE(input::PushTextEvent(c));
+  int n = input::TakeTypedText(text, sizeof text);
+  EXPECT_EQ(std::string(text, static_cast<size_t>(n)), "1970-01-01");
+  EXPECT_EQ(input::TakeTypedText(text, sizeof text), 0) << "taken text is gone";
+
+  // Characters of code page 1252 arrive in it; control characters, characters the page
+  // lacks and broken UTF-8 are left out.
+  const struct {
+    const char* utf8;
+    std::string typed;
+  } cases[] = {
+      {"Ab c", "Ab c"},
+      {"\xC3\xA9", "\xE9"},           // e acute
+      {"\xE2\x82\xAC", "\x80"},       // the euro sign, in 1252's own range
+      {"\xE6\x97\xA5", ""},           // not in the page
+      {"\t\r\x7F", ""},               // control characters
+      {"\xC3", ""},                   // cut short
+      {"\x80x", "x"},                 // a stray continuation byte
+      {"\xF0\x9F\x98\x80z", "z"},     // four bytes, not in the page
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(input::PushTextEvent(c.utf8));
+    n = input::TakeTypedText(text, sizeof text);
+    EXPECT_EQ(std::string(text, static_cast<size_t>(n)), c.typed) << c.utf8;
+  }
+
+  // At most kTypedCapacity characters wait; a focus loss drops what waits.
+  for (int i = 0; i < input::kTypedCapacity + 5; ++i) ASSERT_TRUE(input::PushTextEvent("x"));
+  EXPECT_EQ(input::TakeTypedText(text, sizeof text), input::kTypedCapacity);
+  ASSERT_TRUE(input::PushTextEvent("y"));
+  ASSERT_TRUE(input::PushFocusEvent(false));
+  ASSERT_TRUE(input::PushTextEvent("z"));  // typed into another window
+  ASSERT_TRUE(input::PushFocusEvent(true));
+  EXPECT_EQ(input::TakeTypedText(text, sizeof text), 0);
 }
 
 TEST(InputLayout, DefaultLookupUsesSdlsKeymap) {
