@@ -19,15 +19,37 @@ constexpr int kSpringGrowth = 3;
 // Rest: speeds below 1e-5 and residual force and torque below 1e-5 of mass and inertia.
 constexpr double kRestSpeedSquared = 1.0000000000000002e-10;
 constexpr double kRestScale = 1.0e-5;
-// A step shrunk this often in one iteration gives up the iteration's remainder.
+// A step the head's springs need cut to less than this part of its length, or cut this
+// often in one iteration: the springs are too stiff for the head's mass to come to rest in
+// any number of such steps (a step cut the most times leaves the head where it was, so
+// the next iteration would cut alike).
+constexpr double kSmallestStepScale = 1.0 / 1024.0;
 constexpr int kMaxShrinks = 64;
+// The settling's work is at most kSettleIterations stage pairs of a head on this many
+// springs; a head on more springs gets fewer pairs, so that no file makes a car's load
+// wait on its head for more than a few milliseconds.
+constexpr int kSettleWorkSprings = 4;
+// A head this far from its rest point has left the cockpit: it does not come back to rest.
+constexpr double kMaxTravel = 1.0;  // m
 
 bool Finite(const Vec3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 Vec3d PointVelocity(const PhysicsBody& b, const Vec3d& arm) { return b.velocity + Cross(b.angularVelocity, arm); }
 
-// Reads a tuple of `n` doubles into `out` when the key is present with n finite values.
-bool ReadDoubles(LineParser& parser, const char* file, const char* key, double* out, int n) {
+// The largest magnitudes the file may give; beyond them a value is no head of a driver in a
+// cockpit, and springs that stiff or anchored that far away leave the head's settling
+// nothing but shrinking steps.
+constexpr double kMaxMass = 100.0;          // kg
+constexpr double kMaxInertia = 10.0;        // kg m^2
+constexpr double kMaxLength = 10.0;         // m: limits, anchors, head points, collision length
+constexpr double kMaxAngle = 360.0;         // degrees
+constexpr double kMaxStiffness = 1.0e7;     // N/m
+constexpr double kMaxDamping = 1.0e5;       // N s/m
+constexpr double kMaxDirection = 1.0e3;     // a sliding spring's line, any length
+
+// Reads a tuple of `n` doubles into `out` when the key is present with n finite values
+// whose magnitudes are at most `limit`; a refused tuple keeps the old values.
+bool ReadDoubles(LineParser& parser, const char* file, const char* key, double* out, int n, double limit) {
   double v[3] = {};
   const int got = n == 1   ? parser.GetDoubles(key, &v[0])
                   : n == 2 ? parser.GetDoubles(key, &v[0], &v[1])
@@ -38,14 +60,18 @@ bool ReadDoubles(LineParser& parser, const char* file, const char* key, double* 
       TRACE(1, "Head physics file %s: %s holds a value that is not a number", file, key);
       return false;
     }
+    if (std::fabs(v[i]) > limit) {
+      TRACE(1, "Head physics file %s: %s holds %g, beyond %g: ignored", file, key, v[i], limit);
+      return false;
+    }
   }
   std::copy(v, v + n, out);
   return true;
 }
 
-bool ReadVector(LineParser& parser, const char* file, const char* key, Vec3d* out) {
+bool ReadVector(LineParser& parser, const char* file, const char* key, Vec3d* out, double limit) {
   double v[3];
-  if (!ReadDoubles(parser, file, key, v, 3)) return false;
+  if (!ReadDoubles(parser, file, key, v, 3, limit)) return false;
   *out = {v[0], v[1], v[2]};
   return true;
 }
@@ -103,18 +129,18 @@ void DriverHead::ReadFile(const char* file) {
     if (parser.Prepare() != LineParser::kData) continue;
     double value = 0.0;
     Vec3d v;
-    if (ReadDoubles(parser, file, "HEADMASS", &value, 1) && head_ != nullptr) {
+    if (ReadDoubles(parser, file, "HEADMASS", &value, 1, kMaxMass) && head_ != nullptr) {
       head_->mass = value;
       head_->inverseMass = value != 0.0 ? 1.0 / value : 0.0;
     }
-    if (ReadVector(parser, file, "HEADINERTIA", &v) && head_ != nullptr) {
+    if (ReadVector(parser, file, "HEADINERTIA", &v, kMaxInertia) && head_ != nullptr) {
       if (v.x > 0.0 && v.y > 0.0 && v.z > 0.0) head_->SetInertia(v);
       else head_->inertia = v;  // refused once the file is read
     }
-    ReadVector(parser, file, "MINPOS", &minPosition_);
-    ReadVector(parser, file, "MAXPOS", &maxPosition_);
-    if (ReadVector(parser, file, "MINORI", &v)) minOrientation_ = v * kDegToRad;
-    if (ReadVector(parser, file, "MAXORI", &v)) maxOrientation_ = v * kDegToRad;
+    ReadVector(parser, file, "MINPOS", &minPosition_, kMaxLength);
+    ReadVector(parser, file, "MAXPOS", &maxPosition_, kMaxLength);
+    if (ReadVector(parser, file, "MINORI", &v, kMaxAngle)) minOrientation_ = v * kDegToRad;
+    if (ReadVector(parser, file, "MAXORI", &v, kMaxAngle)) maxOrientation_ = v * kDegToRad;
     char word[32] = {};
     if (parser.GetQuoted("SPRING", word, sizeof word) != 0) {
       for (char* c = word; *c != '\0'; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
@@ -132,14 +158,19 @@ void DriverHead::ReadFile(const char* file) {
       }
     }
     if (spring == nullptr) continue;
-    ReadVector(parser, file, "SPRINGDIR", &spring->direction);
-    ReadVector(parser, file, "SPRINGHEAD", &spring->headPoint);
-    if (ReadVector(parser, file, "SPRINGBODY", &v)) spring->chassisPoint = body_math::MulVec(restTurn, v) + restPosition_;
-    ReadDoubles(parser, file, "SPRINGCOLLLEN", &spring->collisionLength, 1);
+    ReadVector(parser, file, "SPRINGDIR", &spring->direction, kMaxDirection);
+    ReadVector(parser, file, "SPRINGHEAD", &spring->headPoint, kMaxLength);
+    if (ReadVector(parser, file, "SPRINGBODY", &v, kMaxLength)) spring->chassisPoint = body_math::MulVec(restTurn, v) + restPosition_;
+    ReadDoubles(parser, file, "SPRINGCOLLLEN", &spring->collisionLength, 1, kMaxLength);
     double params[2];
-    if (ReadDoubles(parser, file, "SPRINGPARAMS", params, 2)) {
-      spring->stiffness = params[0];
-      spring->damping = params[1];
+    if (ReadDoubles(parser, file, "SPRINGPARAMS", params, 2, kMaxStiffness)) {
+      if (std::fabs(params[1]) > kMaxDamping) {
+        TRACE(1, "Head physics file %s: SPRINGPARAMS holds a damping of %g, beyond %g: ignored", file, params[1],
+              kMaxDamping);
+      } else {
+        spring->stiffness = params[0];
+        spring->damping = params[1];
+      }
     }
   }
 }
@@ -178,6 +209,7 @@ void DriverHead::AddSpringForces(const PhysicsBody& chassis) {
 
 bool DriverHead::Settle(const PhysicsBody& chassis, Vec3d* positionOffset) {
   if (positionOffset != nullptr) *positionOffset = Vec3d();
+  settleSteps_ = 0;
   if (head_ == nullptr) return false;
   PhysicsBody& head = *head_;
   const Vec3d gravity{0.0, -head.mass * kGravity, 0.0};
@@ -188,9 +220,16 @@ bool DriverHead::Settle(const PhysicsBody& chassis, Vec3d* positionOffset) {
   };
   const double smallest = std::min({head.inertia.x, head.inertia.y, head.inertia.z});
   const double forceLimit = head.mass * kRestScale, torqueLimit = smallest * kRestScale;
+  auto giveUp = [&](const char* why) {
+    TRACE(2, "Driver head: %s, no settled offset", why);
+    return false;
+  };
+  const int maxSteps = kSettleIterations / std::max(1, count_ / kSettleWorkSprings);
   for (int iteration = 0; iteration < kSettleIterations; ++iteration) {
     double scale = 1.0;
-    for (int shrink = 0; shrink < kMaxShrinks; ++shrink) {
+    for (int shrink = 1;; ++shrink) {
+      if (settleSteps_ == maxSteps) return giveUp("it does not come to rest");
+      ++settleSteps_;
       evaluate();
       head.Integrate(kSettleFirstStage * scale);
       evaluate();
@@ -198,8 +237,15 @@ bool DriverHead::Settle(const PhysicsBody& chassis, Vec3d* positionOffset) {
       if (!(r < 1.0)) break;
       head.Restore();
       scale *= r;
+      if (!(scale >= kSmallestStepScale) || shrink == kMaxShrinks) {
+        return giveUp("its springs are too stiff for its mass");
+      }
     }
-    if (!Finite(head.position) || !Finite(head.velocity) || !Finite(head.angularMomentum)) return false;
+    if (!Finite(head.position) || !Finite(head.velocity) || !Finite(head.angularMomentum)) {
+      return giveUp("its motion is not finite");
+    }
+    const Vec3d travel = body_math::MulTransposed(chassis.orientation, head.position - chassis.position) - restPosition_;
+    if (LengthSquared(travel) > kMaxTravel * kMaxTravel) return giveUp("it leaves its rest point");
     const bool rest = LengthSquared(head.velocity) < kRestSpeedSquared &&
                       LengthSquared(head.angularVelocity) < kRestSpeedSquared &&
                       LengthSquared(head.GetForce()) < forceLimit * forceLimit &&
@@ -210,7 +256,7 @@ bool DriverHead::Settle(const PhysicsBody& chassis, Vec3d* positionOffset) {
       return true;
     }
   }
-  return false;
+  return giveUp("it does not come to rest");
 }
 
 void DriverHead::GetOffset(const PhysicsBody& chassis, Vec3d* position, Vec3d* orientation) const {

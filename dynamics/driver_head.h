@@ -36,10 +36,15 @@ class DriverHead {
   // Everything zero, no head, no springs.
   void Reset();
   // Binds the head body and reads the head physics file; a file that cannot be opened
-  // leaves no springs. A head whose mass or inertia is not positive and finite is dropped.
+  // leaves no springs. A value that is not finite or beyond its plausible size (a head's
+  // mass, inertia, limits, anchors and spring constants) is refused with a trace line and
+  // the old value kept. A head whose mass or inertia is not positive is dropped.
   void Build(PhysicsBody* head, const char* file, const Vec3d& restPosition, const Vec3d& restOrientation);
   // Lets the head come to rest against the chassis; true with the settled position offset,
-  // false (offset zero) when it does not come to rest.
+  // false (offset zero) when it does not come to rest within kSettleIterations (fewer for a
+  // head on more than four springs: a few milliseconds' work at most), and at once when it
+  // cannot: its motion stops being finite, it travels a metre from its rest point, or its
+  // springs need a step cut to a thousandth.
   bool Settle(const PhysicsBody& chassis, Vec3d* positionOffset);
   // Every spring's force on the head.
   void AddSpringForces(const PhysicsBody& chassis);
@@ -56,6 +61,8 @@ class DriverHead {
   const Vec3d& GetMinOrientation() const { return minOrientation_; }
   const Vec3d& GetMaxOrientation() const { return maxOrientation_; }
   int GetResetCount() const { return resets_; }
+  // The integration steps the last Settle took, shrunk retries included: its cost.
+  int GetSettleSteps() const { return settleSteps_; }
 
  private:
   void ReadFile(const char* file);
@@ -70,4 +77,5 @@ class DriverHead {
   int32_t count_ = 0;
   std::unique_ptr<HeadSpring[]> springs_;
   int resets_ = 0;
+  int settleSteps_ = 0;
 };

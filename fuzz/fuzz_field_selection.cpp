@@ -3,14 +3,14 @@
 // vehicle definition written to a scratch folder and read as the vehicle list. The field is
 // filled in practice, a quick race in qualifying order and a grand prix, and the lap model
 // is built at three strengths.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "engine/util/record_tree.h"
+#include "fuzz/scratch_file.h"
 #include "platform/os/os_path.h"
 #include "player/plrfile.h"
 #include "race/field_selector.h"
@@ -29,17 +29,15 @@ void Check(bool ok) {
 }
 
 std::string Folder() {
-  static const std::string folder = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/vortrek_fuzz_field_" +
-           std::to_string(::getpid());
-  }();
+  static const std::string folder = fuzzing::ScratchFolder("field");
   return folder;
 }
 
 // One definition per line of classes; quotes and line ends are left out of the classes.
 void WriteVehicles(const std::string& lines) {
-  (void)!std::system(("rm -rf '" + Folder() + "'").c_str());
+  // Removed in this process: a shell started for each input took most of the input's time.
+  std::error_code ec;
+  std::filesystem::remove_all(Folder(), ec);
   os::FlushPathCache();
   size_t start = 0;
   for (int n = 0; n < kMaxVehicles && start < lines.size(); ++n) {

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "fuzz/fuzz_input_file.h"
+#include "fuzz/scratch_file.h"
 #include "platform/os/os_path.h"
 #include "setup_tools/install_record.h"
 #include "setup_tools/uninstaller/uninstaller.h"
@@ -22,11 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string& Base() {
-  static const std::string base = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/vortrek_fuzz_manifest_" +
-           std::to_string(::getpid());
-  }();
+  static const std::string base = fuzzing::ScratchFolder("manifest");
   return base;
 }
 

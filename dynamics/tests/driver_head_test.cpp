@@ -213,4 +213,56 @@ TEST_F(DriverHeadTest, HostileFilesAndMissingParts) {
   EXPECT_EQ(Length(position), 0.0);
 }
 
+// Broken spring values must neither reach the settling nor keep it busy: the non-finite
+// and the absurd are refused with a line each, and what remains settles or gives up within
+// a bounded number of steps (files like these once ran the settling for a second).
+TEST_F(DriverHeadTest, AbsurdValuesAreRefusedAndSettlingEndsSoon) {
+  std::string undamped = "HeadMass=6\n";
+  for (int i = 0; i < DriverHead::kMaxSprings; ++i) undamped += "Spring=NORMAL\nSpringBody=(0,0.1,0)\nSpringParams=(300,0)\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int traceLines;  // one for each refused key
+    bool settles;
+    int maxSteps;
+  };
+  const Case kCases[] = {
+      {"not finite",
+       demo_head::HeadText() + "Spring=NORMAL\nSpringParams=(2e308,60)\nSpringParams=(nan,1)\n"
+                               "SpringBody=(inf,0,0)\nSpringParam8s=nan\nSpring,1e308)\nHeadMass=-inf\n",
+       4, true, 1000},
+      {"huge but finite",
+       "HeadMass=1e308\nHeadInertia=(1e300,1e300,1e300)\nMinPos=(-1e308,-1e308,-1e308)\nMaxOri=(1e300,0,0)\n"
+       "Spring=NORMAL\nSpringBody=(0,1e308,0)\nSpringHead=(1e200,0,0)\nSpringParams=(1e308,1e308)\n"
+       "SpringCollLen=1e300\nSpring=SLIDING\nSpringParams=(3000,1e9)\n",
+       9, false, 1000},
+      {"stiff springs on a light head",
+       "HeadMass=1e-6\nHeadInertia=(1e-9,1e-9,1e-9)\nSpring=NORMAL\nSpringBody=(0,0.1,0)\nSpringParams=(1e7,1e4)\n", 0,
+       false, 1000},
+      // Nothing damps it: it swings until the settling's work for 64 springs is spent.
+      {"64 undamped springs", undamped, 0, false, DriverHead::kSettleIterations / 16},
+  };
+  for (const Case& c : kCases) {
+    TakeTrace();
+    headBody_.Init("driver_head", 5.0, {0.02, 0.02, 0.02});
+    BuildHead(c.text);
+    const std::string trace = TakeTrace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), c.traceLines) << c.what << ": " << trace;
+    ASSERT_EQ(head_.GetHead(), &headBody_) << c.what;
+    EXPECT_TRUE(std::isfinite(headBody_.mass) && headBody_.mass <= 100.0) << c.what;
+    for (int i = 0; i < head_.GetSpringCount(); ++i) {
+      const HeadSpring& s = head_.GetSpring(i);
+      EXPECT_LE(std::fabs(s.stiffness) + std::fabs(s.damping) + Length(s.chassisPoint) + s.collisionLength, 1e8)
+          << c.what << ", spring " << i;
+    }
+    Vec3d offset{9, 9, 9};
+    EXPECT_EQ(head_.Settle(chassis_, &offset), c.settles) << c.what;
+    EXPECT_LE(head_.GetSettleSteps(), c.maxSteps) << c.what;
+    for (double v : {offset.x, offset.y, offset.z}) EXPECT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0) << c.what;
+    if (!c.settles) {
+      EXPECT_EQ(Length(offset), 0.0) << c.what;
+    }
+  }
+}
+
 }  // namespace
