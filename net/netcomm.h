@@ -379,13 +379,16 @@ class NetComm {
   // How long the library keeps a silent node (its own default until set; tests shorten it so
   // a killed peer leaves within the test).
   void SetConnectionTimeoutForTest(uint64_t milliseconds);
+  // Seconds a peer may stay silent before the library drops it (a dedicated server's
+  // "ClientTimeout"); nothing before the library has started.
+  void SetConnectionTimeout(int seconds);
   // ===== End of messages =====
 
   // ===== Hosting and joining =====
-  // Hosts a session described by `info` (its host name names it; the node limit is the
-  // "+maxplayers" value, else "Max MP Players", at most 10). On success the mode is 1 with the
-  // dedicated-host flag, else 2; index 0 is bound to this node and the host's own car is its
-  // first vehicle claim. The password goes to the library only, never into the description.
+  // Hosts a session described by `info` (its host name names it; the node limit is its
+  // maxPlayers when set, else the "+maxplayers" value, else "Max MP Players", at most 10).
+  // On success the mode is 1 with the dedicated-host flag, else 2; index 0 is bound to this
+  // node and the host's own car is its first vehicle claim. The password goes to the library only, never into the description.
   bool CreateGame(const SessionInfo& info);
   // The running session's description takes `info` (node limit from its maximum players, at
   // most 10) and is published to every member.

@@ -366,3 +366,8 @@ void NetComm::SetResyncInterval(float seconds) { impl_->resyncInterval = seconds
 void NetComm::SetConnectionTimeoutForTest(uint64_t milliseconds) {
   if (impl_->link && impl_->libraryStarted) impl_->link->SetConnectionTimeoutMs(milliseconds);
 }
+
+void NetComm::SetConnectionTimeout(int seconds) {
+  constexpr uint64_t kMillisecondsPerSecond = 1000;
+  SetConnectionTimeoutForTest(static_cast<uint64_t>(std::max(seconds, 1)) * kMillisecondsPerSecond);
+}

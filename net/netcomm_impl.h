@@ -258,6 +258,12 @@ struct NetComm::Impl {
   static constexpr size_t kDepartedNames = 10;
   std::vector<std::pair<int32_t, std::string>> departedNames;
   std::vector<std::string> pendingNotices;
+  // The address of each loaded player's node, kept from its entry: the line of its leaving
+  // names it when the library has already forgotten the node.
+  std::vector<std::pair<int32_t, std::string>> nodeAddresses;
+  // "node N at a.b.c.d:port" (or "node N" with no address known) for the trace's lines about
+  // a player; `forget` drops the kept address.
+  std::string NodeText(int32_t node, bool forget);
   // Files one record under a player index (the caller holds the player-table mutex).
   void FileRecord(int index, const PlayerInfo& info, int32_t node);
   // The record of a node cleared (the caller holds the player-table mutex).

@@ -11,6 +11,7 @@
 #include "net/netcomm_impl.h"
 #include "net/net_state_buffers.h"
 #include "net/netcomm_messages.h"
+#include "net/shown_text.h"
 #include "frontend/toolkit/options.h"
 #include "player/plrfile.h"
 #include "race/steward.h"
@@ -48,12 +49,14 @@ std::string Translated(const char* key) {
   return text;
 }
 
-// "<name> <translated text>" in the message log.
-void LogPlayerLine(const std::string& name, const char* key, int level) {
+// "<name> <translated text>" in the message log; the trace's line also names `who`, the
+// player's node and address, when given.
+void LogPlayerLine(const std::string& name, const char* key, int level, const std::string& who = "") {
   char line[kMessageSize];
   std::snprintf(line, sizeof line, "%s %s", name.c_str(), Translated(key).c_str());
   GetMessageLog().AddMessage(line, level);
-  NETCOMM_TRACE(1, "Message log: %s", line);
+  NETCOMM_TRACE(1, "Message log: %s%s%s%s", ShownText(line).c_str(), who.empty() ? "" : " (", who.c_str(),
+                who.empty() ? "" : ")");
 }
 
 int ClampPlayers(int n) { return std::clamp(n, NetComm::kMinPlayers, NetComm::kMaxPlayers); }
@@ -565,7 +568,7 @@ void NetComm::Impl::HandleVehicleClaim(const EventRecord& record) {
       if (!netcomm_join::SameNameNoCase(it->vehicleName, name)) continue;
       if (std::find(std::begin(playerNodes), std::end(playerNodes), it->owner) != std::end(playerNodes)) {
         TRACE(2, "NetComm: node %d claimed \"%s\", which another player drives: refused", static_cast<int>(sender),
-              name.c_str());
+              ShownText(name).c_str());
         SendControl(netmsg::kClaimRefused, sender);
         return;
       }
@@ -604,8 +607,11 @@ bool NetComm::CreateGame(const SessionInfo& info) {
   if (!s.libraryStarted || !s.link) return false;
   SessionDesc desc;
   desc.SetName(info.hostName);
-  const int asked = s.commandLineMaxPlayers > 0 ? s.commandLineMaxPlayers
-                                                : GetPlayerFile().multiplayer.maxMPPlayers.Get();
+  // The caller's own seats first (a dedicated server's settings), then the command line's,
+  // then the profile's.
+  const int asked = info.maxPlayers > 0              ? info.maxPlayers
+                    : s.commandLineMaxPlayers > 0 ? s.commandLineMaxPlayers
+                                                  : GetPlayerFile().multiplayer.maxMPPlayers.Get();
   desc.maxNodes = static_cast<uint8_t>(netcomm_join::ClampPlayers(asked));
   SessionInfo published = info;
   published.maxPlayers = desc.maxNodes;
@@ -751,7 +757,7 @@ void NetComm::Impl::LoadSlot(int slot, const PlayerRecord& player, double et) {
   loadedNodes[slot] = player.nodeId;
   loadedNames[slot] = player.name;
   VehicleSlot* car = GetDynMan().GetSlotById(slot);
-  NETCOMM_TRACE(1, "*** LOADING Slot (index %d, \"%s\") @ et=%8.4f", slot, player.name.c_str(), et);
+  NETCOMM_TRACE(1, "*** LOADING Slot (index %d, \"%s\") @ et=%8.4f", slot, ShownText(player.name).c_str(), et);
   const bool own = player.nodeId == static_cast<int32_t>(localNodeId);
   if (car != nullptr) {
     car->SetDefinitionByPrefix(player.vehicleFile.c_str());
@@ -759,7 +765,7 @@ void NetComm::Impl::LoadSlot(int slot, const PlayerRecord& player, double et) {
     if (player.vehicleFile.empty() || file == nullptr ||
         strncmp(file, player.vehicleFile.c_str(), player.vehicleFile.size()) != 0) {
       NETCOMM_TRACE(1, "NetComm: no vehicle here matches \"%s\" of slot %d; the first one stands in",
-                    player.vehicleFile.c_str(), slot);
+                    ShownText(player.vehicleFile).c_str(), slot);
     }
     car->SetDriverName(player.name.c_str());
     DynMan& dyn = GetDynMan();
@@ -783,8 +789,25 @@ void NetComm::Impl::LoadSlot(int slot, const PlayerRecord& player, double et) {
   const bool carried = carriedNodes[slot] == player.nodeId;
   carriedNodes[slot] = kNoNode;
   if (!carried && !player.name.empty()) {
-    netcomm_join::LogPlayerLine(player.name, "has entered the game.", netcomm_join::kEnteredLevel);
+    netcomm_join::LogPlayerLine(player.name, "has entered the game.", netcomm_join::kEnteredLevel,
+                                own ? "" : NodeText(player.nodeId, false));
   }
+}
+
+std::string NetComm::Impl::NodeText(int32_t node, bool forget) {
+  std::string address = link ? link->GetNodeAddress(static_cast<uint32_t>(node)) : std::string();
+  // One entry a node, and never more than two fields' worth.
+  const auto kept = std::find_if(nodeAddresses.begin(), nodeAddresses.end(),
+                                 [node](const auto& entry) { return entry.first == node; });
+  if (kept != nodeAddresses.end()) {
+    if (address.empty()) address = kept->second;
+    nodeAddresses.erase(kept);
+  }
+  if (!forget && !address.empty()) {
+    if (nodeAddresses.size() >= static_cast<size_t>(kPlayers) * 2) nodeAddresses.erase(nodeAddresses.begin());
+    nodeAddresses.emplace_back(node, address);
+  }
+  return "node " + std::to_string(node) + (address.empty() ? "" : " at " + address);
 }
 
 void NetComm::Impl::UnloadSlot(int slot, double et) {
@@ -797,7 +820,11 @@ void NetComm::Impl::UnloadSlot(int slot, double et) {
     dyn.SetVehicleCount(dyn.BuildVehicleList());
   }
   const std::string name = loadedNames[slot];
+  const int32_t node = loadedNodes[slot];
   loadedNodes[slot] = kNoNode;
   loadedNames[slot].clear();
-  if (!name.empty()) netcomm_join::LogPlayerLine(name, "left the game.", netcomm_join::kEnteredLevel);
+  if (!name.empty()) {
+    netcomm_join::LogPlayerLine(name, "left the game.", netcomm_join::kEnteredLevel,
+                                node == static_cast<int32_t>(localNodeId) ? "" : NodeText(node, true));
+  }
 }

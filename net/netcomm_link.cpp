@@ -33,6 +33,9 @@ class TransportLink final : public NetLink {
     }
     return 0;
   }
+  std::string GetNodeAddress(uint32_t nodeId) override {
+    return handle_ != nullptr ? handle_->GetNodeAddress(nodeId) : std::string();
+  }
   bool IsMember(uint32_t nodeId) override {
     if (handle_ == nullptr) return false;
     MemberRecord record;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "net/transport/session_desc.h"
 #include "net/transport/start_params.h"
@@ -68,6 +69,8 @@ class NetLink {
   virtual bool TakeTimeSync(float* /*time*/) { return false; }
   // How long a silent node stays a member before the library drops it (ms).
   virtual void SetConnectionTimeoutMs(uint64_t /*milliseconds*/) {}
+  // The address a node is reached at ("a.b.c.d:port"), "" when not known.
+  virtual std::string GetNodeAddress(uint32_t /*nodeId*/) { return ""; }
   // ===== End of message delivery =====
 
   // ===== Hosting and joining =====

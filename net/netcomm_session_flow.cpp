@@ -12,6 +12,7 @@
 #include "net/netcomm.h"
 #include "net/netcomm_impl.h"
 #include "net/netcomm_messages.h"
+#include "net/shown_text.h"
 #include "player/plrfile.h"
 #include "race/steward.h"
 #include "race/vehicle_status.h"
@@ -241,7 +242,7 @@ void NetComm::Impl::HandleNextTrack(const EventRecord& /*record*/) {
     if (scenes.SelectByFile(info.track)) {
       scenes.ApplyCurrent();
     } else {
-      NETCOMM_TRACE(1, "NetComm: the host's track \"%s\" is not installed here", info.track);
+      NETCOMM_TRACE(1, "NetComm: the host's track \"%s\" is not installed here", ShownText(info.track).c_str());
     }
   }
   // The session ends at the next frame, and the next one starts on the new track at once.

@@ -84,6 +84,9 @@ class Game {
   // (Enter or Init stopped, or Setup stopped anywhere but at the front end's quit) and the
   // player had not asked to quit; 0 for the player's quit.
   int GetExitStatus() const;
+  // Records a failure found outside the phases' steps (a dedicated server that could not
+  // start); the exit status is then 1.
+  void NoteFailure() { failed_ = true; }
   // Forgets a recorded failure (tests that run the lifecycle several times).
   void ClearFailure() { failed_ = false; }
 

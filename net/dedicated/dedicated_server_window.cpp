@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/util/ascii.h"
 #include "shell/config.h"
@@ -137,6 +140,73 @@ bool DedicatedServerWindow::ReadSettingsFrom(const std::string& path, const std:
   settings_ = ini.settings;
   events_ = std::move(ini.events);
   return read;
+}
+
+namespace {
+
+// Why a settings file that is there cannot be read ("" when it can).
+std::string UnreadableBecause(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return "it is a folder";
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::strerror(errno);
+  std::fclose(file);
+  return "";
+}
+
+bool FileIsThere(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+bool DedicatedServerWindow::ReadStartSettings(const std::string& path, const std::string& installPath,
+                                              const std::vector<std::string>& sceneNames) {
+  if (FileIsThere(path)) {
+    if (const std::string why = UnreadableBecause(path); !why.empty()) {
+      failure_ = "the settings file " + path + " cannot be read: " + why;
+      return false;
+    }
+    ReadSettingsFrom(path, sceneNames);
+  } else if (FileIsThere(installPath) && UnreadableBecause(installPath).empty()) {
+    // A first start: the installation's settings are the defaults, and the server's own
+    // file is written from them at the end. The race name and the password name and guard
+    // this operator's server, not the installation: they stay the operator's (the command
+    // line's "+gamename" and "+password", or the profile's) until typed on the options page.
+    ReadSettingsFrom(installPath, sceneNames);
+    DedicatedSettings own = GetSettings();
+    own.raceName.clear();
+    own.password.clear();
+    SetSettings(own);
+    const std::string note = "* First start: the settings come from " + installPath + "; they are kept in " + path;
+    TRACE(2, "Dedicated server: %s", note.c_str() + 2);
+    QueueUpdate([this, note](OperatorView&) { AddChatLine(note); });
+  } else {
+    TRACE(2, "Dedicated server: no settings file yet (%s); starting from the defaults", path.c_str());
+    SetEvents(sceneNames);
+  }
+  // Events that name no installed scene would fail when their turn came: they are left out.
+  std::vector<std::string> events = GetEvents();
+  std::vector<std::string> installed;
+  std::string missing;
+  for (const std::string& e : events) {
+    // The scene list finds its scenes by name whatever their case.
+    const auto named = [&e](const std::string& scene) { return AsciiEqualNoCase(scene.c_str(), e.c_str()); };
+    if (std::any_of(sceneNames.begin(), sceneNames.end(), named)) {
+      installed.push_back(e);
+      continue;
+    }
+    TRACE(1, "Dedicated server: the event \"%s\" of the settings is not installed: left out", e.c_str());
+    missing += (missing.empty() ? "\"" : ", \"") + e + "\"";
+  }
+  if (!events.empty() && installed.empty()) {
+    failure_ = "not one event of the settings is installed (" + missing + ")";
+    return false;
+  }
+  SetEvents(std::move(installed));
+  return true;
 }
 
 bool DedicatedServerWindow::WriteSettings() { return WriteSettingsTo(IniPath()); }

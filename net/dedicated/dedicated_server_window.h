@@ -50,6 +50,9 @@ class OperatorConsole {
 class DedicatedServerWindow : public OperatorEventSink {
  public:
   static constexpr const char* kIniName = "DedicatedServer.ini";
+  // The installation's settings, the defaults of a server that has no file of its own yet
+  // (relative to the installation's folder, the program's working folder).
+  static constexpr const char* kInstallIniPath = "DedicatedServer/DedicatedServer.ini";
   static constexpr size_t kEventNameLimit = 79;
   static constexpr size_t kReadoutLimit = 79;
 
@@ -77,6 +80,13 @@ class DedicatedServerWindow : public OperatorEventSink {
   // Writes the file through its temporary file; false (the old file kept) when that failed.
   bool WriteSettings();
   bool WriteSettingsTo(const std::string& path);
+  // The settings a start reads: the server's own file at `path`, else (a first start) the
+  // installation's file at `installPath` as defaults, said once on the operator's chat list;
+  // then the events that name no scene are left out, each with a line. False (the reason in
+  // Failure()) when the server's file exists but cannot be read, or when not one event
+  // of a non-empty list is installed.
+  bool ReadStartSettings(const std::string& path, const std::string& installPath,
+                         const std::vector<std::string>& sceneNames);
   std::string IniPath() const;
 
   // The server state the main thread keeps (0 not started ... 7 shutting down); the events
@@ -159,7 +169,9 @@ class DedicatedServerWindow : public OperatorEventSink {
 
   // The whole life of the server with the game's own world and the operator console the
   // terminal allows: settings read, the operator's thread started and its pages filled, the
-  // frame loop until the server shuts down, the settings written. True at its end.
+  // frame loop until the server shuts down, the settings written. False when the server
+  // failed (it could not start, host or load an event): the reason is written at level 1
+  // once the operator's view has given the terminal back, and the program's exit status is 1.
   bool Run();
   // Reads "+dedicated" (a whole argument) from the joined command line: NetComm is asked to
   // run this program as a dedicated server and given the server's life to run. True when found.
@@ -179,6 +191,8 @@ class DedicatedServerWindow : public OperatorEventSink {
   void ApplySettings();
   const VoteState& Vote() const { return vote_; }
   size_t EventCursor() const { return eventCursor_; }
+  // Why the server failed ("" while it has not).
+  const std::string& Failure() const { return failure_; }
   void SetIniPath(std::string path) { iniPath_ = std::move(path); }
 
  private:
@@ -189,6 +203,8 @@ class DedicatedServerWindow : public OperatorEventSink {
   void RefreshButtons(bool now);
   void RefreshStatus();
   void CheckAutoAdvance(double frameTime);
+  // Records the first failure and shuts the server down.
+  void Fail(const std::string& why);
   void CallVote(int issue, int32_t caller);
   void CastVote(int32_t voter, bool yes);
   void UpdateVote();
@@ -207,6 +223,7 @@ class DedicatedServerWindow : public OperatorEventSink {
   double advanceClock_ = 0.0;
   int lastVehicleCount_ = 0;
   std::string currentScene_;
+  std::string failure_;
   // The commands of the frame, swapped out of CommandQueue: the two lists trade their storage
   // so that taking the commands allocates nothing from frame to frame.
   std::deque<OperatorCommand> drained_;

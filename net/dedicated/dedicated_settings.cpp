@@ -92,8 +92,10 @@ bool ReadSettingsLine(LineParser& parser, DedicatedSettings* s) {
   float length = 0.0f;
   if (parser.GetFloats("RaceLength", &length) == 1 && !std::isnan(length)) s->raceLength = length;
   ReadInt(parser, "DamageMultiplier", &s->damageMultiplier);
+  ReadInt(parser, "ClientTimeout", &s->clientTimeout);
   for (const char* key : {"DSFM", "ConnectionType", "UploadSpeed", "MaxPlayers", "RaceName", "Password", "FlagRules",
-                          "FuelUsage", "TireUsage", "MechFailures", "Weather", "RaceLength", "DamageMultiplier"}) {
+                          "FuelUsage", "TireUsage", "MechFailures", "Weather", "RaceLength", "DamageMultiplier",
+                          "ClientTimeout"}) {
     known = known || parser.FindKey(key) == 1;
   }
   return known;
@@ -120,6 +122,7 @@ void DedicatedSettings::Clamp() {
   if (std::isnan(raceLength)) raceLength = 0.1f;
   raceLength = std::clamp(raceLength, kRaceLengthMin, kRaceLengthMax);
   damageMultiplier = std::clamp(damageMultiplier, 0, 100);
+  clientTimeout = std::clamp(clientTimeout, kClientTimeoutMin, kClientTimeoutMax);
 }
 
 int UploadSpeedForConnection(int type) {
@@ -234,6 +237,7 @@ std::string DedicatedIniText(const DedicatedIni& ini) {
   out += length;
   out += '\n';
   integer("DamageMultiplier", s.damageMultiplier);
+  integer("ClientTimeout", s.clientTimeout);
   out += "\n[TRACKS]\n";
   for (const std::string& e : ini.events) {
     out += e;

@@ -34,6 +34,8 @@ struct DedicatedSettings {
   unsigned char allow[kAllowFlagCount] = {1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0};
   float raceLength = 0.1f;
   int damageMultiplier = 100;
+  // Seconds a client may stay silent before the server drops it and frees its seat.
+  int clientTimeout = 20;
 
   // Brings every value into its range (see the constants below).
   void Clamp();
@@ -53,6 +55,10 @@ constexpr int kUploadMax = 10000;
 constexpr int kPlayersMin = 2;
 constexpr int kPlayersMax = 10;
 constexpr int kPlayersMaxLimitedMode = 9;  // DSFM non-zero
+// A client that answers no ping for this long is gone; the lower bound leaves a loading
+// client (whose network thread answers while its track loads) well in.
+constexpr int kClientTimeoutMin = 5;
+constexpr int kClientTimeoutMax = 90;
 constexpr int kDsfmAlwaysNine = 9597;
 constexpr float kRaceLengthMin = 0.03f;
 constexpr float kRaceLengthMax = 1.0f;

@@ -60,9 +60,18 @@ bool GameServerWorld::HostSession() {
   info.flags = SessionInfo::kFlagDedicatedHost;
   info.SetHostName(net.GetGameName());
   if (const SceneEntry* scene = GetSceneList().GetCurrent()) info.SetTrack(scene->name);
+  // The session is hosted with the server's own seats from the start.
+  info.maxPlayers = static_cast<uint8_t>(DedicatedServerWindow::Instance().GetSettings().maxPlayers);
   if (!net.CreateGame(info)) return false;
   net.SetOwnPlayerName(kServerRecordName);
   return true;
+}
+
+std::string GameServerWorld::HostFailure() {
+  NetComm& net = GetNetComm();
+  if (!net.IsLibraryStarted()) return "the network library did not start";
+  return "no free network port from " + std::to_string(GetPlayerFile().multiplayer.portStart.Get()) +
+         " on (the profile's \"Port Start\")";
 }
 
 void GameServerWorld::ApplyHosting(const ServerHostingValues& values) {
@@ -80,6 +89,7 @@ void GameServerWorld::ApplyHosting(const ServerHostingValues& values) {
   profile.raceConditions.weather[kModeMultiplayer].Set(s.weather);
   profile.game.raceLength[kModeMultiplayer].Set(s.raceLength);
   profile.game.damageMultiplier.Set(s.damageMultiplier);
+  GetNetComm().SetConnectionTimeout(s.clientTimeout);
 
   NetComm& net = GetNetComm();
   net.SetGameName(values.sessionName.c_str());

@@ -10,6 +10,7 @@ class GameServerWorld final : public DedicatedServerWorld {
   int FrameRate() override;
   bool QuitRequested() override;
   bool HostSession() override;
+  std::string HostFailure() override;
   void ApplyHosting(const ServerHostingValues& values) override;
   std::string SessionName() override;
   std::string SessionPassword() override;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <charconv>
 
+#include "net/shown_text.h"
+
 namespace {
 
 // The first word of `text` and the rest after one blank.
@@ -63,7 +65,9 @@ void LineModeView::End() {
 
 void LineModeView::Write(const std::string& line) {
   if (output_ < 0) return;
-  std::string out = line + "\n";
+  // One written line is one line: a text of a client's (a chat line, a name) with a line feed
+  // or a terminal's control sequence in it would fake lines of its own or act on the terminal.
+  std::string out = ShownText(line) + "\n";
   size_t done = 0;
   while (done < out.size()) {
     const ssize_t n = write(output_, out.data() + done, out.size() - done);

@@ -8,6 +8,7 @@
 
 #include "net/dedicated/dedicated_server_window.h"
 #include "net/dedicated/server_texts.h"
+#include "net/shown_text.h"
 #include "shell/game.h"
 #include "shell/message_log.h"
 #include "shell/trace_log.h"
@@ -20,6 +21,9 @@ constexpr double kVoteUpdateSeconds = 0.334;
 constexpr double kVoteAfterPass = -14.0;
 constexpr double kMaxCarrySeconds = 0.5;
 constexpr double kIdleSleepSeconds = 0.005;
+// The pause of a server nobody is on or joining: the network's own thread takes the first
+// packets of a join at once, and the first frame after the pause answers them.
+constexpr double kEmptySleepSeconds = 0.05;
 // A frame this close to its deadline runs now: sleeping less than a clock's step would not
 // bring the deadline nearer.
 constexpr double kFrameSlackSeconds = 1e-6;
@@ -60,6 +64,7 @@ void DedicatedServerWindow::ResetServer() {
   advanceClock_ = 0.0;
   lastVehicleCount_ = 0;
   currentScene_.clear();
+  failure_.clear();
   const double now = world_ != nullptr ? world_->Now() : 0.0;
   statusTimer_ = buttonTimer_ = startTime_ = vote_.lastUpdate = now;
 }
@@ -72,7 +77,10 @@ bool DedicatedServerWindow::Run(DedicatedServerWorld& world, std::unique_ptr<Ope
   world.ListScenes(&scenes);
   std::vector<std::string> sceneNames;
   for (const OperatorScene& s : scenes) sceneNames.push_back(s.fileName);
-  ReadSettingsFrom(iniPath_, sceneNames);
+  if (!ReadStartSettings(iniPath_, kInstallIniPath, sceneNames)) {
+    TRACE(1, "Dedicated server: cannot start: %s", failure_.c_str());
+    return false;
+  }
 
   if (!StartOperatorThread(std::move(console))) {
     TRACE(1, "Dedicated server: the operator's view could not be started");
@@ -86,8 +94,7 @@ bool DedicatedServerWindow::Run(DedicatedServerWorld& world, std::unique_ptr<Ope
   if (word == kHandshakePagesMade) {
     QueuePageFill(std::move(scenes));
   } else {
-    TRACE(1, "Dedicated server: the operator's pages were not made (handshake %d); shutting down", word);
-    SetServerState(kStateShuttingDown);
+    Fail("the operator's pages were not made (handshake " + std::to_string(word) + ")");
   }
 
   const double period = 1.0 / std::max(1, world.FrameRate());
@@ -115,15 +122,29 @@ bool DedicatedServerWindow::Run(DedicatedServerWorld& world, std::unique_ptr<Ope
     DrainCommands();
     if (!UpdateFrame(period)) break;
     if (world.VehiclesInUse() == 0) {
-      world.SleepSeconds(kIdleSleepSeconds);
+      const bool empty = world.JoiningClients() == 0 && world.Players().size() <= 1;
+      world.SleepSeconds(empty ? kEmptySleepSeconds : kIdleSleepSeconds);
       // The idle pause is not lateness: carried on, it would fill the catch-up to its cap and
-      // the first frames with a client would run half a second's worth back to back.
+      // the first frames with a client would run half a second's worth back to back. The
+      // next frame is due at once, with nothing to catch up.
       carry = 0.0;
+      frameStart = world.Now() - period;
     }
   }
   WriteSettingsTo(iniPath_);
   JoinOperatorThread();
+  // Said now, when the operator's view has given the terminal back and the line stays.
+  if (!failure_.empty()) {
+    TRACE(1, "Dedicated server: %s", failure_.c_str());
+    return false;
+  }
   return true;
+}
+
+void DedicatedServerWindow::Fail(const std::string& why) {
+  if (failure_.empty()) failure_ = why;
+  TRACE(2, "Dedicated server: %s; shutting down", why.c_str());
+  SetServerState(kStateShuttingDown);
 }
 
 void DedicatedServerWindow::DrainCommands() {
@@ -208,8 +229,8 @@ void DedicatedServerWindow::StartServer() {
   SetServerState(kStateLoadEvent);
   QueueUpdate([](OperatorView& v) { v.SetText(kPageEvents, 1034, "<< Back"); });
   if (!world_->HostSession()) {
-    TRACE(1, "Dedicated server: the session could not be hosted; shutting down");
-    SetServerState(kStateShuttingDown);
+    const std::string why = world_->HostFailure();
+    Fail("the session could not be hosted" + (why.empty() ? std::string() : ": " + why));
     return;
   }
   ApplySettings();
@@ -218,8 +239,7 @@ void DedicatedServerWindow::StartServer() {
 void DedicatedServerWindow::LoadNextEvent() {
   const std::vector<std::string> events = GetEvents();
   if (events.empty()) {
-    TRACE(1, "Dedicated server: no event to run; shutting down");
-    SetServerState(kStateShuttingDown);
+    Fail("no event to run (the events page's selected list is empty)");
     return;
   }
   if (eventCursor_ >= events.size()) eventCursor_ = 0;
@@ -334,7 +354,9 @@ void DedicatedServerWindow::RefreshStatus() {
   const int32_t self = world_->LocalNode();
   std::vector<ServerPlayer> clients;
   for (const ServerPlayer& p : players) {
-    if (p.node != -1 && p.node != self) clients.push_back(p);
+    if (p.node == -1 || p.node == self) continue;
+    clients.push_back(p);
+    clients.back().name = ShownText(p.name);
   }
   std::vector<std::string> texts(std::size(kReadouts));
   char text[160];
@@ -408,7 +430,8 @@ std::string DedicatedServerWindow::PlayerName(int32_t node) {
   if (node == world_->LocalNode()) return kServerName;
   std::string name;
   if (!world_->FindPlayer(node, &name)) return "";
-  return Cut(name, kNameLimit);
+  // A client chose its name: it is shown and announced with its control characters replaced.
+  return ShownText(Cut(name, kNameLimit));
 }
 
 void DedicatedServerWindow::ShowChatLine(const std::string& text) {
@@ -430,9 +453,11 @@ bool DedicatedServerWindow::HandleChatCommand(const char* text, int32_t node) {
     command = false;
   }
   const std::string sender = PlayerName(node);
+  // The line reaches the operator's terminal: nothing of it may act on the terminal.
+  const std::string shown = ShownText(Cut(text, kChatSendLimit));
   char line[kChatSendLimit + kNameLimit + 8];
-  if (sender.empty() || !MessageLog::FormatChatLine(sender.c_str(), text, line, sizeof line)) {
-    ShowChatLine(Cut(text, kChatSendLimit));
+  if (sender.empty() || !MessageLog::FormatChatLine(sender.c_str(), shown.c_str(), line, sizeof line)) {
+    ShowChatLine(shown);
   } else {
     ShowChatLine(line);
   }

@@ -5,6 +5,7 @@
 #include "net/dedicated/terminal_view.h"
 #include "net/netcomm.h"
 #include "net/netcomm_command_line.h"
+#include "shell/game.h"
 
 bool DedicatedServerWindow::ParseCommandLine(const char* commandLine) {
   if (commandLine == nullptr) return false;
@@ -33,5 +34,7 @@ bool DedicatedServerWindow::Run() {
   const bool done = Run(world, MakeOperatorConsole());
   net.SetChatCommandHandler(nullptr);
   UseWorld(nullptr);
+  // A server that failed ends the program with a failure status.
+  if (!done) GetGame().NoteFailure();
   return done;
 }

@@ -43,6 +43,8 @@ class DedicatedServerWorld {
 
   // Hosts the session with this machine's record, names that record "[Server]" and adds it.
   virtual bool HostSession() = 0;
+  // Why the last HostSession failed, for the operator ("" when not known).
+  virtual std::string HostFailure() { return ""; }
   virtual void ApplyHosting(const ServerHostingValues& values) = 0;
   virtual std::string SessionName() = 0;  // "" when none
   virtual std::string SessionPassword() = 0;  // the session's password now ("" when none)

@@ -6,8 +6,10 @@
 // others in the unity build, and names such as erase() or move() must not reach them.
 #define NCURSES_NOMACROS 1
 #include <curses.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <cstring>
 
 #include "net/dedicated/line_mode_view.h"
+#include "net/shown_text.h"
 #include "shell/trace_log.h"
 
 int TerminalKeys::Up() { return KEY_UP; }
@@ -37,6 +40,9 @@ namespace {
 
 constexpr int kEscape = 27;
 constexpr size_t kCommandLimit = 1024;
+// Error output without a line feed is shown once it is this long.
+constexpr size_t kErrorLineLimit = 1024;
+constexpr const char* kErrorLinePrefix = "* ";
 // The signals that stop the program, and with them those ncurses takes over (suspend and
 // resize): all are put back as they were when the view gives the terminal back.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -51,6 +57,7 @@ struct TerminalRestore {
   bool haveModes = false;
   char leave[256] = {};  // the escape sequences that leave the full-screen mode
   size_t leaveLength = 0;
+  int savedError = -1;   // the standard error the view stood in for
   struct sigaction previous[kKeptSignalCount] = {};  // before the view took the terminal
   bool installed = false;
 };
@@ -62,6 +69,7 @@ void GiveTerminalBack() {
     [[maybe_unused]] const ssize_t n = write(gRestore.fd, gRestore.leave, gRestore.leaveLength);
   }
   if (gRestore.haveModes) tcsetattr(gRestore.fd, TCSANOW, &gRestore.modes);
+  if (gRestore.savedError >= 0) dup2(gRestore.savedError, STDERR_FILENO);
 }
 
 // Gives the terminal back, then lets the signal do what it did before the view took the
@@ -150,6 +158,79 @@ void TerminalView::Begin() {
   // Set over whatever ncurses put there: ours gives the terminal back and then does what the
   // signal did before.
   for (int i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &stop, nullptr);
+  DivertErrors();
+  dirty_ = true;
+}
+
+void TerminalView::DivertErrors() {
+  // Only a standard error on the view's own terminal would write over the pages; one that
+  // goes to a file or a pipe is left where it goes.
+  struct stat error {}, output {};
+  if (fstat(STDERR_FILENO, &error) != 0 || fstat(output_, &output) != 0) return;
+  if (!S_ISCHR(error.st_mode) || !S_ISCHR(output.st_mode) || error.st_rdev != output.st_rdev) return;
+  int fds[2];
+  // Non-blocking: a writer facing a full pipe loses its line rather than wait on the view.
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  std::fflush(stderr);
+  const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (saved < 0 || dup2(fds[1], STDERR_FILENO) < 0) {
+    if (saved >= 0) close(saved);
+    close(fds[0]);
+    close(fds[1]);
+    return;
+  }
+  close(fds[1]);
+  errorRead_ = fds[0];
+  savedError_ = saved;
+  gRestore.savedError = saved;
+}
+
+void TerminalView::EndDiversion() {
+  if (savedError_ < 0) return;
+  std::fflush(stderr);
+  dup2(savedError_, STDERR_FILENO);
+  close(savedError_);
+  savedError_ = -1;
+  gRestore.savedError = -1;
+  // What the view had no time to show (a failure written as it closed) goes out now.
+  std::string rest;
+  rest.swap(errorPending_);
+  char buffer[4096];
+  for (ssize_t n; (n = read(errorRead_, buffer, sizeof buffer)) > 0;) rest.append(buffer, static_cast<size_t>(n));
+  close(errorRead_);
+  errorRead_ = -1;
+  for (size_t done = 0; done < rest.size();) {
+    const ssize_t n = write(STDERR_FILENO, rest.data() + done, rest.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void TerminalView::ReadErrors(DedicatedServerWindow& window) {
+  if (errorRead_ < 0) return;
+  char buffer[4096];
+  for (ssize_t n; (n = read(errorRead_, buffer, sizeof buffer)) > 0;) {
+    errorPending_.append(buffer, static_cast<size_t>(n));
+  }
+  size_t start = 0;
+  for (size_t lf; (lf = errorPending_.find('\n', start)) != std::string::npos; start = lf + 1) {
+    ShowErrorLine(window, errorPending_.substr(start, lf - start));
+  }
+  errorPending_.erase(0, start);
+  if (errorPending_.size() >= kErrorLineLimit) {
+    ShowErrorLine(window, errorPending_);
+    errorPending_.clear();
+  }
+}
+
+void TerminalView::ShowErrorLine(DedicatedServerWindow& window, const std::string& line) {
+  std::string text = line;
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  if (text.empty()) return;
+  text = kErrorLinePrefix + ShownText(text);
+  window.AddChatLine(text);
+  if (!commandMode_) commandLine_ = text.substr(0, ScreenCells::kColumns);
   dirty_ = true;
 }
 
@@ -172,6 +253,7 @@ void TerminalView::End() {
   // The modes as they were before the view took the terminal.
   if (gRestore.fd == output_ && gRestore.haveModes) tcsetattr(output_, TCSANOW, &gRestore.modes);
   if (gRestore.fd == output_) gRestore.fd = -1;
+  EndDiversion();
 }
 
 void TerminalView::ShowPage(int page) {
@@ -207,6 +289,15 @@ void TerminalView::EnsureFocus() {
   }
 }
 
+std::string TerminalView::BottomRow() const {
+  if (commandMode_ || !commandLine_.empty()) return commandLine_;
+  const OperatorControl* c = Find(ShownPage(), FocusId());
+  if (c == nullptr || c->kind != OperatorControlKind::kEdit) return "";
+  std::string label = c->label;
+  while (!label.empty() && (label.back() == ':' || label.back() == ' ')) label.pop_back();
+  return "Typing into " + (label.empty() ? std::string("the edit") : label) + " - Ctrl-K for a command";
+}
+
 void TerminalView::FocusLeaves(OperatorEventSink& sink) {
   const OperatorControl* c = Find(ShownPage(), FocusId());
   if (c != nullptr && c->kind == OperatorControlKind::kEdit) sink.OnControl(ShownPage(), c->id, OperatorEvent::kFocusLost);
@@ -239,6 +330,11 @@ void TerminalView::MoveFocus(OperatorEventSink& sink, int step) {
 }
 
 void TerminalView::HandleKey(OperatorEventSink& sink, int key) {
+  if (key == kKeyRedraw) {
+    redrawAll_ = true;
+    dirty_ = true;
+    return;
+  }
   if (commandMode_) {
     CommandKey(sink, key);
     return;
@@ -433,7 +529,18 @@ void TerminalView::HandleClick(OperatorEventSink& sink, int row, int column, boo
 void TerminalView::Draw() {
   dirty_ = false;
   if (screen_ == nullptr) return;
-  const ScreenCells cells = Screen();
+  ScreenCells cells = Screen();
+  // No text drawn may move the cursor or act on the terminal, whoever wrote it.
+  for (std::string& row : cells.text) {
+    for (char& c : row) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+  }
+  if (redrawAll_) {
+    // The next update clears the terminal and draws every cell, whatever is on it now.
+    clearok(curscr, TRUE);
+    redrawAll_ = false;
+  }
   erase();
   for (int row = 0; row < ScreenCells::kRows; ++row) {
     int column = 0;
@@ -455,10 +562,15 @@ bool TerminalView::Serve(DedicatedServerWindow& window, int wakeFd, int timeoutM
   if (screen_ == nullptr) return false;  // no terminal: no operator can come
   EnsureFocus();
   if (dirty_) Draw();
-  pollfd fds[2] = {{input_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-  const int ready = poll(fds, wakeFd >= 0 ? 2 : 1, timeoutMs);
+  // A negative descriptor (no wake-up pipe, no diversion) is one poll passes over.
+  pollfd fds[3] = {{input_, POLLIN, 0}, {wakeFd, POLLIN, 0}, {errorRead_, POLLIN, 0}};
+  const int ready = poll(fds, 3, timeoutMs);
+  if ((fds[2].revents & POLLIN) != 0) {
+    ReadErrors(window);
+    if (dirty_) Draw();
+  }
   if (wakeFd >= 0 && (fds[1].revents & POLLIN) != 0) return true;
-  if (ready <= 0) return true;
+  if (ready <= 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return true;
   if ((fds[0].revents & POLLIN) == 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
   for (int key; (key = wgetch(stdscr)) != ERR;) {
     if (key == KEY_MOUSE) {
@@ -468,6 +580,7 @@ bool TerminalView::Serve(DedicatedServerWindow& window, int wakeFd, int timeoutM
         else if ((event.bstate & BUTTON1_CLICKED) != 0) HandleClick(window, event.y, event.x, false);
       }
     } else if (key == KEY_RESIZE) {
+      redrawAll_ = true;
       dirty_ = true;
     } else {
       HandleKey(window, key);

@@ -5,7 +5,11 @@
 // items; a list moves with Up/Down, a combo steps with Up/Down, a track bar moves by one with
 // Left/Right and by a fifth of its range with Page Up/Page Down; Esc is the page's Cancel,
 // F10 its close box; Ctrl-K (or ":" outside an edit) opens a command line for the line mode's
-// actions. Disabled controls are drawn dim and skipped.
+// actions; Ctrl-L draws the whole screen again. Disabled controls are drawn dim and skipped.
+// While the view owns the terminal nothing else writes to it: what the program writes to a
+// standard error on the same terminal is shown on the status page's chat list as "* line"
+// and on the bottom row instead, and written out after the view has given the terminal back
+// when the view had no time to show it.
 #pragma once
 
 #include <cstdio>
@@ -32,6 +36,7 @@ struct TerminalKeys {
   static int F10();
 };
 constexpr int kKeyCommandLine = 0x0B;  // Ctrl-K
+constexpr int kKeyRedraw = 0x0C;       // Ctrl-L
 
 class TerminalView : public OperatorPageModel, public OperatorConsole {
  public:
@@ -55,8 +60,14 @@ class TerminalView : public OperatorPageModel, public OperatorConsole {
   int FocusId() const;
   // Moves the focus as a click on the control would, without acting on it.
   void FocusControl(OperatorEventSink& sink, int id) { Focus(sink, id); }
-  // The page as drawn, and the command line's text.
-  ScreenCells Screen() const { return RenderPage(*this, FocusId(), commandLine_); }
+  // The page as drawn, and the command line's text. With nothing else on the bottom row and
+  // an edit focused, the row says which edit has the keys: there ":" is text, and Ctrl-K
+  // opens the command line.
+  ScreenCells Screen() const { return RenderPage(*this, FocusId(), BottomRow()); }
+  // One line the program wrote to its standard error while the view owned the terminal:
+  // onto the chat list and the bottom row (unless a command is being typed there).
+  void ShowErrorLine(DedicatedServerWindow& window, const std::string& line);
+  bool DivertsErrors() const { return errorRead_ >= 0; }
 
  protected:
   void Changed() override { dirty_ = true; }
@@ -69,6 +80,10 @@ class TerminalView : public OperatorPageModel, public OperatorConsole {
   void KeyOnControl(OperatorEventSink& sink, OperatorControl& c, int key);
   void CommandKey(OperatorEventSink& sink, int key);
   void Draw();
+  std::string BottomRow() const;
+  void DivertErrors();
+  void EndDiversion();
+  void ReadErrors(DedicatedServerWindow& window);
 
   int input_;
   int output_;
@@ -76,6 +91,10 @@ class TerminalView : public OperatorPageModel, public OperatorConsole {
   std::FILE* outStream_ = nullptr;
   void* screen_ = nullptr;  // the ncurses SCREEN
   bool dirty_ = true;
+  bool redrawAll_ = false;  // the terminal's contents are not what ncurses believes
+  int errorRead_ = -1;      // the read end of the pipe that stands in for the standard error
+  int savedError_ = -1;     // the standard error as it was
+  std::string errorPending_;  // error output read past its last line feed
   int focus_[6] = {};  // the focused control of each page
   bool commandMode_ = false;
   std::string command_;      // the command being typed

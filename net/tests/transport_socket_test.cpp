@@ -5,6 +5,7 @@
 #include "net/transport/socket_transport.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 #include <algorithm>
 #include <atomic>
@@ -454,6 +455,35 @@ TEST_F(TransportSocketTest, DrivenClockPingsAnIdleConnectionAndDropsADeadOne) {
   EXPECT_EQ(host->GetMemberCount(), 1u);
 }
 
+// An operator's shorter time-out frees a frozen joiner's seat in its time, not the default's,
+// and the lines about it name the node and the address it came from.
+TEST_F(TransportSocketTest, ASetTimeOutDropsASilentJoinerAndTheLinesNameIt) {
+  SocketTransport* host = Host();
+  SocketTransport* a = Make();
+  ASSERT_TRUE(Join(host, a));
+  Settle({host, a});
+  ASSERT_EQ(host->SetConnectionTimeoutMs(20000), 0);
+  const uint32_t node = a->GetLocalNodeId();
+  const std::string address = host->GetNodeAddress(node);
+  EXPECT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address;
+  EXPECT_EQ(host->GetNodeAddress(node + 100), "");
+  host->TakeLogLines();
+
+  clock_.AdvanceSeconds(19.0);
+  host->Step();
+  EXPECT_EQ(host->GetConnectionCount(), 1u);
+  clock_.AdvanceSeconds(2.0);
+  host->Step();
+  EXPECT_EQ(host->GetConnectionCount(), 0u);
+  const std::vector<std::string> lines = host->TakeLogLines();
+  const std::string who = "node " + std::to_string(node) + " at " + address;
+  EXPECT_TRUE(HasLine(lines, "Maint Drop - conET=(")) << testing::PrintToString(lines);
+  EXPECT_TRUE(HasLine(lines, who + " silent for 21.0 s")) << testing::PrintToString(lines);
+  EXPECT_TRUE(HasLine(lines, "Dropping connection " + address + " of node " + std::to_string(node) + " (Maint Drop)"))
+      << testing::PrintToString(lines);
+  EXPECT_EQ(host->GetNodeAddress(node), "");
+}
+
 TEST_F(TransportSocketTest, ReturningJoinerReplacesItsStaleConnection) {
   SocketTransport* host = Host();
   SocketTransport* a = Make();
@@ -653,4 +683,51 @@ TEST_F(TransportSocketTest, APortHeldByAnotherGameGivesTheNextFreeOne) {
   EXPECT_NE(crowded->CreateSession("Crowded", 8), 0);
   EXPECT_TRUE(HasLine(crowded->TakeLogLines(), "No free port"));
   for (net::SocketHandle s : holders) sockets.Close(s);
+}
+// Every packet read gives back what it took from the pools: junk, truncated and bit-flipped
+// records and a joiner's real messages alike leave the pools' object counts as they were, all
+// free again (a reader that dropped a packet's address list made a flood grow the server's
+// memory by its blocks, never to come back).
+TEST_F(TransportSocketTest, ReadingPacketsTakesNothingLastingFromThePools) {
+  SocketTransport* host = Host();
+  SocketTransport* a = Make();
+  ASSERT_TRUE(Join(host, a));
+  Settle({host, a});
+  net::SocketHandle raw = RawUdp();
+  const net::Endpoint to = host->GetLocalUdpEndpoint();
+  std::mt19937 rng(184);
+  // A well-formed record to cut and flip: a four-byte prefix, a one-byte header, a payload.
+  const std::vector<uint8_t> real = {1, 0, 8, 0, 0x81, 1, 2, 3, 4, 5, 6, 7, 8};
+  std::vector<uint8_t> d(700);
+  size_t received = 0;
+  auto flood = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      size_t n = 0;
+      if (i % 3 == 0) {
+        n = 1 + rng() % 600;
+        for (size_t k = 0; k < n; ++k) d[k] = static_cast<uint8_t>(rng());
+      } else {
+        n = i % 3 == 1 ? 1 + rng() % real.size() : real.size();
+        std::copy(real.begin(), real.begin() + static_cast<long>(n), d.begin());
+        if (i % 3 == 2) d[rng() % n] ^= static_cast<uint8_t>(1u << (rng() % 8));
+      }
+      layer_.SendTo(raw, std::span<const uint8_t>(d.data(), n), to);
+      if (i % 50 == 49) {
+        SendNumbered(a, static_cast<uint32_t>(i), i % 100 == 99);
+        for (SocketTransport* t : {host, a}) t->Step();
+        received += Drain(host).size();
+      }
+    }
+    Settle({host, a});
+    received += Drain(host).size();
+  };
+  flood(30000);
+  EXPECT_GT(host->GetCounters().malformed, 10000u);
+  EXPECT_GT(received, 550u);  // the real messages came through the junk (a few unreliable lost)
+  // Nothing is held once the traffic is read, and the pools are no larger than a busy
+  // moment's peak: 20,000 junk datagrams leaked 20,000 address lists.
+  TransportPools& pools = host->Pools();
+  EXPECT_EQ(pools.Packets().GetFreeCount(), pools.Packets().GetObjectCount());
+  EXPECT_EQ(pools.AddressLists().GetFreeCount(), pools.AddressLists().GetObjectCount());
+  EXPECT_LT(pools.AddressLists().GetObjectCount(), 512u);
 }

@@ -13,7 +13,7 @@ bool BundleReader::Next(Packet* packet) {
     return false;
   }
   const size_t m = p[1 + h];
-  packet->Reset();
+  packet->ResetForRead();
   packet->SetHeaderBytes(p + 1, h);
   packet->AppendPayload(p + 2 + h, m);
   packet->SetSender(sender_);

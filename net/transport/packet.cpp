@@ -30,6 +30,12 @@ void Packet::Reset() {
   sendAttempts_ = 0;
 }
 
+void Packet::ResetForRead() {
+  AddressList* const destinations = destinations_;
+  Reset();
+  destinations_ = destinations;
+}
+
 void Packet::SetHeader(uint32_t applicationFlag, uint32_t kind, uint32_t reliableFlag, uint32_t channel,
                        uint32_t value) {
   header_.SetField(applicationField_, applicationFlag);

@@ -32,6 +32,10 @@ class Packet {
   // Application flag 1, every other field 0, payload empty, no destinations, no sender,
   // no send attempts.
   void Reset();
+  // Reset but for the destinations: a packet taken from the pool keeps the address list the
+  // pool gave it, which its give-back returns (a reader that dropped it leaked one list from
+  // the pool per packet read, junk included).
+  void ResetForRead();
   // Each value keeps the low bits of its field: flag 1, kind 8, reliable 1, channel 2,
   // value 16.
   void SetHeader(uint32_t applicationFlag, uint32_t kind, uint32_t reliableFlag, uint32_t channel,

@@ -13,7 +13,7 @@ void WriteRecord(const Packet& packet, ByteWriter& out) {
 }
 
 WireStatus ReadRecord(ByteReader& in, Packet* packet) {
-  packet->Reset();
+  packet->ResetForRead();
   const uint16_t h = in.U16();
   const uint16_t m = in.U16();
   if (!in.Ok()) return WireStatus::kTruncated;
@@ -25,14 +25,14 @@ WireStatus ReadRecord(ByteReader& in, Packet* packet) {
   const uint8_t* header = in.Take(h);
   packet->SetHeaderBytes(header, h);
   if (!packet->AppendPayload(in.Take(m), m)) {
-    packet->Reset();
+    packet->ResetForRead();
     return WireStatus::kTruncated;
   }
   return WireStatus::kOk;
 }
 
 WireStatus ReadDatagram(std::span<const uint8_t> datagram, Packet* packet) {
-  packet->Reset();
+  packet->ResetForRead();
   ByteReader peek(datagram.data(), datagram.size());
   const uint16_t h = peek.U16();
   const uint16_t m = peek.U16();

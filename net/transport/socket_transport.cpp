@@ -163,6 +163,7 @@ void SocketTransport::FlushLogToTrace() {
 void SocketTransport::NoteMalformed() {
   std::lock_guard<std::mutex> lock(countersMutex_);
   ++counters_.malformed;
+  lastMalformedFrom_ = receivingFrom_;
 }
 
 TransportCounters SocketTransport::GetCounters() {
@@ -421,6 +422,19 @@ uint32_t SocketTransport::MemberIdOf(const ConnectionRecord* connection) {
   return Packet::kNoSenderNode;
 }
 
+std::string SocketTransport::GetNodeAddress(uint32_t nodeId) {
+  LockedList<SessionMember>::Guard g(lists_.members);
+  if (!g) return "";
+  for (uint32_t i = 0; i < g->GetCount(); ++i) {
+    const SessionMember* m = g->GetEntry(i);
+    if (m->record.nodeId != nodeId || m->connection == nullptr) continue;
+    // The connection stays whole while the member list's lock is held.
+    const ConnectionRecord& c = *m->connection;
+    return net::FormatEndpoint(ToEndpoint(c.udpKnown ? c.nodeAddress : c.alternativeAddress));
+  }
+  return "";
+}
+
 SessionMember* SocketTransport::CreateMember(const MemberRecord& record, ConnectionRecord* connection) {
   auto* member = new (std::nothrow) SessionMember{record, connection};
   if (member == nullptr) return nullptr;
@@ -470,8 +484,10 @@ void SocketTransport::DropConnection(ConnectionRecord* connection, const char* r
       }
     }
   }
-  Log("Dropping connection %s:%u (%s)", DottedAddress(connection->nodeAddress.GetAddress()).c_str(),
-      connection->nodeAddress.GetPort(), reason);
+  std::string nodes;
+  for (uint32_t id : noted) nodes += (nodes.empty() ? " of node " : ", ") + std::to_string(id);
+  Log("Dropping connection %s:%u%s (%s)", DottedAddress(connection->nodeAddress.GetAddress()).c_str(),
+      connection->nodeAddress.GetPort(), nodes.c_str(), reason);
   if (connection->udpKnown && FindConnectionLocked(connection->nodeAddress) == nullptr) {
     lists_.bundles.Free(connection->nodeAddress);
   }
@@ -520,7 +536,12 @@ void SocketTransport::RemoveNodeInternal(uint32_t nodeId, bool notify) {
     }
   }
   if (!found) return;
-  Log("Removed Node %u", nodeId);
+  if (its != nullptr) {
+    Log("Removed Node %u (at %s)", nodeId,
+        net::FormatEndpoint(ToEndpoint(its->udpKnown ? its->nodeAddress : its->alternativeAddress)).c_str());
+  } else {
+    Log("Removed Node %u", nodeId);
+  }
   NotifyMemberRemoved(nodeId);
   if (notify && GetState() == kStateHosting && nodeId != kHostNodeId) {
     if (its != nullptr) QueueControl(kControlLeave, {}, {its});
@@ -944,6 +965,7 @@ bool SocketTransport::ReceiveDatagrams() {
     net::Endpoint from;
     const net::SocketError e = sockets_->RecvFrom(udp_, datagramBuffer_, &received, &from);
     if (e == net::SocketError::WouldBlock) return false;
+    receivingFrom_ = from;
     if (e == net::SocketError::MessageTooBig) {
       NoteMalformed();
       continue;
@@ -1011,6 +1033,7 @@ bool SocketTransport::ReceiveStreams() {
         break;
       }
       budget -= received;
+      receivingFrom_ = ToEndpoint(c->alternativeAddress);
       c->streamIn.insert(c->streamIn.end(), chunk, chunk + received);
       c->lastActivity = static_cast<float>(GetNetworkTime());
       // Whole records, each checked against the bounds before its bytes are awaited.
@@ -1283,7 +1306,13 @@ void SocketTransport::PeriodicUpdate(double dt) {
   const TransportCounters counters = GetCounters();
   const double now = GetNetworkTime();
   if (counters.malformed != malformedTraced_ && now - lastMalformedTrace_ >= 1.0) {
-    Log("Refused %llu malformed packets", static_cast<unsigned long long>(counters.malformed - malformedTraced_));
+    net::Endpoint from;
+    {
+      std::lock_guard<std::mutex> lock(countersMutex_);
+      from = lastMalformedFrom_;
+    }
+    Log("Refused %llu malformed packets (the last from %s)",
+        static_cast<unsigned long long>(counters.malformed - malformedTraced_), net::FormatEndpoint(from).c_str());
     malformedTraced_ = counters.malformed;
     lastMalformedTrace_ = now;
   }
@@ -1309,8 +1338,9 @@ void SocketTransport::Maintenance() {
     const double idle = static_cast<double>(now) - c->lastActivity;
     switch (DecideMaintenance(idle, static_cast<double>(now) - c->lastPing, timeout)) {
       case MaintenanceAction::kDrop:
-        Log("Maint Drop - conET=(%8.4f) lastActivity=(%8.4f) dt=(%8.4f)", static_cast<double>(now),
-            static_cast<double>(c->lastActivity), idle);
+        Log("Maint Drop - conET=(%8.4f) lastActivity=(%8.4f) dt=(%8.4f): node %u at %s silent for %.1f s",
+            static_cast<double>(now), static_cast<double>(c->lastActivity), idle, MemberIdOf(c),
+            net::FormatEndpoint(ToEndpoint(c->udpKnown ? c->nodeAddress : c->alternativeAddress)).c_str(), idle);
         MarkForDrop(c, "Maint Drop");
         break;
       case MaintenanceAction::kPing: {

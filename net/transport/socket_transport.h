@@ -176,6 +176,9 @@ class SocketTransport final : public NodeManager {
   size_t GetBundleSize() const { return bundleSize_.load(); }
   void SetBundleSize(size_t size);
   float GetConnectionTimeout() const { return connectionTimeout_.load(); }
+  // The address ("a.b.c.d:port") a member is reached at, "" for none (the local node, a
+  // member gone, one without a connection).
+  std::string GetNodeAddress(uint32_t nodeId);
   // 0, or kResultLimitExceeded (nothing changed) above kMaxTimeoutSeconds.
   int SetConnectionTimeoutMs(uint64_t milliseconds);
   // The network clock: the offset plus the seconds since it was set.
@@ -387,6 +390,10 @@ class SocketTransport final : public NodeManager {
   uint64_t logDropped_ = 0;
   std::mutex countersMutex_;
   TransportCounters counters_;
+  // The source of the datagram or stream being read (network thread), and that of the last
+  // malformed one (under countersMutex_), which the flood's trace line names.
+  net::Endpoint receivingFrom_{};
+  net::Endpoint lastMalformedFrom_{};
   uint64_t malformedTraced_ = 0;
   double lastMalformedTrace_ = -1.0;
 };

@@ -2,7 +2,8 @@
 # hosts and loads its event, two network peers join with the password, the operator's chat
 # reaches both, a client's chat line reaches the operator, a vote loads the next event, the
 # operator boots a client (who leaves the session), the last client's leaving loads the next
-# event at once, and "exit" ends the program with status 0 and the settings written.
+# event at once, and "exit" ends the program with status 0 and the settings written: a first
+# start's, the installation's settings (LAN, damage 50) with the operator's changes.
 . "$(dirname "$0")/lib.sh"
 
 peer="$(dirname "$GAME")/vortrek_net_peer"

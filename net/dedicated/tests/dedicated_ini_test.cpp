@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -253,6 +254,65 @@ TEST(DedicatedIni, ADamagedFileIsKeptAsABadCopyAndTheSettingsStay) {
       EXPECT_EQ(ini.settings.raceName, "kept") << c.name;
       EXPECT_TRUE(ini.events.empty()) << c.name;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The settings a start reads: its own file, else the installation's as defaults (said once),
+// else the defaults; a file of its own that cannot be read, or an event list of which nothing
+// is installed, fails the start with its reason; uninstalled events are left out.
+TEST(DedicatedStartSettings, OwnFileInstallationFileOrDefaultsAndTheFailures) {
+  struct Case {
+    const char* what;
+    const char* own;      // the own file's text; "<dir>" a folder in its place; nullptr none
+    const char* install;  // the installation's file's text; nullptr none
+    bool ok;
+    const char* raceName;
+    const char* events;
+    const char* failure;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"own file", "RaceName=\"Own\"\n[TRACKS]\nBRAVO\n", "RaceName=\"Inst\"\n", true, "Own", "BRAVO", "", false},
+      {"first start: all but the name", nullptr, "RaceName=\"Inst\"\nDamageMultiplier=40\n[TRACKS]\nalpha\n", true, "", "alpha",
+       "", true},
+      {"no file at all", nullptr, nullptr, true, "", "ALPHA BRAVO", "", false},
+      {"own file a folder", "<dir>", "RaceName=\"Inst\"\n", false, "", "", "cannot be read: it is a folder", false},
+      {"an event not installed", "[TRACKS]\nNOSUCH\nBRAVO\n", nullptr, true, "", "BRAVO", "", false},
+      {"no event installed", "[TRACKS]\nNOSUCH\nGONE\n", nullptr, false, "", "",
+       "not one event of the settings is installed (\"NOSUCH\", \"GONE\")", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const std::string own = dir / "DedicatedServer.ini";
+    const std::string install = dir / "install.ini";
+    if (c.own != nullptr && std::string(c.own) == "<dir>") {
+      std::filesystem::create_directory(own);
+    } else if (c.own != nullptr) {
+      std::ofstream(own) << c.own;
+    }
+    if (c.install != nullptr) std::ofstream(install) << c.install;
+    DedicatedServerWindow window;
+    EXPECT_EQ(window.ReadStartSettings(own, install, {"ALPHA", "BRAVO"}), c.ok);
+    EXPECT_NE(window.Failure().find(c.failure), std::string::npos) << window.Failure();
+    EXPECT_EQ(window.Failure().empty(), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(window.GetSettings().raceName, c.raceName);
+    EXPECT_EQ(window.GetSettings().damageMultiplier, c.noted ? 40 : 100);
+    std::string events;
+    for (const std::string& e : window.GetEvents()) events += (events.empty() ? "" : " ") + e;
+    EXPECT_EQ(events, c.events);
+    // The first start's note waits on the operator's update queue, once.
+    OperatorPageModel view;
+    view.CreatePage(kPageStatus);
+    window.AttachView(&view);
+    window.ApplyUpdates();
+    EXPECT_EQ(view.ListCount(kPageStatus, 1034), c.noted ? 1 : 0);
+    window.AttachView(nullptr);
   }
 }
 

@@ -525,6 +525,46 @@ TEST(ServerRun, RunsFromItsSettingsToTheWrittenFile) {
 
 // Idle frames pause 5 ms each. That pause is not lateness: once a client's car is in use
 // the frames keep to the frame rate instead of catching up on the idle time.
+// Between frames without a client's car in use the loop pauses: long on a server nobody is
+// on or joining, short while a client is there or joining (its join is answered in frames).
+TEST(ServerRun, TheIdlePauseIsLongOnlyOnAnEmptyServer) {
+  struct Case {
+    const char* what;
+    int joining;
+    bool client;
+    double pause;
+  } cases[] = {
+      {"empty", 0, false, 0.05},
+      {"a client joining", 1, false, 0.005},
+      {"a client on it, on foot", 0, true, 0.005},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    operator_test::ResetShared();
+    TempFolder dir;
+    struct World : FakeServerWorld {
+      int updates = 0;
+      double longest = 0.0;
+      void SleepSeconds(double seconds) override {
+        FakeServerWorld::SleepSeconds(seconds);
+        if (updates > 0) longest = std::max(longest, seconds);
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+      void GameUpdate() override {
+        FakeServerWorld::GameUpdate();
+        if (++updates == 20) HandshakeWord().Set(kHandshakeClosing);
+      }
+    } world;
+    world.rate = 512;  // a frame period shorter than either pause
+    world.joining = c.joining;
+    if (c.client) world.players.push_back({"ann", 2});
+    W window;
+    RunWithoutOperator(window, world, dir / "DedicatedServer.ini");
+    EXPECT_DOUBLE_EQ(world.longest, c.pause);
+  }
+  operator_test::ResetShared();
+}
+
 TEST(ServerRun, FramesAfterAnIdleStretchKeepToTheRate) {
   operator_test::ResetShared();
   TempFolder dir;

@@ -252,6 +252,32 @@ struct PseudoTerminal {
 
 // The operator's thread on a pseudo-terminal: the script typed as keys, the handshake, and
 // the terminal's modes as they were once the thread has ended.
+// A line of the standard error goes onto the chat list and the bottom row, its control
+// characters replaced; a command being typed keeps the row. With the row free and an edit
+// focused, the row names the edit that has the keys (where ":" is text).
+TEST_F(TerminalViewTest, ErrorLinesAndTheFocusedEditShowOnTheBottomRow) {
+  view.ShowPage(kPageOptions);
+  view.FocusControl(window, 1024);
+  EXPECT_EQ(view.Screen().text.back().substr(0, 44), "Typing into Race Name - Ctrl-K for a command");
+  Type(":finish");
+  EXPECT_EQ(view.GetText(kPageOptions, 1024), ":finish");
+  view.FocusControl(window, 1034);  // a button: no hint
+  EXPECT_EQ(view.Screen().text.back().find_first_not_of(' '), std::string::npos);
+
+  view.ShowErrorLine(window, "vortrek: lost \x1b[2J\r");
+  EXPECT_EQ(Items(view, kPageStatus, 1034), "* vortrek: lost ?[2J");
+  EXPECT_EQ(view.Screen().text.back().substr(0, 20), "* vortrek: lost ?[2J");
+  view.HandleKey(window, kKeyCommandLine);
+  Type("page 3");
+  view.ShowErrorLine(window, "second");
+  EXPECT_EQ(view.Screen().text.back().substr(0, 7), ":page 3");
+  EXPECT_EQ(Items(view, kPageStatus, 1034), "* vortrek: lost ?[2J|* second");
+  // Ctrl-L only redraws: it types nothing into the command.
+  view.HandleKey(window, kKeyRedraw);
+  EXPECT_EQ(view.Screen().text.back().substr(0, 7), ":page 3");
+  EXPECT_EQ(view.Screen().text.back()[7], ' ');
+}
+
 TEST(TerminalViewThread, RunsOnAPseudoTerminalAndGivesItBack) {
   operator_test::ResetShared();
   PseudoTerminal pty;
