@@ -85,7 +85,11 @@ need "$WORK/ann" "^chat after the flood$" "the joined client was not served afte
 after=$(settled_rss)
 grown=$(( (after - before) / 1024 ))
 echo "resident memory: before ${before} kB, after ${after} kB"
-[ "$grown" -le 4 ] || fail "the flood left ${grown} MB more resident memory (before ${before} kB, after ${after} kB)"
+# Under the address checker freed memory waits in its quarantine (up to 256 MB), so the
+# resident size says nothing there; the plain build judges it.
+if [ -z "${VORTREK_TEST_SANITIZED:-}" ]; then
+  [ "$grown" -le 4 ] || fail "the flood left ${grown} MB more resident memory (before ${before} kB, after ${after} kB)"
+fi
 
 say exit
 exec 7>&-
