@@ -6,10 +6,7 @@
 # frozen client (stopped) is dropped after the settings' ClientTimeout and leaves its seat.
 . "$(dirname "$0")/lib.sh"
 
-peer="$(dirname "$GAME")/vortrek_net_peer"
-[ -x "$peer" ] || fail "the network peer is missing: $peer"
-unset DISPLAY
-export SDL_AUDIODRIVER=dummy
+dedicated_server_setup
 use_demo_profile_on_free_ports
 data="$XDG_DATA_HOME/vortrek"
 printf '[SETTINGS]\nConnectionType=4\nUploadSpeed=10000\nMaxPlayers=4\nClientTimeout=5\n' >"$data/DedicatedServer.ini"
