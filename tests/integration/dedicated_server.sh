@@ -6,10 +6,7 @@
 # start's, the installation's settings (LAN, damage 50) with the operator's changes.
 . "$(dirname "$0")/lib.sh"
 
-peer="$(dirname "$GAME")/vortrek_net_peer"
-[ -x "$peer" ] || fail "the network peer is missing: $peer"
-unset DISPLAY
-export SDL_AUDIODRIVER=dummy
+dedicated_server_setup
 
 ulimit -c unlimited 2>/dev/null || true
 use_demo_profile_on_free_ports

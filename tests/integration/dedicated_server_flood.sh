@@ -6,10 +6,7 @@
 # frozen client (stopped) is dropped after the settings' ClientTimeout and leaves its seat.
 . "$(dirname "$0")/lib.sh"
 
-peer="$(dirname "$GAME")/vortrek_net_peer"
-[ -x "$peer" ] || fail "the network peer is missing: $peer"
-unset DISPLAY
-export SDL_AUDIODRIVER=dummy
+dedicated_server_setup
 use_demo_profile_on_free_ports
 data="$XDG_DATA_HOME/vortrek"
 printf '[SETTINGS]\nConnectionType=4\nUploadSpeed=10000\nMaxPlayers=4\nClientTimeout=5\n' >"$data/DedicatedServer.ini"
@@ -85,7 +82,11 @@ need "$WORK/ann" "^chat after the flood$" "the joined client was not served afte
 after=$(settled_rss)
 grown=$(( (after - before) / 1024 ))
 echo "resident memory: before ${before} kB, after ${after} kB"
-[ "$grown" -le 4 ] || fail "the flood left ${grown} MB more resident memory (before ${before} kB, after ${after} kB)"
+# Under the address checker freed memory waits in its quarantine (up to 256 MB), so the
+# resident size says nothing there; the plain build judges it.
+if [ -z "${VORTREK_TEST_SANITIZED:-}" ]; then
+  [ "$grown" -le 4 ] || fail "the flood left ${grown} MB more resident memory (before ${before} kB, after ${after} kB)"
+fi
 
 say exit
 exec 7>&-

@@ -7,10 +7,7 @@
 # joins; "exit" ends the process with 0.
 . "$(dirname "$0")/lib.sh"
 
-peer="$(dirname "$GAME")/vortrek_net_peer"
-[ -x "$peer" ] || fail "the network peer is missing: $peer"
-unset DISPLAY
-export SDL_AUDIODRIVER=dummy
+dedicated_server_setup
 use_demo_profile_on_free_ports
 
 start_operated "$peer" --host --name Relaunched --password pw2 --frames 20 --serve-at-exit "$GAME"

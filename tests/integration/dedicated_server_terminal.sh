@@ -10,10 +10,7 @@
 . "$(dirname "$0")/lib.sh"
 
 command -v tmux >/dev/null || fail "tmux is needed (scripts/install-deps installs it)"
-peer="$(dirname "$GAME")/vortrek_net_peer"
-[ -x "$peer" ] || fail "the network peer is missing: $peer"
-unset DISPLAY
-export SDL_AUDIODRIVER=dummy
+dedicated_server_setup
 use_demo_profile_on_free_ports
 
 tmux="tmux -L vortrek-dedicated-$$ -f /dev/null"

@@ -34,15 +34,16 @@ at=$(gizmo_middle "PROFILE ADD" "NEW NAME")
 # shellcheck disable=SC2086
 click $at
 sleep 0.3
-xdotool type --delay 250 amy
+# One letter: keys typed within one frame can arrive reordered on a busy machine.
+xdotool type --delay 250 bbb
 sleep 0.3
 at=$(gizmo_middle "PROFILE ADD" "ADD")
 # shellcheck disable=SC2086
 click $at
 wait_for_page "AUTOJOIN WAIT PAGE" 1
-[ -n "$(find "$HOME" -path '*/amy/amy.PLR')" ] || fail "the join did not wait for the profile amy: $(find "$HOME" -name '*.PLR')"
+[ -n "$(find "$HOME" -name 'b*.PLR')" ] || fail "the join did not wait for the new profile: $(find "$HOME" -name '*.PLR')"
 # The profile made for want of any gave way to the player's.
-[ -z "$(find "$HOME" -name Player.PLR)" ] || fail "the first start left a second profile Player beside amy"
+[ -z "$(find "$HOME" -name Player.PLR)" ] || fail "the first start left a second profile Player beside the new one"
 close_window "$win" || fail "close request not sent"
 wait_for_exit $pid
 [ "$rc" = 0 ] || fail "exit status $rc after closing the joining game: $(cat "$WORK/game.err")"

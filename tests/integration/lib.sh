@@ -197,6 +197,15 @@ use_demo_profile_on_free_ports() {
   grep -q "^Port Start=\"$port\"" "$data/Save/Demo/Demo.PLR" || fail "the demo profile has no port to set"
 }
 
+# A dedicated server's test: the network peer program beside the game in $peer, no display,
+# no sound device.
+dedicated_server_setup() {
+  peer="$(dirname "$GAME")/vortrek_net_peer"
+  [ -x "$peer" ] || fail "the network peer is missing: $peer"
+  unset DISPLAY
+  export SDL_AUDIODRIVER=dummy
+}
+
 # Waits (bounded) for the game started as process $1 to end and sets rc to its exit status
 # ("hung" if it did not end, after which it is killed). The bound is generous (a game that
 # ends returns at once): 30 s, longer in a slower build, since a machine crowded far beyond
