@@ -1,12 +1,14 @@
 # The race on screen: the demo profile with the quick-race game mode ("Settings Type" 2)
-# starts, with "skipoptions", straight into the race session on the oval (race control
-# picks the race as the first session of that mode), the player's car in slot 0 and the
-# computer field around it. The profile's starting view is the Swingman behind the
-# player's car. Once the race display runs (from the formation lap on), an F12 picture
-# shows the car on the track with the icon strip down the left edge and the driving HUD's
-# gauges in the bottom left corner, each measured by its colours in its own part of the
-# picture, and with the mirror in place the HUD and the strip are not cut off. SIGTERM
-# then ends the game with status 0, and the trace (errors only) stays empty.
+# and that mode's "Run Sessions" 2 (the race alone) starts, with "skipoptions", straight
+# into the race session on the oval (a quick race begins at the first session its Run
+# Sessions keep; the demo's own setting begins at qualifying, which has no icon strip),
+# the player's car in slot 0 and the computer field around it. The profile's starting view
+# is the Swingman behind the player's car. Once the race display runs (from the formation
+# lap on), an F12 picture shows the car on the track with the icon strip down the left
+# edge and the driving HUD's gauges in the bottom left corner, each measured by its colours
+# in its own part of the picture, and with the mirror in place the HUD and the strip are
+# not cut off. SIGTERM then ends the game with status 0, and the trace (errors only) stays
+# empty.
 NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 shots="$XDG_DATA_HOME/vortrek"
@@ -19,6 +21,10 @@ cp -r Save/Demo "$shots/Save/"
 profile="$shots/Save/Demo/Demo.PLR"
 sed -i 's/^Settings Type="[0-9]*"/Settings Type="2"/' "$profile"
 grep -q '^Settings Type="2"$' "$profile" || fail "the demo profile holds no \"Settings Type\""
+# The current column is what race control reads; the quick-race column is the mode's own.
+sed -i 's/^\(CURNT\|QUICK\) Run Sessions="[0-9]*"/\1 Run Sessions="2"/' "$profile"
+[ "$(grep -c '^\(CURNT\|QUICK\) Run Sessions="2"$' "$profile")" = 2 ] ||
+  fail "the demo profile holds no current and quick-race \"Run Sessions\""
 grep -q '^Starting View="2"$' "$profile" || fail "the demo profile's starting view is not the Swingman"
 
 start_game_window trace=1 skipoptions
