@@ -21,10 +21,9 @@ cp -r Save/Demo "$shots/Save/"
 profile="$shots/Save/Demo/Demo.PLR"
 sed -i 's/^Settings Type="[0-9]*"/Settings Type="2"/' "$profile"
 grep -q '^Settings Type="2"$' "$profile" || fail "the demo profile holds no \"Settings Type\""
-# The current column is what race control reads; the quick-race column is the mode's own.
-sed -i 's/^\(CURNT\|QUICK\) Run Sessions="[0-9]*"/\1 Run Sessions="2"/' "$profile"
-[ "$(grep -c '^\(CURNT\|QUICK\) Run Sessions="2"$' "$profile")" = 2 ] ||
-  fail "the demo profile holds no current and quick-race \"Run Sessions\""
+# Loading the profile copies its game mode's column into the current one race control reads.
+sed -i 's/^QUICK Run Sessions="[0-9]*"/QUICK Run Sessions="2"/' "$profile"
+grep -q '^QUICK Run Sessions="2"$' "$profile" || fail "the demo profile holds no \"QUICK Run Sessions\""
 grep -q '^Starting View="2"$' "$profile" || fail "the demo profile's starting view is not the Swingman"
 
 start_game_window trace=1 skipoptions
