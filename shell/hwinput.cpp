@@ -220,6 +220,7 @@ void HWInput::Poll(double dt) {
   ctx.recordedKeys = recorded;
   ctx.autoLaunchActive = sources_.autoLaunchActive != nullptr && sources_.autoLaunchActive();
   ctx.onlyEscapeQueued = LocalModeLocked();
+  ctx.textEvents = input::TextEventsActive();
   keyboard_.Update(dt, ctx);
   for (int j = 0; j < kMaxJoysticks; ++j) {
     if (!joysticks_[j].IsReadable()) continue;

@@ -64,7 +64,7 @@ void KeyboardDevice::Update(double dt, const KeyboardFrameContext& ctx) {
   eventCount_ = 0;
   lastNow_ = ctx.now;
   typedCount_ = 0;
-  typesFromText_ = !ctx.playingBack && input::TextEventsActive();
+  typesFromText_ = !ctx.playingBack && ctx.textEvents;
 
   uint8_t keys[kNumScanCodes];
   if (!ctx.playingBack) {

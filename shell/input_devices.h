@@ -42,6 +42,9 @@ struct KeyboardFrameContext {
   const uint8_t* recordedKeys = nullptr;  // 256 bytes recorded for this frame
   bool autoLaunchActive = false;        // an auto-launched session runs
   bool onlyEscapeQueued = false;        // auto-launched local mode inside the frame loop
+  // The window system sends typed text as text events (input::TextEventsActive): characters
+  // then come from the typed text, and keys that give one type nothing.
+  bool textEvents = false;
 };
 
 class KeyboardDevice {

@@ -12,7 +12,9 @@
 //
 // Input is scripted on the virtual 800 x 600 screen: a point reaches HWInput's mouse at the
 // matching client pixel of the display; a key goes into SDL's queue with its modifiers
-// held and lands in this frame's key queue at the next Step.
+// held and lands in this frame's key queue at the next Step. There is no window, so the
+// keys type by their codes, unless the test has the fixture stand for a window system that
+// sends typed text (SetTextEvents): characters then come only from the text it types.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -214,6 +216,7 @@ class HeadlessFrontEnd {
       if (keyboardOpen_) {
         KeyboardFrameContext ctx;
         ctx.now = now_;
+        ctx.textEvents = textEvents_;
         GetHWInput().GetKeyboard().Update(frameTime_, ctx);
       }
       ++frames_;
@@ -270,6 +273,11 @@ class HeadlessFrontEnd {
     releases_.push_back(scanCode);
     return true;
   }
+  // Whether typed text comes as the window system's text events (false: the keys type).
+  void SetTextEvents(bool on) { textEvents_ = on; }
+  // Text typed (UTF-8) as the window system reports it; it reaches the keyboard's typed text
+  // at the next Step. The keys that typed it are pressed by PressKey. False without a keyboard.
+  bool TypeText(const char* utf8) { return keyboardOpen_ && input::PushTextEvent(utf8); }
   // This frame's key queue.
   std::vector<uint16_t> KeyQueue() const {
     std::vector<uint16_t> out;
@@ -314,6 +322,7 @@ class HeadlessFrontEnd {
   bool audioStarted_ = false;
   FakeTickClock clock_;
   bool keyboardOpen_ = false;
+  bool textEvents_ = false;
   double now_ = 100.0;
   double frameTime_ = 1.0 / 60.0;
   int frames_ = 0;

@@ -1,19 +1,21 @@
 # Leaving a race through its quit confirmation: the demo profile in the quick-race mode
-# ("Settings Type" 2) starts, with "skipoptions", straight into the race. Escape opens the
-# quit confirmation: the game pauses and the popup grows to its full size in the middle of
-# the screen, where an F12 picture of its rectangle matches its golden picture (the race
-# behind it differs run to run). N withdraws it and the race runs on; Escape and Y leave the
-# session into the front end drawn over it (MAIN MENU), whose "Quit" and Enter end the
-# game with status 0, and nothing is traced as an error. Every wait is on the game's own
-# trace lines (level 2) and screenshot files, each bounded.
+# ("Settings Type" 2) with the race alone as its weekend ("QUICK Run Sessions" 2: by default
+# qualifying comes first, and Escape there leaves at once) starts, with "skipoptions",
+# straight into the race. Escape opens the quit confirmation: the game pauses and the popup
+# grows to its full size in the middle of the screen, where an F12 picture of its rectangle
+# matches its golden picture (the race behind it differs run to run). N withdraws it and the
+# race runs on; Escape and Y leave the session into the front end drawn over it (MAIN MENU),
+# whose "Quit" and Enter end the game with status 0, and nothing is traced as an error.
+# Every wait is on the game's own trace lines (level 2) and screenshot files, each bounded.
 NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 
 mkdir -p "$XDG_DATA_HOME/vortrek/Save"
 cp -r Save/Demo "$XDG_DATA_HOME/vortrek/Save/"
 profile="$XDG_DATA_HOME/vortrek/Save/Demo/Demo.PLR"
-sed -i 's/^Settings Type="[0-9]*"/Settings Type="2"/' "$profile"
+sed -i 's/^Settings Type="[0-9]*"/Settings Type="2"/; s/^QUICK Run Sessions="[0-9]*"/QUICK Run Sessions="2"/' "$profile"
 grep -q '^Settings Type="2"$' "$profile" || fail "the demo profile holds no \"Settings Type\""
+grep -q '^QUICK Run Sessions="2"$' "$profile" || fail "the demo profile holds no \"QUICK Run Sessions\""
 
 start_game_window trace=2 skipoptions
 

@@ -291,6 +291,24 @@ TEST_F(TextWidgetsTest, EnterEscapeAndTheFocusCommit) {
   EXPECT_STREQ(keep->GetText(), "hello");
 }
 
+// Where the window system sends typed text, the field takes that text in the order typed
+// (keys pressed within one frame come in scan-code order and would type "axb" for "bax"); the
+// keys that typed it type nothing more, and the frame's editing keys follow its text.
+TEST_F(TextWidgetsTest, TypedTextReachesTheFieldInTheOrderTyped) {
+  const uint16_t backspace = 14;
+  auto* field = Add(new CommitBox(), 100, 140, 300, 20);
+  ASSERT_EQ(manager_->GoToPage("HOME", false), 1);
+  field->OnMouseDown();
+  field->OnMouseUp();
+  ASSERT_EQ(manager_->GetTextInputGizmo(), field);
+  fe_.SetTextEvents(true);
+  for (uint16_t code : Codes("bax")) ASSERT_TRUE(fe_.PressKey(code));
+  ASSERT_TRUE(fe_.PressKey(backspace));
+  ASSERT_TRUE(fe_.TypeText("bax"));
+  fe_.Step();
+  EXPECT_STREQ(field->GetText(), "ba");
+}
+
 // --- Drawing -------------------------------------------------------------------------------------
 
 TEST_F(TextWidgetsTest, ShowsStarsCaretAndTheEndOfALongText) {
