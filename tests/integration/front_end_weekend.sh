@@ -5,7 +5,8 @@
 #      matches its golden one);
 #   2. the name "Tester" and three details are typed, Tab moving between the inputs, and Add
 #      makes the profile "Tester/Tester.PLR" in the per-user save folder, which the players'
-#      page then shows;
+#      page then shows as its only profile (the stand-in "Player" the first start made for
+#      want of any gave way to it);
 #   3. options: imperial units, one graphics detail a step down (the preset reads "Custom"),
 #      the music volume at the middle of its slider, "Steer Left" bound to K through the
 #      capture popup; the display page matches its golden picture; Exit and Enter end the
@@ -195,6 +196,9 @@ for key in 'Birth Date="1970-01-01"' 'Home Town="Springfield"' 'Team Name="Team 
   grep -qF "$key" "$plr" || fail "the profile lacks $key: $(grep -E '^(Birth Date|Home Town|Team Name)=' "$plr")"
 done
 shot weekend_players_tester
+# The stand-in gave way to Tester (looked for after the picture: Add removes it just after
+# writing Tester, within the same frame).
+[ -z "$(find "$HOME" -name Player.PLR)" ] || fail "the first start's stand-in Player stayed beside Tester"
 width=$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^WIDTH=//p')
 [ "$width" = 800 ] || fail "the window is $width pixels wide, not 800"
 
