@@ -286,7 +286,7 @@ shot weekend_circuit
 #    saved as "Test Setup"; Back, and Exit to the monitor, whose grid holds the four cars;
 #    Drive, and Escape and Y leave the race at once for the post-race monitor.
 go "2003_SLPLYR_MONITOR" "SELECTCIRCUITPAGE" "START"
-wait_for_lines 'Session shown: "QUALIFYING"' 1
+wait_for_lines 'Session shown: "Qualifying"' 1
 go "BASIC GARAGE" "2003_SLPLYR_MONITOR" "GARAGE"
 spin_to "BASIC GARAGE" "APP_SpinBox_Garage_RLSpring" up "* lbs/in" 1
 spring=$(spin_shown "APP_SpinBox_Garage_RLSpring")
@@ -342,7 +342,7 @@ rows=$(results_rows "the qualifying results")
 # Continue: on to the race, named by the trace and the monitor, its grid the four cars.
 go "MONITORPAGE" "POST RACE MONITOR" "CONTINUE"
 wait_for_lines "Next session: Race" 1
-wait_for_lines 'Session shown: "RACE"' 1
+wait_for_lines 'Session shown: "Race"' 1
 read -r mx my mw mh <<<"$(gizmo_rect "MONITORPAGE" "RACE GRID")"
 sleep 0.5
 rows=$(text_rows "$(grab_picture "the race's grid")" "$mx $my $mw $mh" | wc -l)
