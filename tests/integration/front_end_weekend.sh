@@ -5,7 +5,8 @@
 #      matches its golden one);
 #   2. the name "Tester" and three details are typed, Tab moving between the inputs, and Add
 #      makes the profile "Tester/Tester.PLR" in the per-user save folder, which the players'
-#      page then shows;
+#      page then shows as its only profile (the stand-in "Player" the first start made for
+#      want of any gave way to it);
 #   3. options: imperial units, one graphics detail a step down (the preset reads "Custom"),
 #      the music volume at the middle of its slider, "Steer Left" bound to K through the
 #      capture popup; the display page matches its golden picture; Exit and Enter end the
@@ -195,6 +196,9 @@ for key in 'Birth Date="1970-01-01"' 'Home Town="Springfield"' 'Team Name="Team 
   grep -qF "$key" "$plr" || fail "the profile lacks $key: $(grep -E '^(Birth Date|Home Town|Team Name)=' "$plr")"
 done
 shot weekend_players_tester
+# The stand-in gave way to Tester (looked for after the picture: Add removes it just after
+# writing Tester, within the same frame).
+[ -z "$(find "$HOME" -name Player.PLR)" ] || fail "the first start's stand-in Player stayed beside Tester"
 width=$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^WIDTH=//p')
 [ "$width" = 800 ] || fail "the window is $width pixels wide, not 800"
 
@@ -282,7 +286,7 @@ shot weekend_circuit
 #    saved as "Test Setup"; Back, and Exit to the monitor, whose grid holds the four cars;
 #    Drive, and Escape and Y leave the race at once for the post-race monitor.
 go "2003_SLPLYR_MONITOR" "SELECTCIRCUITPAGE" "START"
-wait_for_lines 'Session shown: "QUALIFYING"' 1
+wait_for_lines 'Session shown: "Qualifying"' 1
 go "BASIC GARAGE" "2003_SLPLYR_MONITOR" "GARAGE"
 spin_to "BASIC GARAGE" "APP_SpinBox_Garage_RLSpring" up "* lbs/in" 1
 spring=$(spin_shown "APP_SpinBox_Garage_RLSpring")
@@ -338,7 +342,7 @@ rows=$(results_rows "the qualifying results")
 # Continue: on to the race, named by the trace and the monitor, its grid the four cars.
 go "MONITORPAGE" "POST RACE MONITOR" "CONTINUE"
 wait_for_lines "Next session: Race" 1
-wait_for_lines 'Session shown: "RACE"' 1
+wait_for_lines 'Session shown: "Race"' 1
 read -r mx my mw mh <<<"$(gizmo_rect "MONITORPAGE" "RACE GRID")"
 sleep 0.5
 rows=$(text_rows "$(grab_picture "the race's grid")" "$mx $my $mw $mh" | wc -l)

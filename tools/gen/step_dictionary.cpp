@@ -31,6 +31,14 @@ const DictionaryLine kLines[] = {
     {"Searching...", "Searching for games..."},
     {"No races available...", "No games found"},
     {"Starting Session...", "Starting the session..."},
+    // The session names the monitors show, worded alike (a caption of the same letters would
+    // otherwise word one of them alone).
+    {"TESTING", "Testing"},
+    {"PRACTICE", "Practice"},
+    {"QUALIFYING", "Qualifying"},
+    {"HAPPY HOUR", "Happy hour"},
+    {"RACE", "Race"},
+    {"DRIVING SCHOOL", "Driving school"},
 };
 
 // The dictionary's own lines: the shell's and the cars' messages, the multiplayer pages'
