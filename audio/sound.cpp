@@ -16,7 +16,6 @@
 #include "engine/util/dir_list.h"
 #include "frontend/toolkit/options.h"
 #include "net/netcomm.h"
-#include "platform/audio/audio_layer.h"
 #include "platform/os/os_path.h"
 #include "player/plrfile.h"
 #include "presentation/camera_manager.h"
@@ -85,11 +84,15 @@ int Sound::Enter() {
   TRACE(2, "Entered Sound::Enter()");
   CloseDevice();
   enabled_ = GetConfig().GetSoundEnabled() ? 1 : 0;
+  // A dedicated server has nobody to hear it: it runs silent, as with "sound=off", and its
+  // idle loop carries no mixing thread.
+  if (GetNetComm().IsDedicatedServer()) {
+    TRACE(2, "Sound: a dedicated server runs silent");
+    enabled_ = 0;
+  }
   if (!enabled_) return 0;
   AudioDevice* device = CreateAudioDevice(kDeviceKind);
   if (device == nullptr) return 0;
-  // A dedicated server runs the audio path on SDL's dummy output: no hardware is touched.
-  if (GetNetComm().IsDedicatedServer()) snd::SelectOutput(snd::OutputKind::kDevice, "dummy");
   device->SetQuality(kQuality44100);
   // The output layer needs no window.
   if (device->Startup(nullptr) != 0) {

@@ -1,13 +1,14 @@
 // The quit request: one lock-free flag, set by signal handlers or by the window layer.
 #include "shell/quit_request.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <iterator>
 #include <mutex>
@@ -35,6 +36,20 @@ constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // Which of kQuitSignals carry our handler; written before any handler is installed.
 volatile sig_atomic_t gHandled[std::size(kQuitSignals)] = {};
 
+// The write end of the pipe that wakes the guard's thread (-1 until a guard made it). A
+// request writes one byte, so the guard sleeps until there is something to watch instead of
+// polling an idle game; the pipe never blocks a writer, and a full pipe is awake anyway.
+std::atomic<int> gWakeWriteFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "the wake pipe is written from a signal handler");
+int gWakeReadFd = -1;
+
+void WakeGuard() {
+  const int fd = gWakeWriteFd.load();
+  if (fd < 0) return;
+  const char byte = 'q';
+  [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+}
+
 void RestoreDefaultActions() {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -55,6 +70,7 @@ extern "C" void OnQuitSignal(int sig) {
     return;
   }
   gQuitRequested.store(true);
+  WakeGuard();
 }
 
 }  // namespace
@@ -75,7 +91,10 @@ void InstallQuitSignalHandlers() {
   }
 }
 
-void RequestQuit() { gQuitRequested.store(true); }
+void RequestQuit() {
+  gQuitRequested.store(true);
+  WakeGuard();
+}
 
 bool IsQuitRequested() { return gQuitRequested.load(); }
 
@@ -84,48 +103,81 @@ void ClearQuitRequest() { gQuitRequested.store(false); }
 // --- The guard ---------------------------------------------------------------------------
 
 namespace {
-// How often the guard looks at the request and the phase.
-constexpr auto kWatchdogPoll = std::chrono::milliseconds(25);
+// How often the guard looks at the phase while a request is open.
+constexpr int kWatchdogPollMs = 25;
+
+// Makes the wake pipe once for the process; false when the system refuses one (the guard
+// then polls all the time, as it would have to anyway).
+bool MakeWakePipe() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    gWakeReadFd = fds[0];
+    gWakeWriteFd.store(fds[1]);
+  });
+  return gWakeReadFd >= 0;
+}
+
+// Sleeps until the pipe holds a byte or `timeoutMs` passed (-1: no limit), then empties it.
+void WaitForWake(int timeoutMs) {
+  pollfd entry{gWakeReadFd, POLLIN, 0};
+  if (poll(&entry, 1, timeoutMs) > 0) {
+    char bytes[64];
+    while (read(gWakeReadFd, bytes, sizeof bytes) > 0) {
+    }
+  }
+}
 }  // namespace
 
 struct QuitWatchdog::State {
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool stopping = false;
+  std::atomic<bool> stopping{false};
   std::thread thread;
 };
 
 QuitWatchdog::QuitWatchdog(double graceSeconds, Check isLeaving, End end) : state_(new State) {
   State* state = state_;
   const auto grace = std::chrono::duration<double>(graceSeconds);
-  state->thread = std::thread([state, grace, isLeaving, end] {
+  const bool woken = MakeWakePipe();
+  state->thread = std::thread([state, grace, isLeaving, end, woken] {
     using Clock = std::chrono::steady_clock;
     bool waiting = false;  // a request is open and the game is not leaving
     Clock::time_point since;
-    std::unique_lock<std::mutex> lock(state->mutex);
-    while (!state->wake.wait_for(lock, kWatchdogPoll, [state] { return state->stopping; })) {
-      if (!IsQuitRequested() || isLeaving()) {
+    while (!state->stopping.load()) {
+      if (!IsQuitRequested()) {
         waiting = false;
+        // Nothing to watch: sleep until a request (or the guard's end) writes to the pipe.
+        if (woken) {
+          WaitForWake(-1);
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(kWatchdogPollMs));
+        }
         continue;
       }
-      const Clock::time_point now = Clock::now();
-      if (!waiting) {
-        waiting = true;
-        since = now;
-      } else if (now - since >= grace) {
-        end();
-        return;
+      if (isLeaving()) {
+        waiting = false;
+      } else {
+        const Clock::time_point now = Clock::now();
+        if (!waiting) {
+          waiting = true;
+          since = now;
+        } else if (now - since >= grace) {
+          end();
+          return;
+        }
+      }
+      if (woken) {
+        WaitForWake(kWatchdogPollMs);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWatchdogPollMs));
       }
     }
   });
 }
 
 QuitWatchdog::~QuitWatchdog() {
-  {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->stopping = true;
-  }
-  state_->wake.notify_all();
+  state_->stopping.store(true);
+  WakeGuard();
   if (state_->thread.joinable()) state_->thread.join();
   delete state_;
 }

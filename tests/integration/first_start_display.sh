@@ -31,7 +31,11 @@ wait_for_exit $pid
 [ "$rc" = 0 ] || fail "first start: exit status $rc: $(tail -n 40 "$WORK/first.err")"
 log=$(trace_file)
 [ -n "$log" ] || fail "no trace.txt written"
-[ "$(grep -c . "$log")" = 1 ] || fail "the trace holds errors: $(cat "$log")"
+# The test's own TERM may land in a long step of the start (the instrumented build is slow):
+# the game then says it ends at once, which is its answer to the signal, not an error.
+errors=$(grep -v -e '^$' -e '^TRACE LEVEL = ' -e 'Quit requested: the game did not reach a point to stop' "$log" || true)
+grep -q '^TRACE LEVEL = ' "$log" || fail "the trace has no heading: $(cat "$log")"
+[ -z "$errors" ] || fail "the trace holds errors: $(cat "$log")"
 rm -f "$log"
 
 [ -f "$config" ] || fail "no per-user Config.ini"
