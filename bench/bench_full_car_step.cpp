@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -352,6 +355,28 @@ void BM_FullCarStepSkidpad(benchmark::State& state) {
 }
 BENCHMARK(BM_FullCarStepSkidpad)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// A hash of the car's whole state (every body's pose and motion, the wheels' spins, the
+// engine's speed): a change meant only to make the step cheaper leaves it as it was.
+uint64_t StateHash(HDVehicle& car) {
+  uint64_t hash = 14695981039346656037ull;
+  auto mix = [&hash](const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  };
+  MultiBody& m = car.GetModel();
+  for (int i = 0; i < m.GetBodyCount(); ++i) {
+    const PhysicsBody& b = *m.GetBody(i);
+    mix(&b.position, sizeof b.position);
+    mix(&b.orientation, sizeof b.orientation);
+    mix(&b.velocity, sizeof b.velocity);
+    mix(&b.angularMomentum, sizeof b.angularMomentum);
+  }
+  for (int c = 0; c < HDVehicle::kWheels; ++c) mix(&car.GetWheel(c).spin, sizeof(double));
+  const double engine = car.GetEngineSpeed();
+  mix(&engine, sizeof engine);
+  return hash;
+}
+
 // Laps of the demo oval's own ground (its height tree as the game builds it) under the
 // scripted oval driver, automatic shifting; the real-time factor is the simulated time over
 // the time the ticks took.
@@ -398,6 +423,11 @@ void BM_FullCarStepOvalLap(benchmark::State& state) {
     times.Step(car);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++ticks;
+    // With VORTREK_BENCH_SECTIONS set: the state after the first 60 s, to the error stream.
+    if (ticks == 320 * 60 && std::getenv("VORTREK_BENCH_SECTIONS") != nullptr) {
+      std::fprintf(stderr, "  state hash after 60 s (aids %d): %016llx\n", static_cast<int>(state.range(0)),
+                   static_cast<unsigned long long>(StateHash(car)));
+    }
   }
   Report(state, car, ticks, times);
   if (wall > 0.0) state.counters["realtime_factor"] = ticks * kTick / wall;

@@ -452,7 +452,7 @@ void HDVehicle::ChassisContacts() {
       corner.clearance = bodyAero_.maxHeight > 0.0 ? bodyAero_.maxHeight : kCornerLimit;
       continue;
     }
-    const double surface = q.height + TerrainBump(poly->material, point.x, point.z);
+    const double surface = BumpedHeight(poly->material, q.height, point.x, point.z);
     corner.clearance = point.y - surface + (halfRate ? kHalfRateClearance : 0.0);
     if (!(corner.clearance < 0.0)) continue;
     const Vec3d n = PatchNormal(*poly, point.x, point.z);

@@ -123,7 +123,7 @@ void HDVehicle::TireContact(HDWheel& w, double time) {
     if (poly == nullptr) continue;
     if (first == nullptr) first = poly;
     materials[found] = poly->material;
-    points[found++] = {probes[i].x, q.height + TerrainBump(poly->material, probes[i].x, probes[i].z), probes[i].z};
+    points[found++] = {probes[i].x, BumpedHeight(poly->material, q.height, probes[i].x, probes[i].z), probes[i].z};
   }
   if (found == 0) {
     w.tyreDeflection = 0.0;
@@ -138,7 +138,7 @@ void HDVehicle::TireContact(HDWheel& w, double time) {
     for (int k = found - 1; k < 2; ++k) {
       const Vec3d e = extra[k];
       materials[found] = first->material;
-      points[found++] = {e.x, first->Height(e.x, e.z) + TerrainBump(first->material, e.x, e.z), e.z};
+      points[found++] = {e.x, BumpedHeight(first->material, first->Height(e.x, e.z), e.x, e.z), e.z};
     }
   }
   Vec3d n;

@@ -31,6 +31,16 @@ double TerrainBump(const TerrainMaterial* m, double x, double z) {
   return static_cast<double>(m->bumpAmplitude * (std::sin(static_cast<float>(x) * k) + std::sin(static_cast<float>(z) * k)));
 }
 
+double BumpedHeight(const TerrainMaterial* m, double height, double x, double z) {
+  if (m != nullptr && m->bumpAmplitude == 0.0f && !(height == 0.0 && std::signbit(height))) {
+    // The zero's sines are finite when their arguments are (a sine of an infinity is NaN,
+    // and NaN times zero is NaN).
+    const float k = m->bumpFrequency;
+    if (std::isfinite(static_cast<float>(x) * k) && std::isfinite(static_cast<float>(z) * k)) return height;
+  }
+  return height + TerrainBump(m, x, z);
+}
+
 double TrackPlayerTireWear() { return static_cast<double>(GetSpecialFX().PlayerTireWear); }
 
 bool FitTire(HDWheel& w, const TireBrand& brand, int compoundIndex, int wheel, double grip,

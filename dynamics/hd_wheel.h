@@ -153,6 +153,10 @@ struct TireThermal {
 // The ground's bump under a point: the material's amplitude x (sin(k x) + sin(k z)) in single
 // precision (0 without a material).
 double TerrainBump(const TerrainMaterial* material, double x, double z);
+// height + TerrainBump(material, x, z), the same bits. A material without bumps (amplitude
+// +-0) adds a zero, which leaves every height but -0 as it was: there the sines are not
+// worked out (they decide only the zero's sign, which matters for a -0 height alone).
+double BumpedHeight(const TerrainMaterial* material, double height, double x, double z);
 
 // The track's tyre-wear factor for the player's car: the effects manager's "PlayerTireWear".
 double TrackPlayerTireWear();

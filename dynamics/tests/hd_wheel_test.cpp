@@ -1,8 +1,11 @@
 // Fitting tyre compounds to the full model's wheel records: spring rates with and without the
 // half-rate aid, lobes, temperatures, the season's heat multiplier, the grip multiplier, the
 // lateral stiffness, missing curves, the wet-grip reference and a tyre change.
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "dynamics/hd_wheel.h"
@@ -150,6 +153,37 @@ TEST_F(TyreFitTest, DemoTyreWetReferenceAndTyreChange) {
   EXPECT_EQ(w.gasTemp, demo_tyres::kStartingTemp + 273.16);
   EXPECT_DOUBLE_EQ(w.pressure, 160.0);
   EXPECT_DOUBLE_EQ(w.verticalRate, 160.0 * 1000 + 130000);
+}
+
+// The bumped height skips the sines of a material without bumps; every result must be the
+// bits of the height plus the bump, the sign of a zero height included.
+TEST(BumpedHeight, SameBitsAsTheHeightPlusTheBump) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    float amplitude, frequency;
+    double height, x, z;
+  };
+  const Case cases[] = {
+      {0.0f, 2.0f, 1.25, 3.0, -7.0},     // no bumps: the height as it was
+      {0.0f, 2.0f, 0.0, -3.0, 7.0},      // +0 stays +0
+      {0.0f, 2.0f, -0.0, 3.0, 7.0},      // -0 plus +0: +0
+      {0.0f, 2.0f, -0.0, -1.0, -2.0},    // -0 plus -0: -0
+      {-0.0f, 2.0f, -0.0, 1.0, 2.0},     // a negative zero amplitude
+      {0.0f, 2.0f, 5.0, inf, 0.0},       // the sine of an infinity: NaN
+      {0.0f, NAN, 5.0, 1.0, 1.0},        // a frequency that is not a number
+      {0.015f, 3.0f, 0.5, 12.3, -4.56},  // with bumps
+      {0.015f, 3.0f, -0.0, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    TerrainMaterial m;
+    m.bumpAmplitude = c.amplitude;
+    m.bumpFrequency = c.frequency;
+    const double expected = c.height + TerrainBump(&m, c.x, c.z);
+    const double got = BumpedHeight(&m, c.height, c.x, c.z);
+    EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected))
+        << c.amplitude << " " << c.height << " " << c.x << " " << c.z;
+  }
+  EXPECT_EQ(std::bit_cast<uint64_t>(BumpedHeight(nullptr, -0.0, 1.0, 1.0)), std::bit_cast<uint64_t>(-0.0 + 0.0));
 }
 
 }  // namespace

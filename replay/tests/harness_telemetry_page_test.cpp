@@ -45,8 +45,14 @@ double Number(const std::map<std::string, std::string>& page, const char* key) {
   return it == page.end() ? std::nan("") : std::atof(it->second.c_str());
 }
 
+harness::HarnessOptions WithPage() {
+  harness::HarnessOptions options;
+  options.telemetryPage = true;
+  return options;
+}
+
 TEST(HarnessTelemetryPage, AnOutsideReaderFollowsThePlayersCar) {
-  RaceHarness h;
+  RaceHarness h(WithPage());
   ASSERT_TRUE(h.Start());
   const std::string name = h.GetTelemetryPageName();
   ASSERT_TRUE(h.BeginSession(telemetry_test::PracticeAlone()));
@@ -110,7 +116,7 @@ TEST(HarnessTelemetryPage, AnOutsideReaderFollowsThePlayersCar) {
 // A dedicated server drives no car: it makes no page, and a game beside it has the name.
 TEST(HarnessTelemetryPage, ADedicatedServerMakesNoPage) {
   GetNetComm().SetRoleForTest(true, true, true);
-  RaceHarness h;
+  RaceHarness h(WithPage());
   const bool started = h.Start();
   GetNetComm().SetRoleForTest(false, false, false);
   ASSERT_TRUE(started);

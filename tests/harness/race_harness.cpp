@@ -132,6 +132,7 @@ class RaceHarness::Runner : public GameStepRunner {
     if (name == "Options::GetNextState") return owner_.OnNextState();
     if (name == "Options::IsPaused") return owner_.paused_ ? 1 : 0;
     if (name == "HWInput::Setup") owner_.PrepareController();
+    if (name == "SharedTelemetry::Create" && !owner_.options_.telemetryPage) return 0;
     // The scene's walk (the sky, the cars' detail, the render lists and their draws) only
     // draws: what it changes is read by the drawing alone, and it draws from the
     // presentation's random stream, never the simulation's. Unseen, it is skipped; it cost

@@ -57,6 +57,11 @@ struct HarnessOptions {
   // Keep the name of every lifecycle step the game runs (GetStepNames). Off by default: a
   // long race would keep millions of names for nobody.
   bool recordStepNames = false;
+  // Claim the shared telemetry page as the game does (its name: GetTelemetryPageName). Off:
+  // the game makes no page, as on a dedicated server without the trace line; outside
+  // programs are its only readers, and its three writes a frame were about a tenth of a
+  // headless race's time.
+  bool telemetryPage = false;
 };
 
 // A session as the front end would start it.
