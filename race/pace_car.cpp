@@ -193,8 +193,10 @@ void PaceCar::Update(double step) {
     const float gap = lead != nullptr ? LeadCarGap(*slot, *lead) : -1.0f;
     const bool lapTimePassed = lapTime > 0.0f && pendingFor_ >= lapTime;
     if (lead != nullptr && ReleasesAt(gap, lapTimePassed)) {
+      // A lap's time without the first car closing up is an ordinary caution (a car ahead of
+      // the line-up, a field stopped behind a stalled car): said in the trace, not as an error.
       if (gap > kReleaseDistance) {
-        TRACE(1, "Pace car: released %.0f s after deploying with the field's first car %.1f m behind", pendingFor_, gap);
+        TRACE(2, "Pace car: released %.0f s after deploying with the field's first car %.1f m behind", pendingFor_, gap);
       }
       Release();
     }
