@@ -370,9 +370,18 @@ int SetupSelectSpinBox::FollowOptions() {
 
 // --- Paint schemes ---------------------------------------------------------------------------
 
+namespace {
+// The player's car: the profile's vehicle file. The list's current entry is not it: loading a
+// replay or a network field makes each of its cars current in turn, the pace car last.
+const VehicleDefinition* ProfileCar() {
+  const VehicleList& list = GetVehicleList();
+  return list.GetDefinition(list.FindIndexByFile(OptionProfile().driver.vehicleFile.Get()));
+}
+}  // namespace
+
 void PaintSchemeSpinBox::BindValue() {
   ClearItems();
-  const VehicleDefinition* car = GetVehicleList().GetCurrent();
+  const VehicleDefinition* car = ProfileCar();
   rememberedCar_ = car != nullptr ? car->filePath : std::string();
   if (car != nullptr) {
     for (int i = 0; i < static_cast<int>(car->paintSchemes.size()); ++i) {
@@ -391,7 +400,7 @@ void PaintSchemeSpinBox::Apply() {
 }
 
 int PaintSchemeSpinBox::FollowOptions() {
-  const VehicleDefinition* car = GetVehicleList().GetCurrent();
+  const VehicleDefinition* car = ProfileCar();
   const std::string file = car != nullptr ? car->filePath : std::string();
   const int index = OptionProfile().graphics.paintSchemeIndex.Get();
   if (file != rememberedCar_ || (index != GetSelected() && index >= 0 && index < GetItemCount())) BindValue();
