@@ -370,18 +370,15 @@ int SetupSelectSpinBox::FollowOptions() {
 
 // --- Paint schemes ---------------------------------------------------------------------------
 
-namespace {
-// The player's car: the profile's vehicle file. The list's current entry is not it: loading a
-// replay or a network field makes each of its cars current in turn, the pace car last.
-const VehicleDefinition* ProfileCar() {
+const VehicleDefinition* ChosenCar() {
   const VehicleList& list = GetVehicleList();
-  return list.GetDefinition(list.FindIndexByFile(OptionProfile().driver.vehicleFile.Get()));
+  const VehicleDefinition* car = list.GetDefinition(list.FindIndexByFile(OptionProfile().driver.vehicleFile.Get()));
+  return car != nullptr ? car : list.GetCurrent();
 }
-}  // namespace
 
 void PaintSchemeSpinBox::BindValue() {
   ClearItems();
-  const VehicleDefinition* car = ProfileCar();
+  const VehicleDefinition* car = ChosenCar();
   rememberedCar_ = car != nullptr ? car->filePath : std::string();
   if (car != nullptr) {
     for (int i = 0; i < static_cast<int>(car->paintSchemes.size()); ++i) {
@@ -400,7 +397,7 @@ void PaintSchemeSpinBox::Apply() {
 }
 
 int PaintSchemeSpinBox::FollowOptions() {
-  const VehicleDefinition* car = ProfileCar();
+  const VehicleDefinition* car = ChosenCar();
   const std::string file = car != nullptr ? car->filePath : std::string();
   const int index = OptionProfile().graphics.paintSchemeIndex.Get();
   if (file != rememberedCar_ || (index != GetSelected() && index >= 0 && index < GetItemCount())) BindValue();
