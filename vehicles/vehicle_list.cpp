@@ -52,15 +52,19 @@ const VehicleDefinition* VehicleList::GetDefinition(int index) const {
   return &definitions_[static_cast<size_t>(index)];
 }
 
-bool VehicleList::SelectByFile(const char* path) {
-  if (path == nullptr) return false;
+int VehicleList::FindIndexByFile(const char* path) const {
+  if (path == nullptr) return -1;
   for (int i = 0; i < GetCount(); ++i) {
-    if (AsciiEqualNoCase(definitions_[static_cast<size_t>(i)].filePath.c_str(), path)) {
-      current_ = i;
-      return true;
-    }
+    if (AsciiEqualNoCase(definitions_[static_cast<size_t>(i)].filePath.c_str(), path)) return i;
   }
-  return false;
+  return -1;
+}
+
+bool VehicleList::SelectByFile(const char* path) {
+  const int index = FindIndexByFile(path);
+  if (index < 0) return false;
+  current_ = index;
+  return true;
 }
 
 int VehicleList::SelectByPrefix(const char* prefix) {

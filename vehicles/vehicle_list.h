@@ -20,6 +20,9 @@ class VehicleList {
   int GetCount() const { return static_cast<int>(definitions_.size()); }
   const VehicleDefinition* GetDefinition(int index) const;
 
+  // The index of the definition with this full path (case ignored), or -1; the current
+  // entry stays where it is.
+  int FindIndexByFile(const char* path) const;
   // Selects the definition with this full path (case ignored); false when none has it.
   bool SelectByFile(const char* path);
   // Selects the first definition whose file name begins with `prefix` (case ignored), else

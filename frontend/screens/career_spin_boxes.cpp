@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "frontend/screens/career_number_text.h"
 #include "frontend/screens/career_view.h"
@@ -195,12 +196,41 @@ void CareerSpinBox::Choose(int n) {
   SavePlayerSkin();
 }
 
+// The choice to step to from a lettered number the list does not offer: the offered number
+// next above it (up) or next below it (down), wrapping past the ends; -1 when the lettering
+// is no number.
+static int NumberNeighbour(int count, int lettered, int direction) {
+  CreateACar& shop = GetCreateACar();
+  std::vector<int> numbers(static_cast<size_t>(count), -1);
+  for (int i = 0; i < count; ++i) {
+    const char* text = shop.GetCarNumberText(i);
+    if (text != nullptr) numbers[static_cast<size_t>(i)] = std::atoi(text);
+  }
+  const bool up = direction == 1;
+  // Whether choice a comes before choice b (-1: none yet) in the step's direction.
+  const auto before = [&](int a, int b) {
+    const int na = numbers[static_cast<size_t>(a)];
+    return b < 0 || (up ? na < numbers[static_cast<size_t>(b)] : na > numbers[static_cast<size_t>(b)]);
+  };
+  int best = -1, wrap = -1;
+  for (int i = 0; i < count; ++i) {
+    const int number = numbers[static_cast<size_t>(i)];
+    if (number < 0) continue;
+    if ((up ? number > lettered : number < lettered) && before(i, best)) best = i;
+    if (before(i, wrap)) wrap = i;
+  }
+  return best >= 0 ? best : wrap;
+}
+
 void CareerSpinBox::ChangeValue(int direction) {
   const int count = Count();
   if (count > 0) {
     const int current = Current();
+    const char* lettering = GetPaintLetteringField();
     int next = 0;
-    if (current < 0) {
+    if (current < 0 && kind_ == kNumber && lettering[0] >= '0' && lettering[0] <= '9') {
+      next = NumberNeighbour(count, std::atoi(lettering), direction);
+    } else if (current < 0) {
       next = direction == 1 ? 0 : count - 1;
     } else {
       next = direction == 1 ? (current + 1) % count : (current + count - 1) % count;

@@ -361,21 +361,39 @@ class GameModeSpinBox : public TableOptionSpinBox {
   bool updated_ = false;
 };
 
-// "Quick Race Starting Pos": 0 random, 1..43 a grid place, and 44 ("Qualifying") the race
-// grid's qualifying order, which is the profile's run-time race-grid setting and not a stored
-// value: the key keeps its number while "Qualifying" is chosen.
+// "Quick Race Starting Pos": 0 random, a grid place of the quick race's field, and 44
+// ("Qualifying") the race grid's qualifying order, which is the profile's run-time race-grid
+// setting and not a stored value: the key keeps its place while "Qualifying" is chosen. The
+// places run from 1 to the field's size (the quick race's opponents and the player): a stored
+// place beyond the field (the rules preset writes the key's maximum) becomes the field's last
+// place when shown, so the box never shows a place the grid does not have.
 class StartPositionSpinBox : public TableOptionSpinBox {
  public:
   using TableOptionSpinBox::TableOptionSpinBox;
   static constexpr int32_t kQualifying = 44;
 
+  static int32_t FieldPlaces() {
+    const int32_t opponents = OptionProfile().game.opponents[kBlockQuickRace].Get();
+    return std::clamp(opponents + 1, 1, kQualifying - 1);
+  }
   int32_t ShownValue() const override {
     if (OptionProfile().raceGridSetting == kQualifying) return kQualifying;
-    return TableOptionSpinBox::ShownValue();
+    return std::min(TableOptionSpinBox::ShownValue(), FieldPlaces());
+  }
+  void Show() override {
+    if (Value().IsBound() && OptionProfile().raceGridSetting != kQualifying &&
+        Value().Get() > FieldPlaces()) {
+      TableOptionSpinBox::Store(FieldPlaces());
+    }
+    TableOptionSpinBox::Show();
   }
 
  protected:
   void Store(int32_t value) override {
+    // A step past the field's last place goes on to "Qualifying", and back from it to that
+    // place; the wrap between "Random" and "Qualifying" is the box's own.
+    const int32_t places = FieldPlaces();
+    if (value > places && value < kQualifying) value = ShownValue() == kQualifying ? places : kQualifying;
     if (value == kQualifying) {
       OptionProfile().raceGridSetting = kQualifying;
       return;
@@ -606,11 +624,13 @@ void TableOptionSpinBox::ChangeValue(int direction) {
 void TableOptionSpinBox::AfterChange() {
   PlayerFile& profile = OptionProfile();
   const int32_t value = Value().Get();
+  int32_t blocksWritten = boundBlock_ > kBlockCurrent ? BlockBit(boundBlock_) : 0;
   switch (row_.role) {
     case OptionRole::kCopyToBlocks:
       for (int block = 0; block < PlayerFileKeys::kGameModes; ++block) {
         if ((row_.argument & BlockBit(block)) != 0) FindRecord(row_.key, block).Set(value);
       }
+      blocksWritten |= row_.argument;
       break;
     case OptionRole::kApplyPreset:
     case OptionRole::kBasicControls: {
@@ -644,6 +664,15 @@ void TableOptionSpinBox::AfterChange() {
       break;
     default:
       break;
+  }
+  // Selecting a game mode copies its block into the current column, which the sessions read;
+  // the pages that edit the block come after that copy. A change to the block of the mode
+  // selected is therefore written into the current column too, so the next session runs as
+  // the page shows (the circuit page's formation lap, the opponents, the flag rules).
+  const int32_t mode = SettingsType();
+  if (mode > kBlockCurrent && mode < PlayerFileKeys::kGameModes && (blocksWritten & BlockBit(mode)) != 0) {
+    OptionValue current = FindRecord(row_.key, kBlockCurrent);
+    if (current.IsBound()) current.Set(value);
   }
   ResetPreset();
 }

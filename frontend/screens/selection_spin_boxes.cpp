@@ -370,9 +370,15 @@ int SetupSelectSpinBox::FollowOptions() {
 
 // --- Paint schemes ---------------------------------------------------------------------------
 
+const VehicleDefinition* ChosenCar() {
+  const VehicleList& list = GetVehicleList();
+  const VehicleDefinition* car = list.GetDefinition(list.FindIndexByFile(OptionProfile().driver.vehicleFile.Get()));
+  return car != nullptr ? car : list.GetCurrent();
+}
+
 void PaintSchemeSpinBox::BindValue() {
   ClearItems();
-  const VehicleDefinition* car = GetVehicleList().GetCurrent();
+  const VehicleDefinition* car = ChosenCar();
   rememberedCar_ = car != nullptr ? car->filePath : std::string();
   if (car != nullptr) {
     for (int i = 0; i < static_cast<int>(car->paintSchemes.size()); ++i) {
@@ -391,7 +397,7 @@ void PaintSchemeSpinBox::Apply() {
 }
 
 int PaintSchemeSpinBox::FollowOptions() {
-  const VehicleDefinition* car = GetVehicleList().GetCurrent();
+  const VehicleDefinition* car = ChosenCar();
   const std::string file = car != nullptr ? car->filePath : std::string();
   const int index = OptionProfile().graphics.paintSchemeIndex.Get();
   if (file != rememberedCar_ || (index != GetSelected() && index >= 0 && index < GetItemCount())) BindValue();

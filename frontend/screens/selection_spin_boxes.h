@@ -18,6 +18,8 @@
 #include "frontend/toolkit/scroll_box.h"
 
 // One offered object: its display text (the item's text) and what it stands for.
+struct VehicleDefinition;
+
 class SelectionItem : public ScrollBoxTextItem {
  public:
   SelectionItem(Gizmo* owner, const std::string& text) : ScrollBoxTextItem(owner) { text_ = text; }
@@ -136,6 +138,12 @@ class SetupSelectSpinBox : public SelectionSpinBox {
 };
 
 // `APP_SpinBox_VehicleSkinSelect`: the paint schemes of the current car.
+// The player's chosen car: the definition of the profile's vehicle file, or the vehicle
+// list's current entry when the profile names none of the list. The current entry alone is
+// not it: loading a replay or a network field makes each of its cars current in turn, the
+// pace car last.
+const VehicleDefinition* ChosenCar();
+
 class PaintSchemeSpinBox : public SelectionSpinBox {
  public:
   explicit PaintSchemeSpinBox(int typeIndex) : SelectionSpinBox(typeIndex) {}

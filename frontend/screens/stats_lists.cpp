@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "engine/util/record_tree.h"
+#include "frontend/screens/selection_spin_boxes.h"
 #include "frontend/screens/text_values.h"
 #include "player/career_season.h"
 #include "player/plrfile.h"
@@ -23,17 +24,6 @@ int CurrentModeRaceLaps() {
 std::string RecordValue(const RecordNode* record, const char* key) {
   const RecordNode* child = record != nullptr ? record->FindChild(key) : nullptr;
   return child != nullptr && child->HasValue() ? child->GetValue() : "";
-}
-
-// The definition of the profile's chosen car ("Vehicle File"), else the list's current one.
-const VehicleDefinition* ChosenCar() {
-  const VehicleList& list = GetVehicleList();
-  const char* file = GetPlayerFile().driver.vehicleFile.Get();
-  for (int i = 0; file != nullptr && file[0] != 0 && i < list.GetCount(); ++i) {
-    const VehicleDefinition* car = list.GetDefinition(i);
-    if (car != nullptr && strcasecmp(car->filePath.c_str(), file) == 0) return car;
-  }
-  return list.GetCurrent();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/timer/tick_clock.h"
 #include "engine/util/data_file.h"
 #include "engine/util/file_names.h"
+#include "frontend/screens/selection_spin_boxes.h"
 #include "frontend/toolkit/screen_manager.h"
 #include "player/plrfile.h"
 #include "presentation/weather.h"
@@ -269,7 +270,7 @@ int CurrentSetupText::ComputeText() {
 }
 
 int CurrentCarText::ComputeText() {
-  const VehicleDefinition* car = GetVehicleList().GetCurrent();
+  const VehicleDefinition* car = ChosenCar();
   if (car == nullptr) return 0;
   Show(kind_ == kDriver ? Upper(car->driverName) : std::string(car->team));
   return 0;

@@ -2,8 +2,9 @@
 # new-profile popup, closed, and the players' page left for MAIN MENU. F12 pictures of the
 # popup, of MAIN MENU, of OPTIONS after a click on "Options" and of MAIN MENU again
 # after "Back" match their golden pictures in tests/integration/golden/ (compared by the
-# test tree's vortrek_golden_compare; VORTREK_UPDATE_GOLDEN=1 writes them anew). "Quit"
-# opens the quit popup, Escape drops it, "Quit" and Enter end the game with status 0, and
+# test tree's vortrek_golden_compare; VORTREK_UPDATE_GOLDEN=1 writes them anew). "Exit",
+# the menu's one way out, opens its confirmation, Escape drops it, "Exit" and Enter end the
+# game with status 0, and
 # nothing is traced as an error. Every wait is on the game's own signals: the trace's page
 # lines and the screenshot files. OPTIONS is compared left of its looping movie, whose frame
 # depends on when the picture is taken.
@@ -38,14 +39,14 @@ shot options 0 0 790 1000
 click_until "MAIN MENU" 3 $((336 + 64)) $((450 + 16))  # "Back"
 shot main_menu
 
-# "Quit", Escape, "Quit" again and Enter. A click that lands while the first popup is still
-# up falls on its panel, between its buttons.
-click_until "QUIT POPUP" 1 $((336 + 64)) $((350 + 16))
+# "Exit", Escape, "Exit" again and Enter. A click that lands while the first popup is still
+# up falls on its panel, outside its buttons.
+click_until "EXIT CONFIRM" 1 $((336 + 64)) $((350 + 16))
 xdotool key Escape
-click_until "QUIT POPUP" 2 $((336 + 64)) $((350 + 16))
+click_until "EXIT CONFIRM" 2 $((336 + 64)) $((350 + 16))
 xdotool key Return
 wait_for_exit $pid
-[ "$rc" = 0 ] || fail "exit status $rc after \"Quit\" and Enter: $(cat "$WORK/game.err")"
+[ "$rc" = 0 ] || fail "exit status $rc after \"Exit\" and Enter: $(cat "$WORK/game.err")"
 # The title picture came first.
 order=$(grep -nE 'Showing the picture .*Title\.jpg|Front end page "MAIN MENU"' "$(trace_file)" | head -n 1)
 echo "$order" | grep -qF "Title.jpg" || fail "the title picture was not shown before MAIN MENU: $order"

@@ -394,6 +394,13 @@ go "MAIN MENU" "POST RACE MONITOR" "BACK TO MAIN"
 # 7. Exit and Y end the game with status 0.
 exit_game y
 no_errors
+# The circuit page's choices were the race's: the current settings the sessions read hold
+# them as the quick race's own do.
+for key in "Opponents" "Formation Lap"; do
+  [ "$(key_value "CURNT $key")" = "$(key_value "QUICK $key")" ] ||
+    fail "CURNT $key is $(key_value "CURNT $key"), the circuit page chose $(key_value "QUICK $key")"
+done
+[ "$(key_value "CURNT Opponents")" = 3 ] || fail "the race was set for $(key_value "CURNT Opponents") opponents, not 3"
 # The saved setup: the rear springs were alike, and only the left one was stepped, one
 # setting up. Under the sanitizers a frame can take longer than the spin box's repeat delay,
 # so that the one click counts as a held press and steps on: there the left spring is only

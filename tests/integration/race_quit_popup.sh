@@ -5,7 +5,7 @@
 # grows to its full size in the middle of the screen, where an F12 picture of its rectangle
 # matches its golden picture (the race behind it differs run to run). N withdraws it and the
 # race runs on; Escape and Y leave the session into the front end drawn over it (MAIN MENU),
-# whose "Quit" and Enter end the game with status 0, and nothing is traced as an error.
+# whose "Exit" and Enter end the game with status 0, and nothing is traced as an error.
 # Every wait is on the game's own trace lines (level 2) and screenshot files, each bounded.
 NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
@@ -63,9 +63,9 @@ wait_for_lines "Quit confirmed: leaving the session" 1
 wait_for_page "MAIN MENU" 1
 shot main_menu
 
-click_until "QUIT POPUP" 1 $((336 + 64)) $((350 + 16))  # "Quit"
+click_until "EXIT CONFIRM" 1 $((336 + 64)) $((350 + 16))  # "Exit"
 key Return
 wait_for_exit $pid
-[ "$rc" = 0 ] || fail "exit status $rc after \"Quit\" and Enter: $(cat "$WORK/game.err")"
+[ "$rc" = 0 ] || fail "exit status $rc after \"Exit\" and Enter: $(cat "$WORK/game.err")"
 [ ! -s "$WORK/game.err" ] || fail "errors were traced: $(cat "$WORK/game.err")"
 echo OK

@@ -242,7 +242,8 @@ void ToolkitLayout(osc::Description& d) {
   menu.surface = kMenuBackground;
   menu.gizmos.push_back(Label("Generic_Text_Align_Center", "TITLE", "Vortrek", 200, 120, 400, 40));
   menu.gizmos.push_back(Button("OPTIONS", "Options", 336, 300, {{"DO_PAGE", "OPTIONS"}}));
-  menu.gizmos.push_back(Button("QUIT", "Quit", 336, 350, {{"DO_PAGE", "QUIT POPUP"}}));
+  // The menu's one way out is the game's "Exit" with its confirmation (the race-weekend
+  // layout's); the toolkit's own quit action would be a second button doing the same.
   osc::Page options;
   options.name = "OPTIONS";
   options.surface = kMenuBackground;
@@ -260,18 +261,10 @@ void ToolkitLayout(osc::Description& d) {
   options.gizmos.push_back(Button("BACK", "Back", 336, 450, {{"DO_LAST_PAGE", ""}}));
   normal.pages = {menu, options};
 
+  // The popups' layer; the layouts below put their confirmations on it.
   osc::Layer modal;
   modal.type = "MODAL";
   modal.name = "POPUPS";
-  osc::Page quit;
-  quit.name = "QUIT POPUP";
-  quit.surface = kPopupPanel;
-  quit.enterTarget = "YES";
-  quit.escTarget = "NO";
-  quit.gizmos.push_back(Label("Generic_Text_Align_Center", "QUESTION", "Quit the game?", 200, 220, 400, 40));
-  quit.gizmos.push_back(Button("YES", "Yes", 256, 320, {{"EXIT_GAME", ""}}));
-  quit.gizmos.push_back(Button("NO", "No", 416, 320, {{"DROP_POPUPS", ""}}));
-  modal.pages = {quit};
 
   d.layers = {normal, modal};
   SliderLayout(d);

@@ -1,6 +1,6 @@
 // The front end's shared content of the demo installation, drawn by our own code: the
 // options archive's pictures and fonts, the title card and the toolkit's screen
-// description (MAIN MENU, OPTIONS and the QUIT POPUP). The generator's options-layout step
+// description (MAIN MENU, OPTIONS and the popups' layer). The generator's options-layout step
 // writes them; the tests build them to check what is written.
 #pragma once
 

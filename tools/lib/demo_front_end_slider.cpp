@@ -94,10 +94,9 @@ void SliderLayout(osc::Description& d) {
   set.frames.push_back(SliderFrame(kSliderThumb, 0, kThumbHeight, 0, kThumbWidth));
   d.sets.push_back(set);
 
-  osc::Gizmo g = SliderGizmo("Generic_Slider", "VOLUME", 200, 380, "Volume");
-  // A generic slider binds no value and every move or redraw of its page puts its thumb
-  // back at the start of the groove: the value text says what that place means.
-  g.captions[1] = "0%";
+  // OPTIONS' volume is the music volume, the same value as the sound page's slider (a
+  // generic slider there bound nothing and showed 0 % whatever the profile held).
+  osc::Gizmo g = SliderGizmo("APP_Slider_Sound_MusicVolume", "VOLUME", 200, 380, "Music level");
   for (osc::Layer& layer : d.layers) {
     for (osc::Page& page : layer.pages) {
       if (page.name == "OPTIONS") page.gizmos.push_back(g);

@@ -26,7 +26,7 @@ inline constexpr const char kExitConfirmPopup[] = "EXIT CONFIRM";
 // Exit below Quit.
 inline constexpr int kQuickRaceX = 176, kQuickRaceY = 300;
 inline constexpr int kGrandPrixX = 496, kGrandPrixY = 300;
-inline constexpr int kExitX = 336, kExitY = 400;
+inline constexpr int kExitX = 336, kExitY = 350;
 // The pages' bottom row: Back on the left, Continue or Start on the right.
 inline constexpr int kRowY = 530;
 inline constexpr int kLeftX = 96, kRightX = 576;

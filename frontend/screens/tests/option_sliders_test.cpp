@@ -113,6 +113,26 @@ TEST_F(OptionSliderTest, TheTextShowsTheProfileValueInCaptionTwo) {
   EXPECT_EQ(Make("APP_Slider_Garage_BasicBalance").GetCaptionText(2), "");
 }
 
+// The computer-driver strength runs from 70 to 120: its text is the value itself, so 80 %
+// stands a fifth of the way along the groove. Wherever the thumb is dragged, the profile
+// holds the value of that place and the text shows it.
+TEST_F(OptionSliderTest, TheStrengthsTextIsTheValueAtItsThumb) {
+  struct Case {
+    double place;  // of the groove, 0..1
+    int32_t value;
+    const char* text;
+  } cases[] = {{0.0, 70, "70%"}, {0.2, 80, "80%"}, {0.5, 95, "95%"}, {1.0, 120, "120%"}, {0.6, 100, "100%"}};
+  OptionSlider& strength = Make("APP_Slider_GameOpt_AIDriverStrength");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Drag(strength, 70.0 + c.place * 50.0);
+    strength.OnFrame();
+    EXPECT_EQ(Profile().game.aiDriverStrength.Get(), c.value);
+    EXPECT_EQ(strength.GetCaptionText(2), c.text);
+    EXPECT_EQ(strength.GetThumbOffset(), static_cast<int32_t>(std::lround(c.place * kTravel)));
+  }
+}
+
 TEST_F(OptionSliderTest, DragsWriteTheirKeysAndTheirSiblings) {
   PlayerFileKeys::Controls& c = Profile().controls;
   PlayerFileKeys::Game& g = Profile().game;

@@ -142,6 +142,38 @@ TEST_F(OptionSpinBoxMembers, SettingsTypeBlocksBindAgainWhenTheModeChanges) {
   EXPECT_EQ(profile_->raceConditions.formationLap[kBlockQuickRace].Get(), 1);
 }
 
+// The sessions read the current column, which selecting a mode fills from the mode's block;
+// a page that edits the selected mode's block afterwards must reach the current column too,
+// or the race runs with the value the block held when the mode was selected.
+TEST_F(OptionSpinBoxMembers, AChangeToTheSelectedModesBlockIsTheValueTheSessionsRead) {
+  struct Case {
+    const char* box;
+    const char* key;
+    int settingsType;
+    int editedBlock;
+    int32_t from;
+    bool currentFollows;
+  } cases[] = {
+      {"APP_SpinBox_RaceCond_FormationLap", "Formation Lap", kBlockQuickRace, kBlockQuickRace, 0, true},
+      {"APP_SpinBox_RaceCond_FormationLap", "Formation Lap", kBlockChampionship, kBlockChampionship, 0, true},
+      // Written to the quick-race block and copied into the grand-prix one.
+      {"APP_SpinBox_GameOpt_Opponents", "Opponents", kBlockGrandPrix, kBlockQuickRace, 3, true},
+      {"APP_SpinBox_GameOpt_Opponents", "Opponents", kBlockChampionship, kBlockQuickRace, 3, false},
+      {"APP_SpinBox_CH_NumOpponents", "Opponents", kBlockQuickRace, kBlockChampionship, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.box) + " in mode " + std::to_string(c.settingsType));
+    const auto record = [&](int block) { return OptionValue::Find(*profile_, GameModeKey(block, c.key).CStr()); };
+    profile_->game.settingsType.Set(c.settingsType);
+    record(c.editedBlock).Set(c.from);
+    record(kBlockCurrent).Set(c.from);
+    OptionSpinBox& box = Make(c.box);
+    Step(box, 1);
+    ASSERT_EQ(record(c.editedBlock).Get(), c.from + 1);
+    EXPECT_EQ(record(kBlockCurrent).Get(), c.currentFollows ? c.from + 1 : c.from);
+  }
+}
+
 TEST_F(OptionSpinBoxMembers, RunSessionsIsDisabledWhileTesting) {
   OptionSpinBox& box = Make("APP_SpinBox_RaceCond_RunSessions");
   for (int mode : {1, 3, 1, 2}) {
@@ -151,33 +183,47 @@ TEST_F(OptionSpinBoxMembers, RunSessionsIsDisabledWhileTesting) {
   }
 }
 
-TEST_F(OptionSpinBoxMembers, StartPositionQualifyingIsTheRaceGridSetting) {
+// The places shown are the quick race field's (its opponents and the player); a stored place
+// beyond the field (the rules preset writes the key's maximum) is the field's last place.
+TEST_F(OptionSpinBoxMembers, StartPositionShowsAPlaceOfTheFieldOrQualifying) {
   struct Case {
+    int32_t opponents;
     int32_t stored;
     int grid;
     const char* shown;
-  } cases[] = {{0, 0, "Random"}, {12, 0, "12"}, {43, 0, "43"}, {12, 44, "Qualifying"}};
+    int32_t held;
+  } cases[] = {{9, 0, 0, "Random", 0},  {9, 7, 0, "7", 7},   {9, 43, 0, "10", 10},
+               {3, 43, 0, "4", 4},      {3, 2, 0, "2", 2},   {3, 12, 44, "Qualifying", 12}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + " of " + std::to_string(c.opponents + 1) + " grid " +
+                 std::to_string(c.grid));
+    profile_->game.opponents[kBlockQuickRace].Set(c.opponents);
     profile_->game.quickRaceStartingPos.Set(c.stored);
     profile_->raceGridSetting = c.grid;
     OptionSpinBox& box = Make("APP_SpinBox_GameOpt_QRStartPos");
-    EXPECT_EQ(Text(box), c.shown) << c.stored << " grid " << c.grid;
-    EXPECT_EQ(profile_->game.quickRaceStartingPos.Get(), c.stored);
+    EXPECT_EQ(Text(box), c.shown);
+    EXPECT_EQ(profile_->game.quickRaceStartingPos.Get(), c.held);
   }
-  // From 43 up to "Qualifying": the key keeps 43; on up to "Random": the setting is 0 again.
+  // In a field of four: from the last place up to "Qualifying" (the key keeps its place), on
+  // to "Random", and back down the same way.
+  profile_->game.opponents[kBlockQuickRace].Set(3);
   profile_->game.basicRules.Set(2);
-  profile_->game.quickRaceStartingPos.Set(43);
+  profile_->game.quickRaceStartingPos.Set(4);
   profile_->raceGridSetting = 0;
   OptionSpinBox& box = Make("APP_SpinBox_GameOpt_QRStartPos");
-  Step(box, 1);
-  EXPECT_EQ(Text(box), "Qualifying");
-  EXPECT_EQ(profile_->raceGridSetting, 44);
-  EXPECT_EQ(profile_->game.quickRaceStartingPos.Get(), 43);
+  struct StepCase {
+    int direction;
+    const char* shown;
+    int grid;
+    int32_t held;
+  } steps[] = {{1, "Qualifying", 44, 4}, {1, "Random", 0, 0}, {0, "Qualifying", 44, 0}, {0, "4", 0, 4}, {0, "3", 0, 3}};
+  for (const StepCase& s : steps) {
+    Step(box, s.direction);
+    EXPECT_EQ(Text(box), s.shown);
+    EXPECT_EQ(profile_->raceGridSetting, s.grid) << s.shown;
+    EXPECT_EQ(profile_->game.quickRaceStartingPos.Get(), s.held) << s.shown;
+  }
   EXPECT_EQ(profile_->game.basicRules.Get(), 0);
-  Step(box, 1);
-  EXPECT_EQ(Text(box), "Random");
-  EXPECT_EQ(profile_->raceGridSetting, 0);
-  EXPECT_EQ(profile_->game.quickRaceStartingPos.Get(), 0);
 }
 
 TEST_F(OptionSpinBoxMembers, GameModeSelectCyclesAndShowsRaceForModesItDoesNotEdit) {

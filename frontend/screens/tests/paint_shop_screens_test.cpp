@@ -138,6 +138,28 @@ TEST_F(PaintShopScreens, TheNumberBoxShowsTheLetteringAndItsNumberIsTheCareerCar
   GetVehicleList() = savedList;
 }
 
+// The numbers offered are 53, 56, 63, 64, 82, 83, 86 and 100 to 199. A lettered number the
+// list does not offer steps to the offered number next to it in the step's direction, and a
+// number the list offers to its neighbour in the list; both wrap at the ends.
+TEST_F(PaintShopScreens, TheNumberBoxStepsToTheNeighbouringOfferedNumber) {
+  struct Case {
+    const char* lettered;
+    int direction;
+    const char* shown;
+  } cases[] = {{"24", 1, "53"},  {"24", 0, "199"}, {"60", 1, "63"},   {"60", 0, "56"},  {"90", 1, "100"},
+               {"90", 0, "86"},  {"230", 1, "53"}, {"230", 0, "199"}, {"53", 0, "199"}, {"150", 1, "151"}};
+  auto box = Box("APP_SpinBox_CreateACar_NumberSelect");
+  ASSERT_TRUE(shop.Load());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lettered) + (c.direction == 1 ? " up" : " down"));
+    shop.SetWordText(c.lettered);
+    SetPaintLetteringField(c.lettered);
+    box->ChangeValue(c.direction);
+    EXPECT_EQ(std::string(box->GetText()), c.shown);
+    EXPECT_EQ(std::string(shop.GetWordText()), c.shown);
+  }
+}
+
 TEST_F(PaintShopScreens, AColourPickedFromTheFieldAndAcceptedPaintsTheLayerOrTheLettering) {
   ASSERT_TRUE(shop.Load());
   ASSERT_GE(shop.GetLayerCount(), 2);

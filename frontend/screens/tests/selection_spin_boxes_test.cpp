@@ -360,10 +360,17 @@ TEST_F(SelectionScreensTest, EventAndTrackChoosersApplyAndFollowTheScene) {
 
 // --- Paint schemes ---------------------------------------------------------------------------
 
+// The box lists the schemes of the profile's car, wherever the vehicle list's current entry
+// stands (a replay's loading leaves it on the pace car).
 TEST_F(SelectionScreensTest, PaintSchemeBoxWritesTheIndexAndShowsTheDescription) {
-  ASSERT_TRUE(GetVehicleList().SelectByFile(GetVehicleList().GetDefinition(GetDynMan().GetSlotById(0)->GetDefinitionIndex())->filePath.c_str()));
-  const VehicleDefinition* car = GetVehicleList().GetCurrent();
+  VehicleList& list = GetVehicleList();
+  const VehicleDefinition* car = list.GetDefinition(GetDynMan().GetSlotById(0)->GetDefinitionIndex());
   ASSERT_NE(car, nullptr);
+  GetPlayerFile().driver.vehicleFile.Set(car->filePath.c_str());
+  const int paceCar = list.FindByDescription("pace car");
+  ASSERT_GE(paceCar, 0);
+  ASSERT_NE(list.GetDefinition(paceCar), car);
+  list.SetCurrentIndex(paceCar);
   GetPlayerFile().graphics.paintSchemeIndex.Set(0);
   auto& box = Make<PaintSchemeSpinBox>("APP_SpinBox_VehicleSkinSelect");
   ASSERT_EQ(box.GetItemCount(), static_cast<int>(car->paintSchemes.size()));

@@ -4,6 +4,7 @@
 // toolkit's pages play on the headless front end with scripted mouse and keys.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,7 @@
 #include "frontend/toolkit/pictures.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "frontend/toolkit/slider.h"
+#include "player/plrfile.h"
 #include "frontend/toolkit/spin_box.h"
 #include "frontend/toolkit/tab_bar.h"
 #include "frontend/toolkit/text_label.h"
@@ -95,12 +97,12 @@ TEST_F(DemoFrontEnd, TheDescriptionLoadsWithEveryPageGizmoFontAndSound) {
   AppScreenManager& manager = *GetFrontEndManager();
   EXPECT_FALSE(std::filesystem::exists(fe_.Folder().Path() + "/" + OscReader::kLogName));
   EXPECT_STREQ(manager.GetCurrentPageName(), "MAIN MENU");
-  for (const char* page : {"MAIN MENU", "OPTIONS", "QUIT POPUP"}) EXPECT_NE(manager.FindPage(page), nullptr) << page;
+  for (const char* page : {"MAIN MENU", "OPTIONS", "EXIT CONFIRM"}) EXPECT_NE(manager.FindPage(page), nullptr) << page;
   struct Expected {
     const char* name;
     bool button, label, picture;
   };
-  for (const Expected& e : {Expected{"OPTIONS", true, false, false}, Expected{"QUIT", true, false, false},
+  for (const Expected& e : {Expected{"OPTIONS", true, false, false}, Expected{"EXIT", true, false, false},
                             Expected{"TITLE", false, true, false}, Expected{"HEADING", false, true, false},
                             Expected{"BADGE", false, false, true}, Expected{"BACK", true, false, false},
                             Expected{"QUESTION", false, true, false}, Expected{"YES", true, false, false},
@@ -111,15 +113,16 @@ TEST_F(DemoFrontEnd, TheDescriptionLoadsWithEveryPageGizmoFontAndSound) {
     EXPECT_EQ(dynamic_cast<TextLabel*>(g) != nullptr, e.label) << e.name;
     EXPECT_EQ(dynamic_cast<Generic_Static_Picture*>(g) != nullptr, e.picture) << e.name;
   }
-  // The OPTIONS page's slider: the factory's generic slider with its label, value text and
-  // the four frames of "SLIDER" (two background states, the track fill, the thumb).
-  auto* volume = dynamic_cast<Generic_Slider*>(manager.FindGizmo("VOLUME"));
+  // The OPTIONS page's slider: the music volume with its label, value text and the four
+  // frames of "SLIDER" (two background states, the track fill, the thumb).
+  auto* volume = dynamic_cast<Slider*>(manager.FindGizmo("VOLUME"));
   ASSERT_NE(volume, nullptr);
-  EXPECT_EQ(volume->GetCaptionText(1), "Volume");
-  // Unbound, its thumb stands at the start of the groove, and its value text says so.
-  EXPECT_EQ(volume->GetCaptionText(2), "0%");
-  EXPECT_EQ(volume->GetThumbOffset(), 0);
+  EXPECT_EQ(volume->GetCaptionText(1), "Music level");
+  // It shows what the profile holds, in its text and with its thumb.
+  const float music = GetPlayerFile().sound.musicVolume.Get();
+  EXPECT_EQ(volume->GetCaptionText(2), std::to_string(std::lround(music * 100.0f)) + "%");
   EXPECT_EQ(volume->GetX1() - volume->GetX0(), 200);
+  EXPECT_NEAR(volume->GetThumbOffset(), music * 200.0f, 1.0f);
   for (int entry = 0; entry < 4; ++entry) EXPECT_NE(volume->GetAttributeEntry(entry), nullptr) << entry;
   EXPECT_EQ(volume->GetAttributeEntry(4), nullptr);
   EXPECT_EQ(volume->GetAttributeEntry(0)->top, 0);
@@ -284,21 +287,25 @@ TEST_F(DemoFrontEnd, TheOptionsPageHoldsACheckBoxAndTheScrollBoxLookIsRead) {
   EXPECT_EQ(scroll->Frames().GetFrame(8), nullptr);
 }
 
-// Options and back, the quit popup closed by Escape, then Enter quits.
+// Options and back, the exit confirmation closed by Escape, then Enter quits. MAIN MENU
+// has one way out.
 TEST_F(DemoFrontEnd, TheToolkitPagesPlayWithMouseAndKeys) {
+  int waysOut = 0;
+  for (const char* name : {"QUIT", "EXIT"}) waysOut += GetFrontEndManager()->FindGizmo(name) != nullptr ? 1 : 0;
+  EXPECT_EQ(waysOut, 1);
   Click(400, 316);  // Options
   EXPECT_EQ(Page(), "OPTIONS");
   Click(400, 466);  // Back
   EXPECT_EQ(Page(), "MAIN MENU");
-  Click(400, 366);  // Quit
-  EXPECT_EQ(Page(), "QUIT POPUP");
+  Click(400, 366);  // Exit
+  EXPECT_EQ(Page(), "EXIT CONFIRM");
   EXPECT_EQ(GetFrontEndManager()->LayerStack().size(), 2u);
   ASSERT_TRUE(fe_.PressKey(1));  // Escape: "No"
   fe_.Step();
   EXPECT_EQ(Page(), "MAIN MENU");
   EXPECT_EQ(code_, kFrontEndExitNothing);
   Click(400, 366);
-  EXPECT_EQ(Page(), "QUIT POPUP");
+  EXPECT_EQ(Page(), "EXIT CONFIRM");
   ASSERT_TRUE(fe_.PressKey(28));  // Enter: "Yes"
   fe_.Step();
   EXPECT_EQ(code_, kFrontEndExitQuit);

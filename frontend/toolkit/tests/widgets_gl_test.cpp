@@ -15,6 +15,7 @@
 #include "frontend/toolkit/layer.h"
 #include "frontend/toolkit/osc_reader.h"
 #include "frontend/toolkit/slider.h"
+#include "player/plrfile.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "frontend/toolkit/text_label.h"
 #include "tools/lib/bitmap_font_writer.h"
@@ -196,10 +197,10 @@ TEST(WidgetsGl, TheGeneratedMainMenu) {
   }
 }
 
-// The demo's OPTIONS page with its slider's thumb in the middle of the groove and the value
-// text a slider bound to a value there shows: the track filled up to the thumb and the
-// groove's own colour after it, the thumb over both, the label ending left of the groove
-// and the value text right of it; the whole page against its golden image at 1024 x 768.
+// The demo's OPTIONS page with its slider (the music volume) at half, its thumb in the middle
+// of the groove: the track filled up to the thumb and the groove's own colour after it, the
+// thumb over both, the label ending left of the groove and the value text right of it; the
+// whole page against its golden image at 1024 x 768.
 TEST(WidgetsGl, TheGeneratedSliderFillsItsTrackToTheThumb) {
   Gl2DFixture g(1024, 768);
   ASSERT_TRUE(g.ok);
@@ -210,10 +211,12 @@ TEST(WidgetsGl, TheGeneratedSliderFillsItsTrackToTheThumb) {
     AppScreenManager manager;
     manager.GetOscReader().Load(&manager, 0, 0, 1);
     manager.GoToPage("OPTIONS", false);
-    auto* slider = dynamic_cast<Generic_Slider*>(manager.FindGizmo("VOLUME"));
+    auto* slider = dynamic_cast<Slider*>(manager.FindGizmo("VOLUME"));
     ASSERT_NE(slider, nullptr);
-    ASSERT_EQ(slider->GetCaptionText(1), "Volume");
-    slider->SetCaptionText(2, "50%");
+    ASSERT_EQ(slider->GetCaptionText(1), "Music level");
+    GetPlayerFile().sound.musicVolume.Set(0.5f);
+    slider->SyncFromValue();
+    ASSERT_EQ(slider->GetCaptionText(2), "50%");
     SetFrontEndExitCode(kFrontEndExitRunning);
     for (int frame = 0; frame < 2; ++frame) {
       slider->SetThumbOffset(100);
