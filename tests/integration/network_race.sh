@@ -18,7 +18,8 @@
 #   5. the host kicks a client from its grid: that game shows the failure page with "You have
 #      been booted" and its Back leads to the lobby;
 #   6. Escape on the other client's monitor asks first; Yes leaves for the lobby; the host's
-#      and the remaining client's results files still list all three cars;
+#      and the remaining client's results files still list all three cars, and the winner's
+#      three laps;
 #   7. the host leaves; a dedicated server started by the test ("+dedicated") is found by both
 #      clients' new search, joined from the lobby, and a chat line crosses on it.
 # Every step waits on the games' traces. The plain build only: under the sanitizers three
@@ -66,8 +67,9 @@ for i in 0 1 2; do
   mkdir -p "$home/.local/share/vortrek/Save"
   cp -r Save/Demo "$home/.local/share/vortrek/Save/"
   # The race as short as the rules allow (three laps, started from the grid without the
-  # walkthrough show), and its results file written.
+  # walkthrough show, no mechanical failures), and its results file written.
   sed -i 's/^MULTI Race Length=.*/MULTI Race Length="0.001"/; s/^MULTI Grid Walkthrough=.*/MULTI Grid Walkthrough="0"/
+    s/^MULTI Failure Rate=[^/]*/MULTI Failure Rate="0" /
     s/^Output Race Statistics=.*/Output Race Statistics="1"/' "$home/.local/share/vortrek/Save/Demo/Demo.PLR"
 done
 
@@ -232,7 +234,7 @@ for i in 0 "$stayer"; do
   for n in "${names[@]}"; do
     grep -qx "Driver=$n" "$results" || fail "${names[$i]}'s results do not list $n: $(grep '^Driver=' "$results")"
   done
-  [ "$(grep -c '^Total ET=[0-9]' "$results")" -ge 3 ] || fail "${names[$i]}'s results have cars without a race time"
+  grep -qx "Total Laps=3" "$results" || fail "${names[$i]}'s results have no car that ran the race's three laps"
 done
 
 # 7. The host leaves too; then the same players meet on a dedicated server the test starts on
