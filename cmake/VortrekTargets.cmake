@@ -294,9 +294,13 @@ function(vortrek_add_integration_tests)
     endif()
     # The network walk runs three games with a display each, paced by their frames and the
     # network's: beside a machine's worth of other tests its bounded waits ran out. It runs
-    # alone (under a minute), and in the plain build only (the script says so and ends).
+    # alone, and in the plain build only (the script says so and ends). Its three-lap race
+    # runs at real time, about four of its five and a half minutes (some 850 CPU seconds in all).
     if(n STREQUAL "network_race")
       set_tests_properties(${VORTREK_TEST_PREFIX}integration.${n} PROPERTIES RUN_SERIAL TRUE)
+      if(NOT VORTREK_SANITIZE)
+        set_tests_properties(${VORTREK_TEST_PREFIX}integration.${n} PROPERTIES TIMEOUT 600)
+      endif()
     endif()
   endforeach()
 endfunction()

@@ -409,8 +409,9 @@ bool ShowEnded(bool running) {
 void Steward::Restart() {
   TRACE(2, "Entered Steward::Restart()");
   GetOptions().ResetJetFlyover();
-  resultsEligible_ = skipRequested_ = presentationRunning_ = greenGiven_ = restartHeld_ = false;
+  resultsEligible_ = resultsWritten_ = skipRequested_ = presentationRunning_ = greenGiven_ = restartHeld_ = false;
   flaggedCars_ = 0;
+  tracedPhase_ = -1;
   raceLengthFactor_ = 1.0f;
   gapTime_ = 0.0;
   runningOrderTimer_ = 0.0f;
@@ -587,7 +588,15 @@ void Steward::Step() {
       }
     }
   }
-  if (game.GetSession() == kRace) TraceFinishers();
+  if (game.GetSession() == kRace) {
+    // Each step of the start (walkthrough, formation, countdown, green, flag) once.
+    if (game.GetSessionPhase() != tracedPhase_) {
+      tracedPhase_ = game.GetSessionPhase();
+      TRACE(2, "Race session phase %d", tracedPhase_);
+    }
+    TraceFinishers();
+    WriteNetworkRaceResults();
+  }
   // The players' rule checks: every other car here, the player's car from DynMan's tick.
   const float interval = lastStepTime_ >= 0.0f ? now - lastStepTime_ : 0.0f;
   ForEachCar([&](VehicleSlot& slot) {
@@ -607,9 +616,19 @@ void Steward::TraceFinishers() {
   });
 }
 
+void Steward::WriteNetworkRaceResults() {
+  if (resultsWritten_ || !IsNetworkGame() || !resultsEligible_ || GetDynMan().GetVehicleCount() == 0 || !AllCarsFinished()) {
+    return;
+  }
+  resultsWritten_ = true;
+  const std::string path = WriteResultsFile();
+  if (!path.empty()) TRACE(2, "Race results written to %s", path.c_str());
+}
+
 void Steward::Post() {
   TRACE(2, "Entered Steward::Post()");
-  WriteResultsFile();
+  if (!resultsWritten_) WriteResultsFile();
+  resultsWritten_ = false;
   FinishShow(&presentationRunning_);
   SetSectionCount(0);
   // The session's result goes into the player's history, except in a championship, whose

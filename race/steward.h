@@ -243,6 +243,9 @@ class Steward {
   // ===== Results file =====
   // Writes the results file when the race ran half its length; the path written, or "".
   std::string WriteResultsFile();
+  // A network race's results once every car of its field has finished or retired: players
+  // who leave after the flag take their cars out of the field, and are still listed.
+  void WriteNetworkRaceResults();
   // The local time the results file is named by (tests inject a fixed clock).
   using LocalTimeSource = std::function<std::tm()>;
   void SetLocalTimeSource(LocalTimeSource source) { localTime_ = std::move(source); }
@@ -294,6 +297,8 @@ class Steward {
   int cautionRequests_ = 0;
   float raceLengthFactor_ = 1.0f;
   bool resultsEligible_ = false;
+  // This race's results file is on disk (a network race writes it at the flag).
+  bool resultsWritten_ = false;
   bool skipRequested_ = false;
   bool presentationRunning_ = false;
   std::string showScene_;  // the scene whose scripts the show player holds
@@ -332,6 +337,8 @@ class Steward {
   uint32_t disabledSeen_ = 0;
   // Cars whose finish at the chequered flag has been traced, one bit per slot id.
   uint32_t flaggedCars_ = 0;
+  // The race's session phase the trace last told of (-1: none yet this session).
+  int tracedPhase_ = -1;
   double gapTime_ = 0.0;
   float runningOrderTimer_ = 0.0f;
   int sendCounter_ = 0;

@@ -106,6 +106,7 @@ void Options::Restart() {
   OptionsWorld& w = World();
   monitorFrames_ = 0;
   quitState_ = kQuitNone;
+  monitorDrivesCar_ = false;
   restartRequest_ = false;
   directSession_ = false;
   leaveScheduled_ = false;

@@ -96,6 +96,8 @@ class Options {
   void LeaveRealtimeNow();
   // A finished player's car, or a timed session's end, schedules the leave.
   void CheckSessionOver();
+  // In a network race, the player's car is driven by the computer while the monitor is shown.
+  void KeepNetworkCarRacing();
   // The end-of-session step: the front end over the session with its post-race page.
   void OnSessionEnd();
   int GetQuitState() const { return quitState_; }
@@ -186,6 +188,8 @@ class Options {
   bool monitorMode_ = false;
   unsigned monitorFrames_ = 0;
   int quitState_ = kQuitNone;
+  // KeepNetworkCarRacing handed the player's car to the computer; driving out gives it back.
+  bool monitorDrivesCar_ = false;
   bool startRequest_ = false;
   bool restartRequest_ = false;
   bool endRequested_ = false;

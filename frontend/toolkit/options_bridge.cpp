@@ -40,6 +40,8 @@ constexpr int kNetClientConnected = 3;
 // Auto-control reasons of the player's car: all released, race control's.
 constexpr uint32_t kAutoControlReleaseAll = 8;
 constexpr uint32_t kAutoControlRaceControl = 4;
+// The player's car in local physics.
+constexpr int kControlLocal = 0;
 // Sound service modes: 1 while driving, 0 in the monitor.
 constexpr int kServiceDriving = 1;
 constexpr int kServiceMonitor = 0;
@@ -190,6 +192,9 @@ int Options::PlayEventMovies() {
   w.ClearMessageLog();
 
   if (player && mode != ob::kModeReplay) {
+    // The car the computer drove while the monitor was shown is the player's again.
+    if (monitorDrivesCar_) w.SetPlayerControlMode(ob::kControlLocal);
+    monitorDrivesCar_ = false;
     w.ReleasePlayerAutoControl(ob::kAutoControlReleaseAll);
     w.ReloadPlayerSetup();
     w.RestartPlayerSlot();

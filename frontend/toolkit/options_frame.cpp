@@ -115,6 +115,7 @@ int Options::GetNextState() {
   }
 
   if (monitorMode_) {
+    KeepNetworkCarRacing();
     CheckSessionOver();
     return w.GamePhase();
   }
@@ -199,6 +200,19 @@ void Options::CheckSessionOver() {
     over = (phase == kPhaseGreen || phase == kPhaseCheckered) && w.GameClock() >= w.SessionEndTime();
   }
   if (over) ScheduleLeaveRealtime(true, -1.0f);
+}
+
+void Options::KeepNetworkCarRacing() {
+  OptionsWorld& w = World();
+  // The other players race on while this one watches the monitor: a car left standing on the
+  // racing line would block them and never take the flag, so the computer drives it until its
+  // player drives out again (unless the player's "No AI Control" keeps it theirs). A car that
+  // retired, or whose player left the race, stays where it is.
+  if (!w.IsNetworkGame() || w.SessionType() != kSessionRace || !w.HasPlayer() || w.NoAiControl()) return;
+  if (w.PlayerControlMode() != kControlLocal || w.PlayerFinishState() != 0 || quitState_ != kQuitNone) return;
+  TRACE(2, "The computer drives the player's car while the monitor is shown");
+  w.SetPlayerControlMode(kControlComputer);
+  monitorDrivesCar_ = true;
 }
 
 void Options::OnSessionEnd() {

@@ -15,6 +15,7 @@
 #include "engine/util/lasting_file.h"
 #include "frontend/toolkit/options.h"
 #include "frontend/toolkit/gizmo_action.h"
+#include "net/netcomm.h"
 #include "player/create_a_car.h"
 #include "platform/os/os_path.h"
 #include "player/plrfile.h"
@@ -198,6 +199,33 @@ TEST_F(ResultsFileTest, OnlyTheSessionsCarsAndThePaceCarAreListed) {
     if (at != std::string::npos) ids.push_back(block.substr(at + 7, block.find('\n', at) - at - 7));
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"0", "1", "2", "3", "10"}));
+}
+
+// A network race's results are written once its whole field is in, finished or retired, and
+// list every car then: a player leaving afterwards (its car unloaded) is not dropped from
+// them, and the session's end writes no second file.
+TEST_F(ResultsFileTest, ANetworkRaceWritesItsResultsOnceTheFieldIsIn) {
+  DistinctTimes();
+  GetNetComm().SetRoleForTest(true, true, false);
+  DynMan& dyn = GetDynMan();
+  const int cars = dyn.GetVehicleCount();
+  for (int i = 0; i < cars; ++i) dyn.GetListEntry(i)->GetStatus().finishState = VehicleStatus::kFinished;
+  VehicleStatus& last = dyn.GetSlotById(1)->GetStatus();
+  last.finishState = VehicleStatus::kRunning;
+  GetSteward().WriteNetworkRaceResults();
+  EXPECT_TRUE(ResultsFiles().empty()) << "a car still races";
+  last.finishState = VehicleStatus::kRetired;
+  GetSteward().WriteNetworkRaceResults();
+  GetSteward().WriteNetworkRaceResults();
+  ASSERT_EQ(ResultsFiles().size(), 1u);
+  dyn.GetSlotById(2)->GetVehicle().SetControlMode(kModeUnused, 0);
+  dyn.SetVehicleCount(dyn.BuildVehicleList());
+  GetSteward().Post();
+  GetNetComm().SetRoleForTest(false, false, false);
+  const std::vector<std::filesystem::path> files = ResultsFiles();
+  ASSERT_EQ(files.size(), 1u) << "the session's end wrote the results again";
+  EXPECT_EQ(results_check::SlotBlocks(results_check::ReadFile(files[0].string())).size(), 5u)
+      << "the four cars and the pace car";
 }
 
 }  // namespace

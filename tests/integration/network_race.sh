@@ -9,11 +9,17 @@
 #      page, then the car page; Join Race: the client monitor offers Drive;
 #   3. a chat line typed on the first client reaches the host's and the second client's chat
 #      lists with its sender's name;
-#   4. the host moves the session on to the race, and every player's monitor follows; each
-#      player drives out onto the grid and comes back to its monitor with Escape;
+#   4. the host moves the session on to qualifying, and every player's monitor follows; each
+#      player drives out onto the track and comes back to its monitor with Escape; the host
+#      moves on to the race (three laps, the fewest the rules allow), which the three cars run
+#      from the grid to the chequered flag while their players watch the monitors (the
+#      computer drives a watching player's car); each game writes its results file with
+#      every car once the field is in;
 #   5. the host kicks a client from its grid: that game shows the failure page with "You have
 #      been booted" and its Back leads to the lobby;
-#   6. Escape on the other client's monitor asks first; Yes leaves for the lobby;
+#   6. Escape on the other client's monitor asks first; Yes leaves for the lobby; the host's
+#      and the remaining client's results files still list all three cars, and the winner's
+#      three laps;
 #   7. the host leaves; a dedicated server started by the test ("+dedicated") is found by both
 #      clients' new search, joined from the lobby, and a chat line crosses on it.
 # Every step waits on the games' traces. The plain build only: under the sanitizers three
@@ -60,9 +66,11 @@ for i in 0 1 2; do
   home="$WORK/home$i"
   mkdir -p "$home/.local/share/vortrek/Save"
   cp -r Save/Demo "$home/.local/share/vortrek/Save/"
-  # The race as short as the rules allow, and its results file written.
-  sed -i 's/^MULTI Race Length=.*/MULTI Race Length="0.001"/; s/^Output Race Statistics=.*/Output Race Statistics="1"/' \
-    "$home/.local/share/vortrek/Save/Demo/Demo.PLR"
+  # The race as short as the rules allow (three laps, started from the grid without the
+  # walkthrough show, no mechanical failures), and its results file written.
+  sed -i 's/^MULTI Race Length=.*/MULTI Race Length="0.001"/; s/^MULTI Grid Walkthrough=.*/MULTI Grid Walkthrough="0"/
+    s/^MULTI Failure Rate=[^/]*/MULTI Failure Rate="0" /
+    s/^Output Race Statistics=.*/Output Race Statistics="1"/' "$home/.local/share/vortrek/Save/Demo/Demo.PLR"
 done
 
 tracefile() { echo "$WORK/home$1/.local/share/vortrek/Log/trace.txt"; }
@@ -73,9 +81,10 @@ start_player() {
     >/dev/null 2>"$WORK/game$i.err" &
   pids[$i]=$!
 }
-# Waits (bounded) until player $1's trace holds the text $2 at least $3 times (1).
+# Waits (bounded: $4 quarter seconds, 240 by default) until player $1's trace holds the text
+# $2 at least $3 times (1).
 await() {
-  for _ in $(seq 1 240); do
+  for _ in $(seq 1 "${4:-240}"); do
     n=$(grep -cF -- "$2" "$(tracefile "$1")" 2>/dev/null || true)
     [ "${n:-0}" -ge "${3:-1}" ] && return 0
     kill -0 "${pids[$1]}" 2>/dev/null || fail "${names[$1]}'s game ended: $(cat "$WORK/game$1.err")"
@@ -159,13 +168,13 @@ keys 1 Return
 for i in 0 2; do await "$i" "Chat line: Amy"; done
 grep -F "Chat line: Amy" "$(tracefile 0)" | grep -qF "hello from amy" || fail "the host's chat line lost its text"
 
-# 4. The host moves on to the race; the clients follow.
+# 4. The host moves on to qualifying; the clients follow.
 press 0 2003_MULTI_HOST_MONITOR "NEXT SESSION"
-# Each game's session starts again as the race.
+# Each game's session starts again as qualifying.
 for i in 0 1 2; do await "$i" "Entered Game::Restart()" 2; done
 
-# 4b. Every player drives out onto the race's grid (three cars there, each game's HUD counts
-#     them) and comes back to its monitor with Escape.
+# 4b. Every player drives out onto the track (three cars there, each game's HUD counts them)
+#     and comes back to its monitor with Escape.
 for i in 0 1 2; do
   m=2003_MULTI_CLIENT_MONITOR
   [ "$i" = 0 ] && m=2003_MULTI_HOST_MONITOR
@@ -181,6 +190,14 @@ for i in 0 1 2; do
   keys "$i" Escape
   await "$i" "Front end opened over the running session" $((before + 1))
 done
+
+# 4c. The race: the host moves on once more and every game starts it; the three cars, driven
+#     by the computer while their players watch, run it to the flag, and each game writes its
+#     results once its field is in (bounded: about a minute and a half of racing).
+press 0 2003_MULTI_HOST_MONITOR "NEXT SESSION"
+for i in 0 1 2; do await "$i" "Entered Game::Restart()" 3; done
+for i in 0 1 2; do await "$i" "The computer drives the player's car while the monitor is shown"; done
+for i in 0 1 2; do await "$i" "Race results written to" 1 720; done
 
 # 5. The host kicks a client from its grid (a row of another player, then Kick): that game
 #    shows the failure page with "You have been booted" and its Back leads to the lobby.
@@ -208,6 +225,17 @@ go_to "$kicked" "AutoJoin Failure Page" BACK MPLOBBY
 keys "$stayer" Escape
 await "$stayer" 'Front end page "MULTI LEAVE CONFIRM"'
 go_to "$stayer" "MULTI LEAVE CONFIRM" YES MPLOBBY
+
+# 6b. The host's and the remaining client's results: one file of the race each, every car
+#     that raced listed with its driver, all of them past the flag.
+for i in 0 "$stayer"; do
+  results=$(find "$WORK/home$i/.local/share/vortrek/Results" -type f -name '*.txt' 2>/dev/null)
+  [ "$(echo "$results" | grep -c .)" = 1 ] || fail "${names[$i]} wrote not one results file: $results"
+  for n in "${names[@]}"; do
+    grep -qx "Driver=$n" "$results" || fail "${names[$i]}'s results do not list $n: $(grep '^Driver=' "$results")"
+  done
+  grep -qx "Total Laps=3" "$results" || fail "${names[$i]}'s results have no car that ran the race's three laps"
+done
 
 # 7. The host leaves too; then the same players meet on a dedicated server the test starts on
 #    the computer (its ports the next free ones), found by a new search and joined from the

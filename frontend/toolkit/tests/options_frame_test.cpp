@@ -362,6 +362,51 @@ TEST(OptionsFrame, CheckSessionOver) {
   }
 }
 
+// In a network race the monitor hands the watching player's car to the computer, and
+// driving out gives it back; nothing else changes hands.
+TEST(OptionsFrame, TheComputerDrivesAWatchingNetworkPlayersCar) {
+  const struct {
+    const char* name;
+    bool network;
+    int session;
+    bool monitor;
+    int finish;
+    bool noAi;
+    int quitState;
+    bool handed;
+  } cases[] = {
+      {"network race on the monitor", true, 7, true, 0, false, 0, true},
+      {"network race, driving", true, 7, false, 0, false, 0, false},
+      {"network qualifying on the monitor", true, 5, true, 0, false, 0, false},
+      {"single-player race on the monitor", false, 7, true, 0, false, 0, false},
+      {"network race, the car retired", true, 7, true, 2, false, 0, false},
+      {"network race, the car finished", true, 7, true, 1, false, 0, false},
+      {"network race, no AI control", true, 7, true, 0, true, 0, false},
+      {"network race, the session being left", true, 7, true, 0, false, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OptionsOnFakeWorld o;
+    FakeOptionsWorld& w = o.world;
+    w.network = c.network;
+    w.gameMode = c.network ? 5 : 2;
+    w.session = c.session;
+    w.finishState = c.finish;
+    w.noAiControl = c.noAi;
+    o.options.SetMonitorMode(c.monitor);
+    o.options.SetQuitState(c.quitState);
+    o.options.GetNextState();
+    EXPECT_EQ(w.controlMode, c.handed ? 1 : 0);
+    o.options.PlayEventMovies();
+    EXPECT_EQ(w.controlMode, 0) << "driving out, the car is the player's";
+  }
+  // A car the finish handed to the computer is not taken back by driving out.
+  OptionsOnFakeWorld o;
+  o.world.controlMode = 1;
+  o.options.PlayEventMovies();
+  EXPECT_EQ(o.world.controlMode, 1);
+}
+
 TEST(OptionsFrame, OnSessionEndByGameMode) {
   const struct {
     const char* name;
