@@ -28,6 +28,23 @@ PlayerFile& GetPlayerFile() {
 // --- Controls ---------------------------------------------------------------------
 namespace {
 constexpr int kKeyboardPreset = 1;
+
+// The player's own settings in place of a session's for the lifetime of the object
+// (PlayerFile::SetSessionSettingsSwap).
+class OwnSettingsInPlace {
+ public:
+  explicit OwnSettingsInPlace(const std::function<void()>& swap) : swap_(swap) {
+    if (swap_) swap_();
+  }
+  ~OwnSettingsInPlace() {
+    if (swap_) swap_();
+  }
+  OwnSettingsInPlace(const OwnSettingsInPlace&) = delete;
+  OwnSettingsInPlace& operator=(const OwnSettingsInPlace&) = delete;
+
+ private:
+  const std::function<void()>& swap_;
+};
 }  // namespace
 
 void PlayerFile::ApplyPresetBindings(int preset) {
@@ -112,7 +129,11 @@ int PlayerFile::Load() {
 
   // Bindings the file does not hold keep the connected controller's preset.
   ApplyControlsPreset(Machine::Current().ControllerKind(false));
-  const int keysRead = ReadProfileKeys(file);
+  int keysRead = 0;
+  {
+    const OwnSettingsInPlace own(sessionSwap_);
+    keysRead = ReadProfileKeys(file);
+  }
   file.Close();
   // A file with bytes but not one key is no profile (random bytes, another kind of file): it
   // is kept aside before the defaults are saved over it.
@@ -148,7 +169,10 @@ int PlayerFile::Save() {
   if (DedicatedOutsideFirstPhase()) return 0;
   const bool traced = GetGame().GetPhase() != kPhaseFrame;
   if (traced) TRACE(2, "Attempting to save to %s", LastingTemporaryName(path_.CStr()).c_str());
-  const bool ok = WriteLastingFile(path_.CStr(), [this](DataFile& file) { return WriteProfileText(file); });
+  const bool ok = WriteLastingFile(path_.CStr(), [this](DataFile& file) {
+    const OwnSettingsInPlace own(sessionSwap_);
+    return WriteProfileText(file);
+  });
   SaveChampionshipHistory();
   SaveCareerSeason();
   GetSetupManager().SaveRules();

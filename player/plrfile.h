@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "player/career_history.h"
@@ -111,6 +112,13 @@ class PlayerFile : public PlayerFileKeys {
   // Writes the profile file through a temporary file renamed over it; 0, or -1 when the
   // old file was kept because the new one could not be written completely.
   int Save();
+
+  // An attract-mode session changes the game mode and race settings for itself only. While
+  // `swap` is set it trades those values with the player's own (a second call puts both
+  // back): Save writes the player's own values and Load reads the file with them in place,
+  // so the file never holds the session's settings and a reload keeps them in force. An
+  // empty function ends the session's hold.
+  void SetSessionSettingsSwap(std::function<void()> swap) { sessionSwap_ = std::move(swap); }
 
   // The file's text: the header, then every key in order. False when a write failed.
   bool WriteProfileText(DataFile& file);
@@ -240,6 +248,7 @@ class PlayerFile : public PlayerFileKeys {
 
   bool playerless_ = false;
   bool readOnly_ = false;
+  std::function<void()> sessionSwap_;
   bool newProfile_[kNewProfileFlags] = {};
   CareerHistory careerHistory_;
   DynString path_;

@@ -169,10 +169,15 @@ std::vector<std::string> AutoLaunch::ReplayFiles() {
 
 namespace {
 
-// A profile value and a way to put it back.
+// A profile value kept aside: each call trades the key's value with the one kept, so the
+// first call puts the kept value back and a second one the value it replaced.
 template <class Key>
 std::function<void()> Keeper(Key& key) {
-  return [&key, value = key.Get()] { key.Set(value); };
+  return [&key, value = key.Get()]() mutable {
+    const auto now = key.Get();
+    key.Set(value);
+    value = now;
+  };
 }
 
 }  // namespace
@@ -199,8 +204,13 @@ bool AutoLaunch::Launch() {
                 Keeper(g.raceTime[kCurrent]), Keeper(g.raceLength[kCurrent]), Keeper(g.opponents[kCurrent]),
                 Keeper(g.fuelConsumptionMultiplier[kCurrent]), Keeper(g.tireWearMultiplier[kCurrent]),
                 Keeper(g.allVehiclesEqual[kCurrent]), Keeper(g.speedCompensation[kCurrent])};
-    const bool playerless = profile.IsPlayerless();
-    restore_.push_back([&profile, playerless] { profile.SetPlayerless(playerless); });
+    restore_.push_back([&profile, playerless = profile.IsPlayerless()]() mutable {
+      const bool now = profile.IsPlayerless();
+      profile.SetPlayerless(playerless);
+      playerless = now;
+    });
+    // The profile's saves and reloads during the session see the player's own values.
+    profile.SetSessionSettingsSwap([this] { SwapSettings(); });
   };
   switch (mode_) {
     case kAutoLaunchReplay: {
@@ -257,6 +267,13 @@ void AutoLaunch::End() {
 }
 
 void AutoLaunch::PutBackSettings() {
-  for (auto it = restore_.rbegin(); it != restore_.rend(); ++it) (*it)();
+  if (restore_.empty()) return;
+  GetPlayerFile().SetSessionSettingsSwap(nullptr);
+  SwapSettings();
   restore_.clear();
+}
+
+// Each key is kept once, so the order of the trades does not matter.
+void AutoLaunch::SwapSettings() {
+  for (const std::function<void()>& trade : restore_) trade();
 }

@@ -64,8 +64,8 @@ class AutoLaunch {
   // Ends the auto-launched session: the front end back on "MAIN MENU", the settings Launch
   // changed put back, no longer active.
   void End();
-  // Puts back the settings Launch changed, once (End does it too): a quit during an attract
-  // session saves the profile as it was before the launch.
+  // Puts back the settings Launch changed, once (End does it too). Until then the profile's
+  // saves write the values from before the launch, and a reload keeps the launched ones.
   void PutBackSettings();
   // The front end marks the launched session running (and tests do).
   void SetActive(bool active) { active_ = active; }
@@ -101,8 +101,11 @@ class AutoLaunch {
   int32_t lastWords_[5] = {};
   int replayIndex_ = 0;
   int storedWrapCount_ = 0;
-  // Puts back, in reverse order, every profile value Launch changed or that the profile's
-  // reload before the session overwrites (the game mode's block copied over the current one).
+  // Trades the values Launch keeps with the profile's current ones (a second call trades
+  // them back): how the profile's saves during the session write the player's own values.
+  void SwapSettings();
+  // Every profile value Launch changed or that the profile's reload before the session
+  // overwrites (the game mode's block copied over the current one), each with its trade.
   std::vector<std::function<void()>> restore_;
 };
 

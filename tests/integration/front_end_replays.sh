@@ -1,7 +1,10 @@
 # The replays a player records and watches, from MAIN MENU, with the demo profile (which
-# records replays) as the only profile, in an 800 x 600 window:
-#   1. two quick races, each started with Drive and left with Escape and Y as soon as the
-#      session runs, back to MAIN MENU through the post-race monitor;
+# records replays) as the only profile, its quick race set to the race alone ("Run Sessions"
+# 2: the race's replay and the race's prompts, without a qualifying first), in an 800 x 600
+# window:
+#   1. two quick races, each begun with Start, driven with the monitor's Drive and left with
+#      Escape and Y as soon as the session runs, back to MAIN MENU through the post-race
+#      monitor;
 #   2. the Replays page lists both sessions' replays, each under its own name (track, session
 #      and the time it began), beside the installation's own replay;
 #   3. Play on the first race's replay: the playback controls page comes up and a picture
@@ -22,6 +25,8 @@ data="$XDG_DATA_HOME/vortrek"
 mkdir -p "$data/Save"
 cp -r Save/Demo "$data/Save/"
 grep -q '^Record Replays="1"' "$data/Save/Demo/Demo.PLR" || fail "the demo profile does not record replays"
+sed -i 's/^QUICK Run Sessions=.*/QUICK Run Sessions="2"/' "$data/Save/Demo/Demo.PLR"
+grep -q '^QUICK Run Sessions="2"' "$data/Save/Demo/Demo.PLR" || fail "the demo profile has no quick race Run Sessions"
 started=$(date +%s)
 
 # Clicks the gizmo $3 of the page $2 until the page $1 is shown once more (bounded).
@@ -50,19 +55,30 @@ wait_for_page "MAIN MENU" 1
 for race in 1 2; do
   go "TEAMDRIVERPAGE" "MAIN MENU" "QUICK RACE"
   go "SELECTCIRCUITPAGE" "TEAMDRIVERPAGE" "CONTINUE"
-  go "2003_SLPLYR_MONITOR" "SELECTCIRCUITPAGE" "START"
   restarts=$(trace_lines "Entered Options::Restart()")
-  monitors=$(page_lines "MONITORPAGE")
-  click_gizmo "2003_SLPLYR_MONITOR" "DRIVE"
-  # The track loads (bounded: two minutes on a crowded machine).
+  sessions=$(trace_lines "Front end opened over the running session")
+  drives=$(trace_lines "Handed over to driving (session 7)")
+  # Start begins the session: the track loads (bounded: two minutes on a crowded machine)
+  # and the session's monitor comes up over it.
+  go "2003_SLPLYR_MONITOR" "SELECTCIRCUITPAGE" "START"
   for _ in $(seq 1 480); do
-    [ "$(page_lines "MONITORPAGE")" -gt "$monitors" ] && break
+    [ "$(trace_lines "Front end opened over the running session")" -gt "$sessions" ] && break
     kill -0 $pid 2>/dev/null || fail "the game ended during the loading: $(cat "$WORK/game.err")"
     sleep 0.25
   done
-  wait_for_lines "Entered Options::Restart()" $((restarts + 1))
-  wait_for_page "MONITORPAGE" $((monitors + 1))
-  click_gizmo "MONITORPAGE" "DRIVE"
+  wait_for_lines "Front end opened over the running session" $((sessions + 1))
+  [ "$(trace_lines "Entered Options::Restart()")" = $((restarts + 1)) ] || fail "the race did not start once"
+  # Drive on the monitor (clicked again until the race is driven: the monitor's first frames
+  # may come before it takes input).
+  for _ in $(seq 1 10); do
+    [ "$(trace_lines "Handed over to driving (session 7)")" -gt "$drives" ] && break
+    click_gizmo "2003_SLPLYR_MONITOR" "DRIVE"
+    for _ in $(seq 1 12); do
+      [ "$(trace_lines "Handed over to driving (session 7)")" -gt "$drives" ] && break
+      sleep 0.25
+    done
+  done
+  [ "$(trace_lines "Handed over to driving (session 7)")" -gt "$drives" ] || fail "Drive did not start the race"
   # A few seconds of the session are recorded.
   sleep 3
   opened=$(trace_lines "Quit confirmation opened")
@@ -76,11 +92,12 @@ for race in 1 2; do
   done
   [ "$(trace_lines "Quit confirmation opened")" -gt "$opened" ] ||
     fail "Escape did not open the race's quit confirmation (trace: $(tail -n 5 "$(trace_file)"))"
-  posts=$(trace_lines "Entered Game::Post()")
+  setups=$(trace_lines "Entered Game::Setup()")
   xdotool key y
   wait_for_page "POST RACE MONITOR" "$race"
   go "MAIN MENU" "POST RACE MONITOR" "BACK TO MAIN"
-  wait_for_lines "Entered Game::Post()" $((posts + 1))
+  # The session's Post, which writes its replay, has run through once the menus' Setup begins.
+  wait_for_lines "Entered Game::Setup()" $((setups + 1))
   [ "$(replays | grep -c .)" = "$race" ] || fail "after race $race the replays are: $(replays)"
 done
 # Every page the flow asked for after the start is in the installation (while the descriptions
@@ -109,10 +126,11 @@ read -r lx ly lw _ <<<"$(gizmo_rect "REPLAY" "REPLAY FILES")"
 [ -n "$lw" ] || fail "no replay list in $layout"
 click $((lx + lw / 2)) $((ly + 9))
 sleep 0.3
+# Counted before Play: the replay's track may load before the controls page is seen here.
+frames=$(trace_lines "The replay is drawn under")
 go "REPLAY CONTROLS" "REPLAY" "PLAY REPLAY"
 grep -F "Playing the replay" "$(trace_file)" | tail -n 1 | grep -qF "$first.Vcr" ||
   fail "another replay was played: $(grep -F "Playing the replay" "$(trace_file)")"
-frames=$(trace_lines "The replay is drawn under")
 # The replay's track loads (bounded: two minutes on a crowded machine).
 for _ in $(seq 1 480); do
   [ "$(trace_lines "The replay is drawn under")" -gt "$frames" ] && break
@@ -129,12 +147,14 @@ read -r distinct sky _ green _ _ _ dark _ <<<"$(bmp_classes "$grab")"
   fail "the replay is not seen: $distinct colours, sky $sky, green $green, dark $dark per mille ($grab)"
 read -r _ _ _ _ light _ _ _ yellow <<<"$(bmp_classes "$grab" 200 60 800 260)"
 [ "$yellow" -lt 20 ] || fail "message lines are shown over the replay: yellow $yellow per mille ($grab)"
-# The transport row's buttons are drawn: their light captions on their frames.
+# The transport row's buttons are drawn: the Play button's blue face with its light caption
+# ("Play", some 18 per mille of the button) on it, where the replayed road has neither.
 read -r tx ty tw th <<<"$(gizmo_rect "REPLAY CONTROLS" "PLAYBACK")"
 [ -n "$th" ] || fail "no Play button on the controls page in $layout"
-read -r _ _ _ _ light _ _ _ _ <<<"$(bmp_classes "$grab" $((tx * 1000 / 800)) $((ty * 1000 / 600)) \
+read -r _ face _ _ light _ _ _ _ <<<"$(bmp_classes "$grab" $((tx * 1000 / 800)) $((ty * 1000 / 600)) \
   $(((tx + tw) * 1000 / 800)) $(((ty + th) * 1000 / 600)))"
-[ "$light" -gt 20 ] || fail "the replay's controls are not drawn: light $light per mille ($grab)"
+[ "$face" -gt 500 ] && [ "$light" -gt 8 ] ||
+  fail "the replay's controls are not drawn: blue $face, light $light per mille ($grab)"
 
 # 4. Escape leaves the replay for MAIN MENU; Exit and Y end the game.
 menus=$(page_lines "MAIN MENU")

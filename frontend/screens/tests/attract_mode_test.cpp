@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/util/data_file.h"
 #include "engine/util/tests/temp_folder.h"
 #include "frontend/toolkit/options.h"
 #include "frontend/toolkit/tests/fake_options_world.h"
@@ -77,6 +79,15 @@ class AttractModeTest : public ::testing::Test {
   }
   void AddReplay(const char* name) { std::ofstream(folder_ / ("VCR/" + std::string(name))) << name; }
   std::string ReplayPath(const char* name) const { return folder_.Path() + "/VCR/" + name; }
+
+  // The keys of the profile file at `path` as a fresh profile reads them.
+  static std::unique_ptr<PlayerFile> ReadBack(const char* path) {
+    auto profile = std::make_unique<PlayerFile>();
+    DataFile file;
+    EXPECT_TRUE(file.OpenRead(path, true)) << path;
+    EXPECT_GT(profile->ReadProfileKeys(file), 0) << path;
+    return profile;
+  }
 
   static AutoLaunch::Frame Menu(double dt, std::vector<int> words = {0, 0, 0, 0, 0}, const char* page = "MAIN MENU",
                                 int phase = kPhaseSetup) {
@@ -237,6 +248,48 @@ TEST_F(AttractModeTest, AQuickRaceRunsWithoutAPlayerAndItsSettingsComeBack) {
   EXPECT_FLOAT_EQ(p.game.raceLength[0].Get(), 0.75f);
   EXPECT_EQ(p.game.raceLaps[0].Get(), 9);
   EXPECT_FALSE(p.IsPlayerless());
+}
+
+// The profile is saved while an attract session runs (before the session, when its pages
+// are refreshed): the file keeps the player's own settings throughout, so a game ended
+// before the session's end puts them back (a quit during the loading, a forced end) loses
+// nothing, while the reload before the session keeps the launched settings in force.
+TEST_F(AttractModeTest, TheProfileFileKeepsThePlayersSettingsDuringAnAttractSession) {
+  AddReplay("a.Vcr");
+  const struct {
+    int mode;
+    int gameMode;
+  } launches[] = {{kAutoLaunchReplay, 7}, {kAutoLaunchQuickRace, 2}};
+  for (const auto& launch : launches) {
+    ASSERT_EQ(GetPlayerFile().Create("Attract"), 0);
+    PlayerFile& p = GetPlayerFile();
+    p.game.settingsType.Set(0);
+    p.game.raceLength[0].Set(0.75f);
+    p.game.raceLength[launch.gameMode].Set(kDefaultLength);
+    AutoLaunch& al = GetAutoLaunch();
+    al.SetMode(launch.mode);
+    ASSERT_TRUE(al.Launch()) << launch.mode;
+    // The profile's own step after the front end saves it and loads it again.
+    ASSERT_EQ(p.Setup(), 0) << launch.mode;
+    for (int save = 0; save < 2; ++save) {
+      EXPECT_EQ(p.game.settingsType.Get(), launch.gameMode) << launch.mode;
+      EXPECT_FLOAT_EQ(p.game.raceLength[0].Get(), AutoLaunch::kAttractRaceLength) << launch.mode;
+      const auto disk = ReadBack(p.GetPath());
+      EXPECT_EQ(disk->game.settingsType.Get(), 0) << launch.mode << " save " << save;
+      EXPECT_FLOAT_EQ(disk->game.raceLength[0].Get(), 0.75f) << launch.mode << " save " << save;
+      EXPECT_FLOAT_EQ(disk->game.raceLength[launch.gameMode].Get(), kDefaultLength) << launch.mode << " save " << save;
+      // A save during the session.
+      ASSERT_EQ(p.Save(), 0);
+    }
+    al.End();
+    EXPECT_EQ(p.game.settingsType.Get(), 0) << launch.mode;
+    EXPECT_FLOAT_EQ(p.game.raceLength[launch.gameMode].Get(), kDefaultLength) << launch.mode;
+    EXPECT_FALSE(p.IsPlayerless()) << launch.mode;
+    // Ended, the session holds nothing: the next save writes what the profile holds.
+    p.game.settingsType.Set(3);
+    ASSERT_EQ(p.Save(), 0);
+    EXPECT_EQ(ReadBack(p.GetPath())->game.settingsType.Get(), 3) << launch.mode;
+  }
 }
 
 TEST_F(AttractModeTest, AReplayThatHasPlayedThroughEndsTheSession) {
