@@ -193,11 +193,13 @@ done
 
 # 4c. The race: the host moves on once more and every game starts it; the three cars, driven
 #     by the computer while their players watch, run it to the flag, and each game writes its
-#     results once its field is in (bounded: about a minute and a half of racing).
+#     results once its field is in. The start (the lights' 31 s and the pace lap) and the three
+#     laps take about four minutes at real time; a loaded machine runs the games slower than
+#     that, so the bound is ten minutes.
 press 0 2003_MULTI_HOST_MONITOR "NEXT SESSION"
 for i in 0 1 2; do await "$i" "Entered Game::Restart()" 3; done
 for i in 0 1 2; do await "$i" "The computer drives the player's car while the monitor is shown"; done
-for i in 0 1 2; do await "$i" "Race results written to" 1 720; done
+for i in 0 1 2; do await "$i" "Race results written to" 1 2400; done
 
 # 5. The host kicks a client from its grid (a row of another player, then Kick): that game
 #    shows the failure page with "You have been booted" and its Back leads to the lobby.
