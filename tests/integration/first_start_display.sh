@@ -33,7 +33,7 @@ log=$(trace_file)
 [ -n "$log" ] || fail "no trace.txt written"
 # The test's own TERM may land in a long step of the start (the instrumented build is slow):
 # the game then says it ends at once, which is its answer to the signal, not an error.
-errors=$(grep -v -e '^$' -e '^TRACE LEVEL = ' -e 'Quit requested: the game did not reach a point to stop' "$log" || true)
+errors=$(errors_besides_quit_guard "$log")
 grep -q '^TRACE LEVEL = ' "$log" || fail "the trace has no heading: $(cat "$log")"
 [ -z "$errors" ] || fail "the trace holds errors: $(cat "$log")"
 rm -f "$log"

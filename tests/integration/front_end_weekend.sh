@@ -273,6 +273,10 @@ go "TEAMDRIVERPAGE" "MAIN MENU" "QUICK RACE"
 spin_to "TEAMDRIVERPAGE" "APP_SpinBox_DriverSelect" up "*024 *"
 go "SELECTCIRCUITPAGE" "TEAMDRIVERPAGE" "CONTINUE"
 spin_to "SELECTCIRCUITPAGE" "APP_SpinBox_GameOpt_Opponents" down "3"
+# The starting position follows the field: a place beyond it becomes the field's last. A slow
+# frame can turn a click on Opponents into a held press that passes below three, so the place
+# is set for the picture rather than left to where the field passed.
+spin_to "SELECTCIRCUITPAGE" "APP_SpinBox_GameOpt_QRStartPos" up "4"
 spin_to "SELECTCIRCUITPAGE" "APP_SpinBox_RaceCond_FormationLap" down "No Formation Lap"
 spin_to "SELECTCIRCUITPAGE" "APP_SpinBox_RaceCond_Weather" up "Cloudy"
 # The race length slider pressed at its left end.

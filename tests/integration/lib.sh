@@ -469,7 +469,15 @@ end_with_settings_kept() {
       if ($1 ~ /Settings Type/ ? $2 != v[$1] : d > 0.01) bad = bad " " $1 }
     END { print bad == "" ? "yes" : bad }' <(echo "$1") <(echo "$after"))
   [ "$same" = yes ] || fail "the profile's settings changed ($same): before $1, after $after"
-  [ ! -s "$WORK/game.err" ] || fail "errors were traced: $(cat "$WORK/game.err")"
+  [ -z "$(errors_besides_quit_guard "$WORK/game.err")" ] || fail "errors were traced: $(cat "$WORK/game.err")"
+}
+
+# The lines of the trace or stderr file $1 that say something went wrong, leaving out the
+# quit guard's line: a TERM the test sends while a long step holds the game (a load in the
+# slow instrumented build) is answered by ending at once, which is the game's answer to the
+# test's own signal, not an error of what the test checks.
+errors_besides_quit_guard() {
+  grep -v -e '^$' -e '^TRACE LEVEL = ' -e 'Quit requested: the game did not reach a point to stop' "$1" || true
 }
 
 # --- Gizmos of the installation's screen description ($layout, Options/optionsLayout.osc

@@ -11,10 +11,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "engine/util/tests/temp_folder.h"
 #include "net/dedicated/line_mode_view.h"
@@ -468,25 +470,34 @@ TEST(TerminalViewTmux, TheScriptInATmuxPane) {
                             dir.Path() + "/stty.txt; sleep 30";
   ASSERT_EQ(std::system((tmux + "new-session -d -x 80 -y 24 \"" + child + "\"").c_str()), 0);
   auto capture = [&] { return RunCommand(tmux + "capture-pane -p -t 0"); };
-  auto waitForScreen = [&](const std::string& text) {
+  // The view draws a page in several writes: the capture is read again until every text
+  // asked for is on it (or the wait ends, and the checks below name what is missing).
+  auto waitForAll = [&](const std::vector<const char*>& texts) {
+    std::string screen;
     for (int i = 0; i < 300; ++i) {
-      const std::string screen = capture();
-      if (screen.find(text) != std::string::npos) return screen;
+      screen = capture();
+      if (std::all_of(texts.begin(), texts.end(),
+                      [&](const char* text) { return screen.find(text) != std::string::npos; })) {
+        break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return capture();
+    return screen;
   };
-  const std::string events = waitForScreen("Selected Events:");
-  for (const char* text : {"Korvan Vortrek TM 2004 Dedicated Server", "Available Events:", "Charlie 300", "Bravo 400",
-                           "<    Add >> >", "Connection Type:", "56K Modem", "Upload Speed:", "22 kbits/s", "Players:",
-                           "< Exit >"}) {
+  const std::vector<const char*> eventsPage = {"Korvan Vortrek TM 2004 Dedicated Server", "Available Events:",
+                                               "Charlie 300", "Bravo 400", "<    Add >> >", "Connection Type:",
+                                               "56K Modem", "Upload Speed:", "22 kbits/s", "Players:", "< Exit >"};
+  const std::string events = waitForAll(eventsPage);
+  for (const char* text : eventsPage) {
     EXPECT_NE(events.find(text), std::string::npos) << text << "\n" << events;
   }
   for (const std::string& line : operator_test::Script()) {
     if (line == "finish") {
       // The options page as the operator sees it before starting.
-      const std::string options = capture();
-      for (const char* text : {"-- Event Options", "Race Name: [Friday Night", "[x] Invulnerability", "< Finish >"}) {
+      const std::vector<const char*> optionsPage = {"-- Event Options", "Race Name: [Friday Night",
+                                                    "[x] Invulnerability", "< Finish >"};
+      const std::string options = waitForAll(optionsPage);
+      for (const char* text : optionsPage) {
         EXPECT_NE(options.find(text), std::string::npos) << text << "\n" << options;
       }
     }
@@ -494,7 +505,7 @@ TEST(TerminalViewTmux, TheScriptInATmuxPane) {
     std::system((tmux + "send-keys -t 0 -l '" + line + "'").c_str());
     std::system((tmux + "send-keys -t 0 Enter").c_str());
     if (line == "finish") {
-      const std::string status = waitForScreen("Vote Status:");
+      const std::string status = waitForAll({"Vote Status:", "< Next Session >> >"});
       EXPECT_NE(status.find("< Next Session >> >"), std::string::npos) << status;
     }
   }
