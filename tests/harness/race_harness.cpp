@@ -3,6 +3,7 @@
 #include "tests/harness/race_harness.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include "platform/input/input_layer.h"
 #include "platform/gpu/recording_device.h"
 #include "platform/os/os_path.h"
+#include "platform/os/os_shared_memory.h"
 #include "player/plrfile.h"
+#include "replay/telemetry_page.h"
 #include "shell/config.h"
 #include "shell/controls.h"
 #include "shell/input_elements.h"
@@ -157,6 +160,13 @@ RaceHarness::~RaceHarness() {
     // process has: everything the game set up, loaded or counted is forgotten.
     RenewGameGlobals();
     live = nullptr;
+  }
+  // A game that ended without closing its page (a step that failed, a session cut short)
+  // leaves the page's objects behind; they go with the harness's folder.
+  if (!telemetryPage_.empty()) {
+    for (int n = 1; n <= telemetry_page::kMaxPages; ++n) {
+      ::shm_unlink(os::SharedMemoryObjectName(telemetry_page::NthPageName(telemetryPage_, n).c_str()).c_str());
+    }
   }
   if (!options_.keepFolder && !folder_.empty()) {
     const std::string command = "rm -rf '" + folder_ + "'";

@@ -71,9 +71,15 @@ golden="$(cd "$(dirname "$0")" && pwd)/golden"
 compare="$(dirname "$GAME")/vortrek_golden_compare"
 WORK=$(mktemp -d /tmp/vortrek_it_XXXXXX)
 xvfb_pid=
+# Every game a test starts publishes its telemetry page under the test's own name: the machine's
+# default names (eight of them) are shared by every game of the user, and tests running side by
+# side, some with several games each, would take them all. The pages a killed game leaves go
+# with the test.
+export VORTREK_TELEMETRY_PAGE="/vortrek_it_page_${WORK##*_}"
 cleanup() {
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$WORK"
+  rm -f "/dev/shm${VORTREK_TELEMETRY_PAGE}" "/dev/shm${VORTREK_TELEMETRY_PAGE}"-[0-9]
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
