@@ -635,8 +635,6 @@ TEST_F(TransportSocketTest, HostileInputDropsOnlyTheOffenderAndServiceGoesOn) {
   EXPECT_EQ(good->GetState(), SocketTransport::kStateConnected);
 }
 
-}  // namespace
-
 // Two games on one computer with one "Port Start": the second's session and a joiner's socket
 // take the next free ports of the range, and a range with nothing free refuses at once.
 TEST_F(TransportSocketTest, APortHeldByAnotherGameGivesTheNextFreeOne) {
@@ -731,3 +729,5 @@ TEST_F(TransportSocketTest, ReadingPacketsTakesNothingLastingFromThePools) {
   EXPECT_EQ(pools.AddressLists().GetFreeCount(), pools.AddressLists().GetObjectCount());
   EXPECT_LT(pools.AddressLists().GetObjectCount(), 512u);
 }
+
+}  // namespace
