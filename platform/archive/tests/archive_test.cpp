@@ -2,7 +2,6 @@
 // stays inside its folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,16 +20,6 @@ using Item = ArchiveItem;
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The archive with every stored copy of one entry's CRC-32 changed.
-std::string WithDamagedCrc(std::string bytes, const std::string& data) {
-  const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-  const char le[4] = {static_cast<char>(crc), static_cast<char>(crc >> 8), static_cast<char>(crc >> 16),
-                      static_cast<char>(crc >> 24)};
-  const std::string pattern(le, 4);
-  for (size_t at = bytes.find(pattern); at != std::string::npos; at = bytes.find(pattern, at + 4)) bytes[at] ^= 0x55;
-  return bytes;
 }
 
 TEST(ArchiveEntryName, KeepsNamesInsideTheirFolder) {
