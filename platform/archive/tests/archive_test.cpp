@@ -4,23 +4,17 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/util/tests/temp_folder.h"
 #include "platform/archive/archive.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/archive_writer.h"
 
 namespace {
 
 using Item = ArchiveItem;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(ArchiveEntryName, KeepsNamesInsideTheirFolder) {
   struct Case {
@@ -134,7 +128,7 @@ TEST(ArchiveReader, ExtractsFilesAndFoldersOnlyInsideTheDestination) {
     ASSERT_EQ(reader.ReadHeader(&h), arc::kHeaderEntry);
     EXPECT_EQ(reader.ProcessFile(arc::Operation::kExtract, dest.c_str()), want) << h.name;
   }
-  EXPECT_EQ(ReadFile(dest + "/Cars/car.veh"), "vehicle");
+  EXPECT_EQ(test_files::ReadText(dest + "/Cars/car.veh"), "vehicle");
   EXPECT_FALSE(std::filesystem::exists(outside + "/x.txt"));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dest + "/link")));
 }
