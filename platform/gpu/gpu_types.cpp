@@ -50,6 +50,16 @@ uint64_t FormatLevelBytes(Format f, uint32_t width, uint32_t height) {
   return uint64_t(width) * height * (FormatBits(f) / 8);
 }
 
+uint32_t FullChainLevels(uint32_t width, uint32_t height) {
+  uint32_t levels = 1;
+  while (width > 1 || height > 1) {
+    width = width > 1 ? width / 2 : 1;
+    height = height > 1 ? height / 2 : 1;
+    ++levels;
+  }
+  return levels;
+}
+
 const char* FormatName(Format f) {
   switch (f) {
     case Format::kUnknown: return "Unknown";

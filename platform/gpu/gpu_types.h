@@ -58,6 +58,8 @@ bool IsBlockCompressed(Format f);
 uint32_t FormatRowBytes(Format f, uint32_t width);
 // Bytes of a whole level of width x height (block formats round up to whole blocks).
 uint64_t FormatLevelBytes(Format f, uint32_t width, uint32_t height);
+// Levels of a full mip chain from width x height down to 1 x 1.
+uint32_t FullChainLevels(uint32_t width, uint32_t height);
 const char* FormatName(Format f);
 
 // ---------------------------------------------------------------------------------------

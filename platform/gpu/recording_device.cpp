@@ -30,16 +30,6 @@ bool Contains(const std::vector<Format>& list, Format f) {
   return std::find(list.begin(), list.end(), f) != list.end();
 }
 
-uint32_t FullChainLevels(uint32_t width, uint32_t height) {
-  uint32_t levels = 1;
-  while (width > 1 || height > 1) {
-    width = std::max(1u, width / 2);
-    height = std::max(1u, height / 2);
-    ++levels;
-  }
-  return levels;
-}
-
 // `count` copies of the `size`-byte pixel from `row` on: the first written, then the filled
 // part copied onto the rest, doubling each time (a frame's clear is mostly whole rows).
 void FillRepeated(uint8_t* row, const void* pixel, size_t size, size_t count) {

@@ -16,16 +16,6 @@ namespace gpu::gl {
 
 namespace {
 
-uint32_t FullChainLevels(uint32_t width, uint32_t height) {
-  uint32_t levels = 1;
-  while (width > 1 || height > 1) {
-    width = std::max(1u, width / 2);
-    height = std::max(1u, height / 2);
-    ++levels;
-  }
-  return levels;
-}
-
 // Bound of one CPU allocation: sizes come from callers and, through them, from files.
 constexpr uint64_t kMaxAllocation = 1ull << 30;
 
