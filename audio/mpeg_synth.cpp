@@ -1,5 +1,5 @@
 // The synthesis filter bank in its two forms. The layout of the history rings and the
-// windows is described in docs/audio_mpeg.md.
+// windows is described in docs/audio-mpeg.md.
 #include "audio/mpeg_synth.h"
 
 #include <algorithm>
@@ -94,7 +94,7 @@ const FloatTables& GetFloatTables() {
 
 // Fixed-point tables. The two 16-bit windows lie one after the other, preceded by the
 // wrap copy of the first window's row 0: reads before a window's start find the copy of
-// the row they belong to (see docs/audio_mpeg.md).
+// the row they belong to (see docs/audio-mpeg.md).
 struct FixedTables {
   int16_t windows[16 + kMmxWindow1Size + kMmxWindow2Size];
   int16_t c1[16][16];

@@ -22,7 +22,7 @@ struct SynthesisHistory {
   };
 };
 
-// 1 when the fixed-point form is in force. Start-up leaves it at 0 (see docs/audio_mpeg.md);
+// 1 when the fixed-point form is in force. Start-up leaves it at 0 (see docs/audio-mpeg.md);
 // tests and the benchmark switch it on before they create a decoder.
 int MmxPresent();
 void SetMmxPresent(int present);

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "engine/util/tests/temp_folder.h"
 #include "platform/audio/audio_layer.h"
 #include "shell/random.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/mpeg_writer.h"
 #include "tools/lib/wav_writer.h"
 
@@ -24,9 +24,7 @@ namespace audio_test {
 class TestDevice : public AudioDevice {};
 
 inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return test_files::Write(path, bytes);
 }
 
 // A mono or stereo 16-bit ramp that never repeats within 65536 samples: any misplaced byte

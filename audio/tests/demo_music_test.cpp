@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "audio/mpeg_reader.h"
 #include "audio/sound.h"
 #include "audio/tests/wav_file_support.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/demo_music.h"
 #include "tools/lib/demo_music_bank.h"
 
@@ -23,11 +22,6 @@ namespace {
 
 const std::string kDemo = VORTREK_DEMO_DIR;
 constexpr uint32_t kFrameBytes = 1152 * 2 * 2;  // a Layer II frame of 16-bit stereo
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The PCM bytes the game's decoder makes of a stream, and its rate and channels.
 struct Decoded {
@@ -52,7 +46,7 @@ std::string Field(const std::vector<uint8_t>& tag, size_t at, size_t size) {
 }
 
 TEST(DemoMusic, TheReplayMusicDecodesToHalfAMinuteAndItsTagReadsBack) {
-  const std::vector<uint8_t> file = ReadAll(kDemo + "/" + demo_music::kReplayMusicFile);
+  const std::vector<uint8_t> file = test_files::ReadBytes(kDemo + "/" + demo_music::kReplayMusicFile);
   ASSERT_GT(file.size(), 128u);
   const std::vector<uint8_t> tag(file.end() - 128, file.end());
   EXPECT_EQ(Field(tag, 0, 3), "TAG");
@@ -69,7 +63,7 @@ TEST(DemoMusic, PiecesDecodeToWholeFramesAndTheirTagsReadBack) {
   EXPECT_NE(pieces[0].file.find(Sound::kOpeningTitle), std::string::npos);
   for (const DemoMusicPiece& piece : pieces) {
     SCOPED_TRACE(piece.file);
-    const std::vector<uint8_t> file = ReadAll(kDemo + "/" + demo_music::kMusicFolder + piece.file);
+    const std::vector<uint8_t> file = test_files::ReadBytes(kDemo + "/" + demo_music::kMusicFolder + piece.file);
     ASSERT_GT(file.size(), 128u);
     const std::vector<uint8_t> tag(file.end() - 128, file.end());
     EXPECT_EQ(Field(tag, 0, 3), "TAG");
@@ -87,8 +81,8 @@ TEST(DemoMusic, PiecesDecodeToWholeFramesAndTheirTagsReadBack) {
     EXPECT_LE(seconds, 30.0);
     EXPECT_EQ(Decode(file).bytes, d.bytes) << "the tag decodes to nothing";
   }
-  EXPECT_EQ(ReadAll(kDemo + "/" + demo_music::kMusicFolder + demo_music::kSectionFile),
-            ReadAll(kDemo + "/" + demo_music::kMusicFolder + pieces[2].file));
+  EXPECT_EQ(test_files::ReadBytes(kDemo + "/" + demo_music::kMusicFolder + demo_music::kSectionFile),
+            test_files::ReadBytes(kDemo + "/" + demo_music::kMusicFolder + pieces[2].file));
 }
 
 TEST(DemoMusic, BankEntriesStateTheLengthsTheirStreamsDecodeTo) {
@@ -114,7 +108,7 @@ TEST(DemoMusic, EventSoundsAreMonoWavsAndThePitLoopIsLayerTwo) {
     EXPECT_EQ(pcm.rate, 22050) << path;
     EXPECT_GT(pcm.samples.size(), 2000u) << path;
   }
-  const Decoded pit = Decode(ReadAll(kDemo + "/Audio/" + demo_music::kPitFile));
+  const Decoded pit = Decode(test_files::ReadBytes(kDemo + "/Audio/" + demo_music::kPitFile));
   EXPECT_EQ(pit.rate, 44100);
   EXPECT_EQ(pit.channels, 2);
   EXPECT_NEAR(pit.bytes / 4.0 / 44100, 8.0, 0.1);

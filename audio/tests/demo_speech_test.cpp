@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "audio/speech_events.h"
 #include "audio/speech_files.h"
 #include "audio/tests/pitch_support.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/demo_speech.h"
 #include "tools/lib/mpeg_writer.h"
 
@@ -19,24 +18,19 @@ namespace {
 
 namespace se = SpeechEvents;
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string Folder() { return std::string(VORTREK_DEMO_DIR) + "/" + demo_speech::kFolder + "/"; }
 
 using audio_test::EstimatePitch;
 
 TEST(DemoSpeech, TheFilesPassTheCheckAndEveryPostedEventSpeaks) {
-  std::vector<uint8_t> events = ReadAll(Folder() + "eventDat/events.evt");
+  std::vector<uint8_t> events = test_files::ReadBytes(Folder() + "eventDat/events.evt");
   ASSERT_TRUE(speech::ValidateSpeechEventFile(events.data(), events.size()));
   const char* const names[] = {"numbers", "contact", "welcome", "passes", "finish", "laps", "fuel", "pitstop",
                                "dropped", "phase", "lineup", "line", "crew", "pitspeed", "warning", "qualify",
                                "gridwalk", "rival", "point", "spotter"};
   std::vector<std::vector<uint8_t>> headers;
   for (const char* n : names) {
-    headers.push_back(ReadAll(Folder() + n + ".hdr"));
+    headers.push_back(test_files::ReadBytes(Folder() + n + ".hdr"));
     ASSERT_TRUE(speech::ValidateSpeechBankHeader(headers.back().data(), headers.back().size())) << n;
   }
 
@@ -76,8 +70,8 @@ TEST(DemoSpeech, EveryClipDecodesToItsOwnPitch) {
   ASSERT_TRUE(speech::ParseSpeechSource(demo_speech::Description(), &source, &error)) << error;
   int checked = 0;
   for (const speech::BankSource& bank : source.banks) {
-    const std::vector<uint8_t> header = ReadAll(Folder() + bank.name + ".hdr");
-    const std::vector<uint8_t> data = ReadAll(Folder() + bank.name + ".dat");
+    const std::vector<uint8_t> header = test_files::ReadBytes(Folder() + bank.name + ".hdr");
+    const std::vector<uint8_t> data = test_files::ReadBytes(Folder() + bank.name + ".dat");
     const speech::SpeechBankHeader h(header.data(), header.size());
     ASSERT_EQ(data.size(), h.AudioBytes()) << bank.name;
     const std::vector<int> rows = bank.rows > 0 ? std::vector<int>{0, 7, 45, 83, 150, 199} : std::vector<int>{0};

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "engine/util/tests/temp_folder.h"
 #include "shell/config.h"
 #include "shell/trace_log.h"
+#include "tests/unit_support/test_files.h"
 
 using namespace speech;
 
@@ -169,11 +169,6 @@ TEST(SpeechCompilerTest, DataFileHoldsEveryClipOnABlockBoundaryWithRowsAsWholeCo
   EXPECT_NE(error.find("no audio \"zz\""), std::string::npos) << error;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(SpeechCompilerTest, AudioComesFromFilesPerRowAndTheSpeechFolderIsWritten) {
   TempFolder dir;
   const std::vector<uint8_t> row0(300, 0x5A), row1(20, 0xA5);
@@ -185,9 +180,9 @@ TEST(SpeechCompilerTest, AudioComesFromFilesPerRowAndTheSpeechFolderIsWritten) {
                                          audio);
   std::string error;
   ASSERT_TRUE(WriteCompiledSpeech(c, dir / "speech", &error)) << error;
-  EXPECT_EQ(ReadFile(dir / "speech/eventDat/events.evt"), c.eventFile);
-  EXPECT_EQ(ReadFile(dir / "speech/numbers.hdr"), c.banks[0].header);
-  const std::vector<uint8_t> data = ReadFile(dir / "speech/numbers.dat");
+  EXPECT_EQ(test_files::ReadBytes(dir / "speech/eventDat/events.evt"), c.eventFile);
+  EXPECT_EQ(test_files::ReadBytes(dir / "speech/numbers.hdr"), c.banks[0].header);
+  const std::vector<uint8_t> data = test_files::ReadBytes(dir / "speech/numbers.dat");
   ASSERT_EQ(data, c.banks[0].data);
   ASSERT_EQ(data.size(), 2u * 2 * 256);
   EXPECT_TRUE(std::equal(row0.begin(), row0.end(), data.begin()));

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "audio/vehicle_sounds.h"
 #include "player/plrfile.h"
 #include "shell/config.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/wav_writer.h"
 
 namespace {
@@ -26,11 +26,6 @@ using audio_test::DeviceTest;
 constexpr float kRpm = kRpmToRadians;
 
 using audio_test::ToneWav;
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 // Profile values the sounds read, restored after each test.
 class ProfileSound {
@@ -58,7 +53,7 @@ class SoundSetReaderTest : public ::testing::Test {
   void TearDown() override { ResetDefaultSoundSets(); }
   bool Read(const std::string& text) {
     const std::string path = folder_ / "set.sfx";
-    WriteText(path, text);
+    test_files::Write(path, text);
     inside_ = SoundSetSources();
     outside_ = SoundSetSources();
     return ReadSoundSetFile(path.c_str(), &inside_, &outside_);
@@ -159,7 +154,7 @@ class VehicleSoundsTest : public DeviceTest {
     }
     Write("Sounds/loop.wav", ToneWav(1.0, 500));
     Write("Sounds/once.wav", ToneWav(0.2, 700));
-    WriteText(folder_ / (std::string("Season/Vehicles/") + kDefaultSoundSetFile),
+    test_files::Write(folder_ / (std::string("Season/Vehicles/") + kDefaultSoundSetFile),
               "EngineRPMSound=0\n{\nMinimumRPM=800\nMaximumRPM=3000\nNaturalRPM=2000\n}\n"
               "EngineRPMSound=1\n{\nMinimumRPM=2500\nMaximumRPM=6000\nNaturalRPM=4000\n}\n"
               "EngineRPMSound=2\n{\nMinimumRPM=5500\nMaximumRPM=9000\nNaturalRPM=7000\n}\n"
@@ -228,7 +223,7 @@ TEST_F(VehicleSoundsTest, LoadMakesASamplePerNamedSlot) {
 
 TEST_F(VehicleSoundsTest, ACarsOwnFileOverridesSlotsAndSetsTheSharedAttenuation) {
   const std::string own = folder_ / "own.sfx";
-  WriteText(own, "VS_OUTSIDE_HORN=\"loop.wav\"\nEngineRange=50.0\nEngineAmbient=5.0\n");
+  test_files::Write(own, "VS_OUTSIDE_HORN=\"loop.wav\"\nEngineRange=50.0\nEngineAmbient=5.0\n");
   VehicleSounds& first = Car(false, own);
   EXPECT_NE(Sample(first, kSoundHorn)->Data(), nullptr);
   EXPECT_FLOAT_EQ(Sample(first, 0)->attenuationScale, 1.0f / 50.0f);

@@ -7,10 +7,8 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "shell/call_log.h"
 #include "shell/config.h"
 #include "shell/force_feedback.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/demo_car.h"
 #include "tools/lib/demo_car_model.h"
 #include "tools/lib/demo_car_physics.h"
@@ -39,13 +38,6 @@ namespace fs = std::filesystem;
 
 constexpr int kCareerMode = 8;
 constexpr int kMultiplayerMode = 5;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Replace(std::string& text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
@@ -82,7 +74,7 @@ class HDVehicleTest : public TireTest {
       const std::string name = entry.path().filename().string();
       if (name.rfind("StockCar", 0) == 0) fs::copy_file(entry.path(), folder_ / ("car/" + name));
     }
-    demoHdv_ = ReadFile(demo + "StockCar.hdv");
+    demoHdv_ = test_files::ReadText(demo + "StockCar.hdv");
     setup_ = demo + "Oval.race.svm";
     // The small model without a rear axle, and the same with its main body renamed.
     std::string model = demo_car::FourCornerModelText();
@@ -312,7 +304,7 @@ TEST_F(HDVehicleTest, StaticPlacementOfTheDemoCar) {
 
 TEST_F(HDVehicleTest, PlacementEdgeCases) {
   HDVehicle& car = GetHDVehicle();
-  const std::string svm = ReadFile(setup_);
+  const std::string svm = test_files::ReadText(setup_);
   auto setupWith = [&](const std::string& from, const std::string& to) {
     std::string text = svm;
     for (size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
@@ -417,7 +409,7 @@ TEST_F(HDVehicleTest, PlacementEdgeCases) {
   EXPECT_NEAR(outer("fl_fore_upper").y, upper0.y, 1e-12);
 
   // A front corner with three links: traced once, built, that wheel without a kingpin.
-  std::string model = ReadFile((folder_ / "car/StockCar.pm"));
+  std::string model = test_files::ReadText((folder_ / "car/StockCar.pm"));
   const size_t at = model.find("[BAR]\nname=\"fl_aft_lower\"");
   ASSERT_NE(at, std::string::npos);
   model.erase(at, model.find("\n\n", at) + 2 - at);
@@ -731,7 +723,7 @@ TEST_F(HDVehicleTest, SetupAdjustmentsOnTheLiveModel) {
                   "\nDiffuserRake=(0.1,0.2,0.3)\n\n[BODYAERO]\n");
     };
   };
-  std::string svm = ReadFile(setup_);
+  std::string svm = test_files::ReadText(setup_);
   Replace(svm, "BrakeDuctSetting=0", "BrakeDuctSetting=2");
   const std::string setup = Write("car/Duct.svm", svm);
   ASSERT_TRUE(Build(Car(diffuser(0.08)), setup));
@@ -1003,7 +995,7 @@ TEST_F(HDVehicleTest, DetachedWheelsAndTheWheelBodies) {
 }
 
 TEST_F(HDVehicleTest, RefusedBuildsLeaveAClearedModel) {
-  const std::string svm = ReadFile(setup_);
+  const std::string svm = test_files::ReadText(setup_);
   struct Case {
     const char* what;
     std::function<void(std::string&)> edit;

@@ -1,6 +1,7 @@
-// Checked little-endian byte reader and writer, used by every binary format and packet.
-// A read that needs more bytes than remain fails and leaves the reader failed; later
-// reads return zeros and fail too, so a parser can check once at the end of a block.
+// Checked little-endian byte reader and writer, used by every binary format and packet (the
+// few big-endian fields of outside protocols have reads of their own). A read that needs more
+// bytes than remain fails and leaves the reader failed; later reads return zeros and fail
+// too, so a parser can check once at the end of a block.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +65,15 @@ class ByteReader {
     uint64_t hi = U32();
     return lo | (hi << 32);
   }
+  // Big-endian fields.
+  uint16_t U16Be() {
+    const uint8_t* p = Take(2);
+    return p ? static_cast<uint16_t>((p[0] << 8) | p[1]) : 0;
+  }
+  uint32_t U32Be() {
+    const uint8_t* p = Take(4);
+    return p ? ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | (uint32_t)p[3] : 0;
+  }
   int8_t I8() { return static_cast<int8_t>(U8()); }
   int16_t I16() { return static_cast<int16_t>(U16()); }
   int32_t I32() { return static_cast<int32_t>(U32()); }
@@ -96,6 +106,20 @@ class ByteReader {
     size_t n = 0;
     while (n < fieldSize && p[n] != 0) ++n;
     return std::string(reinterpret_cast<const char*>(p), n);
+  }
+  // A text ended by a zero byte, read with its zero: where it starts in the buffer (so it
+  // stays a C string) and its length without the zero. Fails when no zero remains.
+  const char* Text(size_t* length) {
+    const void* end = ok_ && pos_ < size_ ? std::memchr(data_ + pos_, 0, size_ - pos_) : nullptr;
+    if (end == nullptr) {
+      ok_ = false;
+      *length = 0;
+      return nullptr;
+    }
+    const char* text = reinterpret_cast<const char*>(data_ + pos_);
+    *length = static_cast<size_t>(static_cast<const uint8_t*>(end) - (data_ + pos_));
+    pos_ += *length + 1;
+    return text;
   }
 
  private:

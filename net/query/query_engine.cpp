@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/util/byte_io.h"
 #include "net/query/query_report.h"
 #include "net/query/query_sockets.h"
 #include "net/query/server_record.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr uint8_t kQueryMagic[2] = {0xFE, 0xFD};
 constexpr int kReplyHeader = 5;       // type byte (0 for a query reply) and instance key
-constexpr int kMaxMemberKeyName = 100;  // a player or team key name with its 0
+constexpr size_t kMaxMemberKeyName = 100;  // a player or team key name with its 0
 
 void QueueAppend(ServerQueue* q, ServerRecord* s) {
   s->next = nullptr;
@@ -63,31 +64,6 @@ bool QueueUnlink(ServerQueue* q, ServerRecord* s) {
   }
   return false;
 }
-
-// Reads 0-terminated texts and big-endian counts out of a reply, never past its end.
-struct ReplyReader {
-  const uint8_t* data;
-  int length;
-  int pos = 0;
-
-  int Left() const { return length - pos; }
-  // The text at the read position; false (and nothing consumed) when its 0 is not there.
-  bool Text(const char** text, int* size) {
-    if (pos >= length) return false;
-    const void* end = std::memchr(data + pos, 0, static_cast<size_t>(length - pos));
-    if (end == nullptr) return false;
-    *text = reinterpret_cast<const char*>(data + pos);
-    *size = static_cast<int>(static_cast<const uint8_t*>(end) - (data + pos));
-    pos += *size + 1;
-    return true;
-  }
-  bool Count16(int* n) {
-    if (Left() < 2) return false;
-    *n = (data[pos] << 8) | data[pos + 1];
-    pos += 2;
-    return true;
-  }
-};
 
 }  // namespace
 
@@ -201,13 +177,14 @@ void QueryEngine::Complete(ServerRecord* server) {
 }
 
 void QueryEngine::ParseBinary(ServerRecord* server, const uint8_t* data, int length) {
-  ReplyReader r{data, length};
+  // Texts end with a 0 and counts are big-endian; the reader never reads past the reply.
+  ByteReader r(data, static_cast<size_t>(length));
   const char* text = nullptr;
-  int size = 0;
+  size_t size = 0;
   if ((server->state & kServerBasicPending) != 0) {
     server->state |= kServerBasicKeys;
     for (int i = 0; i < basicKeyCount_; ++i) {
-      if (!r.Text(&text, &size)) return;
+      if ((text = r.Text(&size)) == nullptr) return;
       const char* name = QueryReport::KeyName(basicKeys_[i]);
       if (*name != 0) server->AddKeyValue(name, text);
     }
@@ -216,27 +193,26 @@ void QueryEngine::ParseBinary(ServerRecord* server, const uint8_t* data, int len
   server->state |= kServerHasKeys;
   // Server keys: name and value pairs up to an empty name.
   for (;;) {
-    const char* key = nullptr;
-    if (!r.Text(&key, &size)) return;
+    const char* key = r.Text(&size);
+    if (key == nullptr) return;
     if (size == 0) break;
-    if (!r.Text(&text, &size)) return;
+    if ((text = r.Text(&size)) == nullptr) return;
     server->AddKeyValue(key, text);
   }
   // Players, then teams: a count, key names up to an empty one, then each member's values.
   std::vector<const char*> names;
-  for (int section = 0; section < 2 && r.Left() >= 2; ++section) {
-    int members = 0;
-    r.Count16(&members);
+  for (int section = 0; section < 2 && r.Remaining() >= 2; ++section) {
+    const int members = r.U16Be();
     names.clear();
     for (;;) {
-      const char* name = nullptr;
-      if (!r.Text(&name, &size) || size + 1 > kMaxMemberKeyName) return;
+      const char* name = r.Text(&size);
+      if (name == nullptr || size + 1 > kMaxMemberKeyName) return;
       if (size == 0) break;
       names.push_back(name);
     }
     for (int m = 0; m < members; ++m) {
       for (const char* name : names) {
-        if (!r.Text(&text, &size)) return;
+        if ((text = r.Text(&size)) == nullptr) return;
         char key[kMaxMemberKeyName + 16];
         std::snprintf(key, sizeof key, "%s%d", name, m);
         server->AddKeyValue(key, text);

@@ -21,8 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <memory>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -78,38 +76,13 @@ bool Parse(int argc, char** argv, Options* o) {
 }
 
 using peer_support::CountingLink;
-
-double Now() {
-  using Clock = std::chrono::steady_clock;
-  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
+using peer_support::Now;
 
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-// Starts the library on a port of its own picked at random, as the network peer does.
-bool Start(NetComm& net, CountingLink*& link, bool host, int* port) {
-  std::mt19937 pick(static_cast<unsigned>(::getpid()) * 2654435761u);
-  std::uniform_int_distribution<int> range(20000, 59999);
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    *port = range(pick);
-    GetPlayerFile().multiplayer.portStart.Set(*port);
-    auto counting = std::make_unique<CountingLink>(MakeTransportLink());
-    link = counting.get();
-    net.UseLink(std::move(counting));
-    net.Enter();
-    if (!net.IsLibraryStarted()) continue;
-    if (!host) return true;
-    SessionInfo info;
-    info.SetHostName("load");
-    if (net.CreateGame(info)) return true;
-    net.Exit();
-  }
-  return false;
 }
 
 // This machine's car on an ellipse of 200 x 75 m, each slot at its own place and speed.
@@ -150,7 +123,7 @@ int main(int argc, char** argv) {
 
   CountingLink* link = nullptr;
   int port = 0;
-  if (!Start(net, link, o.host, &port)) {
+  if (!peer_support::StartOnFreePort(net, o.host, "load", &port, "", &link)) {
     std::printf("error no-port\n");
     return 1;
   }
@@ -160,12 +133,8 @@ int main(int argc, char** argv) {
     net.Init();
     std::printf("hosting port=%d\n", port);
   } else {
-    const double end = Now() + 10.0;
     if (!net.Join(o.join.c_str(), "")) return 1;
-    while (!net.IsConnected() && Now() < end && net.GetJoinFailure() == 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!net.IsConnected()) {
+    if (peer_support::AwaitConnection(net, Now() + 10.0) != 0) {
       std::printf("join-failure\n");
       net.Exit();
       return 1;

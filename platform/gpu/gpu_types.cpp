@@ -1,6 +1,8 @@
 // Format sizes, vertex sizes and the printable names of states and formats.
 #include "platform/gpu/gpu_types.h"
 
+#include <cstring>
+
 namespace gpu {
 
 uint32_t FormatBits(Format f) {
@@ -46,6 +48,16 @@ uint64_t FormatLevelBytes(Format f, uint32_t width, uint32_t height) {
     return uint64_t((width + 3) / 4) * ((height + 3) / 4) * BlockBytes(f);
   }
   return uint64_t(width) * height * (FormatBits(f) / 8);
+}
+
+uint32_t FullChainLevels(uint32_t width, uint32_t height) {
+  uint32_t levels = 1;
+  while (width > 1 || height > 1) {
+    width = width > 1 ? width / 2 : 1;
+    height = height > 1 ? height / 2 : 1;
+    ++levels;
+  }
+  return levels;
 }
 
 const char* FormatName(Format f) {
@@ -158,6 +170,47 @@ GammaRamp IdentityGammaRamp() {
     r.red[i] = r.green[i] = r.blue[i] = v;
   }
   return r;
+}
+
+void DefaultRenderStates(uint32_t (&states)[kRenderStateSlots], bool depthTest) {
+  std::memset(states, 0, sizeof(states));
+  auto rs = [&states](RenderState s, uint32_t v) { states[uint32_t(s)] = v; };
+  rs(RenderState::kDepthTest, depthTest ? 1 : 0);
+  rs(RenderState::kFillMode, 3);
+  rs(RenderState::kShadeMode, kShadeGouraud);
+  rs(RenderState::kDepthWrite, 1);
+  rs(RenderState::kSrcBlend, kBlendOne);
+  rs(RenderState::kDstBlend, kBlendZero);
+  rs(RenderState::kCullMode, kCullCounterClockwise);
+  rs(RenderState::kDepthFunc, kCompareLessEqual);
+  rs(RenderState::kAlphaFunc, kCompareAlways);
+  rs(RenderState::kClipping, 1);
+  rs(RenderState::kLighting, 1);
+  rs(RenderState::kColorVertex, 1);
+  rs(RenderState::kDiffuseSource, kSourceColor1);
+  rs(RenderState::kSpecularSource, kSourceColor2);
+  rs(RenderState::kTextureFactor, 0xFFFFFFFF);
+}
+
+// Stage 0 modulates the texture with the diffuse colour and takes the texture's alpha; the
+// other stages are off. Each stage reads the texture coordinates of its own number.
+void DefaultStageStates(uint32_t (&states)[kMaxStages][kStageStateSlots]) {
+  std::memset(states, 0, sizeof(states));
+  for (uint32_t s = 0; s < kMaxStages; ++s) {
+    auto ss = [&states, s](StageState st, uint32_t v) { states[s][uint32_t(st)] = v; };
+    ss(StageState::kColorOp, s == 0 ? kOpModulate : kOpDisable);
+    ss(StageState::kColorArg1, kArgTexture);
+    ss(StageState::kColorArg2, kArgCurrent);
+    ss(StageState::kAlphaOp, s == 0 ? kOpSelectArg1 : kOpDisable);
+    ss(StageState::kAlphaArg1, kArgTexture);
+    ss(StageState::kAlphaArg2, kArgCurrent);
+    ss(StageState::kTexCoordIndex, s);
+    ss(StageState::kAddressU, kAddressWrap);
+    ss(StageState::kAddressV, kAddressWrap);
+    ss(StageState::kMagFilter, kFilterPoint);
+    ss(StageState::kMinFilter, kFilterPoint);
+    ss(StageState::kMipFilter, kFilterNone);
+  }
 }
 
 }  // namespace gpu

@@ -58,6 +58,8 @@ bool IsBlockCompressed(Format f);
 uint32_t FormatRowBytes(Format f, uint32_t width);
 // Bytes of a whole level of width x height (block formats round up to whole blocks).
 uint64_t FormatLevelBytes(Format f, uint32_t width, uint32_t height);
+// Levels of a full mip chain from width x height down to 1 x 1.
+uint32_t FullChainLevels(uint32_t width, uint32_t height);
 const char* FormatName(Format f);
 
 // ---------------------------------------------------------------------------------------
@@ -185,6 +187,12 @@ enum StageArg : uint32_t {
 
 enum Address : uint32_t { kAddressWrap = 1, kAddressMirror = 2, kAddressClamp = 3 };
 enum Filter : uint32_t { kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2 };
+
+// The render and texture-stage states a freshly made or reset device starts with, one set for
+// every back end (the tests read the recording device's, so the GL device must not differ).
+// `depthTest`: the device has a depth buffer of its own that draws test against.
+void DefaultRenderStates(uint32_t (&states)[kRenderStateSlots], bool depthTest);
+void DefaultStageStates(uint32_t (&states)[kMaxStages][kStageStateSlots]);
 
 // Texture-coordinate index values above the set number: generated coordinates.
 constexpr uint32_t kTexCoordSetMask = 0xFFFF;

@@ -30,16 +30,6 @@ bool Contains(const std::vector<Format>& list, Format f) {
   return std::find(list.begin(), list.end(), f) != list.end();
 }
 
-uint32_t FullChainLevels(uint32_t width, uint32_t height) {
-  uint32_t levels = 1;
-  while (width > 1 || height > 1) {
-    width = std::max(1u, width / 2);
-    height = std::max(1u, height / 2);
-    ++levels;
-  }
-  return levels;
-}
-
 // `count` copies of the `size`-byte pixel from `row` on: the first written, then the filled
 // part copied onto the rest, doubling each time (a frame's clear is mostly whole rows).
 void FillRepeated(uint8_t* row, const void* pixel, size_t size, size_t count) {
@@ -385,40 +375,9 @@ void RecordingDevice::MakeBackBuffer() {
 
 // The states a freshly made or reset device starts with.
 void RecordingDevice::ResetStates() {
-  std::memset(renderStates_, 0, sizeof(renderStates_));
-  auto rs = [this](RenderState s, uint32_t v) { renderStates_[uint32_t(s)] = v; };
-  rs(RenderState::kDepthTest, 1);
-  rs(RenderState::kFillMode, 3);
-  rs(RenderState::kShadeMode, kShadeGouraud);
-  rs(RenderState::kDepthWrite, 1);
-  rs(RenderState::kSrcBlend, kBlendOne);
-  rs(RenderState::kDstBlend, kBlendZero);
-  rs(RenderState::kCullMode, kCullCounterClockwise);
-  rs(RenderState::kDepthFunc, kCompareLessEqual);
-  rs(RenderState::kAlphaFunc, kCompareAlways);
-  rs(RenderState::kClipping, 1);
-  rs(RenderState::kLighting, 1);
-  rs(RenderState::kColorVertex, 1);
-  rs(RenderState::kDiffuseSource, kSourceColor1);
-  rs(RenderState::kSpecularSource, kSourceColor2);
-  rs(RenderState::kTextureFactor, 0xFFFFFFFF);
-  std::memset(stageStates_, 0, sizeof(stageStates_));
-  for (uint32_t s = 0; s < kMaxStages; ++s) {
-    auto ss = [this, s](StageState st, uint32_t v) { stageStates_[s][uint32_t(st)] = v; };
-    ss(StageState::kColorOp, s == 0 ? kOpModulate : kOpDisable);
-    ss(StageState::kColorArg1, kArgTexture);
-    ss(StageState::kColorArg2, kArgCurrent);
-    ss(StageState::kAlphaOp, s == 0 ? kOpSelectArg1 : kOpDisable);
-    ss(StageState::kAlphaArg1, kArgTexture);
-    ss(StageState::kAlphaArg2, kArgCurrent);
-    ss(StageState::kTexCoordIndex, s);
-    ss(StageState::kAddressU, kAddressWrap);
-    ss(StageState::kAddressV, kAddressWrap);
-    ss(StageState::kMagFilter, kFilterPoint);
-    ss(StageState::kMinFilter, kFilterPoint);
-    ss(StageState::kMipFilter, kFilterNone);
-    stageTextures_[s] = TextureHandle{};
-  }
+  DefaultRenderStates(renderStates_, true);
+  DefaultStageStates(stageStates_);
+  for (TextureHandle& t : stageTextures_) t = TextureHandle{};
   for (auto& m : transforms_) m = Matrix{};
   viewport_ = Viewport{0, 0, params_.width, params_.height, 0.0f, 1.0f};
   stream_ = VertexBufferHandle{};

@@ -17,6 +17,7 @@
 #include "player/tests/career_test_data.h"
 #include "presentation/vehgfx.h"
 #include "shell/random.h"
+#include "tests/unit_support/test_files.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
 
@@ -212,11 +213,6 @@ std::vector<std::string> Messages(const Career& career) {
 }
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 CreateACar::Skin TestSkin() {
   CreateACar::Skin skin;
@@ -523,8 +519,8 @@ TEST_F(CareerMoneyTest, CarsAreBoughtRepairedRenamedAndSoldWithTheirSkins) {
   EXPECT_EQ(career_.GetCar(0)->Level[1], 4);
   EXPECT_EQ(career_.GetCar(0)->Condition, 100);
   ASSERT_TRUE(Exists(Skn("Blue")));
-  EXPECT_NE(ReadFile(Skn("Blue")).find("Model=\"Korvan\""), std::string::npos);
-  EXPECT_EQ(ReadFile(Skn("_createACar")), ReadFile(Skn("Blue")));
+  EXPECT_NE(test_files::ReadText(Skn("Blue")).find("Model=\"Korvan\""), std::string::npos);
+  EXPECT_EQ(test_files::ReadText(Skn("_createACar")), test_files::ReadText(Skn("Blue")));
   EXPECT_EQ(GetCreateACar().GetSkin().path, Skn("Blue"));  // the new car's skin applied
   char path[512];
   ASSERT_TRUE(career_.GetCarSkinPath(career_.GetCar(0), path, sizeof path));
@@ -548,7 +544,7 @@ TEST_F(CareerMoneyTest, CarsAreBoughtRepairedRenamedAndSoldWithTheirSkins) {
   EXPECT_TRUE(career_.RenameCar(1, "Backup"));
   EXPECT_STREQ(career_.GetCar(1)->Name.CStr(), "Backup");
   EXPECT_FALSE(Exists(Skn("Spare")));
-  EXPECT_EQ(ReadFile(Skn("Backup")), "spare skin");
+  EXPECT_EQ(test_files::ReadText(Skn("Backup")), "spare skin");
   EXPECT_TRUE(career_.RenameCar(1, "backup"));  // its own name in another case
 
   // A car read with an unsafe name keeps it, but no file is touched for it.

@@ -1,21 +1,15 @@
 // The career season: its defaults, its field and the game data it loads.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/gpu/image/image.h"
 #include "player/career.h"
 #include "player/career_season.h"
 #include "player/tests/career_test_data.h"
+#include "tests/unit_support/test_files.h"
 
 namespace {
-
-std::string ReadBytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(CareerSeason, StartsInactiveWithItsDefaults) {
   CareerSeason season;
@@ -137,7 +131,7 @@ TEST(CareerSeason, GeneratedGameDataHoldsEveryRecordTheCareerReads) {
   for (const RecordNode* s = sponsors->FirstChild(); s != nullptr; s = s->NextSibling()) {
     for (int n = 0; n < CareerSponsor::kPlacements; ++n) {
       const std::string name = Career::SponsorDecalText(s->GetValue(), n);
-      const std::string bytes = ReadBytesOf(VORTREK_DEMO_PATH("/CreateACar/") + name);
+      const std::string bytes = test_files::ReadText(VORTREK_DEMO_PATH("/CreateACar/") + name);
       gpu::ImageInfo info;
       ASSERT_EQ(gpu::GetImageInfo(bytes.data(), bytes.size(), &info), gpu::kOk) << name;
       EXPECT_EQ(info.fileType, gpu::ImageFileType::kTga) << name;

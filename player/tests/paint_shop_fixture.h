@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "engine/util/tests/temp_folder.h"
@@ -13,6 +12,7 @@
 #include "player/create_a_car.h"
 #include "player/plrfile.h"
 #include "shell/config.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/demo_paint_shop.h"
 
 struct PaintShopFolders {
@@ -56,8 +56,7 @@ struct PaintShopFolders {
   static std::string SkinOf(int model, int style) { return Shop() + demo_paint_shop::SkinFileName(model, style); }
 
   static std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return test_files::ReadText(path);
   }
   static void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 };

@@ -5,8 +5,6 @@
 #include <utime.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "shell/game.h"
 #include "shell/game_database.h"
 #include "shell/trace_log.h"
+#include "tests/unit_support/test_files.h"
 #include "vehicles/dynman.h"
 
 namespace fs = std::filesystem;
@@ -147,10 +146,7 @@ TEST_F(ProfileServicesTest, UnsafeNamesMakeNoProfile) {
 
 std::string ReadTrace(const TempFolder& tmp) {
   GetTraceLog().Close();
-  std::ifstream in(tmp / "trace.txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return test_files::ReadText(tmp / "trace.txt");
 }
 
 TEST_F(ProfileServicesTest, LifecycleTracesItsStepsAndSetupFailsWhenTheLoadFails) {

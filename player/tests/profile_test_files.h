@@ -10,17 +10,11 @@
 #include <sstream>
 #include <string>
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+#include "tests/unit_support/test_files.h"
 
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+inline std::string ReadBytes(const std::string& path) { return test_files::ReadText(path); }
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) { test_files::Write(path, bytes); }
 
 // Each round forks a child that runs `saveForever` (it never returns), kills it with SIGKILL
 // after a delay that varies from round to round, and then calls `check` with the round.

@@ -18,16 +18,12 @@
 #include "presentation/camera_manager.h"
 #include "shell/config.h"
 #include "shell/trace_log.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/demo_cameras.h"
 
 namespace {
 
 using Cameras = std::vector<CameraDef*>;
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 std::string ControlPoints(int n) {
   std::string s;
@@ -209,7 +205,7 @@ qelCam="Full"
   for (const ReaderCase& rc : cases) {
     SCOPED_TRACE(rc.name);
     const std::string path = folder / "case.cam";
-    WriteText(path, rc.text);
+    test_files::Write(path, rc.text);
     CameraManager manager;
     EXPECT_TRUE(manager.LoadCameraFile(path.c_str()));
     rc.check(manager.GetCameras());
@@ -244,9 +240,9 @@ TEST(CameraFilePath, TheScenesOwnFileOrTheFolderAboveNamedAfterItself) {
   TempFolder folder;
   const std::string oval = folder / "Tracks/Oval";
   std::filesystem::create_directories(oval + "/Night");
-  WriteText(oval + "/Oval.scn", "");
-  WriteText(oval + "/Night/Oval.scn", "");
-  WriteText(oval + "/oval.cam", "");  // found whatever the case of its name
+  test_files::Write(oval + "/Oval.scn", "");
+  test_files::Write(oval + "/Night/Oval.scn", "");
+  test_files::Write(oval + "/oval.cam", "");  // found whatever the case of its name
 
   char out[512];
   ASSERT_TRUE(GetCameraFilePath((oval + "/Oval.scn").c_str(), out, sizeof(out)));
@@ -290,7 +286,7 @@ TEST_F(DemoCameraFile, ReadsBackAsTheGeneratorsTableWithoutATrace) {
   const bool read = manager.LoadCameraFile(File().c_str());
   // A file with one bad line afterwards shows that the trace would have caught one.
   const std::string bad = logs / "Bad.cam";
-  WriteText(bad, "qelCam=A\n{\nType=World\nPosition=(1,2)\n}\n");
+  test_files::Write(bad, "qelCam=A\n{\nType=World\nPosition=(1,2)\n}\n");
   CameraManager control;
   control.LoadCameraFile(bad.c_str());
   GetTraceLog().Close();

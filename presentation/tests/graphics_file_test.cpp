@@ -5,8 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/util/data_file.h"
@@ -16,23 +14,12 @@
 #include "presentation/tests/error_capture.h"
 #include "shell/config.h"
 #include "shell/game.h"
+#include "tests/unit_support/test_files.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_list.h"
 #include "vehicles/vehicle_slot.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -41,7 +28,7 @@ struct GraphicsFileTest : ::testing::Test {
   std::string out = folder / "vehgen.scn";
 
   GraphicsFileInputs Inputs(const std::string& text, int detail = 3, int inCar = 1, int slot = 7) {
-    WriteAll(folder / "car.gen", text);
+    test_files::Write(folder / "car.gen", text);
     GraphicsFileInputs in;
     in.templatePath = folder / "car.gen";
     in.vehiclePath = "Vehicles\\Team Red\\Car07.veh";
@@ -93,10 +80,10 @@ TEST_F(GraphicsFileTest, TemplatesBecomeSceneText) {
     SCOPED_TRACE(c.what);
     const GraphicsFileInputs in = Inputs(c.text, c.detail, c.inCar, c.slot);
     const std::string prefix = folder / "prefix.scn";
-    if (c.prefix != nullptr) WriteAll(prefix, c.prefix);
+    if (c.prefix != nullptr) test_files::Write(prefix, c.prefix);
     ErrorCapture errors;
     EXPECT_TRUE(PreprocessGraphicsFile(out.c_str(), in, c.prefix != nullptr ? prefix.c_str() : nullptr));
-    EXPECT_EQ(ReadAll(out), c.expected);
+    EXPECT_EQ(test_files::ReadText(out), c.expected);
     if (c.trace[0] == '\0') {
       EXPECT_EQ(errors.Text(), "");
     } else {
@@ -109,7 +96,7 @@ TEST_F(GraphicsFileTest, AGzipTemplateGivesItsPlainOutput) {
   const std::string text = "INSTANCE=SLOT<ID>\n{\n  MESHFILE=<TEAMDIR>BODY.MTS <MED>\n}\n";
   const GraphicsFileInputs plain = Inputs(text, 2, 0);
   ASSERT_TRUE(PreprocessGraphicsFile(out.c_str(), plain, nullptr));
-  const std::string expected = ReadAll(out);
+  const std::string expected = test_files::ReadText(out);
 
   GraphicsFileInputs packed = plain;
   packed.templatePath = folder / "packed.gen";
@@ -117,9 +104,9 @@ TEST_F(GraphicsFileTest, AGzipTemplateGivesItsPlainOutput) {
   ASSERT_TRUE(gz.OpenWrite(packed.templatePath.c_str(), DataFile::kGzipBest, true, false));
   ASSERT_TRUE(gz.WriteString(text.c_str()));
   ASSERT_TRUE(gz.Close());
-  ASSERT_NE(ReadAll(packed.templatePath).substr(0, 2), text.substr(0, 2));  // stored compressed
+  ASSERT_NE(test_files::ReadText(packed.templatePath).substr(0, 2), text.substr(0, 2));  // stored compressed
   ASSERT_TRUE(PreprocessGraphicsFile(out.c_str(), packed, nullptr));
-  EXPECT_EQ(ReadAll(out), expected);
+  EXPECT_EQ(test_files::ReadText(out), expected);
 }
 
 TEST_F(GraphicsFileTest, FailuresLeaveNoOutputFile) {
@@ -135,9 +122,9 @@ TEST_F(GraphicsFileTest, FailuresLeaveNoOutputFile) {
     GraphicsFileInputs in = Inputs("A=<ID>\n");
     if (c.missingTemplate) in.templatePath = folder / "nothing.gen";
     // An output that cannot be created: its folder is a file.
-    WriteAll(folder / "blocked", "");
+    test_files::Write(folder / "blocked", "");
     const std::string target = c.missingTemplate ? out : folder / "blocked/vehgen.scn";
-    if (c.oldOutput) WriteAll(target, "INSTANCE=SLOT003\n");
+    if (c.oldOutput) test_files::Write(target, "INSTANCE=SLOT003\n");
     ErrorCapture errors;
     EXPECT_FALSE(PreprocessGraphicsFile(target.c_str(), in, nullptr));
     EXPECT_FALSE(Exists(target));
@@ -168,8 +155,8 @@ TEST(GraphicsFileDetail, LevelAndInCarFlagByCaller) {
 TEST(GraphicsFilePreprocessor, EntryAndSlotChooseTheLines) {
   TempFolder folder;
   std::filesystem::create_directories(folder / "Vehicles/Red");
-  WriteAll(folder / "Vehicles/Red/Car07.veh", "Number=\"7\"\nGraphics=\"Red07\"\n");
-  WriteAll(folder / "Vehicles/Red/Red07.gen", "INSTANCE=SLOT<ID> <HIGH><DASHHIGH>\nM=<TEAMDIR>\n");
+  test_files::Write(folder / "Vehicles/Red/Car07.veh", "Number=\"7\"\nGraphics=\"Red07\"\n");
+  test_files::Write(folder / "Vehicles/Red/Red07.gen", "INSTANCE=SLOT<ID> <HIGH><DASHHIGH>\nM=<TEAMDIR>\n");
   VehicleList& list = GetVehicleList();
   ASSERT_EQ(list.LoadFrom((folder / "Vehicles").c_str()), 1);
   const std::string veh = list.GetDefinition(0)->filePath;
@@ -190,14 +177,14 @@ TEST(GraphicsFilePreprocessor, EntryAndSlotChooseTheLines) {
     profile.graphics.opponentDetail.Set(c.opponent);
     GraphicsFilePreprocessor(out.c_str(), 0, 4, nullptr);
     const std::string first = c.kept ? "INSTANCE=SLOT004 \n" : "INSTANCE=SLOT004 //";
-    EXPECT_EQ(ReadAll(out).substr(0, first.size()), first) << c.controlMode << " " << c.player;
-    EXPECT_NE(ReadAll(out).find("M=" + teamdir + "\n"), std::string::npos);
+    EXPECT_EQ(test_files::ReadText(out).substr(0, first.size()), first) << c.controlMode << " " << c.player;
+    EXPECT_NE(test_files::ReadText(out).find("M=" + teamdir + "\n"), std::string::npos);
   }
   // The viewer's prefix makes it level 0 whoever drives.
-  WriteAll(folder / "vview.scn", "VIEW=V\n");
+  test_files::Write(folder / "vview.scn", "VIEW=V\n");
   GraphicsFilePreprocessor(out.c_str(), 0, 4, (folder / "vview.scn").c_str());
-  EXPECT_EQ(ReadAll(out).substr(0, 7), "VIEW=V\n");
-  EXPECT_NE(ReadAll(out).find("SLOT004 ////"), std::string::npos);
+  EXPECT_EQ(test_files::ReadText(out).substr(0, 7), "VIEW=V\n");
+  EXPECT_NE(test_files::ReadText(out).find("SLOT004 ////"), std::string::npos);
   // An index without an entry has no template to open.
   {
     ErrorCapture errors;

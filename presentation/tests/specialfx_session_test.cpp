@@ -24,18 +24,12 @@
 #include "shell/vidman.h"
 #include "tests/harness/private_installation.h"
 #include "tests/harness/race_harness.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/demo_trees.h"
 #include "tools/lib/track_description.h"
 #include "tools/lib/track_surfaces.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::remove(path.c_str());  // a link into the demo installation is replaced, not written
@@ -121,7 +115,7 @@ TEST(SpecialFXSessionTest, DemoSessionBindsMaterialsBuildsTheTreeAndSetsTheFacto
   EXPECT_FLOAT_EQ(fx.AITireWear, 1.0f);
   EXPECT_FLOAT_EQ(fx.PlayerFuelMult, 1.0f);
   EXPECT_EQ(fx.terrainIniChecksum,
-            IndependentChecksum(ReadFile(std::string(VORTREK_DEMO_DIR) + "/" + track::kTerrainIni)));
+            IndependentChecksum(test_files::ReadText(std::string(VORTREK_DEMO_DIR) + "/" + track::kTerrainIni)));
 
   // The demo's terrain.ini reads without a level-1 trace.
   const std::string trace = h.ReadSessionTrace();
@@ -291,7 +285,7 @@ TEST(SpecialFXSessionTest, NoHatTargetInstanceLeavesTheTreeEmpty) {
   PrivateInstallation install;
   ASSERT_TRUE(install.Ok());
   const std::string scenePath = install.Path("Tracks/Oval/Oval.scn");
-  std::string scene = ReadFile(scenePath);
+  std::string scene = test_files::ReadText(scenePath);
   ASSERT_NE(scene.find("HATTARGET=TRUE"), std::string::npos);
   for (size_t at; (at = scene.find("HATTARGET=TRUE")) != std::string::npos;) scene.replace(at, 14, "HATTARGET=FALSE");
   WriteFile(scenePath, scene);

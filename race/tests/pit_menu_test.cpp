@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/util/tests/temp_folder.h"
 #include "race/pit_menu.h"
 #include "race/pit_timing.h"
+#include "tests/unit_support/test_files.h"
 
 namespace {
 
@@ -26,13 +25,6 @@ PitMenu MakeMenu() {
   m[PitMenu::kTrackBar] = {-1.0, 0.05, 41, 20, 20, 1, 0};
   m[PitMenu::kGrilleTape] = {0.0, 10.0, 11, 10, 10, 1, 0};
   return m;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 TEST(PitMenu, LabelsAndCompoundCodes) {
@@ -141,7 +133,7 @@ TEST(PitMenu, SaveThenLoadRoundTrips) {
   saved[PitMenu::kWedge].current = 12;
   saved[PitMenu::kGrilleTape].current = 0;
   ASSERT_TRUE(saved.SaveChoices(path.c_str()));
-  const std::string text = ReadAll(path);
+  const std::string text = test_files::ReadText(path);
   EXPECT_NE(text.find("Serve Penalty:=0\nFuel:=2\nTires:=1\n"), std::string::npos) << text;
   PitMenu loaded = MakeMenu();
   ASSERT_TRUE(loaded.LoadChoices(path.c_str()));

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "replay/replay.h"
 #include "shell/call_log.h"
 #include "shell/game.h"
+#include "tests/unit_support/test_files.h"
 #include "vehicles/dyn_object_manager.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_slot.h"
@@ -73,8 +72,7 @@ class RaceEventTest : public ::testing::Test {
   }
 
   static std::vector<uint8_t> ReadGolden(const char* name) {
-    std::ifstream in(std::string(VORTREK_SOURCE_DIR) + "/race/tests/golden/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return test_files::ReadBytes(std::string(VORTREK_SOURCE_DIR) + "/race/tests/golden/" + name);
   }
 };
 

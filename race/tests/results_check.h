@@ -6,19 +6,14 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/unit_support/test_files.h"
+
 namespace results_check {
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+inline std::string ReadFile(const std::string& path) { return test_files::ReadText(path); }
 
 // Each "[Slot]" block up to the blank line after it.
 inline std::vector<std::string> SlotBlocks(const std::string& text) {

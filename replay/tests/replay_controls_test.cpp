@@ -12,7 +12,6 @@
 #include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,22 +26,12 @@
 #include "shell/game.h"
 #include "platform/input/input_layer.h"
 #include "shell/hwinput.h"
+#include "tests/unit_support/test_files.h"
 #include "vehicles/vehicle_state.h"
 
 namespace replay_controls_test {
 
 using Event = ReplayControls::Event;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 using Folder = TempFolder;
 
@@ -195,7 +184,7 @@ TEST(ReplayControlsTest, AKeysListStopsGrowingAtItsLimitWithoutHalfPresses) {
 
 // ----- The control-event file -----
 
-std::string Golden(const char* name) { return ReadFile(std::string(VORTREK_SOURCE_DIR) + "/replay/tests/golden/" + name); }
+std::string Golden(const char* name) { return test_files::ReadText(std::string(VORTREK_SOURCE_DIR) + "/replay/tests/golden/" + name); }
 
 // Two named keys with a release and a press at one time, and a key without a name.
 constexpr float kStart = 100.0f;
@@ -223,7 +212,7 @@ TEST(ControlEventFileTest, TheFileIsWrittenAsTheGoldenTextAndReadsBack) {
   Folder folder;
   const std::string path = folder / "Demo Oval.rhf";
   ASSERT_TRUE(WriteControlEventFile(SmallTable(), path.c_str(), kStart));
-  EXPECT_EQ(ReadFile(path), Golden("controls_small.rhf"));
+  EXPECT_EQ(test_files::ReadText(path), Golden("controls_small.rhf"));
 
   // Read against another start: every time moves with it.
   ReplayControls table;
@@ -237,7 +226,7 @@ TEST(ControlEventFileTest, TheFileIsWrittenAsTheGoldenTextAndReadsBack) {
   const std::string gz = folder / "copy.rhf";
   gzFile out = gzopen(gz.c_str(), "wb9");
   ASSERT_NE(out, nullptr);
-  const std::string text = ReadFile(path);
+  const std::string text = test_files::ReadText(path);
   gzwrite(out, text.data(), static_cast<unsigned>(text.size()));
   gzclose(out);
   ReplayControls zipped;
@@ -275,7 +264,7 @@ TEST(ControlEventFileTest, TheReaderTakesOnlyWhatItCanTrust) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = folder / "case.rhf";
-    WriteFile(path, c.text);
+    test_files::Write(path, c.text);
     ReplayControls table;
     ASSERT_TRUE(ReadControlEventFile(table, path.c_str(), 0.0f));
     std::set<int> keys;
@@ -399,7 +388,7 @@ class ReplayControlsSessionTest : public ::testing::Test {
 
 TEST_F(ReplayControlsSessionTest, ARecordedSessionsKeysAreSavedBesideItsReplay) {
   const std::string rhf = ControlEventFileName(path_);
-  const std::string text = ReadFile(rhf);
+  const std::string text = test_files::ReadText(rhf);
   // Relative to the recording's start (frame 0); A, still held at the end, is not written.
   EXPECT_EQ(text,
             "\n\nET=  0.5000\n  HOME=Down\n"

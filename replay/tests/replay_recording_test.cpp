@@ -13,7 +13,6 @@
 #include <iterator>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "replay/replay_tape.h"
 #include "shell/config.h"
 #include "shell/game.h"
+#include "tests/unit_support/test_files.h"
 
 namespace {
 
@@ -123,10 +123,7 @@ class RecordingTest : public ::testing::Test {
   std::string TempPath() const { return Path(ReplayTape::kTemporaryName); }
   bool Exists(const std::string& path) const { return std::ifstream(path).good(); }
   std::string Bytes(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return test_files::ReadText(path);
   }
   void AddCars(int count) {
     fakes_.resize(static_cast<size_t>(count));

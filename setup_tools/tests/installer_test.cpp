@@ -1,7 +1,6 @@
 // The installer: its two passes over each archive, the manifests, the menu entries, the
 // language files and the exit statuses; and the demo medium installed by the program.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,15 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Item = ArchiveItem;
-
-std::string WithDamagedCrc(std::string bytes, const std::string& data) {
-  const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-  const char le[4] = {static_cast<char>(crc), static_cast<char>(crc >> 8), static_cast<char>(crc >> 16),
-                      static_cast<char>(crc >> 24)};
-  const std::string pattern(le, 4);
-  for (size_t at = bytes.find(pattern); at != std::string::npos; at = bytes.find(pattern, at + 4)) bytes[at] ^= 0x55;
-  return bytes;
-}
 
 TEST(InstallValues, FoldersGetATrailingSeparator) {
   SetupWorld world;

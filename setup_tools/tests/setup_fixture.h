@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/util/tests/temp_folder.h"
 #include "platform/os/os_path.h"
 #include "setup_tools/install_record.h"
+#include "tests/unit_support/test_files.h"
 
 class SetupWorld {
  public:
@@ -53,14 +53,12 @@ class SetupWorld {
   ScopedEnv data_;
 };
 
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string ReadWholeFile(const std::string& path) { return test_files::ReadText(path); }
 
+// Writes the file, making its folder first.
 inline void WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+  test_files::Write(path, bytes);
 }
 
 // Every file and folder below `root` ("/"-separated relative paths, folders ending in "/").

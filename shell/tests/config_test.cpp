@@ -9,28 +9,15 @@
 #include <unistd.h>
 
 #include <functional>
-#include <fstream>
 #include <vector>
-#include <sstream>
 #include <string>
 
 #include "engine/util/data_file.h"
 #include "platform/os/os_path.h"
 #include "shell/auto_launch.h"
+#include "tests/unit_support/test_files.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 // Config.ini as a fresh Config writes it, given the three per-user folders.
 std::string DefaultConfigText(const std::string& replay, const std::string& log, const std::string& save) {
@@ -115,7 +102,7 @@ class ConfigTest : public ::testing::Test {
 TEST_F(ConfigTest, SaveWritesTheExactDefaultLayout) {
   Config config;
   ASSERT_TRUE(config.Save((install_ + "/out.ini").c_str()));
-  EXPECT_EQ(ReadAll(install_ + "/out.ini"), DefaultConfigText("VCR\\", "Log\\", "Save\\"));
+  EXPECT_EQ(test_files::ReadText(install_ + "/out.ini"), DefaultConfigText("VCR\\", "Log\\", "Save\\"));
   // The read-only [NETWORK] section is never written; its default stands.
   EXPECT_EQ(config.GetBroadcastAddress(), "255.255.255.255");
   EXPECT_EQ(config.GetMasterServer(), "");
@@ -139,7 +126,7 @@ TEST_F(ConfigTest, FirstStartWritesDefaultsAndLaterStartsKeepTheFileIdentical) {
       EXPECT_EQ(std::string(config.GetReplayDir()), DataDir() + "VCR/");
       EXPECT_EQ(std::string(config.GetLogDir()), DataDir() + "Log/");
       EXPECT_EQ(std::string(config.GetSaveDir()), DataDir() + "Save/");
-      const std::string text = ReadAll(ConfigPath());
+      const std::string text = test_files::ReadText(ConfigPath());
       if (run == 0) {
         first = text;
         EXPECT_EQ(text, DefaultConfigText(DataDir() + "VCR/", DataDir() + "Log/", DataDir() + "Save/"));
@@ -156,9 +143,9 @@ TEST_F(ConfigTest, FreshHomeGetsTheInstallationsFilesWithoutOverwriting) {
   mkdir("VCR", 0755);
   mkdir("Save", 0755);
   mkdir("Save/__CreateACar", 0755);
-  WriteAll("VCR/race.Vcr", "replay");
-  WriteAll("Save/a.sav", "save");
-  WriteAll("Save/__CreateACar/car.skn", "skin");
+  test_files::Write("VCR/race.Vcr", "replay");
+  test_files::Write("Save/a.sav", "save");
+  test_files::Write("Save/__CreateACar/car.skn", "skin");
   Config seed;
   seed.SetWindowedMode(true);
   ASSERT_TRUE(seed.Save("Config.ini"));
@@ -171,16 +158,16 @@ TEST_F(ConfigTest, FreshHomeGetsTheInstallationsFilesWithoutOverwriting) {
   Config config;
   ASSERT_TRUE(config.Load());
   EXPECT_TRUE(config.GetWindowedMode()) << "the installation's Config.ini was copied";
-  EXPECT_EQ(ReadAll(DataDir() + "VCR/race.Vcr"), "replay");
-  EXPECT_EQ(ReadAll(DataDir() + "Save/a.sav"), "save");
-  EXPECT_EQ(ReadAll(DataDir() + "Save/__CreateACar/car.skn"), "skin");
+  EXPECT_EQ(test_files::ReadText(DataDir() + "VCR/race.Vcr"), "replay");
+  EXPECT_EQ(test_files::ReadText(DataDir() + "Save/a.sav"), "save");
+  EXPECT_EQ(test_files::ReadText(DataDir() + "Save/__CreateACar/car.skn"), "skin");
 
   // A second start with changed installation files copies nothing over the player's.
-  WriteAll("VCR/race.Vcr", "changed");
-  WriteAll(ConfigPath() + ".keep", "");
+  test_files::Write("VCR/race.Vcr", "changed");
+  test_files::Write(ConfigPath() + ".keep", "");
   Config again;
   ASSERT_TRUE(again.Load());
-  EXPECT_EQ(ReadAll(DataDir() + "VCR/race.Vcr"), "replay");
+  EXPECT_EQ(test_files::ReadText(DataDir() + "VCR/race.Vcr"), "replay");
 }
 
 TEST_F(ConfigTest, ConfigSwitchNamesTheFileAsGiven) {
@@ -197,7 +184,7 @@ TEST_F(ConfigTest, ConfigSwitchNamesTheFileAsGiven) {
 TEST_F(ConfigTest, FailedWriteLeavesTheOldFileWhole) {
   Config config;
   ASSERT_TRUE(config.Save("Config.ini"));
-  const std::string before = ReadAll("Config.ini");
+  const std::string before = test_files::ReadText("Config.ini");
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -212,11 +199,11 @@ TEST_F(ConfigTest, FailedWriteLeavesTheOldFileWhole) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "Save reported success on a cut file";
-  EXPECT_EQ(ReadAll("Config.ini"), before);
+  EXPECT_EQ(test_files::ReadText("Config.ini"), before);
 }
 
 Config LoadText(const std::string& text) {
-  WriteAll("in.ini", text);
+  test_files::Write("in.ini", text);
   Config config;
   DataFile file;
   EXPECT_TRUE(file.OpenRead("in.ini", true));
@@ -328,7 +315,7 @@ std::vector<std::string> ThreeStarts(const std::string& path) {
     Config config;
     config.ParseCommandLine("");
     EXPECT_TRUE(config.Load());
-    texts.push_back(ReadAll(path));
+    texts.push_back(test_files::ReadText(path));
   }
   return texts;
 }
@@ -368,7 +355,7 @@ TEST_F(ConfigTest, WriteBackKeepsWhatItDoesNotWrite) {
       "\n"
       "[MYSECTION]\n"
       "OTHER=1\n";
-  WriteAll(ConfigPath(), player);
+  test_files::Write(ConfigPath(), player);
   const std::vector<std::string> texts = ThreeStarts(ConfigPath());
   for (const char* kept : {"// my settings\n[COMPONENTS]\nWINDOWEDMODE=1 // keep it windowed\nMYKEY=hello\n",
                            "VCRCYCLE=1\nVCRFILE=Race 1.Vcr\nIPADDRESS=10.0.0.7\n// autolaunch note\n",
@@ -438,13 +425,13 @@ TEST_F(ConfigTest, SymlinkedConfigStaysALink) {
   MakeConfigFolder(home_);
   mkdir((root_ + "/dotfiles").c_str(), 0755);
   const std::string target = root_ + "/dotfiles/vortrek.ini";
-  WriteAll(target, "[COMPONENTS]\nVIDEOMODE=3\n");
+  test_files::Write(target, "[COMPONENTS]\nVIDEOMODE=3\n");
   ASSERT_EQ(symlink(target.c_str(), ConfigPath().c_str()), 0);
   ThreeStarts(ConfigPath());
   struct stat st;
   ASSERT_EQ(lstat(ConfigPath().c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  const std::string text = ReadAll(target);
+  const std::string text = test_files::ReadText(target);
   EXPECT_NE(text.find("VIDEOMODE=3"), std::string::npos);
   EXPECT_NE(text.find("LOGDIR=" + DataDir() + "Log/"), std::string::npos);
   EXPECT_EQ(access((root_ + "/dotfiles/vortrek.TMP").c_str(), F_OK), -1);
@@ -477,7 +464,7 @@ TEST_F(ConfigTest, OverlongDataFolderIsRefused) {
   EXPECT_STREQ(config.GetLogDir(), "Log\\");
   EXPECT_STREQ(config.GetReplayDir(), "VCR\\");
   EXPECT_STREQ(config.GetSaveDir(), "Save\\");
-  EXPECT_NE(ReadAll(ConfigPath()).find("LOGDIR=Log\\\n"), std::string::npos);
+  EXPECT_NE(test_files::ReadText(ConfigPath()).find("LOGDIR=Log\\\n"), std::string::npos);
 }
 
 // A "config=" file must be a Config.ini: anything else is refused and left unchanged.
@@ -487,11 +474,11 @@ TEST_F(ConfigTest, ConfigSwitchRefusesWhatIsNotAConfigFile) {
     std::function<std::string()> make;
     bool accepted;
   } cases[] = {
-      {"text without [COMPONENTS]", [&] { WriteAll(root_ + "/notes.txt", "shopping list\n"); return root_ + "/notes.txt"; }, false},
+      {"text without [COMPONENTS]", [&] { test_files::Write(root_ + "/notes.txt", "shopping list\n"); return root_ + "/notes.txt"; }, false},
       {"fifo", [&] { mkfifo((root_ + "/pipe").c_str(), 0644); return root_ + "/pipe"; }, false},
       {"device node", [] { return std::string("/dev/null"); }, false},
       {"folder", [&] { return root_; }, false},
-      {"empty file", [&] { WriteAll(root_ + "/empty.ini", ""); return root_ + "/empty.ini"; }, true},
+      {"empty file", [&] { test_files::Write(root_ + "/empty.ini", ""); return root_ + "/empty.ini"; }, true},
       {"missing file", [&] { return root_ + "/new.ini"; }, true},
       {"blank in the name", [&] { mkdir((root_ + "/my dir").c_str(), 0755); return root_ + "/my dir/c.ini"; }, true},
   };
@@ -500,7 +487,7 @@ TEST_F(ConfigTest, ConfigSwitchRefusesWhatIsNotAConfigFile) {
     const std::string path = c.make();
     struct stat before {};
     const bool existed = lstat(path.c_str(), &before) == 0;
-    const std::string text = S_ISREG(before.st_mode) ? ReadAll(path) : "";
+    const std::string text = S_ISREG(before.st_mode) ? test_files::ReadText(path) : "";
     Config config;
     config.ParseCommandLine(("\"config=" + path + "\"").c_str());
     testing::internal::CaptureStderr();
@@ -512,10 +499,10 @@ TEST_F(ConfigTest, ConfigSwitchRefusesWhatIsNotAConfigFile) {
       ASSERT_EQ(lstat(path.c_str(), &after), 0);
       EXPECT_EQ(after.st_mode, before.st_mode);
       if (S_ISREG(before.st_mode)) {
-        EXPECT_EQ(ReadAll(path), text);
+        EXPECT_EQ(test_files::ReadText(path), text);
       }
     } else {
-      EXPECT_NE(ReadAll(path).find("[COMPONENTS]"), std::string::npos);
+      EXPECT_NE(test_files::ReadText(path).find("[COMPONENTS]"), std::string::npos);
       (void)existed;
     }
   }

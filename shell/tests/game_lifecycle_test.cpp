@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "shell/game_dedicated_frame.h"
 #include "shell/quit_request.h"
 #include "shell/trace_log.h"
+#include "tests/unit_support/test_files.h"
 
 namespace {
 
@@ -256,10 +255,7 @@ class GameLifecycleTest : public ::testing::Test {
     (void)!std::system(cmd.c_str());
   }
   std::string ReadTrace() const {
-    std::ifstream in(dir_ + "/trace.txt", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return test_files::ReadText(dir_ + "/trace.txt");
   }
 
   std::string dir_;

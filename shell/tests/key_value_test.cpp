@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/util/data_file.h"
 #include "engine/util/tests/temp_folder.h"
+#include "tests/unit_support/test_files.h"
 
 namespace {
 
@@ -43,10 +43,7 @@ class KeyValueTest : public ::testing::Test {
   std::string Path() const { return folder_ / "settings.txt"; }
   void WriteText(const std::string& text) { std::ofstream(Path(), std::ios::binary) << text; }
   std::string ReadText() const {
-    std::ifstream in(Path(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return test_files::ReadText(Path());
   }
   // Reads the record from the file; returns how many entries were found.
   int ReadInto(Record& record) {

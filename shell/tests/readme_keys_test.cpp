@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "shell/controls.h"
 #include "shell/key_names.h"
 #include "shell/vidman.h"
+#include "tests/unit_support/test_files.h"
 
 namespace {
 
@@ -41,10 +41,7 @@ std::vector<std::pair<std::string, std::string>> TableRows(const std::string& te
 
 std::string ReadReadme() {
   const char* source = std::getenv("VORTREK_SOURCE_DIR");
-  std::ifstream in(std::string(source != nullptr ? source : ".") + "/README.md");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return test_files::ReadText(std::string(source != nullptr ? source : ".") + "/README.md");
 }
 
 TEST(ReadmeKeys, TheListedKeysAreTheDefaultBindings) {

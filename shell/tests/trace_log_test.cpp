@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "shell/config.h"
+#include "tests/unit_support/test_files.h"
 
 namespace {
 
@@ -30,10 +29,7 @@ class TraceLogTest : public ::testing::Test {
   std::string TracePath() const { return dir_ + "/Log/trace.txt"; }
   bool TraceExists() const { return ::access(TracePath().c_str(), F_OK) == 0; }
   std::string ReadTrace() const {
-    std::ifstream in(TracePath(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return test_files::ReadText(TracePath());
   }
 
   std::string dir_;

@@ -21,6 +21,7 @@
 #include "shell/loading_screen.h"
 #include "shell/tests/osman_fake_context.h"
 #include "shell/vidman.h"
+#include "tests/unit_support/test_files.h"
 
 // A clock in microseconds that moves only when told.
 using VidManFakeClock = FakeTickClock;
@@ -203,10 +204,7 @@ class VidManTest : public ::testing::Test, protected OSManTestBase {
     return text;
   }
   std::string ConfigText() const {
-    std::ifstream in(scratch_.File("Config.ini"));
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return test_files::ReadText(scratch_.File("Config.ini"));
   }
 
   std::vector<gpu::RecordingAdapter> adapters_{gpu::DefaultRecordingAdapter()};

@@ -81,6 +81,40 @@ class OvalSpeedPlan {
   std::vector<double> speeds_;
 };
 
+// The plan's speed through a PI controller onto throttle and brake, as both oval drivers
+// (the full and the light car's) follow it.
+class OvalPedals {
+ public:
+  // The controller's demand for the next `dt` seconds at `speed` against the plan's `planned`
+  // speed: positive for throttle, negative for brake. The integral grows only while the
+  // pedals are not saturated.
+  double Demand(double planned, double speed, double dt) {
+    const double error = planned - speed;
+    const double u = kP * error + kI * integral_;
+    if ((u > -1.0 && u < 1.0) || (u >= 1.0 && error < 0.0) || (u <= -1.0 && error > 0.0)) {
+      integral_ = std::clamp(integral_ + error * dt, -kIntegralLimit, kIntegralLimit);
+    }
+    return u;
+  }
+  // Moves the pedals toward `throttle` and `brake` (each held to 0..1) at most kPedalRate
+  // per second, as a driver's feet do.
+  void Move(double throttle, double brake, double dt) {
+    const double step = kPedalRate * dt;
+    throttle_ = std::clamp(std::clamp(throttle, 0.0, 1.0), throttle_ - step, throttle_ + step);
+    brake_ = std::clamp(std::clamp(brake, 0.0, 1.0), brake_ - step, brake_ + step);
+  }
+  double Throttle() const { return throttle_; }
+  double Brake() const { return brake_; }
+
+ private:
+  static constexpr double kPedalRate = 2.0;
+  static constexpr double kP = 0.3;
+  static constexpr double kI = 0.2;
+  static constexpr double kIntegralLimit = 5.0;
+  double integral_ = 0.0;
+  double throttle_ = 0.0, brake_ = 0.0;
+};
+
 class OvalDriver {
  public:
   OvalDriver(const track::TrackDescription& track, const OvalSpeedPlan& plan, double lane = 0.0)
@@ -113,41 +147,29 @@ class OvalDriver {
     const double angle = std::atan(kWheelbase * curvature) - kYawDamping * (yawLeft - speed * curvature);
     HDVehicle::DriverInputs in;
     in.steering = std::clamp(angle / car.GetSteeringLock(), -1.0, 1.0);
-    // The plan through a PI controller, integrating only while the pedals are not saturated.
-    const double error = plan_.Speed(s) - speed;
-    const double u = kP * error + kI * integral_;
-    if ((u > -1.0 && u < 1.0) || (u >= 1.0 && error < 0.0) || (u <= -1.0 && error > 0.0)) {
-      integral_ = std::clamp(integral_ + error * dt, -kIntegralLimit, kIntegralLimit);
-    }
+    const double u = pedals_.Demand(plan_.Speed(s), speed, dt);
     // The throttle eased while a driven (rear) tyre slides past its peak, as a driver feels
-    // the back end go; the pedals move at most kPedalRate per second, as a driver's feet do.
+    // the back end go.
     const double rearSlip = std::max(std::fabs(car.GetWheel(2).slipValue), std::fabs(car.GetWheel(3).slipValue));
     const double traction = std::clamp(1.0 - 2.0 * (rearSlip - kRearSlip), 0.0, 1.0);
     // The brake eased the same way while any tyre slides past its peak (threshold braking).
     double slip = 0.0;
     for (int c = 0; c < HDVehicle::kWheels; ++c) slip = std::max(slip, std::fabs(car.GetWheel(c).slipValue));
     const double grip = std::clamp(1.0 - 2.0 * (slip - kRearSlip), 0.0, 1.0);
-    const double step = kPedalRate * dt;
-    throttle_ = std::clamp(std::clamp(std::min(u, traction), 0.0, 1.0), throttle_ - step, throttle_ + step);
-    brake_ = std::clamp(std::clamp(std::min(-u, grip), 0.0, 1.0), brake_ - step, brake_ + step);
-    in.throttle = throttle_;
-    in.brake = brake_;
+    pedals_.Move(std::min(u, traction), std::min(-u, grip), dt);
+    in.throttle = pedals_.Throttle();
+    in.brake = pedals_.Brake();
     car.SetDriverInputs(in);
   }
 
  private:
   static constexpr double kWheelbase = 2.8;
   static constexpr double kYawDamping = 0.3;
-  static constexpr double kPedalRate = 2.0;
   static constexpr double kRearSlip = 0.8;
-  static constexpr double kP = 0.3;
-  static constexpr double kI = 0.2;
-  static constexpr double kIntegralLimit = 5.0;
   const track::TrackDescription& track_;
   const OvalSpeedPlan& plan_;
   double lane_;
-  double integral_ = 0.0;
-  double throttle_ = 0.0, brake_ = 0.0;
+  OvalPedals pedals_;
 };
 
 }  // namespace harness

@@ -47,16 +47,10 @@ class LightOvalDriver {
     const double curvature = 2.0 * std::sin(alpha) / look;
     const double yawError = car.GetAngularVelocity().y - speed * curvature;
     const double steer = std::atan(kWheelbase * curvature) - kYawDamping * yawError;
-    // The plan through the PI controller, integrating only while the pedals are not saturated.
-    const double error = plan_.Speed(s) - speed;
-    const double u = kP * error + kI * integral_;
-    if ((u > -1.0 && u < 1.0) || (u >= 1.0 && error < 0.0) || (u <= -1.0 && error > 0.0)) {
-      integral_ = std::clamp(integral_ + error * dt, -kIntegralLimit, kIntegralLimit);
-    }
-    const double step = kPedalRate * dt;
-    throttle_ = std::clamp(std::clamp(u, 0.0, 1.0), throttle_ - step, throttle_ + step);
-    brake_ = std::clamp(std::clamp(-u, 0.0, 1.0), brake_ - step, brake_ + step);
-    car.SetControls(float(throttle_), float(brake_), float(std::clamp(steer / kSteeringLock, -1.0, 1.0)));
+    const double u = pedals_.Demand(plan_.Speed(s), speed, dt);
+    pedals_.Move(u, -u, dt);
+    car.SetControls(float(pedals_.Throttle()), float(pedals_.Brake()),
+                    float(std::clamp(steer / kSteeringLock, -1.0, 1.0)));
     ShiftAtShiftPoints(car);
   }
 
@@ -64,15 +58,10 @@ class LightOvalDriver {
   static constexpr double kWheelbase = 2.8;
   static constexpr double kSteeringLock = 0.43;
   static constexpr double kYawDamping = 0.12;
-  static constexpr double kPedalRate = 2.0;
-  static constexpr double kP = 0.3;
-  static constexpr double kI = 0.2;
-  static constexpr double kIntegralLimit = 5.0;
   const track::TrackDescription& track_;
   const OvalSpeedPlan& plan_;
   double lane_;
-  double integral_ = 0.0;
-  double throttle_ = 0.0, brake_ = 0.0;
+  OvalPedals pedals_;
 };
 
 }  // namespace harness

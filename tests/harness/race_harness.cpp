@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string_view>
 
 #include "engine/gfx/device/graphics_device.h"
@@ -34,6 +32,7 @@
 #include "shell/trace_log.h"
 #include "shell/vidman.h"
 #include "tests/harness/game_globals.h"
+#include "tests/unit_support/test_files.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle_list.h"
 
@@ -67,13 +66,6 @@ bool SceneObserved(bool window, bool windowDrawing) {
   if (window) return windowDrawing;
   auto* recording = dynamic_cast<gpu::RecordingSystem*>(GraphicsDevice::Global().System());
   return recording == nullptr || recording->Log().Keeping();
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -600,7 +592,7 @@ std::string RaceHarness::GetDataFolder() const { return folder_ + "/data"; }
 
 std::string RaceHarness::ReadTrace() const {
   const std::string path = os::ResolvePath((std::string(GetConfig().GetLogDir()) + "trace.txt").c_str());
-  return ReadFile(path);
+  return test_files::ReadText(path);
 }
 
 std::string RaceHarness::ReadSessionTrace() const {

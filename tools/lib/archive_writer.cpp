@@ -3,6 +3,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -126,6 +127,17 @@ std::string ArchiveBytes(const std::vector<ArchiveItem>& entries, ArchiveFormat 
   if (!ok) return std::string();
   buffer.resize(used);
   return buffer;
+}
+
+std::string WithDamagedCrc(std::string archive, const std::string& data) {
+  const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  const char le[4] = {static_cast<char>(crc), static_cast<char>(crc >> 8), static_cast<char>(crc >> 16),
+                      static_cast<char>(crc >> 24)};
+  const std::string pattern(le, 4);
+  for (size_t at = archive.find(pattern); at != std::string::npos; at = archive.find(pattern, at + 4)) {
+    archive[at] ^= 0x55;
+  }
+  return archive;
 }
 
 std::string MediumFolderBeside(const std::string& installRoot) {

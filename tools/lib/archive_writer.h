@@ -24,6 +24,9 @@ inline constexpr long kArchiveEntryTime = 1072915200;
 bool WriteArchive(const std::string& path, const std::vector<ArchiveItem>& entries, ArchiveFormat format);
 // The same archive as bytes.
 std::string ArchiveBytes(const std::vector<ArchiveItem>& entries, ArchiveFormat format);
+// A damaged archive for tests: `archive` with every stored copy of the CRC-32 of an entry
+// holding `data` changed, so that reading the entry's data fails its check.
+std::string WithDamagedCrc(std::string archive, const std::string& data);
 
 // The name of the archive that holds the installation's top-level files.
 inline constexpr const char* kMediumBaseArchive = "Base.dmp";

@@ -22,6 +22,7 @@
 #include "replay/telemetry_log.h"
 #include "shell/game.h"
 #include "tests/unit_support/temp_data_home.h"
+#include "tests/unit_support/test_files.h"
 #include "vehicles/tests/dynman_fixture.h"
 
 namespace {
@@ -66,8 +67,7 @@ class DataLoggerTest : public DynManTest {
     return log;
   }
   static std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return test_files::ReadBytes(path);
   }
 
   TempDataHome home_;

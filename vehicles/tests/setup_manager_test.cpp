@@ -19,6 +19,7 @@
 #include "shell/game.h"
 #include "shell/game_database.h"
 #include "shell/trace_log.h"
+#include "tests/unit_support/test_files.h"
 #include "vehicles/dynman.h"
 #include "vehicles/scene_list.h"
 #include "vehicles/setup_manager.h"
@@ -30,13 +31,6 @@
 namespace {
 
 using VS = VehicleSetup;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class SetupLibraryTest : public ::testing::Test {
  protected:
@@ -121,7 +115,7 @@ class SetupLibraryTest : public ::testing::Test {
   // The demo's oval actions and its three save-folder setups.
   void DemoSaveFolder() {
     for (const char* name : {"OvalRace.svm", "OvalQualify.svm", "OvalAI.svm"})
-      Write(kSave + std::string(name), ReadFile(std::string(VORTREK_DEMO_DIR) + "/Save/" + name));
+      Write(kSave + std::string(name), test_files::ReadText(std::string(VORTREK_DEMO_DIR) + "/Save/" + name));
   }
   static std::string DemoActions() {
     return "Circuit_Settings_Folder_Create_Actions\n{\n  Oval\n  {\n    Copy=OvalQualify.svm\n"
@@ -329,12 +323,12 @@ TEST_F(SetupLibraryTest, RulesFileRoundTripsAndReadsHostileFiles) {
   EXPECT_EQ(SetupManager::ReadRules(gz.c_str()).size(), 2u);
 
   // A failed write leaves the old file.
-  const std::string before = ReadFile(path);
+  const std::string before = test_files::ReadText(path);
   m.GetRules().clear();
   SetLastingFileFault(LastingFileFault::kWrite);
   m.SaveRules();
   SetLastingFileFault(LastingFileFault::kNone);
-  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(test_files::ReadText(path), before);
   EXPECT_NE(TakeErrors().find("auto-load rules"), std::string::npos);
 
   // A profile path giving a ".gal" path of 256 characters uses no file.
@@ -354,8 +348,8 @@ TEST_F(SetupLibraryTest, PrepareFoldersCopiesDefaultsOnce) {
   const std::string oval = Settings() + "Oval\\";
   EXPECT_TRUE(os::DirectoryExists(Settings().c_str()));
   EXPECT_TRUE(os::DirectoryExists((Settings() + "Road").c_str()));
-  EXPECT_EQ(ReadFile(save_ + "Player/Settings/Oval/OvalRace.svm"), ReadFile(save_ + "OvalRace.svm"));
-  EXPECT_EQ(ReadFile(save_ + "Player/Settings/Oval/OvalQualify.svm"), ReadFile(save_ + "OvalQualify.svm"));
+  EXPECT_EQ(test_files::ReadText(save_ + "Player/Settings/Oval/OvalRace.svm"), test_files::ReadText(save_ + "OvalRace.svm"));
+  EXPECT_EQ(test_files::ReadText(save_ + "Player/Settings/Oval/OvalQualify.svm"), test_files::ReadText(save_ + "OvalQualify.svm"));
   EXPECT_FALSE(os::FileExists((oval + "OvalAI.svm").c_str()));
   ASSERT_EQ(m.GetRules().size(), 1u);
   EXPECT_EQ(m.GetRules()[0].file, oval + "OvalRace.svm");
@@ -384,9 +378,9 @@ TEST_F(SetupLibraryTest, PrepareFoldersTranslatesAndKeepsCopiesInside) {
   GetSetupManager().PrepareFolders();
   const std::string folder = save_ + "Player/Settings/Ovale/";
   EXPECT_TRUE(os::FileExists((folder + "CourseOvale.svm").c_str()));
-  EXPECT_EQ(ReadFile(folder + "Deep.svm"), "deep");
+  EXPECT_EQ(test_files::ReadText(folder + "Deep.svm"), "deep");
   EXPECT_FALSE(os::FileExists((folder + "OvalAI.svm").c_str()));
-  EXPECT_EQ(ReadFile(folder + "Up.svm"), "up");  // not in "Settings/Save/"
+  EXPECT_EQ(test_files::ReadText(folder + "Up.svm"), "up");  // not in "Settings/Save/"
   EXPECT_FALSE(os::DirectoryExists((save_ + "Player/Settings/Save").c_str()));
   EXPECT_EQ(GetSetupManager().GetFileList().GetSubFolder(), "Ovale\\");
 }
@@ -496,7 +490,7 @@ TEST_F(PlayerSetupTest, ChooseForPlayerLoadsTheRulesFile) {
   m.ChooseForPlayer(0);
   const std::string temporary = SetupManager::TemporaryPath();
   EXPECT_EQ(temporary, save_ + "Player/tempGarage.svm");
-  EXPECT_EQ(ReadFile(temporary), ReadFile(save_ + "OvalRace.svm"));
+  EXPECT_EQ(test_files::ReadText(temporary), test_files::ReadText(save_ + "OvalRace.svm"));
   EXPECT_EQ(GetDynMan().GetSlotById(0)->GetSetupFile(), temporary);
   EXPECT_EQ(m.GetCurrentFile(), Settings() + "Oval\\OvalRace.svm");
   EXPECT_EQ(Spring(), 8);  // OvalRace.svm's front spring
@@ -527,7 +521,7 @@ TEST_F(PlayerSetupTest, LoadSaveAndSliders) {
   EXPECT_EQ(m.Load(race.c_str(), true), 0);
   EXPECT_EQ(Spring(), 8);
   EXPECT_EQ(m.GetCurrentFile(), race);
-  EXPECT_EQ(ReadFile(SetupManager::TemporaryPath()), ReadFile(race));
+  EXPECT_EQ(test_files::ReadText(SetupManager::TemporaryPath()), test_files::ReadText(race));
   ASSERT_EQ(m.GetRules().size(), 1u);
   EXPECT_EQ(m.GetRules()[0].file, race);
   EXPECT_STREQ(GetVehicleSetup().estimateValues[0], "N/A");

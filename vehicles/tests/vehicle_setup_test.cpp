@@ -4,11 +4,10 @@
 #include <sys/resource.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "dynamics/tire_manager.h"
 #include "shell/game_database.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/demo_car_physics.h"
 #include "tools/lib/demo_setups.h"
 #include "tools/lib/demo_tyres.h"
@@ -18,13 +17,6 @@
 namespace {
 
 using VS = VehicleSetup;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Every index of a setup, wheels first.
 std::vector<int> Indices(const VehicleSetup& s) {
@@ -211,7 +203,7 @@ TEST_F(VehicleSetupTest, FailedWritesKeepTheOldFileAndModified) {
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(result, -1);
   EXPECT_TRUE(s.modified);
-  EXPECT_EQ(ReadFile(old), "old text\n");
+  EXPECT_EQ(test_files::ReadText(old), "old text\n");
   EXPECT_FALSE(TakeTrace().empty());
 }
 
@@ -633,9 +625,9 @@ TEST_F(VehicleSetupTest, DemoSetupFilesReadBackAsIntended) {
     // Written again, the same bytes.
     const std::string again = dir_ + "/again.svm";
     ASSERT_EQ(s.Write(again.c_str(), 1), 0);
-    EXPECT_EQ(ReadFile(again), ReadFile(path));
+    EXPECT_EQ(test_files::ReadText(again), test_files::ReadText(path));
     // The same setup written by the shared writer.
-    EXPECT_EQ(demo_setups::DemoSetupText(hdv.c_str(), demo), ReadFile(path));
+    EXPECT_EQ(demo_setups::DemoSetupText(hdv.c_str(), demo), test_files::ReadText(path));
   }
 }
 

@@ -43,3 +43,26 @@ TEST(ByteIo, CountChecksCannotOverflow) {
   EXPECT_FALSE(r.CanTake(0xFFFFFFFFFFFFFFFFull, 256));
   EXPECT_FALSE(r.Seek(17));
 }
+
+TEST(ByteIo, BigEndianFieldsAndZeroEndedTextsStopAtTheEnd) {
+  const uint8_t bytes[] = {0x12, 0x34, 0xDE, 0xAD, 0xBE, 0xEF, 'k', 'e', 'y', 0, 0, 'n', 'o', 'e', 'n', 'd'};
+  ByteReader r(bytes, sizeof(bytes));
+  EXPECT_EQ(r.U16Be(), 0x1234);
+  EXPECT_EQ(r.U32Be(), 0xDEADBEEFu);
+  size_t length = 99;
+  const char* key = r.Text(&length);
+  ASSERT_NE(key, nullptr);
+  EXPECT_STREQ(key, "key");
+  EXPECT_EQ(length, 3u);
+  const char* empty = r.Text(&length);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(length, 0u);
+  EXPECT_TRUE(r.Ok());
+  // The last text has no zero before the buffer ends: nothing is handed out, and the reader fails.
+  EXPECT_EQ(r.Text(&length), nullptr);
+  EXPECT_EQ(length, 0u);
+  EXPECT_FALSE(r.Ok());
+  ByteReader none(nullptr, 0);
+  EXPECT_EQ(none.Text(&length), nullptr);
+  EXPECT_EQ(none.U16Be(), 0);
+}

@@ -9,20 +9,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/util/line_parser.h"
 #include "engine/util/tests/temp_folder.h"
 #include "platform/os/os_path.h"
+#include "tests/unit_support/test_files.h"
 
 namespace {
-
-std::string ReadRaw(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> ReadLines(const std::string& path, int size = 256) {
   DataFile f;
@@ -72,7 +67,7 @@ TEST(DataFile, PlainAndGzipReadBackIdentical) {
       const std::string rest = std::string(kText).substr(7);
       EXPECT_EQ(f.Write(rest.data(), rest.size()), rest.size());
       EXPECT_TRUE(f.Close());
-      const std::string bytes = ReadRaw(path);
+      const std::string bytes = test_files::ReadText(path);
       ASSERT_GE(bytes.size(), 10u);
       EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x1f) << kind;
       EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0x8b) << kind;
@@ -135,7 +130,7 @@ TEST(DataFile, AppendIsPlainOnly) {
   EXPECT_EQ(f.GetKind(), DataFile::kPlain);
   EXPECT_TRUE(f.Printf("second %s\n", "2"));
   EXPECT_TRUE(f.Close());
-  EXPECT_EQ(ReadRaw(path), "first 1\nsecond 2\n");
+  EXPECT_EQ(test_files::ReadText(path), "first 1\nsecond 2\n");
 }
 
 TEST(DataFile, OpenReadOfMissingFile) {
@@ -250,7 +245,7 @@ TEST(DataFile, CopyFileData) {
     out << bytes;
   }
   EXPECT_TRUE(CopyFileData(source.c_str(), (tmp / "copy.bin").c_str()));
-  EXPECT_EQ(ReadRaw(tmp / "copy.bin"), bytes);
+  EXPECT_EQ(test_files::ReadText(tmp / "copy.bin"), bytes);
   EXPECT_FALSE(CopyFileData((tmp / "missing").c_str(), (tmp / "copy2.bin").c_str()));
   EXPECT_FALSE(CopyFileData(source.c_str(), (tmp / "no/such/folder/copy.bin").c_str()));
   // A full disk: every write to /dev/full fails, but only the close reports it.
@@ -295,5 +290,5 @@ TEST(DataFile, PerUserFilesUnderAnOddHome) {
     ASSERT_TRUE(f.OpenWrite(config.c_str(), DataFile::kPlain, true, true));
     EXPECT_TRUE(f.WriteString("VERSION=1.006"));
   }
-  EXPECT_EQ(ReadRaw(home + "/.config/vortrek/Config.ini"), "VERSION=1.006");
+  EXPECT_EQ(test_files::ReadText(home + "/.config/vortrek/Config.ini"), "VERSION=1.006");
 }

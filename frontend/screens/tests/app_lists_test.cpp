@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -34,6 +33,7 @@
 #include "tests/harness/game_globals.h"
 #include "tests/harness/headless_front_end.h"
 #include "tests/harness/race_harness.h"
+#include "tests/unit_support/test_files.h"
 #include "tests/unit_support/test_paths.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end.h"
@@ -47,11 +47,6 @@
 #include "vehicles/vehicle_slot.h"
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> RowTexts(const Generic_SelectBox& list) {
   std::vector<std::string> rows;
@@ -225,7 +220,7 @@ TEST_F(ChooserTest, ChoosingAProfileSavesTheCurrentOneAndOpensTheChosenOne) {
   EXPECT_STRNE(profile.driver.vehicleFile.Get(), "MARKER.VEH");
   EXPECT_EQ(list->GetSelectedIndex(), 1);
   // The profile left was written first.
-  const std::string alpha = ReadText(os::ResolvePath(PlayerFile::ProfileFilePath("Alpha").c_str()));
+  const std::string alpha = test_files::ReadText(os::ResolvePath(PlayerFile::ProfileFilePath("Alpha").c_str()));
   EXPECT_NE(alpha.find("MARKER.VEH"), std::string::npos);
 }
 
@@ -249,7 +244,7 @@ TEST_F(ChooserTest, AProfileThatCannotBeLoadedLeavesTheCurrentOne) {
 }
 
 TEST_F(ChooserTest, ATrackIsAppliedOnlyByAPressOnAnItem) {
-  const std::string scene = ReadText(VORTREK_DEMO_PATH("/Tracks/Oval/Oval.scn"));
+  const std::string scene = test_files::ReadText(VORTREK_DEMO_PATH("/Tracks/Oval/Oval.scn"));
   ASSERT_FALSE(scene.empty());
   for (const char* name : {"Oval", "Mile"}) {
     fe_->Put(std::string("Tracks/") + name + "/" + name + ".scn", std::vector<uint8_t>(scene.begin(), scene.end()));
@@ -730,7 +725,7 @@ TEST_F(ExitConfirm, NDropsThePopupAndYEndsTheFrontEndWithTheProfileSaved) {
   EXPECT_FALSE(GetNetComm().IsDedicatedServer());
   char path[512] = {};
   ASSERT_EQ(GetPlayerFile().GetFilePath(path, sizeof path), 0);
-  EXPECT_NE(ReadText(os::ResolvePath(path)).find("QUITMARK.VEH"), std::string::npos);
+  EXPECT_NE(test_files::ReadText(os::ResolvePath(path)).find("QUITMARK.VEH"), std::string::npos);
 }
 
 TEST_F(ExitConfirm, WithQuickEntryAndExitShowingThePopupQuits) {
@@ -877,7 +872,7 @@ TEST_F(DemoLists, ThePagesHoldTheirListsAndTheArchiveTheirPictures) {
     EXPECT_EQ(surface->Width(), dfe::kLampSize) << lamp;
     EXPECT_EQ(surface->Height(), dfe::kLampSize) << lamp;
   }
-  EXPECT_NE(ReadText(VORTREK_DEMO_PATH("/Options/GAME.DIC")).find("\"Reserved Key\"=\""), std::string::npos);
+  EXPECT_NE(test_files::ReadText(VORTREK_DEMO_PATH("/Options/GAME.DIC")).find("\"Reserved Key\"=\""), std::string::npos);
 }
 
 // The assignment page and the popup of the demo: a key chosen there is stored.

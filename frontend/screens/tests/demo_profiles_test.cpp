@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "frontend/toolkit/tests/typed_keys.h"
 #include "platform/gpu/image/image.h"
 #include "platform/input/input_layer.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_profiles.h"
 #include "tools/lib/demo_front_end_screens.h"
@@ -24,11 +23,6 @@ namespace {
 
 namespace dfe = demo_front_end;
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class DemoProfiles : public screens_test::FrontEndPasses {
  protected:
@@ -64,7 +58,7 @@ TEST_F(DemoProfiles, TheIconsDecodeAndTheDefaultComesFirst) {
   ASSERT_GE(icons.size(), 3u);
   EXPECT_EQ(icons[0].first, dfe::kDefaultProfileIcon);
   for (const auto& [name, bytes] : icons) {
-    const std::vector<uint8_t> file = ReadBytes(fs::path(fe_.Folder().Path()) / "Options" / name);
+    const std::vector<uint8_t> file = test_files::ReadBytes(fs::path(fe_.Folder().Path()) / "Options" / name);
     EXPECT_EQ(file, bytes) << name;
     gpu::PixelImage image;
     ASSERT_EQ(gpu::DecodeImage(file.data(), file.size(), 0, &image), gpu::kOk) << name;
@@ -83,7 +77,8 @@ TEST_F(DemoProfiles, AFirstStartMakesTheTypedProfileWithTheDefaultIcon) {
   ClickDemoButton(dfe::kAddProfileX, dfe::kAddProfileY);
   const fs::path folder = fs::path(fe_.Folder().Path()) / "Save" / "kim";
   EXPECT_TRUE(fs::exists(folder / "kim.PLR"));
-  EXPECT_EQ(ReadBytes(folder / "ProfileIcon.bmp"), ReadBytes(fs::path(fe_.Folder().Path()) / "Options" / dfe::kDefaultProfileIcon));
+  EXPECT_EQ(test_files::ReadBytes(folder / "ProfileIcon.bmp"),
+            test_files::ReadBytes(fs::path(fe_.Folder().Path()) / "Options" / dfe::kDefaultProfileIcon));
   char name[64];
   GetPlayerFile().GetProfileName(name, sizeof name);
   EXPECT_STREQ(name, "kim");

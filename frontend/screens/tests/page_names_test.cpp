@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -15,14 +14,10 @@
 
 #include "frontend/screens/app_gizmo_factory.h"
 #include "frontend/screens/tests/screens_test_support.h"
+#include "tests/unit_support/test_files.h"
 #include "tests/unit_support/test_paths.h"
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The names of the list, without notes and empty lines.
 std::vector<std::string> SinglePlayerPages() {
@@ -103,7 +98,7 @@ TEST_F(PageNames, EveryPageTheGameGoesToIsInTheDemoDescription) {
 }
 
 TEST_F(PageNames, APageTakenOutOfTheDescriptionIsNamed) {
-  const std::string text = ReadText(VORTREK_DEMO_PATH("/Options/optionsLayout.osc"));
+  const std::string text = test_files::ReadText(VORTREK_DEMO_PATH("/Options/optionsLayout.osc"));
   const std::string cut = WithoutPage(text, "2003_SLPLYR_CAR_MANAGER");
   ASSERT_LT(cut.size(), text.size()) << "the page was not found in the description's text";
   fe_.Put("Options/optionsLayout.osc", std::vector<uint8_t>(cut.begin(), cut.end()));
@@ -113,7 +108,7 @@ TEST_F(PageNames, APageTakenOutOfTheDescriptionIsNamed) {
 
 // Every option page can be reached from MAIN MENU with the mouse.
 TEST(DemoPageLinks, EveryOptionPageIsReachedFromMainMenu) {
-  const auto links = PageLinks(ReadText(VORTREK_DEMO_PATH("/Options/optionsLayout.osc")));
+  const auto links = PageLinks(test_files::ReadText(VORTREK_DEMO_PATH("/Options/optionsLayout.osc")));
   std::set<std::string> reached = {"MAIN MENU"};
   std::vector<std::string> open = {"MAIN MENU"};
   while (!open.empty()) {
@@ -164,7 +159,7 @@ std::vector<PlacedRect> PageRects(const std::string& text, const std::string& pa
 // On the pages where a list stands beside choosers and read-outs, no gizmo lies over another:
 // a list drawn over a chooser takes the presses meant for the chooser's arrows.
 TEST(DemoPageLayout, NoGizmoCoversAnotherOnTheRaceSetupPages) {
-  const std::string text = ReadText(VORTREK_DEMO_PATH("/Options/optionsLayout.osc"));
+  const std::string text = test_files::ReadText(VORTREK_DEMO_PATH("/Options/optionsLayout.osc"));
   for (const char* page : {"TEAMDRIVERPAGE", "SELECTCIRCUITPAGE", "2003_PLAYERS_GENERAL"}) {
     const std::vector<PlacedRect> rects = PageRects(text, page);
     EXPECT_GE(rects.size(), 4u) << page;

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "engine/util/tests/temp_folder.h"
@@ -18,15 +17,11 @@
 #include "frontend/toolkit/text_label.h"
 #include "player/plrfile.h"
 #include "shell/dictionary.h"
+#include "tests/unit_support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A layer with the profile page, the "exists" popup and the forced popup; the message label
 // "MSG"; the default icon in the options folder. The profile, its flags, the typed buffers
@@ -106,17 +101,17 @@ TEST_F(ProfileButtonsTest, AddingMakesTheProfileCurrentWithItsDetailsAndIcon) {
   ASSERT_TRUE(fs::exists(Plr("  Ann")));
   EXPECT_EQ(CurrentName(), "  Ann");
   EXPECT_STREQ(p.user.birthDate.Get(), "1970-01-02");
-  EXPECT_NE(ReadFile(Plr("  Ann")).find("Vikings"), std::string::npos);
+  EXPECT_NE(test_files::ReadText(Plr("  Ann")).find("Vikings"), std::string::npos);
   // The previous profile was saved first, in the same second as the new one.
-  EXPECT_NE(ReadFile(Plr("Tester")).find("Unsaved Team"), std::string::npos);
-  EXPECT_EQ(ReadFile(fs::path(save_) / "  Ann" / "ProfileIcon.bmp"), "BMdft");
+  EXPECT_NE(test_files::ReadText(Plr("Tester")).find("Unsaved Team"), std::string::npos);
+  EXPECT_EQ(test_files::ReadText(fs::path(save_) / "  Ann" / "ProfileIcon.bmp"), "BMdft");
 
   // An icon already in the profile's folder stays as it is.
   fs::create_directories(fs::path(save_) / "Bob");
   std::ofstream(fs::path(save_) / "Bob" / "ProfileIcon.bmp") << "mine";
   EXPECT_EQ(Add("Bob"), 0);
   EXPECT_EQ(CurrentName(), "Bob");
-  EXPECT_EQ(ReadFile(fs::path(save_) / "Bob" / "ProfileIcon.bmp"), "mine");
+  EXPECT_EQ(test_files::ReadText(fs::path(save_) / "Bob" / "ProfileIcon.bmp"), "mine");
   EXPECT_EQ(Add("_createACar"), 0);
   EXPECT_TRUE(fs::exists(Plr("_createACar_")));
 }
@@ -246,17 +241,17 @@ TEST_F(ProfileButtonsTest, TheIconDropDownListsTheIconsAndCopiesTheChosenOne) {
   EXPECT_FALSE(fs::exists(icon));
 
   box->Step(1);
-  EXPECT_EQ(ReadFile(icon), "BMblue");
+  EXPECT_EQ(test_files::ReadText(icon), "BMblue");
   EXPECT_EQ(bound()->GetCurrentIndex(), 1);
   // A pick from the open menu is applied at the frame's end.
   box->SetCurrentIndex(2);
   box->OnFrame();
-  EXPECT_EQ(ReadFile(icon), "BMred");
+  EXPECT_EQ(test_files::ReadText(icon), "BMred");
   EXPECT_EQ(bound()->GetCurrentIndex(), 2);
   // An icon of none of the pictures shows the default.
   std::ofstream(icon, std::ios::trunc) << "mine";
   EXPECT_EQ(bound()->GetCurrentIndex(), 0);
-  EXPECT_EQ(ReadFile(icon), "mine");
+  EXPECT_EQ(test_files::ReadText(icon), "mine");
 }
 
 TEST_F(ProfileButtonsTest, KeyPressToClickOpensTheForcedPopupOnceOnAButtonRelease) {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "shell/game.h"
 #include "tests/harness/game_globals.h"
 #include "tests/harness/headless_front_end.h"
+#include "tests/unit_support/test_files.h"
 #include "vehicles/dynman.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_slot.h"
@@ -322,8 +322,7 @@ class ReplayPageTest : public screens_test::FrontEndPasses {
     std::ofstream(folder_.Path() + "/" + name, std::ios::binary) << bytes;
   }
   std::string Read(const std::string& name) {
-    std::ifstream in(folder_.Path() + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return test_files::ReadText(folder_.Path() + "/" + name);
   }
   bool Exists(const std::string& name) { return fs::exists(folder_.Path() + "/" + name); }
   template <class T>

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "frontend/screens/app_gizmo_factory.h"
@@ -15,6 +14,7 @@
 #include "replay/replay.h"
 #include "shell/hwinput.h"
 #include "shell/input_devices.h"
+#include "tests/unit_support/test_files.h"
 
 namespace {
 
@@ -54,13 +54,6 @@ osc::Description MenusDescription() {
   return d;
 }
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class RunFrontEndTest : public FrontEndPasses {
  protected:
   void SetUp() override {
@@ -98,7 +91,7 @@ TEST_F(RunFrontEndTest, AQuitOnTheFirstPassBuildsSavesAndTheNextPassBuildsAgain)
   EXPECT_EQ(GetScreenManager(), nullptr);
   EXPECT_TRUE(Called("NetComm::DedicatedStartQuery"));
   // The profile was loaded, then written whole.
-  const std::string saved = ReadText(TesterFile());
+  const std::string saved = test_files::ReadText(TesterFile());
   EXPECT_NE(saved.find("Page Transitions=\"0\""), std::string::npos);
   EXPECT_NE(saved.find("Key Repeat Rate="), std::string::npos);
   EXPECT_EQ(Pass(0), kFrontEndExitNothing);

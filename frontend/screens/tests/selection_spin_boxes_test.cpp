@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "shell/game_database.h"
 #include "shell/trace_log.h"
 #include "tests/harness/headless_front_end.h"
+#include "tests/unit_support/test_files.h"
 #include "tests/unit_support/test_paths.h"
 #include "vehicles/dynman.h"
 #include "vehicles/scene_list.h"
@@ -42,11 +42,6 @@
 namespace {
 
 using VS = VehicleSetup;
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A manager whose unique entries the test fills.
 class UniqueScreenManager : public TestScreenManager {
@@ -548,7 +543,7 @@ TEST_F(SelectionScreensTest, GarageFilesSaveAskBeforeReplacingLoadDeleteAndSetAs
   const std::string fast = Settings() + "Fast.svm";
   os::FlushPathCache();
   ASSERT_TRUE(os::FileExists(fast.c_str()));
-  const std::string written = ReadWhole(os::ResolvePath(fast.c_str()));
+  const std::string written = test_files::ReadText(os::ResolvePath(fast.c_str()));
   EXPECT_NE(written.find("late apex"), std::string::npos);
   EXPECT_EQ(setups.GetCurrentFile(), fast);
   ASSERT_EQ(files.RowCount(), 1);
@@ -560,10 +555,10 @@ TEST_F(SelectionScreensTest, GarageFilesSaveAskBeforeReplacingLoadDeleteAndSetAs
   const int changedSpring = setup.Wheel(0, VS::kSpring).index;
   EXPECT_EQ(save.Click(), -1);
   EXPECT_STREQ(manager_->GetCurrentPageName(), kGarageSaveConfirmPage);
-  EXPECT_EQ(ReadWhole(os::ResolvePath(fast.c_str())), written);
+  EXPECT_EQ(test_files::ReadText(os::ResolvePath(fast.c_str())), written);
   EXPECT_EQ(saveConfirm.Click(), -1);
   EXPECT_STREQ(manager_->GetCurrentPageName(), "GARAGE SETUP");
-  EXPECT_NE(ReadWhole(os::ResolvePath(fast.c_str())), written);
+  EXPECT_NE(test_files::ReadText(os::ResolvePath(fast.c_str())), written);
 
   // Loading with a modified setup asks first.
   ASSERT_EQ(files.SelectRow(1, false), 0);

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "shell/vidman.h"
 #include "tests/harness/headless_front_end.h"
 #include "tests/unit_support/temp_data_home.h"
+#include "tests/unit_support/test_files.h"
 
 namespace {
 
@@ -81,10 +80,7 @@ class VideoSpinBoxTest : public ::testing::Test {
   }
 
   std::string ConfigText() const {
-    std::ifstream in(home_.Folder() + "/Config.ini");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return test_files::ReadText(home_.Folder() + "/Config.ini");
   }
   static std::string Guid(int driver) {
     char text[64];

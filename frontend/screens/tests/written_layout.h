@@ -6,12 +6,12 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/util/ascii.h"
+#include "tests/unit_support/test_files.h"
 
 namespace written_layout {
 
@@ -103,10 +103,7 @@ inline WrittenLayout ReadLayout(const std::string& path) {
   return layout;
 }
 
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string ReadText(const std::string& path) { return test_files::ReadText(path); }
 
 // The keys of a dictionary file's "key"="text" lines.
 inline std::set<std::string> DictionaryKeys(const std::string& path) {

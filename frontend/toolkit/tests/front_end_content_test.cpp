@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -30,6 +29,7 @@
 #include "frontend/toolkit/tab_bar.h"
 #include "frontend/toolkit/text_label.h"
 #include "tests/harness/headless_front_end.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_car_manager_screens.h"
 #include "tools/lib/demo_career_screens.h"
@@ -49,11 +49,6 @@
 #include "tools/lib/demo_readouts.h"
 
 namespace {
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The demo installation's front end run pass by pass on the headless front end.
 class DemoFrontEnd : public ::testing::Test {
@@ -373,10 +368,10 @@ TEST(DemoFrontEndContent, TwoBuildsGiveTheSameBytesAsTheInstallation) {
   EXPECT_EQ(first.first, second.first);
   EXPECT_EQ(first.second, second.second);
   const std::string demo = std::string(VORTREK_DEMO_DIR) + "/Options/";
-  EXPECT_EQ(ReadWholeFile(demo + "Options.mas"), first.first);
-  const std::vector<uint8_t> osc = ReadWholeFile(demo + "optionsLayout.osc");
+  EXPECT_EQ(test_files::ReadBytes(demo + "Options.mas"), first.first);
+  const std::vector<uint8_t> osc = test_files::ReadBytes(demo + "optionsLayout.osc");
   EXPECT_EQ(std::string(osc.begin(), osc.end()), first.second);
-  EXPECT_EQ(WriteJpeg(demo_front_end::TitleCard(), 90), ReadWholeFile(demo + "Title.jpg"));
+  EXPECT_EQ(WriteJpeg(demo_front_end::TitleCard(), 90), test_files::ReadBytes(demo + "Title.jpg"));
 }
 
 TEST(DemoFrontEndContent, ALaterPageTakesThePlaceOfTheFirstOfItsName) {

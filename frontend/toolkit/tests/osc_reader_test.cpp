@@ -7,11 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "shell/config.h"
 #include "shell/dictionary.h"
 #include "shell/random.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/image_writer.h"
 #include "tools/lib/mas_writer.h"
@@ -103,10 +102,7 @@ struct OscReaderFixture : ToolkitFixture {
   void Write(const std::string& text) { Put("optionsLayout.osc", std::vector<uint8_t>(text.begin(), text.end())); }
   int Load() { return Reader().Load(&manager, 0, 0, 1); }
   std::string Log() {
-    std::ifstream in(folder / "osc.err");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return test_files::ReadText(folder / "osc.err");
   }
   Gizmo* Registered(const char* name) {
     for (Gizmo* g : manager.RegisteredGizmos()) {

@@ -7,28 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "engine/util/data_file.h"
 #include "engine/util/lasting_file.h"
 #include "engine/util/tests/temp_folder.h"
 #include "net/dedicated/dedicated_server_window.h"
 #include "net/dedicated/dedicated_settings.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/demo_dedicated_server.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 TEST(DedicatedIni, DefaultsWriteTheGoldenFileAndReadBackTheSame) {
   TempFolder dir;
@@ -36,7 +24,7 @@ TEST(DedicatedIni, DefaultsWriteTheGoldenFileAndReadBackTheSame) {
   ini.events = {"Oval", "Mile"};
   const std::string path = dir / "DedicatedServer.ini";
   ASSERT_TRUE(WriteDedicatedIni(path.c_str(), ini));
-  EXPECT_EQ(ReadAll(path), ReadAll(VORTREK_SOURCE_PATH("/net/dedicated/tests/golden/DedicatedServer_defaults.ini")));
+  EXPECT_EQ(test_files::ReadText(path), test_files::ReadText(VORTREK_SOURCE_PATH("/net/dedicated/tests/golden/DedicatedServer_defaults.ini")));
 
   DedicatedIni back;
   back.settings.dsfm = 5;  // every value must come from the file
@@ -68,7 +56,7 @@ TEST(DedicatedIni, EveryValueRoundTrips) {
   ini.events = {"Oval"};
   const std::string path = dir / "DedicatedServer.ini";
   ASSERT_TRUE(WriteDedicatedIni(path.c_str(), ini));
-  EXPECT_NE(ReadAll(path).find("RaceLength=0.2500\n"), std::string::npos);
+  EXPECT_NE(test_files::ReadText(path).find("RaceLength=0.2500\n"), std::string::npos);
   DedicatedIni back;
   ASSERT_TRUE(ReadDedicatedIni(path.c_str(), &back));
   EXPECT_EQ(back.settings, ini.settings);
@@ -130,7 +118,7 @@ TEST(DedicatedIni, ReadsEachLineAndClampsWhatItReads) {
   const std::string path = dir / "DedicatedServer.ini";
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteAll(path, c.text);
+    test_files::Write(path, c.text);
     DedicatedIni ini;
     ini.settings.connectionType = 3;
     ini.events = {"stale"};
@@ -153,7 +141,7 @@ TEST(DedicatedIni, AGzipCopyReadsLikeThePlainFile) {
     ASSERT_TRUE(f.WriteString(text.c_str()));
     ASSERT_TRUE(f.Close());
   }
-  ASSERT_NE(ReadAll(path), text);  // really compressed
+  ASSERT_NE(test_files::ReadText(path), text);  // really compressed
   DedicatedIni back;
   ASSERT_TRUE(ReadDedicatedIni(path.c_str(), &back));
   EXPECT_EQ(back.settings, ini.settings);
@@ -171,7 +159,7 @@ TEST(DedicatedIni, AMissingFileChangesNothingAndTheSceneListFillsTheEvents) {
   EXPECT_EQ(window.GetEvents(), (std::vector<std::string>{"Oval", "Mile"}));
 
   // A file without a track section: the whole scene list, in its order.
-  WriteAll(dir / "DedicatedServer.ini", "MaxPlayers=8\n");
+  test_files::Write(dir / "DedicatedServer.ini", "MaxPlayers=8\n");
   EXPECT_TRUE(window.ReadSettingsFrom(dir / "DedicatedServer.ini", {"Oval", "Mile"}));
   EXPECT_EQ(window.GetSettings().maxPlayers, 8);
   EXPECT_EQ(window.GetEvents(), (std::vector<std::string>{"Oval", "Mile"}));
@@ -180,13 +168,13 @@ TEST(DedicatedIni, AMissingFileChangesNothingAndTheSceneListFillsTheEvents) {
 TEST(DedicatedIni, AFailedWriteKeepsTheOldFile) {
   TempFolder dir;
   const std::string path = dir / "DedicatedServer.ini";
-  WriteAll(path, "MaxPlayers=4\n");
+  test_files::Write(path, "MaxPlayers=4\n");
   DedicatedServerWindow window;
   for (LastingFileFault fault : {LastingFileFault::kWrite, LastingFileFault::kRename}) {
     SetLastingFileFault(fault);
     EXPECT_FALSE(window.WriteSettingsTo(path));
     SetLastingFileFault(LastingFileFault::kNone);
-    EXPECT_EQ(ReadAll(path), "MaxPlayers=4\n");
+    EXPECT_EQ(test_files::ReadText(path), "MaxPlayers=4\n");
   }
   EXPECT_FALSE(window.WriteSettingsTo(dir / "no/such/folder/DedicatedServer.ini"));
 }
@@ -244,13 +232,13 @@ TEST(DedicatedIni, ADamagedFileIsKeptAsABadCopyAndTheSettingsStay) {
   for (const auto& c : kCases) {
     TempFolder dir;
     const std::string path = dir / "DedicatedServer.ini";
-    WriteAll(path, c.text);
+    test_files::Write(path, c.text);
     DedicatedIni ini;
     ini.settings.raceName = "kept";
     EXPECT_EQ(ReadDedicatedIni(path.c_str(), &ini), c.read) << c.name;
     EXPECT_EQ(::access((path + ".bad").c_str(), F_OK) == 0, c.badCopy) << c.name;
     if (c.badCopy) {
-      EXPECT_EQ(ReadAll(path + ".bad"), c.text) << c.name;
+      EXPECT_EQ(test_files::ReadText(path + ".bad"), c.text) << c.name;
       EXPECT_EQ(ini.settings.raceName, "kept") << c.name;
       EXPECT_TRUE(ini.events.empty()) << c.name;
     }

@@ -22,6 +22,7 @@
 #include "net/dedicated/line_mode_view.h"
 #include "net/dedicated/terminal_view.h"
 #include "net/dedicated/tests/operator_test_support.h"
+#include "tests/unit_support/test_files.h"
 
 namespace {
 
@@ -445,17 +446,6 @@ std::string RunCommand(const std::string& command) {
   return out;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-  }
-  return text;
-}
-
 // The script typed into a real terminal under tmux: the pages read back with capture-pane,
 // the results, and the terminal's modes after the server has gone.
 TEST(TerminalViewTmux, TheScriptInATmuxPane) {
@@ -511,11 +501,11 @@ TEST(TerminalViewTmux, TheScriptInATmuxPane) {
   }
   std::string stty;
   for (int i = 0; i < 300 && stty.empty(); ++i) {
-    stty = ReadFile(dir / "stty.txt");
+    stty = test_files::ReadText(dir / "stty.txt");
     if (stty.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::system((tmux + "kill-server").c_str());
-  EXPECT_EQ(ReadFile(dir / "result.txt"), "terminal 1 handshake 4 commands 3:-1 4:7 1:-1 2:-1 race Friday Night\n");
+  EXPECT_EQ(test_files::ReadText(dir / "result.txt"), "terminal 1 handshake 4 commands 3:-1 4:7 1:-1 2:-1 race Friday Night\n");
   // The shell's terminal is usable again: line editing and echo are back.
   EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
   EXPECT_EQ(stty.find("-icanon"), std::string::npos) << stty;

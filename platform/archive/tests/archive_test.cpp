@@ -2,36 +2,19 @@
 // stays inside its folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/util/tests/temp_folder.h"
 #include "platform/archive/archive.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/archive_writer.h"
 
 namespace {
 
 using Item = ArchiveItem;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The archive with every stored copy of one entry's CRC-32 changed.
-std::string WithDamagedCrc(std::string bytes, const std::string& data) {
-  const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-  const char le[4] = {static_cast<char>(crc), static_cast<char>(crc >> 8), static_cast<char>(crc >> 16),
-                      static_cast<char>(crc >> 24)};
-  const std::string pattern(le, 4);
-  for (size_t at = bytes.find(pattern); at != std::string::npos; at = bytes.find(pattern, at + 4)) bytes[at] ^= 0x55;
-  return bytes;
-}
 
 TEST(ArchiveEntryName, KeepsNamesInsideTheirFolder) {
   struct Case {
@@ -145,7 +128,7 @@ TEST(ArchiveReader, ExtractsFilesAndFoldersOnlyInsideTheDestination) {
     ASSERT_EQ(reader.ReadHeader(&h), arc::kHeaderEntry);
     EXPECT_EQ(reader.ProcessFile(arc::Operation::kExtract, dest.c_str()), want) << h.name;
   }
-  EXPECT_EQ(ReadFile(dest + "/Cars/car.veh"), "vehicle");
+  EXPECT_EQ(test_files::ReadText(dest + "/Cars/car.veh"), "vehicle");
   EXPECT_FALSE(std::filesystem::exists(outside + "/x.txt"));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dest + "/link")));
 }

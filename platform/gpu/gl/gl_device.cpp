@@ -16,16 +16,6 @@ namespace gpu::gl {
 
 namespace {
 
-uint32_t FullChainLevels(uint32_t width, uint32_t height) {
-  uint32_t levels = 1;
-  while (width > 1 || height > 1) {
-    width = std::max(1u, width / 2);
-    height = std::max(1u, height / 2);
-    ++levels;
-  }
-  return levels;
-}
-
 // Bound of one CPU allocation: sizes come from callers and, through them, from files.
 constexpr uint64_t kMaxAllocation = 1ull << 30;
 
@@ -127,40 +117,9 @@ Result GlDevice::Init() {
 
 // The states a freshly made or reset device starts with.
 void GlDevice::ResetStates() {
-  std::memset(renderStates_, 0, sizeof(renderStates_));
-  auto rs = [this](RenderState s, uint32_t v) { renderStates_[uint32_t(s)] = v; };
-  rs(RenderState::kDepthTest, autoDepth_ ? 1 : 0);
-  rs(RenderState::kFillMode, 3);
-  rs(RenderState::kShadeMode, kShadeGouraud);
-  rs(RenderState::kDepthWrite, 1);
-  rs(RenderState::kSrcBlend, kBlendOne);
-  rs(RenderState::kDstBlend, kBlendZero);
-  rs(RenderState::kCullMode, kCullCounterClockwise);
-  rs(RenderState::kDepthFunc, kCompareLessEqual);
-  rs(RenderState::kAlphaFunc, kCompareAlways);
-  rs(RenderState::kClipping, 1);
-  rs(RenderState::kLighting, 1);
-  rs(RenderState::kColorVertex, 1);
-  rs(RenderState::kDiffuseSource, kSourceColor1);
-  rs(RenderState::kSpecularSource, kSourceColor2);
-  rs(RenderState::kTextureFactor, 0xFFFFFFFF);
-  std::memset(stageStates_, 0, sizeof(stageStates_));
-  for (uint32_t s = 0; s < kMaxStages; ++s) {
-    auto ss = [this, s](StageState st, uint32_t v) { stageStates_[s][uint32_t(st)] = v; };
-    ss(StageState::kColorOp, s == 0 ? kOpModulate : kOpDisable);
-    ss(StageState::kColorArg1, kArgTexture);
-    ss(StageState::kColorArg2, kArgCurrent);
-    ss(StageState::kAlphaOp, s == 0 ? kOpSelectArg1 : kOpDisable);
-    ss(StageState::kAlphaArg1, kArgTexture);
-    ss(StageState::kAlphaArg2, kArgCurrent);
-    ss(StageState::kTexCoordIndex, s);
-    ss(StageState::kAddressU, kAddressWrap);
-    ss(StageState::kAddressV, kAddressWrap);
-    ss(StageState::kMagFilter, kFilterPoint);
-    ss(StageState::kMinFilter, kFilterPoint);
-    ss(StageState::kMipFilter, kFilterNone);
-    stageTextures_[s] = TextureHandle{};
-  }
+  DefaultRenderStates(renderStates_, static_cast<bool>(autoDepth_));
+  DefaultStageStates(stageStates_);
+  for (TextureHandle& t : stageTextures_) t = TextureHandle{};
   for (auto& m : transforms_) m = Matrix{};
   material_ = Material{};
   renderTarget_ = backBuffer_;

@@ -294,3 +294,40 @@ TEST(RecordingDevice, KeptCallsCarryTheirTextsAndFailuresApplyUnkept) {
   EXPECT_EQ(log.Calls()[2].args[0], ib.id);
   EXPECT_EQ(log.Calls()[2].args[1], 2u);
 }
+
+TEST(RecordingDevice, ResetPutsEveryStateBackToTheDefaults) {
+  Fixture f;
+  ASSERT_EQ(f.device->SetRenderState(RenderState::kCullMode, kCullNone), kOk);
+  ASSERT_EQ(f.device->SetRenderState(RenderState::kTextureFactor, 0x12345678), kOk);
+  ASSERT_EQ(f.device->SetStageState(0, StageState::kColorOp, kOpDisable), kOk);
+  ASSERT_EQ(f.device->SetStageState(3, StageState::kTexCoordIndex, 0), kOk);
+  PresentParams p = f.rec->Params();
+  ASSERT_EQ(f.device->Reset(&p), kOk);
+  struct RenderCase {
+    RenderState state;
+    uint32_t value;
+  };
+  const RenderCase render[] = {
+      {RenderState::kDepthTest, 1},          {RenderState::kCullMode, kCullCounterClockwise},
+      {RenderState::kSrcBlend, kBlendOne},   {RenderState::kDstBlend, kBlendZero},
+      {RenderState::kDepthFunc, kCompareLessEqual}, {RenderState::kTextureFactor, 0xFFFFFFFF},
+      {RenderState::kBlend, 0},
+  };
+  for (const RenderCase& c : render) {
+    EXPECT_EQ(f.rec->RenderStateValue(c.state), c.value) << RenderStateName(c.state);
+  }
+  struct StageCase {
+    uint32_t stage;
+    StageState state;
+    uint32_t value;
+  };
+  const StageCase stages[] = {
+      {0, StageState::kColorOp, kOpModulate},    {0, StageState::kAlphaOp, kOpSelectArg1},
+      {1, StageState::kColorOp, kOpDisable},     {7, StageState::kAlphaOp, kOpDisable},
+      {3, StageState::kTexCoordIndex, 3},        {5, StageState::kMinFilter, kFilterPoint},
+      {2, StageState::kAddressV, kAddressWrap},  {0, StageState::kLodBias, 0},
+  };
+  for (const StageCase& c : stages) {
+    EXPECT_EQ(f.rec->StageStateValue(c.stage, c.state), c.value) << c.stage << " " << StageStateName(c.state);
+  }
+}

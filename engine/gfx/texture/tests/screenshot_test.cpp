@@ -11,18 +11,9 @@
 #include <vector>
 
 #include "engine/gfx/texture/tests/texture_fixture.h"
+#include "tests/unit_support/test_files.h"
 
 namespace {
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-  std::fclose(f);
-  return bytes;
-}
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
@@ -54,16 +45,16 @@ TEST(Screenshots, NumberedThroughTheRunAndPastEarlierRuns) {
   Texture::ResetScreenshotCounter();
   for (int i = 0; i < 3; ++i) ASSERT_EQ(back.SaveScreenshot(0, 0, 640, 480, prefix.c_str()), 0);
   for (const char* name : {"GRAB_000.BMP", "GRAB_001.BMP", "GRAB_002.BMP"}) {
-    EXPECT_EQ(ReadAll(f.folder / name).size(), 54u + 640u * 3u * 480u) << name;
+    EXPECT_EQ(test_files::ReadBytes(f.folder / name).size(), 54u + 640u * 3u * 480u) << name;
   }
   // A new run counts from 0 again but never writes over an earlier run's pictures.
   Texture::ResetScreenshotCounter();
   ASSERT_EQ(back.SaveScreenshot(0, 0, 64, 32, prefix.c_str()), 0);
-  EXPECT_EQ(ReadAll(f.folder / "GRAB_003.BMP").size(), 54u + 64u * 3u * 32u);
-  EXPECT_EQ(ReadAll(f.folder / "GRAB_000.BMP").size(), 54u + 640u * 3u * 480u);
+  EXPECT_EQ(test_files::ReadBytes(f.folder / "GRAB_003.BMP").size(), 54u + 64u * 3u * 32u);
+  EXPECT_EQ(test_files::ReadBytes(f.folder / "GRAB_000.BMP").size(), 54u + 640u * 3u * 480u);
 
   // The rows go bottom-up: the first stored row is the frame's bottom one (blue).
-  const std::vector<uint8_t> bmp = ReadAll(f.folder / "GRAB_000.BMP");
+  const std::vector<uint8_t> bmp = test_files::ReadBytes(f.folder / "GRAB_000.BMP");
   EXPECT_EQ(bmp[54], 0xFF);  // blue
   EXPECT_EQ(bmp[55], 0x00);
   EXPECT_EQ(bmp[56], 0x00);
@@ -101,7 +92,7 @@ TEST(Screenshots, ACutWriteLeavesNoPartialFile) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "the write ended the process";
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(ReadAll(f.folder / "GRAB_000.BMP").empty());
+  EXPECT_TRUE(test_files::ReadBytes(f.folder / "GRAB_000.BMP").empty());
   EXPECT_NE(::access((f.folder / "GRAB_000.BMP").c_str(), F_OK), 0) << "a partial picture was left";
 }
 
@@ -129,7 +120,7 @@ TEST(Screenshots, HeadersRowsAndFormats) {
     ASSERT_EQ(t.SaveScreenshot(0, 0, 641, 2, prefix.c_str()), 0);
     char name[32];
     std::snprintf(name, sizeof(name), "GRAB_%.3d.BMP", number++);
-    const std::vector<uint8_t> bmp = ReadAll(f.folder / name);
+    const std::vector<uint8_t> bmp = test_files::ReadBytes(f.folder / name);
     ASSERT_EQ(bmp.size(), 54u + 1924u * 2u);  // 641 x 3 = 1923, padded to 1924
     EXPECT_EQ(bmp[0], 'B');
     EXPECT_EQ(bmp[1], 'M');

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gpu/image/image.h"
+#include "tests/unit_support/test_files.h"
 #include "tools/lib/demo_textures.h"
 
 using namespace gpu;
@@ -15,13 +16,7 @@ using namespace gpu;
 namespace {
 
 std::vector<uint8_t> ReadDemoFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = std::fopen((std::string(VORTREK_DEMO_DIR) + "/" + path).c_str(), "rb");
-  if (f == nullptr) return bytes;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-  std::fclose(f);
-  return bytes;
+  return test_files::ReadBytes(std::string(VORTREK_DEMO_DIR) + "/" + path);
 }
 
 }  // namespace
