@@ -688,6 +688,36 @@ bool HatTree::Builder::Holds(const State& state) const {
   return true;
 }
 
+uint64_t HatTree::Builder::Fingerprint() const {
+  uint64_t h = 0x84222325cbf29ce4ull;
+  const auto mix = [&h](uint64_t v) {
+    h ^= v;
+    h *= 0x100000001b3ull;
+    h ^= h >> 29;
+  };
+  const auto word = [](int v) { return static_cast<uint64_t>(static_cast<uint32_t>(v)); };
+  mix(word(cornerRoot_));
+  mix(word(midRoot_));
+  mix(word(cornerCount_));
+  mix(verts_.size());
+  mix(tris_.size());
+  for (const Vertex& v : verts_) {
+    mix(uint64_t{std::bit_cast<uint32_t>(v.x)} << 32 | std::bit_cast<uint32_t>(v.z));
+    mix(std::bit_cast<uint64_t>(v.y));
+    mix(std::bit_cast<uint64_t>(v.corrected));
+    mix(std::bit_cast<uint64_t>(v.base));
+    for (int t : v.tris) mix(word(t));
+    mix(word(v.count) << 32 | word(v.index));
+    for (int c : v.child) mix(word(c));
+    mix(word(v.same));
+  }
+  for (const Triangle& t : tris_) {
+    for (int k = 0; k < 3; ++k) mix(word(t.corner[k]) << 32 | word(t.mid[k]));
+    mix(uint64_t{t.noReuse} << 32 | uint64_t{t.selector} << 16 | t.material);
+  }
+  return h;
+}
+
 void HatTree::Builder::LoadState(const State& state) {
   verts_ = state.verts;
   tris_ = state.tris;
@@ -810,6 +840,7 @@ void HatTree::Builder::FillArrays(std::vector<HatPoly>& polys, std::vector<HatNo
           HatPoly& poly = (*st.polys)[static_cast<size_t>(st.nextPoly++)];
           st.builder->Patch(t, poly, true);
           poly.noReuse = t.noReuse;
+          poly.materialIndex = t.material;
           WritePoly(t);
         }
         return;

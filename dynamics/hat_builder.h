@@ -72,6 +72,8 @@ class HatTree::Builder {
   State SaveState() const { return State{verts_, tris_, cornerRoot_, midRoot_, cornerCount_}; }
   // Whether this builder holds exactly `state` (every value bit for bit).
   bool Holds(const State& state) const;
+  // A 64-bit hash of the same values Holds compares (the data before or after preparing).
+  uint64_t Fingerprint() const;
   // Puts `state` back as this builder's data (its position map dropped: found by walking).
   void LoadState(const State& state);
 
