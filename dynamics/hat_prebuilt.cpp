@@ -38,6 +38,9 @@ constexpr uint64_t kHeaderBytes = 8 + 4 + 8 + 4 * 8 + 4 + 4 + 1 + 4 * 4;
 
 }  // namespace
 
+// Each array is filled as it is read (reserved, then appended to), so that its memory is
+// written once rather than cleared first: fresh pages are most of what the reading costs.
+
 // The file's bytes as the reader takes them, a record at a time: from memory, or from a file
 // through one small buffer (the whole file is never held at once: it is as large as the tree).
 class HatTree::PrebuiltSource {
@@ -284,8 +287,9 @@ int HatTree::ReadPrebuilt(PrebuiltSource& source, uint64_t key, const TerrainMat
     }
     if (neighbourFirst_[0] != 0 || neighbourFirst_[polyCount] != neighbourCount) return fail();
     if (!source.CanTake(neighbourCount, kNeighbourBytes)) return fail();
-    neighbours_.resize(neighbourCount);
-    for (Neighbour& n : neighbours_) {
+    neighbours_.reserve(neighbourCount);
+    for (uint32_t i = 0; i < neighbourCount; ++i) {
+      Neighbour& n = neighbours_.emplace_back();
       in = source.Take(kNeighbourBytes);
       for (auto& edge : n.edges)
         for (float& v : edge) v = in.F32();
@@ -296,8 +300,9 @@ int HatTree::ReadPrebuilt(PrebuiltSource& source, uint64_t key, const TerrainMat
   }
   // The query index.
   if (!source.CanTake(partCount, kPartBytes)) return fail();
-  queryParts_.resize(partCount);
-  for (QueryPart& p : queryParts_) {
+  queryParts_.reserve(partCount);
+  for (uint32_t i = 0; i < partCount; ++i) {
+    QueryPart& p = queryParts_.emplace_back();
     in = source.Take(kPartBytes);
     p.firstCandidate = in.U32();
     p.firstRange = in.U32();
@@ -311,16 +316,18 @@ int HatTree::ReadPrebuilt(PrebuiltSource& source, uint64_t key, const TerrainMat
     }
   }
   if (!source.CanTake(candidateCount, kCandidateBytes)) return fail();
-  queryCandidates_.resize(candidateCount);
-  for (QueryCandidate& c : queryCandidates_) {
+  queryCandidates_.reserve(candidateCount);
+  for (uint32_t i = 0; i < candidateCount; ++i) {
+    QueryCandidate& c = queryCandidates_.emplace_back();
     in = source.Take(kCandidateBytes);
     c.need = in.U32();
     c.poly = in.U32();
     if (!in.Ok() || c.poly >= polyCount) return fail();
   }
   if (!source.CanTake(rangeCount, kRangeBytes)) return fail();
-  queryRanges_.resize(rangeCount);
-  for (QueryRange& r : queryRanges_) {
+  queryRanges_.reserve(rangeCount);
+  for (uint32_t i = 0; i < rangeCount; ++i) {
+    QueryRange& r = queryRanges_.emplace_back();
     in = source.Take(kRangeBytes);
     r.s = in.F32();
     r.c = in.F32();
