@@ -96,8 +96,8 @@ std::string HatTree::PrebuiltPath(const char* sceneFile) {
   return path.replace(scn, 4, path[scn + 1] == 's' ? ".htb" : ".HTB");
 }
 
-uint64_t HatTree::BuildKey(const Builder& builder, int mode, const TerrainMaterialTable& materials) {
-  uint64_t h = builder.Fingerprint();
+uint64_t HatTree::BuildKey(uint64_t collected, int mode, const TerrainMaterialTable& materials) {
+  uint64_t h = collected;
   const auto mix = [&h](uint64_t v) {
     h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     h *= 0xbf58476d1ce4e5b9ull;

@@ -160,15 +160,12 @@ void HatTree::BuildFromScene(int mode, Scene* scene, const HatSceneSettings& set
   loadedFromCache_ = loadedPrebuilt_ = cacheWritten_ = false;
   const std::string cachePath = CachePath(settings.userDataDir.c_str(), settings.sceneFile.c_str());
   Builder builder(materials);
-  bool collected = false;
   if (!settings.alwaysRebuild) {
-    // The tree shipped beside the scene, when it was built from the very data collected now:
-    // the same tree a build would make, without the build.
+    // The tree shipped beside the scene, when it was built from the very triangles this build
+    // would collect: the same tree a build would make, without the build.
     const std::string prebuilt = PrebuiltPath(settings.sceneFile.c_str());
     if (!prebuilt.empty() && os::FileExists(prebuilt.c_str())) {
-      if (scene != nullptr) builder.CollectScene(*scene);
-      collected = true;
-      if (!builder.Stopped() && LoadPrebuilt(prebuilt.c_str(), BuildKey(builder, mode, materials), materials) == 0) {
+      if (LoadPrebuilt(prebuilt.c_str(), BuildKey(builder.SceneFingerprint(scene), mode, materials), materials) == 0) {
         loadedPrebuilt_ = true;
         return;
       }
@@ -192,7 +189,7 @@ void HatTree::BuildFromScene(int mode, Scene* scene, const HatSceneSettings& set
   }
   const size_t slash = cachePath.find_last_of("\\/");
   if (slash != std::string::npos) os::MakeDirectories(cachePath.substr(0, slash).c_str());
-  if (scene != nullptr && !collected) builder.CollectScene(*scene);
+  if (scene != nullptr) builder.CollectScene(*scene);
   // A quit request abandons the build: the session is ending and the tree stays empty.
   if (!PrepareRemembered(builder, mode)) {
     TRACE(2, "HAT build abandoned on a quit request");
@@ -260,8 +257,8 @@ int HatTree::WritePrebuilt(int mode, Scene* scene, const TerrainMaterialTable& m
   BuildSineTable();
   loadedFromCache_ = loadedPrebuilt_ = cacheWritten_ = false;
   Builder builder(materials);
+  const uint64_t key = BuildKey(builder.SceneFingerprint(scene), mode, materials);
   if (scene != nullptr) builder.CollectScene(*scene);
-  const uint64_t key = BuildKey(builder, mode, materials);
   if (!builder.Prepare(mode)) return -1;
   Finish(builder, nullptr, nullptr);
   return SavePrebuilt(path, key);

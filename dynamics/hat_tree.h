@@ -146,10 +146,10 @@ class HatTree {
   // The prebuilt tree beside a scene: its path with ".SCN" replaced by ".HTB" (any case);
   // empty when the path has no ".SCN".
   static std::string PrebuiltPath(const char* sceneFile);
-  // The key of a build: the collected data (every value bit for bit), the mode, the
-  // materials' grip and sink and the build's own version; a prebuilt tree is taken only by
-  // a build with its key.
-  static uint64_t BuildKey(const Builder& builder, int mode, const TerrainMaterialTable& materials);
+  // The key of a build: the fingerprint of the triangles it collects (Builder::
+  // SceneFingerprint), the mode, the materials' grip and sink and the build's own version; a
+  // prebuilt tree is taken only by a build with its key.
+  static uint64_t BuildKey(uint64_t collected, int mode, const TerrainMaterialTable& materials);
 
   // The cache path of a scene: user data folder, "HAT\", the scene file's base name, ".hat".
   static std::string CachePath(const char* userDataDir, const char* sceneFile);
