@@ -383,7 +383,7 @@ void Driver::PlanSpeed() {
     }
     // e: one braking solve per two steps.
     if (step % 2 == 0)
-      deceleration = vehicle_.GetCornerBraking(v, w->grade, ToPlanningPoint(w->banking), w->curvature);
+      deceleration = vehicle_.SolveBrakingSpeed(v, w->grade, ToPlanningPoint(w->banking), w->curvature);
     // f: the speed after braking over the segment.
     if (v <= 1.0f) {
       v = 0.0f;

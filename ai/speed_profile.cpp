@@ -148,10 +148,10 @@ void AIDatabase::BrakingPass(const Vehicle& vehicle) {
       if (!(vw > 0.0f)) break;
       const float d = Length(w->racingPoint - p->racingPoint);
       const PlanningPoint at = ToPlanningPoint(p->banking);
-      const float a1 = vehicle.GetCornerBraking(vw, p->grade, at, p->curvature);
+      const float a1 = vehicle.SolveBrakingSpeed(vw, p->grade, at, p->curvature);
       const float mid = vw + a1 * (d / vw) * 0.5f;
       if (!(mid > 0.0f)) break;
-      const float a2 = vehicle.GetCornerBraking(mid, p->grade, at, p->curvature);
+      const float a2 = vehicle.SolveBrakingSpeed(mid, p->grade, at, p->curvature);
       const float vp = vw + a2 * (d / mid);
       if (!(vp <= p->brakeSpeed)) break;  // also stops on a speed that is not a number
       p->brakeSpeed = std::max(vp, 0.0f);

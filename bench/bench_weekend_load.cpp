@@ -3,8 +3,8 @@
 //   graphics, the ground tree, the session's set-up), the game already started. The figure
 //   is the processor time of the whole process over the start (every thread); target: at
 //   most 300 ms. The harness's game starts on a new per-user folder, so this is a track's
-//   first load, which builds the ground tree; the next session on the same track reads the
-//   tree from its cache in that folder (cached_cpu_ms: a second session of the same game).
+//   first load; the ground tree comes from the prebuilt tree the installation ships beside
+//   the track (cached_cpu_ms: a second session of the same game).
 //   With VORTREK_BENCH_SECTIONS set the lifecycle steps of the first load that took the most
 //   are printed, with the resident memory each added.
 // - its memory: the process's resident memory once the game started, once the session is

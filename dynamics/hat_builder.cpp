@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <type_traits>
 
@@ -319,7 +320,7 @@ bool Collectable(const Vec3d c[3], const char* source, bool* traced) {
 
 }  // namespace
 
-void HatTree::Builder::CollectScene(Scene& scene) {
+void HatTree::Builder::VisitScene(Scene& scene, bool trace, const std::function<void(const Vec3d*, int)>& add) {
   const int instances = scene.GetInstanceCount();
   for (int i = 0; i < instances; ++i) {
     const Instance* instance = scene.GetInstance(i);
@@ -331,7 +332,7 @@ void HatTree::Builder::CollectScene(Scene& scene) {
       if (mesh == nullptr || (mesh->flags & mesh_flags::kHatTarget) == 0) continue;
       char meshName[64];
       instance->GetName(meshName, sizeof(meshName));
-      bool traced = false;
+      bool traced = !trace;
       char previous[256] = {};
       bool looked = false;
       int index = -1;
@@ -352,10 +353,37 @@ void HatTree::Builder::CollectScene(Scene& scene) {
           const Vec3f w = TransformPoint(local[k], world);
           c[k] = {w.x, w.y, w.z};
         }
-        if (Collectable(c, meshName, &traced)) Add(c, index);
+        if (Collectable(c, meshName, &traced)) add(c, index);
       }
     }
   }
+}
+
+void HatTree::Builder::CollectScene(Scene& scene) {
+  VisitScene(scene, true, [this](const Vec3d* c, int material) { Add(c, material); });
+}
+
+uint64_t HatTree::Builder::SceneFingerprint(Scene* scene) {
+  uint64_t h = 0x84222325cbf29ce4ull;
+  const auto mix = [&h](uint64_t v) {
+    h ^= v;
+    h *= 0x100000001b3ull;
+    h ^= h >> 29;
+  };
+  uint64_t count = 0;
+  if (scene != nullptr) {
+    VisitScene(*scene, false, [&](const Vec3d* c, int material) {
+      for (int k = 0; k < 3; ++k) {
+        mix(std::bit_cast<uint64_t>(c[k].x));
+        mix(std::bit_cast<uint64_t>(c[k].y));
+        mix(std::bit_cast<uint64_t>(c[k].z));
+      }
+      mix(static_cast<uint32_t>(material));
+      ++count;
+    });
+  }
+  mix(count);
+  return h;
 }
 
 void HatTree::Builder::CollectList(const std::vector<HatInputTriangle>& triangles) {
@@ -810,6 +838,7 @@ void HatTree::Builder::FillArrays(std::vector<HatPoly>& polys, std::vector<HatNo
           HatPoly& poly = (*st.polys)[static_cast<size_t>(st.nextPoly++)];
           st.builder->Patch(t, poly, true);
           poly.noReuse = t.noReuse;
+          poly.materialIndex = t.material;
           WritePoly(t);
         }
         return;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +50,10 @@ class HatTree::Builder {
   explicit Builder(const TerrainMaterialTable& materials) : materials_(materials) {}
 
   void CollectScene(Scene& scene);
+  // A 64-bit hash of every triangle CollectScene would add (its world corners, bit for bit,
+  // and its material index, in order) and their count: the collected data is a function of
+  // them. Nothing is collected; a null scene is the empty one.
+  uint64_t SceneFingerprint(Scene* scene);
   void CollectList(const std::vector<HatInputTriangle>& triangles);
   // Smoothing (modes 1, 2), refinement (mode 2), then the overlap marks. False when the
   // program was asked to quit on the way (os::StopRequested): the build is abandoned.
@@ -84,6 +89,10 @@ class HatTree::Builder {
   void Add(const Vec3d corners[3], int material, const double* midHeights = nullptr);
 
  private:
+  // Calls `add` with the world corners and material index of each triangle of the scene's
+  // HAT-target meshes the build takes, in order; with `trace`, one trace per mesh of
+  // triangles refused as broken.
+  void VisitScene(Scene& scene, bool trace, const std::function<void(const Vec3d*, int)>& add);
   int FindOrCreate(int* root, float x, double y, float z, bool corner);
   int Insert(const Vec3d corners[3], int material, const double* midHeights,
              const double* cornerBases = nullptr);

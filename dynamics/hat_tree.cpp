@@ -157,9 +157,20 @@ void HatTree::BuildFromScene(int mode, Scene* scene, const HatSceneSettings& set
   DoublePrecisionScope precision;
   Clear();
   BuildSineTable();
-  loadedFromCache_ = cacheWritten_ = false;
+  loadedFromCache_ = loadedPrebuilt_ = cacheWritten_ = false;
   const std::string cachePath = CachePath(settings.userDataDir.c_str(), settings.sceneFile.c_str());
+  Builder builder(materials);
   if (!settings.alwaysRebuild) {
+    // The tree shipped beside the scene, when it was built from the very triangles this build
+    // would collect: the same tree a build would make, without the build.
+    const std::string prebuilt = PrebuiltPath(settings.sceneFile.c_str());
+    if (!prebuilt.empty() && os::FileExists(prebuilt.c_str())) {
+      if (LoadPrebuilt(prebuilt.c_str(), BuildKey(builder.SceneFingerprint(scene), mode, materials), materials) == 0) {
+        loadedPrebuilt_ = true;
+        return;
+      }
+      BuildSineTable();
+    }
     std::string archive = settings.sceneFile;
     for (char& c : archive) c = AsciiUpper(c);
     const size_t scn = archive.find(".SCN");
@@ -178,7 +189,6 @@ void HatTree::BuildFromScene(int mode, Scene* scene, const HatSceneSettings& set
   }
   const size_t slash = cachePath.find_last_of("\\/");
   if (slash != std::string::npos) os::MakeDirectories(cachePath.substr(0, slash).c_str());
-  Builder builder(materials);
   if (scene != nullptr) builder.CollectScene(*scene);
   // A quit request abandons the build: the session is ending and the tree stays empty.
   if (!PrepareRemembered(builder, mode)) {
@@ -234,11 +244,24 @@ void HatTree::BuildFromList(int mode, const std::vector<HatInputTriangle>& trian
   DoublePrecisionScope precision;
   Clear();
   BuildSineTable();
-  loadedFromCache_ = cacheWritten_ = false;
+  loadedFromCache_ = loadedPrebuilt_ = cacheWritten_ = false;
   Builder builder(materials);
   builder.CollectList(triangles);
   if (!builder.Prepare(mode)) return;
   Finish(builder, cachePath, sceneKey);
+}
+
+int HatTree::WritePrebuilt(int mode, Scene* scene, const TerrainMaterialTable& materials, const char* path) {
+  DoublePrecisionScope precision;
+  Clear();
+  BuildSineTable();
+  loadedFromCache_ = loadedPrebuilt_ = cacheWritten_ = false;
+  Builder builder(materials);
+  const uint64_t key = BuildKey(builder.SceneFingerprint(scene), mode, materials);
+  if (scene != nullptr) builder.CollectScene(*scene);
+  if (!builder.Prepare(mode)) return -1;
+  Finish(builder, nullptr, nullptr);
+  return SavePrebuilt(path, key);
 }
 
 // Grid, arrays (and the cache file when a path is given), then the cell roots.
@@ -283,7 +306,7 @@ int HatTree::SaveCache(const char* path, Builder& builder, const char* sceneKey,
 
 // ---------------------------------------------------------------------------- cell roots
 
-void HatTree::FillCellRoots() {
+void HatTree::FillCellRoots(bool buildIndex) {
   std::fill(std::begin(cellRoots_), std::end(cellRoots_), nullptr);
   if (nodes_.empty()) return;
   const double width = inverseWidth_ != 0.0 ? 1.0 / inverseWidth_ : 0.0;
@@ -320,7 +343,7 @@ void HatTree::FillCellRoots() {
       cellRoots_[ix * kGridSize + iz] = node;
     }
   }
-  BuildQueryIndex();
+  if (buildIndex) BuildQueryIndex();
 }
 
 
@@ -742,6 +765,7 @@ int HatTree::ReadNode(ByteReader& in, HatNode* node, int depth, CacheReadState& 
     HatPoly& poly = polys_[static_cast<size_t>(st.nextPoly++)];
     if (MakeHatPatch(poly, cx, cy, cz, mid, material) != 0) return -1;
     poly.noReuse = 1;
+    poly.materialIndex = materialIndex;
   }
   return 0;
 }

@@ -28,6 +28,7 @@ struct HatPoly {
   // Set where the triangle overlaps another in plan view (and on every polygon read from a
   // cache file): a query never takes this polygon from its cached pointer.
   uint8_t noReuse = 0;
+  uint16_t materialIndex = 0;  // of `material` in the table the tree was made with
   // The start of its list of neighbours (HatTree::BuildNeighbours) in a tree that has them.
   uint32_t firstNeighbour = 0;
 
@@ -82,6 +83,8 @@ class HatTree {
   static constexpr size_t kHeaderSize = sizeof(kHeader);  // 46, with its zero byte
   static constexpr int kMaxVertices = (1 << 21) - 1;
 
+  class Builder;
+
   HatTree();
   ~HatTree();
   HatTree(const HatTree&) = delete;
@@ -99,6 +102,10 @@ class HatTree {
                      const TerrainMaterialTable& materials, const char* cachePath = nullptr,
                      const char* sceneKey = nullptr);
   void Clear();
+  // Builds the tree of `scene` without any cache file and writes it, as built, to `path` in
+  // the prebuilt format (PrebuiltPath): what an installation ships beside a track. 0, or -1
+  // when the build was abandoned or the file could not be written.
+  int WritePrebuilt(int mode, Scene* scene, const TerrainMaterialTable& materials, const char* path);
 
   // The cached polygon's test is in line (most queries of a moving point end there: every
   // wheel of every car asks at every pass); the search of the tree is not.
@@ -130,6 +137,20 @@ class HatTree {
   int LoadCacheBytes(const uint8_t* data, size_t size, const char* scenePath,
                      const TerrainMaterialTable& materials);
 
+  // Reads a prebuilt tree (docs/ground-tree.md) whose key is `key`: 0, or -1 with the tree
+  // cleared. The tree read is the one the build made, its query index and shortcut included.
+  int LoadPrebuilt(const char* path, uint64_t key, const TerrainMaterialTable& materials);
+  int LoadPrebuiltBytes(const uint8_t* data, size_t size, uint64_t key, const TerrainMaterialTable& materials);
+  // Writes this tree, as built, in the prebuilt format under `key`: 0, or -1 (traced).
+  int SavePrebuilt(const char* path, uint64_t key) const;
+  // The prebuilt tree beside a scene: its path with ".SCN" replaced by ".HTB" (any case);
+  // empty when the path has no ".SCN".
+  static std::string PrebuiltPath(const char* sceneFile);
+  // The key of a build: the fingerprint of the triangles it collects (Builder::
+  // SceneFingerprint), the mode, the materials' grip and sink and the build's own version; a
+  // prebuilt tree is taken only by a build with its key.
+  static uint64_t BuildKey(uint64_t collected, int mode, const TerrainMaterialTable& materials);
+
   // The cache path of a scene: user data folder, "HAT\", the scene file's base name, ".hat".
   static std::string CachePath(const char* userDataDir, const char* sceneFile);
   // count(n): nodes of a tree over n polygons.
@@ -147,16 +168,20 @@ class HatTree {
   double GetInverseDepth() const { return inverseDepth_; }
   // How the last Build ended: loaded from the cache, or built (and whether it was written).
   bool WasLoadedFromCache() const { return loadedFromCache_; }
+  // Whether the last Build took the prebuilt tree beside the scene.
+  bool WasLoadedPrebuilt() const { return loadedPrebuilt_; }
   // Counts every clearing: a polygon kept from a query belongs to the generation it came from.
   uint32_t GetGeneration() const { return generation_; }
   bool WasCacheWritten() const { return cacheWritten_; }
 
-  class Builder;
-
  private:
   friend class Builder;
   void BuildSineTable();
-  void FillCellRoots();
+  // The cell roots from the nodes, then the query index (BuildQueryIndex) unless told not
+  // to (a prebuilt tree reads its index).
+  void FillCellRoots(bool buildIndex = true);
+  class PrebuiltSource;
+  int ReadPrebuilt(PrebuiltSource& source, uint64_t key, const TerrainMaterialTable& materials);
   void Finish(Builder& builder, const char* cachePath, const char* sceneKey);
   // Builder::Prepare, or the prepared data of the process's last build when this builder
   // collected the same data in the same mode. False when a quit request abandoned it.
@@ -247,6 +272,7 @@ class HatTree {
   std::vector<Neighbour> neighbours_;
   float sines_[8] = {};
   bool loadedFromCache_ = false;
+  bool loadedPrebuilt_ = false;
   bool cacheWritten_ = false;
   uint32_t generation_ = 0;
 };

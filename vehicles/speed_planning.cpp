@@ -289,7 +289,7 @@ float Vehicle::CornerGripShare(float speed, float a, const PlanningPoint& point,
   return f * f > need * need ? std::sqrt(f * f - need * need) / f : 0.0f;
 }
 
-float Vehicle::GetCornerBraking(float speed, float a, const PlanningPoint& point, float curvature) const {
+float Vehicle::SolveBrakingSpeed(float speed, float a, const PlanningPoint& point, float curvature) const {
   float load;
   const float share = CornerGripShare(speed, a, point, curvature, &load);
   float tyre = 0.0f;

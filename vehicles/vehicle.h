@@ -572,7 +572,10 @@ class Vehicle {
       return e.speed;
     return SolveCornerSpeedInSlotAnew(slot, a, point, curvature, step);
   }
-  float GetCornerBraking(float speed, float a, const PlanningPoint& point, float curvature) const;
+  // The deceleration (m/s², positive) at `speed` on a waypoint of grade a, banking `point`
+  // and curvature: the tyres' braking grip left beside the cornering need, within the
+  // brakes' cap, plus drag and the slope's share.
+  float SolveBrakingSpeed(float speed, float a, const PlanningPoint& point, float curvature) const;
   float GetCornerAcceleration(float speed, float a, const PlanningPoint& point, float curvature) const;
   enum PlanningTableId { kTableCornerSpeed, kTableLateralPositive, kTableLateralNegative, kTableBraking, kTableTraction };
   const PlanningTable& GetPlanningTable(int which) const { return planning_[which]; }

@@ -284,7 +284,7 @@ TEST_F(SpeedProfileTest, DemoOvalBankedTurnsAndReferenceLap) {
       const Waypoint& w = *loop[i];
       const float step = Length(loop[next]->racingPoint - w.racingPoint) / kSteps;
       float v = braking[next];
-      for (int s = 0; s < kSteps && v > 0.0f; ++s) v += car.GetCornerBraking(v, w.grade, at(w), w.curvature) * step / v;
+      for (int s = 0; s < kSteps && v > 0.0f; ++s) v += car.SolveBrakingSpeed(v, w.grade, at(w), w.curvature) * step / v;
       braking[i] = std::min(braking[i], v);
     }
   }

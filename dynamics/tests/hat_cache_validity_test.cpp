@@ -15,6 +15,8 @@
 #include "player/plrfile.h"
 #include "presentation/specialfx.h"
 #include "shell/config.h"
+#include "shell/vidman.h"
+#include "tests/harness/private_installation.h"
 #include "tests/harness/race_harness.h"
 
 namespace {
@@ -127,8 +129,14 @@ TEST_F(HatCacheValidityTest, BrokenCacheIsRebuilt) {
 // The real game: the effects manager's Init builds the tree of the demo oval and writes its
 // cache under the per-user data folder; the next session loads it; a cache older than
 // terrain.ini is rebuilt; Post clears the tree.
+// The installation here ships no prebuilt tree, so that the cache is made.
 TEST(HatHarnessTest, SessionsBuildLoadAndClearTheTree) {
-  harness::RaceHarness h;
+  harness::PrivateInstallation install;
+  ASSERT_TRUE(install.Ok());
+  ASSERT_EQ(std::remove(install.Path("Tracks/Oval/Oval.htb").c_str()), 0);
+  harness::HarnessOptions options;
+  options.installation = install.Root();
+  harness::RaceHarness h(options);
   ASSERT_TRUE(h.Start());
   const std::string cache = h.GetDataFolder() + "/vortrek/HAT/Oval.hat";
   HatTree& tree = GetHatTree();
@@ -157,6 +165,32 @@ TEST(HatHarnessTest, SessionsBuildLoadAndClearTheTree) {
   ASSERT_TRUE(h.BeginSession(harness::SessionPlan{{0}}));
   EXPECT_FALSE(tree.WasLoadedFromCache());
   EXPECT_EQ(tree.GetPolyCount(), polys);
+  h.EndSession();
+  h.Finish();
+}
+
+// The demo installation's prebuilt tree: the game's session takes it, and it is, byte for
+// byte, the tree the game builds from the scene it loaded with the materials it read.
+TEST(HatHarnessTest, TheInstallationsPrebuiltTreeIsTheTreeTheGameBuilds) {
+  harness::RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  TempFolder folder;
+  HatTree& tree = GetHatTree();
+  ASSERT_TRUE(h.BeginSession(harness::SessionPlan{{0}}));
+  EXPECT_TRUE(tree.WasLoadedPrebuilt());
+  EXPECT_FALSE(tree.WasCacheWritten());
+  EXPECT_GT(tree.GetPolyCount(), 1000);
+  ASSERT_EQ(tree.SavePrebuilt((folder / "taken.htb").c_str(), 0), 0);
+  HatSceneSettings settings;
+  settings.sceneFile = GetPlayerFile().scene.sceneFile.Get();
+  settings.userDataDir = folder.Path() + "/";
+  settings.alwaysRebuild = true;
+  tree.BuildFromScene(2, GetVidMan().GetTrackScene(), settings, GetSpecialFX().GetTerrainMaterials());
+  EXPECT_FALSE(tree.WasLoadedPrebuilt());
+  ASSERT_EQ(tree.SavePrebuilt((folder / "built.htb").c_str(), 0), 0);
+  const std::vector<uint8_t> taken = hat_test::ReadFileBytes(folder / "taken.htb");
+  EXPECT_GT(taken.size(), 1000u);
+  EXPECT_TRUE(taken == hat_test::ReadFileBytes(folder / "built.htb"));
   h.EndSession();
   h.Finish();
 }

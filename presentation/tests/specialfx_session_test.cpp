@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -245,10 +246,11 @@ TEST(SpecialFXSessionTest, NoTerrainIniStopsTheSessionStart) {
 }
 
 // The ground tree's cache across sessions: written by the first, loaded by the next, rebuilt
-// after terrain.ini was rewritten.
+// after terrain.ini was rewritten (an installation without the prebuilt tree).
 TEST(SpecialFXSessionTest, TerrainIniChangeRebuildsTheCachedTree) {
   PrivateInstallation install;
   ASSERT_TRUE(install.Ok());
+  ASSERT_EQ(std::remove(install.Path("Tracks/Oval/Oval.htb").c_str()), 0);
   const std::string ini = install.Path(track::kTerrainIni);
   WriteFile(ini, track::TerrainIniText());
   harness::HarnessOptions options;

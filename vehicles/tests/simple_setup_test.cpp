@@ -530,7 +530,7 @@ TEST_F(SimpleCarTest, PlanningAidsAnswerTheirCases) {
   lifting.vertical = 20.0f;
   EXPECT_EQ(car.SolveCornerSpeed(0.0f, lifting, 0.02f, 16.0f), 0.0f);
   // Braking and acceleration on a corner: less than on the straight, at the same speed.
-  EXPECT_GT(car.GetCornerBraking(30.0f, 0.0f, flat, 0.0f), car.GetCornerBraking(30.0f, 0.0f, flat, 0.01f));
+  EXPECT_GT(car.SolveBrakingSpeed(30.0f, 0.0f, flat, 0.0f), car.SolveBrakingSpeed(30.0f, 0.0f, flat, 0.01f));
   EXPECT_GT(car.GetCornerAcceleration(20.0f, 0.0f, flat, 0.0f), 0.0f);
   EXPECT_GT(car.GetCornerAcceleration(20.0f, 0.0f, flat, 0.0f), car.GetCornerAcceleration(20.0f, 0.0f, flat, 0.02f));
   // Idling in neutral with the brakes on: the grip limit is a fraction of the pedal.
