@@ -9,7 +9,8 @@
 #   2. the race is left before its green flag (Escape, Y): nothing is scored, the season stays
 #      at its race, and Back to Main;
 #   3. Championship, Resume: the drivers' standings before the race read as they did before
-#      the race that was left (every entrant at 0 points); Start, Drive;
+#      the race that was left (every entrant at 0 points); Start, Drive, and Space skips the
+#      pace lap that follows the start lights;
 #   4. after the green flag the race is left (Escape, Y): the post-race results complete the
 #      race for the field; Standings, the championship monitor's Standings: the drivers'
 #      standings after the race give every entrant the points of the season's scoring table
@@ -20,7 +21,8 @@
 # The pages' lists are read back from the trace (each standings row is traced as shown).
 # Nothing may be traced as an error. The walk reads no outside input that the other walks do
 # not (the season's file is written and read by its unit tests, instrumented too): it runs in
-# the plain build only.
+# the plain build only, about 70 s of wall time and 70 s of CPU time (the game, the display
+# and the tools) on a busy machine.
 NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 [ -z "${VORTREK_TEST_SANITIZED:-}" ] || { echo "the plain build runs this walk"; exit 0; }
@@ -110,6 +112,13 @@ prerace 2
 drive "$monitor"
 
 # 4. Left after the green flag: the results complete the race; the standings give the points.
+# The pace lap skipped as the prompt offers (Space), as soon as it runs: the green comes at once.
+for _ in $(seq 1 240); do
+  [ "$(trace_lines "Race session phase 5")" -ge 1 ] && break
+  kill -0 $pid 2>/dev/null || fail "the game ended during the race's start: $(cat "$WORK/game.err")"
+  [ "$(trace_lines "Race session phase 3")" -ge 1 ] && xdotool key space
+  sleep 0.25
+done
 wait_for_lines "Race session phase 5" 1
 echo "the green flag: $(($(date +%s) - started)) s"
 # Escape and Y leave the race. The front end may also take over by itself once the race runs
