@@ -815,6 +815,8 @@ void NetComm::Impl::UnloadSlot(int slot, double et) {
   NETCOMM_TRACE(1, "*** Unsetting Slot (index %d)", slot);
   DynMan& dyn = GetDynMan();
   if (VehicleSlot* car = dyn.GetSlotById(slot)) {
+    // A player leaving a race under way keeps the car's line in the race's results.
+    GetSteward().NoteCarLeaving(*car);
     car->Post();
     car->GetVehicle().SetControlMode(kModeUnused, 0);
     dyn.SetVehicleCount(dyn.BuildVehicleList());

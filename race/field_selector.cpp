@@ -284,6 +284,12 @@ void FieldSelector::FillField(const char* allowedClasses) {
     if (own >= 0) TakeVehicle(*dyn.GetSlotById(0), own, kModeFullModel);
     else TRACE(1, "Player vehicle %s not in the vehicle list", playerVehicle);
   }
+  // A quick race's own grid: the player starts where the circuit page's starting position
+  // says, among the race's cars (the opponents of the current settings and the player).
+  if (gameMode == kQuickRaceMode && player && profile.raceGridSetting != kGridFromQualifying) {
+    const int cars = std::clamp(profile.game.opponents[0].Get() + 1, 1, kRaceSlots);
+    QuickRaceGrid(profile.game.quickRaceStartingPos.Get(), cars, places_);
+  }
 
   // (5) The computer cars' paint schemes by the profile's setting.
   const int setting = profile.graphics.aiPaintSchemeSelection.Get();
@@ -299,6 +305,18 @@ void FieldSelector::FillField(const char* allowedClasses) {
       scheme = static_cast<int>(GetSimulationRandom().Below(static_cast<uint32_t>(d->paintSchemeCount)));
     }
     SetSlotPaintScheme(i, scheme);
+  }
+}
+
+void FieldSelector::QuickRaceGrid(int setting, int cars, int places[kRaceSlots]) {
+  cars = std::clamp(cars, 1, kRaceSlots);
+  const int own = setting <= 0 ? 1 + static_cast<int>(GetSimulationRandom().Below(static_cast<uint32_t>(cars)))
+                               : std::min(setting, cars);
+  places[0] = own;
+  int next = 1;
+  for (int slot = 1; slot < kRaceSlots; ++slot, ++next) {
+    if (next == own) ++next;
+    places[slot] = next;
   }
 }
 

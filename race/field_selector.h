@@ -63,9 +63,14 @@ class FieldSelector {
   // practice's single car or 3 to 5 cars, a quick race in the qualifying order, otherwise
   // the class passes; slot 0 the player's vehicle; the computer cars' paint schemes.
   void FillField(const char* allowedClasses);
-  // The starting places FillField decided (a quick race in qualifying order); other fields
-  // keep the places by slot that DynMan gave.
+  // The starting places FillField decided (a quick race: in qualifying order, or from its
+  // starting position); other fields keep the places by slot that DynMan gave.
   void AssignPlaces();
+  // A quick race's grid by its starting position `setting` ("Quick Race Starting Pos": 0 a
+  // place of the field drawn from the simulation stream, else that place, the field's last
+  // when beyond it) for a field of `cars` (the player and the opponents): the player's slot 0
+  // takes that place, slots 1 onward the others in order.
+  static void QuickRaceGrid(int setting, int cars, int places[10]);
   // Slot 10 gets its control mode (1; 2 on a network client; 3 while a replay is played
   // back), its slot id and the definition described as "pace car" (case ignored).
   void SetupPaceCar();

@@ -3,7 +3,9 @@
 // that outside tools read; docs/results-file.md describes it.
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/util/data_file.h"
 #include "engine/util/file_names.h"
@@ -99,40 +101,104 @@ void WriteControls(DataFile& f) {
   f.Printf("\n");
 }
 
-void WriteSlot(DataFile& f, const VehicleSlot& slot) {
-  const VehicleStatus& s = slot.GetStatus();
+void WriteSlot(DataFile& f, const Steward::SlotResult& r) {
   f.Printf("[Slot]\n");
-  f.Printf("Place=%d\n", s.GetPlace());
-  f.Printf("SlotID=%d\n", slot.GetSlotId());
-  f.Printf("Control=%d\n", slot.GetVehicle().GetControlMode());
-  f.Printf("Driver=%s\n", slot.GetDriverName());
-  f.Printf("VehicleName=%s\n", slot.GetDescription());
-  f.Printf("VehicleFile=%s\n", slot.GetVehicleFile());
-  f.Printf("GarageIndex=%d\n", slot.GetGarageSubIndex());
-  f.Printf("PitIndex=%d\n", slot.GetPitSpotIndex());
-  // The reason goes with the retirement: a car that finished or still runs after its tank ran
-  // dry (its out reason set, never retired) shows none.
-  const bool retired = s.finishState == VehicleStatus::kRetired;
-  f.Printf("DNF=%d\n", retired ? 1 : 0);
-  f.Printf("DNF Reason=%d\n", retired ? s.outReason : 0);
-  f.Printf("DQ=%d\n", s.finishState == VehicleStatus::kDisqualified ? 1 : 0);
-  f.Printf("LapsLead=%d\n", s.GetLapsLed());
-  f.Printf("Best Lap Time=%.3f\n", static_cast<double>(s.bestLap));
-  f.Printf("Best Lap Start=%.3f\n", static_cast<double>(s.GetBestLapStart()));
-  f.Printf("Total ET=%.3f\n", static_cast<double>(s.totalRaceTime));
-  f.Printf("Total Laps=%d\n", s.laps);
-  for (int n = 0; n < s.laps; ++n) {
-    const float time = s.GetLapTime(n);
-    if (time == -1.0f) continue;
-    f.Printf("Lap=(%d, %.3f, %.3f)\n", n, static_cast<double>(s.GetLapStartTime(n)), static_cast<double>(time));
+  f.Printf("Place=%d\n", r.place);
+  f.Printf("SlotID=%d\n", r.slotId);
+  f.Printf("Control=%d\n", r.control);
+  f.Printf("Driver=%s\n", r.driver.c_str());
+  f.Printf("VehicleName=%s\n", r.vehicleName.c_str());
+  f.Printf("VehicleFile=%s\n", r.vehicleFile.c_str());
+  f.Printf("GarageIndex=%d\n", r.garageIndex);
+  f.Printf("PitIndex=%d\n", r.pitIndex);
+  f.Printf("DNF=%d\n", r.retired ? 1 : 0);
+  f.Printf("DNF Reason=%d\n", r.retired ? r.reason : 0);
+  f.Printf("DQ=%d\n", r.disqualified ? 1 : 0);
+  f.Printf("LapsLead=%d\n", r.lapsLed);
+  f.Printf("Best Lap Time=%.3f\n", static_cast<double>(r.bestLap));
+  f.Printf("Best Lap Start=%.3f\n", static_cast<double>(r.bestLapStart));
+  f.Printf("Total ET=%.3f\n", static_cast<double>(r.totalTime));
+  f.Printf("Total Laps=%d\n", r.laps);
+  for (const Steward::SlotResult::Lap& lap : r.lapLines) {
+    f.Printf("Lap=(%d, %.3f, %.3f)\n", lap.n, static_cast<double>(lap.start), static_cast<double>(lap.time));
   }
-  for (int i = 0; i < 3; ++i) f.Printf("Sector %d Best=%.3f\n", i, static_cast<double>(s.GetBestLapSector(i)));
-  f.Printf("Total Fines=%f\n", static_cast<double>(s.GetFines()));
-  f.Printf("Qualification=%d\n", s.GetStartPlace());
+  for (int i = 0; i < 3; ++i) f.Printf("Sector %d Best=%.3f\n", i, static_cast<double>(r.sectors[i]));
+  f.Printf("Total Fines=%f\n", static_cast<double>(r.fines));
+  f.Printf("Qualification=%d\n", r.startPlace);
   f.Printf("\n");
 }
 
+// With cars that left the race, the places are given again over the whole field the file
+// lists: a car that left is classified by the laps it completed, behind the cars still in the
+// race on as many laps (they ran on), and disqualified cars stay last. The pace car keeps its
+// own.
+void ClassifyWithLeftCars(std::vector<Steward::SlotResult>& cars) {
+  std::vector<Steward::SlotResult*> field;
+  for (Steward::SlotResult& r : cars) {
+    if (r.slotId != DynMan::kPaceCarSlot) field.push_back(&r);
+  }
+  std::stable_sort(field.begin(), field.end(), [](const Steward::SlotResult* a, const Steward::SlotResult* b) {
+    if (a->disqualified != b->disqualified) return b->disqualified;
+    if (a->laps != b->laps) return a->laps > b->laps;
+    if (a->left != b->left) return b->left;
+    const int pa = a->place > 0 ? a->place : 1000, pb = b->place > 0 ? b->place : 1000;
+    return pa < pb;
+  });
+  for (size_t i = 0; i < field.size(); ++i) field[i]->place = static_cast<int>(i) + 1;
+}
+
 }  // namespace
+
+Steward::SlotResult Steward::ResultOf(const VehicleSlot& slot) {
+  const VehicleStatus& s = slot.GetStatus();
+  SlotResult r;
+  r.place = s.GetPlace();
+  r.slotId = slot.GetSlotId();
+  r.control = slot.GetVehicle().GetControlMode();
+  r.driver = slot.GetDriverName();
+  r.vehicleName = slot.GetDescription();
+  r.vehicleFile = slot.GetVehicleFile();
+  r.garageIndex = slot.GetGarageSubIndex();
+  r.pitIndex = slot.GetPitSpotIndex();
+  // The reason goes with the retirement: a car that finished or still runs after its tank ran
+  // dry (its out reason set, never retired) shows none.
+  r.retired = s.finishState == VehicleStatus::kRetired;
+  r.reason = r.retired ? s.outReason : 0;
+  r.disqualified = s.finishState == VehicleStatus::kDisqualified;
+  r.lapsLed = s.GetLapsLed();
+  r.bestLap = s.bestLap;
+  r.bestLapStart = s.GetBestLapStart();
+  r.totalTime = s.totalRaceTime;
+  r.laps = s.laps;
+  for (int n = 0; n < s.laps; ++n) {
+    const float time = s.GetLapTime(n);
+    if (time != -1.0f) r.lapLines.push_back({n, s.GetLapStartTime(n), time});
+  }
+  for (int i = 0; i < 3; ++i) r.sectors[i] = s.GetBestLapSector(i);
+  r.fines = s.GetFines();
+  r.startPlace = s.GetStartPlace();
+  return r;
+}
+
+void Steward::NoteCarLeaving(const VehicleSlot& slot) {
+  const int id = slot.GetSlotId();
+  if (GetGame().GetSession() != race::kRace || !greenGiven_ || id < 0 || id >= DynMan::kPaceCarSlot) return;
+  if (slot.GetVehicle().GetControlMode() == kModeUnused) return;
+  // Only a car of the session's field (DynMan's in-use list).
+  DynMan& dyn = GetDynMan();
+  bool inField = false;
+  for (int i = 0; i < dyn.GetVehicleCount(); ++i) inField = inField || dyn.GetSlot(i) == &slot;
+  if (!inField) return;
+  SlotResult r = ResultOf(slot);
+  r.left = true;
+  // A car still racing when it left did not finish: it retired, with no reason of its own.
+  if (slot.GetStatus().finishState == VehicleStatus::kRunning) {
+    r.retired = true;
+    r.reason = 0;
+  }
+  TRACE(2, "Car %d (%s) left the race after %d laps: kept for the results", id, r.driver.c_str(), r.laps);
+  leftCars_.push_back(std::move(r));
+}
 
 std::string Steward::WriteResultsFile() {
   if (GetGame().GetSession() != race::kRace || !resultsEligible_) return "";
@@ -179,10 +245,20 @@ std::string Steward::WriteResultsFile() {
       }
     }
     inSession[DynMan::kPaceCarSlot] = true;
+    // The cars that left the race go in their slot's place, before a car that took the slot
+    // over.
+    std::vector<SlotResult> cars;
     for (int id = 0; id < DynMan::kSlots; ++id) {
+      for (const SlotResult& left : leftCars_) {
+        if (left.slotId == id) cars.push_back(left);
+      }
       const VehicleSlot* slot = dyn.GetSlotById(id);
-      if (inSession[id] && slot != nullptr && slot->GetVehicle().GetControlMode() != kModeUnused) WriteSlot(f, *slot);
+      if (inSession[id] && slot != nullptr && slot->GetVehicle().GetControlMode() != kModeUnused) {
+        cars.push_back(ResultOf(*slot));
+      }
     }
+    if (!leftCars_.empty()) ClassifyWithLeftCars(cars);
+    for (const SlotResult& r : cars) WriteSlot(f, r);
     if (!f.Flush()) return false;
     // The check block over every byte written so far.
     Random& random = GetSimulationRandom();

@@ -13,6 +13,7 @@
 #include "race/race_control.h"
 #include "race/steward.h"
 #include "race/vehicle_status.h"
+#include "shell/game.h"
 #include "shell/game_database.h"
 #include "shell/random.h"
 #include "shell/trace_log.h"
@@ -221,6 +222,28 @@ void SessionSimulator::SimulateQualifying() {
     if (status.bestLap < 0.0f || lap < status.bestLap) status.bestLap = lap;
     status.Finish();
   }
+  if (GetGame().GetSession() == race::kRace && !GetSteward().IsGreenGiven()) GridFromQualifying();
+}
+
+void SessionSimulator::GridFromQualifying() {
+  // The race was reached with its qualifying skipped: the simulated laps were written into the
+  // race's own status. Their order (by best lap, as race control orders a qualifying) becomes
+  // the grid, and every car starts the race from it with nothing run.
+  DynMan& dyn = GetDynMan();
+  std::vector<VehicleSlot*> cars;
+  for (int i = 0; i < kRaceSlots; ++i) {
+    VehicleSlot* car = dyn.GetSlotById(i);
+    if (InUse(*car)) cars.push_back(car);
+  }
+  std::stable_sort(cars.begin(), cars.end(),
+                   [](const VehicleSlot* a, const VehicleSlot* b) { return Steward::RunsAhead(*a, *b, false); });
+  for (size_t i = 0; i < cars.size(); ++i) {
+    VehicleStatus& status = cars[i]->GetStatus();
+    status.Reset();
+    status.SetStartPlace(static_cast<int>(i) + 1);
+    status.SetPlace(static_cast<int>(i) + 1);
+  }
+  for (VehicleSlot* car : cars) car->MoveToStart(true);
 }
 
 void SessionSimulator::SimulateRace() {

@@ -36,8 +36,13 @@ class SessionSimulator {
   static int MechanicalReason(float r);
 
   // Every computer car's qualifying lap: laps = the session's laps, best lap improved or
-  // set, finished. The local player's car is left alone.
+  // set, finished. The local player's car is left alone. In a race before its green flag (its
+  // qualifying skipped) the simulated order becomes the race's grid (GridFromQualifying).
   void SimulateQualifying();
+  // Every car of the race in use gets the start place and place of its qualifying order (best
+  // lap first, cars without a lap behind), its race status is cleared for the start and it is
+  // put on its grid spot.
+  void GridFromQualifying();
   // The race to its end: laps in time steps, failures, places, laps led, finishes.
   void SimulateRace();
   // Places 1..n: cars still running or finished by laps (more first), then by the time

@@ -410,6 +410,7 @@ void Steward::Restart() {
   TRACE(2, "Entered Steward::Restart()");
   GetOptions().ResetJetFlyover();
   resultsEligible_ = resultsWritten_ = skipRequested_ = presentationRunning_ = greenGiven_ = restartHeld_ = false;
+  leftCars_.clear();
   flaggedCars_ = 0;
   tracedPhase_ = -1;
   raceLengthFactor_ = 1.0f;
@@ -629,6 +630,7 @@ void Steward::Post() {
   TRACE(2, "Entered Steward::Post()");
   if (!resultsWritten_) WriteResultsFile();
   resultsWritten_ = false;
+  leftCars_.clear();
   FinishShow(&presentationRunning_);
   SetSectionCount(0);
   // The session's result goes into the player's history, except in a championship, whose

@@ -246,6 +246,29 @@ class Steward {
   // A network race's results once every car of its field has finished or retired: players
   // who leave after the flag take their cars out of the field, and are still listed.
   void WriteNetworkRaceResults();
+  // One car's line of the results file, as it stood when taken.
+  struct SlotResult {
+    int place = 0, slotId = 0, control = 0;
+    std::string driver, vehicleName, vehicleFile;
+    int garageIndex = -1, pitIndex = -1;
+    bool retired = false, disqualified = false;
+    int reason = 0, lapsLed = 0, laps = 0, startPlace = 0;
+    float bestLap = -1.0f, bestLapStart = -1.0f, totalTime = -1.0f, fines = 0.0f;
+    float sectors[3] = {-1.0f, -1.0f, -1.0f};
+    struct Lap {
+      int n;
+      float start, time;
+    };
+    std::vector<Lap> lapLines;
+    // The car left the race before it ended (its player left the session).
+    bool left = false;
+  };
+  static SlotResult ResultOf(const VehicleSlot& slot);
+  // A car is taken out of the race (its player left the network session, DynMan's slot about
+  // to be cleared): a car that started the race (its green flag given) keeps its line in the
+  // results file, retired unless it had finished or was disqualified, with the laps it ran.
+  void NoteCarLeaving(const VehicleSlot& slot);
+  const std::vector<SlotResult>& GetLeftCars() const { return leftCars_; }
   // The local time the results file is named by (tests inject a fixed clock).
   using LocalTimeSource = std::function<std::tm()>;
   void SetLocalTimeSource(LocalTimeSource source) { localTime_ = std::move(source); }
@@ -353,6 +376,8 @@ class Steward {
   float lastStepTime_ = -1.0f;
   Instance* polygons_[6] = {};
   LocalTimeSource localTime_;
+  // The cars that left this race after its start, as they stood then.
+  std::vector<SlotResult> leftCars_;
   int gapOption_ = 1;
 };
 

@@ -352,7 +352,12 @@ void ChampionshipStandingsList::FillDrivers(const Season& season) {
   }
   // Shared positions keep the field's order.
   std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.position < b.position; });
-  for (const Line& l : lines) AddTextRow(*this, Row({std::to_string(l.position), l.entrant->name, std::to_string(l.points)}));
+  for (const Line& l : lines) {
+    AddTextRow(*this, Row({std::to_string(l.position), l.entrant->name, std::to_string(l.points)}));
+    // What the player reads, for whoever follows a championship through the trace.
+    TRACE(2, "Drivers' standings (%s): %d \"%s\" %d", scope_ == kSeason ? "season" : "this race", l.position,
+          l.entrant->name.c_str(), l.points);
+  }
 }
 
 void ChampionshipStandingsList::FillConstructors(const Season& season) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "net/netcomm.h"
 #include "net/netcomm_link.h"
@@ -20,9 +25,14 @@
 #include "net/tests/netcomm_test_support.h"
 #include "net/transport/session_desc.h"
 #include "net/transport/transport_event_sink.h"
+#include "platform/os/os_path.h"
 #include "player/plrfile.h"
 #include "race/event_queue.h"
 #include "race/event_record.h"
+#include "race/steward.h"
+#include "race/vehicle_status.h"
+#include "shell/config.h"
+#include "shell/game.h"
 #include "shell/message_log.h"
 #include "shell/trace_log.h"
 #include "tests/harness/game_globals.h"
@@ -443,6 +453,75 @@ TEST_F(NetJoinTest, AClaimGoesWithItsNodeWhenTheNodeLeaves) {
   const auto claims = host->GetVehicleClaims();
   ASSERT_EQ(claims.size(), 2u);
   for (const auto& claim : claims) EXPECT_NE(claim.owner, bNode) << claim.vehicleName;
+}
+
+// A player who leaves a race under way is still in the results file the others write later:
+// retired, with the laps it ran, classified behind the cars that ran on. Leaving unloads its
+// car (its slot cleared for the next player), which took its line out of the file.
+TEST_F(NetJoinTest, APlayerWhoLeavesTheRaceStaysInTheResultsRetiredWithItsLaps) {
+  GetDynMan().ResetSlots();
+  Host();
+  b = Client("B");
+  c = Client("C");
+  host->RefreshSlots();
+  const int bSlot = host->GetPlayerIndexOfNode(static_cast<int32_t>(b->GetLocalNodeId()));
+  const int cSlot = host->GetPlayerIndexOfNode(static_cast<int32_t>(c->GetLocalNodeId()));
+  ASSERT_GE(bSlot, 0);
+  ASSERT_GE(cSlot, 0);
+  DynMan& dyn = GetDynMan();
+  ASSERT_EQ(dyn.GetSlotById(bSlot)->GetVehicle().GetControlMode(), kModeNetworked);
+
+  // The race runs: B completes two laps and leaves, C runs on to its third and the flag.
+  PlayerFile& profile = GetPlayerFile();
+  profile.game.raceLaps[0].Set(3);
+  GetGame().SetSession(7);
+  for (int slot : {bSlot, cSlot}) dyn.GetSlotById(slot)->GetStatus().Reset();
+  GetSteward().ApplyGreenFlag(0.0f);
+  VehicleStatus& bRun = dyn.GetSlotById(bSlot)->GetStatus();
+  VehicleStatus& cRun = dyn.GetSlotById(cSlot)->GetStatus();
+  bRun.RecordSimulatedLap(31.0f, 31.0f, true);
+  bRun.RecordSimulatedLap(32.0f, 63.0f, true);
+  cRun.RecordSimulatedLap(31.5f, 31.5f, false);
+  b->LeaveSession();
+  host->ReceiveMessages();
+  host->RefreshSlots();
+  ASSERT_EQ(dyn.GetSlotById(bSlot)->GetVehicle().GetControlMode(), kModeUnused) << "B's car was not unloaded";
+  cRun.RecordSimulatedLap(31.5f, 63.0f, false);
+  cRun.RecordSimulatedLap(31.5f, 94.5f, false);
+  cRun.Finish();
+
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / ("vortrek_leaver_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  const std::string savedFolder = GetConfig().GetUserDataDir();
+  GetConfig().SetUserDataDir(folder.string().c_str());
+  profile.game.outputRaceStatistics.Set(true);
+  GetSteward().SetResultsEligible();
+  const std::string path = GetSteward().WriteResultsFile();
+  GetConfig().SetUserDataDir(savedFolder.c_str());
+  ASSERT_FALSE(path.empty());
+  std::ifstream in(os::ResolvePath(path.c_str()));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(folder);
+
+  // Each driver's block: its place, retirement, laps and lap lines.
+  const auto block = [&text](const std::string& driver) {
+    const size_t at = text.find("Driver=" + driver + "\n");
+    if (at == std::string::npos) return std::string();
+    const size_t start = text.rfind("[Slot]", at);
+    return text.substr(start, text.find("\n\n", at) - start);
+  };
+  const std::string left = block("B");
+  ASSERT_FALSE(left.empty()) << "the player who left is missing:\n" << text;
+  for (const char* line : {"Place=2\n", "DNF=1\n", "DNF Reason=0\n", "DQ=0\n", "Total Laps=2\n", "LapsLead=2\n",
+                           "Lap=(0, -1.000, 31.000)\n", ", 32.000)\n"}) {
+    EXPECT_NE(left.find(line), std::string::npos) << line << " in\n" << left;
+  }
+  EXPECT_NE(left.find("SlotID=" + std::to_string(bSlot) + "\n"), std::string::npos) << left;
+  const std::string ranOn = block("C");
+  for (const char* line : {"Place=1\n", "DNF=0\n", "Total Laps=3\n"}) {
+    EXPECT_NE(ranOn.find(line), std::string::npos) << line << " in\n" << ranOn;
+  }
 }
 
 // An event's end posts every car. A dedicated server keeps its session across events, so its

@@ -266,6 +266,55 @@ TEST_F(FieldSelectorTest, FieldSetUpByGameModeAndSettings) {
   EXPECT_TRUE(inUse().empty());
 }
 
+// The quick race's starting position places the player among the race's cars (the opponents
+// of the current settings and the player): a place of its own, the field's last for a place
+// beyond it, a drawn place for "Random"; the computer cars fill the other places in slot order.
+// "Qualifying" keeps the qualifying order (above).
+TEST_F(FieldSelectorTest, TheQuickRacesStartingPositionPlacesThePlayer) {
+  UseDemoList();
+  PlayerFile& profile = GetPlayerFile();
+  profile.driver.vehicleFile.Set("Vehicles\\Stock\\Car03.veh");
+  profile.game.settingsType.Set(2);
+  DynMan& dyn = GetDynMan();
+  const auto startPlaces = [&](int setting, int opponents) {
+    profile.game.quickRaceStartingPos.Set(setting);
+    profile.game.opponents[0].Set(opponents);
+    dyn.ResetSlots();
+    for (int i = 0; i < DynMan::kListSize; ++i) dyn.GetSlotById(i)->GetStatus().SetStartPlace(i + 1);
+    FieldSelector selector;
+    selector.FillField("");
+    selector.AssignPlaces();
+    std::vector<int> places;
+    for (int i = 0; i <= opponents; ++i) places.push_back(dyn.GetSlotById(i)->GetStatus().GetStartPlace());
+    return places;
+  };
+  const struct {
+    int setting, opponents;
+    std::vector<int> places;  // slot 0 (the player) first
+  } cases[] = {
+      {1, 3, {1, 2, 3, 4}},
+      {3, 3, {3, 1, 2, 4}},
+      {4, 3, {4, 1, 2, 3}},
+      {43, 3, {4, 1, 2, 3}},     // beyond the field: its last place
+      {7, 9, {7, 1, 2, 3, 4, 5, 6, 8, 9, 10}},
+      {2, 0, {1}},               // alone on the grid
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(startPlaces(c.setting, c.opponents), c.places) << "setting " << c.setting << ", opponents " << c.opponents;
+  }
+  // Random: every place of the field comes up, each a permutation of the field's places.
+  std::set<int> drawn;
+  for (int i = 0; i < 60; ++i) {
+    std::vector<int> places = startPlaces(0, 3);
+    drawn.insert(places[0]);
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, (std::vector<int>{1, 2, 3, 4}));
+  }
+  EXPECT_EQ(drawn, (std::set<int>{1, 2, 3, 4}));
+  profile.game.quickRaceStartingPos.Reset();
+  profile.game.opponents[0].Reset();
+}
+
 TEST_F(FieldSelectorTest, TheDemoFieldRepeatsWithItsSeed) {
   UseDemoList();
   GetPlayerFile().driver.vehicleFile.Set("Vehicles\\Stock\\Car03.veh");

@@ -3,7 +3,10 @@
 // the simulator, with the demo season's driver records and lap values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "player/plrfile.h"
@@ -131,6 +134,47 @@ TEST(HarnessSessionSimulation, QualifyingThenARaceOnTheDemoField) {
   const Result first = SimulatedRace(h, 3);
   EXPECT_EQ(SimulatedRace(h, 3), first);
   EXPECT_FALSE(SimulatedRace(h, 4) == first);
+  h.Finish();
+}
+
+// A race reached with its qualifying skipped simulates that qualifying before the green: its
+// order is the race's grid, and the race itself starts with nothing run (a qualifying's laps
+// and finishes left in the race's status had the field take the flag at the countdown).
+TEST(HarnessSessionSimulation, ASkippedQualifyingSimulatedInTheRaceGivesItsGridAndLeavesTheRaceToRun) {
+  RaceHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.BeginSession(Session(race::kRace, kModeFullModel)));
+  ASSERT_FALSE(GetSteward().IsGreenGiven());
+  SessionSimulator sim;
+  sim.SetOptions(true, true, 2, 10.0f, false);
+  sim.SimulateQualifying();
+  std::vector<int> places;
+  std::vector<std::pair<float, float>> offsets;
+  for (int i = 0; i < kCars; ++i) {
+    const VehicleStatus& s = Car(i).GetStatus();
+    EXPECT_EQ(s.laps, 0) << i;
+    EXPECT_EQ(s.finishState, VehicleStatus::kRunning) << i;
+    EXPECT_LT(s.bestLap, 0.0f) << i;
+    EXPECT_EQ(s.GetPlace(), s.GetStartPlace()) << i;
+    places.push_back(s.GetStartPlace());
+    // On its grid spot: every car stands where the spot of its start place puts it (the
+    // body's reference point lies the same way from the spot for every car).
+    Vec3f spot;
+    Mat3f orientation;
+    GetSteward().GetGridStartPosition(Car(i), &spot, &orientation);
+    const Vec3f at = Car(i).GetVehicle().GetPosition();
+    offsets.push_back({at.x - spot.x, at.z - spot.z});
+    EXPECT_LT(std::fabs(offsets[static_cast<size_t>(i)].first - offsets[0].first) +
+                  std::fabs(offsets[static_cast<size_t>(i)].second - offsets[0].second),
+              0.1f)
+        << i;
+  }
+  EXPECT_LT(std::fabs(offsets[0].first) + std::fabs(offsets[0].second), 4.0f);
+  // The player's car set no lap: it starts behind the field's simulated laps.
+  EXPECT_EQ(Car(0).GetStatus().GetStartPlace(), kCars);
+  std::sort(places.begin(), places.end());
+  for (int i = 0; i < kCars; ++i) EXPECT_EQ(places[static_cast<size_t>(i)], i + 1);
+  h.EndSession();
   h.Finish();
 }
 

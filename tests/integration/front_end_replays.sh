@@ -16,11 +16,7 @@
 NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
 
-layout=Options/optionsLayout.osc
-[ -f "$layout" ] || fail "no screen description at $layout"
-sed -i 's/^VIDEOMODE=.*/VIDEOMODE=1/' Config.ini
-grep -q '^VIDEOMODE=1$' Config.ini || fail "Config.ini has no VIDEOMODE"
-export LP_NUM_THREADS=1
+front_end_window
 data="$XDG_DATA_HOME/vortrek"
 mkdir -p "$data/Save"
 cp -r Save/Demo "$data/Save/"
@@ -29,24 +25,8 @@ sed -i 's/^QUICK Run Sessions=.*/QUICK Run Sessions="2"/' "$data/Save/Demo/Demo.
 grep -q '^QUICK Run Sessions="2"' "$data/Save/Demo/Demo.PLR" || fail "the demo profile has no quick race Run Sessions"
 started=$(date +%s)
 
-# Clicks the gizmo $3 of the page $2 until the page $1 is shown once more (bounded).
-go() {
-  local at
-  at=$(gizmo_middle "$2" "$3")
-  [ -n "$at" ] || fail "no gizmo \"$3\" on the page \"$2\" in $layout"
-  # shellcheck disable=SC2086
-  click_until "$1" $(($(page_lines "$1") + 1)) $at
-}
 # The player's replays in the per-user replay folder (the installation's own left out).
 replays() { find "$HOME" -iname '*.vcr' ! -name 'Demo Oval Exhibition.Vcr' 2>/dev/null | sort; }
-# Clicks the gizmo $2 of the page $1.
-click_gizmo() {
-  local at
-  at=$(gizmo_middle "$1" "$2")
-  [ -n "$at" ] || fail "no gizmo \"$2\" on the page \"$1\" in $layout"
-  # shellcheck disable=SC2086
-  click $at
-}
 
 start_game_window trace=2 sound=off
 wait_for_page "MAIN MENU" 1

@@ -57,22 +57,6 @@ spin() {
   esac
   sleep 0.3
 }
-# Clicks the gizmo $2 of the page $1.
-click_gizmo() {
-  local at
-  at=$(gizmo_middle "$1" "$2")
-  [ -n "$at" ] || fail "no gizmo \"$2\" on the page \"$1\" in $layout"
-  # shellcheck disable=SC2086
-  click $at
-}
-# Clicks the gizmo $3 of the page $2 until the page $1 is shown once more (bounded).
-go() {
-  local at
-  at=$(gizmo_middle "$2" "$3")
-  [ -n "$at" ] || fail "no gizmo \"$3\" on the page \"$2\" in $layout"
-  # shellcheck disable=SC2086
-  click_until "$1" $(($(page_lines "$1") + 1)) $at
-}
 save_folder() { find "$HOME" -type d -name Save -path '*vortrek*' 2>/dev/null | head -n 1; }
 profile_file() { find "$HOME" -path '*/Tester/Tester.PLR' 2>/dev/null | head -n 1; }
 # Exit, then the key $1 (Return by default: the confirmation's Yes): the game ends with

@@ -191,16 +191,35 @@ stop() { kill -KILL "$pid" 2>/dev/null || true; }
 say() { echo "$1" >&7; }
 need() { wait_for_line "$1" "$2" || { stop; fail "$3: $(tail -n 5 "$1"; tail -n 20 "$WORK/err")"; }; }
 
+# The demo profile copied into the per-user save folder as the game's only profile (so no
+# profile popup comes first); its file in $profile.
+use_demo_profile() {
+  local data="$XDG_DATA_HOME/vortrek"
+  mkdir -p "$data/Save"
+  cp -r Save/Demo "$data/Save/"
+  profile="$data/Save/Demo/Demo.PLR"
+}
+
+# Sets each "key=value" argument in the profile $profile (key="value"); fails when the profile
+# has no such key, so that a renamed key cannot leave a walk on defaults unnoticed.
+set_profile_keys() {
+  local pair key value
+  for pair in "$@"; do
+    key=${pair%%=*}
+    value=${pair#*=}
+    grep -q "^$key=" "$profile" || fail "the profile has no key \"$key\""
+    sed -i "s|^$key=\"[^\"]*\"|$key=\"$value\"|" "$profile"
+    grep -q "^$key=\"$value\"" "$profile" || fail "the profile's \"$key\" could not be set to $value"
+  done
+}
+
 # The demo profile as the game's only profile, with its game and query ports picked free
 # (the game port in $port): parallel runs of a network test never share a port.
 use_demo_profile_on_free_ports() {
-  local data="$XDG_DATA_HOME/vortrek" query
-  mkdir -p "$data/Save"
-  cp -r Save/Demo "$data/Save/"
+  local query
+  use_demo_profile
   read -r port query < <(free_udp_ports 2)
-  sed -i "s/^Port Start=.*/Port Start=\"$port\"/; s/^Gamespy Query Port Start=.*/Gamespy Query Port Start=\"$query\"/" \
-    "$data/Save/Demo/Demo.PLR"
-  grep -q "^Port Start=\"$port\"" "$data/Save/Demo/Demo.PLR" || fail "the demo profile has no port to set"
+  set_profile_keys "Port Start=$port" "Gamespy Query Port Start=$query"
 }
 
 # A dedicated server's test: the network peer program beside the game in $peer, no display,
@@ -295,7 +314,7 @@ start_game_window() {
     sleep 0.25
   done
   win=$(window_id)
-  [ -n "$win" ] || { kill -KILL $pid; fail "no window appeared: $(cat "$WORK/game.err")"; }
+  [ -n "$win" ] || { kill -KILL $pid 2>/dev/null; fail "no window appeared: $(cat "$WORK/game.err")"; }
 }
 
 # How many windows titled "Error" (the game's error boxes) are on the display. SDL names a
@@ -435,10 +454,7 @@ shot() {
 # and "$2 Race Length" (the block of the mode's game mode) kept in $before for
 # end_with_settings_kept, and Config.ini's [AUTOLAUNCH] MODE=$1 with LAUNCHTIME=3.
 attract_setup() {
-  local data="$XDG_DATA_HOME/vortrek"
-  mkdir -p "$data/Save"
-  cp -r Save/Demo "$data/Save/"
-  profile="$data/Save/Demo/Demo.PLR"
+  use_demo_profile
   settings_keys="Settings Type|$2 Race Length|CURNT Race Length"
   before=$(attract_settings)
   [ "$(echo "$before" | grep -c .)" = 3 ] || fail "the demo profile lacks a setting: $before"
@@ -506,4 +522,36 @@ gizmo_rect() {
     inpage && /^  }$/ { exit }
     inpage && $0 ~ "^ *NAME=\"" { found = ($0 ~ "NAME=\"" name "\"$") }
     inpage && found && /POS-W-H=/ { gsub(/[^0-9,]/, ""); gsub(/,/, " "); print; exit }' "${layout:-Options/optionsLayout.osc}"
+}
+# A walk through the front end's pages: the installation's screen description in $layout, an
+# 800 x 600 window (the layout's own size, the second of the display modes the game lists),
+# with "vsync" as $1 a frame a refresh (the game's own pacing, not as many frames as the
+# machine allows), and one thread of the software rasteriser (its threads would spread each
+# frame over every core).
+front_end_window() {
+  layout=Options/optionsLayout.osc
+  [ -f "$layout" ] || fail "no screen description at $layout"
+  sed -i 's/^VIDEOMODE=.*/VIDEOMODE=1/' Config.ini
+  grep -q '^VIDEOMODE=1$' Config.ini || fail "Config.ini has no VIDEOMODE"
+  if [ "${1:-}" = vsync ]; then
+    sed -i 's/^VSYNC=.*/VSYNC=1/' Config.ini
+    grep -q '^VSYNC=1$' Config.ini || fail "Config.ini has no VSYNC"
+  fi
+  export LP_NUM_THREADS=1
+}
+# Clicks the gizmo $2 of the page $1.
+click_gizmo() {
+  local at
+  at=$(gizmo_middle "$1" "$2")
+  [ -n "$at" ] || fail "no gizmo \"$2\" on the page \"$1\" in ${layout:-Options/optionsLayout.osc}"
+  # shellcheck disable=SC2086
+  click $at
+}
+# Clicks the gizmo $3 of the page $2 until the page $1 is shown once more (bounded).
+go() {
+  local at
+  at=$(gizmo_middle "$2" "$3")
+  [ -n "$at" ] || fail "no gizmo \"$3\" on the page \"$2\" in ${layout:-Options/optionsLayout.osc}"
+  # shellcheck disable=SC2086
+  click_until "$1" $(($(page_lines "$1") + 1)) $at
 }

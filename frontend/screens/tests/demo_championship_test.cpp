@@ -4,6 +4,7 @@
 // the warning before a running season is replaced, and its race run to the season's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -203,10 +204,18 @@ TEST_F(DemoChampionship, TheSimulatedRaceReachesTheStandingsAndTheSeasonEnds) {
   ASSERT_EQ(GetGame().GetSession(), Season::kRace);
   EXPECT_EQ(season.GetRaceSession(), Season::kRace);
   Pass(1);
-  // Qualifying passed over was simulated when the race was reached: every computer car has a lap.
-  for (int slot = 1; slot < field; ++slot) {
-    EXPECT_GT(GetDynMan().GetSlotById(slot)->GetStatus().bestLap, 0.0f) << slot;
+  // Qualifying passed over was simulated when the race was reached: its order is the race's
+  // grid (the player, who set no lap, at its back), and the race itself has nothing run.
+  std::vector<int> grid;
+  for (int slot = 0; slot < field; ++slot) {
+    const VehicleStatus& status = GetDynMan().GetSlotById(slot)->GetStatus();
+    EXPECT_EQ(status.laps, 0) << slot;
+    EXPECT_EQ(status.finishState, VehicleStatus::kRunning) << slot;
+    grid.push_back(status.GetStartPlace());
   }
+  EXPECT_EQ(grid[0], field);
+  std::sort(grid.begin(), grid.end());
+  for (int place = 1; place <= field; ++place) EXPECT_EQ(grid[static_cast<size_t>(place - 1)], place);
   // The race session loaded: every car on the grid, none finished.
   for (int slot = 0; slot < field; ++slot) GetDynMan().GetSlotById(slot)->GetStatus().Reset();
   GetSteward().Restart();
