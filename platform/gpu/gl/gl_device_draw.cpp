@@ -549,11 +549,22 @@ Result GlDevice::DrawIndexedPrimitive(Primitive type, uint32_t minIndex, uint32_
   auto ib = indexBuffers_.find(indices_.id);
   if (ib == indexBuffers_.end()) return kInvalidCall;
   if (count == 0) return kOk;
-  DigestDrawState(kDigestIndexedDraw, uint32_t(type), count, baseVertex_ + uint64_t(minIndex), vertexCount);
   if (repeat_.Digesting()) {
-    const size_t size = ib->second.format == uint32_t(Format::kIndex32) ? 4 : 2;
+    // The indices, and the vertices they name (from the lowest to the highest named: the
+    // caller's vertex range is only a hint).
+    const bool wide = ib->second.format == uint32_t(Format::kIndex32);
+    const size_t size = wide ? 4 : 2;
     const size_t begin = std::min(ib->second.bytes.size(), size * startIndex);
-    repeat_.Mix(ib->second.bytes.data() + begin, std::min(ib->second.bytes.size() - begin, size * n));
+    const uint32_t named = uint32_t(std::min<size_t>((ib->second.bytes.size() - begin) / size, n));
+    const uint8_t* p = ib->second.bytes.data() + begin;
+    uint32_t lowest = named > 0 ? ~0u : 0, highest = 0;
+    for (uint32_t i = 0; i < named; ++i) {
+      lowest = std::min(lowest, IndexAt(p, wide, i));
+      highest = std::max(highest, IndexAt(p, wide, i));
+    }
+    DigestDrawState(kDigestIndexedDraw, uint32_t(type), count, baseVertex_ + uint64_t(lowest),
+                    named > 0 ? highest - lowest + 1 : 0);
+    repeat_.Mix(p, size * named);
   }
   if (DryTarget()) return kOk;
   const Result r = PrepareDraw();
@@ -597,7 +608,7 @@ void GlDevice::DigestDrawState(uint32_t kind, uint32_t type, uint32_t count, uin
   repeat_.Mix(uint64_t(kind) << 32 | type);
   repeat_.Mix(uint64_t(count) << 32 | renderTarget_.id);
   repeat_.Mix(uint64_t(depth_.id) << 32 | vertexInput_);
-  repeat_.Mix(uint64_t(stream_.id) << 32 | streamStride_);
+  repeat_.Mix(streamStride_);
   if (kind != kDigestClear) {
     auto vb = vertexBuffers_.find(stream_.id);
     if (vb != vertexBuffers_.end()) {
