@@ -8,6 +8,9 @@
 // window, in a frame callback on the game's thread, which owns the GL context. The window
 // takes the configured mode, so the child runs on a linked copy of the demo installation
 // whose Config.ini asks for the 800 x 600 mode.
+// BM_MainMenuStillGl: the same page left alone for two seconds of whole passes as the game
+// runs them (update, draw, paced present): the processor time of all threads per second of
+// wall time, in per cent of one core (target: at most 10 %).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +29,7 @@
 #include "engine/gfx/view/view.h"
 #include "engine/util/tests/temp_folder.h"
 #include "frontend/screens/app_gizmo_factory.h"
+#include "frontend/screens/run_front_end.h"
 #include "platform/gpu/gl/gl_backend.h"
 #include "tests/harness/ai_race.h"
 #include "tests/harness/headless_front_end.h"
@@ -37,6 +41,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPasses = 121;
+// Passes of the still page: two seconds at 60 Hz, after a few that let it settle.
+constexpr int kStillPasses = 120;
+constexpr int kSettlePasses = 4;
+constexpr double kStillTargetPercent = 10.0;
 // The demo's second display mode: 800 x 600.
 constexpr const char* kVideoMode = "VIDEOMODE=1";
 
@@ -44,6 +52,7 @@ struct Figures {
   int ok = 0;
   double passMillis = 0.0;
   double cpuMillis = 0.0;
+  double stillPercent = 0.0;
   int width = 0;
   int height = 0;
 };
@@ -65,7 +74,8 @@ bool LinkedInstallation(const std::filesystem::path& from, const std::filesystem
   return static_cast<bool>(out);
 }
 
-Figures Measure() {
+// `still`: whole passes of the page left alone, else timed update and draw passes.
+Figures Measure(bool still) {
   Figures r;
   TempFolder installation;
   if (!LinkedInstallation(VORTREK_DEMO_DIR, installation.Path())) return r;
@@ -77,6 +87,19 @@ Figures Measure() {
   if (!h.Start() || !h.BeginSession(harness::GreenRace(4))) return r;
   harness::OnMainMenu(h, installation.Path(), [&](AppGizmoFactory& manager) {
     GraphicsDevice& device = GraphicsDevice::Global();
+    if (still) {
+      int pass = 1;
+      for (; pass <= kSettlePasses; ++pass) RunFrontEnd(pass, false);
+      const double cpuStart = benchproc::ProcessCpuMillis();
+      const auto start = Clock::now();
+      for (int k = 0; k < kStillPasses; ++k, ++pass) RunFrontEnd(pass, false);
+      const double wallMillis = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      r.stillPercent = 100.0 * (benchproc::ProcessCpuMillis() - cpuStart) / wallMillis;
+      r.width = View::ScreenWidth();
+      r.height = View::ScreenHeight();
+      r.ok = 1;
+      return;
+    }
     std::vector<double> times;
     const double cpuStart = benchproc::ProcessCpuMillis();
     for (int k = 0; k < kPasses; ++k) {
@@ -101,7 +124,7 @@ Figures Measure() {
 
 void BM_MainMenuPassGl(benchmark::State& state) {
   for (auto _ : state) {
-    const Figures f = benchchild::InChild<Figures>(Measure);
+    const Figures f = benchchild::InChild<Figures>([] { return Measure(false); });
     if (f.ok == 0) {
       state.SkipWithError("no OpenGL window, no MAIN MENU, or the harness did not start");
       return;
@@ -114,5 +137,20 @@ void BM_MainMenuPassGl(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MainMenuPassGl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MainMenuStillGl(benchmark::State& state) {
+  for (auto _ : state) {
+    const Figures f = benchchild::InChild<Figures>([] { return Measure(true); });
+    if (f.ok == 0) {
+      state.SkipWithError("no OpenGL window, no MAIN MENU, or the harness did not start");
+      return;
+    }
+    state.SetIterationTime(f.stillPercent * 1e-2);
+    state.counters["cpu_percent_of_core"] = f.stillPercent;
+    state.counters["target_percent"] = kStillTargetPercent;
+    state.counters["meets_target"] = f.stillPercent <= kStillTargetPercent ? 1 : 0;
+  }
+}
+BENCHMARK(BM_MainMenuStillGl)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

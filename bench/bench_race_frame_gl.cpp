@@ -11,10 +11,21 @@
 // is printed beside it, as a check when the machine is busy.
 // Taken in a child process (the game's globals exist once per process); the timing runs
 // in a frame callback, on the game's thread, which owns the GL context.
+// The benchmark program makes the driver rasterise on the calling thread (bench_main.cpp),
+// which puts the same rasterising time into both frames and flatters the ratio; a player's
+// game runs the driver's own raster threads. BM_RaceFrameGl measures the frame both ways,
+// each in a child of its own that starts the driver afresh: `ratio` is the one with the
+// driver's raster threads (judged against the target), `ratio_calling_thread` the other,
+// and `raster_threads` says how many raster threads the driver ran.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "bench/bench_child.h"
@@ -43,7 +54,24 @@ struct Figures {
   int referenceScreenTriangles = 0;
   double engineCpuMillis = 0.0;
   double referenceCpuMillis = 0.0;
+  int rasterThreads = 0;
 };
+
+// The target of the ratio with the driver's raster threads.
+constexpr double kRatioTarget = 1.5;
+
+// The driver's raster threads running in this process (its threads are named "llvmpipe-N").
+int RasterThreads() {
+  int count = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("llvmpipe-", 0) == 0) ++count;
+  }
+  return count;
+}
 
 template <typename Draw>
 double MedianMillis(GraphicsDevice& device, int runs, Draw draw) {
@@ -59,8 +87,19 @@ double MedianMillis(GraphicsDevice& device, int runs, Draw draw) {
   return times[times.size() / 2];
 }
 
-Figures Measure() {
+// `rasterThreads`: the driver's own raster threads as a player's game runs them, else none
+// (rasterising on the calling thread). Called in a child before it starts the driver.
+Figures Measure(bool rasterThreads) {
   Figures r;
+  // The driver reads the setting when its display starts: the child starts its own (the one
+  // the benchmark program started is shared with every child and rasterises on the caller).
+  if (rasterThreads) {
+    unsetenv("LP_NUM_THREADS");
+  } else {
+    setenv("LP_NUM_THREADS", "0", 1);
+  }
+  SDL_GL_UnloadLibrary();
+  if (SDL_GL_LoadLibrary(nullptr) != 0) return r;
   harness::HarnessOptions options;
   options.commandLine = "trace=1";
   options.seed = 5;
@@ -108,25 +147,35 @@ Figures Measure() {
     r.referenceDraws = static_cast<int>(reference.batches.size());
     r.referenceTriangles = static_cast<int>(reference.triangles);
     r.referenceScreenTriangles = static_cast<int>(reference.screenTriangles);
+    r.rasterThreads = RasterThreads();
     r.ok = 1;
     return harness::RaceHarness::kGoOn;
   });
   return r;
 }
 
+double Ratio(const Figures& f) { return f.referenceMillis > 0.0 ? f.engineMillis / f.referenceMillis : 0.0; }
+
 void BM_RaceFrameGl(benchmark::State& state) {
   for (auto _ : state) {
-    const Figures f = benchchild::InChild<Figures>(Measure);
-    if (f.ok == 0) {
+    const Figures f = benchchild::InChild<Figures>([] { return Measure(true); });
+    const Figures one = benchchild::InChild<Figures>([] { return Measure(false); });
+    if (f.ok == 0 || one.ok == 0) {
       state.SkipWithError("no OpenGL window or the harness did not start");
       return;
     }
     state.SetIterationTime(f.engineMillis * 1e-3);
     state.counters["ms_frame"] = f.engineMillis;
     state.counters["ms_reference"] = f.referenceMillis;
-    state.counters["ratio"] = f.referenceMillis > 0.0 ? f.engineMillis / f.referenceMillis : 0.0;
+    state.counters["ratio"] = Ratio(f);
+    state.counters["ratio_target"] = kRatioTarget;
+    state.counters["meets_target"] = Ratio(f) <= kRatioTarget ? 1 : 0;
+    state.counters["raster_threads"] = f.rasterThreads;
     state.counters["cpu_ms_frame"] = f.engineCpuMillis;
     state.counters["cpu_ms_reference"] = f.referenceCpuMillis;
+    state.counters["ms_frame_calling_thread"] = one.engineMillis;
+    state.counters["ms_reference_calling_thread"] = one.referenceMillis;
+    state.counters["ratio_calling_thread"] = Ratio(one);
     state.counters["reference_draws"] = f.referenceDraws;
     state.counters["triangles_3d"] = f.referenceTriangles;
     state.counters["triangles_2d"] = f.referenceScreenTriangles;

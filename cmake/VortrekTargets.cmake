@@ -295,7 +295,8 @@ function(vortrek_add_integration_tests)
     # The network walk runs three games with a display each, paced by their frames and the
     # network's: beside a machine's worth of other tests its bounded waits ran out. It runs
     # alone, and in the plain build only (the script says so and ends). Its three-lap race
-    # runs at real time, about four of its five and a half minutes (some 850 CPU seconds in all).
+    # runs at real time, about four of its five and a half minutes (some 180 CPU seconds in all
+  # since pages that stand still are left undrawn; about 850 before).
     if(n STREQUAL "network_race")
       set_tests_properties(${VORTREK_TEST_PREFIX}integration.${n} PROPERTIES RUN_SERIAL TRUE)
       if(NOT VORTREK_SANITIZE)

@@ -190,6 +190,10 @@ void PresentFrontEndFrame(int flag) {
   vid.EndScene();
 }
 
+void AllowRepeatedFrontEndFrame() {
+  if (gpu::Device* device = GetGraphicsDevice().Device()) device->AllowRepeatedFrame();
+}
+
 void GetScreenSize(int* width, int* height) {
   const gpu::PresentParams& params = GetGraphicsDevice().PresentParams();
   if (width != nullptr) *width = static_cast<int>(params.width);

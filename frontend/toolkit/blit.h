@@ -86,6 +86,9 @@ class Blit {
 // VidMan (screenshots on F12 included) with the flag, paced to the display's refresh
 // whatever VSYNC says, ends the scene.
 void PresentFrontEndFrame(int flag);
+// Before a frame's drawing: the frame may be left undrawn when it repeats the frame shown
+// (a page nobody touched this frame); the device tells by comparing the frame's work.
+void AllowRepeatedFrontEndFrame();
 // The size of the screen the device presents, in pixels.
 void GetScreenSize(int* width, int* height);
 // The engine's graphics device (the one its textures and polygons draw on).

@@ -542,6 +542,9 @@ class ScreenManager {
 
   bool drawSuppressed_ = false;
   bool drawnOverScene_ = false;
+  // This frame's update took input (a pointer event or move, keys): its frame is drawn in
+  // full; a frame without input may repeat the one shown and be left undrawn.
+  bool inputThisFrame_ = true;
   bool busy_ = false;
   std::function<double()> messageClock_;
   Gizmo* hovered_ = nullptr;

@@ -239,6 +239,10 @@ void ScreenManager::Update() {
 
   dragTime_ = event == kEventHeld ? dragTime_ + frameTime_ : 0.0f;
   UpdateFrameRate();
+  // kEventMove is every frame without a button, whether the pointer moved or not.
+  const bool buttonEvent = event != kEventNone && event != kEventMove;
+  inputThisFrame_ = buttonEvent || !keys_.empty() || input_.x != previousInput_.x || input_.y != previousInput_.y ||
+                    input_.buttons != previousInput_.buttons || input_.wheel != 0;
   previousInput_ = input_;
 }
 
@@ -253,6 +257,9 @@ int ScreenManager::Draw(bool present) {
   const int code = GetFrontEndExitCode();
   if (code != 0 && code != 3 && code != kExitRunning) return -1;
 
+  // A page nobody touched this frame may be left undrawn when it came out as the frame
+  // shown (the device compares); over a scene the frame is the scene's.
+  if (present && !inputThisFrame_ && !drawnOverScene_) AllowRepeatedFrontEndFrame();
   if (!drawSuppressed_) {
     // Layers under one whose page covers the whole screen cannot be seen.
     size_t first = 0;

@@ -63,6 +63,11 @@ class Device {
   // swap does not wait for the vertical blank: pages that change at a person's pace need no
   // more frames than the display shows. Off: only a swap that waits is paced.
   virtual void SetPacedPresents(bool paced) = 0;
+  // The frame being drawn may be left undrawn when it would repeat the frame shown exactly
+  // (a page nobody touched): called before the frame's first draw, for this frame only. A
+  // back end may then draw nothing and show nothing new at the present, which keeps its
+  // pace; one that cannot tell draws as usual.
+  virtual void AllowRepeatedFrame() = 0;
   virtual Result BeginScene() = 0;
   virtual Result EndScene() = 0;
   virtual uint32_t AvailableTextureMemory() = 0;

@@ -490,6 +490,8 @@ Result RecordingDevice::Present() {
   return Record(Op::kPresent, lost_ ? kDeviceLost : kOk, "Present()");
 }
 
+void RecordingDevice::AllowRepeatedFrame() { Record(Op::kAllowRepeatedFrame, kOk, "AllowRepeatedFrame()"); }
+
 Result RecordingDevice::BeginScene() {
   if (Result f = Injected(Op::kBeginScene, "BeginScene()")) return f;
   if (inScene_) return Record(Op::kBeginScene, kInvalidCall, "BeginScene()");

@@ -32,7 +32,7 @@ namespace gpu {
   X(GetDepthStencil) X(Clear) X(SetRenderState) X(SetStageState) X(SetTexture) X(GetTexture) \
   X(SetTransform) X(GetTransform) X(SetViewport) X(GetViewport) X(SetMaterial)              \
   X(SetStreamSource) X(SetIndices) X(SetVertexInput) X(SetProgramConstants)                 \
-  X(DrawPrimitive) X(DrawIndexedPrimitive)
+  X(DrawPrimitive) X(DrawIndexedPrimitive) X(AllowRepeatedFrame)
 
 enum class Op : uint32_t {
 #define GPU_OP_ENUM(name) k##name,
@@ -260,6 +260,8 @@ class RecordingDevice : public Device {
   Result Present() override;
   void SetPacedPresents(bool paced) override { pacedPresents_ = paced; }
   bool PacedPresents() const { return pacedPresents_; }
+  // Recorded only: this back end draws nothing, so it never leaves a frame out.
+  void AllowRepeatedFrame() override;
   Result BeginScene() override;
   Result EndScene() override;
   uint32_t AvailableTextureMemory() override;

@@ -106,9 +106,22 @@ uint32_t ButtonMessage(uint8_t button, bool down) {
   }
 }
 
+// Times a window needed its picture again (uncovered, resized, shown, restored).
+uint32_t g_redrawRequests = 0;
+
 void MapWindowEvent(const SDL_WindowEvent& e) {
   WindowObject* w = FindBySdlId(e.windowID);
   if (w == nullptr) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+      ++g_redrawRequests;
+      break;
+    default:
+      break;
+  }
   switch (e.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       PostMessage(w, kMsgActivate, 1, 0);
@@ -328,6 +341,8 @@ void ShutdownVideo() {
 bool IsVideoStarted() { return State().videoStarted; }
 
 bool IsDisplayLost() { return gDisplayLost.load(); }
+
+uint32_t RedrawRequests() { return g_redrawRequests; }
 
 bool ProbeDisplay() {
   if (gDisplayLost.load()) return true;

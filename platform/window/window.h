@@ -99,6 +99,10 @@ bool IsDisplayLost();
 // outside Xlib's reach (the OpenGL driver draws to the window through its own requests,
 // and a request the dead server cannot answer can leave the driver working on garbage).
 bool ProbeDisplay();
+// How many times so far a window needed its picture again (uncovered, resized, shown or
+// restored): a device that shows nothing new while a page stands still shows its last frame
+// again when this changes.
+uint32_t RedrawRequests();
 void SetDisplayLostCallback(void (*callback)());
 // The desktop size of display 0, or false without a display.
 bool GetDesktopSize(int* width, int* height);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 
 #include "frontend/screens/app_gizmo_factory.h"
@@ -128,6 +130,39 @@ TEST_F(RunFrontEndTest, AnExistingProfileStaysOnTheMainMenuWithItsEffectsVolume)
   EXPECT_STREQ(GetFrontEndManager()->GetCurrentPageName(), "MAIN MENU");
   EXPECT_EQ(GetFrontEndManager()->LayerStack().size(), 1u);
   EXPECT_FLOAT_EQ(GetFrontEndSoundVolume(), 0.25f);
+}
+
+// A pass that took no input lets the device leave its frame undrawn when the frame repeats
+// the one shown; a pass with input (the pointer moved, a button, the wheel, a key) is always
+// drawn, so what the player does shows at once and an F12 picture holds the frame drawn.
+TEST_F(RunFrontEndTest, OnlyAPassWithoutInputMayRepeatTheFrameShown) {
+  PutProfile("[ Options ]\nPage Transitions=\"0\"\n");
+  ASSERT_EQ(Pass(0), kFrontEndExitNothing);
+  Pass(1);  // the pointer's first reading
+  const struct {
+    const char* what;
+    std::function<void()> input;
+    bool allowed;
+  } rows[] = {
+      {"nothing", [] {}, true},
+      {"the pointer moved", [this] { fe_.MouseMove(300, 200); }, false},
+      {"nothing after the move", [] {}, true},
+      {"the button pressed", [this] { fe_.MousePress(300, 200); }, false},
+      {"the button held", [] {}, false},
+      {"the button released", [this] { fe_.MouseRelease(300, 200); }, false},
+      {"the wheel", [this] { fe_.MouseWheel(300, 200, 1); }, false},
+      {"nothing after the wheel", [] {}, true},
+      {"a key", [this] { fe_.PressKey(57); }, false},
+      {"nothing at the end", [] {}, true},
+  };
+  gpu::CallLog& log = fe_.Graphics().Log();
+  int pass = 2;
+  for (const auto& row : rows) {
+    log.Clear();
+    row.input();
+    Pass(pass++);
+    EXPECT_EQ(log.Count(gpu::Op::kAllowRepeatedFrame), row.allowed ? 1u : 0u) << row.what;
+  }
 }
 
 // What each exit code set during a pass leads to; the next pass starts from 5 again.

@@ -274,6 +274,7 @@ Result GlDevice::Reset(PresentParams* params) {
     return kInvalidCall;
   }
   FreeBackBuffer();
+  repeat_.Forget();
   if (p.window != nullptr) window_ = p.window;
   params_ = p;
   *params = p;
@@ -732,6 +733,7 @@ Result GlDevice::LockSurface(SurfaceHandle s, const Rect* rect, uint32_t flags, 
   if (sr.kind == SurfaceKind::kDepth || !sr.lockable) return kInvalidCall;
   size_t offset = 0;
   if (!LockOffset(sr.format, sr.width, sr.height, rect, &offset)) return kInvalidCall;
+  ReadingBackBuffer(s);
   if (sr.kind != SurfaceKind::kImage && sr.locks == 0) {
     // A lockable target: its pixels come to the CPU for the lock and go back after it.
     MakeCurrent();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/gpu/gl/frame_pacer.h"
+#include "platform/gpu/gl/frame_repeat.h"
 #include "platform/gpu/gl/gl_api.h"
 #include "platform/gpu/gl/gl_backend.h"
 #include "platform/gpu/gl/gl_programs.h"
@@ -53,6 +54,10 @@ class GlDevice : public Device {
   void SetFrameCapture(bool on) { capture_ = on; }
   std::vector<ShownFrame> TakeShownFrames() { return std::move(shown_); }
   uint32_t SwapCount() const { return swaps_; }
+  // Presents that showed nothing new: frames left undrawn because they repeated the frame
+  // shown, and dry frames dropped because they did not.
+  uint32_t RepeatedFrames() const { return repeated_; }
+  uint32_t DroppedFrames() const { return dropped_; }
   // While set, every draw is also copied into `sink` (see gl_backend.h).
   void SetDrawCapture(std::vector<GlDrawCapture>* sink) { drawCapture_ = sink; }
   // Waits until OpenGL has carried out every command given so far.
@@ -67,6 +72,7 @@ class GlDevice : public Device {
   Result Reset(PresentParams* params) override;
   Result Present() override;
   void SetPacedPresents(bool paced) override { pacedPresents_ = paced; }
+  void AllowRepeatedFrame() override { repeat_.Allow(); }
   // The refresh period presents are paced to, in seconds.
   double PresentPeriod() const { return pacer_.Period(); }
   Result BeginScene() override;
@@ -240,6 +246,10 @@ class GlDevice : public Device {
   bool ViewOf(SurfaceHandle s, ImageView* out);
   bool IsColorTarget(const SurfaceRes& s) const;
   void UploadLevel(TextureRes* t, uint32_t level);
+  // Folds an upload of `rows` rows of `rowBytes` (the first at `first`, `pitch` apart) into
+  // the frame's digest.
+  void DigestUpload(const ImageView& dst, const Rect& r, const Point& at, const uint8_t* first,
+                    uint32_t pitch, uint32_t rowBytes, uint32_t rows);
   void UploadRect(const ImageView& dst, const uint8_t* rows, uint32_t pitch, const Rect& r,
                   const Point& at);
   // Reads a rectangle of a GL image into rows of `pitch` bytes, top row first, in the
@@ -273,10 +283,23 @@ class GlDevice : public Device {
   void ApplyVertexInput(const VertexLayout& layout, GLuint buffer, uint32_t stride);
   void SetCap(GLenum cap, bool on, int* cached);
 
+  // Repeated frames: what a draw or clear reads folded into the frame's digest (for a
+  // draw the vertices firstVertex.. of the stream; a clear passes its colour and depth as
+  // firstVertex), and whether this frame's draws into the back buffer are left out.
+  enum DigestKind : uint32_t { kDigestDraw = 1, kDigestIndexedDraw, kDigestClear };
+  void DigestDrawState(uint32_t kind, uint32_t type, uint32_t count, uint64_t firstVertex,
+                       uint32_t vertexCount);
+  bool DryTarget() const { return repeat_.Dry() && renderTarget_ == backBuffer_; }
+  // Reading the back buffer (or the window's frame) while dry reads the frame shown.
+  void ReadingBackBuffer(SurfaceHandle s) {
+    if (repeat_.Dry() && s == backBuffer_) repeat_.Spoil();
+  }
+
   // Present.
   Result BuildPresentProgram();
   void ResolveHeldFrame();
   void ShowHeldFrame();
+  void KeepShownFrame();
   // Sets the swap interval and the pacing from params_ (at Init and Reset).
   void ApplyInterval();
   void UploadGammaRamp();
@@ -345,6 +368,14 @@ class GlDevice : public Device {
   bool waitsForBlank_ = false;
   bool pacedPresents_ = false;  // SetPacedPresents: paced whatever the swap does
   FramePacer pacer_;
+  // Frames that repeat the one shown are left undrawn (frame_repeat.h).
+  FrameRepeat repeat_;
+  uint32_t repeated_ = 0;
+  uint32_t dropped_ = 0;
+  // The window's size and its redraw requests when the held frame was last shown: a window
+  // that needs its picture again gets the held frame while frames repeat.
+  int shownWidth_ = 0, shownHeight_ = 0;
+  uint32_t shownRedraws_ = 0;
 };
 
 }  // namespace gpu::gl

@@ -527,6 +527,8 @@ Result GlDevice::DrawPrimitive(Primitive type, uint32_t startVertex, uint32_t co
   uint32_t vertices;
   if (!PrimitiveMode(type, count, &mode, &vertices)) return kInvalidCall;
   if (count == 0) return kOk;
+  DigestDrawState(kDigestDraw, uint32_t(type), count, startVertex, vertices);
+  if (DryTarget()) return kOk;
   const Result r = PrepareDraw();
   if (Failed(r)) return r;
   // Never let OpenGL read past the end of the buffer.
@@ -547,6 +549,24 @@ Result GlDevice::DrawIndexedPrimitive(Primitive type, uint32_t minIndex, uint32_
   auto ib = indexBuffers_.find(indices_.id);
   if (ib == indexBuffers_.end()) return kInvalidCall;
   if (count == 0) return kOk;
+  if (repeat_.Digesting()) {
+    // The indices, and the vertices they name (from the lowest to the highest named: the
+    // caller's vertex range is only a hint).
+    const bool wide = ib->second.format == uint32_t(Format::kIndex32);
+    const size_t size = wide ? 4 : 2;
+    const size_t begin = std::min(ib->second.bytes.size(), size * startIndex);
+    const uint32_t named = uint32_t(std::min<size_t>((ib->second.bytes.size() - begin) / size, n));
+    const uint8_t* p = ib->second.bytes.data() + begin;
+    uint32_t lowest = named > 0 ? ~0u : 0, highest = 0;
+    for (uint32_t i = 0; i < named; ++i) {
+      lowest = std::min(lowest, IndexAt(p, wide, i));
+      highest = std::max(highest, IndexAt(p, wide, i));
+    }
+    DigestDrawState(kDigestIndexedDraw, uint32_t(type), count, baseVertex_ + uint64_t(lowest),
+                    named > 0 ? highest - lowest + 1 : 0);
+    repeat_.Mix(p, size * named);
+  }
+  if (DryTarget()) return kOk;
   const Result r = PrepareDraw();
   if (Failed(r)) return r;
   BufferRes& indices = ib->second;
@@ -577,6 +597,34 @@ Result GlDevice::DrawIndexedPrimitive(Primitive type, uint32_t minIndex, uint32_
                             GLint(baseVertex_));
   if (drawCapture_ != nullptr) CaptureDraw(type, count, startIndex, true);
   return kOk;
+}
+
+// Everything a draw or clear reads besides the images (whose contents enter the digest as
+// they are uploaded): the vertices it reads by their bytes, not by where they lie, so a
+// frame that writes the same vertices to another place of a shared buffer still repeats.
+void GlDevice::DigestDrawState(uint32_t kind, uint32_t type, uint32_t count, uint64_t firstVertex,
+                               uint32_t vertexCount) {
+  if (!repeat_.Digesting()) return;
+  repeat_.Mix(uint64_t(kind) << 32 | type);
+  repeat_.Mix(uint64_t(count) << 32 | renderTarget_.id);
+  repeat_.Mix(uint64_t(depth_.id) << 32 | vertexInput_);
+  repeat_.Mix(streamStride_);
+  if (kind != kDigestClear) {
+    auto vb = vertexBuffers_.find(stream_.id);
+    if (vb != vertexBuffers_.end()) {
+      const std::vector<uint8_t>& bytes = vb->second.bytes;
+      const uint64_t begin = std::min<uint64_t>(bytes.size(), firstVertex * streamStride_);
+      const uint64_t end = std::min<uint64_t>(bytes.size(), (firstVertex + vertexCount) * streamStride_);
+      repeat_.Mix(bytes.data() + begin, size_t(end - begin));
+    }
+  }
+  repeat_.Mix(renderStates_, sizeof renderStates_);
+  repeat_.Mix(stageStates_, sizeof stageStates_);
+  repeat_.Mix(stageTextures_, sizeof stageTextures_);
+  repeat_.Mix(transforms_, sizeof transforms_);
+  repeat_.Mix(&viewport_, sizeof viewport_);
+  repeat_.Mix(&material_, sizeof material_);
+  if (vertexInput_ & kVertexProgramBit) repeat_.Mix(constants_, sizeof constants_);
 }
 
 void GlDevice::CaptureDraw(Primitive type, uint32_t count, uint32_t first, bool indexed) {

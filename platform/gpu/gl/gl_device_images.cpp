@@ -2,6 +2,7 @@
 // Row 0 of every image is its top row; with the upper-left clip origin that is also window
 // row 0 of a framebuffer object, so rectangles pass to OpenGL as they are.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -104,9 +105,12 @@ void GlDevice::UploadRect(const ImageView& dst, const uint8_t* rows, uint32_t pi
     }
     fn.CompressedTexSubImage2D(GL_TEXTURE_2D, dst.level, at.x, at.y, w, h, info.internal,
                                GLsizei(blocks.size()), blocks.data());
+    DigestUpload(dst, r, at, blocks.data(), rowBytes, rowBytes, blockRows);
     return;
   }
   const uint32_t bpp = FormatBits(dst.format) / 8;
+  DigestUpload(dst, r, at, rows + size_t(uint32_t(r.top)) * pitch + size_t(uint32_t(r.left)) * bpp, pitch,
+               uint32_t(w) * bpp, uint32_t(h));
   fn.PixelStorei(GL_UNPACK_ROW_LENGTH, GLint(pitch / bpp));
   fn.PixelStorei(GL_UNPACK_SKIP_PIXELS, r.left);
   fn.PixelStorei(GL_UNPACK_SKIP_ROWS, r.top);
@@ -114,6 +118,15 @@ void GlDevice::UploadRect(const ImageView& dst, const uint8_t* rows, uint32_t pi
   fn.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   fn.PixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   fn.PixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+}
+
+void GlDevice::DigestUpload(const ImageView& dst, const Rect& r, const Point& at, const uint8_t* first,
+                            uint32_t pitch, uint32_t rowBytes, uint32_t rows) {
+  if (!repeat_.Digesting()) return;
+  repeat_.Mix(uint64_t(dst.texture) << 32 | uint32_t(dst.level));
+  repeat_.Mix(uint64_t(uint32_t(r.right - r.left)) << 32 | uint32_t(r.bottom - r.top));
+  repeat_.Mix(uint64_t(uint32_t(at.x)) << 32 | uint32_t(at.y));
+  for (uint32_t y = 0; y < rows; ++y) repeat_.Mix(first + size_t(y) * pitch, rowBytes);
 }
 
 void GlDevice::UploadLevel(TextureRes* t, uint32_t level) {
@@ -253,6 +266,13 @@ Result GlDevice::CopyRects(SurfaceHandle source, const Rect* sourceRects, uint32
     if (!src.cpu && blocks) return kInvalidCall;
     if (!dst.cpu && !dst.texture) return kInvalidCall;
   }
+  ReadingBackBuffer(source);
+  if (repeat_.Digesting()) {
+    repeat_.Mix(uint64_t(source.id) << 32 | dest.id);
+    if (sourceRects) repeat_.Mix(sourceRects, sizeof(Rect) * n);
+    if (destPoints) repeat_.Mix(destPoints, sizeof(Point) * n);
+  }
+  if (repeat_.Dry() && dest == backBuffer_) return kOk;
   const uint32_t srcPitch = FormatRowBytes(src.format, src.width);
   const uint32_t dstPitch = FormatRowBytes(dst.format, dst.width);
   for (uint32_t i = 0; i < n; ++i) {
@@ -375,6 +395,9 @@ Result GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
                        uint32_t stencil) {
   (void)stencil;  // no depth format here has stencil bits
   if ((flags & kClearDepth) && !depth_) return kInvalidCall;
+  DigestDrawState(kDigestClear, flags, rects ? count : 0, uint64_t(color) << 32 | std::bit_cast<uint32_t>(z), 0);
+  if (rects && count && repeat_.Digesting()) repeat_.Mix(rects, sizeof(Rect) * count);
+  if (DryTarget()) return kOk;
   if (!MakeCurrent()) return kInvalidCall;
   const GLuint fb = FramebufferFor(renderTarget_.id, depth_.id);
   if (fb == 0) return kInvalidCall;

@@ -153,6 +153,9 @@ void GlDevice::ShowHeldFrame() {
   }
   ctx.Swap();
   ++swaps_;
+  shownWidth_ = width;
+  shownHeight_ = height;
+  shownRedraws_ = wnd::RedrawRequests();
   // The pass changed what OpenGL holds.
   Invalidate();
 }
@@ -174,10 +177,32 @@ void GlDevice::ApplyInterval() {
   pacer_.Restart();
 }
 
+// A frame that repeats the one shown (or a dry frame dropped) shows nothing new; the window
+// gets the held frame again only when it needs its picture (uncovered, resized).
+void GlDevice::KeepShownFrame() {
+  int width = 0, height = 0;
+  system_->GetContext().DrawableSize(&width, &height);
+  if (heldValid_ && (width != shownWidth_ || height != shownHeight_ || wnd::RedrawRequests() != shownRedraws_)) {
+    ShowHeldFrame();
+  }
+}
+
 Result GlDevice::Present() {
   if (!MakeCurrent()) return kInvalidCall;
-  ResolveHeldFrame();
-  ShowHeldFrame();
+  switch (repeat_.EndFrame()) {
+    case FrameRepeat::Outcome::kShow:
+      ResolveHeldFrame();
+      ShowHeldFrame();
+      break;
+    case FrameRepeat::Outcome::kRepeat:
+      ++repeated_;
+      KeepShownFrame();
+      break;
+    case FrameRepeat::Outcome::kDrop:
+      ++dropped_;
+      KeepShownFrame();
+      break;
+  }
   if (waitsForBlank_ || pacedPresents_) {
     const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     const double wait = pacer_.Delay(now);
@@ -194,6 +219,7 @@ Result GlDevice::Present() {
 Result GlDevice::SetGammaRamp(const GammaRamp& ramp) {
   if (std::memcmp(&ramp, &gamma_, sizeof(GammaRamp)) == 0) return kOk;
   gamma_ = ramp;
+  repeat_.Mix(&gamma_, sizeof gamma_);
   if (!MakeCurrent()) return kInvalidCall;
   UploadGammaRamp();
   if (inScene_) return kOk;
@@ -208,6 +234,7 @@ Result GlDevice::SetGammaRamp(const GammaRamp& ramp) {
 Result GlDevice::ReadBackBuffer(std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height) {
   ImageView back;
   if (!pixels || !ViewOf(backBuffer_, &back) || !MakeCurrent()) return kInvalidCall;
+  ReadingBackBuffer(backBuffer_);
   pixels->assign(size_t(back.width) * back.height, 0);
   const Rect whole{0, 0, int32_t(back.width), int32_t(back.height)};
   if (!ReadPixels(back, whole, reinterpret_cast<uint8_t*>(pixels->data()), back.width * 4, GL_BGRA,

@@ -53,6 +53,66 @@ GammaRamp Scaled(double f) {
   return r;
 }
 
+// Frames the drawer allows to repeat: once two came out alike, a third alike is neither drawn
+// nor shown; a texture changed without input drops the dry frame and shows the change with
+// the next; a frame nobody allowed is always drawn and shown.
+TEST(GlPresentTest, AFrameThatRepeatsTheShownFrameIsNeitherDrawnNorShown) {
+  TestWindow window(8, 8);
+  GlDeviceFixture f;
+  ASSERT_TRUE(f.Make(8, 8, Format::kX8R8G8B8, 0, window.Handle()));
+  Device* d = f.device.get();
+  TextureHandle sys, tex;
+  ASSERT_EQ(d->CreateTexture(1, 1, 1, 0, Format::kA8R8G8B8, Pool::kSystemMemory, &sys), kOk);
+  ASSERT_EQ(d->CreateTexture(1, 1, 1, 0, Format::kA8R8G8B8, Pool::kDefault, &tex), kOk);
+  // One frame: the texel set (and sent) as the page would, a quad of it over the screen.
+  auto frame = [&](bool allowed, uint32_t texel) {
+    if (allowed) d->AllowRepeatedFrame();
+    LockedRect lr;
+    ASSERT_EQ(d->LockTexture(sys, 0, nullptr, 0, &lr), kOk);
+    std::memcpy(lr.bits, &texel, 4);
+    ASSERT_EQ(d->UnlockTexture(sys, 0), kOk);
+    ASSERT_EQ(d->UpdateTexture(sys, tex), kOk);
+    FlatStates(d);
+    UseTexturePoint(d, tex);
+    DrawVertices(d, Quad(0, 0, 8, 8));
+    ASSERT_EQ(d->Present(), kOk);
+  };
+  constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+  SetGlFrameCapture(d, true);
+  const struct {
+    const char* what;
+    bool allowed;
+    uint32_t texel;
+    int shown;  // frames the window got: 0, or 1 showing the texel
+  } rows[] = {
+      {"the first frame (its work before the allowing is not known)", true, kRed, 1},
+      {"the second", true, kRed, 1},
+      {"the third, alike the second", true, kRed, 1},
+      {"the fourth, alike: left undrawn", true, kRed, 0},
+      {"and the next", true, kRed, 0},
+      {"a change: the dry frame is dropped", true, kBlue, 0},
+      {"the change drawn and shown", true, kBlue, 1},
+      {"alike the change", true, kBlue, 1},
+      {"left undrawn", true, kBlue, 0},
+      {"a frame nobody allowed", false, kBlue, 1},
+  };
+  uint32_t lastShown = 0;
+  for (const auto& row : rows) {
+    frame(row.allowed, row.texel);
+    const auto shown = TakeGlShownFrames(d);
+    ASSERT_EQ(int(shown.size()), row.shown) << row.what;
+    if (row.shown == 1) {
+      EXPECT_EQ(shown[0].pixels[27] & 0xFFFFFF, row.texel & 0xFFFFFF) << row.what;
+    }
+    // The back buffer holds the frame shown last: nothing of a frame left undrawn went in.
+    if (row.shown == 1) lastShown = row.texel;
+    EXPECT_EQ(ReadBack(d)[27] & 0xFFFFFF, lastShown & 0xFFFFFF) << row.what;
+  }
+  d->SetTexture(0, TextureHandle{});
+  EXPECT_EQ(d->ReleaseTexture(tex), kOk);
+  EXPECT_EQ(d->ReleaseTexture(sys), kOk);
+}
+
 }  // namespace
 
 TEST(GlTargetTest, RenderTextureKeepsItsOrientation) {
