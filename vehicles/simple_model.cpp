@@ -235,6 +235,7 @@ void Vehicle::StepWheelsAndTyres() {
     }
   }
   LoadFpuPrecision(precision);
+  KeepWheelsAboveGround();
 
   for (SimpleWheel& wheel : wheels_) {
     wheel.bodyNormal = toBody * wheel.normal;
@@ -294,6 +295,30 @@ void Vehicle::StepWheelsAndTyres() {
     const Vec3f normal = wheel.bodyNormal * wheel.normalForce;
     force_ += normal;
     torque_ += Cross(wheel.attachment, normal);
+  }
+}
+
+void Vehicle::KeepWheelsAboveGround() {
+  // The springs hold the car up with a finite force. Where the ground rises under the car
+  // faster than they can lift it (a level car driven across the turn's banking meets ground
+  // rising at a third of its speed), the tyres went on into the surface until the ground lay
+  // more than the query's reach above them and was lost: the car fell through the banking
+  // and passed under the wall. The surface is a floor: the car is raised until no wheel
+  // centre lies below it. Straight up, as the ground is a height over the plane (raised along
+  // a sloping ground's normal, a car resting on a wheel centre at the surface crept downhill);
+  // and only the position moves: the springs, now fully loaded, give the climb. Taking away
+  // the speed into the ground as well threw such a car 20 m/s upwards in one pass, over the
+  // wall.
+  float rise = 0.0f;
+  for (const SimpleWheel& wheel : wheels_) {
+    if (wheel.grounded != 0 && wheel.distance < 0.0f && wheel.normal.y > 0.0f)
+      rise = std::max(rise, -wheel.distance / wheel.normal.y);
+  }
+  if (!(rise > 0.0f)) return;
+  position_.y += rise;
+  for (SimpleWheel& wheel : wheels_) {
+    wheel.contact.y += rise;
+    if (wheel.grounded != 0) wheel.distance += rise * wheel.normal.y;
   }
 }
 

@@ -713,6 +713,8 @@ class Vehicle {
   void ApplyBodyForces();
   void ApplyEngineAndBrakes();
   void StepWheelsAndTyres();
+  // The ground as a floor: no wheel centre below the surface (see simple_model.cpp).
+  void KeepWheelsAboveGround();
   void IntegrateBody();
   void SetupSimplifiedModel(const class VehicleDescription& description, const class VehicleSetup& setup);
   // Set-up steps that need the graphics object (vehicles/simple_setup.cpp).

@@ -30,6 +30,8 @@ TEST(AIStoppedCarHarness, AFollowerSteersRoundOrStopsBehindAStoppedCarAndNeverHi
       {100.0f, 37.8f, 0.0f},  // two and a half seconds away
       {80.0f, 40.0f, 3.0f},   // off the line towards the outside
       {80.0f, 40.0f, -3.0f},  // off the line towards the inside
+      {45.0f, 37.8f, 0.0f},   // first seen 1.2 s away
+      {35.0f, 37.8f, 0.0f},   // under a second away
   };
   constexpr float kStoppedAt = 860.0f;  // lap distance on the back straight
   RaceHarness h(AIStepFrames(23));
@@ -46,6 +48,10 @@ TEST(AIStoppedCarHarness, AFollowerSteersRoundOrStopsBehindAStoppedCarAndNeverHi
     harness::PlaceCar(stopped, *harness::MainWaypointAt(kStoppedAt), c.stoppedLateral, 0.0f);
     harness::StopCarWhereItStands(stopped);
     harness::PlaceCar(follower, *harness::MainWaypointAt(kStoppedAt - c.gap), 0.0f, c.speed);
+    // As a car that has been running: its engine turning and its wheels rolling with its
+    // speed. Moved to speed with its engine stopped, the light model holds the brakes on
+    // while the starter turns, the wheels stay locked and the car slides straight on.
+    follower.GetVehicle().SetForwardSpeed(c.speed);
     // A car that has run a while has its lateral bounds on the road's edges (they start
     // 100 m out and close in at 2 m/s).
     for (int i = 0; i < 4 && follower.lines.relativeTargets[1] > 50.0f; ++i) h.RunFrames(1);

@@ -27,7 +27,10 @@ HarnessOptions AIStepFrames(uint32_t seed);
 void StartRaceWithoutRaceControl();
 // Puts the car's reference point on the surface under the waypoint's racing-line point
 // moved `lateral` along perp, heading along the path, moving at `speed` along its heading;
-// the car's line becomes the racing line's (11), without a blend.
+// the car's line becomes the racing line's (11), without a blend. Only the body moves: the
+// engine and wheels keep what they had, so a car taken from its grid spot has its engine
+// stopped and its wheels standing, and the light model holds its brakes on until the
+// starter has turned; `Vehicle::SetForwardSpeed` afterwards makes it a running car.
 void PlaceCar(VehicleSlot& slot, const Waypoint& w, float lateral, float speed);
 // After the skip to the green: the race started without race control for slots 0 .. cars - 1,
 // each driving at slot 0's pace, placed on the racing line at 30 m/s a share of a lap apart
