@@ -1,6 +1,7 @@
 // The running game's OnScreenContext: VidMan, Game, Replay, HWInput, the player profile,
 // DynMan's cars and their race records, the Steward, the camera manager, NetComm, the
 // letterbox fader, the message log and the 2D overlay layer.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -41,6 +42,8 @@ namespace {
 bool DrawingSeen() { return GraphicsDevice::Global().IsDrawingSeen(); }
 
 constexpr float kFollowFarLimit = 200.0f;
+// Space between the driving HUD's read-outs and the message lines below them (of the height).
+constexpr float kMessageGap = 0.01f;
 constexpr int kTaggedSlots = 10;
 
 // The leader has started the last lap of a limited race.
@@ -187,7 +190,12 @@ class GameContext : public OnScreenContext {
     if (VehicleSlot* player = GetDynMan().GetPlayerSlot()) player->GetVehicle().GetPitStop().ShowPitPrompt();
   }
   void DrawMessageLines() override {
-    if (DrawingSeen()) DrawMessageLog(GetMessageLog(), nullptr);
+    if (!DrawingSeen()) return;
+    // Below the driving HUD's read-outs when they reach further down than the lines' own top.
+    const float height = static_cast<float>(GetVidMan().GetHeight());
+    float top = kMessageLogTop;
+    if (height > 0.0f) top = std::max(top, GetHudPages().GetTopOverlayBottom() / height + kMessageGap);
+    DrawMessageLog(GetMessageLog(), nullptr, top);
   }
   void AddMessage(const char* text) override { GetMessageLog().AddMessage(text, 1); }
   void ClearMessages() override { GetMessageLog().Clear(); }
