@@ -351,12 +351,16 @@ class DrivingHud : public HudElement {
   bool UsesPanel() const override { return false; }
   int Draw(HudPages& hud) override {
     HudContext& ctx = hud.Context();
+    DisplayCarValues car;
+    ctx.ViewedCarValues(&car);
+    DrawBlocks(hud, car);
+    // In the cockpit view the dashboard's own instruments show the gauges, gear and speed;
+    // the cluster drawn over them would cover them.
+    if (ctx.CameraCockpit()) return 0;
     GaugeReadings readings;
     float revLimit = 0.0f, speed = 0.0f;
     ctx.ViewedGauges(&readings, &revLimit, &speed);
     DrawGauges(hud, readings);
-    DisplayCarValues car;
-    ctx.ViewedCarValues(&car);
     const float rpm = GaugeReading(kGaugeTachometer, readings);
     const bool red = ShiftLightLevel(rpm, revLimit) == 3;
     const char gear[2] = {GearLetter(car.gear), '\0'};
@@ -366,7 +370,6 @@ class DrivingHud : public HudElement {
     SafeSnprintf(text, sizeof(text) - 1, "%d %s", SpeedForDisplay(speed, false), Translate("mph").c_str());
     hud.HudText(text, kClusterX + 320.0f, kClusterY + 270.0f, kWhite, kAlignCentre, kFont0, kReadoutScale,
                 kReadoutScale);
-    DrawBlocks(hud, car);
     return 0;
   }
 

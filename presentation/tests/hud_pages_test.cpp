@@ -3,6 +3,7 @@
 // car icons, and the gauges' needle angles and conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -356,6 +357,15 @@ TEST_F(HudPagesTest, DrivingHudFollowsTheKeyTheFaderAndTheCamera) {
   ctx.swingman = true;
   Frame();
   EXPECT_TRUE(ctx.Shows("POSITION:"));
+  EXPECT_EQ(std::count(ctx.images.begin(), ctx.images.end(), "TAC_01.tga"), 1);
+  // In the cockpit the dashboard shows the gauges: the HUD keeps its read-outs only.
+  ctx.swingman = false;
+  ctx.drivable = ctx.cockpit = true;
+  Frame();
+  EXPECT_TRUE(ctx.Shows("POSITION:"));
+  EXPECT_TRUE(ctx.images.empty());
+  EXPECT_FALSE(ctx.Shows("N"));
+  ctx.cockpit = false;
 
   Frame({HudPages::kKeyHud});
   EXPECT_FALSE(ctx.hud);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/engine_core.h"
@@ -40,8 +41,8 @@ TEST(FrameRateDisplay, RatesAreCountedAndCapped) {
   EXPECT_EQ(d.Mode(), FrameRateDisplay::kShown);
   d.Toggle();
   EXPECT_EQ(d.Mode(), FrameRateDisplay::kOff);
-  d.PlaceForScreen(600);
-  EXPECT_EQ(d.X(), 8);
+  d.PlaceForScreen(800, 600);
+  EXPECT_EQ(d.X(), 792);  // the lines' right end
   EXPECT_EQ(d.Y(), 552);
 }
 
@@ -67,6 +68,33 @@ TEST(FrameRateDisplay, DrawsBothLinesInItsFont) {
   golden::ExpectMatches("shell/tests/golden", "frame_rate", f);
   d.Release();
   EXPECT_EQ(EngineCore::FindFont(FrameRateDisplay::kFontFile), nullptr);
+}
+
+TEST(FrameRateDisplay, PlacedForAScreenItsLinesEndAtTheRightMargin) {
+  Gl2DFixture g(160, 48);
+  ASSERT_TRUE(g.ok);
+  EngineCore::AddSearchPath(VORTREK_DEMO_DIR);
+  g.Clear(0xFF102040);
+  FrameRateDisplay d;
+  d.Reset();
+  d.CountFrame(1.0 / 60.0);
+  d.PlaceForScreen(160, 48);
+  d.Toggle();
+  ASSERT_EQ(d.Draw(nullptr), 0) << EngineCore::LastErrorText();
+  const golden::Frame f = g.Frame();
+  int left = 160, right = -1;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 160; ++x) {
+      if (g.Pixel(f, x, y) != 0x102040u) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  EXPECT_GT(right, 160 - FrameRateDisplay::kRightMargin - 8);  // the text's last glyph ends at the margin
+  EXPECT_LT(right, 160 - FrameRateDisplay::kRightMargin);
+  EXPECT_GT(left, 160 / 2);  // in the right half, clear of the gauge cluster
+  d.Release();
 }
 
 TEST(FrameRateDisplay, AMissingFontIsReported) {
