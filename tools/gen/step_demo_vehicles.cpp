@@ -45,6 +45,12 @@ std::string PhysicsName() {
   return file.substr(0, file.rfind('.'));
 }
 
+// A paint material's plain picture: the rims in a light tint of the car's colour, the
+// driver's suit, arms and helmet in the colour itself.
+uint32_t SchemePictureColour(uint32_t rgb, bool rim) {
+  return 0xFF000000u | (rim ? (((rgb >> 1) & 0x7F7F7F) + 0x808080) : rgb);
+}
+
 // A small scheme: the livery in the car's colour, 32 x 32.
 bool WriteScheme(GenContext& ctx, const std::string& folder, const std::string& name, uint32_t rgb,
                  const std::string& description) {
@@ -59,10 +65,20 @@ bool WriteScheme(GenContext& ctx, const std::string& folder, const std::string& 
   // The other paint materials' pictures beside the scheme: the rims in a light tint of
   // the car's colour, the driver's suit, arms and helmet in its colour.
   for (const char* suffix : demo_car_graphics::kSchemePictureSuffixes) {
-    const bool rim = std::string(suffix) == "rim";
-    const uint32_t tint = rim ? (((rgb >> 1) & 0x7F7F7F) + 0x808080) : rgb;
-    const std::vector<uint8_t> plain = WriteDds({ArgbPicture(8, 8, 0xFF000000u | tint)}, gpu::Format::kX8R8G8B8);
+    const std::vector<uint8_t> plain =
+        WriteDds({ArgbPicture(8, 8, SchemePictureColour(rgb, std::string(suffix) == "rim"))}, gpu::Format::kX8R8G8B8);
     if (!GenWriteFile(base + suffix + ".dds", std::string(plain.begin(), plain.end()))) return false;
+  }
+  return true;
+}
+
+// A career car's folder also holds the pictures a paint-shop skin gives the same materials
+// (the rims first, then the driver's suit, arms and helmet), as 24-bit BMP files.
+bool WriteCustomSkinPictures(GenContext& ctx, const std::string& folder, uint32_t rgb) {
+  for (const char* file : demo_car_graphics::kCustomSkinPictures) {
+    const bool rim = std::string(file) == demo_car_graphics::kCustomSkinPictures[0];
+    const std::vector<uint8_t> bmp = WriteBmp(ArgbPicture(8, 8, SchemePictureColour(rgb, rim)), 24);
+    if (bmp.empty() || !GenWriteFile(ctx.Path(folder + "/" + file), std::string(bmp.begin(), bmp.end()))) return false;
   }
   return true;
 }
@@ -79,7 +95,6 @@ bool CopyCarFiles(GenContext& ctx, const std::string& folder) {
 }
 
 // The career cars' plain scheme, before the paint shop paints them.
-constexpr uint32_t kCareerCarColor = 0xC0C0C8;
 
 bool WriteDemoVehicles(GenContext& ctx) {
   using namespace demo_drivers;
@@ -115,7 +130,7 @@ bool WriteDemoVehicles(GenContext& ctx) {
   // lettering gives the number the car shows.
   for (const char* model : demo_paint_shop::kModels) {
     std::string veh = std::string("// The career car of the paint shop's ") + model + ".\n";
-    veh += "Number=\"99\"\n";
+    veh += "Number=\"" + std::to_string(kCareerCarNumber) + "\"\n";
     veh += "Description=\"" + std::string(model) + " career car\"\n";
     veh += "Team=\"Player\"\n";
     veh += "Classes=\"" + std::string(model) + " NotAI\"\n";
@@ -126,7 +141,8 @@ bool WriteDemoVehicles(GenContext& ctx) {
     veh += "HeadPhysics=\"Stock\\" + std::string(demo_head::kKeyValue) + "\"\n";
     const std::string folder = std::string("Vehicles/Team/") + model;
     if (!GenMakeDirs(ctx.Path(folder)) || !CopyCarFiles(ctx, folder) || !GenWriteFile(ctx.Path(folder + "/career.veh"), veh) ||
-        !WriteScheme(ctx, "Vehicles/Team/", model, kCareerCarColor, std::string(model) + " career car")) {
+        !WriteScheme(ctx, "Vehicles/Team/", model, kCareerCarColor, std::string(model) + " career car") ||
+        !WriteCustomSkinPictures(ctx, folder, kCareerCarColor)) {
       return false;
     }
   }
