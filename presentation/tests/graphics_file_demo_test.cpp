@@ -183,12 +183,11 @@ bool DecodesAsPicture(const std::string& path) {
 }
 
 // Beside every car's paint scheme lie the pictures of its other paint materials, and none
-// of them counts as a scheme of its own. A career car's folder also holds the pictures a
-// paint-shop skin gives those materials.
+// of them counts as a scheme of its own. The folder of each car's first scheme also holds
+// the pictures a paint-shop skin gives those materials.
 TEST(GraphicsFileDemo, SchemesHaveThePicturesOfEveryPaintMaterial) {
   DemoFolder demo;
   std::set<std::string> schemes;
-  int careerCars = 0;
   for (int i = 0; i < GetVehicleList().GetCount(); ++i) {
     const VehicleDefinition* d = GetVehicleList().GetDefinition(i);
     for (int n = 0; n < d->paintSchemeCount; ++n) {
@@ -201,13 +200,11 @@ TEST(GraphicsFileDemo, SchemesHaveThePicturesOfEveryPaintMaterial) {
       }
     }
     char first[512];
-    if (!AsciiEqualNoCase(d->fileName, "career.veh") || !d->GetPaintSchemePath(0, first, sizeof(first))) continue;
-    ++careerCars;
+    ASSERT_TRUE(d->GetPaintSchemePath(0, first, sizeof(first))) << d->filePath;
     const std::string folder(first, std::string(first).find_last_of("\\/") + 1);
     for (const char* picture : kCustomSkinPictures) EXPECT_TRUE(DecodesAsPicture(folder + picture)) << folder << picture;
   }
   EXPECT_EQ(schemes.size(), 13u);  // ten race cars, the pace car and two career cars
-  EXPECT_EQ(careerCars, 2);
 }
 
 }  // namespace

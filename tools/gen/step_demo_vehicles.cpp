@@ -51,6 +51,17 @@ uint32_t SchemePictureColour(uint32_t rgb, bool rim) {
   return 0xFF000000u | (rim ? (((rgb >> 1) & 0x7F7F7F) + 0x808080) : rgb);
 }
 
+// The pictures a paint-shop skin gives the same materials, which it takes from the folder of
+// the car's scheme (the rims first, then the driver's suit, arms and helmet): 24-bit BMP.
+bool WriteCustomSkinPictures(GenContext& ctx, const std::string& folder, uint32_t rgb) {
+  for (const char* file : demo_car_graphics::kCustomSkinPictures) {
+    const bool rim = std::string(file) == demo_car_graphics::kCustomSkinPictures[0];
+    const std::vector<uint8_t> bmp = WriteBmp(ArgbPicture(8, 8, SchemePictureColour(rgb, rim)), 24);
+    if (bmp.empty() || !GenWriteFile(ctx.Path(folder + "/" + file), std::string(bmp.begin(), bmp.end()))) return false;
+  }
+  return true;
+}
+
 // A small scheme: the livery in the car's colour, 32 x 32.
 bool WriteScheme(GenContext& ctx, const std::string& folder, const std::string& name, uint32_t rgb,
                  const std::string& description) {
@@ -69,18 +80,7 @@ bool WriteScheme(GenContext& ctx, const std::string& folder, const std::string& 
         WriteDds({ArgbPicture(8, 8, SchemePictureColour(rgb, std::string(suffix) == "rim"))}, gpu::Format::kX8R8G8B8);
     if (!GenWriteFile(base + suffix + ".dds", std::string(plain.begin(), plain.end()))) return false;
   }
-  return true;
-}
-
-// A career car's folder also holds the pictures a paint-shop skin gives the same materials
-// (the rims first, then the driver's suit, arms and helmet), as 24-bit BMP files.
-bool WriteCustomSkinPictures(GenContext& ctx, const std::string& folder, uint32_t rgb) {
-  for (const char* file : demo_car_graphics::kCustomSkinPictures) {
-    const bool rim = std::string(file) == demo_car_graphics::kCustomSkinPictures[0];
-    const std::vector<uint8_t> bmp = WriteBmp(ArgbPicture(8, 8, SchemePictureColour(rgb, rim)), 24);
-    if (bmp.empty() || !GenWriteFile(ctx.Path(folder + "/" + file), std::string(bmp.begin(), bmp.end()))) return false;
-  }
-  return true;
+  return WriteCustomSkinPictures(ctx, folder + name, rgb);
 }
 
 // The stock car's template reads its archive and livery from the definition's own folder:
@@ -141,8 +141,7 @@ bool WriteDemoVehicles(GenContext& ctx) {
     veh += "HeadPhysics=\"Stock\\" + std::string(demo_head::kKeyValue) + "\"\n";
     const std::string folder = std::string("Vehicles/Team/") + model;
     if (!GenMakeDirs(ctx.Path(folder)) || !CopyCarFiles(ctx, folder) || !GenWriteFile(ctx.Path(folder + "/career.veh"), veh) ||
-        !WriteScheme(ctx, "Vehicles/Team/", model, kCareerCarColor, std::string(model) + " career car") ||
-        !WriteCustomSkinPictures(ctx, folder, kCareerCarColor)) {
+        !WriteScheme(ctx, "Vehicles/Team/", model, kCareerCarColor, std::string(model) + " career car")) {
       return false;
     }
   }
