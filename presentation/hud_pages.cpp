@@ -220,9 +220,12 @@ void HudPages::Update() {
 
   if (banner_ >= 0 && banners_[banner_] != nullptr && banners_[banner_]->Draw(*this) == 1) banner_ = -1;
 
+  // The grid board's rows take the bottom band where the gauge cluster stands: while it
+  // shows (the grid walk, before anyone drives), the driving HUD waits.
   const bool cameraShowsHud = ctx.CameraDrivable() || ctx.CameraSwingman();
+  const bool boardShown = currentPage_ == kGridBoardPage;
   if (drivingHudVariant_ >= 0 && drivingHud_[drivingHudVariant_] != nullptr && ctx.HudOn() &&
-      !(ctx.FaderValue() > 0.0f) && cameraShowsHud) {
+      !(ctx.FaderValue() > 0.0f) && cameraShowsHud && !boardShown) {
     drivingHud_[drivingHudVariant_]->Draw(*this);
   }
 

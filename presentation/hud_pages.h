@@ -48,6 +48,7 @@ class HudPages {
   static constexpr uint32_t kPanelColour = 0x80000000u;
   // Game modes ("Settings Type").
   static constexpr int kModeDrivingSchool = 6;
+  static constexpr int kGridBoardPage = 0;
   static constexpr int kPitTimerPage = 2;
   static constexpr int kPitStateInStall = 3;
 

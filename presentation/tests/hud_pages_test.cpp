@@ -342,6 +342,12 @@ TEST_F(HudPagesTest, GridBoardShowsFourPlacesAndAdvancesEveryTwoCalls) {
   Frame();
   for (const char* name : {"DRIVER2", "DRIVER3", "DRIVER4", "DRIVER5"}) EXPECT_TRUE(ctx.Shows(name)) << name;
   EXPECT_TRUE(ctx.Shows("--:--.---"));
+  // The board's rows take the gauge cluster's band: the driving HUD waits until it is gone.
+  EXPECT_FALSE(ctx.Shows("POSITION:"));
+  EXPECT_EQ(std::count(ctx.images.begin(), ctx.images.end(), "TAC_01.tga"), 0);
+  hud.RequestPage(-1, true);
+  Frame();
+  EXPECT_TRUE(ctx.Shows("POSITION:"));
 }
 
 TEST_F(HudPagesTest, DrivingHudFollowsTheKeyTheFaderAndTheCamera) {
