@@ -44,6 +44,14 @@ bool DrawingSeen() { return GraphicsDevice::Global().IsDrawingSeen(); }
 constexpr float kFollowFarLimit = 200.0f;
 // Space between the driving HUD's read-outs and the message lines below them (of the height).
 constexpr float kMessageGap = 0.01f;
+
+// The message lines' top (a fraction of the screen height): their own, or below what the HUD
+// drew at the window's top in this frame when that reaches further down.
+float MessageLinesTop() {
+  const float height = static_cast<float>(GetVidMan().GetHeight());
+  if (!(height > 0.0f)) return kMessageLogTop;
+  return std::max(kMessageLogTop, GetHudPages().GetTopOverlayBottom() / height + kMessageGap);
+}
 constexpr int kTaggedSlots = 10;
 
 // The leader has started the last lap of a limited race.
@@ -162,10 +170,14 @@ class GameContext : public OnScreenContext {
       out->push_back(car);
     }
   }
+  // Below the letterbox band and what the HUD drew at the top, and below the message lines
+  // while any show.
   float TopMargin() override {
     const float height = static_cast<float>(GetVidMan().GetHeight());
     const float lines = static_cast<float>(GetMessageLog().CountLive()) * MessageLog::kLineHeight;
-    return height * (GetLetterboxFader().GetBarFraction() + lines);
+    float top = std::max(height * GetLetterboxFader().GetBarFraction(), GetHudPages().GetTopOverlayBottom());
+    if (lines > 0.0f) top = std::max(top, height * (MessageLinesTop() + lines + kMessageGap));
+    return top;
   }
   DisplayNetState NetState() override {
     DisplayNetState net;
@@ -190,12 +202,7 @@ class GameContext : public OnScreenContext {
     if (VehicleSlot* player = GetDynMan().GetPlayerSlot()) player->GetVehicle().GetPitStop().ShowPitPrompt();
   }
   void DrawMessageLines() override {
-    if (!DrawingSeen()) return;
-    // Below the driving HUD's read-outs when they reach further down than the lines' own top.
-    const float height = static_cast<float>(GetVidMan().GetHeight());
-    float top = kMessageLogTop;
-    if (height > 0.0f) top = std::max(top, GetHudPages().GetTopOverlayBottom() / height + kMessageGap);
-    DrawMessageLog(GetMessageLog(), nullptr, top);
+    if (DrawingSeen()) DrawMessageLog(GetMessageLog(), nullptr, MessageLinesTop());
   }
   void AddMessage(const char* text) override { GetMessageLog().AddMessage(text, 1); }
   void ClearMessages() override { GetMessageLog().Clear(); }
