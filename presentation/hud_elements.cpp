@@ -23,6 +23,10 @@ constexpr int kAlignLeft = 0, kAlignRight = 1, kAlignCentre = 2;
 constexpr int kSessionRace = 7;
 constexpr int kSessionWarmup = 6;
 constexpr int kPitStateInStall = 3;
+// Text scales (of a font, in 1280 x 1024 units) that keep the pages' texts readable at
+// 640 x 480: a page's lines, and the banner's second line.
+constexpr float kPageTextScale = 1.1f;
+constexpr float kBannerLineScale = 0.9f;
 
 std::string Translate(const char* key) {
   char text[128];
@@ -41,6 +45,17 @@ bool PagesExist(int mode) { return mode == 3 || mode == 4 || mode == 5 || mode =
 
 class GridBoard : public HudElement {
  public:
+  // The rows' band at the bottom (panel 2) and their layout in 1280 x 1024 units: two
+  // columns of two rows; in a column the place right-aligned, the car's icon, its driver's
+  // name and the qualifying time right-aligned at the column's end.
+  static constexpr int kRowsPanel = 2;
+  static constexpr float kColumnX[2] = {24.0f, 664.0f};
+  static constexpr float kRowY[2] = {858.0f, 916.0f};
+  static constexpr float kPlaceRight = 34.0f, kIconX = 44.0f, kIconSize = 44.0f, kNameX = 100.0f;
+  static constexpr float kTimeRight = 592.0f;
+  static constexpr float kRowScale = 1.1f;
+  static constexpr float kLocationScale = 1.3f, kVenueScale = 1.6f;
+
   GridBoard() : HudElement(2, 1) {}
   void Start(HudPages&) override { rowPair_ = 0; }
   int Advance() override {
@@ -50,14 +65,16 @@ class GridBoard : public HudElement {
   }
   int Draw(HudPages& hud) override {
     HudContext& ctx = hud.Context();
-    hud.HudText(ctx.LocationText().c_str(), 790.0f, 54.0f, kWhite, kAlignRight, kFont1, 0.9f, 0.9f);
-    hud.HudText(ctx.VenueName().c_str(), 650.0f, 100.0f, kWhite, kAlignRight, kFont1, 1.0f, 1.0f);
+    hud.HudText(ctx.LocationText().c_str(), 790.0f, 48.0f, kWhite, kAlignRight, kFont1, kLocationScale, kLocationScale);
+    hud.HudText(ctx.VenueName().c_str(), 650.0f, 96.0f, kWhite, kAlignRight, kFont1, kVenueScale, kVenueScale);
+    hud.DrawPanel(kRowsPanel);
+    // Places p + 2 and p + 1 on the upper row (the grid's outside spot on the left), p + 4
+    // and p + 3 below.
     const int p = 2 * rowPair_;
     const struct {
-      int place;
-      float x, y;
-    } spots[4] = {{p + 2, 48.0f, 858.0f}, {p + 1, 700.0f, 858.0f}, {p + 4, 48.0f, 916.0f}, {p + 3, 700.0f, 916.0f}};
-    for (const auto& spot : spots) DrawCar(hud, spot.place, spot.x, spot.y);
+      int place, column, row;
+    } spots[4] = {{p + 2, 0, 0}, {p + 1, 1, 0}, {p + 4, 0, 1}, {p + 3, 1, 1}};
+    for (const auto& spot : spots) DrawCar(hud, spot.place, kColumnX[spot.column], kRowY[spot.row]);
     return 0;
   }
   int GetRowPair() const { return rowPair_; }
@@ -72,13 +89,16 @@ class GridBoard : public HudElement {
     } else {
       SafeSnprintf(text, sizeof(text) - 1, "--");
     }
-    hud.HudText(text, x, y, kWhite, kAlignLeft, kFont1, 0.75f, 0.75f);
+    hud.HudText(text, x + kPlaceRight, y, kWhite, kAlignRight, kFont1, kRowScale, kRowScale);
     if (car.slot < 0) return;
     const char* icon = hud.GetCarIcon(car.slot);
-    if (icon != nullptr) ctx.DrawImage(icon, (x + 40.0f) * hud.ScaleX(), y * hud.ScaleY(), 32.0f, 32.0f, kWhite);
-    hud.HudText(Upper(car.name).c_str(), x + 110.0f, y, kWhite, kAlignLeft, kFont1, 0.75f, 0.75f);
+    if (icon != nullptr) {
+      ctx.DrawImage(icon, (x + kIconX) * hud.ScaleX(), (y - 8.0f) * hud.ScaleY(), kIconSize * hud.ScaleX(),
+                    kIconSize * hud.ScaleY(), kWhite);
+    }
+    hud.HudText(Upper(car.name).c_str(), x + kNameX, y, kWhite, kAlignLeft, kFont1, kRowScale, kRowScale);
     FormatLapClock(car.qualifyingTime > 0.0f ? car.qualifyingTime : -1.0f, text, sizeof(text));
-    hud.HudText(text, x + 425.0f, y, kYellow, kAlignLeft, kFont1, 0.75f, 0.75f);
+    hud.HudText(text, x + kTimeRight, y, kYellow, kAlignRight, kFont1, kRowScale, kRowScale);
   }
 
   int rowPair_ = 0;
@@ -91,6 +111,7 @@ class EventIntroduction : public HudElement {
   static constexpr float kTime = 10.0f;
   static constexpr int kSeparators = 16;
   static constexpr char kSeparatorGlyph = '~';  // docs/race-display.md
+  static constexpr float kTitleScale = 1.4f;
 
   EventIntroduction() : HudElement(1, 1) {}
   void Start(HudPages&) override { timer_ = kTime; }
@@ -98,10 +119,11 @@ class EventIntroduction : public HudElement {
     HudContext& ctx = hud.Context();
     timer_ -= ctx.FrameTime();
     if (!(timer_ > 0.0f)) return 1;
-    hud.HudText(Translate(ctx.EventName().c_str()).c_str(), 640.0f, 50.0f, kWhite, kAlignCentre, kFont0, 1.0f, 1.0f);
+    hud.HudText(Translate(ctx.EventName().c_str()).c_str(), 640.0f, 50.0f, kWhite, kAlignCentre, kFont0, kTitleScale, kTitleScale);
     const std::string separators(kSeparators, kSeparatorGlyph);
     hud.HudText(separators.c_str(), 640.0f, 90.0f, kWhite, kAlignCentre, kFont3, 1.0f, 1.0f);
-    hud.HudText(Translate(ctx.TrackName().c_str()).c_str(), 640.0f, 130.0f, kWhite, kAlignCentre, kFont0, 1.0f, 1.0f);
+    hud.HudText(Translate(ctx.TrackName().c_str()).c_str(), 640.0f, 126.0f, kWhite, kAlignCentre, kFont0, kTitleScale,
+                kTitleScale);
     return 0;
   }
 
@@ -139,7 +161,7 @@ class PitStopTimer : public HudElement {
     ctx.DrawImage("PitstopTime.tga", 0.0f, 120.0f * hud.ScaleY(), 0.4f * w, 0.125f * h, kWhite);
     char text[48];
     SafeSnprintf(text, sizeof(text) - 1, "PIT STOP %.1f", shown);
-    hud.HudText(text, 250.0f, 165.0f, kWhite, kAlignLeft, kFont0, 1.0f, 1.0f);
+    hud.HudText(text, 250.0f, 165.0f, kWhite, kAlignLeft, kFont0, kPageTextScale, kPageTextScale);
     return 0;
   }
 
@@ -157,6 +179,7 @@ class RunningOrder : public HudElement {
   static constexpr float kRowPeriod = 4.0f;
   static constexpr int kRows = 3;
   static constexpr int kMaxCars = 64;
+  static constexpr int kRowsPanel = 3;  // behind the rows, below the header's band
 
   RunningOrder() : HudElement(1, 1) {}
   void Start(HudPages&) override {
@@ -181,6 +204,7 @@ class RunningOrder : public HudElement {
       if (group_ > (cars - 1) / kRows) group_ = 0;
     }
     DrawHeader(hud, cars);
+    hud.DrawPanel(kRowsPanel);
     lastGroupShown_ = false;
     for (int row = 0; row < kRows; ++row) {
       const int position = kRows * group_ + row;
@@ -217,32 +241,32 @@ class RunningOrder : public HudElement {
     ctx.DrawImage(flag, 16.0f * hud.ScaleX(), 40.0f * hud.ScaleY(), 96.0f * hud.ScaleX(), 96.0f * hud.ScaleY(), kWhite);
     ctx.DrawImage("icon.tga", 120.0f * hud.ScaleX(), 40.0f * hud.ScaleY(), 96.0f * hud.ScaleX(), 96.0f * hud.ScaleY(),
                   kWhite);
-    hud.HudText(ctx.ViewedCar().name.c_str(), 240.0f, 59.0f, kWhite, kAlignLeft, kFont1, 0.85f, 0.85f);
+    hud.HudText(ctx.ViewedCar().name.c_str(), 240.0f, 59.0f, kWhite, kAlignLeft, kFont1, kPageTextScale, kPageTextScale);
     char lap[32], text[64];
     FormatDisplayValue(DisplayValue::kLastLapTime, values, lap, sizeof(lap));
     SafeSnprintf(text, sizeof(text) - 1, "PREV LAP %s", lap);
-    hud.HudText(text, 224.0f, 93.0f, kWhite, kAlignLeft, kFont1, 0.85f, 0.85f);
+    hud.HudText(text, 224.0f, 93.0f, kWhite, kAlignLeft, kFont1, kPageTextScale, kPageTextScale);
     if (values.place > 0) {
       SafeSnprintf(text, sizeof(text) - 1, "POS %d/%d", values.place, cars);
     } else {
       SafeSnprintf(text, sizeof(text) - 1, "POS -/%d", cars);
     }
-    hud.HudText(text, 208.0f, 126.0f, kWhite, kAlignLeft, kFont1, 0.85f, 0.85f);
+    hud.HudText(text, 208.0f, 126.0f, kWhite, kAlignLeft, kFont1, kPageTextScale, kPageTextScale);
   }
   void DrawRow(HudPages& hud, int row, int position, const HudCar& car) {
     HudContext& ctx = hud.Context();
     const float y = 180.0f + 80.0f * static_cast<float>(row);  // rows of docs/race-display.md
     char text[64];
     SafeSnprintf(text, sizeof(text) - 1, "%d", position + 1);
-    hud.HudText(text, 60.0f, y, kWhite, kAlignRight, kFont1, 0.85f, 0.85f);
-    hud.HudText(Upper(car.name).c_str(), 80.0f, y, kWhite, kAlignLeft, kFont1, 0.85f, 0.85f);
+    hud.HudText(text, 60.0f, y, kWhite, kAlignRight, kFont1, kPageTextScale, kPageTextScale);
+    hud.HudText(Upper(car.name).c_str(), 80.0f, y, kWhite, kAlignLeft, kFont1, kPageTextScale, kPageTextScale);
     if (position == 0) return;
     const HudCar leader = ctx.CarAtPlace(0);
     const int lapsDown = leader.lapsCompleted - car.lapsCompleted;
     const float gap = car.slot < kMaxCars ? gaps_[car.slot] : -1.0f;
     if (lapsDown <= 0 && gap < 0.0f) return;
     FormatRunningOrderGap(gap, lapsDown > 0 ? lapsDown : 0, text, sizeof(text));
-    hud.HudText(text, 500.0f, y, kYellow, kAlignRight, kFont1, 0.85f, 0.85f);
+    hud.HudText(text, 500.0f, y, kYellow, kAlignRight, kFont1, kPageTextScale, kPageTextScale);
   }
 
   float pageTime_ = kPageTime;
@@ -263,9 +287,9 @@ class Banner : public HudElement {
     const float v = ctx.FaderValue();
     if (!(v > 0.0f)) return 0;
     const float y = 1024.0f * ctx.BarFraction();
-    hud.HudText(Translate(caption_).c_str(), 1180.0f, y - 50.0f, kWhite, kAlignRight, kFont0, 0.75f, 0.75f);
+    hud.HudText(Translate(caption_).c_str(), 1180.0f, y - 50.0f, kWhite, kAlignRight, kFont0, kPageTextScale, kPageTextScale);
     if (hud.GetBannerLine() != nullptr) {
-      hud.HudText(hud.GetBannerLine(), 640.0f, y - 100.0f, kWhite, kAlignCentre, kFont0, 0.5f, 0.5f);
+      hud.HudText(hud.GetBannerLine(), 640.0f, y - 100.0f, kWhite, kAlignCentre, kFont0, kBannerLineScale, kBannerLineScale);
     }
     const float v2 = std::clamp(v * v, 0.0f, 1.0f);
     const uint32_t alpha = static_cast<uint32_t>(255.0f * v2);
@@ -306,30 +330,46 @@ class LayerTarget : public GaugeTarget {
   float x_, y_;
 };
 
+// One line of a read-out block: a label and its value (either may be empty).
+struct ReadoutLine {
+  std::string label, value;
+};
+
 class DrivingHud : public HudElement {
  public:
-  static constexpr float kLineStep = 32.0f;
-  static constexpr float kTimingLabelX = 1060.0f, kTimingValueX = 1070.0f;
-  static constexpr float kStatusLabelX = 160.0f, kStatusValueX = 170.0f;
+  // The read-outs' text scale (of the font, in 1280 x 1024 units): a 5 x 7 glyph is 2 pixels
+  // a dot at 640 x 480 and grows with the window.
+  static constexpr float kReadoutScale = 4.0f / 3.0f;
+  static constexpr float kGearScale = 2.0f;
+  // Margins in 1280 x 1024 units: the blocks' distance from the window's edges, the backing's
+  // padding around the texts and the space between a label and its value.
+  static constexpr float kEdge = 8.0f, kPadding = 8.0f, kLabelGap = 12.0f;
+  // The backing keeps the white and yellow texts readable on sky and asphalt alike.
+  static constexpr uint32_t kBacking = 0xB0000000u;
 
   DrivingHud() : HudElement(0, 4) {}
   bool UsesPanel() const override { return false; }
   int Draw(HudPages& hud) override {
     HudContext& ctx = hud.Context();
+    DisplayCarValues car;
+    ctx.ViewedCarValues(&car);
+    DrawBlocks(hud, car);
+    // In the cockpit view the dashboard's own instruments show the gauges, gear and speed;
+    // the cluster drawn over them would cover them.
+    if (ctx.CameraCockpit()) return 0;
     GaugeReadings readings;
     float revLimit = 0.0f, speed = 0.0f;
     ctx.ViewedGauges(&readings, &revLimit, &speed);
     DrawGauges(hud, readings);
-    DisplayCarValues car;
-    ctx.ViewedCarValues(&car);
     const float rpm = GaugeReading(kGaugeTachometer, readings);
     const bool red = ShiftLightLevel(rpm, revLimit) == 3;
     const char gear[2] = {GearLetter(car.gear), '\0'};
-    hud.HudText(gear, kClusterX + 128.0f, kClusterY + 170.0f, red ? kRed : kYellow, kAlignCentre, kFont0, 1.0f, 1.0f);
+    hud.HudText(gear, kClusterX + 128.0f, kClusterY + 170.0f, red ? kRed : kYellow, kAlignCentre, kFont0, kGearScale,
+                kGearScale);
     char text[48];
     SafeSnprintf(text, sizeof(text) - 1, "%d %s", SpeedForDisplay(speed, false), Translate("mph").c_str());
-    hud.HudText(text, kClusterX + 320.0f, kClusterY + 280.0f, kWhite, kAlignCentre, kFont0, 0.75f, 0.75f);
-    DrawBlocks(hud, car);
+    hud.HudText(text, kClusterX + 320.0f, kClusterY + 270.0f, kWhite, kAlignCentre, kFont0, kReadoutScale,
+                kReadoutScale);
     return 0;
   }
 
@@ -350,44 +390,79 @@ class DrivingHud : public HudElement {
       UpdateGauge(g.gauge, &gauge, &target, readings);
     }
   }
-  static void Line(HudPages& hud, const DisplayCarValues& car, float labelX, float valueX, float y, DisplayValue label,
-                   DisplayValue value) {
+  static ReadoutLine Line(const DisplayCarValues& car, DisplayValue label, DisplayValue value) {
     char text[64];
+    ReadoutLine line;
     FormatDisplayValue(label, car, text, sizeof(text));
-    hud.HudText(text, labelX, y, kWhite, kAlignRight, kFont0, 0.6f, 0.6f);
+    line.label = text;
     FormatDisplayValue(value, car, text, sizeof(text));
-    hud.HudText(text, valueX, y, kYellow, kAlignLeft, kFont0, 0.6f, 0.6f);
+    line.value = text;
+    return line;
+  }
+  // A block of lines at the window's left or right edge from its top: labels white and
+  // right-aligned, values yellow and left-aligned after them, on a dark backing. The block
+  // is measured as drawn, so it fits its texts at every window size. Returns its bottom
+  // in pixels.
+  static float DrawBlock(HudPages& hud, const std::vector<ReadoutLine>& lines, bool atRightEdge) {
+    if (lines.empty()) return 0.0f;
+    HudContext& ctx = hud.Context();
+    const float sx = kReadoutScale * hud.ScaleX(), sy = kReadoutScale * hud.ScaleY();
+    float labelWidth = 0.0f, valueWidth = 0.0f, lineHeight = 0.0f;
+    for (const ReadoutLine& line : lines) {
+      float w = 0.0f, h = 0.0f;
+      ctx.MeasureText(kFont0, line.label.c_str(), sx, sy, &w, &h);
+      labelWidth = std::max(labelWidth, w);
+      lineHeight = std::max(lineHeight, h);
+      ctx.MeasureText(kFont0, line.value.c_str(), sx, sy, &w, &h);
+      valueWidth = std::max(valueWidth, w);
+      lineHeight = std::max(lineHeight, h);
+    }
+    const float pad = kPadding * hud.ScaleY(), gap = kLabelGap * hud.ScaleX();
+    const float step = lineHeight + pad / 2.0f;
+    const float width = labelWidth + gap + valueWidth + 2.0f * pad;
+    const float height = step * static_cast<float>(lines.size()) - pad / 2.0f + 2.0f * pad;
+    const float edge = kEdge * hud.ScaleX();
+    const float x0 = atRightEdge ? static_cast<float>(ctx.ScreenWidth()) - edge - width : edge;
+    const float y0 = kEdge * hud.ScaleY();
+    ctx.DrawPanel(x0, y0, x0 + width, y0 + height, kBacking);
+    const float labelRight = x0 + pad + labelWidth, valueLeft = labelRight + gap;
+    float y = y0 + pad;
+    for (const ReadoutLine& line : lines) {
+      float w = 0.0f, h = 0.0f;
+      ctx.MeasureText(kFont0, line.label.c_str(), sx, sy, &w, &h);
+      if (!line.label.empty()) ctx.DrawText(kFont0, line.label.c_str(), labelRight - w, y, kWhite, sx, sy);
+      if (!line.value.empty()) ctx.DrawText(kFont0, line.value.c_str(), valueLeft, y, kYellow, sx, sy);
+      y += step;
+    }
+    return y0 + height;
   }
   static void DrawBlocks(HudPages& hud, const DisplayCarValues& car) {
     using V = DisplayValue;
-    const float y0 = 8.0f;
-    const float lx = kTimingLabelX, vx = kTimingValueX;
+    // The timing block at the right edge, by session.
+    std::vector<ReadoutLine> timing;
     if (car.sessionType <= 5) {
-      Line(hud, car, lx, vx, y0, V::kPositionLabel, V::kPosition);
-      Line(hud, car, lx, vx, y0 + kLineStep, V::kBestLapLabel, V::kBestLapTime);
-      Line(hud, car, lx, vx, y0 + 2 * kLineStep, V::kSectorLabel, V::kSectorBest);
+      timing.push_back(Line(car, V::kPositionLabel, V::kPosition));
+      timing.push_back(Line(car, V::kBestLapLabel, V::kBestLapTime));
+      timing.push_back(Line(car, V::kSectorLabel, V::kSectorBest));
       char holder[64];
       FormatDisplayValue(V::kLeaderName, car, holder, sizeof(holder));
-      hud.HudText(holder, vx + 200.0f, y0 + 3 * kLineStep, kYellow, kAlignRight, kFont0, 0.6f, 0.6f);
+      timing.push_back({"", holder});
     } else if (car.sessionType == kSessionWarmup) {
-      Line(hud, car, lx, vx, y0, V::kTimeLabel, V::kSessionTimeLeft);
+      timing.push_back(Line(car, V::kTimeLabel, V::kSessionTimeLeft));
     } else if (car.sessionType == kSessionRace) {
-      Line(hud, car, lx, vx, y0, V::kPositionLabel, V::kPosition);
-      Line(hud, car, lx, vx, y0 + kLineStep, V::kCarAhead, V::kGapAhead);
-      Line(hud, car, lx, vx, y0 + 2 * kLineStep, V::kCarBehind, V::kGapBehind);
+      timing.push_back(Line(car, V::kPositionLabel, V::kPosition));
+      timing.push_back(Line(car, V::kCarAhead, V::kGapAhead));
+      timing.push_back(Line(car, V::kCarBehind, V::kGapBehind));
     }
-    const float sx = kStatusLabelX, svx = kStatusValueX;
-    Line(hud, car, sx, svx, y0, V::kLapLabel, V::kLap);
-    Line(hud, car, sx, svx, y0 + kLineStep, V::kCurrentLapLabel, V::kCurrentLapTime);
-    if (car.sessionType <= 5) {
-      Line(hud, car, sx, svx, y0 + 2 * kLineStep, V::kSplitLabel, V::kSplit);
-      Line(hud, car, sx, svx, y0 + 3 * kLineStep, V::kFuelLabel, V::kFuel);
-    } else {
-      Line(hud, car, sx, svx, y0 + 2 * kLineStep, V::kFuelLabel, V::kFuel);
-      if (car.sessionType == kSessionWarmup) {
-        Line(hud, car, sx, svx, y0 + 3 * kLineStep, V::kTimeLabel, V::kSessionTimeLeft);
-      }
-    }
+    // The status block at the left edge.
+    std::vector<ReadoutLine> status;
+    status.push_back(Line(car, V::kLapLabel, V::kLap));
+    status.push_back(Line(car, V::kCurrentLapLabel, V::kCurrentLapTime));
+    if (car.sessionType <= 5) status.push_back(Line(car, V::kSplitLabel, V::kSplit));
+    status.push_back(Line(car, V::kFuelLabel, V::kFuel));
+    if (car.sessionType == kSessionWarmup) status.push_back(Line(car, V::kTimeLabel, V::kSessionTimeLeft));
+    const float bottom = std::max(DrawBlock(hud, timing, true), DrawBlock(hud, status, false));
+    hud.SetTopOverlayBottom(std::max(hud.GetTopOverlayBottom(), bottom));
   }
 };
 

@@ -100,9 +100,23 @@ class GameContext : public HudContext {
 
   int CarCount() override { return GetDynMan().GetVehicleCount(); }
   HudCar CarByIndex(int index) override { return FromSlot(GetDynMan().GetListEntry(index)); }
+  // The car holding the place, else the car starting from that grid spot (the grid walk runs
+  // before the race gives places). The steward's answer counts only when its car holds the
+  // place: for a place nobody holds yet it names the field's first car, which would show one
+  // driver's name at every place.
   HudCar CarAtPlace(int index) override {
-    const int id = GetSteward().GetVehicleAtPlace(index);
-    return id >= 0 ? FromSlot(GetDynMan().GetSlotById(id)) : HudCar();
+    DynMan& dyn = GetDynMan();
+    VehicleSlot* slot = dyn.GetSlotById(GetSteward().GetVehicleAtPlace(index));
+    if (slot != nullptr && slot->GetStatus().GetPlace() == index + 1) return FromSlot(slot);
+    for (const bool start : {false, true}) {
+      for (int i = 0; i < dyn.GetVehicleCount(); ++i) {
+        VehicleSlot* entry = dyn.GetListEntry(i);
+        if (entry == nullptr) continue;
+        const VehicleStatus& status = entry->GetStatus();
+        if ((start ? status.GetStartPlace() : status.GetPlace()) == index + 1) return FromSlot(entry);
+      }
+    }
+    return HudCar();
   }
   HudCar ViewedCar() override { return FromSlot(GetDynMan().GetViewedSlot()); }
   bool ViewedCarDrivenHere() override {

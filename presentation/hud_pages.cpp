@@ -2,12 +2,16 @@
 // the car icons, the panels and the HUD's text routine.
 #include "presentation/hud_pages.h"
 
+#include <algorithm>
+
 #include "presentation/hud_context.h"
 #include "presentation/hud_elements.h"
 #include "shell/dictionary.h"
 
 namespace {
 constexpr int kMessageLevel = 3;
+// The panel of the pages' band at the window's top.
+constexpr int kTopBandPanel = 1;
 // Panels 1-5 in 1280 x 1024 units (x0, y0, x1, y1); panel 5 is the top band.
 constexpr float kPanelRects[HudPages::kPanels][4] = {
     {0.0f, 20.0f, 1280.0f, 160.0f},   // 1: the pages' band at the top
@@ -194,6 +198,7 @@ void HudPages::Update() {
   HudContext& ctx = Context();
   if (ctx.CarCount() != carIconCars_) LoadCarIcons();
   RequestPitTimer();
+  topOverlayBottom_ = 0.0f;
 
   if (currentPage_ >= 0) {
     if (switchDelay_ > 0.0f) {
@@ -203,6 +208,9 @@ void HudPages::Update() {
     } else {
       HudElement& page = *pages_[currentPage_];
       if (page.UsesPanel()) DrawPanel(page.GetPanel());
+      if (page.UsesPanel() && page.GetPanel() == kTopBandPanel) {
+        topOverlayBottom_ = std::max(topOverlayBottom_, kPanelRects[kTopBandPanel - 1][3] * scaleY_);
+      }
       if (page.Draw(*this) == 1) {
         currentPage_ = -1;
         switchDelay_ = kSwitchDelay;
@@ -212,9 +220,12 @@ void HudPages::Update() {
 
   if (banner_ >= 0 && banners_[banner_] != nullptr && banners_[banner_]->Draw(*this) == 1) banner_ = -1;
 
+  // The grid board's rows take the bottom band where the gauge cluster stands: while it
+  // shows (the grid walk, before anyone drives), the driving HUD waits.
   const bool cameraShowsHud = ctx.CameraDrivable() || ctx.CameraSwingman();
+  const bool boardShown = currentPage_ == kGridBoardPage;
   if (drivingHudVariant_ >= 0 && drivingHud_[drivingHudVariant_] != nullptr && ctx.HudOn() &&
-      !(ctx.FaderValue() > 0.0f) && cameraShowsHud) {
+      !(ctx.FaderValue() > 0.0f) && cameraShowsHud && !boardShown) {
     drivingHud_[drivingHudVariant_]->Draw(*this);
   }
 

@@ -48,6 +48,7 @@ class HudPages {
   static constexpr uint32_t kPanelColour = 0x80000000u;
   // Game modes ("Settings Type").
   static constexpr int kModeDrivingSchool = 6;
+  static constexpr int kGridBoardPage = 0;
   static constexpr int kPitTimerPage = 2;
   static constexpr int kPitStateInStall = 3;
 
@@ -62,6 +63,8 @@ class HudPages {
   int RequestPage(int index, bool immediate);
   void SetBanner(int index);
   void SetBannerLine(const char* text);
+  // Draws background panel 1..5 (a page may draw one besides its own).
+  void DrawPanel(int panel);
   // Off: no driving HUD; on: variant 1 in driving school, else 0, while "HUD" is on and the
   // variant exists.
   void SetDrivingHud(bool on);
@@ -82,6 +85,10 @@ class HudPages {
   float ScaleX() const { return scaleX_; }
   float ScaleY() const { return scaleY_; }
   const char* GetBannerLine() const { return bannerLine_; }
+  // The bottom (pixels) of what the HUD drew at the window's top in this frame (the driving
+  // HUD's read-outs, a page's top band), 0 when nothing: the message lines start below it.
+  float GetTopOverlayBottom() const { return topOverlayBottom_; }
+  void SetTopOverlayBottom(float bottom) { topOverlayBottom_ = bottom; }
 
   // Whether the driving HUD was last switched on (the letterbox fader switches it).
   bool IsDrivingHudShown() const { return drivingHudShown_; }
@@ -96,7 +103,6 @@ class HudPages {
 
  private:
   void BuildElements(int mode);
-  void DrawPanel(int panel);
   void HandleHudKey();
   void LoadCarIcons();
   void RequestPitTimer();
@@ -119,6 +125,7 @@ class HudPages {
   int switches_ = 0;
   const char* bannerLine_ = nullptr;
   int lastPitState_ = 0;  // of the viewed car while driven on this machine
+  float topOverlayBottom_ = 0.0f;
 };
 
 HudPages& GetHudPages();

@@ -1,6 +1,7 @@
 // The running game's OnScreenContext: VidMan, Game, Replay, HWInput, the player profile,
 // DynMan's cars and their race records, the Steward, the camera manager, NetComm, the
 // letterbox fader, the message log and the 2D overlay layer.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -41,6 +42,16 @@ namespace {
 bool DrawingSeen() { return GraphicsDevice::Global().IsDrawingSeen(); }
 
 constexpr float kFollowFarLimit = 200.0f;
+// Space between the driving HUD's read-outs and the message lines below them (of the height).
+constexpr float kMessageGap = 0.01f;
+
+// The message lines' top (a fraction of the screen height): their own, or below what the HUD
+// drew at the window's top in this frame when that reaches further down.
+float MessageLinesTop() {
+  const float height = static_cast<float>(GetVidMan().GetHeight());
+  if (!(height > 0.0f)) return kMessageLogTop;
+  return std::max(kMessageLogTop, GetHudPages().GetTopOverlayBottom() / height + kMessageGap);
+}
 constexpr int kTaggedSlots = 10;
 
 // The leader has started the last lap of a limited race.
@@ -159,10 +170,14 @@ class GameContext : public OnScreenContext {
       out->push_back(car);
     }
   }
+  // Below the letterbox band and what the HUD drew at the top, and below the message lines
+  // while any show.
   float TopMargin() override {
     const float height = static_cast<float>(GetVidMan().GetHeight());
     const float lines = static_cast<float>(GetMessageLog().CountLive()) * MessageLog::kLineHeight;
-    return height * (GetLetterboxFader().GetBarFraction() + lines);
+    float top = std::max(height * GetLetterboxFader().GetBarFraction(), GetHudPages().GetTopOverlayBottom());
+    if (lines > 0.0f) top = std::max(top, height * (MessageLinesTop() + lines + kMessageGap));
+    return top;
   }
   DisplayNetState NetState() override {
     DisplayNetState net;
@@ -187,7 +202,7 @@ class GameContext : public OnScreenContext {
     if (VehicleSlot* player = GetDynMan().GetPlayerSlot()) player->GetVehicle().GetPitStop().ShowPitPrompt();
   }
   void DrawMessageLines() override {
-    if (DrawingSeen()) DrawMessageLog(GetMessageLog(), nullptr);
+    if (DrawingSeen()) DrawMessageLog(GetMessageLog(), nullptr, MessageLinesTop());
   }
   void AddMessage(const char* text) override { GetMessageLog().AddMessage(text, 1); }
   void ClearMessages() override { GetMessageLog().Clear(); }

@@ -74,8 +74,15 @@ int FrameRateDisplay::Draw(View* target) {
   Font* font = LoadFont();
   if (font == nullptr) return -1;
   const int lineHeight = font->CellHeight();
-  int result = font->DrawText(Line(0), x_, y_, target, 0);
-  if (result == 0) result = font->DrawText(Line(1), x_, y_ + lineHeight, target, 0);
+  int x = x_;
+  if (rightAligned_) {
+    int first = 0, second = 0;
+    font->GetTextExtent(Line(0), &first, nullptr, 0);
+    font->GetTextExtent(Line(1), &second, nullptr, 0);
+    x -= first > second ? first : second;
+  }
+  int result = font->DrawText(Line(0), x, y_, target, 0);
+  if (result == 0) result = font->DrawText(Line(1), x, y_ + lineHeight, target, 0);
   return result;
 }
 

@@ -18,18 +18,27 @@ class FrameRateDisplay {
   static constexpr const char* kFontArchive = "FONT.MAS";
   static constexpr int kBottomMargin = 48;  // pixels above the bottom of the screen
   static constexpr int kLeftMargin = 8;
+  static constexpr int kRightMargin = 8;
 
   // Counts from zero again (a new session).
   void Reset();
   void Toggle() { mode_ = mode_ == kShown ? kOff : kShown; }
   void SetMode(int mode) { mode_ = mode; }
   int Mode() const { return mode_; }
+  // The lines' left end at x, the first line's top at y.
   void SetPosition(int x, int y) {
     x_ = x;
     y_ = y;
+    rightAligned_ = false;
   }
-  // Places the read-out 48 pixels above the bottom of a screen this high.
-  void PlaceForScreen(int screenHeight) { SetPosition(kLeftMargin, screenHeight - kBottomMargin); }
+  // Places the read-out 48 pixels above the bottom of a screen this size, its lines ending 8
+  // pixels in from the right edge: the bottom left corner is the driving HUD's gauge cluster.
+  void PlaceForScreen(int screenWidth, int screenHeight) {
+    x_ = screenWidth - kRightMargin;
+    y_ = screenHeight - kBottomMargin;
+    rightAligned_ = true;
+  }
+  // The lines' left end, or their right end when placed for a screen.
   int X() const { return x_; }
   int Y() const { return y_; }
 
@@ -54,6 +63,7 @@ class FrameRateDisplay {
   int mode_ = kOff;
   int x_ = kLeftMargin;
   int y_ = 0;
+  bool rightAligned_ = false;
   double instant_ = 0.0;
   double seconds_ = 0.0;
   long frames_ = 0;

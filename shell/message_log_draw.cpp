@@ -34,7 +34,7 @@ Font* MessageFont(const char* face) {
 
 }  // namespace
 
-int DrawMessageLog(MessageLog& log, View* target) {
+int DrawMessageLog(MessageLog& log, View* target, float top) {
   const auto lines = log.LiveLinesOldestFirst();
   if (lines.empty()) return 0;
   Font* font = MessageFont(log.GetFontName());
@@ -42,7 +42,7 @@ int DrawMessageLog(MessageLog& log, View* target) {
   const float width = static_cast<float>(log.GetScreenWidth());
   const float height = static_cast<float>(log.GetScreenHeight());
   const float lineHeight = MessageLog::kLineHeight * height;
-  float y = kMessageLogTop * height;
+  float y = top * height;
   const uint32_t saved = font->Colour();
   int result = 0;
   for (const MessageLine* line : lines) {

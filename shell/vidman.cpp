@@ -639,7 +639,7 @@ void VidMan::Update() {
 }
 
 void VidMan::ApplyFirstFrameSettings() {
-  GetFrameRateDisplay().PlaceForScreen(height_);
+  GetFrameRateDisplay().PlaceForScreen(width_, height_);
   // The track scene took the profile's graphics details when it loaded and no car has
   // graphics yet, so the session's first frame has nothing more to apply (docs/vidman.md).
 }

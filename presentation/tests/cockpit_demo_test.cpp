@@ -88,8 +88,9 @@ TEST(CockpitDemo, TheHudAndCockpitFontsHoldEveryPrintableCharacter) {
 TEST(CockpitDemo, EveryDemoCarHasItsHudIcon) {
   FontFixture fx;
   EngineCore::AddSearchPath(VORTREK_DEMO_DIR);
+  // The race cars, the pace car and the career cars (every one a "career.veh").
   for (const char* car : {"Car03", "Car08", "Car11", "Car17", "Car24", "Car31", "Car42", "Car48", "Car55", "Car88",
-                          "PaceCar"}) {
+                          "PaceCar", "career"}) {
     const std::string name = std::string(car) + "icon.tga";
     ScreenItem icon;
     ASSERT_EQ(icon.CreateImage(0xFFFFFFFFu, name.c_str(), 0, 0, 0, 40, 40, 0, "ingame.mas"), 0) << name;

@@ -174,8 +174,17 @@ TEST(GraphicsFileDemo, EveryCarSlotAndLevelLoadsAsAScene) {
   EXPECT_EQ(templates.size(), 4u);  // the race cars, the pace car, two career cars
 }
 
+// Whether the installation's file at `path` (a data path) decodes as a picture.
+bool DecodesAsPicture(const std::string& path) {
+  std::ifstream in(os::ResolvePath(path.c_str()), std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  gpu::PixelImage picture;
+  return gpu::DecodeImage(file.data(), file.size(), 0, &picture) == gpu::kOk;
+}
+
 // Beside every car's paint scheme lie the pictures of its other paint materials, and none
-// of them counts as a scheme of its own.
+// of them counts as a scheme of its own. The folder of each car's first scheme also holds
+// the pictures a paint-shop skin gives those materials.
 TEST(GraphicsFileDemo, SchemesHaveThePicturesOfEveryPaintMaterial) {
   DemoFolder demo;
   std::set<std::string> schemes;
@@ -187,13 +196,13 @@ TEST(GraphicsFileDemo, SchemesHaveThePicturesOfEveryPaintMaterial) {
       if (!schemes.insert(scheme).second) continue;
       const std::string base = std::string(scheme).substr(0, std::string(scheme).rfind('.'));
       for (const char* suffix : kSchemePictureSuffixes) {
-        const std::string path = os::ResolvePath((base + suffix + ".dds").c_str());
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        gpu::PixelImage picture;
-        EXPECT_EQ(gpu::DecodeImage(file.data(), file.size(), 0, &picture), gpu::kOk) << base << suffix;
+        EXPECT_TRUE(DecodesAsPicture(base + suffix + ".dds")) << base << suffix;
       }
     }
+    char first[512];
+    ASSERT_TRUE(d->GetPaintSchemePath(0, first, sizeof(first))) << d->filePath;
+    const std::string folder(first, std::string(first).find_last_of("\\/") + 1);
+    for (const char* picture : kCustomSkinPictures) EXPECT_TRUE(DecodesAsPicture(folder + picture)) << folder << picture;
   }
   EXPECT_EQ(schemes.size(), 13u);  // ten race cars, the pace car and two career cars
 }

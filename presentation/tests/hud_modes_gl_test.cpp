@@ -1,7 +1,9 @@
 // Every HUD page drawn by the OpenGL back end at the smallest and the largest display mode
-// the demo offers (640 x 480 and 1600 x 1200): each text, picture, gauge and panel the page
-// draws is measured as drawn (texts with the demo fonts at their drawn scale) and must lie
-// inside the window, and the picture is compared with its golden image.
+// the demo offers (640 x 480 and 1600 x 1200) and at 800 x 600: each text, picture, gauge and
+// panel the page draws is measured as drawn (texts with the demo fonts at their drawn scale)
+// and must lie inside the window; every text is tall enough to read, no two texts overlap,
+// no text crosses a gauge, and the driving HUD's read-outs stand on a backing. The picture
+// is compared with its golden image.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -23,12 +25,19 @@ struct HudMode {
   int width, height;
 };
 // The first and the last of the display modes the OpenGL system offers.
-constexpr HudMode kHudModes[] = {{640, 480}, {1600, 1200}};
+constexpr HudMode kHudModes[] = {{640, 480}, {800, 600}, {1600, 1200}};
+// The lowest text height (pixels, as measured) that reads at 640 x 480; it grows with the
+// window's height.
+constexpr float kLegibleHeightAt480 = 10.0f;
 
 // What was drawn, in pixels, and where.
 struct HudDrawnRect {
   std::string what;
   float x0, y0, x1, y1;
+  bool IsText() const { return what.rfind("text", 0) == 0; }
+  bool IsGauge() const { return what.rfind("gauge", 0) == 0; }
+  bool Overlaps(const HudDrawnRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  bool Inside(const HudDrawnRect& o) const { return x0 >= o.x0 && x1 <= o.x1 && y0 >= o.y0 && y1 <= o.y1; }
 };
 
 // The demo field, recording the rectangle of everything the HUD draws.
@@ -181,6 +190,27 @@ TEST_P(HudModesGl, EveryPageLiesInsideTheWindow) {
                   r.y1 <= static_cast<float>(mode.height))
           << r.what << " at (" << r.x0 << ", " << r.y0 << ") - (" << r.x1 << ", " << r.y1 << ") in " << mode.width
           << " x " << mode.height;
+    }
+    const float legible = kLegibleHeightAt480 * static_cast<float>(mode.height) / 480.0f;
+    const bool driving = page.page == HudModePage::kDrivingPractice || page.page == HudModePage::kDrivingRace;
+    for (size_t i = 0; i < ctx_.drawn.size(); ++i) {
+      const HudDrawnRect& r = ctx_.drawn[i];
+      if (!r.IsText() || r.what == "text \"\"") continue;
+      // The separator row of the event introduction is a glyph line, not words.
+      if (r.what.find("~~~") == std::string::npos) {
+        EXPECT_GE(r.y1 - r.y0, legible) << r.what << " is too small to read in " << mode.width << " x " << mode.height;
+      }
+      bool backed = false;
+      for (size_t j = 0; j < ctx_.drawn.size(); ++j) {
+        const HudDrawnRect& o = ctx_.drawn[j];
+        if (o.what == "panel" && r.Inside(o)) backed = true;
+        if (j <= i || !(o.IsText() || o.IsGauge())) continue;
+        EXPECT_FALSE(r.Overlaps(o)) << r.what << " overlaps " << o.what << " in " << mode.width << " x " << mode.height;
+      }
+      // The read-outs at the top stand on a backing; the gear and the speed sit in the cluster.
+      if (driving && r.y1 < static_cast<float>(mode.height) / 2.0f) {
+        EXPECT_TRUE(backed) << r.what << " has no backing in " << mode.width << " x " << mode.height;
+      }
     }
     std::ostringstream name;
     name << page.golden << "_" << mode.width << "x" << mode.height;

@@ -3,6 +3,7 @@
 // car icons, and the gauges' needle angles and conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -341,6 +342,12 @@ TEST_F(HudPagesTest, GridBoardShowsFourPlacesAndAdvancesEveryTwoCalls) {
   Frame();
   for (const char* name : {"DRIVER2", "DRIVER3", "DRIVER4", "DRIVER5"}) EXPECT_TRUE(ctx.Shows(name)) << name;
   EXPECT_TRUE(ctx.Shows("--:--.---"));
+  // The board's rows take the gauge cluster's band: the driving HUD waits until it is gone.
+  EXPECT_FALSE(ctx.Shows("POSITION:"));
+  EXPECT_EQ(std::count(ctx.images.begin(), ctx.images.end(), "TAC_01.tga"), 0);
+  hud.RequestPage(-1, true);
+  Frame();
+  EXPECT_TRUE(ctx.Shows("POSITION:"));
 }
 
 TEST_F(HudPagesTest, DrivingHudFollowsTheKeyTheFaderAndTheCamera) {
@@ -356,6 +363,15 @@ TEST_F(HudPagesTest, DrivingHudFollowsTheKeyTheFaderAndTheCamera) {
   ctx.swingman = true;
   Frame();
   EXPECT_TRUE(ctx.Shows("POSITION:"));
+  EXPECT_EQ(std::count(ctx.images.begin(), ctx.images.end(), "TAC_01.tga"), 1);
+  // In the cockpit the dashboard shows the gauges: the HUD keeps its read-outs only.
+  ctx.swingman = false;
+  ctx.drivable = ctx.cockpit = true;
+  Frame();
+  EXPECT_TRUE(ctx.Shows("POSITION:"));
+  EXPECT_TRUE(ctx.images.empty());
+  EXPECT_FALSE(ctx.Shows("N"));
+  ctx.cockpit = false;
 
   Frame({HudPages::kKeyHud});
   EXPECT_FALSE(ctx.hud);

@@ -1,7 +1,8 @@
 // Custom skins on the OpenGL back end: two demo cars given part sets of the generated paint
 // shop's models each keep their own composite picture ("_createACar_%02d.tga" per slot)
 // although the paint shop writes one picture; the temporary skin file is gone afterwards;
-// and a golden image of a car in its custom skin.
+// a career car in its model's skin finds every picture the skin asks for in its folder; and
+// a golden image of a car in its custom skin.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "platform/gpu/gl/gl_backend.h"
 #include "player/tests/paint_shop_fixture.h"
 #include "presentation/part_set.h"
+#include "presentation/tests/error_capture.h"
 #include "presentation/tests/vehgfx_fixture.h"
 #include "presentation/tests/vehgfx_gl_stage.h"
 #include "presentation/vehgfx.h"
@@ -31,15 +33,16 @@ namespace {
 const char* kGolden = "presentation/tests/golden";
 using namespace vehgfx_gl;
 
-// Slot `id` takes the first stock car with `set` as its part set and loads.
-VehicleGraphics& LoadWithPartSet(int id, const PartSet& set) {
+// Slot `id` takes the definition `definition` (-1: the first stock car) with `set` as its
+// part set and loads.
+VehicleGraphics& LoadWithPartSet(int id, const PartSet& set, int definition = -1) {
   VehicleSlot& slot = VehicleGraphicsDemoScene::Slot(id);
   int stockCar = 0;
   while (stockCar + 1 < GetVehicleList().GetCount() &&
          GetVehicleList().GetDefinition(stockCar)->graphicsFile.find("PACECAR") != std::string::npos) {
     ++stockCar;
   }
-  slot.SetDefinition(stockCar);
+  slot.SetDefinition(definition >= 0 ? definition : stockCar);
   slot.GetVehicle().SetControlMode(1, 0);
   VehicleGraphics& g = slot.GetVehicle().GetGraphics();
   g.SetTimeSource(ClockZero);
@@ -120,6 +123,26 @@ TEST(VehicleGraphicsCustomSkinGl, EachCarWearsItsOwnSkinUnderALongSaveFolder) {
     ASSERT_FALSE(paint.empty()) << c.picture;
     for (const std::string& name : paint) EXPECT_EQ(name, c.picture);
   }
+}
+
+// The career car of each paint-shop model, as a career race gives it to the player: its
+// skin's pictures for the rims, the driver's suit, arms and helmet are all in its folder, so
+// the load traces no error.
+TEST(VehicleGraphicsCustomSkinGl, ACareerCarFindsEveryPictureOfItsSkin) {
+  CustomSkinScene s;
+  ASSERT_TRUE(s.Ready()) << "no OpenGL device: " << EngineCore::LastErrorText();
+  int careerCars = 0;
+  for (int i = 0; i < GetVehicleList().GetCount(); ++i) {
+    const VehicleDefinition* d = GetVehicleList().GetDefinition(i);
+    if (std::string(d->fileName) != "CAREER.VEH" && std::string(d->fileName) != "career.veh") continue;
+    const std::string model = d->filePath.find("JAVELIN") != std::string::npos ? "Javelin" : "Marauder";
+    SCOPED_TRACE(d->filePath);
+    ErrorCapture errors;
+    ASSERT_NE(LoadWithPartSet(careerCars, SetOf(model.c_str(), "Classic", 0xFF1E90FFu), i).GetRootInstance(), nullptr);
+    EXPECT_EQ(errors.Text(), "");
+    ++careerCars;
+  }
+  EXPECT_EQ(careerCars, 2);
 }
 
 TEST(VehicleGraphicsCustomSkinGl, ACarInItsCustomSkin) {

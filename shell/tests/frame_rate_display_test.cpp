@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/engine_core.h"
@@ -40,8 +41,8 @@ TEST(FrameRateDisplay, RatesAreCountedAndCapped) {
   EXPECT_EQ(d.Mode(), FrameRateDisplay::kShown);
   d.Toggle();
   EXPECT_EQ(d.Mode(), FrameRateDisplay::kOff);
-  d.PlaceForScreen(600);
-  EXPECT_EQ(d.X(), 8);
+  d.PlaceForScreen(800, 600);
+  EXPECT_EQ(d.X(), 792);  // the lines' right end
   EXPECT_EQ(d.Y(), 552);
 }
 
@@ -65,6 +66,23 @@ TEST(FrameRateDisplay, DrawsBothLinesInItsFont) {
   EXPECT_EQ(g.Pixel(f, 4 + 2, 6 + 3), 0xFFFFFFu);
   EXPECT_EQ(g.Pixel(f, 4, 6), 0x102040u);  // keyed background left alone
   golden::ExpectMatches("shell/tests/golden", "frame_rate", f);
+
+  // Placed for a screen, the lines end at the right margin.
+  g.Clear(0xFF102040);
+  d.PlaceForScreen(96, 48);
+  ASSERT_EQ(d.Draw(nullptr), 0);
+  const golden::Frame placed = g.Frame();
+  int left = 96, right = -1;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 96; ++x) {
+      if (g.Pixel(placed, x, y) == 0x102040u) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  EXPECT_GT(right, 96 - FrameRateDisplay::kRightMargin - 8);  // the last glyph ends at the margin
+  EXPECT_LT(right, 96 - FrameRateDisplay::kRightMargin);
+  EXPECT_GT(left, FrameRateDisplay::kLeftMargin);
   d.Release();
   EXPECT_EQ(EngineCore::FindFont(FrameRateDisplay::kFontFile), nullptr);
 }

@@ -79,11 +79,12 @@ TEST_F(VidManOverlayTest, MessageLinesAndTheFrameRateAreOnTheSavedScreen) {
   EXPECT_EQ(vid().GetFrameRateMode(), FrameRateDisplay::kShown);
   const std::string grab = user.File("GRAB_000.BMP");
   ASSERT_TRUE(std::ifstream(grab).good());
-  // The red line sits centred near the top; the read-out's white text at the bottom left.
+  // The red line sits centred near the top; the read-out's white text at the bottom right,
+  // clear of the gauge cluster in the bottom left corner.
   EXPECT_GT(CountInBmp(grab, 300, 30, 500, 80, 0xFF0000), 20);
   EXPECT_EQ(CountInBmp(grab, 0, 30, 250, 80, 0xFF0000), 0);
-  EXPECT_GT(CountInBmp(grab, 0, 552, 200, 600, 0xFFFFFF), 20);
-  EXPECT_EQ(CountInBmp(grab, 400, 552, 800, 600, 0xFFFFFF), 0);
+  EXPECT_GT(CountInBmp(grab, 600, 552, 800, 600, 0xFFFFFF), 20);
+  EXPECT_EQ(CountInBmp(grab, 0, 552, 400, 600, 0xFFFFFF), 0);
 }
 
 }  // namespace

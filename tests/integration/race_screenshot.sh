@@ -7,7 +7,10 @@
 # lap on), an F12 picture shows the car on the track with the icon strip down the left
 # edge and the driving HUD's gauges in the bottom left corner, each measured by its colours
 # in its own part of the picture, and with the mirror in place the HUD and the strip are
-# not cut off. SIGTERM then ends the game with status 0, and the trace (errors only) stays
+# not cut off. The HUD's status read-out at the top left (its labels "LAP:", "CURRENT:" and
+# "FUEL:" on their dark backing, at the demo's 640 x 480) matches its golden picture; the
+# tolerance covers the race showing faintly through the backing, not a missing, smaller or
+# moved text. SIGTERM then ends the game with status 0, and the trace (errors only) stays
 # empty.
 NEEDS_X=1
 . "$(dirname "$0")/lib.sh"
@@ -78,6 +81,13 @@ wait_for_exit $pid
 [ -n "$shown" ] || fail "no picture in $attempt showed the race display; the last: $picture; car: $car;" \
   "strip: $strip; HUD: $hud"
 echo "$(basename "$shown"): $picture; car: $car; strip: $strip; HUD: $hud"
+width=$(od -An -tu4 -j18 -N4 "$shown" | tr -d ' ')
+height=$(od -An -tu4 -j22 -N4 "$shown" | tr -d ' ')
+[ "$width x $height" = "640 x 480" ] || fail "the race ran at $width x $height, not the demo's 640 x 480"
+[ -x "$compare" ] || fail "no comparison tool at $compare"
+# The labels' column of the status block: (6, 6) to (100, 62).
+"$compare" --tolerance 64 --rect 6,6,94,56 "$shown" "$golden/race_hud_status_640x480.png" ||
+  fail "the HUD's status read-out differs from its golden picture"
 log=$(trace_file)
 [ -n "$log" ] || fail "no trace.txt written"
 [ "$(grep -c . "$log")" = 1 ] || fail "the trace holds errors: $(cat "$log")"

@@ -45,6 +45,23 @@ std::string PhysicsName() {
   return file.substr(0, file.rfind('.'));
 }
 
+// A paint material's plain picture: the rims in a light tint of the car's colour, the
+// driver's suit, arms and helmet in the colour itself.
+uint32_t SchemePictureColour(uint32_t rgb, bool rim) {
+  return 0xFF000000u | (rim ? (((rgb >> 1) & 0x7F7F7F) + 0x808080) : rgb);
+}
+
+// The pictures a paint-shop skin gives the same materials, which it takes from the folder of
+// the car's scheme (the rims first, then the driver's suit, arms and helmet): 24-bit BMP.
+bool WriteCustomSkinPictures(GenContext& ctx, const std::string& folder, uint32_t rgb) {
+  for (const char* file : demo_car_graphics::kCustomSkinPictures) {
+    const bool rim = std::string(file) == demo_car_graphics::kCustomSkinPictures[0];
+    const std::vector<uint8_t> bmp = WriteBmp(ArgbPicture(8, 8, SchemePictureColour(rgb, rim)), 24);
+    if (bmp.empty() || !GenWriteFile(ctx.Path(folder + "/" + file), std::string(bmp.begin(), bmp.end()))) return false;
+  }
+  return true;
+}
+
 // A small scheme: the livery in the car's colour, 32 x 32.
 bool WriteScheme(GenContext& ctx, const std::string& folder, const std::string& name, uint32_t rgb,
                  const std::string& description) {
@@ -59,12 +76,11 @@ bool WriteScheme(GenContext& ctx, const std::string& folder, const std::string& 
   // The other paint materials' pictures beside the scheme: the rims in a light tint of
   // the car's colour, the driver's suit, arms and helmet in its colour.
   for (const char* suffix : demo_car_graphics::kSchemePictureSuffixes) {
-    const bool rim = std::string(suffix) == "rim";
-    const uint32_t tint = rim ? (((rgb >> 1) & 0x7F7F7F) + 0x808080) : rgb;
-    const std::vector<uint8_t> plain = WriteDds({ArgbPicture(8, 8, 0xFF000000u | tint)}, gpu::Format::kX8R8G8B8);
+    const std::vector<uint8_t> plain =
+        WriteDds({ArgbPicture(8, 8, SchemePictureColour(rgb, std::string(suffix) == "rim"))}, gpu::Format::kX8R8G8B8);
     if (!GenWriteFile(base + suffix + ".dds", std::string(plain.begin(), plain.end()))) return false;
   }
-  return true;
+  return WriteCustomSkinPictures(ctx, folder + name, rgb);
 }
 
 // The stock car's template reads its archive and livery from the definition's own folder:
@@ -79,7 +95,6 @@ bool CopyCarFiles(GenContext& ctx, const std::string& folder) {
 }
 
 // The career cars' plain scheme, before the paint shop paints them.
-constexpr uint32_t kCareerCarColor = 0xC0C0C8;
 
 bool WriteDemoVehicles(GenContext& ctx) {
   using namespace demo_drivers;
@@ -115,7 +130,7 @@ bool WriteDemoVehicles(GenContext& ctx) {
   // lettering gives the number the car shows.
   for (const char* model : demo_paint_shop::kModels) {
     std::string veh = std::string("// The career car of the paint shop's ") + model + ".\n";
-    veh += "Number=\"99\"\n";
+    veh += "Number=\"" + std::to_string(kCareerCarNumber) + "\"\n";
     veh += "Description=\"" + std::string(model) + " career car\"\n";
     veh += "Team=\"Player\"\n";
     veh += "Classes=\"" + std::string(model) + " NotAI\"\n";

@@ -52,6 +52,9 @@ inline constexpr double kSteeringWheelTurn = 2.0943952;
 // The pictures beside each paint scheme "<name>.dds" for the other paint materials, by
 // the suffix each material's picture adds to the scheme's name.
 inline constexpr const char* kSchemePictureSuffixes[4] = {"rim", "driver", "_driver_arm", "_driverHelm"};
+// The pictures a custom (paint-shop) skin takes for the same materials, from the folder of
+// the car's first scheme: a career car's folder holds them.
+inline constexpr const char* kCustomSkinPictures[4] = {"rims.bmp", "driver.bmp", "_driver_arm.bmp", "driverhelm.bmp"};
 // The cockpit's mirror: its last mesh, whose material's texture is made a render texture
 // (stage flag 0x2) for the camera manager to draw the rear view into.
 inline constexpr char kMirrorMaterial[] = "MIRROR";

@@ -248,6 +248,8 @@ std::vector<CarIconPicture> PaintCarIcons() {
     icons.push_back({name, CarIcon(d.color, d.number)});
   }
   icons.push_back({"PaceCaricon.tga", CarIcon(demo_drivers::kPaceCarColor, -1)});
+  // The career cars' definitions are all "career.veh".
+  icons.push_back({"CAREERicon.tga", CarIcon(demo_drivers::kCareerCarColor, demo_drivers::kCareerCarNumber)});
   return icons;
 }
 

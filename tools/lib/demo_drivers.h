@@ -65,4 +65,13 @@ inline constexpr char kPaceCarFile[] = "Vehicles/PaceCar/PaceCar.veh";
 inline constexpr char kPaceCarDescription[] = "pace car";
 inline constexpr uint32_t kPaceCarColor = 0xFFD700;
 
+// The career cars (one per paint-shop model, each "career.veh" in its own folder): their
+// colour and the number they list under.
+inline constexpr uint32_t kCareerCarColor = 0xC0C0C8;
+inline constexpr int kCareerCarNumber = 99;
+
+// A driver's full name, as a profile and a season name the driver ("Casey Marlow"); a
+// champion's movie is named after it.
+inline std::string FullName(const Driver& d) { return std::string(d.first) + " " + d.last; }
+
 }  // namespace demo_drivers

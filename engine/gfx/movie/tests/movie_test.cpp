@@ -5,12 +5,16 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "engine/core/engine_core.h"
 #include "engine/gfx/texture/texture.h"
 #include "engine/gfx/texture/tests/texture_fixture.h"
 #include "platform/movie/movie_decoder.h"
 #include "engine/timer/tests/fake_tick_clock.h"
+#include "tools/lib/demo_drivers.h"
+#include "tools/lib/demo_movie.h"
 #include "tools/lib/mas_writer.h"
 
 namespace {
@@ -138,6 +142,23 @@ TEST(DemoMovie, OpensFromTheInstallationWithItsFrameCount) {
   EXPECT_EQ(c & 0xFFFFFF, 0x141978u);
   EngineCore::CloseMovie(m);
   EngineCore::RemoveSearchPath(VORTREK_DEMO_PATH("/Options/Movies"));
+}
+
+// Every movie a championship or career race plays is in the installation's movie folder:
+// the season opener, the demo track's own, the race and constructors' wins, and the
+// champion's movie of each demo driver (named after the driver, as profiles name them).
+TEST(DemoMovie, EveryRaceMovieOpensFromTheMovieFolder) {
+  TextureFixture textures;
+  EngineCore::AddSearchPath(VORTREK_DEMO_PATH("/Movies"));
+  std::vector<std::string> names = {"Season", "Oval", "winRace", "winconstructors"};
+  for (const demo_drivers::Driver& d : demo_drivers::kDrivers) names.push_back(demo_drivers::FullName(d));
+  for (const std::string& name : names) {
+    Movie* m = nullptr;
+    ASSERT_EQ(EngineCore::OpenMovie(&m, name.c_str(), 0, nullptr), 0) << name << ": " << EngineCore::LastErrorText();
+    EXPECT_EQ(m->GetFrameCount(), static_cast<uint32_t>(demo_movie::kFrames)) << name;
+    EngineCore::CloseMovie(m);
+  }
+  EngineCore::RemoveSearchPath(VORTREK_DEMO_PATH("/Movies"));
 }
 
 }  // namespace
