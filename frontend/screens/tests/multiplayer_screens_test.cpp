@@ -10,6 +10,7 @@
 
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/multiplayer_screens.h"
+#include "frontend/screens/row_lamps.h"
 #include "frontend/screens/text_inputs.h"
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/options.h"
@@ -238,6 +239,28 @@ TEST_F(NetworkGameListTest, SortingByPingTwiceReversesAndRefillsDoNotFlipTheOrde
   }
   list.OnFrame();
   EXPECT_FALSE(GetNetComm().HasServerListChanged());
+}
+
+// A row's lamp stands in the layout's column after the row's text columns; a layout without
+// one leaves the lamp at the row's end (-1).
+TEST(LampColumnStart, TheColumnAfterTheTextsColumns) {
+  struct Case {
+    const char* text;
+    const char* layout;
+    int start;
+  } cases[] = {
+      {"night race\t3/8\t40\tOval", "0L5 155L5 215L5 255L5 354", 354},
+      {"night race\t3/8\t40\t", "0L5 155L5 215L5 255L5 354", 354},
+      {"night race\t3/8\t40\tOval", "0L5 155L5 215L5 255", -1},
+      {"No games found", "0L5 155L5 215L5 255L5 354", 155},
+      {"#5\tAnn\t-:--.---\t--.---", "", -1},
+  };
+  for (const Case& c : cases) {
+    SelectBoxRow row;
+    row.SetCaptionText(1, c.text);
+    row.SetCaptionText(2, c.layout);
+    EXPECT_EQ(LampColumnStart(row), c.start) << c.text << " | " << c.layout;
+  }
 }
 
 TEST(ServerColumnText, ControlCharactersBecomeBlanks) {
