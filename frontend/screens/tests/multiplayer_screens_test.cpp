@@ -21,6 +21,7 @@
 #include "net/netcomm_session_info.h"
 #include "net/query/server_browser.h"
 #include "net/query/server_record.h"
+#include "net/tests/memory_server_browser.h"
 #include "platform/net/net_layer.h"
 #include "player/plrfile.h"
 #include "tests/harness/game_globals.h"
@@ -112,15 +113,7 @@ TEST(MPRuleTextWords, ValuesAtAndBeyondTheEdges) {
 class NetworkGameListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    environment.sockets = &sockets;
-    environment.clockMs = [this] { return now; };
-    environment.resolve = [](const char*, uint32_t*) { return false; };
-    environment.broadcastAddress = "127.0.0.1";
-    NetComm& net = GetNetComm();
-    net.SetBrowserEnvironmentForTest(&environment);
-    net.UseLink(network.MakeLink());
-    net.Enter();
-    ASSERT_NE(net.GetServerBrowser(), nullptr);
+    ASSERT_TRUE(browser.Start());
     savedSort = GetGameListSort();
     GetGameListSort() = GameListSort();
   }
@@ -131,11 +124,7 @@ class NetworkGameListTest : public ::testing::Test {
     harness::RenewNetComm();
   }
   void Add(uint32_t address, std::vector<std::pair<std::string, std::string>> keys, uint32_t ping) {
-    query::ServerRecord* r = query::ServerRecord::New(address, 30028, 0x11);
-    for (const auto& [k, v] : keys) r->AddKeyValue(k.c_str(), v.c_str());
-    r->state = query::kServerFullKeys;
-    r->time = ping;
-    ASSERT_EQ(GetNetComm().GetServerBrowser()->List().Add(r), 0);
+    ASSERT_TRUE(MemoryServerBrowser::Add(address, keys, ping));
   }
   static std::vector<std::string> Rows(const NetworkGameList& list) {
     std::vector<std::string> rows;
@@ -143,10 +132,7 @@ class NetworkGameListTest : public ::testing::Test {
     return rows;
   }
 
-  net::MemorySockets sockets;
-  query::BrowserEnvironment environment;
-  MemoryNetwork network;
-  uint64_t now = 50000;
+  MemoryServerBrowser browser;
   GameListSort savedSort;
 };
 

@@ -19,11 +19,7 @@
 #include "player/plrfile.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "frontend/toolkit/text_label.h"
-#include "net/netcomm.h"
-#include "net/netcomm_memory_link.h"
-#include "net/query/server_browser.h"
-#include "net/query/server_record.h"
-#include "platform/net/net_layer.h"
+#include "net/tests/memory_server_browser.h"
 #include "tests/harness/game_globals.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end.h"
@@ -299,29 +295,15 @@ TEST(WidgetsGl, DemoGameListWithTwoServersAt640x480) {
   ASSERT_TRUE(g.ok);
   DemoOptionsFolder options(VORTREK_DEMO_DIR);
   ThrowingErrorBoxes boxes;
-  // NetComm's browser on in-memory sockets; the servers as a search leaves them in its list.
-  net::MemorySockets sockets;
-  query::BrowserEnvironment environment;
-  MemoryNetwork network;
-  environment.sockets = &sockets;
-  environment.clockMs = [] { return uint64_t{50000}; };
-  environment.resolve = [](const char*, uint32_t*) { return false; };
-  environment.broadcastAddress = "127.0.0.1";
-  NetComm& net = GetNetComm();
-  net.SetBrowserEnvironmentForTest(&environment);
-  net.UseLink(network.MakeLink());
-  net.Enter();
-  ASSERT_NE(net.GetServerBrowser(), nullptr);
-  const auto add = [&](uint32_t address, std::vector<std::pair<std::string, std::string>> keys, uint32_t ping) {
-    query::ServerRecord* r = query::ServerRecord::New(address, 30028, 0x11);
-    for (const auto& [k, v] : keys) r->AddKeyValue(k.c_str(), v.c_str());
-    r->state = query::kServerFullKeys;
-    r->time = ping;
-    ASSERT_EQ(net.GetServerBrowser()->List().Add(r), 0);
-  };
-  add(0x7F000002, {{"hostname", "night race"}, {"numplayers", "3"}, {"maxplayers", "8"}, {"mapname", "Harbor Falls"}}, 40);
-  add(0x7F000003, {{"hostname", "locked game"}, {"password", "1"}, {"numplayers", "10"}, {"maxplayers", "10"},
-                   {"mapname", "Oval"}}, 160);
+  // The servers as a search leaves them in the browser's list.
+  MemoryServerBrowser browser;
+  ASSERT_TRUE(browser.Start());
+  ASSERT_TRUE(MemoryServerBrowser::Add(
+      0x7F000002, {{"hostname", "night race"}, {"numplayers", "3"}, {"maxplayers", "8"}, {"mapname", "Harbor Falls"}}, 40));
+  ASSERT_TRUE(MemoryServerBrowser::Add(0x7F000003,
+                                       {{"hostname", "locked game"}, {"password", "1"}, {"numplayers", "10"},
+                                        {"maxplayers", "10"}, {"mapname", "Oval"}},
+                                       160));
   {
     AppScreenManager manager;
     manager.GetOscReader().Load(&manager, 0, 0, 1);
