@@ -285,7 +285,8 @@ class RaceGridList : public Generic_SelectBox, public StandingsList {
   // scene's length in metres converted; 0 when neither is known.
   static double TrackMiles();
   // The second row form, used once the race runs: "#%d", TAB, the time "%d:%06.3f", TAB, the
-  // gap "+%d:%06.3f"; a missing time (0 or less) "--:--.---", a missing gap (negative) empty.
+  // gap "+%d:%06.3f"; a missing time (0 or less) "--:--.---", a missing gap (negative) empty,
+  // a missing number (negative) an empty first column.
   // The list puts the driver's name after the number.
   static std::string TimeRowText(int number, float seconds, float gap);
   // The lamp of a car by its player state in the session (0 none, 1 joined, 2 ready).
