@@ -169,6 +169,12 @@ TEST_F(ChooserTest, TheDemoCarsOfTheSeriesGetPictureItemsAndTheOthersText) {
   std::sort(seriesCars.begin(), seriesCars.end());
   EXPECT_EQ(seriesCars, (std::vector<std::string>{"11", "42", "48", "8"}));
   EXPECT_EQ(textItems, allowed - 4);
+  // Every car's text starts at one place, after the pictures' column, picture or not.
+  for (int n = 0; n < list->ItemCount(); ++n) {
+    EXPECT_EQ(dynamic_cast<const ChoiceItem*>(list->GetItem(n))->TextIndent(),
+              demo_front_end::kSeriesPictureWidth + SeriesCarItem::kPictureGap)
+        << n;
+  }
 }
 
 TEST_F(ChooserTest, TheCarListFollowsTheProfilesCarAndAPressOnACarChoosesIt) {
