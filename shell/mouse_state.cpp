@@ -96,6 +96,10 @@ void MouseState::SetRange(int left, int top, int right, int bottom) {
 }
 
 void MouseState::OnMessage(int x, int y, int kind, int data) {
+  int32_t* const buttons[3] = {&leftButton_, &middleButton_, &rightButton_};
+  if (kind >= kLeftButton && kind <= kRightButton && data != 0 && *buttons[kind] == 0) {
+    presses_[kind] = Press{true, x_, y_};
+  }
   switch (kind) {
     case kLeftButton: leftButton_ = data; break;
     case kMiddleButton: middleButton_ = data; break;
@@ -103,6 +107,18 @@ void MouseState::OnMessage(int x, int y, int kind, int data) {
     case kWheel: wheel_ = SaturatingAdd(wheel_, data); break;
     default: Move(x, y); break;
   }
+}
+
+bool MouseState::TakePress(int kind, int* x, int* y) {
+  if (kind < kLeftButton || kind > kRightButton || !presses_[kind].made) return false;
+  if (x != nullptr) *x = presses_[kind].x;
+  if (y != nullptr) *y = presses_[kind].y;
+  presses_[kind] = Press{};
+  return true;
+}
+
+void MouseState::BeginMessages() {
+  for (Press& press : presses_) press = Press{};
 }
 
 void MouseState::OnRelativeMove(int dx, int dy) {

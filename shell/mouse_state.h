@@ -28,6 +28,14 @@ class MouseState {
   void OnRelativeMove(int dx, int dy);
   // The wheel notches since the last call (negative: towards the user), then 0.
   int TakeWheel();
+  // Whether button `kind` (0..2) went down since the last call or the last BeginMessages,
+  // with the pointer's place at that press; the record is cleared. A reader that samples the
+  // buttons once a frame sees by it a click whose press and release both came between two
+  // samples (a long frame, such as a page's first drawing).
+  bool TakePress(int kind, int* x, int* y);
+  // The start of a frame's messages: presses not taken by the last frame are dropped, so a
+  // press is never taken frames after it was made.
+  void BeginMessages();
 
   // Loads "<OPTIONSDIR><fileName>" into the next free slot; false when the file is
   // missing or bad, or every slot is taken (the later files then take lower slots).
@@ -76,6 +84,11 @@ class MouseState {
   int32_t cursorCount_ = 0;
   int32_t selectedCursor_ = 0;
   int32_t leftButton_ = 0, middleButton_ = 0, rightButton_ = 0;
+  struct Press {
+    bool made = false;
+    int32_t x = 0, y = 0;
+  };
+  Press presses_[3];
   int32_t wheel_ = 0;
   bool captured_ = false;
 };

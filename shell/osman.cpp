@@ -366,6 +366,7 @@ void OSMan::OnActivate(bool becomingActive) {
 }
 
 int OSMan::PumpMessages() {
+  GetHWInput().GetMouse().BeginMessages();
   wnd::Message message;
   while (wnd::PeekMessage(&message)) {
     if (message.id == wnd::kMsgQuit) return -1;

@@ -54,9 +54,16 @@ class ChoiceItem : public ScrollBoxTextItem {
  public:
   ChoiceItem(Gizmo* owner, std::string key) : ScrollBoxTextItem(owner), key_(std::move(key)) {}
   const std::string& Key() const { return key_; }
+  // Pixels from the cell's left edge to the text: the column of the pictures some items of
+  // the list draw, so that every item's text starts at one place.
+  int TextIndent() const { return textIndent_; }
+  void SetTextIndent(int pixels) { textIndent_ = pixels; }
+  // The text at its indent.
+  void DrawAt(int x, int y) override;
 
  private:
   std::string key_;
+  int textIndent_ = 0;
 };
 
 // A car of one of the series that have a picture: the series picture drawn left of the text.
@@ -68,7 +75,8 @@ class SeriesCarItem : public ChoiceItem {
   SurfacePlacement* Picture() const { return picture_; }
   // Space kept between the picture and the text.
   static constexpr int kPictureGap = 4;
-  // The picture at the cell's left, the text after it.
+  // The picture at the cell's left, the text after it (at the list's text indent, and past
+  // the picture whatever the indent).
   void DrawAt(int x, int y) override;
   int PictureWidth() const;
   int PictureHeight() const;
@@ -285,7 +293,8 @@ class RaceGridList : public Generic_SelectBox, public StandingsList {
   // scene's length in metres converted; 0 when neither is known.
   static double TrackMiles();
   // The second row form, used once the race runs: "#%d", TAB, the time "%d:%06.3f", TAB, the
-  // gap "+%d:%06.3f"; a missing time (0 or less) "--:--.---", a missing gap (negative) empty.
+  // gap "+%d:%06.3f"; a missing time (0 or less) "--:--.---", a missing gap (negative) empty,
+  // a missing number (negative) an empty first column.
   // The list puts the driver's name after the number.
   static std::string TimeRowText(int number, float seconds, float gap);
   // The lamp of a car by its player state in the session (0 none, 1 joined, 2 ready).

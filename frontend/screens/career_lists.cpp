@@ -13,6 +13,7 @@
 #include "player/career.h"
 #include "player/career_season.h"
 #include "player/career_stats.h"
+#include "player/plrfile.h"
 #include "vehicles/vehicle_definition.h"
 #include "vehicles/vehicle_list.h"
 
@@ -100,8 +101,13 @@ void StandingRows(std::vector<std::string>& rows) {
   }
   // By points, equal points in field order, as the season ranks them.
   std::stable_sort(field.begin(), field.end(), [](const Entry& a, const Entry& b) { return a.points > b.points; });
+  // The player drives the career's own car, which names no driver: the player's row names
+  // the profile.
+  char profile[64] = {};
+  GetPlayerFile().GetProfileName(profile, sizeof profile);
   for (size_t i = 0; i < field.size() && i < static_cast<size_t>(CareerList::kMaxStandings); ++i) {
-    std::string name = CareerDriverName(field[i].p->VehicleFile.CStr());
+    std::string name = field[i].p->IsPlayer != 0 ? profile : "";
+    if (name.empty()) name = CareerDriverName(field[i].p->VehicleFile.CStr());
     if (name.empty()) name = "Nobody";
     rows.push_back(Join({career_text::Ordinal(static_cast<int>(i) + 1), name, std::to_string(field[i].points)}));
   }

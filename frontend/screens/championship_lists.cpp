@@ -255,7 +255,13 @@ void SeasonStatsList::FillRows() {
   const Season* season = CurrentSeason();
   if (season == nullptr) return;
   ScreenManager* manager = Manager();
-  for (const SeasonEntrant* e : Field(*season)) {
+  // In the standings' order: by the season's points position, a shared position in the
+  // field's order (the player first).
+  std::vector<const SeasonEntrant*> field = Field(*season);
+  std::stable_sort(field.begin(), field.end(), [](const SeasonEntrant* a, const SeasonEntrant* b) {
+    return a->pointsPosition < b->pointsPosition;
+  });
+  for (const SeasonEntrant* e : field) {
     if (RowCount() >= kMaxRows) break;
     AddTextRow(*this, Row({"", std::to_string(e->pointsPosition + 1), e->name, std::to_string(e->seasonPoints),
                            std::to_string(championship::CountWins(*e))}));

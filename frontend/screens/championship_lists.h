@@ -104,9 +104,9 @@ class SeasonScheduleList : public Generic_SelectBox {
   const void* registeredWith_ = nullptr;
 };
 
-// The season's entrants (the player, then the active opponents), at most ten rows of
-// "TAB position TAB name TAB points TAB wins", the first column left empty for the car icon
-// drawn in it.
+// The season's entrants (the player, then the active opponents) in the standings' order, at
+// most ten rows of "TAB position TAB name TAB points TAB wins", the first column left empty
+// for the car icon drawn in it.
 class SeasonStatsList : public ChampionshipReadList {
  public:
   static constexpr int kMaxRows = 10;

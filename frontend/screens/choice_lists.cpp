@@ -29,12 +29,14 @@ int SeriesCarItem::PictureHeight() const {
   return picture_->entry->bottom - picture_->entry->top;
 }
 
+void ChoiceItem::DrawAt(int x, int y) { ScrollBoxTextItem::DrawAt(x + textIndent_, y); }
+
 void SeriesCarItem::DrawAt(int x, int y) {
   const int picture = PictureWidth();
   if (picture > 0 && owner_ != nullptr) {
     owner_->PlaceNamedSurface(picture_->name.c_str(), x, y, x + picture, y + PictureHeight());
   }
-  ChoiceItem::DrawAt(picture > 0 ? x + picture + kPictureGap : x, y);
+  ScrollBoxTextItem::DrawAt(x + std::max(TextIndent(), picture > 0 ? picture + kPictureGap : 0), y);
 }
 
 // --- The common part ---------------------------------------------------------------------------
@@ -164,6 +166,14 @@ void DriverSelectList::FillItems() {
     item->SetText(car->description, GetFontName());
     items.push_back(item);
   }
+  // Every car's text starts after the column of the series pictures, with a picture or not.
+  int column = 0;
+  for (ScrollBoxItem* item : items) {
+    if (const auto* series = dynamic_cast<const SeriesCarItem*>(item); series != nullptr && series->PictureWidth() > 0) {
+      column = std::max(column, series->PictureWidth() + SeriesCarItem::kPictureGap);
+    }
+  }
+  for (ScrollBoxItem* item : items) static_cast<ChoiceItem*>(item)->SetTextIndent(column);
   AddSorted(items);
 }
 

@@ -121,7 +121,8 @@ double RaceGridList::TrackMiles() {
 
 std::string RaceGridList::TimeRowText(int number, float seconds, float gap) {
   char text[96];
-  int n = std::snprintf(text, sizeof text, "#%d\t", number);
+  // A car without a number shows none, rather than a bare "#" or "#0".
+  int n = number >= 0 ? std::snprintf(text, sizeof text, "#%d\t", number) : std::snprintf(text, sizeof text, "\t");
   if (seconds > 0.0f) {
     int minutes = 0;
     double rest = 0.0;
@@ -189,10 +190,11 @@ void RaceGridList::FillGrid() {
   for (const VehicleSlot* car : cars) {
     const float best = car->GetStatus().bestLap;
     std::string text;
+    char number[kGridNumberSize] = {};
+    car->GetNumberText(number, sizeof number);
     if (!raceOrder) {
-      char number[kGridNumberSize] = {};
-      car->GetNumberText(number, sizeof number);
-      text = std::string("#") + number;
+      // A car without a number text (a player's car no definition names) shows none.
+      if (number[0] != '\0') text = std::string("#") + number;
       AppendTab(&text);
       text += car->GetDriverName();
       AppendTab(&text);
@@ -202,7 +204,8 @@ void RaceGridList::FillGrid() {
     } else {
       // Behind the leader by the best lap; the leader (and a car without a lap) has no gap.
       const bool hasGap = car != cars.front() && best > 0.0f && leaderLap > 0.0f;
-      text = TimeRowText(car->GetCarNumber(), best, hasGap ? std::max(0.0f, best - leaderLap) : -1.0f);
+      text = TimeRowText(number[0] != '\0' ? car->GetCarNumber() : -1, best,
+                         hasGap ? std::max(0.0f, best - leaderLap) : -1.0f);
       const size_t tab = text.find('\t');
       text.insert(tab + 1, std::string(car->GetDriverName()) + "\t");
     }

@@ -8,8 +8,14 @@
 #include "frontend/toolkit/attribute_set.h"
 
 class Generic_SelectBox;
+class Gizmo;
 
-// Draws the lamp of every row in view at the row's right end, centred on the row.
+// The start (pixels from the row's left edge) of the lamp's column: the column of the row's
+// layout (caption 2) after the columns of its text (caption 1); -1 when the layout has none.
+int LampColumnStart(const Gizmo& row);
+
+// Draws the lamp of every row in view in its own column (LampColumnStart), or at the row's
+// right end when the layout gives it none, centred on the row.
 // `lampOf(row)` names the row's lamp ("" for none); `names` are the `count` lamp pictures
 // and `frames` their cached frames, loaded through the list's manager on first use.
 // Nothing without a manager.

@@ -6,6 +6,8 @@
 
 #include "engine/core/engine_core.h"
 #include "engine/gfx/device/display_settings.h"
+#include "frontend/screens/text_values.h"
+#include "frontend/toolkit/options.h"
 #include "shell/config.h"
 #include "shell/trace_log.h"
 #include "shell/vidman.h"
@@ -41,7 +43,13 @@ void StoreDisplayChoice(int driver, int mode, bool save) {
     config.SetVideoMode(mode);
     changed = true;
   }
-  if (changed && save && !config.Save()) TRACE(1, "Could not write the display choice to %s", config.GetConfigPath());
+  if (!changed || !save) return;
+  if (!config.Save()) {
+    TRACE(1, "Could not write the display choice to %s", config.GetConfigPath());
+    return;
+  }
+  // The running display stays as it is: the player is told when the choice will show.
+  GetOptions().PostMessage(readout::Translate(kDisplayRestartWord).c_str(), kDisplayRestartMessageSeconds, false);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The display page's driver and mode spin boxes. They are bound to no profile key: their
 // items are the display adapters and modes the engine listed, and their choice is Config's
 // VIDEODRIVER and VIDEOMODE, with VIDEOGUID the chosen driver's identifier. A change writes
-// Config.ini at once; VidMan takes the choice at the next start (docs/vidman.md).
+// Config.ini at once and says so; VidMan takes the choice at the next start (docs/vidman.md).
 #pragma once
 
 #include <cstddef>
@@ -14,9 +14,16 @@ int VideoModeDepth(int format);
 // "%-4d x %-4d %d bit" of a mode.
 void FormatVideoMode(int width, int height, int format, char* out, size_t size);
 
+// The words (a dictionary key) that tell the player a display choice waits for the next
+// start, and how long they stand as the front end's timed message.
+inline constexpr char kDisplayRestartWord[] = "Display change at next start";
+inline constexpr float kDisplayRestartMessageSeconds = 4.0f;
+
 // Stores the display choice in Config (the driver's identifier with it) and, with `save`,
-// writes Config.ini when anything changed. A negative driver or mode leaves that value as it
-// is. Binding a page only takes the choice in; the player's changes write it.
+// writes Config.ini when anything changed and tells the player, through the front end's
+// timed message, that the choice takes effect at the next start. A negative driver or mode
+// leaves that value as it is. Binding a page only takes the choice in; the player's changes
+// write it.
 void StoreDisplayChoice(int driver, int mode, bool save);
 
 class VideoDriverSpinBox : public OptionSpinBox {

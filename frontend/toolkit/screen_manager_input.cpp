@@ -24,10 +24,24 @@ void ScreenManager::ReadInputBlock() {
   block.left = mouse.IsLeftDown() ? 1 : 0;
   block.right = mouse.IsRightDown() ? 1 : 0;
   block.third = mouse.IsMiddleDown() ? 1 : 0;
+  int px = mouse.GetX(), py = mouse.GetY();
+  // A click whose press and release both came since the last frame (a long frame: a page's
+  // first drawing while it fades in) is read as a press now, where it was made, and as a
+  // release at the next frame, so no click is lost whatever the frame time.
+  int32_t* const buttons[3] = {&block.left, &block.third, &block.right};
+  for (int kind = MouseState::kLeftButton; kind <= MouseState::kRightButton; ++kind) {
+    int x = 0, y = 0;
+    if (!mouse.TakePress(kind, &x, &y) || *buttons[kind] != 0) continue;
+    *buttons[kind] = 1;
+    if (kind == MouseState::kLeftButton) {
+      px = x;
+      py = y;
+    }
+  }
   block.buttons = block.left | block.right << 1 | block.third << 2;
   // Client pixels to the virtual screen, truncated.
-  block.x = width > 0 ? static_cast<int32_t>(int64_t(mouse.GetX()) * int64_t(kVirtualWidth) / width) : mouse.GetX();
-  block.y = height > 0 ? static_cast<int32_t>(int64_t(mouse.GetY()) * int64_t(kVirtualHeight) / height) : mouse.GetY();
+  block.x = width > 0 ? static_cast<int32_t>(int64_t(px) * int64_t(kVirtualWidth) / width) : px;
+  block.y = height > 0 ? static_cast<int32_t>(int64_t(py) * int64_t(kVirtualHeight) / height) : py;
   block.wheel = mouse.TakeWheel();
   block.cursor = mouse.GetSelectedCursor();
   input_ = block;

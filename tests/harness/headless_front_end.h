@@ -119,6 +119,8 @@ class HeadlessFrontEnd {
     if (mouse.IsRightDown()) mouse.OnMessage(0, 0, MouseState::kRightButton, 0);
     if (mouse.IsMiddleDown()) mouse.OnMessage(0, 0, MouseState::kMiddleButton, 0);
     mouse.TakeWheel();
+    // A press no frame took is not left for the next test's first frame.
+    mouse.BeginMessages();
     mouse.SetRange(savedRange_[0], savedRange_[1], savedRange_[2], savedRange_[3]);
     GetVidMan().SetClock(SystemTickClock());
     // The frame delta this fixture's frames left is read again from the real clock (about 0).

@@ -386,9 +386,9 @@ click() {
   xdotool mouseup 1
 }
 
-# Clicks at (x, y) until the trace has shown the page $1 at least $2 times (bounded): the
-# front end takes no input while a page change fades, and a click repeated where it lands
-# on the next page hits no gizmo there.
+# Clicks at (x, y) until the trace has shown the page $1 at least $2 times (bounded): a
+# click is repeated only while the page has not come, and one repeated where it lands on the
+# next page hits no gizmo there.
 click_until() {
   for _ in $(seq 1 20); do
     click "$3" "$4"

@@ -109,8 +109,7 @@ press_at() {
   sleep 0.2
   DISPLAY="${displays[$1]}" xdotool mouseup 1
 }
-# Clicks gizmo $3 of page $2 until page $4 has been shown once more (bounded: a click during
-# a page's fade is not taken).
+# Clicks gizmo $3 of page $2 until page $4 has been shown once more (bounded).
 go_to() {
   local before
   before=$(shown "$1" "$4")

@@ -31,6 +31,7 @@ const DictionaryLine kLines[] = {
     {"Searching...", "Searching for games..."},
     {"No races available...", "No games found"},
     {"Starting Session...", "Starting the session..."},
+    {"Display change at next start", "Restart to use the new display mode"},
     // The session names the monitors show, worded alike (a caption of the same letters would
     // otherwise word one of them alone).
     {"TESTING", "Testing"},

@@ -43,7 +43,28 @@ const std::vector<std::pair<int, int>>& ListSizes() {
   return sizes;
 }
 
-osc::Gizmo List(const char* type, int x, int y, int w, int h) { return SizedList(type, type, x, y, w, h); }
+// A list of that size with its rows' column starts (CAPTION2; the rows are the list's width
+// less 30 pixels: the bar column and a margin each side).
+osc::Gizmo List(const char* type, int x, int y, int w, int h, const char* columns = "") {
+  osc::Gizmo g = SizedList(type, type, x, y, w, h);
+  g.captions[1] = columns;
+  return g;
+}
+
+// The lists' columns: standings (place, driver, points) in the main page's list and the
+// season's summary; sponsors (name, income, races left, placements); offers (name, income,
+// races); research (item, state, time); cars (name, four ratings, value); statistics (year,
+// starts, poles, wins, top 5, top 10, average start and finish); awards (award, count,
+// money); the schedule (event, venue, fee).
+constexpr char kStandingsColumns[] = "0L4 44L4 200";
+constexpr char kWideStandingsColumns[] = "0L4 50L4 300";
+constexpr char kSponsorColumns[] = "0L4 110L4 190L4 220";
+constexpr char kOfferColumns[] = "0L4 150L4 260";
+constexpr char kResearchColumns[] = "0L4 180L4 300";
+constexpr char kCarColumns[] = "0L4 110L4 145L4 180L4 215L4 250";
+constexpr char kStatisticColumns[] = "0L4 80L4 160L4 240L4 320L4 400L4 480L4 600";
+constexpr char kAwardColumns[] = "0L4 140L4 200";
+constexpr char kScheduleColumns[] = "0L4 130L4 260";
 
 osc::Gizmo Box(const char* type, int x, int y) {
   osc::Gizmo g = PlacedGizmo(type, type, x, y, kSpinBoxWidth, kSpinArrowSize);
@@ -108,7 +129,7 @@ void MainPage(osc::Page& page) {
   Readout(g, "APP_TextValue_CareerNextRace", "Next race", 20, 210);
   Readout(g, "APP_TextValue_CareerNextRaceEntryFee", "Entry fee", 20, 235);
   Readout(g, "APP_TextValue_CareerRaceWhenOutOfMoney", "Bank runs dry", 20, 260);
-  g.push_back(List("APP_Selbox_CareerStandings", 20, 290, 290, 220));
+  g.push_back(List("APP_Selbox_CareerStandings", 20, 290, 290, 220, kStandingsColumns));
   g.push_back(List("APP_Selbox_CareerMessages", 320, 290, 300, 220));
   const std::pair<const char*, const char*> links[] = {{"Sponsors", kCareerSponsorsPage},
                                                        {"Research", kCareerResearchPage},
@@ -129,8 +150,8 @@ void MainPage(osc::Page& page) {
 
 void SponsorsPage(osc::Page& page) {
   std::vector<osc::Gizmo>& g = page.gizmos;
-  g.push_back(List("APP_Selbox_CareerSponsors", 20, 160, 370, 120));
-  g.push_back(List("APP_Selbox_CareerSponsorsPotential", 410, 160, 370, 120));
+  g.push_back(List("APP_Selbox_CareerSponsors", 20, 160, 370, 120, kSponsorColumns));
+  g.push_back(List("APP_Selbox_CareerSponsorsPotential", 410, 160, 370, 120, kOfferColumns));
   Readout(g, "APP_TextValue_CareerSponsorRevenue", "Revenue", 20, 295);
   Readout(g, "APP_TextValue_CareerSponsorContractLength", "Races", 20, 320);
   Readout(g, "APP_TextValue_CareerSponsorInterest", "Interest", 20, 345);
@@ -147,7 +168,7 @@ void SponsorsPage(osc::Page& page) {
 
 void ResearchPage(osc::Page& page) {
   std::vector<osc::Gizmo>& g = page.gizmos;
-  g.push_back(List("APP_Selbox_CareerResearch", 20, 160, 480, 140));
+  g.push_back(List("APP_Selbox_CareerResearch", 20, 160, 480, 140, kResearchColumns));
   LabelledBox(g, "APP_SpinBox_CareerNewResearchType", "Focus", 20, 320);
   LabelledBox(g, "APP_SpinBox_CareerNewResearchCost", "Cost", 20, 360);
   Readout(g, "APP_TextValue_CareerResearchTime", "Under way", 20, 400);
@@ -158,7 +179,7 @@ void ResearchPage(osc::Page& page) {
 
 void CarsPage(osc::Page& page) {
   std::vector<osc::Gizmo>& g = page.gizmos;
-  g.push_back(List("APP_Selbox_CareerCars", 20, 160, 380, 120));
+  g.push_back(List("APP_Selbox_CareerCars", 20, 160, 380, 120, kCarColumns));
   LabelledBox(g, "APP_SpinBox_CareerCycleCars", "View", 20, 290);
   LabelledBox(g, "APP_SpinBox_CareerSetCurrentCar", "Drive", 20, 325);
   const std::pair<const char*, const char*> values[] = {
@@ -184,14 +205,14 @@ void CarsPage(osc::Page& page) {
 
 void StatsPage(osc::Page& page) {
   std::vector<osc::Gizmo>& g = page.gizmos;
-  g.push_back(List("APP_Selbox_CareerStatistics", 20, 160, 760, 110));
-  g.push_back(List("APP_Selbox_CareerAwards", 20, 290, 370, 120));
-  g.push_back(List("APP_Selbox_CareerSchedule", 410, 290, 370, 220));
+  g.push_back(List("APP_Selbox_CareerStatistics", 20, 160, 760, 110, kStatisticColumns));
+  g.push_back(List("APP_Selbox_CareerAwards", 20, 290, 370, 120, kAwardColumns));
+  g.push_back(List("APP_Selbox_CareerSchedule", 410, 290, 370, 220, kScheduleColumns));
   g.push_back(Back());
 }
 
 void PostSeasonPage(osc::Page& page) {
-  page.gizmos.push_back(List("APP_Selbox_CareerStandings", 200, 160, 400, 300));
+  page.gizmos.push_back(List("APP_Selbox_CareerStandings", 200, 160, 400, 300, kWideStandingsColumns));
   page.gizmos.push_back(GameButton("APP_Button_CareerPostSeason", "NEXT SEASON", "Next Season", kRightX, kRowY));
 }
 

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdint>
+#include <string>
 
 #include "tools/lib/demo_front_end.h"
 #include "tools/lib/demo_front_end_screens.h"
@@ -38,15 +39,30 @@ osc::Gizmo Field(const char* type, const char* name, int x, int y) {
   return g;
 }
 
-// The new profile's four inputs, each naming the next as its friend (Tab moves on); the
-// names carry `prefix` so that both popups can hold them.
+// The words left of an input or box, ending kFieldLabelGap before it.
+osc::Gizmo FieldLabel(const std::string& name, const char* caption, int fieldX, int y, int h) {
+  osc::Gizmo g = PlacedGizmo("Generic_Text_Align_Left", name.c_str(), fieldX - kFieldLabelGap - kFieldLabelWidth, y,
+                             kFieldLabelWidth, h);
+  g.attributeSet = "OPTION LABEL";
+  g.captions[0] = caption;
+  return g;
+}
+
+// The profile's details, as the labels beside their inputs name them.
+constexpr const char* kDetailWords[] = {"Birth date", "Home town", "Team name"};
+
+// The new profile's four inputs with their words beside them, each input naming the next as
+// its friend (Tab moves on); the names carry `prefix` so that both popups can hold them.
 void AddNewProfileFields(osc::Page& page, const std::string& prefix) {
   const char* types[] = {"F1_TextInput_NewProfileName", "F1_TextInput_NewProfileBirthDate",
                          "F1_TextInput_NewProfileHomeTown", "F1_TextInput_NewProfileTeamName"};
   const char* names[] = {"NAME", "BIRTH DATE", "HOME TOWN", "TEAM NAME"};
+  const char* words[] = {"Name", kDetailWords[0], kDetailWords[1], kDetailWords[2]};
   for (int i = 0; i < 4; ++i) {
-    osc::Gizmo g = Field(types[i], (prefix + names[i]).c_str(), kProfileFieldX, kProfileFieldY + i * kProfileFieldStep);
+    const int y = kProfileFieldY + i * kProfileFieldStep;
+    osc::Gizmo g = Field(types[i], (prefix + names[i]).c_str(), kProfileFieldX, y);
     if (i < 3) g.friends.push_back(prefix + names[i + 1]);
+    page.gizmos.push_back(FieldLabel(prefix + names[i] + " LABEL", words[i], kProfileFieldX, y, kInputBoxHeight));
     page.gizmos.push_back(g);
   }
 }
@@ -82,8 +98,11 @@ void ProfileScreensLayout(osc::Description& d) {
                            "F1_TextInput_EditProfileTeamName"};
     const char* names[] = {"EDIT BIRTH DATE", "EDIT HOME TOWN", "EDIT TEAM NAME"};
     for (int i = 0; i < 3; ++i) {
-      players->gizmos.push_back(Field(types[i], names[i], kProfileFieldX, kPlayersFieldY + i * kPlayersFieldStep));
+      const int y = kPlayersFieldY + i * kPlayersFieldStep;
+      players->gizmos.push_back(FieldLabel(std::string(names[i]) + " LABEL", kDetailWords[i], kProfileFieldX, y, kInputBoxHeight));
+      players->gizmos.push_back(Field(types[i], names[i], kProfileFieldX, y));
     }
+    players->gizmos.push_back(FieldLabel("PROFILE ICON LABEL", "Icon", kProfileFieldX, kProfileIconY, kSpinArrowSize));
     players->gizmos.push_back(DropDownMenuGizmo("APP_DropDownSpinbox_ProfileIcon", "PROFILE ICON", kProfileIconX, kProfileIconY));
     players->gizmos.push_back(Button("ADD PROFILE", "Add", kPlayersAddX, kPlayersAddY, {{"DO_PAGE", kProfileAddPopup}}));
     players->gizmos.push_back(

@@ -25,6 +25,8 @@ inline constexpr const char kDefaultProfileIcon[] = "ProfileIcon_DFT.bmp";
 // lower, above the popup's heading; the popups' Add (left of their Close) and the delete
 // popup's Keep; the players' page's Add and Delete buttons.
 inline constexpr int kProfileFieldX = 200, kProfileFieldY = 60, kProfileFieldStep = 40;
+// Each input's words stand left of it: this wide, ending this far before the input.
+inline constexpr int kFieldLabelWidth = 140, kFieldLabelGap = 10;
 inline constexpr int kAddProfileX = 176, kAddProfileY = 320;
 inline constexpr int kCancelProfileX = 496, kCancelProfileY = 320;
 inline constexpr int kPlayersAddX = 136, kPlayersAddY = 450;

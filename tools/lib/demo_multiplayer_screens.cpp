@@ -31,10 +31,11 @@ constexpr int kCaptionHeight = 20;
 constexpr int kLobbyListX = 20, kLobbyListY = 124;
 constexpr int kLobbyColumnX = 460;
 constexpr int kLobbyStep = 40;
-// The game list's columns: name, players, ping, circuit (row offsets; the row starts 5
-// pixels inside the list).
-constexpr const char kGameListColumns[] = "0L5 175L5 240L5 295";
-constexpr int kGameListColumnStarts[] = {0, 175, 240, 295};
+// The game list's columns: name, players, ping, circuit and the joinable lamp (row offsets;
+// the row starts 5 pixels inside the list, and is 370 wide: the 14-pixel lamp ends 2 short of
+// it).
+constexpr const char kGameListColumns[] = "0L5 155L5 215L5 255L5 354";
+constexpr int kGameListColumnStarts[] = {0, 155, 215, 255};
 
 // The monitors: grid, chat list and chat input on the left; the rules table, the votes and
 // the host's buttons on the right; Leave and Drive on the bottom row.
@@ -42,7 +43,8 @@ constexpr int kMonitorLeftX = 20;
 constexpr int kGridTop = 76;
 constexpr int kChatTop = kGridTop + kListHeight + 26;
 constexpr int kChatInputTop = kChatTop + kShortListHeight + 28;
-constexpr const char kGridColumns[] = "0L4 40L4 190L4 270";
+// Number, driver, best lap, speed or gap, and the ready lamp of a network game.
+constexpr const char kGridColumns[] = "0L4 40L4 190L4 270L4 354";
 constexpr int kGridColumnStarts[] = {0, 40, 190, 270};
 constexpr int kRulesX = 440, kRulesValueX = 600, kRulesTop = 80, kRulesStep = 22;
 constexpr int kRulesLabelWidth = kRulesValueX - kRulesX - 8, kRulesValueWidth = 790 - kRulesValueX;

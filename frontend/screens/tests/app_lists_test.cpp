@@ -164,6 +164,12 @@ TEST_F(ChooserTest, TheDemoCarsOfTheSeriesGetPictureItemsAndTheOthersText) {
   std::sort(seriesCars.begin(), seriesCars.end());
   EXPECT_EQ(seriesCars, (std::vector<std::string>{"11", "42", "48", "8"}));
   EXPECT_EQ(textItems, allowed - 4);
+  // Every car's text starts at one place, after the pictures' column, picture or not.
+  for (int n = 0; n < list->ItemCount(); ++n) {
+    EXPECT_EQ(dynamic_cast<const ChoiceItem*>(list->GetItem(n))->TextIndent(),
+              demo_front_end::kSeriesPictureWidth + SeriesCarItem::kPictureGap)
+        << n;
+  }
 }
 
 TEST_F(ChooserTest, TheCarListFollowsTheProfilesCarAndAPressOnACarChoosesIt) {
@@ -412,6 +418,7 @@ TEST(RaceGridTexts, LapsSpeedsAndTheSecondRowForm) {
   EXPECT_EQ(RaceGridList::TimeRowText(24, 30.25f, 1.75f), "#24\t0:30.250\t+0:01.750");
   EXPECT_EQ(RaceGridList::TimeRowText(11, -1.0f, 2.0f), "#11\t--:--.---\t");
   EXPECT_EQ(RaceGridList::TimeRowText(3, 125.0f, 61.5f), "#3\t2:05.000\t+1:01.500");
+  EXPECT_EQ(RaceGridList::TimeRowText(-1, 30.25f, -1.0f), "\t0:30.250\t") << "a car without a number";
   const struct {
     const char* text;
     double miles;
@@ -507,6 +514,32 @@ TEST_F(RaceGridTest, BeforeTheGreenTheGridOrderWithLapsAndSpeeds) {
   GetAIDatabase().SetTrackValues(0.0f, 0);
   grid->RebuildNow(StandingsList::kThisRace);
   EXPECT_EQ(RowTexts(*grid)[1], FirstForm(0, "0:28.500", "--.---"));
+}
+
+// A car that no definition numbers (a network player's car before its definition arrives)
+// shows no number, in either form, rather than a bare "#" or "#0".
+TEST_F(RaceGridTest, ACarWithoutANumberShowsNone) {
+  for (int i = 0; i < 4; ++i) car_[i]->GetStatus().SetStartPlace(i + 1);
+  VehicleList& cars = GetVehicleList();
+  for (int d = 0; d < cars.GetCount(); ++d) {
+    if (std::string(cars.GetDefinition(d)->number).empty()) {
+      car_[3]->SetDefinition(d);
+      break;
+    }
+  }
+  char number[8] = {};
+  car_[3]->GetNumberText(number, sizeof number);
+  ASSERT_STREQ(number, "") << "the demo has a car without a number (the pace car)";
+  auto grid = Make("APP_Unique_SelBox_RaceGrid", false, true);
+  UseLength("1.5 miles");
+  grid->Bind();
+  EXPECT_EQ(RowTexts(*grid)[3], std::string("\t") + car_[3]->GetDriverName() + "\t-:--.---\t--.---");
+  GetSteward().ApplyGreenFlag(0.0f);
+  grid->RebuildNow(StandingsList::kThisRace);
+  const std::vector<std::string> rows = RowTexts(*grid);
+  ASSERT_EQ(rows.size(), 4u);
+  for (const std::string& row : rows) EXPECT_NE(row.rfind("#0", 0), 0u) << row;
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r[0] == '\t'; }), 1);
 }
 
 TEST_F(RaceGridTest, AfterTheGreenTheRaceOrderWithTimesAndGaps) {

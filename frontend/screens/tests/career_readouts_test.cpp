@@ -13,6 +13,7 @@
 
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/tests/career_screens_fixture.h"
+#include "player/plrfile.h"
 #include "vehicles/vehicle_list.h"
 
 namespace {
@@ -168,13 +169,19 @@ TEST_F(CareerListTest, StandingsByPointsWithOrdinalsNobodyAndAtMost199Rows) {
   EXPECT_FALSE(list->AreRowsSelectable());
 }
 
-TEST_F(CareerListTest, StandingsNameTheDriversOfTheLoadedCars) {
+// The drivers of the loaded cars; the player (first in the field, driving a car that names no
+// driver, as the career's own car) by the profile's name; "Nobody" for a car not loaded.
+TEST_F(CareerListTest, StandingsNameTheDriversOfTheLoadedCarsAndThePlayer) {
   ASSERT_GT(GetVehicleList().LoadFrom(VORTREK_DEMO_PATH("/Vehicles/")), 1);
   const VehicleDefinition* first = GetVehicleList().GetDefinition(0);
-  Season().GetParticipant(0)->VehicleFile.Assign(first->filePath.c_str());
+  AddEntrant(first->filePath.c_str(), false, 30);
   AddEntrant("NO SUCH CAR.VEH", false, 50);
+  char profile[64] = {};
+  GetPlayerFile().GetProfileName(profile, sizeof profile);
+  ASSERT_STRNE(profile, "");
   EXPECT_EQ(Rows(*List("APP_Selbox_CareerStandings")),
-            std::vector<std::string>({"1st\tNobody\t50", std::string("2nd\t") + first->driverName + "\t0"}));
+            std::vector<std::string>({"1st\tNobody\t50", std::string("2nd\t") + first->driverName + "\t30",
+                                      std::string("3rd\t") + profile + "\t0"}));
 }
 
 TEST_F(CareerListTest, StatisticsScheduleMessagesResearchAndCars) {

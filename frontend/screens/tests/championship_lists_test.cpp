@@ -243,6 +243,20 @@ TEST_F(ChampionshipListsTest, TheEntrantsWithTheirCarIconsAtMostTenRows) {
   EXPECT_EQ(stats->DrawRows(box), 0);
 }
 
+// After a race the field reads as the standings do, each car's icon on its own row.
+TEST_F(ChampionshipListsTest, TheFieldIsInTheStandingsOrderWithEachIconOnItsRow) {
+  Season& s = StartSeason();
+  RunRace(s, {1, 2, 4, 3});
+  auto stats = Make<SeasonStatsList>("APP_SelectBox_SeasonStats");
+  ASSERT_TRUE(stats);
+  stats->Bind();
+  // Bea and Pat share 10 points; Bea's second place puts her ahead (the season's own ties).
+  EXPECT_EQ(Rows(*stats), (std::vector<std::string>{"\t1\tAnn\t15\t1", "\t2\tBea\t10\t0", "\t3\tPat\t10\t0",
+                                                    "\t4\tCal\t5\t0"}));
+  const std::vector<std::string> icons = {"CAR0icon.tga", "CAR1icon.tga", "CAR3icon.tga", "CAR2icon.tga"};
+  for (int n = 0; n < 4; ++n) EXPECT_EQ(stats->IconName(n), icons[static_cast<size_t>(n)]) << n;
+}
+
 TEST_F(ChampionshipListsTest, ThePlayersSummary) {
   auto summary = Make<PlayerSeasonSummaryList>("APP_Selbox_ChampPlayerSeasonSummary");
   ASSERT_TRUE(summary);

@@ -4,11 +4,14 @@
 // its field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "frontend/screens/career_view.h"
 #include "frontend/screens/colour_field.h"
 #include "frontend/screens/tests/screens_test_support.h"
+#include "frontend/toolkit/select_box.h"
 #include "frontend/toolkit/text_label.h"
 #include "player/career.h"
 #include "player/career_season.h"
@@ -66,6 +69,47 @@ TEST_F(DemoCareer, CareerFromTheMainMenuStartsASeasonWhoseMainPageShowsTheBank) 
   Pass(1);
   EXPECT_EQ(Shown("APP_TextValue_CareerBank"), "$250,000");
   EXPECT_FALSE(Shown("APP_TextValue_CareerReputation").empty());
+}
+
+// Every career list of a new career, on its page: each row's columns have places of their
+// own in the list's layout (the place, the driver and the points do not print over each
+// other), and the standings name the player by the profile.
+TEST_F(DemoCareer, EveryListsColumnsHaveTheirOwnPlaces) {
+  StartCareer();
+  int listsWithColumns = 0;
+  for (const char* name : {dfe::kCareerMainPage, dfe::kCareerSponsorsPage, dfe::kCareerResearchPage,
+                           dfe::kCareerCarsPage, dfe::kCareerStatsPage, dfe::kCareerPostSeasonPage}) {
+    ASSERT_NE(GetFrontEndManager()->GoToPage(name, false), 0) << name;
+    Pass(1);
+    for (Gizmo* g : GetFrontEndManager()->FindPage(name)->Gizmos()) {
+      auto* list = dynamic_cast<Generic_SelectBox*>(g);
+      if (list == nullptr) continue;
+      for (int r = 0; r < list->RowCount(); ++r) {
+        const std::string& text = list->GetRow(r)->GetCaptionText(1);
+        const size_t columns = static_cast<size_t>(std::count(text.begin(), text.end(), '\t')) + 1;
+        if (columns < 2) continue;
+        ++listsWithColumns;
+        std::istringstream words(list->GetRow(r)->GetCaptionText(2));
+        size_t places = 0;
+        for (std::string word; words >> word;) ++places;
+        EXPECT_GE(places, columns) << name << ": \"" << g->Name() << "\" row \"" << text << "\"";
+      }
+    }
+    if (std::string(name) == dfe::kCareerMainPage) {
+      auto* standings = dynamic_cast<Generic_SelectBox*>(GetFrontEndManager()->FindGizmo("APP_Selbox_CareerStandings"));
+      ASSERT_NE(standings, nullptr);
+      char profile[64] = {};
+      GetPlayerFile().GetProfileName(profile, sizeof profile);
+      bool named = false;
+      for (int r = 0; r < standings->RowCount(); ++r) {
+        const std::string& text = standings->GetRow(r)->GetCaptionText(1);
+        EXPECT_EQ(text.find("Nobody"), std::string::npos) << text;
+        named = named || text.find(std::string("\t") + profile + "\t") != std::string::npos;
+      }
+      EXPECT_TRUE(named) << "no row names the player " << profile;
+    }
+  }
+  EXPECT_GT(listsWithColumns, 5);
 }
 
 TEST_F(DemoCareer, TheColourPickerPaintsTheBodyWithTheColourClickedInItsField) {

@@ -3,8 +3,8 @@
 // heading, or a popup's question or message); every caption shown is a key of the demo's
 // dictionary and reads as words, not as a gizmo's or type's name; every label's and
 // button's text fits its box; every gizmo lies inside the window; a list's columns stand
-// in order inside the list; a popup has its panel and no gizmo hides it. The walk prints
-// each page with its heading.
+// in order inside the list; every input has its words beside it; a popup has its panel and
+// no gizmo hides it. The walk prints each page with its heading.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -35,6 +35,8 @@ using written_layout::WrittenLayout;
 using written_layout::WrittenPage;
 
 constexpr int kWidth = 800, kHeight = 600;
+// How far an input's words may stand from it (left of it, or above it), in pixels.
+constexpr int kLabelReach = 50;
 
 // Text that reads as a program's name: an underscore, or a capital right after a small
 // letter inside a word ("FlagRules", "ProfileIcon_DFT").
@@ -192,6 +194,24 @@ TEST_P(DemoPagesWalk, EveryPageReadsAsWordsThatFitInsideTheWindow) {
                            g.y + g.h >= heading->y + heading->h;
         EXPECT_FALSE(over && !round) << name << ": \"" << g.name << "\" lies over the heading";
       }
+    }
+
+    // Every input has its words beside it: a worded label ending left of it on its row, or
+    // standing just above it.
+    for (const WrittenGizmo& input : written.gizmos) {
+      if (input.type.find("TextInput") == std::string::npos) continue;
+      bool worded = false;
+      for (const WrittenGizmo& g : written.gizmos) {
+        if (!demo_front_end::ShowsCaption(g.type) || !HasLetter(g.caption1) || g.type.rfind("Generic_Text", 0) != 0) {
+          continue;
+        }
+        const bool sameRow = g.y < input.y + input.h && input.y < g.y + g.h;
+        const bool left = sameRow && g.x + g.w <= input.x && g.x + g.w >= input.x - kLabelReach;
+        const bool sameColumn = g.x < input.x + input.w && input.x < g.x + g.w;
+        const bool above = sameColumn && g.y + g.h <= input.y && g.y + g.h >= input.y - kLabelReach;
+        worded = worded || left || above;
+      }
+      EXPECT_TRUE(worded) << name << ": the input \"" << input.name << "\" has no words beside it";
     }
 
     // A popup's panel: its page picture, drawn unless a gizmo holds the whole panel.

@@ -10,6 +10,7 @@
 
 #include "frontend/screens/app_type_table.h"
 #include "frontend/screens/multiplayer_screens.h"
+#include "frontend/screens/row_lamps.h"
 #include "frontend/screens/text_inputs.h"
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/options.h"
@@ -20,6 +21,7 @@
 #include "net/netcomm_session_info.h"
 #include "net/query/server_browser.h"
 #include "net/query/server_record.h"
+#include "net/tests/memory_server_browser.h"
 #include "platform/net/net_layer.h"
 #include "player/plrfile.h"
 #include "tests/harness/game_globals.h"
@@ -111,15 +113,7 @@ TEST(MPRuleTextWords, ValuesAtAndBeyondTheEdges) {
 class NetworkGameListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    environment.sockets = &sockets;
-    environment.clockMs = [this] { return now; };
-    environment.resolve = [](const char*, uint32_t*) { return false; };
-    environment.broadcastAddress = "127.0.0.1";
-    NetComm& net = GetNetComm();
-    net.SetBrowserEnvironmentForTest(&environment);
-    net.UseLink(network.MakeLink());
-    net.Enter();
-    ASSERT_NE(net.GetServerBrowser(), nullptr);
+    ASSERT_TRUE(browser.Start());
     savedSort = GetGameListSort();
     GetGameListSort() = GameListSort();
   }
@@ -130,11 +124,7 @@ class NetworkGameListTest : public ::testing::Test {
     harness::RenewNetComm();
   }
   void Add(uint32_t address, std::vector<std::pair<std::string, std::string>> keys, uint32_t ping) {
-    query::ServerRecord* r = query::ServerRecord::New(address, 30028, 0x11);
-    for (const auto& [k, v] : keys) r->AddKeyValue(k.c_str(), v.c_str());
-    r->state = query::kServerFullKeys;
-    r->time = ping;
-    ASSERT_EQ(GetNetComm().GetServerBrowser()->List().Add(r), 0);
+    ASSERT_TRUE(MemoryServerBrowser::Add(address, keys, ping));
   }
   static std::vector<std::string> Rows(const NetworkGameList& list) {
     std::vector<std::string> rows;
@@ -142,10 +132,7 @@ class NetworkGameListTest : public ::testing::Test {
     return rows;
   }
 
-  net::MemorySockets sockets;
-  query::BrowserEnvironment environment;
-  MemoryNetwork network;
-  uint64_t now = 50000;
+  MemoryServerBrowser browser;
   GameListSort savedSort;
 };
 
@@ -238,6 +225,28 @@ TEST_F(NetworkGameListTest, SortingByPingTwiceReversesAndRefillsDoNotFlipTheOrde
   }
   list.OnFrame();
   EXPECT_FALSE(GetNetComm().HasServerListChanged());
+}
+
+// A row's lamp stands in the layout's column after the row's text columns; a layout without
+// one leaves the lamp at the row's end (-1).
+TEST(LampColumnStart, TheColumnAfterTheTextsColumns) {
+  struct Case {
+    const char* text;
+    const char* layout;
+    int start;
+  } cases[] = {
+      {"night race\t3/8\t40\tOval", "0L5 155L5 215L5 255L5 354", 354},
+      {"night race\t3/8\t40\t", "0L5 155L5 215L5 255L5 354", 354},
+      {"night race\t3/8\t40\tOval", "0L5 155L5 215L5 255", -1},
+      {"No games found", "0L5 155L5 215L5 255L5 354", 155},
+      {"#5\tAnn\t-:--.---\t--.---", "", -1},
+  };
+  for (const Case& c : cases) {
+    SelectBoxRow row;
+    row.SetCaptionText(1, c.text);
+    row.SetCaptionText(2, c.layout);
+    EXPECT_EQ(LampColumnStart(row), c.start) << c.text << " | " << c.layout;
+  }
 }
 
 TEST(ServerColumnText, ControlCharactersBecomeBlanks) {

@@ -15,6 +15,7 @@
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "platform/gpu/gpu.h"
 #include "shell/config.h"
+#include "shell/game.h"
 #include "shell/vidman.h"
 #include "tests/harness/headless_front_end.h"
 #include "tests/unit_support/temp_data_home.h"
@@ -39,8 +40,12 @@ class VideoSpinBoxTest : public ::testing::Test {
     savedConfig_ = std::make_unique<Config>(GetConfig());
     GetConfig().SetConfigPath((home_.Folder() + "/Config.ini").c_str());
     savedDriver_ = GetVidMan().GetDriver();
+    savedPhase_ = GetGame().GetPhase();
+    // The front end's phase, in which a message can be posted.
+    GetGame().SetPhase(kPhaseSetup);
   }
   void TearDown() override {
+    GetGame().SetPhase(savedPhase_);
     boxes_.clear();
     EngineCore::Shutdown();
     GraphicsDevice::Global().SetSystemFactory(nullptr);
@@ -93,6 +98,7 @@ class VideoSpinBoxTest : public ::testing::Test {
   TestScreenManager* manager_ = nullptr;
   std::unique_ptr<Config> savedConfig_;
   int savedDriver_ = 0;
+  int savedPhase_ = 0;
   std::vector<std::unique_ptr<OptionSpinBox>> boxes_;
 };
 
@@ -154,8 +160,12 @@ TEST_F(VideoSpinBoxTest, AChangeWritesTheChoiceAndTheNextStartKeepsIt) {
   auto& driver = Make<VideoDriverSpinBox>("APP_SpinBox_Video_Driver");
   auto& mode = Make<VideoModeSpinBox>("APP_SpinBox_Video_Mode");
   EXPECT_EQ(ConfigText(), "");  // showing the page writes nothing
+  EXPECT_LE(manager_->GetTimedMessageTime(), 0.0f);  // and says nothing
 
   driver.ChangeValue(1);
+  // The running display stays: the player is told the choice waits for the next start.
+  EXPECT_EQ(manager_->GetTimedMessage(), kDisplayRestartWord);
+  EXPECT_EQ(manager_->GetTimedMessageTime(), kDisplayRestartMessageSeconds);
   mode.OnFrame();
   mode.ChangeValue(1);
   const std::string written = ConfigText();

@@ -579,6 +579,39 @@ TEST_F(ToolkitOneFrameLargeScreen, AClickLandsOnTheGizmoDrawnUnderThePointer) {
   EXPECT_EQ(log_, (FrameTestLog{"CENTRE:down"}));
 }
 
+// A click whose press and release both come between two frames (a long frame, such as the
+// first drawing of a page fading in) is taken: a press on the gizmo where it was made, then a
+// release at the next frame. A press the frame's messages did not deliver is not taken later.
+TEST_F(ToolkitOneFrame, AClickBetweenTwoFramesIsTakenWhereItWasMade) {
+  Page* second = AddPage(layer_, "SECOND");
+  auto* next = new FrameTestGizmo(&log_, "ON SECOND");
+  next->SetRect(100, 140, 100, 200);
+  manager_->AddPageGizmo(next, layer_, second);
+  fe_.MouseMove(600, 500);
+  fe_.Step();
+  log_.clear();
+
+  // The page changes with its fade; the next click is over before the next frame, and the
+  // pointer has moved on by then.
+  ASSERT_EQ(manager_->GoToPage("SECOND", true), 1);
+  fe_.MousePress(150, 120);
+  fe_.MouseRelease(150, 120);
+  fe_.MouseMove(600, 500);
+  fe_.Step();
+  EXPECT_EQ(manager_->GetMouseEvent(), ScreenManager::kEventPress);
+  fe_.Step();
+  EXPECT_EQ(manager_->GetMouseEvent(), ScreenManager::kEventRelease);
+  EXPECT_EQ(log_, (FrameTestLog{"ON SECOND:down", "ON SECOND:up"}));
+
+  // A press dropped with its frame's messages is not taken by a later frame.
+  log_.clear();
+  fe_.MousePress(150, 120);
+  fe_.MouseRelease(150, 120);
+  GetHWInput().GetMouse().BeginMessages();
+  fe_.Step(2);
+  EXPECT_EQ(log_, (FrameTestLog{}));
+}
+
 // The tooltip's item takes the gizmos' default background from the options folder's archive.
 TEST(ToolkitTooltipPicture, TheDemoArchiveHoldsTheTooltipBackground) {
   ToolkitFixture f;

@@ -10,6 +10,7 @@
 #include "engine/util/tests/temp_folder.h"
 #include "frontend/toolkit/attribute_set.h"
 #include "frontend/screens/app_screen_manager.h"
+#include "frontend/screens/multiplayer_screens.h"
 #include "frontend/toolkit/buttons.h"
 #include "frontend/toolkit/gizmo_action.h"
 #include "frontend/toolkit/layer.h"
@@ -18,6 +19,8 @@
 #include "player/plrfile.h"
 #include "frontend/toolkit/tests/toolkit_test_support.h"
 #include "frontend/toolkit/text_label.h"
+#include "net/tests/memory_server_browser.h"
+#include "tests/harness/game_globals.h"
 #include "tools/lib/bitmap_font_writer.h"
 #include "tools/lib/demo_front_end.h"
 #include "shell/config.h"
@@ -282,4 +285,37 @@ TEST(WidgetsGl, DemoPagesAt640x480) {
     golden::ExpectMatches("frontend/toolkit/tests/golden", shown.golden, f);
     manager.Shutdown();
   }
+}
+
+// The demo's network games page at 640 x 480 with two servers found: each row's name,
+// players, ping and circuit in the columns under their headings, the selection bar over the
+// chosen row inside the list, and each server's lamp in its own column after the circuit.
+TEST(WidgetsGl, DemoGameListWithTwoServersAt640x480) {
+  Gl2DFixture g(640, 480);
+  ASSERT_TRUE(g.ok);
+  DemoOptionsFolder options(VORTREK_DEMO_DIR);
+  ThrowingErrorBoxes boxes;
+  // The servers as a search leaves them in the browser's list.
+  MemoryServerBrowser browser;
+  ASSERT_TRUE(browser.Start());
+  ASSERT_TRUE(MemoryServerBrowser::Add(
+      0x7F000002, {{"hostname", "night race"}, {"numplayers", "3"}, {"maxplayers", "8"}, {"mapname", "Harbor Falls"}}, 40));
+  ASSERT_TRUE(MemoryServerBrowser::Add(0x7F000003,
+                                       {{"hostname", "locked game"}, {"password", "1"}, {"numplayers", "10"},
+                                        {"maxplayers", "10"}, {"mapname", "Oval"}},
+                                       160));
+  {
+    AppScreenManager manager;
+    manager.GetOscReader().Load(&manager, 0, 0, 1);
+    ASSERT_EQ(manager.GoToPage("MPLOBBY", false), 1);
+    auto* list = dynamic_cast<NetworkGameList*>(manager.GetUniqueGizmo(kUniqueGameList));
+    ASSERT_NE(list, nullptr);
+    list->Fill();
+    ASSERT_EQ(list->RowCount(), 2);
+    ASSERT_EQ(list->SelectRow(2, false), 0);
+    const golden::Frame f = DrawTwoFrames(g, manager);
+    golden::ExpectMatches("frontend/toolkit/tests/golden", "demo_640_game_list", f);
+    manager.Shutdown();
+  }
+  harness::RenewNetComm();
 }
