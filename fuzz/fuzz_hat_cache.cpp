@@ -10,18 +10,10 @@
 
 #include "dynamics/hat_tree.h"
 #include "fuzz/scratch_file.h"
+#include "fuzz/terrain_materials.h"
 #include "presentation/specialfx.h"
 
 namespace {
-
-const TerrainMaterialTable& Table() {
-  static const TerrainMaterialTable table = [] {
-    TerrainMaterialTable t;
-    t.ReadText("[FEEDBACK]\nMATERIALS=DRYASPHALT\nDRY=1.0 WET=0.8\n\n[FEEDBACK]\nMATERIALS=GRASS\nDRY=0.6 SINK=0.01\n\n");
-    return t;
-  }();
-  return table;
-}
 
 constexpr char kScene[] = "Tracks\\Oval\\Oval.scn";
 
@@ -46,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HatTree tree;
   const std::string plain = fuzzing::WriteScratchFile("hat", ".hat", data, size);
   if (!plain.empty()) {
-    if (tree.LoadCache(plain.c_str(), kScene, Table()) == 0) Exercise(tree);
+    if (tree.LoadCache(plain.c_str(), kScene, fuzzing::SmallTerrainMaterials()) == 0) Exercise(tree);
     os::RemoveFile(plain.c_str());
   }
   // The same bytes as a gzip file.
@@ -63,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (done) {
       const std::string gz = fuzzing::WriteScratchFile("hatgz", ".hat", packed.data(), packed.size());
       if (!gz.empty()) {
-        if (tree.LoadCache(gz.c_str(), kScene, Table()) == 0) Exercise(tree);
+        if (tree.LoadCache(gz.c_str(), kScene, fuzzing::SmallTerrainMaterials()) == 0) Exercise(tree);
         os::RemoveFile(gz.c_str());
       }
     }

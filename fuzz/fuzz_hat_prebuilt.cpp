@@ -9,18 +9,10 @@
 
 #include "dynamics/hat_tree.h"
 #include "fuzz/scratch_file.h"
+#include "fuzz/terrain_materials.h"
 #include "presentation/specialfx.h"
 
 namespace {
-
-const TerrainMaterialTable& Table() {
-  static const TerrainMaterialTable table = [] {
-    TerrainMaterialTable t;
-    t.ReadText("[FEEDBACK]\nMATERIALS=DRYASPHALT\nDRY=1.0 WET=0.8\n\n[FEEDBACK]\nMATERIALS=GRASS\nDRY=0.6 SINK=0.01\n\n");
-    return t;
-  }();
-  return table;
-}
 
 void Exercise(const HatTree& tree) {
   const double width = tree.GetInverseWidth() != 0.0 ? 1.0 / tree.GetInverseWidth() : 1.0;
@@ -50,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 8; ++i) key |= uint64_t{data[12 + i]} << (8 * i);
   }
   HatTree tree;
-  if (tree.LoadPrebuiltBytes(data, size, key, Table()) == 0) Exercise(tree);
+  if (tree.LoadPrebuiltBytes(data, size, key, fuzzing::SmallTerrainMaterials()) == 0) Exercise(tree);
   const std::string path = fuzzing::WriteScratchFile("htb", ".htb", data, size);
   if (!path.empty()) {
-    if (tree.LoadPrebuilt(path.c_str(), key, Table()) == 0) Exercise(tree);
+    if (tree.LoadPrebuilt(path.c_str(), key, fuzzing::SmallTerrainMaterials()) == 0) Exercise(tree);
     os::RemoveFile(path.c_str());
   }
   return 0;
