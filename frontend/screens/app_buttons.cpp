@@ -1,3 +1,4 @@
+// AppButton: the application's push buttons, their table of roles and what each click does.
 #include "frontend/screens/app_buttons.h"
 
 #include <strings.h>

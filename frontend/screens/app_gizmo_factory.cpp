@@ -1,3 +1,4 @@
+// AppGizmoFactory: the front-end file paths, the screens' gizmos by type name and the menu keys.
 #include "frontend/screens/app_gizmo_factory.h"
 
 #include <cstring>

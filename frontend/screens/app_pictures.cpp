@@ -1,3 +1,4 @@
+// The screens' own pictures: the weather pictures, the control-test bars, creation by type name.
 #include "frontend/screens/app_pictures.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// Stand-ins: each family's gizmo made as the toolkit's generic kind until its own class exists.
 #include "frontend/screens/app_stand_ins.h"
 
 #include "frontend/toolkit/gizmo_factory.h"

@@ -1,3 +1,4 @@
+// CareerButton: the career's and the paint shop's push buttons and what each click does.
 #include "frontend/screens/career_buttons.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// CareerList: the rows of the career's lists (sponsors, offers, standings, schedule, awards...).
 #include "frontend/screens/career_lists.h"
 
 #include <strings.h>

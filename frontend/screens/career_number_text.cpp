@@ -1,3 +1,4 @@
+// The career's own car-number text.
 #include "frontend/screens/career_number_text.h"
 
 #include <string>

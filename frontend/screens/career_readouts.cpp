@@ -1,3 +1,4 @@
+// CareerReadout: the career's read-outs of the sponsor, race, bank, car and research in view.
 #include "frontend/screens/career_readouts.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// The career's and the paint shop's gizmos by type name, asked family by family.
 #include "frontend/screens/career_screens.h"
 
 #include "frontend/screens/career_buttons.h"

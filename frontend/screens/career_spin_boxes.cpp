@@ -1,3 +1,4 @@
+// CareerSpinBox: the season length and the boxes that step through the career's lists.
 #include "frontend/screens/career_spin_boxes.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// What the career screens have in view, and the career texts (money, races, ordinals).
 #include "frontend/screens/career_view.h"
 
 #include <algorithm>

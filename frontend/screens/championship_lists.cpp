@@ -1,3 +1,4 @@
+// The championship's lists: history, schedule, season statistics, standings and events.
 #include "frontend/screens/championship_lists.h"
 
 #include <strings.h>

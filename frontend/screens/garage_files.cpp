@@ -1,3 +1,4 @@
+// The garage's setup files: the folder and file lists, the file buttons, creation by type name.
 #include "frontend/screens/garage_files.h"
 
 #include <cstring>

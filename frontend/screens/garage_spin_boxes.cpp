@@ -1,3 +1,4 @@
+// GarageSettingSpinBox: one box per setting of the car setup, found by its type name.
 #include "frontend/screens/garage_spin_boxes.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The multiplayer pages: the game list, chat lists, rule and status read-outs and the buttons.
 #include "frontend/screens/multiplayer_screens.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// OptionSlider: the option screens' sliders, their table of rows and what a move writes.
 #include "frontend/screens/option_sliders.h"
 
 #include <cmath>

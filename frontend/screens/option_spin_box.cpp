@@ -1,3 +1,4 @@
+// OptionSpinBox: the profile value a box is bound to, what the boxes read and the box itself.
 #include "frontend/screens/option_spin_box.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The option screens' spin boxes: the table of rows and the boxes made from a row.
 #include "frontend/screens/option_spin_boxes.h"
 
 #include <algorithm>

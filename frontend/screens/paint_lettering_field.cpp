@@ -1,3 +1,4 @@
+// The paint screen's lettering field text.
 #include "frontend/screens/paint_lettering_field.h"
 
 #include <string>

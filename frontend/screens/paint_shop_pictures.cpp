@@ -1,3 +1,4 @@
+// The paint shop's pictures: the colour field, the swatches and the car's composite.
 #include "frontend/screens/paint_shop_pictures.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// The profile screens' buttons (adding, deleting, locale, forced popup) and the icon box.
 #include "frontend/screens/profile_buttons.h"
 
 #include <strings.h>

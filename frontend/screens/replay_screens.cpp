@@ -1,3 +1,4 @@
+// The replay screens: read-outs, the position slider, the file list and the buttons.
 #include "frontend/screens/replay_screens.h"
 
 #include <algorithm>

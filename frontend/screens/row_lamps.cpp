@@ -1,3 +1,4 @@
+// The lamp pictures drawn beside a list's rows.
 #include "frontend/screens/row_lamps.h"
 
 #include <algorithm>

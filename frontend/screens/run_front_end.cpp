@@ -1,3 +1,4 @@
+// RunFrontEnd: one pass of the front end, building and tearing down the application object.
 #include "frontend/screens/run_front_end.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// SelectionSpinBox: the choosers of profiles, cars, events, setups and paint schemes.
 #include "frontend/screens/selection_spin_boxes.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// The multi-line read-outs of a chosen track's and team's facts.
 #include "frontend/screens/stats_lists.h"
 
 #include <strings.h>

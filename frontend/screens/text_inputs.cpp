@@ -1,3 +1,4 @@
+// AppTextInput: the screens' text inputs, their kinds' rules and buffers, creation by type name.
 #include "frontend/screens/text_inputs.h"
 
 #include <strings.h>

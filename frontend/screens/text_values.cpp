@@ -1,3 +1,4 @@
+// AppTextValue: the screens' one-line read-outs of live values, creation by type name.
 #include "frontend/screens/text_values.h"
 
 #include <strings.h>

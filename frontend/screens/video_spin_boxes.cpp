@@ -1,3 +1,4 @@
+// The display page's driver and mode spin boxes and the stored display choice.
 #include "frontend/screens/video_spin_boxes.h"
 
 #include <cstdio>

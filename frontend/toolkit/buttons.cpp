@@ -1,3 +1,4 @@
+// The option screens' push button and toggle button.
 #include "frontend/toolkit/buttons.h"
 
 #include "frontend/toolkit/frame_set.h"

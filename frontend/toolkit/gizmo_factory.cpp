@@ -1,3 +1,4 @@
+// GizmoFactory: the generic kinds by type name and the making of a description's gizmo.
 #include "frontend/toolkit/gizmo_factory.h"
 
 #include <strings.h>

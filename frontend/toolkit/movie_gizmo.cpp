@@ -1,3 +1,4 @@
+// The movie gizmos: the looping animation, the movie button and the movie frame.
 #include "frontend/toolkit/movie_gizmo.h"
 
 #include <strings.h>

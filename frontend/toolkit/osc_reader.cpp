@@ -1,3 +1,4 @@
+// OscReader: reads the screen description's fonts, attribute sets, layers, pages and gizmos.
 #include "frontend/toolkit/osc_reader.h"
 
 #include <strings.h>

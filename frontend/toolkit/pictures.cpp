@@ -1,3 +1,4 @@
+// The option screens' still picture and animation.
 #include "frontend/toolkit/pictures.h"
 
 #include "frontend/toolkit/buttons.h"

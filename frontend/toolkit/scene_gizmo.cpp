@@ -1,3 +1,4 @@
+// Generic_3DObjectGizmo: the shared 3D scene a page shows and its view.
 #include "frontend/toolkit/scene_gizmo.h"
 
 #include <algorithm>

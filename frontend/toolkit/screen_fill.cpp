@@ -1,3 +1,4 @@
+// ScreenFill: plain coloured rectangles drawn on the screen.
 #include "frontend/toolkit/screen_fill.h"
 
 #include "engine/core/engine_core.h"

@@ -1,3 +1,4 @@
+// Generic_SelectBox: the list of rows, its layout, scrolling and drawing.
 #include "frontend/toolkit/select_box.h"
 
 #include <strings.h>

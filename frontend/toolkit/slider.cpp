@@ -1,3 +1,4 @@
+// Slider: the value binding, the thumb the mouse drags and the drawing.
 #include "frontend/toolkit/slider.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SpinBox and the drop-down menu spin box: stepping, editing and drawing.
 #include "frontend/toolkit/spin_box.h"
 
 #include <strings.h>

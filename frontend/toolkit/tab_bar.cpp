@@ -1,3 +1,4 @@
+// Generic_Tab_NavBar: reading and writing its block, layout, selection, input and drawing.
 #include "frontend/toolkit/tab_bar.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// Generic_Text_Box: a text file word-wrapped in the box and drawn.
 #include "frontend/toolkit/text_box.h"
 
 #include <algorithm>

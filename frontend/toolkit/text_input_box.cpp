@@ -1,3 +1,4 @@
+// Generic_Text_InputBox: the one-line editing field.
 #include "frontend/toolkit/text_input_box.h"
 
 #include <algorithm>

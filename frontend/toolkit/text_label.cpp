@@ -1,3 +1,4 @@
+// TextLabel: lines of text in the label's box, and the columns of a list's rows.
 #include "frontend/toolkit/text_label.h"
 
 #include <algorithm>

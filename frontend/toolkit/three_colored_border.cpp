@@ -1,3 +1,4 @@
+// Generic_ThreeColoredBorder: the bevelled frame of three rings filled on the screen.
 #include "frontend/toolkit/three_colored_border.h"
 
 #include <algorithm>
