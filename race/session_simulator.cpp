@@ -42,6 +42,17 @@ constexpr int kScriptedReasons[Driver::kUnknownKind] = {1, 5, 2, 4, 7, 7};
 
 bool InUse(const VehicleSlot& slot) { return slot.GetVehicle().GetControlMode() != kModeUnused; }
 
+// The field's cars in slot order.
+std::vector<VehicleSlot*> CarsInUse() {
+  DynMan& dyn = GetDynMan();
+  std::vector<VehicleSlot*> cars;
+  for (int i = 0; i < kRaceSlots; ++i) {
+    VehicleSlot* car = dyn.GetSlotById(i);
+    if (InUse(*car)) cars.push_back(car);
+  }
+  return cars;
+}
+
 // A number of the record's key, or -1 when it is missing or not a positive finite number.
 float ReadTime(const RecordNode* record, const char* key) {
   const RecordNode* node = record != nullptr ? record->FindChild(key) : nullptr;
@@ -229,12 +240,7 @@ void SessionSimulator::GridFromQualifying() {
   // The race was reached with its qualifying skipped: the simulated laps were written into the
   // race's own status. Their order (by best lap, as race control orders a qualifying) becomes
   // the grid, and every car starts the race from it with nothing run.
-  DynMan& dyn = GetDynMan();
-  std::vector<VehicleSlot*> cars;
-  for (int i = 0; i < kRaceSlots; ++i) {
-    VehicleSlot* car = dyn.GetSlotById(i);
-    if (InUse(*car)) cars.push_back(car);
-  }
+  std::vector<VehicleSlot*> cars = CarsInUse();
   std::stable_sort(cars.begin(), cars.end(),
                    [](const VehicleSlot* a, const VehicleSlot* b) { return Steward::RunsAhead(*a, *b, false); });
   for (size_t i = 0; i < cars.size(); ++i) {
@@ -315,12 +321,7 @@ void SessionSimulator::SimulateRace() {
 }
 
 void SessionSimulator::UpdatePlaces() {
-  DynMan& dyn = GetDynMan();
-  std::vector<VehicleSlot*> cars;
-  for (int i = 0; i < kRaceSlots; ++i) {
-    VehicleSlot* car = dyn.GetSlotById(i);
-    if (InUse(*car)) cars.push_back(car);
-  }
+  std::vector<VehicleSlot*> cars = CarsInUse();
   auto out = [](const VehicleStatus& s) {
     return s.finishState == VehicleStatus::kRetired || s.finishState == VehicleStatus::kDisqualified;
   };
